@@ -1,0 +1,120 @@
+#include "Foundation/Object.h"
+
+#include <list>
+#include <mutex>
+
+namespace Kr {
+
+namespace detail {
+
+InterfaceList prependInterface(UniqueString* own, const InterfaceList& bases)
+{
+    InterfaceList ids;
+    ids.reserve(bases.size() + 1);
+    ids.push_back(own);
+    ids.insert(ids.end(), bases.begin(), bases.end());
+    return ids;
+}
+
+bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces)
+{
+    if (interfaces) {
+        interfaces->insert(interfaces->end(), ids.begin(), ids.end());
+        return true;
+    }
+    return containsInterface(ids, id);
+}
+
+} // namespace detail
+
+UniqueString* Object::classType()
+{
+    static UniqueString* const id = UniqueString::find("Kr::Object");
+    return id;
+}
+
+const InterfaceList& Object::staticInterfaceIds()
+{
+    static const InterfaceList ids{classType()};
+    return ids;
+}
+
+bool Object::queryInterfaceOrGetInterfaces(const UniqueString* id, InterfaceList* interfaces)
+{
+    return detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);
+}
+
+UniqueString* Object::getInterfaceId() const
+{
+    return interfaceId();
+}
+
+void* Object::queryInterface(const UniqueString* id) const
+{
+    return id && id == interfaceId() ? const_cast<Object*>(this) : nullptr;
+}
+
+bool Object::isSameOrDerivedFrom(const UniqueString* id) const
+{
+    return id && id == interfaceId();
+}
+
+void Object::getInterfaces(InterfaceList& out) const
+{
+    out.push_back(interfaceId());
+}
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::list<const InterfaceRegister*> entries;
+
+    static Registry& get()
+    {
+        // Never destroyed: registrations leave it while the libraries unload.
+        static auto* registry = new Registry;
+        return *registry;
+    }
+};
+
+} // namespace
+
+InterfaceRegister::InterfaceRegister(const char* name, InterfaceQuery query)
+    : m_name(name)
+    , m_query(query)
+{
+    auto& registry = Registry::get();
+    std::lock_guard lock(registry.mutex);
+    registry.entries.push_back(this);
+}
+
+InterfaceRegister::~InterfaceRegister()
+{
+    auto& registry = Registry::get();
+    std::lock_guard lock(registry.mutex);
+    registry.entries.remove(this);
+}
+
+InterfaceQuery InterfaceRegister::find(std::string_view name)
+{
+    auto& registry = Registry::get();
+    std::lock_guard lock(registry.mutex);
+    for (const auto* entry : registry.entries)
+        if (name == entry->m_name)
+            return entry->m_query;
+    return nullptr;
+}
+
+std::vector<std::string> InterfaceRegister::registeredNames()
+{
+    auto& registry = Registry::get();
+    std::lock_guard lock(registry.mutex);
+    std::vector<std::string> names;
+    names.reserve(registry.entries.size());
+    for (const auto* entry : registry.entries)
+        names.emplace_back(entry->m_name);
+    return names;
+}
+
+} // namespace Kr

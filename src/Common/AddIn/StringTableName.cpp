@@ -1,0 +1,10 @@
+#include "Common/AddIn/StringTableName.h"
+
+namespace Kv {
+
+std::string stringTableName()
+{
+    return "KvRaveriVozu";
+}
+
+} // namespace Kv
