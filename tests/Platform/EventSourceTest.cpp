@@ -221,3 +221,16 @@ TEST_F(EventSourceTest, ACopiedSiteIsSubscribedWhereTheOriginalIs)
     source.firePinged(&event);
     EXPECT_EQ(log, (std::vector<std::string>{"site", "site"}));
 }
+
+TEST_F(EventSourceTest, ALiteralNullEventReachesTheUnfilteredSitesAsNull)
+{
+    Thing thing;
+    auto all = listener("all"), filtered = listener("filtered");
+    source.subscribe(all.get());
+    source.subscribe(filtered.get(), Kr::ObjectEventFilter::make(&thing));
+    PingEvent* received = reinterpret_cast<PingEvent*>(1);
+    all->onPing = [&](PingEvent* event) { received = event; };
+    Kr::deliver(source, &PingSite::pinged, nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"all"});
+    EXPECT_EQ(received, nullptr);
+}

@@ -4,6 +4,7 @@
 #include "Foundation/Events/Event.h"
 #include "Foundation/OS/OS.h"
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -58,11 +59,11 @@ void deliver(EventSource& source, void (Site::*handler)(Param*), Ev* event)
     detail::deliverNow(source, handler, static_cast<Param*>(event), event ? event->onFilter() : EventFilter());
 }
 
-/// The same for the families whose handler takes no event.
-template <class Site>
-void deliver(EventSource& source, void (Site::*handler)(Event*), std::nullptr_t)
+/// The same for a fire operation called with a literal null event.
+template <class Site, class Param>
+void deliver(EventSource& source, void (Site::*handler)(Param*), std::nullptr_t)
 {
-    detail::deliverNow(source, handler, static_cast<Event*>(nullptr), EventFilter());
+    detail::deliverNow(source, handler, static_cast<Param*>(nullptr), EventFilter());
 }
 
 } // namespace Kr

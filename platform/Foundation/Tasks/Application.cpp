@@ -24,13 +24,6 @@ Application::Application()
 {
 }
 
-Application::~Application()
-{
-    m_firstTasks->destroy();
-    m_secondTasks->destroy();
-    m_idleTasks->destroy();
-}
-
 void Application::addIdleTask(Task* task)
 {
     get()->m_idleTasks->add(task);

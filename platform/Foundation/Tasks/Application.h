@@ -46,7 +46,7 @@ public:
 private:
     friend class Tasks;
     Application();
-    ~Application();
+    ~Application() = delete;
 
     void addIdleList(Tasks* list);
     void removeIdleList(Tasks* list);
