@@ -65,6 +65,35 @@ void Object::getInterfaces(InterfaceList& out) const
 }
 
 namespace {
+std::atomic<std::uint64_t> s_lastIncarnation{0};
+std::atomic<Object::EndListener> s_endListener{nullptr};
+} // namespace
+
+std::uint64_t Object::incarnation() const
+{
+    auto current = m_incarnation.value.load(std::memory_order_acquire);
+    if (current)
+        return current;
+    const auto fresh = s_lastIncarnation.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Two threads may ask at once; the first number given wins.
+    if (m_incarnation.value.compare_exchange_strong(current, fresh, std::memory_order_acq_rel))
+        return fresh;
+    return current;
+}
+
+void Object::setEndListener(EndListener listener)
+{
+    s_endListener.store(listener, std::memory_order_release);
+}
+
+Object::~Object()
+{
+    if (const auto incarnation = m_incarnation.value.load(std::memory_order_acquire))
+        if (auto listener = s_endListener.load(std::memory_order_acquire))
+            listener(this, incarnation);
+}
+
+namespace {
 
 struct Registry {
     std::mutex mutex;

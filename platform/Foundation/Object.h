@@ -4,6 +4,8 @@
 #include "Foundation/UniqueString.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +38,7 @@ public:
     virtual bool isSameOrDerivedFrom(const UniqueString* id) const;
     /// Appends the object's interface ids: its own class first, then its bases nearest first.
     virtual void getInterfaces(InterfaceList& out) const;
-    virtual ~Object() = default;
+    virtual ~Object();
 
     static UniqueString* classType();
     static UniqueString* interfaceId() { return classType(); }
@@ -48,6 +50,26 @@ public:
     {
         return static_cast<T*>(queryInterface(T::interfaceId()));
     }
+
+    /// Tells this object apart from every other that has lived or will live at its address: a
+    /// process-wide number, given on first request. Objects that were asked for it are reported to
+    /// the end listener when they die.
+    std::uint64_t incarnation() const;
+
+    /// Called from the destructor of every object whose incarnation was asked for. One listener per
+    /// process; the event services install theirs to drop subscriptions on the dying object.
+    using EndListener = void (*)(const Object* object, std::uint64_t incarnation);
+    static void setEndListener(EndListener listener);
+
+private:
+    /// A copy is another object: it starts without an incarnation, and assignment keeps its own.
+    struct Incarnation {
+        mutable std::atomic<std::uint64_t> value{0};
+        Incarnation() = default;
+        Incarnation(const Incarnation&) noexcept {}
+        Incarnation& operator=(const Incarnation&) noexcept { return *this; }
+    };
+    Incarnation m_incarnation;
 };
 
 /// The object as a `T`, or null when it is null or not a `T`.

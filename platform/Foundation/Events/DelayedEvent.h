@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Foundation/Events/EventFilter.h"
+#include "Foundation/Events/EventSource.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Kr {
+
+/// An event waiting for the user-interface thread. It names its source weakly: an event whose
+/// source has died, or whose copy is no longer valid, is dropped when its turn comes.
+class KR_PLATFORM_API DelayedEventBase {
+public:
+    explicit DelayedEventBase(EventSource& source);
+    virtual ~DelayedEventBase();
+    DelayedEventBase(const DelayedEventBase&) = delete;
+    DelayedEventBase& operator=(const DelayedEventBase&) = delete;
+
+    /// Delivers the event; called once, on the user-interface thread, while the source lives.
+    virtual void fire() = 0;
+    virtual bool isValid() const = 0;
+
+    /// The source, or null once it has died.
+    EventSource* source() const { return m_lifetime.expired() ? nullptr : m_source; }
+
+    /// Queues the event for the user-interface thread; safe from any thread.
+    static void addToMgr(std::shared_ptr<DelayedEventBase> event);
+
+private:
+    EventSource* m_source;
+    std::weak_ptr<const void> m_lifetime;
+};
+
+/// Holds the queued events and delivers them on the user-interface thread, in the order they were
+/// queued, each once; the application's idle loop drains it.
+class KR_PLATFORM_API DelayedEventMgr {
+public:
+    static DelayedEventMgr& get();
+
+    void add(std::shared_ptr<DelayedEventBase> event);
+    /// Delivers every event queued before the call and answers how many reached their sites.
+    /// Does nothing off the user-interface thread. Events queued meanwhile wait for the next call.
+    std::size_t fireQueuedEvents();
+    std::size_t pendingCount() const;
+
+private:
+    DelayedEventMgr() = default;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<DelayedEventBase>> m_queue;
+};
+
+namespace detail {
+
+/// Runs once SOURCE's notifying bracket is open, and closes it however the delivery ends.
+class NotifyingScope {
+public:
+    explicit NotifyingScope(EventSource& source)
+        : m_source(source)
+    {
+        m_source.incrementNotifying();
+    }
+    ~NotifyingScope() { m_source.decrementNotifying(); }
+    NotifyingScope(const NotifyingScope&) = delete;
+    NotifyingScope& operator=(const NotifyingScope&) = delete;
+
+    /// Whether the site left during this delivery and must not be called.
+    bool siteLeft(const EventSite* site) const
+    {
+        return m_source.subscriptionRemoved() && m_source.siteSubscriptions(site) == 0;
+    }
+
+private:
+    EventSource& m_source;
+};
+
+/// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile.
+template <class Site, class Param, class Ev>
+void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter)
+{
+    EventSiteList sites;
+    source.sitesForFilter(filter, sites);
+    if (sites.empty())
+        return;
+    NotifyingScope notifying(source);
+    for (EventSite* site : sites) {
+        if (!site || notifying.siteLeft(site))
+            continue;
+        (static_cast<Site*>(site)->*handler)(event);
+    }
+}
+
+} // namespace detail
+
+/// A queued copy of an event for the sites of class SITE, with the handler to call. EV is the
+/// handler's parameter class; the copy may be of a class derived from it.
+template <class Site, class Ev>
+class DelayedEvent final : public DelayedEventBase {
+public:
+    using Handler = void (Site::*)(Ev*);
+
+    /// The filter is taken now, while the object the event is about still lives.
+    DelayedEvent(EventSource& source, Handler handler, std::unique_ptr<Ev> copy)
+        : DelayedEventBase(source)
+        , m_handler(handler)
+        , m_copy(std::move(copy))
+        , m_filter(m_copy->onFilter())
+    {
+    }
+
+    void fire() override
+    {
+        if (auto* source = this->source())
+            detail::deliverNow(*source, m_handler, m_copy.get(), m_filter);
+    }
+    bool isValid() const override { return m_copy->isValid(); }
+    Ev* event() const { return m_copy.get(); }
+
+private:
+    Handler m_handler;
+    std::unique_ptr<Ev> m_copy;
+    EventFilter m_filter;
+};
+
+} // namespace Kr

@@ -1,0 +1,85 @@
+#include "Foundation/OS/OS.h"
+
+#include "Foundation/TextConversion.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace Kr::OS {
+
+namespace {
+
+// A default-constructed id names no thread, so the first caller can claim the role.
+std::atomic<std::thread::id> s_uiThread{};
+
+QByteArray variableName(std::string_view name)
+{
+    return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+bool platformIsUIThread()
+{
+    const auto self = std::this_thread::get_id();
+    auto ui = s_uiThread.load(std::memory_order_acquire);
+    if (ui == std::thread::id{} && s_uiThread.compare_exchange_strong(ui, self, std::memory_order_acq_rel))
+        return true;
+    return ui == self;
+}
+
+void platformSetUIThread()
+{
+    s_uiThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+std::wstring platformGetEnvironmentVariable(std::string_view name)
+{
+    // The bytes are read as they are and decoded as UTF-8: the process locale plays no part.
+    const QByteArray value = qgetenv(variableName(name).constData());
+    return fromUtf8(std::string_view(value.constData(), static_cast<size_t>(value.size())));
+}
+
+std::wstring platformGetEnvironmentVariable(std::wstring_view name)
+{
+    return platformGetEnvironmentVariable(toUtf8(name));
+}
+
+bool platformHasEnvironmentVariable(std::string_view name)
+{
+    return qEnvironmentVariableIsSet(variableName(name).constData());
+}
+
+bool platformSetEnvironmentVariable(std::string_view name, std::wstring_view value)
+{
+    const std::string bytes = toUtf8(value);
+    return qputenv(variableName(name).constData(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+bool platformUnsetEnvironmentVariable(std::string_view name)
+{
+    return qunsetenv(variableName(name).constData());
+}
+
+std::filesystem::path platformGetExecutablePath()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+std::filesystem::path platformGetExecutableDirectory()
+{
+    auto path = platformGetExecutablePath();
+    if (path.empty()) {
+        std::error_code error;
+        return std::filesystem::current_path(error);
+    }
+    return path.parent_path();
+}
+
+} // namespace Kr::OS

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Foundation/Export.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+/// The operating system as the rest of the platform sees it. Nothing outside this unit and the file
+/// units calls the system directly.
+namespace Kr::OS {
+
+/// Whether the calling thread is the user-interface thread: the thread that the host named with
+/// `platformSetUIThread`, or else the first thread that asked.
+KR_PLATFORM_API bool platformIsUIThread();
+/// Names the calling thread as the user-interface thread from now on.
+KR_PLATFORM_API void platformSetUIThread();
+
+/// The variable's value, decoded as UTF-8; empty when it is not set.
+KR_PLATFORM_API std::wstring platformGetEnvironmentVariable(std::wstring_view name);
+KR_PLATFORM_API std::wstring platformGetEnvironmentVariable(std::string_view name);
+/// Whether the variable is set, even to an empty value.
+KR_PLATFORM_API bool platformHasEnvironmentVariable(std::string_view name);
+/// Sets the variable for this process and the processes it starts; answers whether it took.
+KR_PLATFORM_API bool platformSetEnvironmentVariable(std::string_view name, std::wstring_view value);
+KR_PLATFORM_API bool platformUnsetEnvironmentVariable(std::string_view name);
+
+/// The running program's file, and the folder that holds it.
+KR_PLATFORM_API std::filesystem::path platformGetExecutablePath();
+KR_PLATFORM_API std::filesystem::path platformGetExecutableDirectory();
+
+} // namespace Kr::OS

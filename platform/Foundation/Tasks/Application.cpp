@@ -1,0 +1,81 @@
+#include "Foundation/Tasks/Application.h"
+
+#include "Foundation/Events/DelayedEvent.h"
+#include "Foundation/OS/OS.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+
+#include <algorithm>
+
+namespace Kr {
+
+Application* Application::get()
+{
+    // Never destroyed: tasks left at exit may belong to libraries that have already unloaded.
+    static auto* application = new Application;
+    return application;
+}
+
+Application::Application()
+    : m_firstTasks(Tasks::make())
+    , m_secondTasks(Tasks::make())
+    , m_idleTasks(Tasks::make())
+    , m_name(OS::platformGetExecutablePath().stem().string())
+{
+}
+
+void Application::addIdleTask(Task* task)
+{
+    get()->m_idleTasks->add(task);
+}
+
+void Application::addIdleList(Tasks* list)
+{
+    std::lock_guard lock(m_idleListsMutex);
+    m_idleLists.emplace_back(list, m_nextIdleSerial++);
+}
+
+void Application::removeIdleList(Tasks* list)
+{
+    std::lock_guard lock(m_idleListsMutex);
+    std::erase_if(m_idleLists, [list](const auto& entry) { return entry.first == list; });
+}
+
+bool Application::runIdlePass()
+{
+    DelayedEventMgr::get().fireQueuedEvents();
+    m_firstTasks->executeAll();
+    m_secondTasks->executeAll();
+    m_idleTasks->executeAll();
+
+    std::vector<std::pair<Tasks*, std::uint64_t>> lists;
+    {
+        std::lock_guard lock(m_idleListsMutex);
+        lists = m_idleLists;
+    }
+    for (const auto& [list, serial] : lists) {
+        {
+            // A list destroyed by an earlier one's task has left; its address may be a new list's.
+            std::lock_guard lock(m_idleListsMutex);
+            if (std::find(m_idleLists.begin(), m_idleLists.end(), std::make_pair(list, serial)) == m_idleLists.end())
+                continue;
+        }
+        list->executeAll();
+    }
+
+    if (DelayedEventMgr::get().pendingCount() || !m_firstTasks->empty() || !m_secondTasks->empty()
+        || !m_idleTasks->empty())
+        return true;
+    std::lock_guard lock(m_idleListsMutex);
+    return std::any_of(m_idleLists.begin(), m_idleLists.end(), [](const auto& entry) { return !entry.first->empty(); });
+}
+
+bool Application::runUntilIdle(int maxPasses)
+{
+    for (int pass = 0; pass < maxPasses; ++pass)
+        if (!runIdlePass())
+            return true;
+    return false;
+}
+
+} // namespace Kr

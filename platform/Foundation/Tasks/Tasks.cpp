@@ -1,0 +1,169 @@
+#include "Foundation/Tasks/Tasks.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+
+#include <boost/container/small_vector.hpp>
+
+#include <algorithm>
+
+namespace Kr {
+
+Tasks* Tasks::make(bool runWhenIdle)
+{
+    auto* list = new Tasks(runWhenIdle);
+    if (runWhenIdle)
+        Application::get()->addIdleList(list);
+    return list;
+}
+
+Tasks::Tasks(bool runWhenIdle)
+    : m_runWhenIdle(runWhenIdle)
+{
+}
+
+Tasks::~Tasks()
+{
+    if (m_runWhenIdle)
+        Application::get()->removeIdleList(this);
+    std::vector<Entry> left;
+    {
+        std::lock_guard lock(m_mutex);
+        left.swap(m_entries);
+    }
+    for (auto& entry : left) {
+        entry.task->m_list = nullptr;
+        entry.task->destroy();
+    }
+}
+
+void Tasks::destroy()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_runDepth > 0) {
+            m_destroyRequested = true;
+            return;
+        }
+    }
+    delete this;
+}
+
+bool Tasks::add(Task* task)
+{
+    if (!task)
+        return false;
+    if (task->m_list && task->m_list != this) {
+        KR_BUG_ALERT("a task was added to a second list");
+        task->m_list->remove(task);
+    }
+    std::lock_guard lock(m_mutex);
+    if (task->m_list == this)
+        return false;
+    task->m_list = this;
+    m_entries.push_back({task, m_nextSerial++, false});
+    return true;
+}
+
+bool Tasks::remove(Task* task)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found =
+        std::find_if(m_entries.begin(), m_entries.end(), [task](const Entry& entry) { return entry.task == task; });
+    if (found == m_entries.end())
+        return false;
+    task->m_list = nullptr;
+    m_entries.erase(found);
+    return true;
+}
+
+void Tasks::forget(Task* task)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_entries, [task](const Entry& entry) { return entry.task == task; });
+}
+
+bool Tasks::contains(const Task* task) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_entries.begin(), m_entries.end(), [task](const Entry& entry) { return entry.task == task; });
+}
+
+std::vector<Task*> Tasks::tasks(const UniqueString* interfaceId) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Task*> found;
+    for (const auto& entry : m_entries)
+        if (!interfaceId || entry.task->isSameOrDerivedFrom(interfaceId))
+            found.push_back(entry.task);
+    return found;
+}
+
+std::size_t Tasks::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+Tasks::Entry* Tasks::findLocked(std::uint64_t serial)
+{
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [serial](const Entry& entry) { return entry.serial == serial; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
+void Tasks::executeAll()
+{
+    // Entries are named by serial, never by address: a task deleted meanwhile may leave its address
+    // to a newcomer, which must wait for the next call.
+    boost::container::small_vector<std::uint64_t, 16> pass;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_destroyRequested)
+            return;
+        ++m_runDepth;
+        for (const auto& entry : m_entries)
+            pass.push_back(entry.serial);
+    }
+
+    for (const auto serial : pass) {
+        Task* task = nullptr;
+        bool valid = true;
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_destroyRequested)
+                break;
+            auto* entry = findLocked(serial);
+            if (!entry || entry->running)
+                continue;
+            task = entry->task;
+            entry->running = true;
+        }
+        valid = task->isValid();
+        const bool finished = !valid || task->onExecute();
+        {
+            std::lock_guard lock(m_mutex);
+            auto* entry = findLocked(serial);
+            // Gone: removed or deleted during its own run, so no longer ours to touch.
+            if (!entry)
+                continue;
+            entry->running = false;
+            if (!finished)
+                continue;
+            task->m_list = nullptr;
+            m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
+        }
+        task->destroy();
+    }
+
+    bool destroyNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        destroyNow = --m_runDepth == 0 && m_destroyRequested;
+    }
+    if (destroyNow)
+        delete this;
+}
+
+} // namespace Kr

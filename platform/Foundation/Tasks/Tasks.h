@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Foundation/Export.h"
+#include "Foundation/UniqueString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace Kr {
+
+class Task;
+
+/// A list of deferred work. The list owns the tasks added to it: it destroys each once it is
+/// finished, and the ones left when the list itself is destroyed. `remove` hands a task back to the
+/// caller. Tasks may be added from any thread; the list runs on the user-interface thread.
+class KR_PLATFORM_API Tasks {
+public:
+    /// A list made to RUNWHENIDLE is run by every pass of the application's idle loop until it is
+    /// destroyed; the others are run by whoever owns them.
+    static Tasks* make(bool runWhenIdle = false);
+    /// Destroys the list and its tasks; inside a run of its own, once that run has ended.
+    void destroy();
+
+    /// Takes the task over; false for null or for a task that is already here.
+    bool add(Task* task);
+    /// Hands the task back to the caller, unrun; false when it is not here.
+    bool remove(Task* task);
+    bool contains(const Task* task) const;
+    /// The tasks that are the interface, or every task for null, in the order they were added.
+    std::vector<Task*> tasks(const UniqueString* interfaceId = nullptr) const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    bool runsWhenIdle() const { return m_runWhenIdle; }
+
+    /// Runs once each task that is here when the call begins: a finished task is destroyed, an
+    /// unfinished one waits for the next call, an invalid one is destroyed unrun. Tasks added
+    /// meanwhile wait for the next call, tasks removed meanwhile are not run. A task may run the
+    /// list again from inside its work; that inner run leaves the running task alone.
+    void executeAll();
+
+    Tasks(const Tasks&) = delete;
+    Tasks& operator=(const Tasks&) = delete;
+
+private:
+    friend class Task;
+    struct Entry {
+        Task* task;
+        std::uint64_t serial;
+        bool running;
+    };
+
+    explicit Tasks(bool runWhenIdle);
+    ~Tasks();
+    /// A task that is being deleted leaves the list.
+    void forget(Task* task);
+    Entry* findLocked(std::uint64_t serial);
+
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_nextSerial = 1;
+    int m_runDepth = 0;
+    bool m_destroyRequested = false;
+    bool m_runWhenIdle;
+};
+
+} // namespace Kr

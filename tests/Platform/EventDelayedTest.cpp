@@ -1,0 +1,116 @@
+#include "EventTestFamily.h"
+
+#include "Foundation/Events/Deliver.h"
+#include "Foundation/OS/OS.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace KvTest;
+
+namespace {
+
+/// Records what reached it and on which thread, and answers every event it sees.
+class Recorder : public PingSite {
+public:
+    struct Seen {
+        std::string kind;
+        int value;
+        bool onUIThread;
+    };
+    std::vector<Seen> seen;
+
+    void pinged(PingEvent* event) override
+    {
+        seen.push_back({event->kind(), event->value(), Kr::OS::platformIsUIThread()});
+        event->answer(42);
+    }
+};
+
+void onWorker(const std::function<void()>& work)
+{
+    std::thread worker(work);
+    worker.join();
+}
+
+class EventDelayedTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Kr::OS::platformIsUIThread()); }
+
+    PingSource source;
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(EventDelayedTest, AnEventFiredOffTheUIThreadArrivesLaterAsACopyOfItsOwnClass)
+{
+    source.subscribe(&recorder);
+    onWorker([&] {
+        LoudPingEvent event(nullptr, 7);
+        source.firePinged(&event);
+        EXPECT_EQ(event.answer(), 0) << "answers given to the copy never reach the firer";
+        EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 0u) << "only the UI thread drains";
+    });
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 1u);
+
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 1u);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen[0].kind, "loud");
+    EXPECT_EQ(recorder.seen[0].value, 7);
+    EXPECT_TRUE(recorder.seen[0].onUIThread);
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 0u) << "each event is delivered once";
+}
+
+TEST_F(EventDelayedTest, QueuedEventsOfADeadSourceOrAnInvalidCopyAreDropped)
+{
+    auto mortal = std::make_unique<PingSource>();
+    mortal->subscribe(&recorder);
+    source.subscribe(&recorder);
+    onWorker([&] {
+        PingEvent fromMortal(nullptr, 1), invalid(nullptr, 2), kept(nullptr, 3);
+        invalid.invalidate();
+        mortal->firePinged(&fromMortal);
+        source.firePinged(&invalid);
+        source.firePinged(&kept);
+    });
+    mortal.reset();
+
+    EXPECT_EQ(Kr::DelayedEventMgr::get().fireQueuedEvents(), 1u);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen[0].value, 3);
+}
+
+TEST_F(EventDelayedTest, AQueuedEventAboutAnObjectReachesThatObjectsSubscribersOnly)
+{
+    Thing thing, other;
+    Recorder otherRecorder;
+    source.subscribe(&recorder, Kr::ObjectEventFilter::make(&thing));
+    source.subscribe(&otherRecorder, Kr::ObjectEventFilter::make(&other));
+    onWorker([&] {
+        PingEvent event(&thing, 5);
+        source.firePinged(&event);
+    });
+    Kr::DelayedEventMgr::get().fireQueuedEvents();
+    EXPECT_EQ(recorder.seen.size(), 1u);
+    EXPECT_TRUE(otherRecorder.seen.empty());
+}
+
+TEST_F(EventDelayedTest, ImmediateFiringSkipsTheQueue)
+{
+    PingSource immediateSource(true);
+    immediateSource.subscribe(&recorder);
+    onWorker([&] {
+        PingEvent fromImmediateSource(nullptr, 1);
+        immediateSource.firePinged(&fromImmediateSource);
+        EXPECT_EQ(fromImmediateSource.answer(), 42);
+    });
+    EXPECT_EQ(Kr::DelayedEventMgr::get().pendingCount(), 0u);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_FALSE(recorder.seen[0].onUIThread);
+}

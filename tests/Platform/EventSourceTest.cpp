@@ -1,0 +1,236 @@
+#include "EventTestFamily.h"
+
+#include "Foundation/Events/Deliver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace KvTest;
+
+namespace {
+
+/// Writes its name into a shared log when pinged, and runs whatever the test asks of it.
+class Listener : public PingSite {
+public:
+    Listener(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+
+    std::function<void(PingEvent*)> onPing;
+
+    void pinged(PingEvent* event) override
+    {
+        m_log.push_back(m_name);
+        if (onPing)
+            onPing(event);
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+class EventSourceTest : public ::testing::Test {
+protected:
+    std::vector<std::string> log;
+    PingSource source;
+
+    std::unique_ptr<Listener> listener(const std::string& name) { return std::make_unique<Listener>(name, log); }
+};
+
+} // namespace
+
+TEST_F(EventSourceTest, FilteredSubscriptionsHearTheirOwnObjectAndUnfilteredOnesHearEverything)
+{
+    Thing first, second;
+    auto all = listener("all"), one = listener("first"), other = listener("second");
+    source.subscribe(all.get());
+    source.subscribe(one.get(), Kr::ObjectEventFilter::make(&first));
+    source.subscribe(other.get(), Kr::ObjectEventFilter::make(&second));
+
+    PingEvent aboutFirst(&first), aboutNothing;
+    source.firePinged(&aboutFirst);
+    source.firePinged(&aboutNothing);
+    source.firePinged(nullptr);
+
+    EXPECT_EQ(log, (std::vector<std::string>{"all", "first", "all", "all"}));
+}
+
+TEST_F(EventSourceTest, FiltersAreEqualByWhatTheyName)
+{
+    Thing thing, another;
+    EXPECT_EQ(Kr::ObjectEventFilter::make(&thing), Kr::ObjectEventFilter::make(&thing));
+    EXPECT_NE(Kr::ObjectEventFilter::make(&thing), Kr::ObjectEventFilter::make(&another));
+    EXPECT_EQ(Kr::WorkspaceIndexFilter::make(2), Kr::WorkspaceIndexFilter::make(2));
+    EXPECT_NE(Kr::WorkspaceIndexFilter::make(2), Kr::WorkspaceIndexFilter::make(-1));
+    EXPECT_EQ(Kr::WorkspaceIndexFilter::make(-1).workspaceIndex(), -1);
+    EXPECT_FALSE(Kr::ObjectEventFilter::make(nullptr));
+}
+
+TEST_F(EventSourceTest, SubscribingTheSameSiteAndFilterTwiceLeavesOneSubscription)
+{
+    Thing thing;
+    auto site = listener("site");
+    EXPECT_TRUE(source.subscribe(site.get(), Kr::ObjectEventFilter::make(&thing)));
+    EXPECT_FALSE(source.subscribe(site.get(), Kr::ObjectEventFilter::make(&thing)));
+    EXPECT_TRUE(source.subscribe(site.get()));
+    EXPECT_EQ(source.siteSubscriptions(site.get()), 2);
+
+    PingEvent event(&thing);
+    source.firePinged(&event);
+    EXPECT_EQ(log, std::vector<std::string>{"site"}) << "listed once although it matches twice";
+
+    EXPECT_TRUE(source.unsubscribe(site.get(), Kr::ObjectEventFilter::make(&thing)));
+    EXPECT_FALSE(source.unsubscribe(site.get(), Kr::ObjectEventFilter::make(&thing)));
+    EXPECT_EQ(source.siteSubscriptions(site.get()), 1);
+}
+
+TEST_F(EventSourceTest, SitesAreCalledByEventOrderThenBySubscriptionOrder)
+{
+    Thing thing;
+    auto first = listener("first"), second = listener("second"), both = listener("both"), early = listener("early");
+    const auto filter = Kr::ObjectEventFilter::make(&thing);
+    source.subscribe(both.get(), filter);
+    source.subscribe(first.get());
+    source.subscribe(second.get(), filter);
+    source.subscribe(both.get());
+    early->eventOrder(-1);
+    source.subscribe(early.get());
+
+    PingEvent event(&thing);
+    source.firePinged(&event);
+
+    EXPECT_EQ(log, (std::vector<std::string>{"early", "both", "first", "second"}));
+}
+
+TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
+{
+    auto first = listener("first"), second = listener("second"), third = listener("third");
+    auto fourth = listener("fourth");
+    for (auto* site : {first.get(), second.get(), third.get(), fourth.get()})
+        source.subscribe(site);
+    first->onPing = [&](PingEvent*) {
+        second.reset();
+        source.unsubscribe(third.get());
+        source.unsubscribe(fourth.get());
+        source.subscribe(fourth.get());
+    };
+
+    PingEvent event;
+    source.firePinged(&event);
+
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "fourth"}))
+        << "destroyed and unsubscribed sites are skipped; one that came back before its turn is called";
+    EXPECT_FALSE(source.subscriptionRemoved());
+}
+
+TEST_F(EventSourceTest, SubscriptionRemovedHoldsUntilTheOutermostDeliveryEnds)
+{
+    auto outer = listener("outer"), leaving = listener("leaving"), late = listener("late");
+    leaving->eventOrder(-1);
+    source.subscribe(outer.get());
+    source.subscribe(late.get());
+    std::vector<bool> seen;
+    int depth = 0;
+    outer->onPing = [&](PingEvent*) {
+        if (++depth > 1)
+            return;
+        source.subscribe(leaving.get());
+        PingEvent inner;
+        source.firePinged(&inner);
+        seen.push_back(source.subscriptionRemoved());
+    };
+    leaving->onPing = [&](PingEvent*) { source.unsubscribe(leaving.get()); };
+    late->onPing = [&](PingEvent*) { seen.push_back(source.subscriptionRemoved()); };
+
+    PingEvent event;
+    source.firePinged(&event);
+
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(source.subscriptionRemoved());
+    EXPECT_FALSE(source.isNotifying());
+}
+
+TEST_F(EventSourceTest, AHandlerThatThrowsLeavesTheSourceOutOfItsDelivery)
+{
+    auto site = listener("site");
+    source.subscribe(site.get());
+    site->onPing = [](PingEvent*) { throw std::runtime_error("handler failed"); };
+    PingEvent event;
+    EXPECT_THROW(source.firePinged(&event), std::runtime_error);
+    EXPECT_FALSE(source.isNotifying());
+}
+
+TEST_F(EventSourceTest, SourceAndSiteMayDieInEitherOrder)
+{
+    auto site = listener("site");
+    {
+        PingSource shortLived;
+        shortLived.subscribe(site.get());
+        source.subscribe(site.get());
+    }
+    PingEvent event;
+    source.firePinged(&event);
+    EXPECT_EQ(log, std::vector<std::string>{"site"});
+
+    auto longLived = std::make_unique<PingSource>();
+    longLived->subscribe(site.get());
+    site.reset();
+    longLived->firePinged(&event);
+    EXPECT_EQ(source.siteSubscriptions(nullptr), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"site"});
+}
+
+TEST_F(EventSourceTest, ASubscriptionOnADeadObjectNeverMatchesANewObjectAtItsAddress)
+{
+    alignas(Thing) unsigned char storage[sizeof(Thing)];
+    auto* old = new (storage) Thing;
+    auto site = listener("site");
+    source.subscribe(site.get(), Kr::ObjectEventFilter::make(old));
+    old->~Thing();
+    EXPECT_EQ(source.siteSubscriptions(site.get()), 0) << "the object's death ends the subscription";
+
+    auto* fresh = new (storage) Thing;
+    ASSERT_EQ(static_cast<void*>(fresh), static_cast<void*>(old));
+    PingEvent event(fresh);
+    source.firePinged(&event);
+    EXPECT_TRUE(log.empty());
+    fresh->~Thing();
+}
+
+TEST_F(EventSourceTest, ACopiedSiteIsSubscribedWhereTheOriginalIs)
+{
+    Thing thing;
+    auto original = listener("site");
+    original->eventOrder(3);
+    source.subscribe(original.get(), Kr::ObjectEventFilter::make(&thing));
+    Listener copy(*original);
+    EXPECT_EQ(copy.eventOrder(), 3);
+    EXPECT_EQ(source.siteSubscriptions(&copy, Kr::ObjectEventFilter::make(&thing)), 1);
+
+    PingEvent event(&thing);
+    source.firePinged(&event);
+    EXPECT_EQ(log, (std::vector<std::string>{"site", "site"}));
+}
+
+TEST_F(EventSourceTest, ALiteralNullEventReachesTheUnfilteredSitesAsNull)
+{
+    Thing thing;
+    auto all = listener("all"), filtered = listener("filtered");
+    source.subscribe(all.get());
+    source.subscribe(filtered.get(), Kr::ObjectEventFilter::make(&thing));
+    PingEvent* received = reinterpret_cast<PingEvent*>(1);
+    all->onPing = [&](PingEvent* event) { received = event; };
+    Kr::deliver(source, &PingSite::pinged, nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"all"});
+    EXPECT_EQ(received, nullptr);
+}

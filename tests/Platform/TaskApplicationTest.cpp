@@ -1,0 +1,100 @@
+#include "EventTestFamily.h"
+
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Kr::Task* logging(std::vector<std::string>& log, const std::string& name)
+{
+    return Kr::LambdaTask::make(name, [&log, name] { log.push_back(name); });
+}
+
+class Recorder : public KvTest::PingSite {
+public:
+    explicit Recorder(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    void pinged(KvTest::PingEvent*) override { m_log.push_back("event"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST(TaskApplicationTest, AnIdlePassDeliversQueuedEventsThenRunsEveryListInTurn)
+{
+    std::vector<std::string> log;
+    auto* app = Kr::Application::get();
+    ASSERT_NE(app->tasks(false), app->tasks());
+
+    KvTest::PingSource source;
+    Recorder recorder(log);
+    source.subscribe(&recorder);
+    std::thread([&] {
+        KvTest::PingEvent event;
+        source.firePinged(&event);
+    }).join();
+
+    auto* sessionIdle = Kr::Tasks::make(true);
+    sessionIdle->add(logging(log, "session idle"));
+    Kr::Application::addIdleTask(logging(log, "idle"));
+    app->tasks()->add(logging(log, "second"));
+    app->tasks(false)->add(logging(log, "first"));
+
+    EXPECT_FALSE(app->runIdlePass());
+    EXPECT_EQ(log, (std::vector<std::string>{"event", "first", "second", "idle", "session idle"}));
+
+    sessionIdle->destroy();
+    sessionIdle = nullptr;
+    EXPECT_TRUE(app->runUntilIdle());
+}
+
+TEST(TaskApplicationTest, TheApplicationTellsItsStartAndName)
+{
+    auto* app = Kr::Application::get();
+    EXPECT_FALSE(app->initComplete());
+    app->initComplete(true);
+    EXPECT_TRUE(app->initComplete());
+    EXPECT_EQ(app->name(), "testPlatform");
+    app->name("Host");
+    EXPECT_EQ(Kr::Application::get()->name(), "Host");
+}
+
+TEST(TaskApplicationTest, OperationContextsNestAndEachSetterTakesOutItsOwnEntry)
+{
+    KvTest::Thing command, other;
+    EXPECT_FALSE(Kr::OperationContext::isOperationActive(Kr::OperationContext::CommandBegin));
+    {
+        Kr::OperationContextSetter begin(Kr::OperationContext::CommandBegin, "lclzBeginCommand",
+                                         L"Command begin: Extrude", &command);
+        auto* step = new Kr::OperationContextSetter(12, L"beginStep: Extrude");
+        {
+            Kr::OperationContextSetter closing(Kr::OperationContext::ApplicationClosing, L"closing");
+            EXPECT_EQ(Kr::OperationContext::current()->type, 16);
+        }
+        EXPECT_TRUE(Kr::OperationContext::isOperationActive(8));
+        EXPECT_TRUE(Kr::OperationContext::isOperationActive(8, &command));
+        EXPECT_FALSE(Kr::OperationContext::isOperationActive(8, &other));
+        EXPECT_EQ(Kr::OperationContext::describe(), L"12: beginStep: Extrude\n8: Command begin: Extrude");
+
+        // Ending out of order takes out the right entry.
+        Kr::OperationContextSetter later(2, L"later");
+        delete step;
+        ASSERT_EQ(Kr::OperationContext::stack().size(), 2u);
+        EXPECT_EQ(Kr::OperationContext::stack()[0].stringId, "lclzBeginCommand");
+        EXPECT_EQ(Kr::OperationContext::current()->text, L"later");
+        std::thread([] { EXPECT_EQ(Kr::OperationContext::current(), nullptr) << "per thread"; }).join();
+    }
+    EXPECT_TRUE(Kr::OperationContext::stack().empty());
+}

@@ -1,0 +1,168 @@
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Runs its step, writes its name into the log on every run and when it is deleted.
+class StepTask : public Kr::Task {
+    KR_INTERFACE(StepTask, Kr::Task)
+
+public:
+    StepTask(std::string name, std::vector<std::string>& log, int runsToFinish = 1)
+        : m_name(std::move(name))
+        , m_log(log)
+        , m_runsLeft(runsToFinish)
+    {
+    }
+
+    std::function<void()> step;
+    bool valid = true;
+
+    bool onExecute() override
+    {
+        m_log.push_back(m_name);
+        if (step)
+            step();
+        return --m_runsLeft <= 0;
+    }
+    bool isValid() const override { return valid; }
+    void onPreDelete() override { m_log.push_back("~" + m_name); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+    int m_runsLeft;
+};
+
+class OtherTask : public Kr::Task {
+    KR_INTERFACE(OtherTask, Kr::Task)
+
+public:
+    bool onExecute() override { return true; }
+};
+
+class TaskListTest : public ::testing::Test {
+protected:
+    ~TaskListTest() override
+    {
+        if (list)
+            list->destroy();
+    }
+
+    StepTask* task(const std::string& name, int runsToFinish = 1)
+    {
+        auto* made = new StepTask(name, log, runsToFinish);
+        list->add(made);
+        return made;
+    }
+
+    std::vector<std::string> log;
+    Kr::Tasks* list = Kr::Tasks::make();
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(TaskListTest, EachCallRunsEveryTaskOnceAndDestroysTheFinishedOnes)
+{
+    task("once");
+    task("twice", 2);
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"once", "~once", "twice"}));
+    EXPECT_EQ(list->size(), 1u);
+
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"once", "~once", "twice", "twice", "~twice"}));
+    EXPECT_TRUE(list->empty());
+}
+
+TEST_F(TaskListTest, TasksAddedDuringARunWaitForTheNextAndRemovedOnesAreNotRun)
+{
+    auto* first = task("first");
+    auto* removed = task("removed");
+    first->step = [&] {
+        task("added");
+        list->remove(removed);
+    };
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"first", "~first"}));
+    EXPECT_FALSE(list->contains(removed)) << "removed and handed back, not destroyed";
+
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"first", "~first", "added", "~added"}));
+    removed->destroy();
+}
+
+TEST_F(TaskListTest, ARunFromInsideATaskLeavesTheRunningTaskAlone)
+{
+    auto* outer = task("outer", 2);
+    task("inner");
+    outer->step = [&] { list->executeAll(); };
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"outer", "inner", "~inner"})) << "the inner run skips the running task";
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"outer", "inner", "~inner", "outer", "~outer"}));
+}
+
+TEST_F(TaskListTest, AnInvalidTaskIsDestroyedUnrun)
+{
+    task("invalid")->valid = false;
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"~invalid"}));
+}
+
+TEST_F(TaskListTest, ATaskDeletedOutsideTheListLeavesIt)
+{
+    auto* doomed = task("doomed");
+    task("kept");
+    doomed->destroy();
+    EXPECT_EQ(list->size(), 1u);
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"~doomed", "kept", "~kept"}));
+}
+
+TEST_F(TaskListTest, AListDestroyedByItsOwnTaskGoesOnceTheRunEnds)
+{
+    auto* destroyer = task("destroyer");
+    task("never run");
+    destroyer->step = [&] {
+        list->destroy();
+        list = nullptr;
+    };
+    auto* running = list;
+    running->executeAll();
+    EXPECT_EQ(log, (Log{"destroyer", "~destroyer", "~never run"}));
+}
+
+TEST_F(TaskListTest, TasksAreFoundByInterfaceAndAddedOnce)
+{
+    auto* step = task("step");
+    auto* other = new OtherTask;
+    list->add(other);
+    EXPECT_FALSE(list->add(step));
+    EXPECT_EQ(list->tasks(StepTask::interfaceId()), std::vector<Kr::Task*>{step});
+    EXPECT_EQ(list->tasks(Kr::Task::interfaceId()), (std::vector<Kr::Task*>{step, other}));
+    EXPECT_EQ(list->tasks(), (std::vector<Kr::Task*>{step, other}));
+}
+
+TEST_F(TaskListTest, LambdaTasksFinishAfterOneRunOrWhenTheirFunctionSaysSo)
+{
+    int plainRuns = 0, countedRuns = 0;
+    list->add(Kr::LambdaTask::make([&] { ++plainRuns; }));
+    auto* counted = Kr::LambdaTask::make("counted", [&] { return ++countedRuns == 3; });
+    list->add(counted);
+    EXPECT_EQ(counted->onToString(), L"counted");
+
+    for (int call = 0; call < 4; ++call)
+        list->executeAll();
+    EXPECT_EQ(plainRuns, 1);
+    EXPECT_EQ(countedRuns, 3);
+    EXPECT_TRUE(list->empty());
+}
