@@ -1,0 +1,75 @@
+#include "Foundation/Text/Console.h"
+
+#include "Foundation/TextConversion.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace Kr {
+
+namespace {
+
+struct ConsoleState {
+    std::mutex mutex;
+    Console::Writer writer;
+};
+
+ConsoleState& state()
+{
+    // Never destroyed: static destructors may still write.
+    static auto* console = new ConsoleState;
+    return *console;
+}
+
+} // namespace
+
+void Console::writeLine(std::wstring_view text)
+{
+    auto& console = state();
+    std::lock_guard lock(console.mutex);
+    if (console.writer) {
+        console.writer(text);
+        return;
+    }
+    // Through the C stream, so that a process that reopens standard output sends the lines there.
+    std::string line = toUtf8(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+Console::Writer Console::redirect(Writer writer)
+{
+    auto& console = state();
+    std::lock_guard lock(console.mutex);
+    return std::exchange(console.writer, std::move(writer));
+}
+
+struct ConsoleCapture::Lines {
+    mutable std::mutex mutex;
+    std::vector<std::wstring> lines;
+};
+
+ConsoleCapture::ConsoleCapture()
+    : m_lines(std::make_shared<Lines>())
+{
+    m_previous = Console::redirect([lines = m_lines](std::wstring_view line) {
+        std::lock_guard lock(lines->mutex);
+        lines->lines.emplace_back(line);
+    });
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    Console::redirect(std::move(m_previous));
+}
+
+std::vector<std::wstring> ConsoleCapture::lines() const
+{
+    std::lock_guard lock(m_lines->mutex);
+    return m_lines->lines;
+}
+
+} // namespace Kr

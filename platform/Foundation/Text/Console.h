@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Foundation/Export.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kr {
+
+/// The process console: lines go to standard output as UTF-8, or to a writer that replaces it.
+/// Safe from any thread; lines never interleave.
+class KR_PLATFORM_API Console {
+public:
+    using Writer = std::function<void(std::wstring_view line)>;
+
+    static void writeLine(std::wstring_view text);
+    /// Sends every following line to the writer instead; an empty writer restores standard output.
+    /// Answers the writer that was in place.
+    static Writer redirect(Writer writer);
+};
+
+/// Collects the console's lines while it lives, then puts back what was there before.
+class KR_PLATFORM_API ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    std::vector<std::wstring> lines() const;
+
+private:
+    struct Lines;
+    std::shared_ptr<Lines> m_lines;
+    Console::Writer m_previous;
+};
+
+} // namespace Kr

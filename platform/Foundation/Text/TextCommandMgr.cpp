@@ -1,0 +1,262 @@
+#include "Foundation/Text/TextCommandMgr.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/Text/Console.h"
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/Transcript.h"
+#include "Foundation/TextConversion.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace Kr {
+
+namespace {
+
+constexpr int failureCode = 1;
+constexpr std::wstring_view helpCommand = L"?";
+
+wchar_t foldCase(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+std::wstring folded(std::wstring_view text)
+{
+    std::wstring out(text);
+    std::transform(out.begin(), out.end(), out.begin(), foldCase);
+    return out;
+}
+
+bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && TextCommandMgr::sameName(text.substr(0, prefix.size()), prefix);
+}
+
+std::wstring replacePlaceholder(std::wstring_view format, std::wstring_view value)
+{
+    std::wstring out(format);
+    if (const auto at = out.find(L"%1%"); at != std::wstring::npos)
+        out.replace(at, 3, value);
+    return out;
+}
+
+TextCommandResult failure(std::wstring message)
+{
+    Status status;
+    status.addError(message);
+    return TextCommandResult(failureCode, std::move(message), std::move(status));
+}
+
+/// Keeps the count of running commands for the duration of one run.
+class RunningScope {
+public:
+    explicit RunningScope(std::atomic<int>& count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
+    ~RunningScope() { --m_count; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
+
+} // namespace
+
+TextCommandMgr& TextCommandMgr::get()
+{
+    // Never destroyed: commands of other libraries leave it from their static destructors.
+    static auto* manager = new TextCommandMgr;
+    return *manager;
+}
+
+bool TextCommandMgr::sameName(std::wstring_view a, std::wstring_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) { return foldCase(x) == foldCase(y); });
+}
+
+bool TextCommandMgr::add(TextCommand* command)
+{
+    std::lock_guard lock(m_mutex);
+    auto& entries = m_commands[folded(command->fullName())];
+    entries.push_back(command);
+    if (entries.size() == 1)
+        return true;
+    AppLogMgr::get().appLog(AppLogMgr::Warning,
+                            L"Text command " + command->fullName() + L" is already registered; the first one stays");
+    return false;
+}
+
+void TextCommandMgr::remove(TextCommand* command)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_commands.find(folded(command->fullName()));
+    if (found == m_commands.end())
+        return;
+    std::erase(found->second, command);
+    if (found->second.empty())
+        m_commands.erase(found);
+}
+
+bool TextCommandMgr::isFound(const TextCommand* command) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_commands.find(folded(command->fullName()));
+    return found != m_commands.end() && found->second.front() == command;
+}
+
+void TextCommandMgr::add(TextCommandSubjectArea* area)
+{
+    std::lock_guard lock(m_mutex);
+    m_areas[folded(area->name())].push_back(area);
+}
+
+void TextCommandMgr::remove(TextCommandSubjectArea* area)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_areas.find(folded(area->name()));
+    if (found == m_areas.end())
+        return;
+    std::erase(found->second, area);
+    if (found->second.empty())
+        m_areas.erase(found);
+}
+
+TextCommand* TextCommandMgr::findCommand(std::wstring_view fullName) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_commands.find(folded(fullName));
+    return found == m_commands.end() ? nullptr : found->second.front();
+}
+
+std::vector<TextCommand*> TextCommandMgr::commands() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<TextCommand*> out;
+    for (const auto& [name, entries] : m_commands)
+        out.push_back(entries.front());
+    return out;
+}
+
+TextCommandSubjectArea* TextCommandMgr::findSubjectArea(std::wstring_view name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_areas.find(folded(name));
+    return found == m_areas.end() ? nullptr : found->second.front();
+}
+
+std::vector<TextCommandSubjectArea*> TextCommandMgr::subjectAreas() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<TextCommandSubjectArea*> out;
+    for (const auto& [name, entries] : m_areas)
+        out.push_back(entries.front());
+    return out;
+}
+
+std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
+{
+    std::wstring text;
+    const auto appendLine = [&text](const std::wstring& line) {
+        if (!text.empty())
+            text += L'\n';
+        text += line;
+    };
+    if (prefix.empty()) {
+        for (const auto* area : subjectAreas()) {
+            if (all || !area->hidden())
+                appendLine(area->name() + L": " + area->description());
+        }
+    }
+    for (const auto* command : commands()) {
+        if ((all || !command->hidden()) && startsWithFolded(command->fullName(), prefix))
+            appendLine(command->fullName() + L"  " + command->helpText());
+    }
+    return text;
+}
+
+TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const Options& options)
+{
+    Tokens tokens;
+    if (!Tokenizer::get().parse(line, tokens))
+        return failure(L"Missing closing quote in: " + std::wstring(line));
+    return executeCommand(tokens, options);
+}
+
+TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, std::wstring& output, bool record, bool log,
+                                                 bool echo, bool checkAvailability)
+{
+    auto result = executeCommand(tokens, Options{record, log, echo, checkAvailability});
+    output = result.message();
+    return result;
+}
+
+TextCommandResult TextCommandMgr::executeCommandWithoutOutput(std::wstring_view line, bool record)
+{
+    Options options;
+    options.record = record;
+    options.echo = false;
+    return executeCommand(line, options);
+}
+
+TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Options& options)
+{
+    std::size_t first = 0;
+    while (first < tokens.tokens() && tokens[first]->kind() == Token::Comment)
+        ++first;
+    if (first == tokens.tokens())
+        return {};
+
+    const std::wstring& name = tokens[first]->text();
+    TextCommandResult result;
+    if (sameName(name, helpCommand)) {
+        const TextCommandParameters parameters(tokens, first + 1);
+        result = TextCommandResult(0, help(parameters.parameter(0), parameters.hasFlag(L"all")));
+    } else if (auto* command = findCommand(name)) {
+        result = run(*command, tokens, options);
+    } else {
+        result = failure(replacePlaceholder(L"There is no command %1%. Use ? to get help on available commands", name));
+    }
+    if (options.log && !result.succeeded())
+        AppLogMgr::get().appLog(AppLogMgr::Warning, result.message());
+    if (options.echo && !result.message().empty())
+        Console::writeLine(result.message());
+    return result;
+}
+
+TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, const Options& options)
+{
+    if (options.checkAvailability && !command.isAvailable())
+        return failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+
+    std::size_t first = 0;
+    while (tokens[first]->kind() == Token::Comment)
+        ++first;
+    const TextCommandParameters parameters(tokens, first + 1);
+    const std::wstring line = tokens.toLine();
+    if (options.log)
+        AppLogMgr::get().appLog(AppLogMgr::Information, L"Text command: " + line);
+
+    // The line stands for everything the command does, so the trigger stays alive while it runs.
+    std::optional<FunctionTranscriptTrigger> trigger;
+    if (options.record) {
+        trigger.emplace([&line](std::wstring& entry) { entry = line; });
+        trigger->writeTranscriptEntry();
+    }
+
+    RunningScope running(m_running);
+    try {
+        return command.execute(parameters);
+    } catch (const std::exception& error) {
+        return failure(command.fullName() + L" failed: " + fromUtf8(error.what()));
+    } catch (...) {
+        return failure(command.fullName() + L" failed");
+    }
+}
+
+} // namespace Kr

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Foundation/Export.h"
+#include "Foundation/Text/TextCommandResult.h"
+#include "Foundation/Text/Tokenizer.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kr {
+
+class TextCommand;
+class TextCommandSubjectArea;
+
+/// Finds and runs text commands. A line is the command's full name ("Group.Name", matched without
+/// regard to ASCII case) followed by its flags and parameters (`Kr::Tokenizer`). The name "?" lists
+/// the commands instead: "? prefix" only those whose name starts with the prefix, "/all" the hidden
+/// ones too.
+///
+/// Commands and subject areas register themselves; the first live registration of a name is the
+/// one found. Registration is safe from any thread; a command runs on the caller's thread and may
+/// run further lines.
+class KR_PLATFORM_API TextCommandMgr {
+public:
+    /// What a run does besides executing the command.
+    struct Options {
+        /// While a transcript records, the line is recorded before the command runs; the lines that
+        /// the command's own work writes are then nested under it and left out.
+        bool record = true;
+        /// The line goes to the application log, and a failure with its message.
+        bool log = true;
+        /// The result's message is written to the console.
+        bool echo = false;
+        /// A command that answers `isAvailable` false is refused.
+        bool checkAvailability = true;
+    };
+
+    static TextCommandMgr& get();
+
+    TextCommandResult executeCommand(std::wstring_view line, const Options& options);
+    TextCommandResult executeCommand(std::wstring_view line) { return executeCommand(line, Options{}); }
+    /// Runs a tokenized line, whose first token is the command name. `output` receives the result's
+    /// message. The flags are those of `Options`, in its order.
+    TextCommandResult executeCommand(const Tokens& tokens, std::wstring& output, bool record, bool log, bool echo,
+                                     bool checkAvailability);
+    TextCommandResult executeCommand(const Tokens& tokens, const Options& options);
+    /// Runs a line without writing anything to the console.
+    TextCommandResult executeCommandWithoutOutput(std::wstring_view line, bool record);
+
+    /// True while a text command runs on any thread.
+    bool runningTextCmds() const { return m_running.load() > 0; }
+
+    /// The command found under the full name, or null.
+    TextCommand* findCommand(std::wstring_view fullName) const;
+    /// The commands found under their names, ordered by full name without regard to case.
+    std::vector<TextCommand*> commands() const;
+    TextCommandSubjectArea* findSubjectArea(std::wstring_view name) const;
+    std::vector<TextCommandSubjectArea*> subjectAreas() const;
+
+    /// The "?" listing: one line per area, then one line per command with its help text.
+    std::wstring help(std::wstring_view prefix = {}, bool all = false) const;
+
+    /// Names compare equal without regard to ASCII case.
+    static bool sameName(std::wstring_view a, std::wstring_view b);
+
+private:
+    friend class TextCommand;
+    friend class TextCommandSubjectArea;
+
+    TextCommandMgr() = default;
+
+    /// Answers whether the command is the one found under its name.
+    bool add(TextCommand* command);
+    void remove(TextCommand* command);
+    bool isFound(const TextCommand* command) const;
+    void add(TextCommandSubjectArea* area);
+    void remove(TextCommandSubjectArea* area);
+
+    TextCommandResult run(TextCommand& command, const Tokens& tokens, const Options& options);
+
+    mutable std::mutex m_mutex;
+    // Keyed by the folded full name; every live registration in order, the first one found.
+    std::map<std::wstring, std::vector<TextCommand*>> m_commands;
+    std::map<std::wstring, std::vector<TextCommandSubjectArea*>> m_areas;
+    std::atomic<int> m_running{0};
+};
+
+} // namespace Kr

@@ -1,0 +1,100 @@
+#include "Foundation/Text/TextCommandParameters.h"
+
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/TextConversion.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace Kr {
+
+namespace {
+
+const std::wstring& emptyText()
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+} // namespace
+
+TextCommandParameters::TextCommandParameters(const Tokens& tokens, std::size_t first)
+{
+    for (std::size_t i = first; i < tokens.tokens(); ++i) {
+        const auto& token = *tokens[i];
+        if (token.kind() == Token::Flag)
+            addFlag(token.text());
+        else if (token.kind() != Token::Comment)
+            addParameter(token.text(), token.kind());
+    }
+}
+
+void TextCommandParameters::addParameter(std::wstring text, Token::Kind kind)
+{
+    m_parameters.push_back({std::move(text), kind});
+}
+
+void TextCommandParameters::addFlag(std::wstring name)
+{
+    m_flags.push_back({std::move(name), m_parameters.size()});
+}
+
+const std::wstring& TextCommandParameters::parameter(std::size_t index) const
+{
+    return index < m_parameters.size() ? m_parameters[index].text : emptyText();
+}
+
+Token::Kind TextCommandParameters::parameterKind(std::size_t index) const
+{
+    return index < m_parameters.size() ? m_parameters[index].kind : Token::Word;
+}
+
+int TextCommandParameters::parameterAsInt(std::size_t index) const
+{
+    if (index >= m_parameters.size())
+        throw std::invalid_argument("missing parameter " + std::to_string(index));
+    std::string text = toUtf8(m_parameters[index].text);
+    std::string_view digits(text);
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
+        digits.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw std::invalid_argument("not an integer: " + text);
+    return value;
+}
+
+const std::wstring& TextCommandParameters::flag(std::size_t index) const
+{
+    return index < m_flags.size() ? m_flags[index].name : emptyText();
+}
+
+bool TextCommandParameters::hasFlag(std::wstring_view name) const
+{
+    for (const auto& entry : m_flags) {
+        if (TextCommandMgr::sameName(entry.name, name))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::wstring> TextCommandParameters::flagParameters(std::wstring_view name) const
+{
+    for (std::size_t i = 0; i < m_flags.size(); ++i) {
+        if (!TextCommandMgr::sameName(m_flags[i].name, name))
+            continue;
+        const std::size_t end = i + 1 < m_flags.size() ? m_flags[i + 1].firstParameter : m_parameters.size();
+        std::vector<std::wstring> texts;
+        for (std::size_t p = m_flags[i].firstParameter; p < end; ++p)
+            texts.push_back(m_parameters[p].text);
+        return texts;
+    }
+    return {};
+}
+
+std::size_t TextCommandParameters::parametersBeforeFlags() const
+{
+    return m_flags.empty() ? m_parameters.size() : m_flags.front().firstParameter;
+}
+
+} // namespace Kr

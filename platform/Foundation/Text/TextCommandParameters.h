@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Foundation/Export.h"
+#include "Foundation/Text/Tokenizer.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kr {
+
+/// The parsed arguments of one text-command line, after the command name: flags (typed with a
+/// leading slash, kept by name without it) and positional parameters, each in the order typed.
+///
+/// Parameters count from 0: `parameter(0)` is the first parameter after the command name, however
+/// many flags stand between. Flags count from 0 as well.
+class KR_PLATFORM_API TextCommandParameters {
+public:
+    struct Parameter {
+        std::wstring text;
+        Token::Kind kind = Token::Word;
+    };
+
+    TextCommandParameters() = default;
+    /// The parameters of the tokens: flags become flags, comments are skipped, everything else is a
+    /// parameter with its token's text and kind.
+    explicit TextCommandParameters(const Tokens& tokens, std::size_t first = 0);
+
+    void addParameter(std::wstring text, Token::Kind kind = Token::Word);
+    void addFlag(std::wstring name);
+
+    std::size_t parameters() const { return m_parameters.size(); }
+    /// The text of parameter `index`; an empty text when there is no such parameter.
+    const std::wstring& parameter(std::size_t index) const;
+    const std::wstring& operator[](std::size_t index) const { return parameter(index); }
+    /// The token kind of parameter `index`, `Token::Word` when there is no such parameter.
+    Token::Kind parameterKind(std::size_t index) const;
+    /// Parameter `index` read as a decimal integer (optional sign, digits, within `int`), without the
+    /// process locale. Throws `std::invalid_argument` for a missing parameter or any other text.
+    int parameterAsInt(std::size_t index) const;
+
+    std::size_t flags() const { return m_flags.size(); }
+    /// The name of flag `index`; an empty text when there is no such flag.
+    const std::wstring& flag(std::size_t index) const;
+    /// Whether the flag was given; names compare without regard to ASCII case.
+    bool hasFlag(std::wstring_view name) const;
+    /// The parameters typed after the first flag of that name and before the next flag, in order.
+    std::vector<std::wstring> flagParameters(std::wstring_view name) const;
+    /// How many parameters were typed before the first flag.
+    std::size_t parametersBeforeFlags() const;
+
+    /// True when the parameters came from a script call rather than a typed or replayed line.
+    bool viaPythonCmd() const { return m_viaPythonCmd; }
+    void viaPythonCmd(bool value) { m_viaPythonCmd = value; }
+
+private:
+    struct FlagEntry {
+        std::wstring name;
+        std::size_t firstParameter; // parameters typed before it
+    };
+
+    std::vector<Parameter> m_parameters;
+    std::vector<FlagEntry> m_flags;
+    bool m_viaPythonCmd = false;
+};
+
+} // namespace Kr

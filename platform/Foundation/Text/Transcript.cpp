@@ -1,0 +1,305 @@
+#include "Foundation/Text/Transcript.h"
+
+#include "Foundation/Text/Strings.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextSyntax.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Kr {
+
+using namespace TextSyntax;
+
+namespace {
+
+bool isBlankText(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), isBlank);
+}
+
+/// The entry as one physical line that reads back as the same tokens: a raw line break outside
+/// quotes separates tokens just as a blank does, and inside quotes it is the same character as
+/// its escape.
+std::wstring asOneLine(std::wstring_view entry)
+{
+    std::wstring line;
+    line.reserve(entry.size());
+    std::size_t i = 0;
+    while (i < entry.size()) {
+        const wchar_t c = entry[i];
+        if (c != quoteChar) {
+            line += isLineBreak(c) ? L' ' : c;
+            ++i;
+            continue;
+        }
+        std::wstring content;
+        bool closed = false;
+        const std::size_t next = readQuoted(entry, i, content, closed);
+        const auto raw = entry.substr(i, next - i);
+        if (std::any_of(raw.begin(), raw.end(), needsEscape))
+            line += Strings::quote(content);
+        else
+            line += raw;
+        i = next;
+    }
+    return line;
+}
+
+std::vector<std::wstring> splitLines(std::wstring_view script)
+{
+    std::vector<std::wstring> lines;
+    std::wstring current;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const wchar_t c = script[i];
+        if (!isLineBreak(c)) {
+            current += c;
+            continue;
+        }
+        if (c == L'\r' && i + 1 < script.size() && script[i + 1] == L'\n')
+            ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty())
+        lines.push_back(std::move(current));
+    return lines;
+}
+
+/// Marks a replay as running and publishes where it stands, restoring the outer replay's state.
+class ReplayScope {
+public:
+    ReplayScope(std::atomic<int>& replaying, std::shared_ptr<ScriptDebugInfo>& slot, std::mutex& mutex,
+                std::shared_ptr<ScriptDebugInfo> info)
+        : m_replaying(replaying)
+        , m_slot(slot)
+        , m_mutex(mutex)
+    {
+        std::lock_guard lock(m_mutex);
+        m_outer = std::exchange(m_slot, std::move(info));
+        ++m_replaying;
+    }
+    ~ReplayScope()
+    {
+        std::lock_guard lock(m_mutex);
+        m_slot = std::move(m_outer);
+        --m_replaying;
+    }
+    ReplayScope(const ReplayScope&) = delete;
+    ReplayScope& operator=(const ReplayScope&) = delete;
+
+private:
+    std::atomic<int>& m_replaying;
+    std::shared_ptr<ScriptDebugInfo>& m_slot;
+    std::mutex& m_mutex;
+    std::shared_ptr<ScriptDebugInfo> m_outer;
+};
+
+} // namespace
+
+TranscriptMgr& TranscriptMgr::get()
+{
+    // Never destroyed: observers and triggers of other libraries outlive ordinary statics.
+    static auto* manager = new TranscriptMgr;
+    return *manager;
+}
+
+int& TranscriptMgr::nestingDepth()
+{
+    thread_local int depth = 0;
+    return depth;
+}
+
+void TranscriptMgr::startRecording(bool newScript)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (newScript)
+            m_lines.clear();
+        m_recordingNewScript = newScript;
+        m_recording = true;
+    }
+    notify([](IReplayObserver& observer) { observer.onBeginRecordScript(); });
+}
+
+void TranscriptMgr::stopRecording()
+{
+    if (!m_recording.exchange(false))
+        return;
+    m_recordingNewScript = false;
+    notify([](IReplayObserver& observer) { observer.onEndRecordScript(); });
+}
+
+void TranscriptMgr::addTranscriptEntry(std::wstring_view line)
+{
+    if (!recording() || isBlankText(line))
+        return;
+    auto entry = asOneLine(line);
+    std::lock_guard lock(m_mutex);
+    m_lines.push_back(std::move(entry));
+}
+
+std::vector<std::wstring> TranscriptMgr::lines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+std::wstring TranscriptMgr::script() const
+{
+    std::wstring text;
+    for (const auto& line : lines()) {
+        text += line;
+        text += L'\n';
+    }
+    return text;
+}
+
+void TranscriptMgr::clearLines()
+{
+    std::lock_guard lock(m_mutex);
+    m_lines.clear();
+}
+
+std::shared_ptr<ScriptDebugInfo> TranscriptMgr::activeScriptDebugInfo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_debugInfo;
+}
+
+Status TranscriptMgr::replayScript(std::wstring_view script, std::size_t stepLine)
+{
+    return replayScript(splitLines(script), stepLine);
+}
+
+Status TranscriptMgr::replayScript(const std::vector<std::wstring>& lines, std::size_t stepLine)
+{
+    auto info = std::make_shared<ScriptDebugInfo>();
+    info->stepLine = stepLine;
+    info->lineCount = lines.size();
+    ReplayScope scope(m_replaying, m_debugInfo, m_mutex, info);
+    notify([](IReplayObserver& observer) { observer.onBeginReplayScript(); });
+
+    Status status;
+    TextCommandMgr::Options options;
+    options.record = false;
+    for (std::size_t index = stepLine > 0 ? stepLine - 1 : 0; index < lines.size(); ++index) {
+        const std::wstring& line = lines[index];
+        const auto start = std::find_if_not(line.begin(), line.end(), isBlank);
+        if (start == line.end() || *start == commentChar)
+            continue;
+        info->currentLine = index + 1;
+        notify([&line](IReplayObserver& observer) { observer.onBeginReplayCommand(line); });
+        const auto result = TextCommandMgr::get().executeCommand(line, options);
+        notify([&line, &result](IReplayObserver& observer) { observer.onEndReplayCommand(line, result); });
+        if (!result.succeeded()) {
+            status.addError(L"Line " + std::to_wstring(index + 1) + L": " + result.message());
+            status.exitCode(result.code());
+            break;
+        }
+    }
+    notify([&status](IReplayObserver& observer) { observer.onEndReplayScript(status); });
+    return status;
+}
+
+void TranscriptMgr::add(IReplayObserver* observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observers.push_back(observer);
+}
+
+void TranscriptMgr::remove(IReplayObserver* observer)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase(m_observers, observer);
+}
+
+void TranscriptMgr::notify(const std::function<void(IReplayObserver&)>& call)
+{
+    std::vector<IReplayObserver*> snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        snapshot = m_observers;
+    }
+    for (auto* observer : snapshot) {
+        {
+            // An observer may have left, even died, during an earlier call.
+            std::lock_guard lock(m_mutex);
+            if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+                continue;
+        }
+        if (observer->transcriptType() == eTextCommands)
+            call(*observer);
+    }
+}
+
+IReplayObserver::IReplayObserver(int transcriptType)
+    : m_transcriptType(transcriptType)
+{
+    TranscriptMgr::get().add(this);
+}
+
+IReplayObserver::IReplayObserver(const IReplayObserver& other)
+    : m_transcriptType(other.m_transcriptType)
+{
+    TranscriptMgr::get().add(this);
+}
+
+IReplayObserver::~IReplayObserver()
+{
+    TranscriptMgr::get().remove(this);
+}
+
+TranscriptTrigger::TranscriptTrigger(bool holdsNestedLines)
+    : m_holdsNestedLines(holdsNestedLines)
+    , m_nested(TranscriptMgr::nestingDepth() > 0)
+{
+    if (m_holdsNestedLines)
+        ++TranscriptMgr::nestingDepth();
+}
+
+TranscriptTrigger::~TranscriptTrigger()
+{
+    if (m_holdsNestedLines)
+        --TranscriptMgr::nestingDepth();
+}
+
+void TranscriptTrigger::writeTranscriptEntry()
+{
+    auto& transcript = TranscriptMgr::get();
+    if (!transcript.recording() || (m_nested && m_ignoreNested))
+        return;
+    std::wstring entry;
+    onCreateTextCommandTranscriptEntry(entry);
+    transcript.addTranscriptEntry(entry);
+}
+
+FunctionTranscriptTrigger::FunctionTranscriptTrigger(Producer producer, bool holdsNestedLines)
+    : TranscriptTrigger(holdsNestedLines)
+    , m_producer(std::move(producer))
+{
+}
+
+void FunctionTranscriptTrigger::write(Producer producer)
+{
+    FunctionTranscriptTrigger trigger(std::move(producer));
+    trigger.writeTranscriptEntry();
+}
+
+void FunctionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    if (m_producer)
+        m_producer(entry);
+}
+
+DisableNestedTranscriptTrigger::DisableNestedTranscriptTrigger()
+{
+    ++TranscriptMgr::nestingDepth();
+}
+
+DisableNestedTranscriptTrigger::~DisableNestedTranscriptTrigger()
+{
+    --TranscriptMgr::nestingDepth();
+}
+
+} // namespace Kr

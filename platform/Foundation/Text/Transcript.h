@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Foundation/Export.h"
+#include "Foundation/Status.h"
+#include "Foundation/Text/TextCommandResult.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kr {
+
+class IReplayObserver;
+
+/// Where a replay stands. `stepLine` is the 1-based line at which the replay began, 0 for a
+/// replay from the start; `currentLine` the 1-based line running now.
+struct ScriptDebugInfo {
+    std::size_t stepLine = 0;
+    std::size_t currentLine = 0;
+    std::size_t lineCount = 0;
+};
+
+/// The transcript: the text-command lines that record what the user does, and their replay.
+///
+/// Lines are kept only while recording, and empty lines are dropped. Every kept entry is one
+/// physical line: a line break outside quotes becomes a blank and one inside quotes its escape,
+/// which the tokenizer reads back as the same tokens. Replaying runs each line through
+/// `Kr::TextCommandMgr` and stops at the first failure. Observers hear of both.
+class KR_PLATFORM_API TranscriptMgr {
+public:
+    enum TranscriptType { eTextCommands = 0 };
+
+    static TranscriptMgr& get();
+
+    bool recording() const { return m_recording.load(); }
+    /// True while the recording began as a new script rather than continuing the kept lines.
+    bool isRecordingNewScript() const { return m_recordingNewScript.load(); }
+    /// A new script starts with no lines; otherwise the kept lines go on.
+    void startRecording(bool newScript = true);
+    void stopRecording();
+
+    /// Whether key events are recorded as well; off by default.
+    bool recordKeyEvent() const { return m_recordKeyEvent.load(); }
+    void recordKeyEvent(bool value) { m_recordKeyEvent = value; }
+
+    /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
+    void addTranscriptEntry(std::wstring_view line);
+    std::vector<std::wstring> lines() const;
+    /// The kept lines, each ended by a line feed.
+    std::wstring script() const;
+    void clearLines();
+
+    bool replaying() const { return m_replaying.load() > 0; }
+    /// Null unless a replay runs.
+    std::shared_ptr<ScriptDebugInfo> activeScriptDebugInfo() const;
+    /// Runs the lines from `stepLine` (1-based; 0 or 1 from the start), skipping blank and comment
+    /// lines. Answers an error naming the line at the first command that fails.
+    Status replayScript(const std::vector<std::wstring>& lines, std::size_t stepLine = 0);
+    /// Splits the text at its line breaks and replays the lines.
+    Status replayScript(std::wstring_view script, std::size_t stepLine = 0);
+
+private:
+    friend class IReplayObserver;
+    friend class TranscriptTrigger;
+    friend class DisableNestedTranscriptTrigger;
+
+    TranscriptMgr() = default;
+
+    void add(IReplayObserver* observer);
+    void remove(IReplayObserver* observer);
+    void notify(const std::function<void(IReplayObserver&)>& call);
+
+    /// Triggers and guards alive on this thread that hold back the lines of later triggers.
+    static int& nestingDepth();
+
+    mutable std::mutex m_mutex;
+    std::vector<std::wstring> m_lines;
+    std::vector<IReplayObserver*> m_observers;
+    std::shared_ptr<ScriptDebugInfo> m_debugInfo;
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_recordingNewScript{false};
+    std::atomic<bool> m_recordKeyEvent{false};
+    std::atomic<int> m_replaying{0};
+};
+
+/// Hears when recording and replaying begin and end. Subscribes in its constructor (a copy
+/// subscribes too) and leaves in its destructor, also in the middle of a notification.
+class KR_PLATFORM_API IReplayObserver {
+public:
+    explicit IReplayObserver(int transcriptType = TranscriptMgr::eTextCommands);
+    IReplayObserver(const IReplayObserver& other);
+    IReplayObserver& operator=(const IReplayObserver&) { return *this; }
+    virtual ~IReplayObserver();
+
+    int transcriptType() const { return m_transcriptType; }
+
+protected:
+    friend class TranscriptMgr;
+
+    virtual void onBeginRecordScript() {}
+    virtual void onEndRecordScript() {}
+    virtual void onBeginReplayScript() {}
+    virtual void onEndReplayScript(const Status&) {}
+    virtual void onBeginReplayCommand(const std::wstring&) {}
+    virtual void onEndReplayCommand(const std::wstring&, const TextCommandResult&) {}
+
+private:
+    int m_transcriptType;
+};
+
+/// Writes one transcript line for whatever its owner is doing. `writeTranscriptEntry` asks
+/// `onCreateTextCommandTranscriptEntry` for the line only while the transcript records, and only
+/// when the trigger is not nested: a trigger made while another trigger made with
+/// `holdsNestedLines` (or a `DisableNestedTranscriptTrigger`) lives on the same thread is nested,
+/// and writes nothing unless told with `setIgnoreNestedTrigger(false)`.
+class KR_PLATFORM_API TranscriptTrigger {
+public:
+    explicit TranscriptTrigger(bool holdsNestedLines = true);
+    virtual ~TranscriptTrigger();
+    TranscriptTrigger(const TranscriptTrigger&) = delete;
+    TranscriptTrigger& operator=(const TranscriptTrigger&) = delete;
+
+    void writeTranscriptEntry();
+
+    /// Whether another trigger already lived when this one was made.
+    bool isNested() const { return m_nested; }
+    /// False lets a nested trigger write all the same.
+    void setIgnoreNestedTrigger(bool value) { m_ignoreNested = value; }
+
+protected:
+    /// Fills the line; leaving it empty writes nothing.
+    virtual void onCreateTextCommandTranscriptEntry(std::wstring& entry) = 0;
+
+private:
+    bool m_holdsNestedLines;
+    bool m_nested;
+    bool m_ignoreNested = true;
+};
+
+/// A transcript trigger whose line comes from a function: a trigger states only its line.
+///
+///     Kr::FunctionTranscriptTrigger::write([&](std::wstring& line) { line = L"Messages.Dismiss " + key; });
+class KR_PLATFORM_API FunctionTranscriptTrigger final : public TranscriptTrigger {
+public:
+    using Producer = std::function<void(std::wstring& entry)>;
+
+    explicit FunctionTranscriptTrigger(Producer producer, bool holdsNestedLines = true);
+
+    /// Makes a trigger, writes its line and drops it.
+    static void write(Producer producer);
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    Producer m_producer;
+};
+
+/// While it lives, the triggers made on this thread count as nested and write nothing, unless
+/// told otherwise.
+class KR_PLATFORM_API DisableNestedTranscriptTrigger {
+public:
+    DisableNestedTranscriptTrigger();
+    ~DisableNestedTranscriptTrigger();
+    DisableNestedTranscriptTrigger(const DisableNestedTranscriptTrigger&) = delete;
+    DisableNestedTranscriptTrigger& operator=(const DisableNestedTranscriptTrigger&) = delete;
+};
+
+} // namespace Kr

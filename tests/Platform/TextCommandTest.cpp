@@ -1,0 +1,247 @@
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Text/Console.h"
+#include "Foundation/Text/PythonTextCommandInfo.h"
+#include "Foundation/Text/Strings.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/Transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+Kr::TextCommandResult run(std::wstring_view line)
+{
+    return Kr::TextCommandMgr::get().executeCommand(line);
+}
+
+/// A command that keeps the parameters of its last run.
+class RecordingCommand {
+public:
+    explicit RecordingCommand(std::wstring group = L"Test", std::wstring name = L"Echo")
+        : m_command(std::move(group), std::move(name), L"Echo the first parameter",
+                    [this](const Kr::TextCommandParameters& parameters) {
+                        last = parameters;
+                        ++runs;
+                        return Kr::TextCommandResult(0, parameters.parameter(0));
+                    })
+    {
+    }
+
+    Kr::FunctionTextCommand& command() { return m_command; }
+
+    std::optional<Kr::TextCommandParameters> last;
+    int runs = 0;
+
+private:
+    Kr::FunctionTextCommand m_command;
+};
+
+} // namespace
+
+TEST(TextCommandTest, ALineRunsTheCommandWithItsFlagsAndParametersCountedFromZero)
+{
+    RecordingCommand echo;
+    const auto result = run(L"test.ECHO first /o name \"two words\" -5 /On # a comment");
+
+    EXPECT_EQ(result.code(), 0);
+    EXPECT_EQ(result.message(), L"first");
+    ASSERT_TRUE(echo.last);
+    const auto& p = *echo.last;
+    ASSERT_EQ(p.parameters(), 4u);
+    EXPECT_EQ(p.parameter(0), L"first");
+    EXPECT_EQ(p[2], L"two words");
+    EXPECT_EQ(p.parameterKind(2), Kr::Token::String);
+    EXPECT_EQ(p.parameterKind(3), Kr::Token::Number);
+    EXPECT_EQ(p.parameter(9), L"");
+    EXPECT_EQ(p.flags(), 2u);
+    EXPECT_EQ(p.flag(1), L"On");
+    EXPECT_TRUE(p.hasFlag(L"on"));
+    EXPECT_FALSE(p.hasFlag(L"off"));
+    EXPECT_EQ(p.parametersBeforeFlags(), 1u);
+    EXPECT_EQ(p.flagParameters(L"o"), (std::vector<std::wstring>{L"name", L"two words", L"-5"}));
+    EXPECT_TRUE(p.flagParameters(L"on").empty());
+    EXPECT_EQ(p.parameterAsInt(3), -5);
+}
+
+TEST(TextCommandTest, ParameterAsIntAcceptsOnlyWholeDecimalNumbers)
+{
+    Kr::TextCommandParameters p;
+    for (const std::wstring text : {L"+94", L"-2147483648", L"2147483648", L"12a", L"", L"+-1", L"1.5"})
+        p.addParameter(text);
+    EXPECT_EQ(p.parameterAsInt(0), 94);
+    EXPECT_EQ(p.parameterAsInt(1), -2147483647 - 1);
+    for (std::size_t bad = 2; bad <= 7; ++bad)
+        EXPECT_THROW(p.parameterAsInt(bad), std::invalid_argument) << bad;
+}
+
+TEST(TextCommandTest, UnknownCommandsAndBrokenLinesAreRefused)
+{
+    const auto unknown = run(L"No.Such a b");
+    EXPECT_EQ(unknown.code(), 1);
+    EXPECT_EQ(unknown.message(), L"There is no command No.Such. Use ? to get help on available commands");
+    EXPECT_TRUE(unknown.status().isError());
+
+    RecordingCommand echo;
+    EXPECT_EQ(run(L"Test.Echo \"open").code(), 1);
+    EXPECT_EQ(echo.runs, 0);
+
+    EXPECT_EQ(run(L"  # only a comment").code(), 0);
+    EXPECT_EQ(echo.runs, 0);
+}
+
+TEST(TextCommandTest, ASecondRegistrationUnderATakenNameNeitherReplacesNorRemovesTheFirst)
+{
+    RecordingCommand first;
+    {
+        auto second = std::make_unique<RecordingCommand>(L"TEST", L"echo");
+        EXPECT_TRUE(first.command().isRegistered());
+        EXPECT_FALSE(second->command().isRegistered());
+        run(L"Test.Echo x");
+        EXPECT_EQ(first.runs, 1);
+        EXPECT_EQ(second->runs, 0);
+    }
+    EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Test.Echo"), &first.command());
+    run(L"Test.Echo x");
+    EXPECT_EQ(first.runs, 2);
+}
+
+TEST(TextCommandTest, WhenTheFoundCommandLeavesTheNextRegistrationOfItsNameIsFound)
+{
+    auto first = std::make_unique<RecordingCommand>();
+    RecordingCommand later;
+    first.reset();
+    EXPECT_TRUE(later.command().isRegistered());
+    run(L"Test.Echo x");
+    EXPECT_EQ(later.runs, 1);
+}
+
+TEST(TextCommandTest, ADestroyedCommandIsNoLongerFound)
+{
+    {
+        RecordingCommand echo(L"Gone", L"Soon");
+        EXPECT_EQ(run(L"Gone.Soon").code(), 0);
+    }
+    EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Gone.Soon"), nullptr);
+    EXPECT_EQ(run(L"Gone.Soon").code(), 1);
+}
+
+TEST(TextCommandTest, FailuresInsideACommandBecomeFailedResults)
+{
+    Kr::FunctionTextCommand throwing(L"Test", L"Throw", L"", [](const Kr::TextCommandParameters& p) {
+        return Kr::TextCommandResult(0, std::to_wstring(p.parameterAsInt(0)));
+    });
+    class Unavailable : public Kr::TextCommand {
+    public:
+        Unavailable()
+            : TextCommand(L"Test", L"Unavailable", L"")
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override { return false; }
+    } unavailable;
+
+    EXPECT_EQ(run(L"Test.Throw 12").message(), L"12");
+    const auto thrown = run(L"Test.Throw twelve");
+    EXPECT_EQ(thrown.code(), 1);
+    EXPECT_NE(thrown.message().find(L"Test.Throw failed"), std::wstring::npos);
+
+    EXPECT_EQ(run(L"Test.Unavailable").message(), L"Command Test.Unavailable is not available in this context");
+    Kr::TextCommandMgr::Options anyway;
+    anyway.checkAvailability = false;
+    EXPECT_EQ(Kr::TextCommandMgr::get().executeCommand(L"Test.Unavailable", anyway).code(), 0);
+}
+
+TEST(TextCommandTest, HelpListsVisibleCommandsAndAreas)
+{
+    Kr::TextCommandSubjectArea area(L"Testing", L"Commands of the tests");
+    Kr::TextCommandSubjectArea hiddenArea(L"Debug", L"Hidden Debug Text commands", true);
+    RecordingCommand echo;
+    Kr::FunctionTextCommand secret(L"Test", L"Secret", L"Hidden one", {}, {}, true);
+
+    const auto help = run(L"?").message();
+    EXPECT_NE(help.find(L"Testing: Commands of the tests"), std::wstring::npos);
+    EXPECT_NE(help.find(L"Test.Echo  Echo the first parameter"), std::wstring::npos);
+    EXPECT_EQ(help.find(L"Debug"), std::wstring::npos);
+    EXPECT_EQ(help.find(L"Test.Secret"), std::wstring::npos);
+
+    const auto all = run(L"? test.s /all").message();
+    EXPECT_EQ(all, L"Test.Secret  Hidden one");
+    EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"debug"), &hiddenArea);
+}
+
+TEST(TextCommandTest, EchoWritesTheMessageToTheConsoleAndTokensGiveTheirOutput)
+{
+    RecordingCommand echo;
+    Kr::ConsoleCapture console;
+    Kr::TextCommandMgr::Options options;
+    options.echo = true;
+    Kr::TextCommandMgr::get().executeCommand(L"Test.Echo shown", options);
+    Kr::TextCommandMgr::get().executeCommandWithoutOutput(L"Test.Echo hidden", false);
+
+    Kr::Tokens tokens;
+    Kr::Tokenizer::get().parse(L"Test.Echo \"from tokens\"", tokens);
+    std::wstring output;
+    Kr::TextCommandMgr::get().executeCommand(tokens, output, true, true, false, true);
+    EXPECT_EQ(output, L"from tokens");
+    EXPECT_EQ(console.lines(), std::vector<std::wstring>{L"shown"});
+}
+
+TEST(TextCommandTest, RunningIsVisibleToTheCommandItself)
+{
+    bool seen = false;
+    Kr::FunctionTextCommand probe(L"Test", L"Probe", L"", [&seen](const Kr::TextCommandParameters&) {
+        seen = Kr::TextCommandMgr::get().runningTextCmds();
+        return Kr::TextCommandResult();
+    });
+    EXPECT_FALSE(Kr::TextCommandMgr::get().runningTextCmds());
+    run(L"Test.Probe");
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(Kr::TextCommandMgr::get().runningTextCmds());
+}
+
+TEST(TextCommandTest, ATypedLineIsRecordedAndTheLinesOfItsOwnWorkAreNot)
+{
+    Kr::FunctionTextCommand start(L"Commands", L"Start", L"", [](const Kr::TextCommandParameters& p) {
+        Kr::FunctionTranscriptTrigger::write([&p](std::wstring& line) { line = L"Commands.Start " + p.parameter(0); });
+        return Kr::TextCommandResult();
+    });
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording();
+    run(L"commands.start   \"Box Command\"  # note");
+    Kr::TextCommandMgr::Options unrecorded;
+    unrecorded.record = false;
+    Kr::TextCommandMgr::get().executeCommand(L"Commands.Start Other", unrecorded);
+    transcript.stopRecording();
+
+    EXPECT_EQ(transcript.lines(),
+              (std::vector<std::wstring>{L"commands.start \"Box Command\"", L"Commands.Start Other"}));
+}
+
+TEST(TextCommandTest, ScriptDescriptionsAndCommandsPointAtEachOtherWhileBothLive)
+{
+    auto command = std::make_unique<RecordingCommand>(L"Commands", L"AngleManipulatorEvent");
+    {
+        Kr::PythonTextCommandInfo info("si", "%s%d", "", {}, {"target", "state"});
+        command->command().install(&info);
+        info.install(&command->command());
+        EXPECT_EQ(command->command().pythonInfo(), &info);
+        EXPECT_EQ(info.requiredArguments(), 2u);
+        EXPECT_FALSE(info.acceptsArgumentCount(1));
+    }
+    EXPECT_EQ(command->command().pythonInfo(), nullptr);
+
+    Kr::PythonTextCommandInfo start("s|O", "%s", "%x", {}, {"name", "args"});
+    EXPECT_TRUE(start.acceptsArgumentCount(1));
+    EXPECT_TRUE(start.acceptsArgumentCount(2));
+    EXPECT_FALSE(start.acceptsArgumentCount(3));
+    start.install(&command->command());
+    command->command().install(&start);
+    command.reset();
+    EXPECT_EQ(start.command(), nullptr);
+}

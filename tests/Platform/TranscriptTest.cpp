@@ -1,0 +1,196 @@
+#include "Foundation/Text/Transcript.h"
+#include "Foundation/Text/Strings.h"
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextCommandMgr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A trigger that counts how often it is asked for its line.
+class CountingTrigger : public Kr::TranscriptTrigger {
+public:
+    explicit CountingTrigger(std::wstring line, bool holdsNestedLines = true)
+        : TranscriptTrigger(holdsNestedLines)
+        , m_line(std::move(line))
+    {
+    }
+    int asked = 0;
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override
+    {
+        ++asked;
+        entry = m_line;
+    }
+
+private:
+    std::wstring m_line;
+};
+
+class TranscriptTest : public testing::Test {
+protected:
+    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
+
+    void write(const std::wstring& line)
+    {
+        Kr::FunctionTranscriptTrigger::write([&line](std::wstring& entry) { entry = line; });
+    }
+};
+
+/// Notes everything it hears, and can leave in the middle of a replay.
+class Observer : public Kr::IReplayObserver {
+public:
+    std::vector<std::wstring> heard;
+    Observer** selfDestructOnCommand = nullptr;
+
+protected:
+    void onBeginRecordScript() override { heard.push_back(L"begin record"); }
+    void onEndRecordScript() override { heard.push_back(L"end record"); }
+    void onBeginReplayScript() override
+    {
+        const auto info = Kr::TranscriptMgr::get().activeScriptDebugInfo();
+        heard.push_back(L"begin replay at " + std::to_wstring(info ? info->stepLine : 99));
+    }
+    void onEndReplayScript(const Kr::Status& status) override
+    {
+        heard.push_back(L"end replay " + std::to_wstring(status.exitCode()));
+    }
+    void onBeginReplayCommand(const std::wstring& line) override { heard.push_back(L"run " + line); }
+    void onEndReplayCommand(const std::wstring&, const Kr::TextCommandResult& result) override
+    {
+        heard.push_back(L"ran " + std::to_wstring(result.code()));
+        if (selfDestructOnCommand) {
+            auto** self = selfDestructOnCommand;
+            delete this;
+            *self = nullptr;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(TranscriptTest, LinesAreKeptOnlyWhileRecordingAndEmptyOnesAreDropped)
+{
+    {
+        CountingTrigger idle(L"Commands.Start Idle");
+        idle.writeTranscriptEntry();
+        EXPECT_EQ(idle.asked, 0);
+    }
+
+    transcript.startRecording();
+    write(L"Commands.Start Box");
+    write(L"");
+    write(L"   ");
+    transcript.stopRecording();
+    write(L"Commands.Start Late");
+
+    EXPECT_EQ(transcript.lines(), std::vector<std::wstring>{L"Commands.Start Box"});
+
+    transcript.startRecording(false);
+    EXPECT_FALSE(transcript.isRecordingNewScript());
+    write(L"Commands.Start Sphere");
+    EXPECT_EQ(transcript.lines().size(), 2u);
+    transcript.startRecording(true);
+    EXPECT_TRUE(transcript.isRecordingNewScript());
+    EXPECT_TRUE(transcript.lines().empty());
+}
+
+TEST_F(TranscriptTest, LinesWrittenWhileAnOuterTriggerLivesAreSuppressed)
+{
+    transcript.startRecording();
+    {
+        CountingTrigger outer(L"CommandPresets.Load 1");
+        outer.writeTranscriptEntry();
+        CountingTrigger inner(L"Commands.SetString k v");
+        inner.writeTranscriptEntry();
+        EXPECT_EQ(inner.asked, 0);
+        EXPECT_TRUE(inner.isNested());
+
+        CountingTrigger wanted(L"Commands.Start Nested");
+        wanted.setIgnoreNestedTrigger(false);
+        wanted.writeTranscriptEntry();
+    }
+    {
+        // A trigger that does not hold nested lines lets later ones through.
+        CountingTrigger open(L"Commands.Start Open", false);
+        open.writeTranscriptEntry();
+        write(L"Commands.Start After");
+    }
+    {
+        Kr::DisableNestedTranscriptTrigger off;
+        write(L"Commands.Start Hidden");
+    }
+    write(L"Commands.Start Last");
+
+    EXPECT_EQ(transcript.lines(),
+              (std::vector<std::wstring>{L"CommandPresets.Load 1", L"Commands.Start Nested", L"Commands.Start Open",
+                                         L"Commands.Start After", L"Commands.Start Last"}));
+}
+
+TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
+{
+    const std::wstring value = L"a\r\nCommands.Start Evil";
+    transcript.startRecording();
+    write(L"Messages.Dismiss key \"" + value + L"\"");
+    write(L"Commands.SetString\nkey " + Kr::Strings::quote(value));
+    transcript.stopRecording();
+
+    const auto lines = transcript.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find_first_of(L"\r\n"), std::wstring::npos);
+        Kr::Tokens tokens;
+        ASSERT_TRUE(Kr::Tokenizer::get().parse(line, tokens));
+        ASSERT_EQ(tokens.tokens(), 3u);
+        EXPECT_EQ(tokens[2]->text(), value);
+    }
+}
+
+TEST_F(TranscriptTest, ReplayRunsEachLineUntilTheFirstFailure)
+{
+    std::vector<std::wstring> ran;
+    Kr::FunctionTextCommand step(L"Test", L"Step", L"", [&ran](const Kr::TextCommandParameters& p) {
+        ran.push_back(p.parameter(0));
+        return p.hasFlag(L"fail") ? Kr::TextCommandResult(3, L"refused") : Kr::TextCommandResult();
+    });
+    Observer observer;
+
+    const auto status = transcript.replayScript(L"Test.Step one\r\n\n# comment\n  Test.Step \"two words\"\n"
+                                                L"Test.Step three /fail\nTest.Step four\n");
+    EXPECT_EQ(ran, (std::vector<std::wstring>{L"one", L"two words", L"three"}));
+    EXPECT_TRUE(status.isError());
+    EXPECT_EQ(status.exitCode(), 3);
+    EXPECT_EQ(status.toString(), L"Line 5: refused");
+    EXPECT_FALSE(transcript.replaying());
+    EXPECT_EQ(transcript.activeScriptDebugInfo(), nullptr);
+    EXPECT_EQ(observer.heard.front(), L"begin replay at 0");
+    EXPECT_EQ(observer.heard.back(), L"end replay 3");
+    EXPECT_EQ(observer.heard.size(), 8u);
+
+    ran.clear();
+    EXPECT_TRUE(transcript.replayScript(std::vector<std::wstring>{L"Test.Step a", L"Test.Step b"}, 2).isOk());
+    EXPECT_EQ(ran, std::vector<std::wstring>{L"b"});
+}
+
+TEST_F(TranscriptTest, ObserversHearRecordingAndMayLeaveDuringANotification)
+{
+    Observer steady;
+    auto* leaving = new Observer;
+    leaving->selfDestructOnCommand = &leaving;
+    Kr::FunctionTextCommand noop(L"Test", L"Noop", L"",
+                                 [](const Kr::TextCommandParameters&) { return Kr::TextCommandResult(); });
+
+    transcript.startRecording();
+    transcript.stopRecording();
+    EXPECT_TRUE(transcript.replayScript(L"Test.Noop\nTest.Noop").isOk());
+    EXPECT_EQ(leaving, nullptr);
+
+    const Observer copy = steady;
+    transcript.startRecording();
+    transcript.stopRecording();
+    EXPECT_EQ(steady.heard, (std::vector<std::wstring>{L"begin record", L"end record", L"begin replay at 0",
+                                                       L"run Test.Noop", L"ran 0", L"run Test.Noop", L"ran 0",
+                                                       L"end replay 0", L"begin record", L"end record"}));
+    EXPECT_EQ(copy.heard.size(), steady.heard.size());
+}
