@@ -15,21 +15,21 @@ namespace {
 std::vector<std::string> g_events;
 
 /// A two-level notifier, each level with a factory of its own.
-class Part : public Kv::ScNotifier {
+class Housing : public Kv::ScNotifier {
 public:
-    static Part* make()
+    static Housing* make()
     {
-        auto* part = new Part;
+        auto* part = new Housing;
         part->postCreation();
         return part;
     }
-    ~Part() override { notifyDestruction(); }
+    ~Housing() override { notifyDestruction(); }
 
 protected:
-    Part() { queueCompanionCreation<Part>(); }
+    Housing() { queueCompanionCreation<Housing>(); }
 };
 
-class Bolt : public Part {
+class Bolt : public Housing {
 public:
     static Bolt* make()
     {
@@ -44,14 +44,14 @@ protected:
 
 } // namespace
 
-KV_COMPANION_CLASS_FACTORY_INSTANCE(Part);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Housing);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Bolt);
 
 namespace {
 
-class PartCompanion : public Kv::ScCompanion<Part> {
+class HousingCompanion : public Kv::ScCompanion<Housing> {
 public:
-    explicit PartCompanion(Part* part)
+    explicit HousingCompanion(Housing* part)
         : ScCompanion(part)
     {
     }
@@ -67,17 +67,17 @@ protected:
     void onNotifierDestroyed() override { ++destroyedHooks; }
 };
 
-class BoltCompanion : public PartCompanion {
+class BoltCompanion : public HousingCompanion {
 public:
     explicit BoltCompanion(Bolt* bolt)
-        : PartCompanion(bolt)
+        : HousingCompanion(bolt)
     {
     }
 };
 
-class TrackedCompanion : public Kv::FACompanion<Part> {
+class TrackedCompanion : public Kv::FACompanion<Housing> {
 public:
-    explicit TrackedCompanion(Part* part)
+    explicit TrackedCompanion(Housing* part)
         : FACompanion(part)
     {
     }
@@ -117,9 +117,9 @@ TEST(StateChangeNotifierTest, DerivedLevelCompanionsKeepTheBaseLevelCreatorsFrom
     auto& bolts = Kv::CompanionClassFactoryFor<Bolt>::get();
     bolts.addCreator(recordingCreator<BoltCompanion, Bolt>("bolt 1"));
     bolts.addCreator(recordingCreator<TrackedCompanion, Bolt>("bolt 2"));
-    auto& parts = Kv::CompanionClassFactoryFor<Part>::get();
-    parts.addCreator(recordingCreator<PartCompanion, Part>("part 1"));
-    parts.addCreator(recordingCreator<PartCompanion, Part>("part 2"));
+    auto& housings = Kv::CompanionClassFactoryFor<Housing>::get();
+    housings.addCreator(recordingCreator<HousingCompanion, Housing>("housing 1"));
+    housings.addCreator(recordingCreator<HousingCompanion, Housing>("housing 2"));
 
     std::unique_ptr<Bolt> bolt(Bolt::make());
     EXPECT_EQ(g_events, (std::vector<std::string>{"bolt 1", "bolt 2", "created"}));
@@ -137,12 +137,12 @@ TEST(StateChangeNotifierTest, DerivedLevelCompanionsKeepTheBaseLevelCreatorsFrom
 TEST(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsThemAllAndTheCheckReportsWhatIsMissing)
 {
     Kv::CompanionClassFactoryFor<Bolt>::get().addCreator(recordingCreator<BoltCompanion, Bolt>("bolt"));
-    auto& parts = Kv::CompanionClassFactoryFor<Part>::get();
-    parts.addCreator(recordingCreator<PartCompanion, Part>("part 1"));
-    parts.addCreator(recordingCreator<PartCompanion, Part>("part 2", false));
+    auto& housings = Kv::CompanionClassFactoryFor<Housing>::get();
+    housings.addCreator(recordingCreator<HousingCompanion, Housing>("housing 1"));
+    housings.addCreator(recordingCreator<HousingCompanion, Housing>("housing 2", false));
 
     std::unique_ptr<Bolt> bolt(Bolt::make());
-    EXPECT_EQ(g_events, (std::vector<std::string>{"bolt", "part 1", "part 2", "created"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"bolt", "housing 1", "housing 2", "created"}));
     // The part creator found the bolt companion (a part companion) and made nothing.
     EXPECT_EQ(bolt->companions().size(), 1u);
     EXPECT_EQ(bolt->expectedCompanionCount(), 2u);
@@ -164,9 +164,9 @@ TEST(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsThemAllAndTheCheckRe
 
 TEST(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNotifier)
 {
-    Kv::CompanionClassFactoryFor<Part>::get().addCreator(&Kv::createCompanionOnce<PartCompanion, Part>);
-    auto* part = Part::make();
-    Kr::StrongRef<PartCompanion> kept(static_cast<PartCompanion*>(part->companions().at(0).get()));
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
+    auto* part = Housing::make();
+    Kr::StrongRef<HousingCompanion> kept(static_cast<HousingCompanion*>(part->companions().at(0).get()));
 
     part->notifyDestruction();
     part->notifyDestruction();
@@ -178,9 +178,9 @@ TEST(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNo
 
 TEST(StateChangeNotifierTest, ACopySharesNotificationsButIsNotRegistered)
 {
-    Kv::CompanionClassFactoryFor<Part>::get().addCreator(&Kv::createCompanionOnce<PartCompanion, Part>);
-    std::unique_ptr<Part> part(Part::make());
-    auto* companion = static_cast<PartCompanion*>(part->companions().at(0).get());
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
+    std::unique_ptr<Housing> part(Housing::make());
+    auto* companion = static_cast<HousingCompanion*>(part->companions().at(0).get());
     auto& registry = Kv::ActiveNotifiers::get();
     const auto registered = registry.size();
     {
@@ -198,8 +198,8 @@ TEST(StateChangeNotifierTest, ACopySharesNotificationsButIsNotRegistered)
 
 TEST(StateChangeNotifierTest, ADestroyedCompanionHearsNothingFromNotificationsThatOutliveIt)
 {
-    Kv::CompanionClassFactoryFor<Part>::get().addCreator(&Kv::createCompanionOnce<PartCompanion, Part>);
-    auto* part = Part::make();
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
+    auto* part = Housing::make();
     auto created = part->createdNotification();
     auto destroying = part->destroyingNotification();
     delete part; // releases the only reference to the companion
@@ -212,14 +212,14 @@ TEST(StateChangeNotifierTest, ADestroyedCompanionHearsNothingFromNotificationsTh
 
 TEST(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifierAndLateCreatorsReachLiveNotifiers)
 {
-    std::unique_ptr<Part> first(Part::make());
-    std::unique_ptr<Part> second(Part::make());
+    std::unique_ptr<Housing> first(Housing::make());
+    std::unique_ptr<Housing> second(Housing::make());
     EXPECT_EQ(Kv::ActiveNotifiers::get().size(), 2u);
 
     // A library that loads late adds its creators and gives existing notifiers their companions;
     // a companion whose creation hook destroys the other notifier leaves the walk valid.
-    Kv::CompanionClassFactoryFor<Part>::get().addCreator(&Kv::createCompanionOnce<PartCompanion, Part>);
-    Part* survivor = nullptr;
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
+    Housing* survivor = nullptr;
     auto destroyOther = std::make_shared<Kv::Notification<>>();
     for (auto* part : {first.get(), second.get()})
         part->createdNotification()->subscribe(destroyOther.get(), [&, part] {
@@ -231,7 +231,7 @@ TEST(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifierAndLateCreatorsR
     Kv::ActiveNotifiers::get().createCompanion();
     ASSERT_NE(survivor, nullptr);
     EXPECT_EQ(Kv::ActiveNotifiers::get().size(), 1u);
-    EXPECT_EQ(companionsOf<PartCompanion>(*survivor), 1);
+    EXPECT_EQ(companionsOf<HousingCompanion>(*survivor), 1);
 
     first.reset();
     second.reset();
@@ -243,7 +243,7 @@ TEST(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifierAndLateCreatorsR
 
 TEST(CompanionTest, ACompanionWithoutNotifierSubscribesToNothing)
 {
-    Kr::StrongRef<PartCompanion> companion(new PartCompanion(nullptr));
+    Kr::StrongRef<HousingCompanion> companion(new HousingCompanion(nullptr));
     EXPECT_TRUE(companion->subscriptions().empty());
     EXPECT_EQ(companion->getNotifier(), nullptr);
     EXPECT_EQ(companion->createdHooks, 0);
