@@ -1,0 +1,214 @@
+#include "Common/Notification.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+// Counts the allocations made while a test watches, to show that firing allocates nothing.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+
+struct AllocationCounter {
+    AllocationCounter()
+    {
+        g_allocations = 0;
+        g_counting = true;
+    }
+    ~AllocationCounter() { g_counting = false; }
+    int count() const { return g_allocations; }
+};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting)
+        ++g_allocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+using IntNotification = Kv::Notification<int>;
+
+int a, b, c; // subscriber keys
+
+} // namespace
+
+TEST(NotificationTest, AKeyKeepsItsFirstCallbackAndEmptyOrNullSubscriptionsAreIgnored)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int first = 0, second = 0;
+    notification->subscribe(&a, [&](int) { ++first; });
+    notification->subscribe(&a, [&](int) { ++second; });
+    notification->subscribe(nullptr, [&](int) { ++second; });
+    notification->subscribe(&b, {});
+
+    notification->notify(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(notification->subscriberCount(), 1u);
+}
+
+TEST(NotificationTest, UnsubscribingAnUnknownOrNullKeyLeavesTheOthers)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int calls = 0;
+    notification->subscribe(&a, [&](int) { ++calls; });
+    notification->unsubscribe(&b);
+    notification->unsubscribe(nullptr);
+    notification->notify(1);
+    EXPECT_EQ(calls, 1);
+
+    notification->unsubscribe(&a);
+    notification->notify(1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(NotificationTest, FiringStaysValidWhileCallbacksUnsubscribe)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int selfCalls = 0, otherCalls = 0, mutualCalls = 0;
+    // Unsubscribes itself: called once, and the others still hear the firing.
+    notification->subscribe(&a, [&](int) {
+        ++selfCalls;
+        notification->unsubscribe(&a);
+    });
+    // Each of these removes the other; whichever runs first stops the other's call.
+    notification->subscribe(&b, [&](int) {
+        ++mutualCalls;
+        notification->unsubscribe(&c);
+    });
+    notification->subscribe(&c, [&](int) {
+        ++mutualCalls;
+        notification->unsubscribe(&b);
+    });
+    int key;
+    notification->subscribe(&key, [&](int) { ++otherCalls; });
+
+    notification->notify(1);
+    notification->notify(2);
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(mutualCalls, 2); // one in each firing, by the survivor
+    EXPECT_EQ(otherCalls, 2);
+    EXPECT_EQ(notification->subscriberCount(), 2u);
+}
+
+TEST(NotificationTest, FiringStaysValidWhenACallbackFiresAgainSubscribesOrDropsTheOwner)
+{
+    auto owner = std::make_shared<IntNotification>();
+    std::weak_ptr<IntNotification> watch = owner;
+    std::vector<int> heard;
+    int joinerCalls = 0;
+    owner->subscribe(&a, [&](int value) {
+        heard.push_back(value);
+        if (value == 1)
+            owner->notify(2);
+    });
+    owner->subscribe(&b, [&](int value) {
+        heard.push_back(10 * value);
+        if (value != 1)
+            return;
+        owner->subscribe(&c, [&](int) { ++joinerCalls; });
+        owner.reset(); // the last reference besides the firing's own
+    });
+
+    watch.lock()->notify(1);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2, 20, 10}));
+    EXPECT_EQ(joinerCalls, 0);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(NotificationTest, ASubscriberAddedWhileFiringJoinsTheNextFiring)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int joinerCalls = 0;
+    notification->subscribe(&a, [&](int) { notification->subscribe(&b, [&](int) { ++joinerCalls; }); });
+    notification->notify(1);
+    EXPECT_EQ(joinerCalls, 0);
+    notification->notify(2);
+    EXPECT_EQ(joinerCalls, 1);
+}
+
+TEST(NotificationTest, ByValuePayloadsAreCopiedPerSubscriberAndReferencesAreShared)
+{
+    auto text = std::make_shared<Kv::Notification<std::wstring>>();
+    std::vector<std::wstring> seen;
+    text->subscribe(&a, [&](std::wstring value) {
+        seen.push_back(value);
+        value = L"changed";
+    });
+    text->subscribe(&b, [&](std::wstring value) {
+        seen.push_back(value);
+        value = L"changed";
+    });
+    text->notify(L"original");
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"original", L"original"}));
+
+    auto question = std::make_shared<Kv::Notification<bool&>>();
+    EXPECT_TRUE(Kv::ask(question, true));
+    question->subscribe(&a, [](bool& answer) { answer = false; });
+    question->subscribe(&b, [](bool& answer) { answer = false; });
+    EXPECT_FALSE(Kv::ask(question, true));
+    EXPECT_EQ(Kv::ask(std::shared_ptr<Kv::Notification<int&>>(), 7), 7);
+}
+
+TEST(NotificationTest, AnEmptyNotificationHoldsNothingAndFiringAllocatesNothing)
+{
+    std::shared_ptr<IntNotification> notification;
+    int madeWith = 0;
+    {
+        AllocationCounter counter;
+        notification = std::make_shared<IntNotification>();
+        notification->notify(1);
+        madeWith = counter.count();
+    }
+    EXPECT_EQ(madeWith, 1);
+    int sum = 0;
+    notification->subscribe(&a, [&](int value) { sum += value; });
+    notification->subscribe(&b, [&](int value) {
+        sum += value;
+        notification->unsubscribe(&b);
+    });
+    int firedWith = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 10; ++i)
+            notification->notify(1);
+        firedWith = counter.count();
+    }
+    EXPECT_EQ(firedWith, 0);
+    EXPECT_EQ(sum, 11);
+}
+
+TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
+{
+    auto notification = std::make_shared<Kv::Notification<int>>();
+    std::vector<int> heard;
+    notification->subscribe(&a, [&](int value) { heard.push_back(value); });
+    Kv::NotifiedValue<int> value(3, notification, nullptr);
+
+    value.set(3);
+    EXPECT_FALSE(value.change(3));
+    EXPECT_TRUE(value.change(4));
+    EXPECT_EQ(heard, (std::vector<int>{3, 4}));
+    EXPECT_EQ(value.get(), 4);
+
+    Kv::NotifiedValue<int> silent(0, nullptr, nullptr);
+    silent.set(5);
+    EXPECT_TRUE(silent.change(6));
+    EXPECT_EQ(silent.get(), 6);
+}
