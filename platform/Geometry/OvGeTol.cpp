@@ -1,0 +1,3 @@
+#include "Geometry/OvGeTol.h"
+
+OvGeTol OvGeContext::gTol;
