@@ -1,0 +1,284 @@
+#include "Model/Documents/Document.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/DocumentServices.h"
+#include "Model/Transactions/Transaction.h"
+
+#include <boost/uuid/random_generator.hpp>
+
+#include <algorithm>
+#include <sstream>
+#include <unordered_set>
+
+namespace Kr {
+
+namespace {
+
+/// Open assets by address. Never dereferenced: it answers for pointers that may dangle.
+std::unordered_set<const Asset*>& openAssets()
+{
+    static std::unordered_set<const Asset*> assets;
+    return assets;
+}
+
+class SnapshotEntity : public Entity {
+public:
+    SnapshotEntity(Segment* segment, const EntityMetaType* type, unsigned id, Entity* parent)
+        : Entity(segment, type, id, parent)
+    {
+    }
+};
+
+class OpenAsset : public Asset {
+public:
+    OpenAsset(Document* document, std::wstring name, std::string type)
+        : Asset(document, std::move(name), std::move(type))
+    {
+    }
+};
+
+} // namespace
+
+Asset::Asset(Document* document, std::wstring name, std::string type)
+    : m_document(document)
+    , m_name(std::move(name))
+    , m_type(std::move(type))
+    , m_segment(std::make_unique<Segment>(this))
+{
+    openAssets().insert(this);
+}
+
+Asset::~Asset()
+{
+    openAssets().erase(this);
+}
+
+TransactionMgr* Asset::transactionMgr() const
+{
+    return m_document ? m_document->transactionMgr() : nullptr;
+}
+
+bool Asset::canMarkDirty() const
+{
+    return m_document && !m_document->isReadOnly();
+}
+
+StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent)
+{
+    if (!type || (parent && (parent->asset() != this || !parent->isAlive())))
+        return nullptr;
+    StrongRef<Entity> entity(new SnapshotEntity(m_segment.get(), type, m_nextId++, parent));
+    m_everMade.push_back(PassiveRef<Entity>(entity.get()));
+    TransactionMgr::record(this, Change::creation(entity.get()));
+    return entity;
+}
+
+bool Asset::deleteEntity(Entity* entity)
+{
+    if (!entity || !entity->isAlive() || findEntity(entity->id()) != entity)
+        return false;
+    StrongRef<Entity> keep(entity);
+    // Children go first, so that undoing brings the parent back before them.
+    for (auto* child : entities())
+        if (child->parent() == entity)
+            deleteEntity(child);
+    TransactionMgr::record(this, Change::deletion(entity));
+    return true;
+}
+
+Entity* Asset::findEntity(unsigned id) const
+{
+    auto found = m_entities.find(id);
+    return found == m_entities.end() ? nullptr : found->second.get();
+}
+
+std::vector<Entity*> Asset::entities() const
+{
+    std::vector<Entity*> out;
+    out.reserve(m_entities.size());
+    for (const auto& [id, entity] : m_entities)
+        out.push_back(entity.get());
+    return out;
+}
+
+void Asset::refdAssets(std::vector<Asset*>& out, bool, bool recursive, bool) const
+{
+    collectReferences(out, recursive, this);
+}
+
+void Asset::collectReferences(std::vector<Asset*>& out, bool recursive, const Asset* origin) const
+{
+    for (const auto& reference : m_references) {
+        auto* asset = reference.get();
+        // References may form a cycle back to where we started.
+        if (!asset || asset == origin || std::find(out.begin(), out.end(), asset) != out.end())
+            continue;
+        out.push_back(asset);
+        if (recursive)
+            asset->collectReferences(out, true, origin);
+    }
+}
+
+void Asset::addReferencedAsset(Asset* asset)
+{
+    if (asset && asset != this
+        && std::find(m_references.begin(), m_references.end(), PassiveRef<Asset>(asset)) == m_references.end())
+        m_references.emplace_back(asset);
+}
+
+void Asset::insert(Entity* entity, DataChange::ETransact transact)
+{
+    entity->m_alive = true;
+    m_entities[entity->id()] = entity;
+    entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+}
+
+void Asset::erase(Entity* entity, DataChange::ETransact transact)
+{
+    StrongRef<Entity> keep(entity);
+    // Observers hear of the deletion while the entity still resolves through the asset.
+    entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
+    entity->m_alive = false;
+    m_entities.erase(entity->id());
+}
+
+void Asset::closeAll()
+{
+    openAssets().erase(this);
+    for (auto* entity : entities())
+        erase(entity, DataChange::eTransactNone);
+    // Entities held elsewhere outlive the asset; they must not reach back into it.
+    for (const auto& made : m_everMade)
+        if (auto* entity = made.get())
+            entity->m_segment = nullptr;
+}
+
+bool AssetUtil::isValidAsset(const Asset* asset, bool)
+{
+    // Assets are complete when made, so a fully loaded asset is simply an open one.
+    return asset && openAssets().count(asset) != 0;
+}
+
+std::string DesignSnapshot::toString() const
+{
+    std::ostringstream out;
+    for (const auto& item : items) {
+        out << toUtf8(item.asset) << '/' << item.type << ':' << item.id << " parent " << item.parent;
+        for (const auto& [name, value] : item.values) {
+            out << ' ' << name << '=';
+            std::visit(
+                [&out](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, std::wstring>)
+                        out << '"' << toUtf8(v) << '"';
+                    else if constexpr (!std::is_same_v<V, std::monostate>)
+                        out << v;
+                },
+                value);
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+Document::Document(std::wstring name)
+    : m_name(std::move(name))
+    , m_identifier(boost::uuids::random_generator()())
+    , m_transactions(std::make_unique<TransactionMgr>(this))
+{
+}
+
+Document::~Document()
+{
+    m_closing = true;
+    m_transactions.reset();
+    for (auto& asset : m_assets)
+        asset->closeAll();
+    for (auto& asset : m_assets)
+        asset->m_document = nullptr;
+}
+
+Asset* Document::createAsset(const std::wstring& name, const std::string& type)
+{
+    m_assets.emplace_back(new OpenAsset(this, name, type));
+    return m_assets.back().get();
+}
+
+std::vector<Asset*> Document::findAssets(const std::string& type, bool includeNested) const
+{
+    std::vector<Asset*> out;
+    for (const auto& asset : m_assets) {
+        if (asset->assetType() != type)
+            continue;
+        out.push_back(asset.get());
+        if (!includeNested)
+            break;
+    }
+    return out;
+}
+
+Asset* Document::findAsset(const std::wstring& name) const
+{
+    for (const auto& asset : m_assets)
+        if (asset->name() == name)
+            return asset.get();
+    return nullptr;
+}
+
+DesignSnapshot Document::snapshot() const
+{
+    DesignSnapshot snapshot;
+    for (const auto& asset : m_assets)
+        for (auto* entity : asset->entities())
+            snapshot.items.push_back({asset->name(), entity->id(), entity->metaType()->name(),
+                                      entity->parent() ? entity->parent()->id() : 0u, entity->values()});
+    return snapshot;
+}
+
+DocumentMgr& DocumentMgr::get()
+{
+    static DocumentMgr manager;
+    return manager;
+}
+
+DocumentMgr::~DocumentMgr()
+{
+    closeAll();
+}
+
+Document* DocumentMgr::createDocument(const std::wstring& name)
+{
+    m_documents.push_back(new Document(name));
+    return m_documents.back();
+}
+
+bool DocumentMgr::closeDocument(Document* document)
+{
+    auto found = std::find(m_documents.begin(), m_documents.end(), document);
+    if (found == m_documents.end())
+        return false;
+    m_documents.erase(found);
+    document->m_closing = true;
+    AutoSaveController::get().forget(document);
+    delete document;
+    return true;
+}
+
+void DocumentMgr::closeAll()
+{
+    while (!m_documents.empty())
+        closeDocument(m_documents.back());
+}
+
+Document* DocumentMgr::document(size_t index) const
+{
+    return index < m_documents.size() ? m_documents[index] : nullptr;
+}
+
+bool DocumentMgr::isValid(const Document* document) const
+{
+    return document && std::find(m_documents.begin(), m_documents.end(), document) != m_documents.end();
+}
+
+} // namespace Kr

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Model/Documents/Entity.h"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kr {
+
+class Document;
+class TransactionMgr;
+
+/// The domain behaviour of an asset: what kind of design it holds. Owned by its asset.
+class KR_PLATFORM_API AssetAdapter : public Object {
+    KR_INTERFACE(Kr::AssetAdapter, Object)
+
+public:
+    virtual std::wstring defaultBrowserType() const { return {}; }
+};
+
+/// One design held by a document. Owns its segment and its entities; made and closed by its
+/// document. Its transactions are its document's.
+class KR_PLATFORM_API Asset : public RefCounted {
+    KR_INTERFACE(Kr::Asset, RefCounted)
+
+public:
+    const std::wstring& name() const { return m_name; }
+    const std::string& assetType() const { return m_type; }
+    Document* document() const { return m_document; }
+    TransactionMgr* transactionMgr() const;
+    Segment* segment() const { return m_segment.get(); }
+
+    AssetAdapter* adapter() const { return m_adapter.get(); }
+    void adapter(std::unique_ptr<AssetAdapter> adapter) { m_adapter = std::move(adapter); }
+
+    /// False while the document is read-only.
+    bool canMarkDirty() const;
+    bool isMarkedForDelete() const { return m_markedForDelete; }
+    void markForDelete(bool value) { m_markedForDelete = value; }
+
+    /// Makes an entity in the current transaction; null for a parent of another asset.
+    StrongRef<Entity> createEntity(const EntityMetaType* type, Entity* parent = nullptr);
+    /// Deletes the entity and the entities below it in the current transaction. False when it is
+    /// not a live entity of this asset.
+    bool deleteEntity(Entity* entity);
+    /// The live entity with that id, or null.
+    Entity* findEntity(unsigned id) const;
+    /// The live entities, ordered by id.
+    std::vector<Entity*> entities() const;
+
+    /// The assets this one refers to: appends them to `out`, each once. With `recursive`, also the
+    /// assets those refer to.
+    void refdAssets(std::vector<Asset*>& out, bool referencedOnly = false, bool recursive = false,
+                    bool includeHidden = false) const;
+    void addReferencedAsset(Asset* asset);
+
+protected:
+    Asset(Document* document, std::wstring name, std::string type);
+    ~Asset() override;
+
+private:
+    friend class Document;
+    friend class Change;
+
+    void collectReferences(std::vector<Asset*>& out, bool recursive, const Asset* origin) const;
+    void insert(Entity* entity, DataChange::ETransact transact);
+    void erase(Entity* entity, DataChange::ETransact transact);
+    void closeAll();
+
+    Document* m_document;
+    std::wstring m_name;
+    std::string m_type;
+    std::unique_ptr<Segment> m_segment;
+    std::unique_ptr<AssetAdapter> m_adapter;
+    std::map<unsigned, StrongRef<Entity>> m_entities;
+    std::vector<PassiveRef<Asset>> m_references;
+    std::vector<PassiveRef<Entity>> m_everMade;
+    unsigned m_nextId = 1;
+    bool m_markedForDelete = false;
+};
+
+namespace AssetUtil {
+/// True for an asset that is open now. Answers from the registry of open assets without
+/// dereferencing, so a dangling pointer is safe to ask about. With `fullyLoaded`, the asset must
+/// also have finished opening.
+KR_PLATFORM_API bool isValidAsset(const Asset* asset, bool fullyLoaded = false);
+} // namespace AssetUtil
+
+/// The comparable state of a document's design: every live entity with its type, parent and
+/// values, by asset and id. Two snapshots are equal exactly when the designs are.
+struct KR_PLATFORM_API DesignSnapshot {
+    struct Item {
+        std::wstring asset;
+        unsigned id = 0;
+        std::string type;
+        unsigned parent = 0;
+        std::map<std::string, EntityValue> values;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    std::vector<Item> items;
+    friend bool operator==(const DesignSnapshot&, const DesignSnapshot&) = default;
+    /// One line per entity, for test failures.
+    std::string toString() const;
+};
+
+/// An open document: its assets, its transactions, its locks.
+class KR_PLATFORM_API Document : public Object {
+    KR_INTERFACE(Kr::Document, Object)
+
+public:
+    const std::wstring& displayName() const { return m_name; }
+    const std::wstring& documentName() const { return m_name; }
+    const boost::uuids::uuid& identifier() const { return m_identifier; }
+    TransactionMgr* transactionMgr() const { return m_transactions.get(); }
+
+    bool isReadOnly() const { return m_readOnly; }
+    void readOnly(bool value) { m_readOnly = value; }
+    bool openedForReference() const { return m_forReference; }
+    void openedForReference(bool value) { m_forReference = value; }
+    bool isClosing() const { return m_closing; }
+    /// True while a `DocumentLocker` holds the document.
+    bool isLocked() const { return !m_lockReasons.empty(); }
+    /// The reasons of the lockers that hold the document, oldest first.
+    const std::vector<std::wstring>& lockReasons() const { return m_lockReasons; }
+
+    /// Makes an asset of the given type in this document.
+    Asset* createAsset(const std::wstring& name, const std::string& type);
+    const std::vector<StrongRef<Asset>>& assets() const { return m_assets; }
+    /// The assets of that type, in order of creation; with `includeNested` every one, otherwise
+    /// only the first.
+    std::vector<Asset*> findAssets(const std::string& type, bool includeNested = true) const;
+    Asset* findAsset(const std::wstring& name) const;
+
+    DesignSnapshot snapshot() const;
+
+private:
+    friend class DocumentMgr;
+    friend class DocumentLocker;
+
+    explicit Document(std::wstring name);
+    ~Document() override;
+
+    std::wstring m_name;
+    boost::uuids::uuid m_identifier;
+    std::unique_ptr<TransactionMgr> m_transactions;
+    std::vector<StrongRef<Asset>> m_assets;
+    std::vector<std::wstring> m_lockReasons;
+    bool m_readOnly = false;
+    bool m_forReference = false;
+    bool m_closing = false;
+};
+
+/// The open documents, in order of opening.
+class KR_PLATFORM_API DocumentMgr {
+public:
+    static DocumentMgr& get();
+
+    Document* createDocument(const std::wstring& name);
+    /// Closes and deletes the document with its assets; false for a document that is not open.
+    bool closeDocument(Document* document);
+    void closeAll();
+
+    size_t documents() const { return m_documents.size(); }
+    Document* document(size_t index) const;
+    /// True for an open document; safe to ask about a dangling pointer.
+    bool isValid(const Document* document) const;
+
+private:
+    DocumentMgr() = default;
+    ~DocumentMgr();
+    std::vector<Document*> m_documents;
+};
+
+} // namespace Kr

@@ -1,0 +1,136 @@
+#include "Model/Documents/Entity.h"
+
+#include "Foundation/AppLog.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Transactions/Transaction.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace Kr {
+
+const EntityMetaType* EntityMetaType::find(const std::string& name)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::unique_ptr<EntityMetaType>> types;
+    std::lock_guard lock(mutex);
+    auto& type = types[name];
+    if (!type)
+        type = std::make_unique<EntityMetaType>(name);
+    return type.get();
+}
+
+IEntityObserver::~IEntityObserver()
+{
+    for (const auto& entity : std::vector(m_observed))
+        if (auto* target = entity.get())
+            target->unsubscribe(this);
+}
+
+void IEntityObserver::onObservedEntityPreChange(StrongRef<Entity>, DataChange::ETransact,
+                                                const DataChange::EChangeType&, DataChange*)
+{
+}
+
+void IEntityObserver::onObservedEntityPostChange(StrongRef<Entity>, DataChange::ETransact,
+                                                 const DataChange::EChangeType&, DataChange*)
+{
+}
+
+void IEntityObserver::onObservedEntityPreDeletion(StrongRef<Entity>, DataChange::ETransact) {}
+
+Entity::Entity(Segment* segment, const EntityMetaType* metaType, unsigned id, Entity* parent)
+    : m_segment(segment)
+    , m_metaType(metaType)
+    , m_id(id)
+    , m_parent(parent)
+{
+}
+
+Entity::~Entity()
+{
+    for (auto* observer : m_observers)
+        std::erase(observer->m_observed, PassiveRef<Entity>(this));
+}
+
+Asset* Entity::asset() const
+{
+    return m_segment ? m_segment->asset() : nullptr;
+}
+
+void Entity::setValue(const std::string& name, EntityValue value, DataChange::EChangeType type)
+{
+    if (!m_alive) {
+        KR_BUG_ALERT("A deleted entity cannot change");
+        return;
+    }
+    auto before = this->value(name);
+    if (before == value)
+        return;
+    Change change = Change::modification(this, name, std::move(before), std::move(value), type);
+    TransactionMgr::record(asset(), std::move(change));
+}
+
+EntityValue Entity::value(const std::string& name) const
+{
+    auto found = m_values.find(name);
+    return found == m_values.end() ? EntityValue{} : found->second;
+}
+
+void Entity::assign(const std::string& name, const EntityValue& value, DataChange::EChangeType type,
+                    DataChange::ETransact transact)
+{
+    StrongRef<Entity> keep(this);
+    notify(Phase::Pre, type, transact);
+    if (std::holds_alternative<std::monostate>(value))
+        m_values.erase(name);
+    else
+        m_values[name] = value;
+    notify(Phase::Post, type, transact);
+}
+
+void Entity::subscribe(IEntityObserver* observer)
+{
+    if (!observer || hasEntityObserver(observer))
+        return;
+    m_observers.push_back(observer);
+    observer->m_observed.emplace_back(this);
+}
+
+void Entity::unsubscribe(IEntityObserver* observer)
+{
+    if (!observer)
+        return;
+    std::erase(m_observers, observer);
+    std::erase(observer->m_observed, PassiveRef<Entity>(this));
+}
+
+bool Entity::hasEntityObserver(const IEntityObserver* observer) const
+{
+    return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
+}
+
+void Entity::notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact)
+{
+    // Observers may leave, come back or subscribe others while we call them: walk a snapshot, skip
+    // whoever has left meanwhile, and call nobody twice.
+    const auto snapshot = m_observers;
+    std::vector<IEntityObserver*> called;
+    DataChange change(this, type, transact);
+    for (auto* observer : snapshot) {
+        if (!hasEntityObserver(observer) || std::find(called.begin(), called.end(), observer) != called.end())
+            continue;
+        called.push_back(observer);
+        StrongRef<Entity> self(this);
+        switch (phase) {
+        case Phase::Pre: observer->onObservedEntityPreChange(self, transact, type, &change); break;
+        case Phase::Post: observer->onObservedEntityPostChange(self, transact, type, &change); break;
+        case Phase::Deletion: observer->onObservedEntityPreDeletion(self, transact); break;
+        }
+    }
+}
+
+} // namespace Kr

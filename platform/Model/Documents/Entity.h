@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Foundation/RefCounted.h"
+#include "Model/DataChange.h"
+
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Kr {
+
+class Asset;
+class Entity;
+class Segment;
+
+/// The type of an entity: a name that is fixed for the life of the process. Meta types are
+/// interned, so two lookups of one name give the same pointer.
+class KR_PLATFORM_API EntityMetaType {
+public:
+    static const EntityMetaType* find(const std::string& name);
+    const std::string& name() const { return m_name; }
+
+    explicit EntityMetaType(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+
+private:
+    std::string m_name;
+};
+
+/// A value stored on an entity. The empty alternative means "no such value".
+using EntityValue = std::variant<std::monostate, bool, long long, double, std::wstring>;
+
+/// Hears the changes of the entities it subscribes to. Every call hands a strong reference, so the
+/// entity still resolves during the call, also for a deletion. An observer may unsubscribe or
+/// subscribe again from inside a call. An observer leaves every entity when it is destroyed.
+class KR_PLATFORM_API IEntityObserver : public Object {
+    KR_INTERFACE(Kr::IEntityObserver, Object)
+
+public:
+    ~IEntityObserver() override;
+
+    virtual void onObservedEntityPreChange(StrongRef<Entity> entity, DataChange::ETransact transact,
+                                           const DataChange::EChangeType& type, DataChange* change);
+    virtual void onObservedEntityPostChange(StrongRef<Entity> entity, DataChange::ETransact transact,
+                                            const DataChange::EChangeType& type, DataChange* change);
+    /// The entity leaves the design: deleted, or its creation aborted or undone.
+    virtual void onObservedEntityPreDeletion(StrongRef<Entity> entity, DataChange::ETransact transact);
+    virtual bool isTransactedObserver() const { return true; }
+
+private:
+    friend class Entity;
+    std::vector<PassiveRef<Entity>> m_observed;
+};
+
+/// An observer that is told of changes as they happen, also inside transactions that may still be
+/// aborted; the transact bits say which.
+class KR_PLATFORM_API INonTxdEntityObserver : public IEntityObserver {
+    KR_INTERFACE(Kr::INonTxdEntityObserver, IEntityObserver)
+
+public:
+    bool isTransactedObserver() const override { return false; }
+};
+
+/// A part of an asset that holds entities. Owned by its asset.
+class KR_PLATFORM_API Segment : public Object {
+    KR_INTERFACE(Kr::Segment, Object)
+
+public:
+    explicit Segment(Asset* asset)
+        : m_asset(asset)
+    {
+    }
+    Asset* asset() const { return m_asset; }
+
+private:
+    Asset* m_asset;
+};
+
+/// An object of the design. Made and deleted through its asset, inside the document's current
+/// transaction, so that aborting or undoing brings its existence and its values back. A deleted
+/// entity stays a live object while the transactions that may restore it hold it.
+class KR_PLATFORM_API Entity : public RefCounted {
+    KR_INTERFACE(Kr::Entity, RefCounted)
+
+public:
+    const EntityMetaType* metaType() const { return m_metaType; }
+    /// Unique within the asset and given in order of creation, so that the same design built again
+    /// gives its entities the same ids.
+    unsigned id() const { return m_id; }
+    /// The entity this one belongs to, or null for a top-level entity.
+    Entity* parent() const { return m_parent.get(); }
+    Segment* segment() const { return m_segment; }
+    Asset* asset() const;
+    /// False once the entity has been deleted from the design (or its creation undone).
+    bool isAlive() const { return m_alive; }
+
+    /// Records the change in the document's current transaction and tells the observers.
+    void setValue(const std::string& name, EntityValue value, DataChange::EChangeType type = DataChange::eValue);
+    /// The stored value, or the empty alternative.
+    EntityValue value(const std::string& name) const;
+    const std::map<std::string, EntityValue>& values() const { return m_values; }
+    /// The stored value of type T, or null.
+    template <class T>
+    const T* _getValue(const std::string& name) const
+    {
+        auto found = m_values.find(name);
+        return found == m_values.end() ? nullptr : std::get_if<T>(&found->second);
+    }
+
+    /// Subscribing twice keeps one subscription.
+    void subscribe(IEntityObserver* observer);
+    void unsubscribe(IEntityObserver* observer);
+    bool hasEntityObserver(const IEntityObserver* observer) const;
+
+protected:
+    Entity(Segment* segment, const EntityMetaType* metaType, unsigned id, Entity* parent);
+    ~Entity() override;
+
+private:
+    friend class Asset;
+    friend class Change;
+
+    void assign(const std::string& name, const EntityValue& value, DataChange::EChangeType type,
+                DataChange::ETransact transact);
+    enum class Phase { Pre, Post, Deletion };
+    void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact);
+
+    Segment* m_segment;
+    const EntityMetaType* m_metaType;
+    unsigned m_id;
+    PassiveRef<Entity> m_parent;
+    bool m_alive = true;
+    std::map<std::string, EntityValue> m_values;
+    std::vector<IEntityObserver*> m_observers;
+};
+
+} // namespace Kr

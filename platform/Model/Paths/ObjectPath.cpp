@@ -1,0 +1,190 @@
+#include "Model/Paths/ObjectPath.h"
+
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace Kr {
+
+namespace {
+
+constexpr wchar_t separator = L'/';
+constexpr wchar_t typeMark = L':';
+
+/// Keeps the separators, "+" and the escape itself out of a name.
+std::wstring escape(const std::wstring& name)
+{
+    std::wstring out;
+    for (wchar_t c : name) {
+        if (c == L'%' || c == L'+' || c == separator || c < 0x20) {
+            static const wchar_t digits[] = L"0123456789ABCDEF";
+            out += L'%';
+            out += digits[(c >> 4) & 0xF];
+            out += digits[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+bool unescape(const std::wstring& text, std::wstring& out)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() + 0 || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0)
+            return false;
+        out += wchar_t(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::wstring> split(const std::wstring& text)
+{
+    std::vector<std::wstring> parts(1);
+    for (wchar_t c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool isLive(Object* object)
+{
+    if (auto* entity = queryInterface<Entity>(object))
+        return entity->isAlive();
+    if (auto* asset = queryInterface<Asset>(object))
+        return AssetUtil::isValidAsset(asset);
+    return object != nullptr;
+}
+
+Asset* rootAsset(const Object* root, const std::wstring& name)
+{
+    if (auto* asset = queryInterface<Asset>(root))
+        return asset->name() == name ? asset : nullptr;
+    if (auto* segment = queryInterface<Segment>(root))
+        return segment->asset() && segment->asset()->name() == name ? segment->asset() : nullptr;
+    if (auto* document = queryInterface<Document>(root))
+        return document->findAsset(name);
+    if (root)
+        return nullptr;
+    auto& documents = DocumentMgr::get();
+    for (size_t index = 0; index < documents.documents(); ++index)
+        if (auto* asset = documents.document(index)->findAsset(name))
+            return asset;
+    return nullptr;
+}
+
+} // namespace
+
+ObjectPath ObjectPath::make(Entity* entity)
+{
+    ObjectPath path;
+    if (!entity || !entity->isAlive() || !entity->asset())
+        return path;
+    for (auto* step = entity; step; step = step->parent())
+        path.m_stack.emplace_back(step);
+    path.m_stack.emplace_back(entity->asset());
+    std::reverse(path.m_stack.begin(), path.m_stack.end());
+    return path;
+}
+
+std::vector<Object*> ObjectPath::stack() const
+{
+    std::vector<Object*> out;
+    out.reserve(m_stack.size());
+    for (const auto& step : m_stack) {
+        Object* object = step.get();
+        out.push_back(isLive(object) ? object : nullptr);
+    }
+    return out;
+}
+
+Object* ObjectPath::leaf() const
+{
+    return m_stack.empty() ? nullptr : stack().back();
+}
+
+bool ObjectPath::contains(const Object* object) const
+{
+    return object && std::any_of(m_stack.begin(), m_stack.end(), [object](const auto& step) {
+               return static_cast<const Object*>(step.identity()) == object;
+           });
+}
+
+bool ObjectPath::isValid() const
+{
+    auto objects = stack();
+    return !objects.empty() && std::find(objects.begin(), objects.end(), nullptr) == objects.end();
+}
+
+OnkMgr& OnkMgr::get()
+{
+    static OnkMgr manager;
+    return manager;
+}
+
+std::wstring OnkMgr::objectPathToString(const ObjectPath& path) const
+{
+    if (!path.isValid())
+        return {};
+    std::wstring text;
+    for (auto* object : path.stack()) {
+        if (auto* asset = queryInterface<Asset>(object)) {
+            text += escape(asset->name());
+        } else if (auto* entity = queryInterface<Entity>(object)) {
+            text += separator;
+            text += fromUtf8(entity->metaType()->name()) + typeMark + std::to_wstring(entity->id());
+        }
+    }
+    return text;
+}
+
+ObjectPath OnkMgr::stringToObjectPath(const std::wstring& text, const Object* root) const
+{
+    const auto parts = split(text);
+    std::wstring assetName;
+    if (text.empty() || parts.size() < 2 || !unescape(parts.front(), assetName))
+        return {};
+    auto* asset = rootAsset(root, assetName);
+    if (!asset)
+        return {};
+    Entity* entity = nullptr;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const auto& part = parts[i];
+        const auto mark = part.rfind(typeMark);
+        if (mark == std::wstring::npos)
+            return {};
+        const std::string digits = toUtf8(part.substr(mark + 1));
+        unsigned id = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+        if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+            return {};
+        auto* next = asset->findEntity(id);
+        if (!next || next->parent() != entity || fromUtf8(next->metaType()->name()) != part.substr(0, mark))
+            return {};
+        entity = next;
+    }
+    return ObjectPath::make(entity);
+}
+
+} // namespace Kr

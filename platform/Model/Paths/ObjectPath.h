@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Foundation/RefCounted.h"
+
+#include <string>
+#include <vector>
+
+namespace Kr {
+
+class Asset;
+class Entity;
+
+/// The path that names an object of the design: its asset, then the entities from the top-level
+/// one down to the object. It observes its objects, so a path through a deleted entity or a
+/// closed asset reads null there.
+class KR_PLATFORM_API ObjectPath {
+public:
+    ObjectPath() = default;
+    /// The path of a live entity: its asset, its ancestors, itself. Empty for a deleted one.
+    static ObjectPath make(Entity* entity);
+
+    bool empty() const { return m_stack.empty(); }
+    size_t size() const { return m_stack.size(); }
+    /// The objects from the root to the leaf; null where an object is gone.
+    std::vector<Object*> stack() const;
+    Object* leaf() const;
+    bool contains(const Object* object) const;
+    /// True while every object of the path still lives in the design.
+    bool isValid() const;
+
+    friend bool operator==(const ObjectPath&, const ObjectPath&) = default;
+
+private:
+    std::vector<PassiveRef<RefCounted>> m_stack;
+};
+
+/// Turns object paths into text and back. The text names the asset and each entity by type and
+/// id, so it means the same in any process that built the same design, and it never holds "+",
+/// which joins paths in lists.
+class KR_PLATFORM_API OnkMgr {
+public:
+    static OnkMgr& get();
+    /// Empty for an empty path or one through a deleted object.
+    std::wstring objectPathToString(const ObjectPath& path) const;
+    /// Reads a path inside the root, which may be an asset, its segment or a document; without
+    /// a root, the asset is looked up in the open documents. Empty when the text names nothing.
+    ObjectPath stringToObjectPath(const std::wstring& text, const Object* root = nullptr) const;
+};
+
+} // namespace Kr

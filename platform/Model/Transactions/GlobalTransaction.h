@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Model/Transactions/Transaction.h"
+
+#include <utility>
+#include <vector>
+
+namespace Kr {
+
+/// One transaction over several documents: a transaction in each, committed, aborted, undone and
+/// redone together. Held by strong references; a document closed meanwhile drops out.
+class KR_PLATFORM_API GlobalTransaction : public RefCounted {
+    KR_INTERFACE(Kr::GlobalTransaction, RefCounted)
+
+public:
+    static StrongRefCreator<GlobalTransaction> make(std::wstring name, std::string commandId,
+                                                    Change::EChangeType type = Change::eNormal);
+
+    const std::wstring& name() const { return m_name; }
+    /// Adds a document once.
+    void addDocument(Document* document);
+    bool hasDocument(const Document* document) const;
+    const std::vector<Document*>& documents() const { return m_documents; }
+    /// Makes an open transaction part of this one; it stands for its manager's document.
+    void addDocumentTransaction(Transaction* transaction);
+    /// The document's transaction, or null.
+    Transaction* documentTransaction(const Document* document) const;
+
+    /// Starts a transaction in every document that has none yet.
+    void start(std::string environmentId = {}, std::wstring assetName = {});
+    bool isChanged() const;
+    /// Commits every document's transaction, closing what was opened inside it first.
+    bool commit(bool flag = false);
+    bool abort(bool flag = false);
+    bool undo();
+    bool redo();
+
+protected:
+    GlobalTransaction(std::wstring name, std::string commandId, Change::EChangeType type);
+    ~GlobalTransaction() override;
+
+private:
+    friend class Transaction;
+    void forget(const Transaction* transaction);
+    template <class Action>
+    bool eachDocument(Action action, bool reverse = false);
+
+    std::wstring m_name;
+    std::string m_commandId;
+    Change::EChangeType m_type;
+    std::vector<Document*> m_documents;
+    std::vector<std::pair<Document*, Transaction*>> m_transactions;
+};
+
+} // namespace Kr

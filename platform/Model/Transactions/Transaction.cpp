@@ -1,0 +1,390 @@
+#include "Model/Transactions/Transaction.h"
+
+#include "Foundation/AppLog.h"
+#include "Model/Documents/Document.h"
+#include "Model/Transactions/GlobalTransaction.h"
+
+#include <algorithm>
+
+namespace Kr {
+
+Change::Change(Kind kind, Entity* entity)
+    : m_kind(kind)
+    , m_entity(entity)
+{
+}
+
+Change Change::creation(Entity* entity)
+{
+    return Change(Kind::Creation, entity);
+}
+
+Change Change::deletion(Entity* entity)
+{
+    return Change(Kind::Deletion, entity);
+}
+
+Change Change::modification(Entity* entity, std::string name, EntityValue before, EntityValue after,
+                            DataChange::EChangeType type)
+{
+    Change change(Kind::Modification, entity);
+    change.m_name = std::move(name);
+    change.m_before = std::move(before);
+    change.m_after = std::move(after);
+    change.m_type = type;
+    return change;
+}
+
+void Change::apply(bool forward, DataChange::ETransact transact) const
+{
+    auto* asset = m_entity->asset();
+    if (!asset)
+        return;
+    switch (m_kind) {
+    case Kind::Creation:
+        forward ? asset->insert(m_entity.get(), transact) : asset->erase(m_entity.get(), transact);
+        break;
+    case Kind::Deletion:
+        forward ? asset->erase(m_entity.get(), transact) : asset->insert(m_entity.get(), transact);
+        break;
+    case Kind::Modification: m_entity->assign(m_name, forward ? m_after : m_before, m_type, transact); break;
+    }
+}
+
+ITransactionStepCacher::ITransactionStepCacher()
+    : m_self(std::make_shared<ITransactionStepCacher*>(this))
+{
+}
+
+ITransactionStepCacher::~ITransactionStepCacher() = default;
+
+std::vector<std::shared_ptr<TransactionStepUserCache>> ITransactionStepCacher::cacheStep(CacheContext context)
+{
+    std::vector<std::shared_ptr<TransactionStepUserCache>> caches;
+    if (auto cache = onCacheTransactionStep(context))
+        caches.push_back(std::move(cache));
+    return caches;
+}
+
+void ITransactionStepCacher::restoreCache(const std::shared_ptr<TransactionStepUserCache>& cache)
+{
+    ++m_restoring;
+    onRestoreCache(cache);
+    --m_restoring;
+}
+
+TransactionStepUserCache::TransactionStepUserCache(ITransactionStepCacher* owner, std::wstring name)
+    : m_name(std::move(name))
+{
+    if (owner)
+        m_owner = owner->m_self;
+}
+
+ITransactionStepCacher* TransactionStepUserCache::owner() const
+{
+    auto self = m_owner.lock();
+    return self ? *self : nullptr;
+}
+
+Transaction::Transaction(Transaction* parent, std::wstring userName, std::string cmdKey, Change::EChangeType type,
+                         std::string environmentId, std::wstring assetName)
+    : m_parent(parent)
+    , m_userName(std::move(userName))
+    , m_cmdKey(std::move(cmdKey))
+    , m_changeType(type)
+    , m_environmentId(std::move(environmentId))
+    , m_assetName(std::move(assetName))
+{
+}
+
+Transaction::~Transaction()
+{
+    if (m_global)
+        m_global->forget(this);
+}
+
+bool Transaction::isChanged() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [](const Entry& entry) { return entry.change || (!entry.undone && entry.child->isChanged()); });
+}
+
+std::vector<const Change*> Transaction::doneChanges() const
+{
+    std::vector<const Change*> out;
+    collect(out);
+    return out;
+}
+
+void Transaction::collect(std::vector<const Change*>& out) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry.change)
+            out.push_back(entry.change.get());
+        else if (!entry.undone)
+            entry.child->collect(out);
+    }
+}
+
+Transaction* Transaction::transactionToUndo(bool includeNonUndoable, bool) const
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (!entry->child || entry->undone)
+            continue;
+        // A step that may not be undone is a barrier: undoing past it would rewrite what it built on.
+        return entry->child->m_undoable || includeNonUndoable ? entry->child.get() : nullptr;
+    }
+    return nullptr;
+}
+
+Transaction* Transaction::transactionToRedo() const
+{
+    for (const auto& entry : m_entries)
+        if (entry.child && entry.undone)
+            return entry.child.get();
+    return nullptr;
+}
+
+bool Transaction::hasRedo() const
+{
+    return transactionToRedo() != nullptr;
+}
+
+void Transaction::add(Change change)
+{
+    change.m_transaction = this;
+    if (hasRedo())
+        m_redoSick = true;
+    m_entries.push_back({std::make_unique<Change>(std::move(change)), nullptr, false});
+}
+
+void Transaction::adopt(std::unique_ptr<Transaction> child)
+{
+    if (hasRedo())
+        m_redoSick = true;
+    m_entries.push_back({nullptr, std::move(child), false});
+}
+
+void Transaction::revert(DataChange::ETransact transact)
+{
+    // By index: an observer may record further changes while we walk; those stay.
+    for (size_t index = m_entries.size(); index-- > 0;) {
+        auto& entry = m_entries[index];
+        if (entry.change)
+            entry.change->apply(false, transact);
+        else if (!entry.undone)
+            entry.child->revert(transact);
+    }
+}
+
+void Transaction::replay(DataChange::ETransact transact)
+{
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        auto& entry = m_entries[index];
+        if (entry.change)
+            entry.change->apply(true, transact);
+        else if (!entry.undone)
+            entry.child->replay(transact);
+    }
+}
+
+void Transaction::dropRedo()
+{
+    std::erase_if(m_entries, [](const Entry& entry) { return entry.child && entry.undone; });
+    m_redoSick = false;
+}
+
+void Transaction::addStepCache(ITransactionStepCacher::CacheContext context,
+                               std::shared_ptr<TransactionStepUserCache> cache)
+{
+    if (cache)
+        m_caches.push_back({context, std::move(cache)});
+}
+
+std::vector<std::shared_ptr<TransactionStepUserCache>> Transaction::stepCaches() const
+{
+    std::vector<std::shared_ptr<TransactionStepUserCache>> out;
+    for (const auto& entry : m_caches)
+        out.push_back(entry.cache);
+    return out;
+}
+
+void Transaction::restoreStepCache(bool afterUndo)
+{
+    const auto wanted = [afterUndo](const CacheEntry& entry) {
+        return (entry.context == ITransactionStepCacher::eStepBegin) == afterUndo;
+    };
+    const bool any = std::any_of(m_caches.begin(), m_caches.end(), wanted);
+    for (const auto& entry : std::vector(m_caches)) {
+        if (any && !wanted(entry))
+            continue;
+        if (auto* owner = entry.cache->owner())
+            owner->restoreCache(entry.cache);
+    }
+}
+
+TransactionMgr::TransactionMgr(Document* document)
+    : m_document(document)
+    , m_session(new Transaction(nullptr, L"Session", {}, Change::eNormal, {}, {}))
+{
+    m_session->m_manager = this;
+    m_session->m_undoable = false;
+}
+
+TransactionMgr::~TransactionMgr()
+{
+    while (!m_open.empty())
+        m_open.pop_back();
+}
+
+Transaction* TransactionMgr::start(std::wstring userName, std::string cmdKey, Change::EChangeType type,
+                                   std::string environmentId, std::wstring assetName)
+{
+    m_open.emplace_back(new Transaction(currentTransaction(), std::move(userName), std::move(cmdKey), type,
+                                        std::move(environmentId), std::move(assetName)));
+    m_open.back()->m_manager = this;
+    return m_open.back().get();
+}
+
+bool TransactionMgr::commit(bool)
+{
+    if (m_open.empty()) {
+        KR_BUG_ALERT("The session transaction cannot be committed");
+        return false;
+    }
+    auto child = std::move(m_open.back());
+    m_open.pop_back();
+    currentTransaction()->adopt(std::move(child));
+    return true;
+}
+
+bool TransactionMgr::abort(bool)
+{
+    if (m_open.empty()) {
+        KR_BUG_ALERT("The session transaction cannot be aborted");
+        return false;
+    }
+    // Revert while the transaction is still current, then free it.
+    m_open.back()->revert(DataChange::eAbort);
+    m_open.pop_back();
+    return true;
+}
+
+Transaction* TransactionMgr::abortAndRestart()
+{
+    if (m_open.empty())
+        return nullptr;
+    const auto* old = m_open.back().get();
+    auto userName = old->m_userName;
+    auto cmdKey = old->m_cmdKey;
+    auto type = old->m_changeType;
+    auto environmentId = old->m_environmentId;
+    auto assetName = old->m_assetName;
+    const bool preview = old->m_preview, nonCancellable = old->m_nonCancellable, undoable = old->m_undoable;
+    GlobalTransaction* global = old->m_global;
+    abort();
+    auto* fresh = start(userName, cmdKey, type, environmentId, assetName);
+    fresh->m_preview = preview;
+    fresh->m_nonCancellable = nonCancellable;
+    fresh->m_undoable = undoable;
+    if (global)
+        global->addDocumentTransaction(fresh);
+    return fresh;
+}
+
+bool TransactionMgr::undo(Transaction* target)
+{
+    auto* current = currentTransaction();
+    if (target && target->m_parent != current)
+        return false;
+    bool undone = false;
+    while (auto* step = current->transactionToUndo()) {
+        step->revert(DataChange::eUndo);
+        for (auto& entry : current->m_entries)
+            if (entry.child.get() == step)
+                entry.undone = true;
+        undone = true;
+        if (!target || step == target)
+            break;
+    }
+    return undone;
+}
+
+bool TransactionMgr::redo(Transaction* target)
+{
+    auto* current = currentTransaction();
+    if (current->m_redoSick || (target && target->m_parent != current))
+        return false;
+    bool redone = false;
+    while (auto* step = current->transactionToRedo()) {
+        step->replay(DataChange::eRedo);
+        for (auto& entry : current->m_entries)
+            if (entry.child.get() == step)
+                entry.undone = false;
+        redone = true;
+        if (!target || step == target)
+            break;
+    }
+    return redone;
+}
+
+bool TransactionMgr::isRedoSick() const
+{
+    return currentTransaction()->m_redoSick;
+}
+
+void TransactionMgr::trimRedo()
+{
+    currentTransaction()->dropRedo();
+}
+
+bool TransactionMgr::isOpen(const Transaction* transaction) const
+{
+    return transaction == m_session.get() || std::any_of(m_open.begin(), m_open.end(), [transaction](const auto& open) {
+               return open.get() == transaction;
+           });
+}
+
+GlobalTransaction* TransactionMgr::getActiveGlobalTransaction() const
+{
+    for (auto open = m_open.rbegin(); open != m_open.rend(); ++open)
+        if ((*open)->m_global)
+            return (*open)->m_global;
+    return nullptr;
+}
+
+void TransactionMgr::record(Asset* asset, Change change)
+{
+    auto* manager = asset ? asset->transactionMgr() : nullptr;
+    if (!manager) {
+        KR_BUG_ALERT("A change outside any open document");
+        return;
+    }
+    auto* transaction = manager->currentTransaction();
+    transaction->add(std::move(change));
+    transaction->m_entries.back().change->apply(true, DataChange::eDo);
+}
+
+namespace {
+thread_local const CurrentChangeBehavior* innermostBehavior = nullptr;
+} // namespace
+
+CurrentChangeBehavior::CurrentChangeBehavior(Change::EChangeType type)
+    : m_type(type)
+    , m_outer(innermostBehavior)
+{
+    innermostBehavior = this;
+}
+
+CurrentChangeBehavior::~CurrentChangeBehavior()
+{
+    innermostBehavior = m_outer;
+}
+
+const CurrentChangeBehavior& CurrentChangeBehavior::get()
+{
+    static const CurrentChangeBehavior none(Change::eNormal, Unscoped{});
+    return innermostBehavior ? *innermostBehavior : none;
+}
+
+} // namespace Kr

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "Model/Documents/Entity.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kr {
+
+class Asset;
+class Document;
+class GlobalTransaction;
+class Transaction;
+class TransactionStepUserCache;
+class TransactionMgr;
+
+/// One recorded change of the design: an entity made, deleted, or one of its values changed.
+class KR_PLATFORM_API Change {
+public:
+    /// How a transaction's changes are to be identified; 2 lets requests take the current type.
+    enum EChangeType : int { eNormal = 0, eUnidentified = 1, eInheritCurrent = 2 };
+    enum class Kind { Creation, Deletion, Modification };
+
+    static Change creation(Entity* entity);
+    static Change deletion(Entity* entity);
+    static Change modification(Entity* entity, std::string name, EntityValue before, EntityValue after,
+                               DataChange::EChangeType type);
+
+    Kind kind() const { return m_kind; }
+    Entity* entity() const { return m_entity.get(); }
+    const std::string& valueName() const { return m_name; }
+    /// The transaction that made the change.
+    Transaction* transaction() const { return m_transaction; }
+
+private:
+    friend class Transaction;
+    friend class TransactionMgr;
+    Change(Kind kind, Entity* entity);
+    /// Puts the change into the design (`forward`) or takes it out again.
+    void apply(bool forward, DataChange::ETransact transact) const;
+
+    Kind m_kind;
+    StrongRef<Entity> m_entity;
+    std::string m_name;
+    EntityValue m_before;
+    EntityValue m_after;
+    DataChange::EChangeType m_type = DataChange::eValue;
+    Transaction* m_transaction = nullptr;
+};
+
+/// An object whose state a transaction step keeps, so that undo and redo can put it back.
+/// A cache holds its cacher weakly: caches outlive the inputs that made them.
+class KR_PLATFORM_API ITransactionStepCacher : public Object {
+    KR_INTERFACE(Kr::ITransactionStepCacher, Object)
+
+public:
+    /// 0 when a step begins; other values belong to later points of a step.
+    enum CacheContext : int { eStepBegin = 0, eStepEnd = 1, eMidStep = 2 };
+
+    ITransactionStepCacher();
+    ~ITransactionStepCacher() override;
+
+    /// The caches the object gives for that point of the step; none when it keeps nothing.
+    std::vector<std::shared_ptr<TransactionStepUserCache>> cacheStep(CacheContext context);
+    /// Hands a cache back; `isRestoringCache` is true during the call.
+    void restoreCache(const std::shared_ptr<TransactionStepUserCache>& cache);
+    bool isRestoringCache() const { return m_restoring > 0; }
+
+protected:
+    virtual std::shared_ptr<TransactionStepUserCache> onCacheTransactionStep(CacheContext context) = 0;
+    virtual void onRestoreCache(const std::shared_ptr<TransactionStepUserCache>& cache) = 0;
+
+private:
+    friend class TransactionStepUserCache;
+    std::shared_ptr<ITransactionStepCacher*> m_self;
+    int m_restoring = 0;
+};
+
+/// The state one cacher gave to one transaction step.
+class KR_PLATFORM_API TransactionStepUserCache : public Object {
+    KR_INTERFACE(Kr::TransactionStepUserCache, Object)
+
+public:
+    explicit TransactionStepUserCache(ITransactionStepCacher* owner, std::wstring name = {});
+    /// The cacher that made it, or null once that is gone.
+    ITransactionStepCacher* owner() const;
+    const std::wstring& name() const { return m_name; }
+
+private:
+    std::weak_ptr<ITransactionStepCacher*> m_owner;
+    std::wstring m_name;
+};
+
+/// A transaction: the changes made while it was current and the committed transactions nested in
+/// it, each of which its manager can undo and redo as one step. Owned by its manager while open
+/// and by its parent once committed; an aborted transaction is deleted.
+class KR_PLATFORM_API Transaction {
+public:
+    Transaction* parent() const { return m_parent; }
+    const std::wstring& userName() const { return m_userName; }
+    const std::string& cmdKey() const { return m_cmdKey; }
+    void setUserName(std::wstring name) { m_userName = std::move(name); }
+    void setCmdKey(std::string key) { m_cmdKey = std::move(key); }
+    Change::EChangeType changeType() const { return m_changeType; }
+    const std::string& environmentId() const { return m_environmentId; }
+    const std::wstring& assetName() const { return m_assetName; }
+    GlobalTransaction* globalTransaction() const { return m_global; }
+
+    void markAsPreview(bool value) { m_preview = value; }
+    bool isPreview() const { return m_preview; }
+    void markAsNonCancellableStepTxn(bool value) { m_nonCancellable = value; }
+    bool isNonCancellableStepTxn() const { return m_nonCancellable; }
+    /// A transaction that is not undoable joins its parent for good when committed.
+    void undoable(bool value) { m_undoable = value; }
+    bool isUndoable() const { return m_undoable; }
+
+    /// True while it holds a change that is in the design.
+    bool isChanged() const;
+    /// Every change in the design, its own and its committed children's, in the order made.
+    std::vector<const Change*> doneChanges() const;
+
+    /// The latest committed child that can be undone, or null.
+    Transaction* transactionToUndo(bool includeNonUndoable = false, bool onlyCommitted = true) const;
+    /// The child that redo would bring back, or null.
+    Transaction* transactionToRedo() const;
+    /// Whether this transaction can step back or forward among its own committed children.
+    bool canDoMidStepUndo() const { return transactionToUndo() != nullptr; }
+    bool canDoMidStepRedo() const { return transactionToRedo() != nullptr; }
+
+    void addStepCache(ITransactionStepCacher::CacheContext context, std::shared_ptr<TransactionStepUserCache> cache);
+    std::vector<std::shared_ptr<TransactionStepUserCache>> stepCaches() const;
+    /// Hands every cache of the step back to its cacher, if that still lives; the caches taken when
+    /// the step began after an undo, the later ones after a redo.
+    void restoreStepCache(bool afterUndo);
+
+private:
+    friend class TransactionMgr;
+    friend class GlobalTransaction;
+    friend struct std::default_delete<Transaction>;
+    friend struct std::default_delete<Transaction[]>;
+
+    struct Entry {
+        std::unique_ptr<Change> change;
+        std::unique_ptr<Transaction> child;
+        bool undone = false;
+    };
+    struct CacheEntry {
+        ITransactionStepCacher::CacheContext context;
+        std::shared_ptr<TransactionStepUserCache> cache;
+    };
+
+    Transaction(Transaction* parent, std::wstring userName, std::string cmdKey, Change::EChangeType type,
+                std::string environmentId, std::wstring assetName);
+    ~Transaction();
+
+    void add(Change change);
+    void adopt(std::unique_ptr<Transaction> child);
+    void revert(DataChange::ETransact transact);
+    void replay(DataChange::ETransact transact);
+    bool hasRedo() const;
+    void dropRedo();
+    void collect(std::vector<const Change*>& out) const;
+
+    TransactionMgr* m_manager = nullptr;
+    Transaction* m_parent;
+    std::wstring m_userName;
+    std::string m_cmdKey;
+    Change::EChangeType m_changeType;
+    std::string m_environmentId;
+    std::wstring m_assetName;
+    GlobalTransaction* m_global = nullptr;
+    std::vector<Entry> m_entries;
+    std::vector<CacheEntry> m_caches;
+    bool m_preview = false;
+    bool m_nonCancellable = false;
+    bool m_undoable = true;
+    bool m_redoSick = false;
+};
+
+/// The transactions of one document. The session transaction is always open; transactions
+/// started later nest in the current one.
+class KR_PLATFORM_API TransactionMgr {
+public:
+    explicit TransactionMgr(Document* document);
+    ~TransactionMgr();
+    TransactionMgr(const TransactionMgr&) = delete;
+    TransactionMgr& operator=(const TransactionMgr&) = delete;
+
+    Document* document() const { return m_document; }
+    /// The manager of the transaction.
+    static TransactionMgr* of(const Transaction* transaction) { return transaction ? transaction->m_manager : nullptr; }
+    Transaction* sessionTransaction() const { return m_session.get(); }
+    /// The innermost open transaction; the session transaction when nothing else is open.
+    Transaction* currentTransaction() const { return m_open.empty() ? m_session.get() : m_open.back().get(); }
+
+    /// Opens a transaction nested in the current one, which becomes current.
+    Transaction* start(std::wstring userName, std::string cmdKey, Change::EChangeType type = Change::eNormal,
+                       std::string environmentId = {}, std::wstring assetName = {});
+    /// Folds the current transaction into its parent as one undoable step. False when only the
+    /// session transaction is open.
+    bool commit(bool flag = false);
+    /// Takes the current transaction's changes out of the design and deletes it.
+    bool abort(bool flag = false);
+    /// Aborts the current transaction and opens one like it, with its names and marks.
+    Transaction* abortAndRestart();
+    bool isChanged() const { return currentTransaction()->isChanged(); }
+    /// True for a transaction of this manager that is still open (the session one included).
+    bool isOpen(const Transaction* transaction) const;
+
+    /// Undoes the latest step of the current transaction; with a target, steps back until that
+    /// one is undone. False when there is nothing to undo.
+    bool undo(Transaction* target = nullptr);
+    /// Redoes the next undone step; with a target, until that one is redone. Refused while the
+    /// redo list is sick.
+    bool redo(Transaction* target = nullptr);
+    bool canUndo() const { return currentTransaction()->transactionToUndo() != nullptr; }
+    bool canRedo() const { return !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr; }
+    /// True when the design changed after an undo, so that redoing would replay stale steps.
+    bool isRedoSick() const;
+    /// Drops the undone steps of the current transaction.
+    void trimRedo();
+
+    GlobalTransaction* getActiveGlobalTransaction() const;
+
+    /// Records a change of the asset's design in its document's current transaction and puts it
+    /// into the design.
+    static void record(Asset* asset, Change change);
+
+private:
+    friend class GlobalTransaction;
+
+    Document* m_document;
+    std::unique_ptr<Transaction> m_session;
+    std::vector<std::unique_ptr<Transaction>> m_open;
+};
+
+/// The change type that requests take while it lives; scopes nest.
+class KR_PLATFORM_API CurrentChangeBehavior {
+public:
+    explicit CurrentChangeBehavior(Change::EChangeType type);
+    ~CurrentChangeBehavior();
+    CurrentChangeBehavior(const CurrentChangeBehavior&) = delete;
+    CurrentChangeBehavior& operator=(const CurrentChangeBehavior&) = delete;
+
+    /// The innermost scope; outside every scope, one of type 0.
+    static const CurrentChangeBehavior& get();
+    Change::EChangeType type() const { return m_type; }
+
+private:
+    struct Unscoped {};
+    CurrentChangeBehavior(Change::EChangeType type, Unscoped)
+        : m_type(type)
+        , m_outer(nullptr)
+    {
+    }
+    Change::EChangeType m_type;
+    const CurrentChangeBehavior* m_outer;
+};
+
+} // namespace Kr

@@ -1,0 +1,122 @@
+#include "ModelFixture.h"
+
+#include "Model/Paths/ObjectPath.h"
+
+#include <functional>
+
+namespace {
+
+struct Heard {
+    std::string what;
+    Kr::DataChange::ETransact transact;
+    bool resolved;
+};
+
+class Recorder : public Kr::INonTxdEntityObserver {
+public:
+    std::vector<Heard> heard;
+    std::function<void(Kr::Entity*)> onPost;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType& type, Kr::DataChange*) override
+    {
+        heard.push_back({type == Kr::DataChange::eStructureChange ? "structure" : "value", transact, true});
+        if (onPost)
+            onPost(entity.get());
+    }
+    void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact) override
+    {
+        // The entity must still be reachable through its asset and its path while we hear this.
+        const bool resolved = entity->asset() && entity->asset()->findEntity(entity->id()) == entity.get()
+                           && !Kr::OnkMgr::get().objectPathToString(Kr::ObjectPath::make(entity.get())).empty();
+        heard.push_back({"deletion", transact, resolved});
+    }
+};
+
+TEST_F(ModelTest, ObserversHearChangesWithTheirTransactBits)
+{
+    auto* body = makeBody(1.0);
+    Recorder recorder;
+    body->subscribe(&recorder);
+    body->subscribe(&recorder);
+    EXPECT_FALSE(recorder.isTransactedObserver());
+
+    transactions->start(L"Cmd", "Cmd");
+    body->setValue("width", 2.0);
+    transactions->commit();
+    transactions->undo();
+    transactions->redo();
+    transactions->start(L"Cmd", "Cmd");
+    body->setValue("width", 3.0);
+    transactions->abort();
+
+    using T = Kr::DataChange;
+    std::vector<Kr::DataChange::ETransact> transacts;
+    for (const auto& heard : recorder.heard)
+        transacts.push_back(heard.transact);
+    EXPECT_EQ(transacts, (std::vector{T::eDo, T::eUndo, T::eRedo, T::eDo, T::eAbort}));
+    EXPECT_TRUE(T::test(transacts.back(), T::eAbort | T::eUndo));
+    EXPECT_FALSE(T::test(transacts.front(), T::eAbort | T::eUndo));
+}
+
+TEST_F(ModelTest, ObserversHearDeletionWhileTheEntityStillResolves)
+{
+    auto* body = makeBody(1.0);
+    Recorder recorder;
+    body->subscribe(&recorder);
+
+    transactions->start(L"Delete", "Delete");
+    asset->deleteEntity(body);
+    transactions->abort();
+    ASSERT_TRUE(body->isAlive());
+
+    transactions->start(L"Create", "Create");
+    auto* face = asset->createEntity(faceType(), body).get();
+    face->subscribe(&recorder);
+    transactions->abort();
+
+    ASSERT_EQ(recorder.heard.size(), 3u);
+    EXPECT_EQ(recorder.heard[0].what, "deletion");
+    EXPECT_EQ(recorder.heard[0].transact, Kr::DataChange::eDo);
+    EXPECT_TRUE(recorder.heard[0].resolved);
+    EXPECT_EQ(recorder.heard[1].what, "structure");
+    EXPECT_EQ(recorder.heard[1].transact, Kr::DataChange::eAbort);
+    EXPECT_EQ(recorder.heard[2].what, "deletion");
+    EXPECT_EQ(recorder.heard[2].transact, Kr::DataChange::eAbort);
+    EXPECT_TRUE(recorder.heard[2].resolved);
+}
+
+TEST_F(ModelTest, AnObserverMayLeaveAndComeBackInsideTheCall)
+{
+    auto* body = makeBody(1.0);
+    Recorder leaves, stays;
+    leaves.onPost = [&](Kr::Entity* entity) {
+        entity->unsubscribe(&leaves);
+        entity->unsubscribe(&stays);
+        entity->subscribe(&leaves);
+        entity->subscribe(&stays);
+    };
+    body->subscribe(&leaves);
+    body->subscribe(&stays);
+
+    body->setValue("width", 2.0);
+    EXPECT_EQ(leaves.heard.size(), 1u);
+    // `stays` left and came back during the call: it is heard once, never twice.
+    EXPECT_LE(stays.heard.size(), 1u);
+    body->setValue("width", 3.0);
+    EXPECT_EQ(leaves.heard.size(), 2u);
+    EXPECT_TRUE(body->hasEntityObserver(&stays));
+}
+
+TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
+{
+    auto* body = makeBody(1.0);
+    {
+        Recorder shortLived;
+        body->subscribe(&shortLived);
+    }
+    body->setValue("width", 2.0);
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
+}
+
+} // namespace
