@@ -28,8 +28,12 @@ ARenderNode::ARenderNode(Kind kind, Kr::Scene::INodeSource* source, bool pickabl
     , m_source(source)
     , m_pickable(pickable)
 {
-    if (source)
-        source->m_nodes.emplace_back(this);
+    if (!source)
+        return;
+    auto& nodes = source->m_nodes;
+    // A source makes nodes for as long as it lives; the dead ones are dropped as new ones come.
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const auto& node) { return !node; }), nodes.end());
+    nodes.emplace_back(this);
 }
 
 ARenderNode::~ARenderNode()
