@@ -1,0 +1,90 @@
+#include "Foundation/Data/Uuid.h"
+
+#include "Foundation/TextConversion.h"
+
+#include <boost/uuid/random_generator.hpp>
+
+#include <array>
+
+namespace Kr {
+
+namespace {
+
+constexpr std::array<size_t, 4> hyphenPositions{8, 13, 18, 23};
+
+int hexValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+template <class Char>
+boost::uuids::uuid parse(std::basic_string_view<Char> text)
+{
+    boost::uuids::uuid id{};
+    if (text.size() >= 2 && text.front() == Char('{') && text.back() == Char('}'))
+        text = text.substr(1, text.size() - 2);
+    const bool hyphenated = text.size() == 36;
+    if (!hyphenated && text.size() != 32)
+        return {};
+    size_t digit = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (hyphenated && std::find(hyphenPositions.begin(), hyphenPositions.end(), i) != hyphenPositions.end()) {
+            if (text[i] != Char('-'))
+                return {};
+            continue;
+        }
+        const int value = hexValue(static_cast<wchar_t>(text[i]));
+        if (value < 0)
+            return {};
+        auto& byte = id.data[digit / 2];
+        byte = static_cast<uint8_t>(digit % 2 == 0 ? value << 4 : byte | value);
+        ++digit;
+    }
+    return id;
+}
+
+} // namespace
+
+std::string HStringfromUuid(const boost::uuids::uuid& id)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (size_t i = 0; i < id.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += digits[id.data[i] >> 4];
+        text += digits[id.data[i] & 0xF];
+    }
+    return text;
+}
+
+std::wstring fromUuid(const boost::uuids::uuid& id)
+{
+    return fromUtf8(HStringfromUuid(id));
+}
+
+boost::uuids::uuid fromString(std::wstring_view text)
+{
+    return parse(text);
+}
+
+boost::uuids::uuid fromString(std::string_view text)
+{
+    return parse(text);
+}
+
+boost::uuids::uuid UuidGenerator::generateRandomUuid()
+{
+    // The generator is not thread-safe; one per thread keeps callers free of locks.
+    thread_local boost::uuids::random_generator generator;
+    return generator();
+}
+
+} // namespace Kr

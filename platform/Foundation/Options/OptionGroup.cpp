@@ -1,0 +1,291 @@
+#include "Foundation/Options/OptionGroup.h"
+
+#include "Foundation/Data/XML.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Options/Option.h"
+#include "Foundation/Options/OptionMgr.h"
+#include "Foundation/Status.h"
+#include "Foundation/TextConversion.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace Kr {
+
+const std::wstring& globalOptionFileName()
+{
+    static const std::wstring name = L"GlobalOptions";
+    return name;
+}
+const std::wstring& uiOptionFileName()
+{
+    static const std::wstring name = L"UIOptions";
+    return name;
+}
+const std::wstring& machineSpecificOptionFileName()
+{
+    static const std::wstring name = L"MachineSpecificOptions";
+    return name;
+}
+const std::wstring& serverOptionFileName()
+{
+    static const std::wstring name = L"ServerOptions";
+    return name;
+}
+
+namespace {
+
+// The shared file: <Options><OptionGroup id="..."><Option id="..." Value="..."/>...</OptionGroup></Options>
+const XMLString rootName(L"Options");
+const XMLString groupName(L"OptionGroup");
+const XMLString entryName(L"Option");
+const XMLString idAttribute(L"id");
+const XMLString valueAttribute(L"Value");
+
+XMLNode findGroup(const XMLDocument& document, const std::string& id)
+{
+    for (auto node : document.root().childNodes())
+        if (node.name() == groupName && node[idAttribute].asHString() == id)
+            return node;
+    return {};
+}
+
+} // namespace
+
+OptionGroup::OptionGroup(std::string_view id, std::wstring name, std::wstring tooltip)
+    : m_id(UniqueString::find(id))
+    , m_name(std::move(name))
+    , m_tooltip(std::move(tooltip))
+{
+    OptionMgr::get()->add(this);
+}
+
+OptionGroup::~OptionGroup()
+{
+    OptionMgr::get()->remove(this);
+    for (auto* shown : m_rendered)
+        std::erase(shown->m_renderedIn, this);
+    // Options still here are the group's own; each one leaves as it goes.
+    const auto owned = std::exchange(m_options, {});
+    for (auto* option : owned) {
+        option->m_group = nullptr;
+        delete option;
+    }
+}
+
+void OptionGroup::adopt(OptionBase* option)
+{
+    m_options.push_back(option);
+}
+
+void OptionGroup::release(OptionBase* option)
+{
+    std::erase(m_options, option);
+}
+
+void OptionGroup::optionChanged(OptionBase* option)
+{
+    m_dirty = true;
+    onOptionChanged(option);
+}
+
+OptionBase* OptionGroup::option(std::string_view id) const
+{
+    auto it = std::find_if(m_options.begin(), m_options.end(), [&](OptionBase* o) { return o->id()->name() == id; });
+    return it == m_options.end() ? nullptr : *it;
+}
+
+void OptionGroup::addRenderedOption(OptionBase* option)
+{
+    if (!option || std::find(m_rendered.begin(), m_rendered.end(), option) != m_rendered.end())
+        return;
+    m_rendered.push_back(option);
+    option->m_renderedIn.push_back(this);
+}
+
+const std::wstring* OptionGroup::dynamicStub(std::string_view id) const
+{
+    auto it = std::find_if(m_stubs.begin(), m_stubs.end(), [&](const auto& stub) { return stub.first == id; });
+    return it == m_stubs.end() ? nullptr : &it->second;
+}
+
+bool OptionGroup::populateFromDynamicStub(OptionBase* option, const std::wstring* stub)
+{
+    if (!option)
+        return false;
+    if (!stub)
+        stub = dynamicStub(option->id()->name());
+    if (!stub)
+        return false;
+    // Taking over a stored value is no change to save.
+    const bool wasDirty = m_dirty;
+    const bool taken = option->fromString(*stub);
+    m_dirty = wasDirty;
+    return taken;
+}
+
+bool OptionGroup::resetOption(std::string_view id)
+{
+    auto* found = option(id);
+    if (!found)
+        return false;
+    found->resetToDefault();
+    return true;
+}
+
+void OptionGroup::reset(Status& status, bool all)
+{
+    for (auto* option : std::vector(m_options))
+        option->resetToDefault();
+    onReset(status, all);
+    postReset();
+}
+
+std::wstring OptionGroup::persistFile(std::vector<std::wstring>& alternatives)
+{
+    return onPersistFile(alternatives);
+}
+
+bool OptionGroup::load(Status& status, bool)
+{
+    std::vector<std::wstring> alternatives;
+    const auto path = persistFile(alternatives);
+    if (onLoad(path, status))
+        return true;
+    for (const auto& alternative : alternatives) {
+        Status attempt;
+        if (onLoad(alternative, attempt)) {
+            // Found in an older place: the next save writes the current file.
+            m_dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OptionGroup::save(Status& status)
+{
+    std::vector<std::wstring> alternatives;
+    return onSave(persistFile(alternatives), status);
+}
+
+void OptionGroup::reload(Status& status)
+{
+    const bool loaded = load(status, true);
+    std::vector<std::wstring> alternatives;
+    onOptionsReloaded(loaded, persistFile(alternatives), status);
+}
+
+void OptionGroup::onOptionsReloaded(bool, const std::wstring&, Status&) {}
+
+std::wstring OptionGroup::onPersistFile(std::vector<std::wstring>&)
+{
+    const auto folder =
+        m_machineSpecific ? PathInfo::bootstrapOptionsDirectory(true) : PathInfo::optionsDirectory(true);
+    const auto& name = m_machineSpecific ? machineSpecificOptionFileName() : globalOptionFileName();
+    return toWidePath(folder / toPath(name + L".xml"));
+}
+
+bool OptionGroup::onLoad(const std::wstring& path, Status& status)
+{
+    if (path.empty())
+        return false;
+    std::string text;
+    FileUtil::ReadResult read;
+    try {
+        ScopedFileLock lock(toUtf8(path));
+        read = FileUtil::readFile(toPath(path), text);
+    } catch (const std::exception&) {
+        read = FileUtil::ReadResult::Unreadable;
+    }
+    // A missing file is the normal first run: nothing to read, nothing to report.
+    if (read == FileUtil::ReadResult::Missing)
+        return false;
+    if (read == FileUtil::ReadResult::Unreadable) {
+        status.addWarning(L"The option file " + path + L" cannot be read.", "OptionFileUnreadable");
+        return false;
+    }
+    XMLDocument document;
+    if (!document.parse(text)) {
+        status.addWarning(L"The option file " + path + L" is damaged.", "OptionFileDamaged");
+        return false;
+    }
+    const auto element = findGroup(document, id());
+    if (!element)
+        return false;
+
+    m_stubs.clear();
+    for (auto entry : element.childNodes())
+        if (entry.name() == entryName && entry.attributeExists(idAttribute))
+            m_stubs.emplace_back(entry[idAttribute].asHString(), entry[valueAttribute].asStr());
+    for (auto* option : std::vector(m_options))
+        if (const auto* stub = dynamicStub(option->id()->name()))
+            option->fromString(*stub);
+    m_dirty = false;
+    return true;
+}
+
+bool OptionGroup::onSave(const std::wstring& path, Status& status)
+{
+    if (path.empty())
+        return false;
+    // The stored entries after this save: the file's order first, then options new to it.
+    std::vector<std::pair<std::string, std::wstring>> entries;
+    for (const auto& [key, text] : m_stubs) {
+        const auto* known = option(key);
+        if (!known)
+            entries.emplace_back(key, text);
+        else if (known->persist())
+            entries.emplace_back(key, known->toString());
+    }
+    for (auto* known : m_options) {
+        const auto& key = known->id()->name();
+        if (known->persist() && !dynamicStub(key))
+            entries.emplace_back(key, known->toString());
+    }
+
+    try {
+        // One hold over the read, the merge and the write keeps another process's save of a
+        // neighbouring group from being lost in between.
+        ScopedFileLock lock(toUtf8(path));
+        std::string text;
+        const auto read = FileUtil::readFile(toPath(path), text);
+        if (read == FileUtil::ReadResult::Unreadable) {
+            // Replacing a file we cannot read would lose the other groups in it.
+            status.addError(L"The option file " + path + L" cannot be read, so it is not rewritten.",
+                            "OptionFileUnreadable");
+            return false;
+        }
+        XMLDocument document;
+        if (read == FileUtil::ReadResult::Missing || !document.parse(text) || document.root().name() != rootName)
+            document.setRoot(document.createNode(rootName));
+
+        auto element = findGroup(document, id());
+        if (element) {
+            for (auto old : element.childNodes())
+                element.remove(old);
+        } else {
+            element = document.createNode(groupName);
+            element[idAttribute] = id();
+            document.root().pushBack(element);
+        }
+        for (const auto& [key, value] : entries) {
+            auto entry = document.createNode(entryName);
+            entry[idAttribute] = key;
+            entry[valueAttribute] = value;
+            element.pushBack(entry);
+        }
+        if (!document.save(path, status, true, true))
+            return false;
+    } catch (const std::exception&) {
+        status.addError(L"The option file " + path + L" cannot be locked.", "OptionFileLocked");
+        return false;
+    }
+    m_stubs = std::move(entries);
+    m_dirty = false;
+    return true;
+}
+
+} // namespace Kr

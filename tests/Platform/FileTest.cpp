@@ -1,0 +1,160 @@
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Files/TemporaryFile.h"
+#include "Support/TestEnvironment.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/interprocess/sync/file_lock.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+using Kr::FileUtil;
+
+TEST(FileTest, WritesAndReadsBytesUnderNonAsciiNamesAndTellsMissingFromUnreadable)
+{
+    const std::wstring folder = Kr::toWidePath(fs::path(KvTest::testRoot().string())) + L"/Földer ✓";
+    const std::wstring file = folder + L"/naïve 名前.json";
+    const std::string bytes("{\"a\":\"\xc3\xa9\"}\r\n\0tail", 16);
+
+    ASSERT_TRUE(FileUtil::writeTextFile(file, bytes));
+    std::string read = "stale";
+    EXPECT_TRUE(FileUtil::readTextFile(file, read));
+    EXPECT_EQ(read, bytes);
+    EXPECT_TRUE(fs::exists(fs::path(KvTest::testRoot().string()) / "Földer ✓" / "naïve 名前.json"));
+
+    ASSERT_TRUE(FileUtil::writeTextFile(file, "short"));
+    EXPECT_EQ(FileUtil::readFile(Kr::toPath(file), read), FileUtil::ReadResult::Ok);
+    EXPECT_EQ(read, "short");
+    // Nothing but the target is left behind by the replacement.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Kr::toPath(folder)), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(FileUtil::readFile(Kr::toPath(folder + L"/absent"), read), FileUtil::ReadResult::Missing);
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(FileUtil::readFile(Kr::toPath(folder), read), FileUtil::ReadResult::Unreadable);
+    if (::geteuid() != 0) {
+        ::chmod(Kr::toPath(file).c_str(), 0);
+        EXPECT_EQ(FileUtil::readFile(Kr::toPath(file), read), FileUtil::ReadResult::Unreadable);
+    }
+}
+
+TEST(FileTest, AFailedWriteLeavesTheOldFileAndAnswersFalse)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    ASSERT_TRUE(FileUtil::writeTextFile(root / "blocker", "x"));
+    // A file where a folder should be.
+    EXPECT_FALSE(FileUtil::writeTextFile(root / "blocker" / "inside.txt", "y"));
+    std::string read;
+    EXPECT_TRUE(FileUtil::readTextFile(root / "blocker", read));
+    EXPECT_EQ(read, "x");
+}
+
+TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto redirected = root / "élsewhere" / "options";
+    ::setenv("KR_OPTIONS_DIR", redirected.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+
+    EXPECT_EQ(Kr::PathInfo::optionsDirectory(false), redirected);
+    EXPECT_FALSE(fs::exists(redirected));
+    EXPECT_EQ(Kr::PathInfo::optionsDirectory(true), redirected);
+    EXPECT_TRUE(fs::is_directory(redirected));
+    EXPECT_EQ(Kr::PathInfo::cloudCacheDirectory(false), root / "cache" / "Quorvel" / "CloudCache");
+    EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(true, false),
+              Kr::PathInfo::userDataDirectoryLocal(false, false) / "10");
+    EXPECT_EQ(Kr::PathInfo::optionsDirectoryOld(false).parent_path(),
+              fs::path(std::getenv("XDG_CONFIG_HOME")) / "Quorvel");
+
+    // Read once: a later change of the environment does not move a folder in use.
+    ::setenv("KR_OPTIONS_DIR", (root / "moved").c_str(), 1);
+    EXPECT_EQ(Kr::PathInfo::optionsDirectory(false), redirected);
+}
+
+TEST(FileTest, TemporaryFilesAndFoldersGoAwayUnlessKept)
+{
+    fs::path filePath, goneFolder, keptFolder, keptEmptyFolder;
+    {
+        Kr::TemporaryFile file(L".tmp");
+        filePath = file.path();
+        EXPECT_TRUE(fs::is_regular_file(filePath));
+        EXPECT_EQ(Kr::toPath(file.toString()), filePath);
+        EXPECT_EQ(filePath.extension(), ".tmp");
+
+        Kr::TemporaryFolder gone(L"", true, true);
+        goneFolder = gone.path();
+        FileUtil::writeTextFile(goneFolder / "a" / "b.txt", "x");
+
+        Kr::TemporaryFolder kept(L"", true, false);
+        kept.deleteContents(false);
+        keptFolder = kept.path();
+        FileUtil::writeTextFile(keptFolder / "c.txt", "x");
+
+        Kr::TemporaryFolder emptied(L"", true, false);
+        keptEmptyFolder = emptied.path();
+        FileUtil::writeTextFile(keptEmptyFolder / "d.txt", "x");
+    }
+    EXPECT_FALSE(fs::exists(filePath));
+    EXPECT_FALSE(fs::exists(goneFolder));
+    EXPECT_TRUE(fs::exists(keptFolder / "c.txt"));
+    EXPECT_TRUE(fs::is_directory(keptEmptyFolder));
+    EXPECT_TRUE(fs::is_empty(keptEmptyFolder));
+}
+
+namespace {
+/// Whether another process could take the lock on the side file right now.
+bool otherProcessCanLock(const std::string& lockFile)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        boost::interprocess::file_lock lock(lockFile.c_str());
+        ::_exit(lock.try_lock() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
+TEST(FileTest, ScopedFileLockExcludesOtherProcessesAndIsReentrantInOne)
+{
+    const auto path = (fs::path(KvTest::testRoot().string()) / "lock dir ✓" / "presets.json").string();
+    const auto lockFile = Kr::ScopedFileLock::lockFilePath(path);
+    std::atomic<bool> otherThreadGotIt = false;
+    std::thread other;
+    {
+        Kr::ScopedFileLock outer(path);
+        EXPECT_FALSE(otherProcessCanLock(lockFile));
+        {
+            Kr::ScopedFileLock inner(path);
+            EXPECT_FALSE(otherProcessCanLock(lockFile));
+        }
+        // Leaving the inner scope keeps the outer hold.
+        EXPECT_FALSE(otherProcessCanLock(lockFile));
+
+        // Another thread waits like another process would; it can only get in after this scope.
+        other = std::thread([&] {
+            Kr::ScopedFileLock again(path);
+            otherThreadGotIt = true;
+        });
+        EXPECT_FALSE(otherThreadGotIt);
+    }
+    other.join();
+    EXPECT_TRUE(otherThreadGotIt);
+    EXPECT_TRUE(otherProcessCanLock(lockFile));
+}
+
+TEST(FileTest, ScopedFileLockThrowsWhenTheSideFileCannotBeMade)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    ASSERT_TRUE(FileUtil::writeTextFile(root / "plain", "x"));
+    EXPECT_THROW(Kr::ScopedFileLock((root / "plain" / "sub" / "file.json").string()), std::runtime_error);
+}

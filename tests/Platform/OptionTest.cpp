@@ -1,0 +1,245 @@
+#include "Foundation/Options/Option.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Options/OptionGroup.h"
+#include "Foundation/Options/OptionMgr.h"
+#include "Foundation/Options/StandardOptionGroups.h"
+#include "Foundation/Status.h"
+#include "Foundation/TextConversion.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+std::wstring sharedFile()
+{
+    return Kr::fromUtf8(KvTest::testRoot().string()) + L"/Öptions/Shared ✓.xml";
+}
+
+/// A group kept in the stock shared file format at a path of the test's choice.
+class FileGroup : public Kr::OptionGroup {
+public:
+    FileGroup(const char* id, std::wstring file, std::vector<std::wstring> alternatives = {})
+        : OptionGroup(id, L"Test group")
+        , m_file(std::move(file))
+        , m_alternatives(std::move(alternatives))
+    {
+    }
+
+    std::function<void()> duringSave;
+
+protected:
+    std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override
+    {
+        alternatives.insert(alternatives.end(), m_alternatives.begin(), m_alternatives.end());
+        return m_file;
+    }
+    bool onSave(const std::wstring& path, Kr::Status& status) override
+    {
+        ++saves;
+        if (duringSave)
+            duringSave();
+        return OptionGroup::onSave(path, status);
+    }
+
+public:
+    int saves = 0;
+
+private:
+    std::wstring m_file;
+    std::vector<std::wstring> m_alternatives;
+};
+
+std::string fileText()
+{
+    std::string text;
+    Kr::FileUtil::readTextFile(sharedFile(), text);
+    return text;
+}
+
+} // namespace
+
+TEST(OptionTest, GroupsSharingAFileKeepEachOthersEntriesAndTheStoredStubs)
+{
+    {
+        FileGroup first("FirstGroup", sharedFile());
+        Kr::Option<bool> flag("flag", L"Flag", L"", true, &first);
+        Kr::Option<double> ratio("ratio", L"Ratio", L"", 0.0, &first);
+        auto* names = new Kr::Option<std::vector<std::wstring>>("names", &first);
+        FileGroup second("SecondGroup", sharedFile());
+        Kr::Option<std::wstring> label("label", L"Label", L"", L"", &second);
+
+        flag.value(false);
+        ratio.value(0.1 + 0.2);
+        names->value({L"a;b", L"", L"c\\d ünï"});
+        label.value(L"Grüße <&> \"x\"");
+        Kr::Status status;
+        ASSERT_TRUE(first.save(status));
+        ASSERT_TRUE(second.save(status));
+        EXPECT_TRUE(status.isOk());
+        EXPECT_FALSE(first.dirty());
+    }
+    {
+        // Only the first group exists now, and it makes only one of its options.
+        FileGroup first("FirstGroup", sharedFile());
+        Kr::Option<bool> flag("flag", L"Flag", L"", true, &first);
+        Kr::Status status;
+        ASSERT_TRUE(first.load(status));
+        EXPECT_FALSE(flag.value());
+        ASSERT_NE(first.dynamicStub("ratio"), nullptr);
+
+        flag.value(true);
+        EXPECT_TRUE(first.dirty());
+        ASSERT_TRUE(first.save(status));
+    }
+    {
+        FileGroup first("FirstGroup", sharedFile());
+        FileGroup second("SecondGroup", sharedFile());
+        Kr::Status status;
+        ASSERT_TRUE(first.load(status));
+        ASSERT_TRUE(second.load(status));
+        auto* ratio = new Kr::Option<double>("ratio", &first);
+        ratio->dynamicSetting(true);
+        EXPECT_TRUE(first.populateFromDynamicStub(ratio));
+        EXPECT_EQ(ratio->value(), 0.1 + 0.2);
+        EXPECT_FALSE(first.dirty());
+        auto* names = new Kr::Option<std::vector<std::wstring>>("names", &first);
+        first.populateFromDynamicStub(names);
+        EXPECT_EQ(names->value(), (std::vector<std::wstring>{L"a;b", L"", L"c\\d ünï"}));
+        Kr::Option<bool> flag("flag", L"Flag", L"", false, &first);
+        first.populateFromDynamicStub(&flag);
+        EXPECT_TRUE(flag.value());
+        Kr::Option<std::wstring> label("label", &second);
+        second.populateFromDynamicStub(&label);
+        EXPECT_EQ(label.value(), L"Grüße <&> \"x\"");
+
+        // An option that no longer persists leaves the file at the next save.
+        ratio->persist(false);
+        ASSERT_TRUE(first.save(status));
+        EXPECT_EQ(fileText().find("ratio"), std::string::npos);
+        EXPECT_NE(fileText().find("label"), std::string::npos);
+    }
+}
+
+TEST(OptionTest, AGroupFoundOnlyInAnAlternativeFileLoadsFromItAndIsWrittenToItsOwn)
+{
+    const auto old = Kr::fromUtf8(KvTest::testRoot().string()) + L"/old/Options.xml";
+    {
+        FileGroup writer("MovedGroup", old);
+        Kr::Option<int> count("count", L"Count", L"", 0, &writer);
+        count.value(-42);
+        Kr::Status status;
+        ASSERT_TRUE(writer.save(status));
+    }
+    FileGroup moved("MovedGroup", sharedFile(), {old});
+    Kr::Option<int> count("count", L"Count", L"", 0, &moved);
+    Kr::Status status;
+    EXPECT_TRUE(moved.load(status));
+    EXPECT_EQ(count.value(), -42);
+    EXPECT_TRUE(moved.dirty());
+
+    ASSERT_TRUE(Kr::OptionMgr::get()->save(false, true, true));
+    EXPECT_EQ(moved.saves, 1);
+    EXPECT_NE(fileText().find("-42"), std::string::npos);
+    // Clean now: a save of dirty groups leaves it alone; a full save does not.
+    Kr::OptionMgr::get()->save(false, true, true);
+    EXPECT_EQ(moved.saves, 1);
+    Kr::OptionMgr::get()->save(true, false, true);
+    EXPECT_EQ(moved.saves, 2);
+}
+
+TEST(OptionTest, TheManagerSaveNeverThrowsAndCarriesOutNestedRequests)
+{
+    FileGroup thrower("ThrowingGroup", sharedFile());
+    FileGroup earlier("EarlierGroup", sharedFile());
+    FileGroup reentrant("ReentrantGroup", sharedFile());
+    FileGroup machine("MachineGroup", sharedFile());
+    machine.machineSpecific(true);
+    for (auto* group : {&thrower, &reentrant, &machine})
+        group->markDirty();
+    thrower.duringSave = [] { throw std::runtime_error("disk on fire"); };
+    reentrant.duringSave = [&] {
+        // A save asked for from inside a save runs after the current pass, not inside it.
+        if (reentrant.saves == 1) {
+            earlier.markDirty();
+            EXPECT_TRUE(Kr::OptionMgr::get()->save(false, true, true));
+            EXPECT_EQ(reentrant.saves, 1);
+        }
+    };
+
+    EXPECT_FALSE(Kr::OptionMgr::get()->save(false, false, true));
+    EXPECT_TRUE(Kr::OptionMgr::get()->lastSaveStatus().isError());
+    EXPECT_EQ(reentrant.saves, 1);
+    // The group passed over before the nested request is saved by the second pass.
+    EXPECT_EQ(earlier.saves, 1);
+    // The nested request asked for machine-specific groups too.
+    EXPECT_EQ(machine.saves, 1);
+    EXPECT_NE(fileText().find("ReentrantGroup"), std::string::npos);
+}
+
+TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly)
+{
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(sharedFile(), std::string("<Options><OptionGroup id=")));
+    FileGroup group("DamagedGroup", sharedFile());
+    Kr::Option<bool> flag("flag", L"Flag", L"", true, &group);
+    Kr::Status status;
+    EXPECT_FALSE(group.load(status));
+    EXPECT_TRUE(status.isWarning());
+    EXPECT_TRUE(flag.value());
+    // A damaged file holds nothing to keep: the save replaces it.
+    flag.value(false);
+    Kr::Status saved;
+    EXPECT_TRUE(group.save(saved));
+    EXPECT_NE(fileText().find("DamagedGroup"), std::string::npos);
+
+    // A folder where the file should be cannot be read, so it is not replaced either.
+    const auto folder = Kr::fromUtf8(KvTest::testRoot().string());
+    FileGroup blocked("BlockedGroup", folder);
+    blocked.markDirty();
+    Kr::Status refused;
+    EXPECT_FALSE(blocked.save(refused));
+    EXPECT_TRUE(refused.isError());
+}
+
+TEST(OptionTest, GroupsOwnTheirOptionsAndRenderedOptionsLeaveWithTheirOwner)
+{
+    auto* owner = new FileGroup("OwnerGroup", sharedFile());
+    FileGroup shower("ShowerGroup", sharedFile());
+    auto* shown = new Kr::Option<bool>("shown", L"Shown", L"", false, owner);
+    shower.addRenderedOption(shown);
+    shower.addRenderedOption(shown);
+    EXPECT_EQ(shower.renderedOptions().size(), 1u);
+    EXPECT_EQ(owner->option("shown"), shown);
+    EXPECT_EQ(Kr::OptionMgr::get()->group("OwnerGroup"), owner);
+
+    shown->value(true);
+    EXPECT_TRUE(owner->resetOption("shown"));
+    EXPECT_FALSE(shown->value());
+    EXPECT_FALSE(owner->resetOption("absent"));
+
+    delete owner; // deletes its option, which leaves the group showing it
+    EXPECT_TRUE(shower.renderedOptions().empty());
+    EXPECT_EQ(Kr::OptionMgr::get()->group("OwnerGroup"), nullptr);
+}
+
+TEST(OptionTest, StandardGroupsStartWithTheirDefaultsAndPersist)
+{
+    auto* bootstrap = Kr::BootstrapOptionGroup::get();
+    EXPECT_EQ(bootstrap, Kr::BootstrapOptionGroup::get());
+    EXPECT_EQ(bootstrap->userLanguageId(), 1033u);
+    EXPECT_FALSE(bootstrap->enableAnalyticsApplog());
+    EXPECT_FALSE(Kr::GeneralOptionGroup::get()->showSubscribeErrors());
+
+    bootstrap->userLanguageId(1031);
+    Kr::GeneralOptionGroup::get()->showSubscribeErrors(true);
+    ASSERT_TRUE(Kr::OptionMgr::get()->save(false, true, true));
+    std::vector<std::wstring> unused;
+    std::string text;
+    ASSERT_TRUE(Kr::FileUtil::readTextFile(bootstrap->persistFile(unused), text));
+    EXPECT_NE(text.find("\"1031\""), std::string::npos);
+    ASSERT_TRUE(Kr::FileUtil::readTextFile(Kr::GeneralOptionGroup::get()->persistFile(unused), text));
+    EXPECT_NE(text.find("ShowSubscribeErrors"), std::string::npos);
+}
