@@ -72,6 +72,8 @@ bool ParamExpressionUtil::evaluateExpressionString(
     if (!newName.empty()) {
         if (!allowParameterNaming)
             return refuse(error, L"A parameter name cannot be given here");
+        if (!Parameters::ParameterTable::isValidName(newName))
+            return refuse(error, L"\"" + newName + L"\" is not a valid parameter name");
         const bool ownName = newName == editedParameterName || newName == proposedName;
         if (!ownName && ((table && table->isNameTaken(newName)) || contains(definedNames, newName)))
             return refuse(error, L"The name \"" + newName + L"\" is already taken");

@@ -21,7 +21,9 @@ bool ParameterTable::isValidName(const std::wstring& name)
 {
     size_t errorAt = 0;
     const auto tokens = Expressions::lex(name, errorAt, true);
-    return errorAt == std::wstring::npos && tokens.size() == 1 && tokens[0].type == Expressions::Token::eName;
+    // A function's name alone reads as a name, but the parameter could never be called by it.
+    return errorAt == std::wstring::npos && tokens.size() == 1 && tokens[0].type == Expressions::Token::eName
+        && !Expressions::isFunctionName(name);
 }
 
 Parameter* ParameterTable::parameter(const std::wstring& name) const
