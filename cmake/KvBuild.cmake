@@ -4,6 +4,9 @@
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # Sources name themselves by their path in the repository, in bug alerts and logs.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# Unique symbols would keep a library loaded after its last dlclose, and unloading must really undo
+# what loading registered.
+add_compile_options(-fno-gnu-unique)
 
 option(KV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KV_TSAN "Build with ThreadSanitizer" OFF)

@@ -1,5 +1,6 @@
 #include "Common/SelfChecks/NotifierQtExtCompanions.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
+#include "Common/SelfChecks/ScriptChecks.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/TextConversion.h"
 
@@ -23,10 +24,11 @@ std::string describe(const Kr::Test::TestResult& result)
 
 } // namespace
 
-TEST(NotifierSelfCheckTest, BothCasesPassThroughTheRunner)
+TEST(NotifierSelfCheckTest, BothCasesAreRegisteredAtLoadAndPassThroughTheRunner)
 {
-    Kv::NotifierSelfCheckRegistrations registrations;
     auto& manager = Kr::Test::TestMgr::get();
+    EXPECT_NE(Kr::InterfaceRegister::find("Test::NtfrLower"), nullptr);
+    EXPECT_NE(Kr::InterfaceRegister::find("Test::CmpnUpperSecondQtExt"), nullptr);
     for (const auto* name : {L"kvRaveriVozuNotifierTest", L"kvRaveriVozuNotifierQtExtTest"}) {
         const auto result = manager.run(name);
         EXPECT_TRUE(result.passed()) << describe(result);
@@ -38,32 +40,37 @@ TEST(NotifierSelfCheckTest, BothCasesPassThroughTheRunner)
     EXPECT_TRUE(manager.run(L"kvRaveriVozuNotifierTest").passed());
 }
 
-TEST(NotifierSelfCheckTest, TheCasesAreWithdrawnWithTheirRegistrations)
-{
+namespace {
+
+/// A case whose script expects more log lines than it finds, as a run without companions would.
+class ShortLogCase : public Kr::UnitTest {
+public:
+    ShortLogCase()
+        : Kr::UnitTest(L"QuorvelCore | Acceptance", L"shortLogCase", __FILE__, 0, L"", {})
     {
-        Kv::NotifierSelfCheckRegistrations registrations;
-        EXPECT_NE(Kr::InterfaceRegister::find("Test::NtfrLower"), nullptr);
-        EXPECT_NE(Kr::InterfaceRegister::find("Test::CmpnUpperSecondQtExt"), nullptr);
     }
-    EXPECT_FALSE(Kr::Test::TestMgr::get().run(L"kvRaveriVozuNotifierTest").found);
-    EXPECT_EQ(Kr::InterfaceRegister::find("Test::NtfrLower"), nullptr);
-}
+    void run() override
+    {
+        std::vector<std::wstring> log{L"NtfrUpper()", L"NtfrLower()"};
+        Kv::SelfChecks::ScriptChecks check(*this, log, L"");
+        check.count(4);
+        check.at(3, L"CmpnUpperSecond()");
+        check.at(1, L"NtfrLower()");
+    }
+};
+
+} // namespace
 
 TEST(NotifierSelfCheckTest, MissingLogLinesFailTheirChecksAndNameThisSource)
 {
-    // Without the creators no companion is made, so the log is shorter than the script expects.
-    ::Test::TestkvRaveriVozuNotifierTest alone;
-    const auto result = Kr::Test::TestMgr::get().run(L"kvRaveriVozuNotifierTest");
-    EXPECT_EQ(result.checkCount, checksPerRun);
-    ASSERT_FALSE(result.failures.empty());
-    const auto& first = result.failures.front();
-    EXPECT_EQ(Kr::toUtf8(first.message), "NtfrUpper::getLog().size()==4 => 2 == 4");
-    EXPECT_EQ(first.file, "src/Common/SelfChecks/NotifierSelfChecks.cpp");
-    EXPECT_GT(first.line, 0);
-    const auto missing = std::find_if(result.failures.begin(), result.failures.end(), [](const auto& failure) {
-        return failure.message == L"NtfrUpper::getLog()[3] == L\"CmpnUpperSecond()\"";
-    });
-    EXPECT_NE(missing, result.failures.end());
+    ShortLogCase shortLog;
+    const auto result = Kr::Test::TestMgr::get().run(L"shortLogCase");
+    EXPECT_EQ(result.checkCount, 3u);
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(Kr::toUtf8(result.failures[0].message), "NtfrUpper::getLog().size()==4 => 2 == 4");
+    EXPECT_EQ(result.failures[0].file, "tests/Common/NotifierSelfCheckTest.cpp");
+    EXPECT_GT(result.failures[0].line, 0);
+    EXPECT_EQ(result.failures[1].message, L"NtfrUpper::getLog()[3] == L\"CmpnUpperSecond()\"");
 }
 
 TEST(NotifierSelfCheckTest, TheDerivedQtNotifierHasOneTrackedCompanionWithItsQtName)

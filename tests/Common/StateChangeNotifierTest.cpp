@@ -266,10 +266,10 @@ TEST(CompanionClassFactoryTest, OneInstancePerClassAcrossLibrariesAndCopiesOfIts
 {
     auto& factory = ::Test::CompanionClassFactoryForNtfrUpper::get();
     EXPECT_EQ(&factory, &::Test::CompanionClassFactoryForNtfrUpper::get());
-    EXPECT_EQ(factory.creatorCount(), 0u);
+    const auto loaded = factory.creatorCount();
     auto copy = factory.getCreators();
     copy.push_back({});
-    EXPECT_EQ(factory.creatorCount(), 0u);
+    EXPECT_EQ(factory.creatorCount(), loaded);
 
     // A creator added here reaches the step that the library's notifier runs.
     int calls = 0;
@@ -279,6 +279,6 @@ TEST(CompanionClassFactoryTest, OneInstancePerClassAcrossLibrariesAndCopiesOfIts
     });
     std::unique_ptr<::Test::NtfrUpper> upper(::Test::NtfrUpper::make());
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(upper->expectedCompanionCount(), 1u);
+    EXPECT_EQ(upper->expectedCompanionCount(), loaded + 1);
     ::Test::NtfrUpper::getLog().clear();
 }

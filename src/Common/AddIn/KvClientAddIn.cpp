@@ -1,0 +1,68 @@
+// The library's entry: the add-in object that the host asks for, and the one list of everything the
+// library registers while it loads.
+//
+// `LoadedLibrary` is the only global whose construction matters: its members are built in the order
+// they are declared, while the library loads, and destroyed in reverse when it unloads. Each area of
+// the library contributes one member, a struct of its registrations.
+
+#include "Common/AddIn/KvClientAddIn.h"
+
+#include "Common/AddIn/StringTableName.h"
+#include "Common/Export.h"
+#include "Common/SelfChecks/NotifierSelfChecks.h"
+
+#include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Text/TextCommand.h"
+#include "Replication/DataCatalog.h"
+
+namespace {
+
+class KvClientAddIn final : public Kr::IUIAddIn {
+public:
+    // The busy-operation facade and the application state are published in the replicated data
+    // registry, so it must exist before the user interface looks for them.
+    void initialize() override { Pw::DataRegistry::get(); }
+    void terminate() override {}
+};
+
+class TextCommandSubjectAreaKvRaveriVozu final : public Kr::TextCommandSubjectArea {
+public:
+    TextCommandSubjectAreaKvRaveriVozu()
+        : Kr::TextCommandSubjectArea(
+            L"KvRaveriVozu", L"Text commands that do common command in KvRaveriVozu used for transcript purposes", true)
+    {
+    }
+};
+
+struct LoadedLibrary {
+    Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
+    KvClientAddIn addIn;
+    TextCommandSubjectAreaKvRaveriVozu subjectArea;
+};
+
+LoadedLibrary s_library;
+
+} // namespace
+
+extern "C" KV_API Kr::IAddIn* GetIAddIn()
+{
+    return &s_library.addIn;
+}
+
+namespace Kr {
+
+std::string KvClientAddInIdentifier()
+{
+    return "RaveriVozu";
+}
+
+} // namespace Kr
+
+namespace Kv::MissingXRefDIUtil {
+
+Kr::UniqueString* strIgnoreBUCompute()
+{
+    return Kr::UniqueString::find("IgnoreBUCompute", true);
+}
+
+} // namespace Kv::MissingXRefDIUtil
