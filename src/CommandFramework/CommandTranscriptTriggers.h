@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Foundation/Text/Transcript.h"
+
+#include <string>
+
+namespace Kv {
+
+class CommandContext;
+class CommandDefinition;
+class CommandInputTriggerMRUCommandEvent;
+
+/// The transcript line of a command run: empty unless both the definition and the context are
+/// scriptable; the line of the definition's transcripted text command when one is registered, else
+/// "Commands.Start" with one name and typed value per argument.
+KV_API std::wstring commandTranscriptLine(const CommandDefinition* definition, const CommandContext* context);
+
+/// Made by the command manager before a command begins; hands the command's line over when it is
+/// destroyed, after the begin operations, while enabled.
+class KV_API TranscriptCommandTrigger : public Kr::TranscriptTrigger {
+public:
+    TranscriptCommandTrigger(const CommandDefinition* definition, const CommandContext* context);
+    ~TranscriptCommandTrigger() override;
+
+    bool enabled() const { return m_enabled; }
+    void enabled(bool value) { m_enabled = value; }
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    const CommandDefinition* m_definition;
+    const CommandContext* m_context;
+    bool m_enabled = true;
+};
+
+/// Writes a command's line at once, also inside another operation.
+class KV_API NestedTranscriptTrigger : public Kr::TranscriptTrigger {
+public:
+    NestedTranscriptTrigger(const CommandDefinition* definition, const CommandContext* context);
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    const CommandDefinition* m_definition;
+    const CommandContext* m_context;
+};
+
+/// The text of a most-recently-used command trigger line; empty when a part is missing.
+KV_API std::wstring mruCommandTranscriptLine(const std::wstring& inputId, const std::wstring& mruCommandId,
+                                             const std::wstring& mruCommandText);
+
+/// Writes the line of a triggered most-recently-used command of an input at once.
+class KV_API CommandInputTriggerMRUCommandEventTranscriptTrigger : public Kr::TranscriptTrigger {
+public:
+    explicit CommandInputTriggerMRUCommandEventTranscriptTrigger(CommandInputTriggerMRUCommandEvent* event);
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    CommandInputTriggerMRUCommandEvent* m_event;
+};
+
+} // namespace Kv
