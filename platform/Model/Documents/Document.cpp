@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Transactions/Transaction.h"
 
@@ -45,6 +46,7 @@ Asset::Asset(Document* document, std::wstring name, std::string type)
     , m_name(std::move(name))
     , m_type(std::move(type))
     , m_segment(std::make_unique<Segment>(this))
+    , m_guid(boost::uuids::random_generator()())
 {
     openAssets().insert(this);
 }
@@ -52,6 +54,23 @@ Asset::Asset(Document* document, std::wstring name, std::string type)
 Asset::~Asset()
 {
     openAssets().erase(this);
+}
+
+void Asset::fullyInitializeIfNeeded(Status& status)
+{
+    if (m_fullyInitialized)
+        return;
+    if (m_corrupt) {
+        status.addError(L"The file is corrupt", "DATA_MODEL_CORRUPTED_FILE");
+        return;
+    }
+    m_fullyInitialized = true;
+}
+
+void Asset::deferInitialization(bool corrupt)
+{
+    m_fullyInitialized = false;
+    m_corrupt = corrupt;
 }
 
 TransactionMgr* Asset::transactionMgr() const
@@ -202,7 +221,35 @@ Document::~Document()
 Asset* Document::createAsset(const std::wstring& name, const std::string& type)
 {
     m_assets.emplace_back(new OpenAsset(this, name, type));
-    return m_assets.back().get();
+    Asset* asset = m_assets.back().get();
+    AssetEvent created(asset, Event::After);
+    AssetEventSource::get().fireAssetCreated(&created);
+    return asset;
+}
+
+Asset* Document::activeAsset() const
+{
+    if (m_activeAsset && AssetUtil::isValidAsset(m_activeAsset))
+        return m_activeAsset;
+    return m_assets.empty() ? nullptr : m_assets.front().get();
+}
+
+void Document::addLock(const std::wstring& source)
+{
+    ++m_sourceLocks[source];
+}
+
+void Document::releaseLock(const std::wstring& source)
+{
+    const auto found = m_sourceLocks.find(source);
+    if (found != m_sourceLocks.end() && --found->second <= 0)
+        m_sourceLocks.erase(found);
+}
+
+int Document::lockCount(const std::wstring& source) const
+{
+    const auto found = m_sourceLocks.find(source);
+    return found == m_sourceLocks.end() ? 0 : found->second;
 }
 
 std::vector<Asset*> Document::findAssets(const std::string& type, bool includeNested) const
@@ -249,8 +296,11 @@ DocumentMgr::~DocumentMgr()
 
 Document* DocumentMgr::createDocument(const std::wstring& name)
 {
-    m_documents.push_back(new Document(name));
-    return m_documents.back();
+    auto* document = new Document(name);
+    m_documents.push_back(document);
+    DocumentEvent created(document, Event::After);
+    DocumentEventSource::get().fireDocumentCreated(&created);
+    return document;
 }
 
 bool DocumentMgr::closeDocument(Document* document)
@@ -258,8 +308,20 @@ bool DocumentMgr::closeDocument(Document* document)
     auto found = std::find(m_documents.begin(), m_documents.end(), document);
     if (found == m_documents.end())
         return false;
-    m_documents.erase(found);
+    DocumentClosingEvent asking(document, Event::Before);
+    DocumentEventSource::get().fireDocumentClosing(&asking);
+    if (asking.veto())
+        return false;
     document->m_closing = true;
+    for (const auto& asset : std::vector<StrongRef<Asset>>(document->m_assets)) {
+        AssetEvent closing(asset.get(), Event::After);
+        AssetEventSource::get().fireAssetClosing(&closing);
+    }
+    DocumentClosingEvent closing(document, Event::After);
+    DocumentEventSource::get().fireDocumentClosing(&closing);
+    m_documents.erase(std::find(m_documents.begin(), m_documents.end(), document));
+    DocumentEvent closed(document, Event::After);
+    DocumentEventSource::get().fireDocumentClosed(&closed);
     AutoSaveController::get().forget(document);
     delete document;
     return true;
@@ -269,6 +331,30 @@ void DocumentMgr::closeAll()
 {
     while (!m_documents.empty())
         closeDocument(m_documents.back());
+}
+
+Document* DocumentMgr::document(const std::wstring& path) const
+{
+    if (path.empty())
+        return nullptr;
+    for (auto* document : m_documents)
+        if (document->path() == path)
+            return document;
+    return nullptr;
+}
+
+Document* DocumentMgr::document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const
+{
+    Document* found = nullptr;
+    count = 0;
+    for (auto* document : m_documents) {
+        if (document->identifier() != identifier)
+            continue;
+        if (count == index)
+            found = document;
+        ++count;
+    }
+    return found;
 }
 
 Document* DocumentMgr::document(size_t index) const

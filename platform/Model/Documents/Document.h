@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Foundation/Status.h"
 #include "Model/Documents/Entity.h"
 
 #include <boost/uuid/uuid.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ class KR_PLATFORM_API AssetAdapter : public Object {
 
 public:
     virtual std::wstring defaultBrowserType() const { return {}; }
+    /// Whether the asset is a design that commands model in.
+    virtual bool isModelingAsset() const { return false; }
 };
 
 /// One design held by a document. Owns its segment and its entities; made and closed by its
@@ -29,6 +33,7 @@ class KR_PLATFORM_API Asset : public RefCounted {
 public:
     const std::wstring& name() const { return m_name; }
     const std::string& assetType() const { return m_type; }
+    const boost::uuids::uuid& guid() const { return m_guid; }
     Document* document() const { return m_document; }
     TransactionMgr* transactionMgr() const;
     Segment* segment() const { return m_segment.get(); }
@@ -39,6 +44,15 @@ public:
     /// False while the document is read-only.
     bool canMarkDirty() const;
     bool isMarkedForDelete() const { return m_markedForDelete; }
+
+    /// Whether the asset has finished loading; new assets have.
+    bool fullyInitialized() const { return m_fullyInitialized; }
+    /// Finishes loading when needed; an asset whose file is corrupt answers an error in `status`.
+    void fullyInitializeIfNeeded(Status& status);
+    /// Leaves the asset to load on first use, failing when `corrupt`; for hosts and tests.
+    void deferInitialization(bool corrupt);
+    /// The assets that this one hides inside itself; none here.
+    std::vector<Asset*> hiddenChildAssets() const { return {}; }
     void markForDelete(bool value) { m_markedForDelete = value; }
 
     /// Makes an entity in the current transaction; null for a parent of another asset.
@@ -80,6 +94,9 @@ private:
     std::vector<PassiveRef<Entity>> m_everMade;
     unsigned m_nextId = 1;
     bool m_markedForDelete = false;
+    boost::uuids::uuid m_guid;
+    bool m_fullyInitialized = true;
+    bool m_corrupt = false;
 };
 
 namespace AssetUtil {
@@ -121,6 +138,26 @@ public:
     bool openedForReference() const { return m_forReference; }
     void openedForReference(bool value) { m_forReference = value; }
     bool isClosing() const { return m_closing; }
+
+    /// The file the document is saved in; empty for a document never saved.
+    const std::wstring& path() const { return m_path; }
+    void path(std::wstring path) { m_path = std::move(path); }
+    bool isOnDisk() const { return !m_path.empty(); }
+    bool isCloud() const { return false; }
+    /// A document opened without user interface, for a script or a reference.
+    bool isNoUI() const { return m_noUI; }
+    void isNoUI(bool value) { m_noUI = value; }
+    /// The asset shown when the document is activated: the first one unless set.
+    Asset* activeAsset() const;
+    void activeAsset(Asset* asset) { m_activeAsset = asset; }
+
+    /// Locks held by their source's name; each `addLock` needs its `releaseLock`.
+    void addLock(const std::wstring& source);
+    void releaseLock(const std::wstring& source);
+    int lockCount(const std::wstring& source) const;
+    /// Marks whether the document must be unlocked before it is edited.
+    void isUnlockNeeded(bool value) { m_unlockNeeded = value; }
+    bool unlockNeeded() const { return m_unlockNeeded; }
     /// True while a `DocumentLocker` holds the document.
     bool isLocked() const { return !m_lockReasons.empty(); }
     /// The reasons of the lockers that hold the document, oldest first.
@@ -151,6 +188,11 @@ private:
     bool m_readOnly = false;
     bool m_forReference = false;
     bool m_closing = false;
+    std::wstring m_path;
+    bool m_noUI = false;
+    Asset* m_activeAsset = nullptr;
+    std::map<std::wstring, int> m_sourceLocks;
+    bool m_unlockNeeded = false;
 };
 
 /// The open documents, in order of opening.
@@ -158,9 +200,15 @@ class KR_PLATFORM_API DocumentMgr {
 public:
     static DocumentMgr& get();
 
+    /// Announces the new document, then each asset made in it, to the document and asset events.
     Document* createDocument(const std::wstring& name);
-    /// Closes and deletes the document with its assets; false for a document that is not open.
+    /// Asks the closing listeners first; closes and deletes the document with its assets. False
+    /// for a document that is not open or whose closing a listener refused.
     bool closeDocument(Document* document);
+    /// The open document saved at the path, or null.
+    Document* document(const std::wstring& path) const;
+    /// The open documents with the uuid: how many in `count`, and the one at `index`.
+    Document* document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const;
     void closeAll();
 
     size_t documents() const { return m_documents.size(); }

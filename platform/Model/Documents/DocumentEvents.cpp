@@ -1,0 +1,121 @@
+#include "Model/Documents/DocumentEvents.h"
+
+#include "Foundation/Events/Deliver.h"
+
+namespace Kr {
+
+AssetEvent::AssetEvent(Asset* asset, ETiming timing)
+    : Event(timing, false)
+    , m_asset(asset)
+{
+}
+AssetEvent::~AssetEvent() = default;
+AssetEventSite::~AssetEventSite() = default;
+
+AssetEventSource& AssetEventSource::get()
+{
+    static AssetEventSource source;
+    return source;
+}
+AssetEventSource::AssetEventSource()
+    : EventSource(std::string_view("AssetEventSource"), false)
+{
+}
+AssetEventSource::~AssetEventSource() = default;
+
+void AssetEventSource::fireAssetClosing(AssetEvent* event)
+{
+    deliver(*this, &AssetEventSite::assetClosing, event);
+}
+void AssetEventSource::fireAssetCreated(AssetEvent* event)
+{
+    deliver(*this, &AssetEventSite::assetCreated, event);
+}
+void AssetEventSource::fireAssetDeleting(AssetEvent* event)
+{
+    deliver(*this, &AssetEventSite::assetDeleting, event);
+}
+void AssetEventSource::fireAssetHalfOpened(AssetEvent* event)
+{
+    deliver(*this, &AssetEventSite::assetHalfOpened, event);
+}
+
+DocumentEvent::DocumentEvent(Document* document, ETiming timing, std::shared_ptr<NWReqInfo> reqInfo)
+    : Event(timing, false)
+    , m_document(document)
+    , m_reqInfo(std::move(reqInfo))
+{
+}
+DocumentEvent::~DocumentEvent() = default;
+DocumentClosingEvent::~DocumentClosingEvent() = default;
+
+DocumentOpenFailedEvent::DocumentOpenFailedEvent(std::string parentFolderUrn, std::string lineageId, std::string url,
+                                                 bool recovered, Status status, std::wstring text)
+    : m_parentFolderUrn(std::move(parentFolderUrn))
+    , m_lineageId(std::move(lineageId))
+    , m_url(std::move(url))
+    , m_recovered(recovered)
+    , m_status(std::move(status))
+    , m_text(std::move(text))
+{
+}
+DocumentOpenFailedEvent::~DocumentOpenFailedEvent() = default;
+DocumentEventSite::~DocumentEventSite() = default;
+
+DocumentEventSource& DocumentEventSource::get()
+{
+    static DocumentEventSource source;
+    return source;
+}
+DocumentEventSource::DocumentEventSource()
+    : EventSource(std::string_view("DocumentEventSource"), false)
+{
+}
+DocumentEventSource::~DocumentEventSource() = default;
+
+void DocumentEventSource::fireDocumentCreated(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentCreated, event);
+}
+void DocumentEventSource::fireDocumentHalfOpened(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentHalfOpened, event);
+}
+void DocumentEventSource::fireDocumentFullyOpened(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentFullyOpened, event);
+}
+void DocumentEventSource::fireDocumentClosing(DocumentClosingEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentClosing, event);
+}
+void DocumentEventSource::fireDocumentClosed(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentClosed, event);
+}
+void DocumentEventSource::fireDocumentSaved(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentSaved, event);
+}
+void DocumentEventSource::fireDocumentPreActivate(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentPreActivate, event);
+}
+void DocumentEventSource::fireDocumentPostActivate(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentPostActivate, event);
+}
+void DocumentEventSource::fireDocumentPreDeactivate(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentPreDeactivate, event);
+}
+void DocumentEventSource::fireDocumentPostDeactivate(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentPostDeactivate, event);
+}
+void DocumentEventSource::fireDocumentOpenFailed(DocumentOpenFailedEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentOpenFailed, event);
+}
+
+} // namespace Kr

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "Sessions/InteractionEvents.h"
+#include "Sessions/Session.h"
+
+#include "Foundation/Data/SerializableObject.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Kr {
+class Asset;
+class Tasks;
+class NWReqInfo;
+} // namespace Kr
+
+namespace Pw {
+class DataCatalog;
+}
+
+namespace Kv {
+
+class AdornerMgr;
+class CommandMgr;
+class DocumentSession;
+class EntityManager;
+class EnvironmentDefinition;
+class EnvironmentState;
+class SelectionMgr;
+
+/// What the host hangs on an asset session for its own interfaces; the library keeps it only.
+struct InterfaceHost {};
+
+/// The session of one open asset. Owns the asset's command manager, selection manager, adorner
+/// manager, entity manager, idle tasks and one environment state per environment used on it. Made,
+/// begun, ended and deleted by the global session registry; activated and deactivated by its
+/// window's session manager.
+///
+/// While active it names its document, asset and segment as the text-command context's current
+/// objects for its window.
+class KV_API AssetSession : public Session, public InteractionEventSite, private SessionEventSite {
+    KR_INTERFACE(Kv::AssetSession, Kv::Session)
+
+public:
+    ~AssetSession() override;
+
+    /// Null once the registry has found the asset closed.
+    Kr::Asset* asset() const { return m_asset; }
+
+    const std::shared_ptr<Notification<bool>>& alertsNotification() const { return m_alertsNotification; }
+    /// Tells the user interface which environment is set on the asset.
+    const std::shared_ptr<Notification<std::wstring>>& environmentIdNotification() const
+    {
+        return m_environmentIdNotification;
+    }
+
+    AdornerMgr* adornerManager() const { return m_adornerMgr; }
+    CommandMgr* commandManager() const { return m_commandMgr; }
+    SelectionMgr* selectionManager() const { return m_selectionMgr; }
+    EntityManager* entityManager() const { return m_entityManager.get(); }
+    Kr::Tasks* idleTasks() const { return m_idleTasks; }
+
+    /// True from the first activation on.
+    bool activated() const { return m_activated; }
+    bool isClosing() const { return m_closing; }
+    /// Interrupts a pending occurrence-tree clean-up of the asset, whatever the flag.
+    void setClosing(bool closing);
+
+    InteractionEvent::EInteraction currentInteraction() const { return m_currentInteraction; }
+    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
+    Pw::DataCatalog* dataCatalog() const { return m_dataCatalog; }
+    void dataCatalog(Pw::DataCatalog* catalog) { m_dataCatalog = catalog; }
+
+    /// Selects the environment on the asset and, unless `selectOnly`, activates its state.
+    void activateEnvironment(EnvironmentDefinition* definition, bool selectOnly = false);
+    /// The session's state for the environment, made and appended on first use.
+    EnvironmentState* environmentState(EnvironmentDefinition* definition);
+    EnvironmentState* activeEnvironmentState() const;
+    /// The active state's definition while it is registered, else null.
+    EnvironmentDefinition* activeEnvironment() const;
+    const std::vector<EnvironmentState*>& environmentStates() const { return m_environmentStates; }
+    void setEnvironmentOnAssetVM(EnvironmentDefinition* definition);
+
+    /// Destroys the active command, if any, as cancelled.
+    void cancelActiveCommand();
+    /// Null when the asset is gone.
+    DocumentSession* documentSession() const;
+    /// The asset edited in place in the asset's document, or the asset itself.
+    Kr::Asset* editingAsset() const;
+
+    bool enableAlerts() const { return m_enableAlerts; }
+    /// Notifies the subscribers, changed or not.
+    void enableAlerts(bool value) { m_enableAlerts.set(value); }
+
+    /// Moves the session to window `to`; the caller takes it out of window `from`'s manager.
+    void switchWindow(int from, int to);
+
+    void startInteraction(InteractionEvent* event) override;
+    void endInteraction(InteractionEvent* event) override;
+
+    virtual void onPreActivate();
+    virtual void onPostActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);
+
+protected:
+    AssetSession(Kr::Asset* asset, int workspaceIndex);
+    /// Made and begun only by the global session registry.
+    static AssetSession* make(Kr::Asset* asset, int workspaceIndex);
+
+    Kr::SerializableObjectFactory* onGetSerializableFactory() const override;
+    void onBegin() override;
+    void onActivate() override;
+    void onDeactivate() override;
+    void onEnd() override;
+
+    void sessionActivateForAsset(AssetSessionEvent* event) override;
+    void sessionDeactivateForAsset(AssetSessionEvent*) override {}
+
+private:
+    friend class SessionMgr;
+    friend class SessionMgrGlobal;
+
+    /// Whether the session may become active; reports a corrupt file once per refusal.
+    bool canActivate();
+    /// The registry found the asset closed: nothing reads it from then on.
+    void forgetAsset() { m_asset = nullptr; }
+    void setCurrentObjects(bool set);
+
+    Kr::Asset* m_asset;
+    std::shared_ptr<Notification<bool>> m_alertsNotification;
+    std::shared_ptr<Notification<std::wstring>> m_environmentIdNotification;
+    bool m_activated = false;
+    bool m_closing = false;
+    InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
+    InterfaceHost m_interfaceHost;
+    NotifiedValue<bool> m_enableAlerts;
+    Pw::DataCatalog* m_dataCatalog = nullptr;
+    std::vector<EnvironmentState*> m_environmentStates;
+    std::unique_ptr<EntityManager> m_entityManager;
+    AdornerMgr* m_adornerMgr = nullptr;
+    CommandMgr* m_commandMgr = nullptr;
+    SelectionMgr* m_selectionMgr = nullptr;
+    Kr::Tasks* m_idleTasks = nullptr;
+};
+
+using CompanionClassFactoryForAssetSession = CompanionClassFactoryFor<AssetSession>;
+
+/// Writes an asset session as its document's text, a colon and the asset's uuid, and finds it
+/// again from that text.
+class KV_API AssetSessionSerializableObjectFactory : public Kr::SerializableObjectFactory {
+    KR_INTERFACE_AS(Kv::AssetSessionSerializableObjectFactory, Kr::SerializableObjectFactory,
+                    "AssetSessionSerializableObjectFactory")
+
+public:
+    static Kr::UniqueString* getFactoryName();
+    static AssetSessionSerializableObjectFactory* singleton();
+
+    AssetSessionSerializableObjectFactory();
+    ~AssetSessionSerializableObjectFactory() override;
+
+protected:
+    std::wstring onSerialize(const Kr::SerializableObject* object) override;
+    void onPreDelete() override {}
+    Kr::SerializableObject* onDeserialize(const std::wstring& text) override;
+
+private:
+    static AssetSessionSerializableObjectFactory* s_singleton;
+};
+
+/// Holds the alerts switch while there is no asset session.
+class KV_API NullAssetSession : public ScNotifier {
+public:
+    /// Safe from any thread.
+    static NullAssetSession& get();
+    ~NullAssetSession() override;
+
+    bool enableAlerts() const { return m_enableAlerts; }
+    void enableAlerts(bool value) { m_enableAlerts.set(value); }
+    const std::shared_ptr<Notification<bool>>& alertsNotification() const { return m_alertsNotification; }
+
+private:
+    NullAssetSession();
+    static NullAssetSession* _get();
+
+    std::shared_ptr<Notification<bool>> m_alertsNotification;
+    NotifiedValue<bool> m_enableAlerts;
+};
+
+using CompanionClassFactoryForNullAssetSession = CompanionClassFactoryFor<NullAssetSession>;
+
+} // namespace Kv

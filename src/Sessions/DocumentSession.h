@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Sessions/Session.h"
+
+namespace Kr {
+class Document;
+}
+
+namespace Kv {
+
+/// Set and read by the host only.
+class DocumentSessionFacade;
+
+/// The session of one open document, the document-level counterpart of its assets' sessions.
+/// Made, begun, ended and deleted by the global session registry; activated and deactivated only
+/// by a session manager switching between assets of different documents, which brackets each
+/// step with the pre and post hooks.
+class KV_API DocumentSession : public Session {
+    KR_INTERFACE(Kv::DocumentSession, Kv::Session)
+
+public:
+    ~DocumentSession() override;
+
+    Kr::Document* document() const { return m_document; }
+
+    bool documentActivated() const { return m_documentActivated; }
+    const std::shared_ptr<Notification<bool>>& documentActivatedNotification() const
+    {
+        return m_documentActivatedNotification;
+    }
+    /// Subscribers set the bool to refuse the closing of the document.
+    const std::shared_ptr<Notification<bool&>>& closeVetoNotification() const { return m_closeVetoNotification; }
+
+    DocumentSessionFacade* facade() const { return m_facade; }
+    void facade(DocumentSessionFacade* facade) { m_facade = facade; }
+
+    /// Asks the subscribers; `cancel` is set when one refuses, and never cleared.
+    void closeDocument(bool& cancel);
+    void switchWindow(int from, int to);
+    /// Makes the active asset usable and, with `addToRecent`, lists the document among the recent
+    /// ones; false when the document or its active asset cannot be used.
+    bool activateDocument(bool addToRecent, bool skipFullInitialization);
+
+    void postActivate() { onPostActivate(); }
+    void postDeactivate() { onPostDeactivate(); }
+
+    virtual void onPreActivate();
+    virtual void onPostActivate();
+    virtual void onPreDeactivate();
+    virtual void onPostDeactivate();
+
+protected:
+    DocumentSession(Kr::Document* document, int workspaceIndex);
+    static DocumentSession* make(Kr::Document* document, int workspaceIndex);
+
+    void document(Kr::Document* document) { m_document = document; }
+
+    Kr::SerializableObjectFactory* onGetSerializableFactory() const override;
+    void onBegin() override;
+    void onEnd() override;
+
+private:
+    friend class SessionMgrGlobal;
+
+    std::shared_ptr<Notification<bool>> m_documentActivatedNotification;
+    std::shared_ptr<Notification<bool&>> m_closeVetoNotification;
+    Kr::Document* m_document;
+    NotifiedValue<bool> m_documentActivated;
+    DocumentSessionFacade* m_facade = nullptr;
+};
+
+using CompanionClassFactoryForDocumentSession = CompanionClassFactoryFor<DocumentSession>;
+
+class KV_API DocumentSessionSerializableObjectFactory : public Kr::SerializableObjectFactory {
+    KR_INTERFACE_AS(Kv::DocumentSessionSerializableObjectFactory, Kr::SerializableObjectFactory,
+                    "DocumentSessionSerializableObjectFactory")
+
+public:
+    static Kr::UniqueString* getFactoryName();
+    static DocumentSessionSerializableObjectFactory* singleton();
+
+    DocumentSessionSerializableObjectFactory();
+    ~DocumentSessionSerializableObjectFactory() override;
+
+protected:
+    std::wstring onSerialize(const Kr::SerializableObject* object) override;
+    void onPreDelete() override {}
+    Kr::SerializableObject* onDeserialize(const std::wstring& text) override;
+
+private:
+    static DocumentSessionSerializableObjectFactory* s_singleton;
+};
+
+} // namespace Kv

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Common/Export.h"
+
+#include "Foundation/Object.h"
+
+namespace Kv {
+
+class AssetSession;
+class EnvironmentDefinition;
+
+/// One asset session's state of one environment: whether it is active or suspended there, where
+/// the session came from and where it returns to. Owned by its asset session; derived classes add
+/// their own per-session data through the hooks.
+class KV_API EnvironmentState : public Kr::Object {
+    KR_INTERFACE(Kv::EnvironmentState, Kr::Object)
+
+public:
+    static EnvironmentState* make(AssetSession* session, EnvironmentDefinition* definition);
+    /// Runs the pre-delete hook, then deletes the state.
+    void destroy();
+
+    /// Each call that changes a flag calls the definition once; the others do nothing.
+    void activate();
+    void deactivate();
+    /// Independent of the active flag.
+    void suspend();
+    void resume();
+
+    bool isActive() const { return m_active; }
+    bool isSuspended() const { return m_suspended; }
+
+    /// Null once the definition has been destroyed.
+    EnvironmentDefinition* environmentDefinition() const { return m_definition; }
+    AssetSession* assetSession() const { return m_assetSession; }
+
+    EnvironmentState* previousState() const { return m_previousState; }
+    void previousState(EnvironmentState* state) { m_previousState = state; }
+    EnvironmentState* returnState() const { return m_returnState; }
+    /// Hands this state's copy-camera-on-return preference down the new return chain.
+    void returnState(EnvironmentState* state);
+
+    bool copyCameraOnLeave() const { return m_copyCameraOnLeave; }
+    void copyCameraOnLeave(bool value) { m_copyCameraOnLeave = value; }
+    bool copyCameraOnReturn() const { return m_copyCameraOnReturn; }
+    /// Spreads the value along the chain of return states.
+    void copyCameraOnReturn(bool value);
+
+    /// A dying definition leaves every live state that names it.
+    static void definitionDestroyed(const EnvironmentDefinition* definition);
+
+protected:
+    EnvironmentState(AssetSession* session, EnvironmentDefinition* definition);
+    ~EnvironmentState() override;
+
+    virtual void onSuspend() {}
+    virtual void onResume() {}
+    virtual void onActivate() {}
+    virtual void onDeactivate() {}
+
+private:
+    virtual void onPreDelete() { onTerminate(); }
+    virtual void onTerminate() {}
+
+    EnvironmentDefinition* m_definition;
+    AssetSession* m_assetSession;
+    EnvironmentState* m_previousState = nullptr;
+    EnvironmentState* m_returnState = nullptr;
+    bool m_active = false;
+    bool m_suspended = false;
+    bool m_copyCameraOnReturn = false;
+    bool m_copyCameraOnLeave = true;
+};
+
+} // namespace Kv

@@ -1,0 +1,71 @@
+#pragma once
+
+// Interaction events: the start and end of a stretch of time during which something acts on one
+// asset session's view (a view transition, a gesture).
+
+#include "Common/Export.h"
+
+#include "Foundation/Events/Event.h"
+#include "Foundation/Events/EventSource.h"
+
+namespace Kv {
+
+class AssetSession;
+
+class KV_API InteractionEvent : public Kr::Event {
+public:
+    /// 0 is none and 5 the view transition; the host names the other kinds.
+    enum EInteraction : int { eNone = 0, eViewTransition = 5 };
+    /// The firer's classification of the interaction's length.
+    enum EDuration : int { eDefaultDuration = 0 };
+
+    InteractionEvent(AssetSession* session, EInteraction interaction, EDuration duration = eDefaultDuration,
+                     bool gesture = false);
+    InteractionEvent(const InteractionEvent&) = default;
+    InteractionEvent& operator=(const InteractionEvent&) = default;
+    ~InteractionEvent() override;
+
+    AssetSession* assetSession() const { return m_assetSession; }
+    EInteraction interaction() const { return m_interaction; }
+    EDuration duration() const { return m_duration; }
+    bool gesture() const { return m_gesture; }
+
+private:
+    AssetSession* m_assetSession;
+    EInteraction m_interaction;
+    EDuration m_duration;
+    bool m_gesture;
+};
+
+/// Every subscriber hears both ends of every interaction.
+class KV_API InteractionEventSite : public Kr::EventSite {
+public:
+    InteractionEventSite(const InteractionEventSite&) = default;
+    InteractionEventSite& operator=(const InteractionEventSite&) = default;
+
+    virtual void startInteraction(InteractionEvent* event) = 0;
+    virtual void endInteraction(InteractionEvent* event) = 0;
+
+protected:
+    InteractionEventSite() = default;
+    ~InteractionEventSite() override;
+};
+
+class KV_API InteractionEventSource : public Kr::EventSource {
+public:
+    static InteractionEventSource& get();
+
+    void subscribe(InteractionEventSite* site);
+    void unsubscribe(InteractionEventSite* site);
+    void fireStartInteraction(InteractionEvent* event);
+    void fireEndInteraction(InteractionEvent* event);
+
+    InteractionEventSource(const InteractionEventSource&) = default;
+    InteractionEventSource& operator=(const InteractionEventSource&) = default;
+
+protected:
+    InteractionEventSource();
+    ~InteractionEventSource() override;
+};
+
+} // namespace Kv

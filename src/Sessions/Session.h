@@ -1,0 +1,166 @@
+#pragma once
+
+// The session base and the session events: every open asset and document has a session, and the
+// events announce its begin, activation and end to the listeners of its workspace window.
+
+#include "Common/Export.h"
+#include "Common/StateChangeNotifyUtil.h"
+
+#include "Foundation/Data/SerializableObject.h"
+#include "Foundation/Events/Event.h"
+#include "Foundation/Events/EventSource.h"
+
+#include <memory>
+
+namespace Kr {
+class NWReqInfo;
+}
+
+namespace Kv {
+
+class AssetSession;
+class DocumentSession;
+
+/// Common base of the asset and document sessions: the window the session belongs to, and a
+/// lifecycle of begin, activate, deactivate and end whose transitions run the protected hooks
+/// before the flag changes. The flags only ever change value, and each change notifies its
+/// subscribers.
+class KV_API Session : public Kr::SerializableObject, public ScNotifier {
+    KR_INTERFACE(Kv::Session, Kr::Object)
+
+public:
+    ~Session() override;
+
+    void begin();
+    /// Nothing unless begun and inactive.
+    void activate();
+    /// Nothing unless active; an ended session that is still active is deactivated.
+    void deactivate();
+    void end();
+
+    bool isBegun() const { return m_begun; }
+    bool isActive() const { return m_active; }
+    const std::shared_ptr<Notification<bool>>& begunNotification() const { return m_begunNotification; }
+    const std::shared_ptr<Notification<bool>>& activeNotification() const { return m_activeNotification; }
+
+    int workspaceIndex() const { return m_workspaceIndex; }
+    void workspaceIndex(int index);
+
+protected:
+    explicit Session(int workspaceIndex);
+
+    Kr::SerializableObjectFactory* onGetSerializableFactory() const override { return nullptr; }
+    virtual void onBegin() {}
+    virtual void onActivate() {}
+    virtual void onDeactivate() {}
+    virtual void onEnd() {}
+
+    /// Completes the creation protocol; the `make` of each derived session calls it once.
+    void postCreation() { ScNotifier::postCreation(); }
+
+private:
+    std::shared_ptr<Notification<bool>> m_begunNotification;
+    std::shared_ptr<Notification<bool>> m_activeNotification;
+    NotifiedValue<bool> m_begun;
+    NotifiedValue<bool> m_active;
+    int m_workspaceIndex;
+};
+
+using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;
+
+/// A session event, filtered by the window index its session has when the event is fired.
+class KV_API SessionEvent : public Kr::Event {
+public:
+    explicit SessionEvent(Session* session);
+    SessionEvent(const SessionEvent&) = default;
+    SessionEvent& operator=(const SessionEvent&) = default;
+    ~SessionEvent() override;
+
+    Session* session() const { return m_session; }
+    Kr::EventFilter onFilter() const override;
+
+private:
+    Session* m_session;
+};
+
+/// An event of an asset session; a copy shares the request info of the original.
+class KV_API AssetSessionEvent : public SessionEvent {
+public:
+    AssetSessionEvent(AssetSession* session, std::shared_ptr<Kr::NWReqInfo> reqInfo);
+    AssetSessionEvent(const AssetSessionEvent&) = default;
+    AssetSessionEvent& operator=(const AssetSessionEvent&) = default;
+    ~AssetSessionEvent() override;
+
+    AssetSession* assetSession() const;
+    std::shared_ptr<Kr::NWReqInfo> reqInfo() const { return m_reqInfo; }
+
+private:
+    std::shared_ptr<Kr::NWReqInfo> m_reqInfo;
+};
+
+class KV_API DocumentSessionEvent : public SessionEvent {
+public:
+    explicit DocumentSessionEvent(DocumentSession* session);
+    DocumentSessionEvent(const DocumentSessionEvent&) = default;
+    DocumentSessionEvent& operator=(const DocumentSessionEvent&) = default;
+    ~DocumentSessionEvent() override;
+
+    DocumentSession* documentSession() const;
+};
+
+/// Base of the listeners to session events. The window index starts as the active window's; a
+/// subscription with a negative index filters by it as it is when subscribing.
+class KV_API SessionEventSite : public Kr::EventSite {
+public:
+    SessionEventSite();
+    SessionEventSite(const SessionEventSite&) = default;
+    SessionEventSite& operator=(const SessionEventSite&) = default;
+    ~SessionEventSite() override;
+
+    virtual void sessionBeginForAsset(AssetSessionEvent*) {}
+    virtual void sessionBeginForDocument(DocumentSessionEvent*) {}
+    virtual void sessionActivateForAsset(AssetSessionEvent*) {}
+    virtual void sessionPostActivateForAsset(AssetSessionEvent*) {}
+    virtual void sessionDeactivateForAsset(AssetSessionEvent*) {}
+    virtual void sessionEndForAsset(AssetSessionEvent*) {}
+    virtual void sessionEndForDocument(DocumentSessionEvent*) {}
+
+protected:
+    int wndIndex() const { return m_wndIndex; }
+    void wndIndex(int index) { m_wndIndex = index; }
+
+private:
+    friend class SessionEventSource;
+    int m_wndIndex;
+};
+
+/// The one source of session events. Events fired off the user-interface thread reach the sites
+/// later there, as copies.
+class KV_API SessionEventSource : public Kr::EventSource {
+public:
+    static SessionEventSource& get();
+
+    /// For the sessions of one window; a negative index means the site's own window.
+    void subscribe(SessionEventSite* site, int wndIndex);
+    void unsubscribe(SessionEventSite* site, int wndIndex);
+    /// For the sessions of every window; the bool is not read.
+    void subscribe(SessionEventSite* site, bool = true);
+    void unsubscribe(SessionEventSite* site, bool = true);
+
+    void fireSessionBeginForAsset(AssetSessionEvent* event);
+    void fireSessionBeginForDocument(DocumentSessionEvent* event);
+    void fireSessionActivateForAsset(AssetSessionEvent* event);
+    void fireSessionPostActivateForAsset(AssetSessionEvent* event);
+    void fireSessionDeactivateForAsset(AssetSessionEvent* event);
+    void fireSessionEndForAsset(AssetSessionEvent* event);
+    void fireSessionEndForDocument(DocumentSessionEvent* event);
+
+    SessionEventSource(const SessionEventSource&) = default;
+    SessionEventSource& operator=(const SessionEventSource&) = default;
+
+private:
+    SessionEventSource();
+    ~SessionEventSource() override;
+};
+
+} // namespace Kv

@@ -1,0 +1,145 @@
+#pragma once
+
+// The session manager of each workspace window, and the static face of the global session
+// registry behind it.
+
+#include "Common/Export.h"
+#include "Common/StateChangeNotifyUtil.h"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kr {
+class Asset;
+class Document;
+class NWReqInfo;
+} // namespace Kr
+
+namespace Kv {
+
+class AssetSession;
+class Clipboard;
+class DocumentSession;
+
+/// The asset sessions shown in one workspace window, which of them is current, and the switch
+/// between them. The active asset session, where the user's commands run, is
+/// `SessionMgr::get(-1, true)->activeAssetSession()`.
+class KV_API SessionMgr : public ScNotifier {
+public:
+    ~SessionMgr() override;
+
+    // The registry's lookups. They answer null, false or nothing before the library has loaded
+    // and after it has unloaded.
+
+    /// The manager of the window; a negative index means the active window. Made with `create`.
+    static SessionMgr* get(int wndIndex = -1, bool create = true);
+    /// Switches to the window and asks the user interface to bring it forward.
+    static void activate(int wndIndex);
+    static int activeSessionMgrIndex();
+    static void setActiveSessionMgrIndex(int index);
+    static bool primarySessionMgrActive() { return activeSessionMgrIndex() == 0; }
+    static bool activeMgrSwitching();
+    static void activeMgrSwitching(bool value);
+    /// Deletes the window's manager; its sessions stay.
+    static void remove(int wndIndex);
+    static AssetSession* assetSession(const Kr::Asset* asset);
+    static AssetSession* assetSession(const boost::uuids::uuid& assetUuid);
+    static bool assetSessionExists(const AssetSession* session);
+    /// Appends, in registry order.
+    static void assetSessions(std::vector<AssetSession*>& out);
+    static DocumentSession* documentSession(const Kr::Document* document);
+    /// Compared without regard to case.
+    static DocumentSession* documentSession(const std::wstring& path);
+    static void documentSessions(std::vector<DocumentSession*>& out);
+    static Clipboard* globalClipboard();
+    /// Holds one document lock on the session's document for the session.
+    static void pushAssetSessionDocumentLock(AssetSession* session);
+    static void removeAssetSessionDocumentLock(AssetSession* session);
+    /// Gives up every document lock; the host calls it when it closes down.
+    static void shutdown();
+
+    int wndIndex() const { return m_wndIndex; }
+    bool active() const { return m_activated; }
+    void activate();
+    /// Forgets the current session too: the host names it anew.
+    void deactivate();
+    /// The current session while the manager is activated.
+    AssetSession* activeAssetSession() const { return m_activated ? m_currentSession : nullptr; }
+    DocumentSession* activeDocumentSession() const;
+    AssetSession* currentAssetSession() const { return m_currentSession; }
+    /// False, changing nothing, when the session may not become active.
+    bool currentAssetSession(AssetSession* session);
+    DocumentSession* currentDocumentSession() const;
+    void preActivate();
+    void postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);
+
+    /// In history order: a session left by a switch goes to the back.
+    const std::vector<AssetSession*>& sessions() const { return m_sessions; }
+    void removeAssetSession(AssetSession* session);
+    /// The most recently left session that was ever activated, else the first one.
+    AssetSession* getOpenAssetSession() const;
+    /// The sessions of the document, the current one last.
+    void sessionHistoryForDocument(const Kr::Document* document, std::vector<AssetSession*>& out) const;
+    /// The English analytics name of the active environment, or empty.
+    std::wstring activeWorkspaceName() const;
+
+    bool isDrawingSuspended() const { return m_drawingSuspended; }
+    void suspendDrawing();
+    void reenableDrawing();
+
+    const std::shared_ptr<Notification<AssetSession*>>& assetSessionAddedNotification() const { return m_added; }
+    const std::shared_ptr<Notification<AssetSession*>>& assetSessionRemovedNotification() const { return m_removed; }
+    const std::shared_ptr<Notification<>>& activeSessionChangedNotification() const { return m_activeChanged; }
+    const std::shared_ptr<Notification<DocumentSession*>>& documentSessionCreatedNotification() const
+    {
+        return m_documentCreated;
+    }
+    const std::shared_ptr<Notification<DocumentSession*>>& documentSessionOpenedNotification() const
+    {
+        return m_documentOpened;
+    }
+    const std::shared_ptr<Notification<DocumentSession*>>& documentSessionClosedNotification() const
+    {
+        return m_documentClosed;
+    }
+
+protected:
+    explicit SessionMgr(int wndIndex);
+
+private:
+    friend class AssetSession;
+    friend class SessionMgrGlobal;
+
+    static void activateDI(int wndIndex);
+    bool activateSession(AssetSession* from, AssetSession* to);
+    void addAssetSession(AssetSession* session);
+    void assetClosing(AssetSession* session);
+    void setDrawingSuspended(bool value);
+
+    int m_wndIndex;
+    bool m_activated = false;
+    AssetSession* m_currentSession = nullptr;
+    std::vector<AssetSession*> m_sessions;
+    bool m_drawingSuspended = false;
+    std::shared_ptr<Notification<AssetSession*>> m_added;
+    std::shared_ptr<Notification<AssetSession*>> m_removed;
+    std::shared_ptr<Notification<>> m_activeChanged;
+    std::shared_ptr<Notification<DocumentSession*>> m_documentCreated;
+    std::shared_ptr<Notification<DocumentSession*>> m_documentOpened;
+    std::shared_ptr<Notification<DocumentSession*>> m_documentClosed;
+};
+
+using CompanionClassFactoryForSessionMgr = CompanionClassFactoryFor<SessionMgr>;
+
+/// Builds the global session registry for the life of the library; a member of the start-up list.
+struct KV_API SessionRegistry {
+    SessionRegistry();
+    ~SessionRegistry();
+    SessionRegistry(const SessionRegistry&) = delete;
+    SessionRegistry& operator=(const SessionRegistry&) = delete;
+};
+
+} // namespace Kv

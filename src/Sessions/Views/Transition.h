@@ -1,0 +1,142 @@
+#pragma once
+
+// View transitions: a change of the view animated over half a second instead of made at once.
+
+#include "Common/AnimatedTask.h"
+#include "Common/Export.h"
+
+#include "Foundation/Events/Event.h"
+#include "Foundation/Events/EventSource.h"
+
+#include <cstdint>
+#include <set>
+
+namespace Kv {
+
+class Transition;
+
+/// A share of a transition's work, written by the code that opens the transition; owned by the
+/// transition it is added to.
+class KV_API TransitionTask : public Kr::Object {
+public:
+    TransitionTask(const TransitionTask&) = default;
+    TransitionTask& operator=(const TransitionTask&) = default;
+
+    Transition* transition() const { return m_transition; }
+    void transitionBegin() { onTransitionBegin(); }
+    void transition(double t) { onTransition(t); }
+    void transitionEnd() { onTransitionEnd(); }
+    /// Runs the pre-delete hook, then deletes the task.
+    void destroy();
+
+protected:
+    explicit TransitionTask(Transition* transition)
+        : m_transition(transition)
+    {
+    }
+    ~TransitionTask() override;
+
+    virtual void onTransitionBegin() {}
+    virtual void onTransition(double) {}
+    virtual void onTransitionEnd() {}
+    virtual void onPreDelete() {}
+
+private:
+    Transition* m_transition;
+};
+
+/// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
+class KV_API Transition : public AnimatedTask {
+    KR_INTERFACE(Kv::Transition, Kv::AnimatedTask)
+
+public:
+    static Transition* make() { return new Transition; }
+    /// Takes the task over; a task already added is not added again.
+    void add(TransitionTask* task);
+    const std::set<TransitionTask*>& tasks() const { return m_tasks; }
+
+    /// Nothing is animated without tasks.
+    bool onExecute() override;
+
+protected:
+    void onAnimationBegin() override;
+    void onAnimate(double t) override;
+    void onAnimationEnd() override;
+
+private:
+    Transition();
+    ~Transition() override;
+
+    std::set<TransitionTask*> m_tasks;
+};
+
+/// Brackets of view changes. Brackets nest; closing the outermost one plays the transition at
+/// once, between the start and end of a view-transition interaction on the current session.
+class KV_API TransitionMgr {
+public:
+    static TransitionMgr& get();
+
+    /// Null while a transition plays.
+    Transition* beginTransition();
+    /// A surplus close, or one while a transition plays, does nothing.
+    void endTransition();
+    Transition* currentTransition() const { return m_currentTransition; }
+    bool isTransitioning() const { return m_transitioning; }
+
+    TransitionMgr(const TransitionMgr&) = delete;
+    TransitionMgr& operator=(const TransitionMgr&) = delete;
+
+private:
+    TransitionMgr() = default;
+    ~TransitionMgr() = default;
+
+    Transition* m_currentTransition = nullptr;
+    std::uint16_t m_nesting = 0;
+    bool m_transitioning = false;
+};
+
+class KV_API TransitionEvent : public Kr::Event {
+public:
+    explicit TransitionEvent(ETiming timing = Default)
+        : Kr::Event(timing, false)
+    {
+    }
+    TransitionEvent(const TransitionEvent&) = default;
+    TransitionEvent& operator=(const TransitionEvent&) = default;
+    ~TransitionEvent() override;
+};
+
+class KV_API TransitionEventSite : public Kr::EventSite {
+public:
+    TransitionEventSite(const TransitionEventSite&) = default;
+    TransitionEventSite& operator=(const TransitionEventSite&) = default;
+
+    virtual void onAnimationBegin(TransitionEvent*) {}
+    virtual void onAnimationEnd(TransitionEvent*) {}
+    virtual void onAnimate(TransitionEvent*) {}
+
+protected:
+    TransitionEventSite() = default;
+    ~TransitionEventSite() override;
+};
+
+class KV_API TransitionEventSource : public Kr::EventSource {
+public:
+    static TransitionEventSource& get();
+
+    void subscribe(TransitionEventSite* site, bool verified = true);
+    void unsubscribe(TransitionEventSite* site);
+
+    virtual void fireAnimationBegin(TransitionEvent* event);
+    virtual void fireAnimationEnd(TransitionEvent* event);
+    virtual void fireAnimate(TransitionEvent* event);
+
+    TransitionEventSource(const TransitionEventSource&) = default;
+    TransitionEventSource& operator=(const TransitionEventSource&) = default;
+
+protected:
+    TransitionEventSource();
+    ~TransitionEventSource() override;
+};
+
+} // namespace Kv
