@@ -118,11 +118,14 @@ protected:
     void sessionDeactivateForAsset(AssetSessionEvent*) override {}
 
 private:
+    friend class AssetSessionSerializableObjectFactory;
     friend class SessionMgr;
     friend class SessionMgrGlobal;
 
     /// Whether the session may become active; reports a corrupt file once per refusal.
     bool canActivate();
+    /// The asset while it is open; nothing reads it once the data model has closed it.
+    Kr::Asset* validAsset() const;
     /// The registry found the asset closed: nothing reads it from then on.
     void forgetAsset() { m_asset = nullptr; }
     void setCurrentObjects(bool set);

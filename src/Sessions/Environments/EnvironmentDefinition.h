@@ -4,6 +4,7 @@
 // available commands, and their process-wide registry.
 
 #include "Common/Export.h"
+#include "Common/TourGuideHelper.h"
 
 #include "Foundation/Object.h"
 
@@ -26,9 +27,6 @@ class Info;
 
 namespace Components {
 class MeasureCmdDef;
-}
-namespace Utility {
-class ITourGuideHelper;
 }
 
 /// Well-known environment ids; the library compares with none of them.

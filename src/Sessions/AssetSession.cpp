@@ -1,0 +1,441 @@
+#include "Sessions/AssetSession.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/OccurrenceTreeCleanup.h"
+#include "Sessions/SelectionManagers.h"
+#include "Sessions/SessionMgr.h"
+#include "Sessions/SessionTranscriptingHelper.h"
+#include "datamodel/EntityManager.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommandsContext.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/DocumentServices.h"
+#include "Scene/SceneAssetAdapter.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AssetSession);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::NullAssetSession);
+
+namespace Kv {
+
+namespace {
+
+Kr::Scene::SceneAssetAdapter* sceneAdapterOf(const Kr::Asset* asset)
+{
+    return asset ? Kr::queryInterface<Kr::Scene::SceneAssetAdapter>(asset->adapter()) : nullptr;
+}
+
+int cleanupDelayMinutes()
+{
+    return Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime();
+}
+
+/// Tells the user that the file cannot be used; a user message once messages are part of the
+/// library, until then the log line that precedes it stands alone.
+void reportCorruptFile(const std::wstring& text)
+{
+    Kr::AppLogMgr::get().appLogEx(1, L"Kv::AssetSession::canActivate: " + text);
+}
+
+} // namespace
+
+AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
+{
+    auto* session = new AssetSession(asset, workspaceIndex);
+    session->postCreation();
+    return session;
+}
+
+AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
+    : Session(workspaceIndex)
+    , m_asset(asset)
+    , m_alertsNotification(std::make_shared<Notification<bool>>())
+    , m_environmentIdNotification(std::make_shared<Notification<std::wstring>>())
+    , m_enableAlerts(false, m_alertsNotification, this)
+    , m_entityManager(std::make_unique<EntityManager>(this))
+{
+    SelectionManagers::make(this, m_adornerMgr, m_selectionMgr, [this] { m_commandMgr = CommandMgr::make(this); });
+    m_idleTasks = Kr::Tasks::make(true);
+    SessionEventSite::wndIndex(workspaceIndex);
+    InteractionEventSource::get().subscribe(this);
+    SessionEventSource::get().subscribe(static_cast<SessionEventSite*>(this), -1);
+    static_cast<SessionEventSite*>(this)->eventOrder(-1);
+    queueCompanionCreation<AssetSession>();
+}
+
+AssetSession::~AssetSession()
+{
+    notifyDestruction();
+    if (m_commandMgr)
+        CommandMgr::destroy(std::exchange(m_commandMgr, nullptr));
+    SelectionManagers::destroy(m_adornerMgr, m_selectionMgr);
+    if (m_idleTasks)
+        std::exchange(m_idleTasks, nullptr)->destroy();
+    for (auto* state : std::exchange(m_environmentStates, {})) {
+        state->deactivate();
+        state->destroy();
+    }
+    InteractionEventSource::get().unsubscribe(this);
+    SessionEventSource::get().unsubscribe(static_cast<SessionEventSite*>(this), -1);
+    m_entityManager.reset();
+}
+
+Kr::Asset* AssetSession::validAsset() const
+{
+    return Kr::AssetUtil::isValidAsset(m_asset) ? m_asset : nullptr;
+}
+
+void AssetSession::onBegin()
+{
+    if (m_commandMgr) {
+        m_commandMgr->begin();
+        m_commandMgr->suspend();
+    }
+    AssetSessionEvent event(this, {});
+    SessionEventSource::get().fireSessionBeginForAsset(&event);
+}
+
+void AssetSession::onActivate()
+{
+    if (m_commandMgr) {
+        m_commandMgr->resume();
+        if (!m_activated)
+            m_commandMgr->activate();
+    }
+    m_activated = true;
+    if (auto* state = activeEnvironmentState())
+        state->activate();
+    setCurrentObjects(true);
+    if (auto* adapter = sceneAdapterOf(validAsset())) {
+        // A clean-up still pending would switch off the tree that is shown again now.
+        OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
+        adapter->ActiveQuorvelOccurrenceManager(true);
+    }
+    AssetSessionEvent event(this, {});
+    SessionEventSource::get().fireSessionActivateForAsset(&event);
+}
+
+void AssetSession::onDeactivate()
+{
+    if (auto* state = activeEnvironmentState())
+        state->deactivate();
+    setCurrentObjects(false);
+    AssetSessionEvent event(this, {});
+    SessionEventSource::get().fireSessionDeactivateForAsset(&event);
+    if (m_commandMgr)
+        m_commandMgr->suspend();
+}
+
+void AssetSession::onEnd()
+{
+    SelectionManagers::clearSets(m_selectionMgr);
+    if (auto* asset = validAsset())
+        for (auto* child : asset->hiddenChildAssets())
+            if (auto* childSession = SessionMgr::assetSession(child))
+                SelectionManagers::clearSets(childSession->selectionManager());
+    if (auto* state = activeEnvironmentState())
+        state->deactivate();
+    // The text-command context must not go on naming objects that are about to close.
+    if (isActive())
+        setCurrentObjects(false);
+    if (auto* adapter = sceneAdapterOf(validAsset()))
+        OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
+    AssetSessionEvent event(this, {});
+    SessionEventSource::get().fireSessionEndForAsset(&event);
+    if (m_commandMgr)
+        m_commandMgr->end();
+}
+
+void AssetSession::onPreActivate()
+{
+    if (auto* asset = validAsset()) {
+        Kr::Status status;
+        asset->fullyInitializeIfNeeded(status);
+    }
+}
+
+void AssetSession::onPostActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
+{
+    if (m_commandMgr)
+        m_commandMgr->postActivate();
+    AssetSessionEvent event(this, std::move(reqInfo));
+    SessionEventSource::get().fireSessionPostActivateForAsset(&event);
+}
+
+bool AssetSession::canActivate()
+{
+    if (m_activated)
+        return true;
+    auto* asset = validAsset();
+    if (!asset)
+        return false;
+    Kr::Status status;
+    asset->fullyInitializeIfNeeded(status);
+    if (status.isOk())
+        return true;
+
+    auto* document = asset->document();
+    const std::wstring name = document ? document->displayName() : std::wstring();
+    const std::wstring text = L"The file : " + name
+                            + L" you are trying to open or operate is corrupt! The current operation will be aborted.";
+    Kr::AppLogMgr::get().appLogEx(1, L"Kv::AssetSession::canActivate: " + text);
+    Kr::DocumentOpenFailedEvent failed({}, {}, document ? Kr::ToHString(document->path()) : std::string(), false,
+                                       status, {});
+    Kr::DocumentEventSource::get().fireDocumentOpenFailed(&failed);
+    reportCorruptFile(text);
+    return false;
+}
+
+void AssetSession::setCurrentObjects(bool set)
+{
+    auto* asset = validAsset();
+    if (!asset)
+        return;
+    auto& context = Kr::TextCommandsContext::get();
+    const int index = workspaceIndex();
+    const auto apply = [&](const char* key, void* object) {
+        if (set)
+            context.setCurrentObject(Kr::UniqueString::find(key), object, index);
+        else
+            context.clearCurrentObject(Kr::UniqueString::find(key), object, index);
+    };
+    apply("document", asset->document());
+    apply("asset", asset);
+    if (asset->adapter())
+        apply("segment", asset->segment());
+}
+
+void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
+{
+    auto* state = environmentState(definition);
+    setEnvironmentOnAssetVM(definition);
+    if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
+        auto* front = m_environmentStates.front();
+        state->previousState(front);
+        front->deactivate();
+        std::erase(m_environmentStates, state);
+        m_environmentStates.insert(m_environmentStates.begin(), state);
+    }
+    if (!selectOnly)
+        state->activate();
+}
+
+EnvironmentState* AssetSession::environmentState(EnvironmentDefinition* definition)
+{
+    for (auto* state : m_environmentStates)
+        if (state->environmentDefinition() == definition)
+            return state;
+    m_environmentStates.push_back(EnvironmentState::make(this, definition));
+    return m_environmentStates.back();
+}
+
+EnvironmentState* AssetSession::activeEnvironmentState() const
+{
+    return m_environmentStates.empty() ? nullptr : m_environmentStates.front();
+}
+
+EnvironmentDefinition* AssetSession::activeEnvironment() const
+{
+    auto* state = activeEnvironmentState();
+    auto* registry = EnvironmentDefinitionMgr::get();
+    if (!state || !registry || !registry->findEnvironmentDefinition(state->environmentDefinition()))
+        return nullptr;
+    return state->environmentDefinition();
+}
+
+void AssetSession::setEnvironmentOnAssetVM(EnvironmentDefinition* definition)
+{
+    if (definition)
+        m_environmentIdNotification->notify(std::wstring(definition->id()));
+}
+
+void AssetSession::cancelActiveCommand()
+{
+    if (m_commandMgr)
+        if (auto* command = m_commandMgr->activeCommand())
+            command->destroy(CommandBase::eCancelled);
+}
+
+DocumentSession* AssetSession::documentSession() const
+{
+    auto* asset = validAsset();
+    return asset ? SessionMgr::documentSession(asset->document()) : nullptr;
+}
+
+Kr::Asset* AssetSession::editingAsset() const
+{
+    auto* asset = validAsset();
+    if (!asset)
+        return nullptr;
+    auto* editing = Kr::EIPMgr::get().editingAsset();
+    return editing && editing->document() == asset->document() ? editing : asset;
+}
+
+void AssetSession::setClosing(bool closing)
+{
+    m_closing = closing;
+    if (auto* adapter = sceneAdapterOf(validAsset()))
+        OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
+}
+
+void AssetSession::switchWindow(int from, int to)
+{
+    auto* site = static_cast<SessionEventSite*>(this);
+    SessionEventSource::get().unsubscribe(site, from);
+    workspaceIndex(to);
+    SessionEventSite::wndIndex(to);
+    SessionEventSource::get().subscribe(site, to);
+    if (auto* document = documentSession())
+        document->switchWindow(from, to);
+    if (auto* manager = SessionMgr::get(to, true))
+        manager->addAssetSession(this);
+}
+
+void AssetSession::startInteraction(InteractionEvent* event)
+{
+    if (event && event->assetSession() == this)
+        m_currentInteraction = event->interaction();
+}
+
+void AssetSession::endInteraction(InteractionEvent* event)
+{
+    if (event && event->assetSession() == this)
+        m_currentInteraction = InteractionEvent::eNone;
+}
+
+void AssetSession::sessionActivateForAsset(AssetSessionEvent* event)
+{
+    auto* activated = event ? event->assetSession() : nullptr;
+    if (!activated)
+        return;
+    auto* asset = validAsset();
+    if (activated != this && (!activated->m_asset || activated->m_asset != m_asset)) {
+        if (!asset || !asset->adapter()) {
+            Kr::bugAlertInternal("Asset found to be null. Please report to DataModel teams with dataset",
+                                 "Kv::AssetSession::sessionActivateForAsset", __FILE__, __LINE__);
+            return;
+        }
+        auto* adapter = sceneAdapterOf(asset);
+        if (!adapter || m_closing)
+            return;
+        if (cleanupDelayMinutes() < 1)
+            adapter->SilentQuorvelOccurrenceManager(true);
+        else
+            OccurrenceTreeCleanupController::get()->startCleanup(adapter);
+        return;
+    }
+    if (cleanupDelayMinutes() > 0)
+        if (auto* adapter = sceneAdapterOf(asset))
+            OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
+}
+
+Kr::SerializableObjectFactory* AssetSession::onGetSerializableFactory() const
+{
+    return AssetSessionSerializableObjectFactory::singleton();
+}
+
+AssetSessionSerializableObjectFactory* AssetSessionSerializableObjectFactory::s_singleton = nullptr;
+
+Kr::UniqueString* AssetSessionSerializableObjectFactory::getFactoryName()
+{
+    static Kr::UniqueString* const name = Kr::UniqueString::find("AssetSessionSerializableObjectFactory");
+    return name;
+}
+
+AssetSessionSerializableObjectFactory* AssetSessionSerializableObjectFactory::singleton()
+{
+    return s_singleton;
+}
+
+AssetSessionSerializableObjectFactory::AssetSessionSerializableObjectFactory()
+    : Kr::SerializableObjectFactory(getFactoryName())
+{
+    if (!s_singleton)
+        s_singleton = this;
+}
+
+AssetSessionSerializableObjectFactory::~AssetSessionSerializableObjectFactory()
+{
+    if (s_singleton == this)
+        s_singleton = nullptr;
+}
+
+std::wstring AssetSessionSerializableObjectFactory::onSerialize(const Kr::SerializableObject* object)
+{
+    static const std::wstring failed = L"AssetSessionSerializableObjectFactory::onSerialize failed";
+    if (!object || !object->isSameOrDerivedFrom(AssetSession::interfaceId()))
+        return failed;
+    const auto* session = static_cast<const AssetSession*>(object);
+    auto* asset = session->validAsset();
+    auto* documentSession = session->documentSession();
+    if (!asset || !documentSession || !documentSession->document())
+        return failed;
+    return SessionTranscriptingHelper::get().serializeDocument(documentSession->document()) + L":"
+         + Kr::fromUuid(asset->guid());
+}
+
+Kr::SerializableObject* AssetSessionSerializableObjectFactory::onDeserialize(const std::wstring& text)
+{
+    // The document text may hold colons of its own (a drive letter); the uuid never does.
+    const auto colon = text.rfind(L':');
+    if (text.empty() || colon == std::wstring::npos)
+        return nullptr;
+    auto& helper = SessionTranscriptingHelper::get();
+    auto* document = helper.deserializeDocument(text.substr(0, colon));
+    if (!document)
+        return nullptr;
+    auto uuid = Kr::fromString(std::wstring_view(text).substr(colon + 1));
+    const auto replacement = helper.findNewUuid(uuid);
+    if (!replacement.is_nil())
+        uuid = replacement;
+    for (const auto& asset : document->assets())
+        if (asset->guid() == uuid)
+            return SessionMgr::assetSession(asset.get());
+    if (!document->assets().empty())
+        return SessionMgr::assetSession(document->assets().front().get());
+    return nullptr;
+}
+
+NullAssetSession& NullAssetSession::get()
+{
+    static std::mutex mutex;
+    static std::atomic<NullAssetSession*> published{nullptr};
+    if (auto* instance = published.load(std::memory_order_acquire))
+        return *instance;
+    std::lock_guard lock(mutex);
+    auto* instance = published.load(std::memory_order_relaxed);
+    if (!instance) {
+        instance = _get();
+        published.store(instance, std::memory_order_release);
+    }
+    return *instance;
+}
+
+NullAssetSession* NullAssetSession::_get()
+{
+    static NullAssetSession instance;
+    return &instance;
+}
+
+NullAssetSession::NullAssetSession()
+    : m_alertsNotification(std::make_shared<Notification<bool>>())
+    , m_enableAlerts(false, m_alertsNotification, this)
+{
+    queueCompanionCreation<NullAssetSession>();
+    postCreation();
+}
+
+NullAssetSession::~NullAssetSession() = default;
+
+} // namespace Kv

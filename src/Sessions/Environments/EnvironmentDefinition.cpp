@@ -1,0 +1,323 @@
+#include "Sessions/Environments/EnvironmentDefinition.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandGroup.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentDefinitionFacade.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentServices.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+const std::wstring CAMEnvironmentId = L"CAMEnvironment";
+const std::wstring TalvexDocumentationEnvironmentId = L"TalvexDocumentationEnvironment";
+const std::wstring GenerativeEnvironmentId = L"GenerativeEnvironment";
+const std::wstring SimulationEnvironmentId = L"SimulationEnvironment";
+
+namespace {
+
+// An environment's id and name are those of its info. Until the info descriptor is part of the
+// library, every environment answers the empty key and name from here.
+const std::wstring& keyOf(const Info*)
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+} // namespace
+
+EnvironmentDefinition::EnvironmentDefinition(Info* info, std::wstring englishAnalyticsName)
+    : m_info(info)
+    , m_englishAnalyticsName(std::move(englishAnalyticsName))
+    , m_facade(std::make_unique<EnvironmentDefinitionFacade>(this))
+{
+    registerEnvironmentDefinition();
+}
+
+EnvironmentDefinition::~EnvironmentDefinition()
+{
+    unregisterEnvironmentDefinition();
+    EnvironmentState::definitionDestroyed(this);
+    m_facade.reset();
+}
+
+const std::wstring& EnvironmentDefinition::id() const
+{
+    return keyOf(m_info);
+}
+
+std::unique_ptr<Utility::ITourGuideHelper> EnvironmentDefinition::tourGuideHelper() const
+{
+    return nullptr;
+}
+
+std::wstring EnvironmentDefinition::browserType(const AssetSession* session) const
+{
+    auto* asset = session ? session->asset() : nullptr;
+    return asset && Kr::AssetUtil::isValidAsset(asset) && asset->adapter() ? asset->adapter()->defaultBrowserType()
+                                                                           : std::wstring();
+}
+
+const CommandDefinition* EnvironmentDefinition::addDefinition(const std::wstring& commandId)
+{
+    auto* definition = CommandDefinitionMgr::get()->findCommandDefinitionById(commandId);
+    if (definition)
+        m_commandDefinitions.push_back(definition);
+    return definition;
+}
+
+const CommandDefinition* EnvironmentDefinition::removeDefinition(const std::wstring& commandId)
+{
+    auto* definition = CommandDefinitionMgr::get()->findCommandDefinitionById(commandId);
+    if (!definition)
+        return nullptr;
+    const auto found = std::find(m_commandDefinitions.begin(), m_commandDefinitions.end(), definition);
+    if (found == m_commandDefinitions.end())
+        return nullptr;
+    m_commandDefinitions.erase(found);
+    return definition;
+}
+
+const CommandGroup* EnvironmentDefinition::addGroup(Kr::UniqueString* groupId)
+{
+    auto& groups = CommandGroupMgr::get();
+    auto* group = groups.findCommandGroupById(groupId);
+    if (!group) {
+        groups.add(nullptr, groupId);
+        group = groups.findCommandGroupById(groupId);
+    }
+    if (group)
+        m_commandGroups.push_back(group);
+    return group;
+}
+
+const CommandGroup* EnvironmentDefinition::removeGroup(Kr::UniqueString* groupId)
+{
+    auto* group = CommandGroupMgr::get().findCommandGroupById(groupId);
+    const auto found = std::find(m_commandGroups.begin(), m_commandGroups.end(), group);
+    if (!group || found == m_commandGroups.end())
+        return nullptr;
+    m_commandGroups.erase(found);
+    return group;
+}
+
+bool EnvironmentDefinition::findCommandDefinition(const CommandDefinition* definition) const
+{
+    return std::find(m_commandDefinitions.begin(), m_commandDefinitions.end(), definition)
+        != m_commandDefinitions.end();
+}
+
+bool EnvironmentDefinition::findCommandGroup(const CommandDefinition* definition) const
+{
+    return std::any_of(m_commandGroups.begin(), m_commandGroups.end(),
+                       [definition](const CommandGroup* group) { return group->contains(definition); });
+}
+
+bool EnvironmentDefinition::governs(const CommandDefinition* definition) const
+{
+    if (findCommandDefinition(definition))
+        return m_excludeDefinitions;
+    if (findCommandGroup(definition))
+        return m_excludeGroups;
+    return !m_excludeGroups;
+}
+
+void EnvironmentDefinition::applyBlocking(bool activating)
+{
+    auto* commands = CommandDefinitionMgr::get();
+    if (!commands)
+        return;
+    // Blocking marks states for re-evaluation, which may change the registry's vector.
+    const std::vector<CommandDefinition*> definitions = commands->commandDefinitions(false);
+    for (auto* definition : definitions) {
+        const bool wasBlocked = definition->isBlocked();
+        if (!governs(definition))
+            continue;
+        if (wasBlocked)
+            definition->unblock();
+        else if (activating)
+            definition->block();
+    }
+}
+
+void EnvironmentDefinition::activate(EnvironmentState* state)
+{
+    if (!state)
+        return;
+    EnvironmentStateEvent before(state, Kr::Event::Before);
+    EnvironmentEventSource::get().fireActivate(&before);
+    onUpdateStatusOfDefinitions();
+    if (auto* commands = CommandDefinitionMgr::get())
+        commands->environmentChanged();
+    applyBlocking(true);
+    onActivate(state);
+    m_facade->setActive(true);
+    EnvironmentStateEvent after(state, Kr::Event::After);
+    EnvironmentEventSource::get().fireActivate(&after);
+    CommandDefinitionMgr::invalidateOld("Kv::EnvironmentDefinition::activate");
+}
+
+void EnvironmentDefinition::deactivate(EnvironmentState* state)
+{
+    EnvironmentStateEvent before(state, Kr::Event::Before);
+    EnvironmentEventSource::get().fireDeactivate(&before);
+    onUpdateStatusOfDefinitions();
+    applyBlocking(false);
+    onDeactivate(state);
+    m_facade->setActive(false);
+    EnvironmentStateEvent after(state, Kr::Event::After);
+    EnvironmentEventSource::get().fireDeactivate(&after);
+    CommandDefinitionMgr::invalidateOld("Kv::EnvironmentDefinition::deactivate");
+}
+
+void EnvironmentDefinition::updateStatusOfDefinitions(bool active)
+{
+    onUpdateStatusOfDefinitions();
+    if (active)
+        if (auto* commands = CommandDefinitionMgr::get())
+            commands->environmentChanged();
+    applyBlocking(active);
+}
+
+void EnvironmentDefinition::onActivate(EnvironmentState* state)
+{
+    if (!state)
+        return;
+    auto* previous = state->previousState();
+    if (previous && previous->assetSession() == state->assetSession())
+        state->returnState(previous->returnState());
+}
+
+bool EnvironmentDefinition::isApplicable(const DocumentSession* session)
+{
+    if (!onIsApplicable(session))
+        return false;
+    if (session && Kr::EIPMgr::get().isEditInPlaceSessionActive() && !isEnvSupportedForEIPMode())
+        return false;
+    EnvironmentDefinitionIsApplicableEvent question(this, session);
+    EnvironmentEventSource::get().fireEnvironmentDefinitionIsApplicableNotification(&question);
+    return !question.getMakeNotApplicable();
+}
+
+void EnvironmentDefinition::registerEnvironmentDefinition()
+{
+    if (auto* registry = EnvironmentDefinitionMgr::get())
+        registry->registerEnvironmentDefinition(this);
+}
+
+void EnvironmentDefinition::unregisterEnvironmentDefinition()
+{
+    if (auto* registry = EnvironmentDefinitionMgr::get())
+        registry->unregisterEnvironmentDefinition(this);
+}
+
+EnvironmentDefinitionMgr* EnvironmentDefinitionMgr::get()
+{
+    static EnvironmentDefinitionMgr registry;
+    return &registry;
+}
+
+void EnvironmentDefinitionMgr::registerEnvironmentDefinition(EnvironmentDefinition* definition)
+{
+    if (!definition || m_byId.count(definition->id()))
+        return;
+    m_byId[definition->id()] = definition;
+    m_definitions.push_back(definition);
+    EnvironmentEvent event(definition, Kr::Event::Default);
+    EnvironmentEventSource::get().fireRegisterEnvironment(&event);
+}
+
+void EnvironmentDefinitionMgr::unregisterEnvironmentDefinition(EnvironmentDefinition* definition)
+{
+    const auto found = std::find(m_definitions.begin(), m_definitions.end(), definition);
+    if (found == m_definitions.end())
+        return;
+    const auto entry = m_byId.find(definition->id());
+    if (entry != m_byId.end() && entry->second == definition)
+        m_byId.erase(entry);
+    m_definitions.erase(found);
+    EnvironmentEvent event(definition, Kr::Event::Default);
+    EnvironmentEventSource::get().fireUnregisterEnvironment(&event);
+}
+
+bool EnvironmentDefinitionMgr::findEnvironmentDefinition(const EnvironmentDefinition* definition) const
+{
+    return std::find(m_definitions.begin(), m_definitions.end(), definition) != m_definitions.end();
+}
+
+EnvironmentDefinition* EnvironmentDefinitionMgr::findEnvironmentDefinitionById(const std::wstring& id) const
+{
+    const auto found = m_byId.find(id);
+    return found == m_byId.end() ? nullptr : found->second;
+}
+
+bool EnvironmentDefinitionMgr::orderEnvironmentDefinitions(const std::vector<EnvironmentDefinition*>& order)
+{
+    if (order.size() != m_definitions.size())
+        return false;
+    for (auto* definition : m_definitions)
+        if (std::find(order.begin(), order.end(), definition) == order.end())
+            return false;
+    if (&order != &m_definitions)
+        m_definitions = order;
+    EnvironmentEventSource::get().fireOrderEnvironments(nullptr);
+    return true;
+}
+
+EnvironmentDefinition* EnvironmentDefinitionMgr::activeEnvironment(int wndIndex)
+{
+    auto* manager = SessionMgr::get(wndIndex, true);
+    auto* session = manager ? manager->activeAssetSession() : nullptr;
+    return session ? session->activeEnvironment() : nullptr;
+}
+
+bool EnvironmentDefinitionMgr::isActiveEnvironmentSimResultsViewer()
+{
+    auto* environment = activeEnvironment(-1);
+    if (!environment)
+        return false;
+    const auto& id = environment->id();
+    return id == L"ExploreEnvironment" || id == L"ResultsViewerEnvironmentQuenby"
+        || id == L"ResultsViewerEnvironmentBrindle";
+}
+
+EnvironmentDefinitionFacade::EnvironmentDefinitionFacade(EnvironmentDefinition* definition, QObject* parent)
+    : Pw::StandardLeafObject(parent)
+    , m_definition(definition)
+{
+    setObjectName(QStringLiteral("EnvironmentDefinitionFacade"));
+}
+
+EnvironmentDefinitionFacade::~EnvironmentDefinitionFacade()
+{
+    m_definition = nullptr;
+}
+
+QString EnvironmentDefinitionFacade::environmentDefinitionId() const
+{
+    return m_definition ? QString::fromStdWString(m_definition->id()) : QString();
+}
+
+QString EnvironmentDefinitionFacade::environmentName() const
+{
+    return m_definition ? QString::fromStdWString(keyOf(m_definition->info())) : QString();
+}
+
+void EnvironmentDefinitionFacade::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    emit activeChanged(active);
+}
+
+} // namespace Kv

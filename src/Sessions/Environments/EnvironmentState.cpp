@@ -1,0 +1,117 @@
+#include "Sessions/Environments/EnvironmentState.h"
+
+#include "Sessions/Environments/EnvironmentDefinition.h"
+
+#include <set>
+
+namespace Kv {
+
+namespace {
+
+/// Every live state, so that a dying state or definition can be cleared from the others.
+std::set<EnvironmentState*>& liveStates()
+{
+    static std::set<EnvironmentState*> states;
+    return states;
+}
+
+} // namespace
+
+EnvironmentState* EnvironmentState::make(AssetSession* session, EnvironmentDefinition* definition)
+{
+    return new EnvironmentState(session, definition);
+}
+
+EnvironmentState::EnvironmentState(AssetSession* session, EnvironmentDefinition* definition)
+    : m_definition(definition)
+    , m_assetSession(session)
+{
+    liveStates().insert(this);
+}
+
+EnvironmentState::~EnvironmentState()
+{
+    for (auto* other : liveStates()) {
+        if (other->m_previousState == this)
+            other->m_previousState = nullptr;
+        if (other->m_returnState == this)
+            other->m_returnState = nullptr;
+    }
+    liveStates().erase(this);
+}
+
+void EnvironmentState::definitionDestroyed(const EnvironmentDefinition* definition)
+{
+    for (auto* state : liveStates())
+        if (state->m_definition == definition)
+            state->m_definition = nullptr;
+}
+
+void EnvironmentState::destroy()
+{
+    onPreDelete();
+    delete this;
+}
+
+void EnvironmentState::activate()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    if (m_definition)
+        m_definition->activate(this);
+    onActivate();
+}
+
+void EnvironmentState::deactivate()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_definition)
+        m_definition->deactivate(this);
+    onDeactivate();
+}
+
+void EnvironmentState::suspend()
+{
+    if (m_suspended)
+        return;
+    if (m_definition)
+        m_definition->deactivate(this);
+    onSuspend();
+    m_suspended = true;
+}
+
+void EnvironmentState::resume()
+{
+    if (!m_suspended)
+        return;
+    if (m_definition)
+        m_definition->activate(this);
+    onResume();
+    m_suspended = false;
+}
+
+void EnvironmentState::returnState(EnvironmentState* state)
+{
+    m_returnState = state;
+    if (!state)
+        return;
+    state->m_copyCameraOnReturn = m_copyCameraOnReturn;
+    if (state->m_returnState && state->m_returnState != state)
+        state->m_returnState->copyCameraOnReturn(m_copyCameraOnReturn);
+}
+
+void EnvironmentState::copyCameraOnReturn(bool value)
+{
+    m_copyCameraOnReturn = value;
+    // A chain may loop back on itself through several states; each is visited once.
+    std::set<const EnvironmentState*> visited{this};
+    for (auto* current = this; current->m_returnState && visited.insert(current->m_returnState).second;) {
+        current->m_returnState->m_copyCameraOnReturn = current->m_copyCameraOnReturn;
+        current = current->m_returnState;
+    }
+}
+
+} // namespace Kv

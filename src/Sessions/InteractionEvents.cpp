@@ -1,0 +1,52 @@
+#include "Sessions/InteractionEvents.h"
+
+#include "Foundation/Events/Deliver.h"
+
+namespace Kv {
+
+InteractionEvent::InteractionEvent(AssetSession* session, EInteraction interaction, EDuration duration, bool gesture)
+    : Kr::Event(Default, false)
+    , m_assetSession(session)
+    , m_interaction(interaction)
+    , m_duration(duration)
+    , m_gesture(gesture)
+{
+}
+
+InteractionEvent::~InteractionEvent() = default;
+InteractionEventSite::~InteractionEventSite() = default;
+
+InteractionEventSource& InteractionEventSource::get()
+{
+    static InteractionEventSource source;
+    return source;
+}
+
+InteractionEventSource::InteractionEventSource()
+    : Kr::EventSource(std::string_view("InteractionEventSource"), false)
+{
+}
+
+InteractionEventSource::~InteractionEventSource() = default;
+
+void InteractionEventSource::subscribe(InteractionEventSite* site)
+{
+    Kr::EventSource::subscribe(site, {}, true);
+}
+
+void InteractionEventSource::unsubscribe(InteractionEventSite* site)
+{
+    Kr::EventSource::unsubscribe(site, {});
+}
+
+void InteractionEventSource::fireStartInteraction(InteractionEvent* event)
+{
+    Kr::deliver(*this, &InteractionEventSite::startInteraction, event);
+}
+
+void InteractionEventSource::fireEndInteraction(InteractionEvent* event)
+{
+    Kr::deliver(*this, &InteractionEventSite::endInteraction, event);
+}
+
+} // namespace Kv

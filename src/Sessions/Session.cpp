@@ -1,0 +1,184 @@
+#include "Sessions/Session.h"
+
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Events/Deliver.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
+
+namespace Kv {
+
+Session::Session(int workspaceIndex)
+    : m_begunNotification(std::make_shared<Notification<bool>>())
+    , m_activeNotification(std::make_shared<Notification<bool>>())
+    , m_begun(false, m_begunNotification, this)
+    , m_active(false, m_activeNotification, this)
+    , m_workspaceIndex(workspaceIndex)
+{
+    queueCompanionCreation<Session>();
+}
+
+Session::~Session() = default;
+
+void Session::begin()
+{
+    if (m_begun)
+        return;
+    onBegin();
+    m_begun.set(true);
+}
+
+void Session::activate()
+{
+    if (m_active || !m_begun)
+        return;
+    onActivate();
+    m_active.set(true);
+    CommandDefinitionMgr::invalidateOld("Kv::Session::activate");
+}
+
+void Session::deactivate()
+{
+    if (!m_active)
+        return;
+    onDeactivate();
+    m_active.set(false);
+    CommandDefinitionMgr::invalidateOld("Kv::Session::deactivate");
+}
+
+void Session::end()
+{
+    if (!m_begun)
+        return;
+    onEnd();
+    m_begun.set(false);
+}
+
+void Session::workspaceIndex(int index)
+{
+    if (m_workspaceIndex != index)
+        m_workspaceIndex = index;
+}
+
+SessionEvent::SessionEvent(Session* session)
+    : Kr::Event(Default, false)
+    , m_session(session)
+{
+}
+
+SessionEvent::~SessionEvent() = default;
+
+Kr::EventFilter SessionEvent::onFilter() const
+{
+    return m_session ? Kr::WorkspaceIndexFilter::make(m_session->workspaceIndex()) : Kr::EventFilter();
+}
+
+AssetSessionEvent::AssetSessionEvent(AssetSession* session, std::shared_ptr<Kr::NWReqInfo> reqInfo)
+    : SessionEvent(session)
+    , m_reqInfo(std::move(reqInfo))
+{
+}
+
+AssetSessionEvent::~AssetSessionEvent() = default;
+
+AssetSession* AssetSessionEvent::assetSession() const
+{
+    return static_cast<AssetSession*>(session());
+}
+
+DocumentSessionEvent::DocumentSessionEvent(DocumentSession* session)
+    : SessionEvent(session)
+{
+}
+
+DocumentSessionEvent::~DocumentSessionEvent() = default;
+
+DocumentSession* DocumentSessionEvent::documentSession() const
+{
+    return static_cast<DocumentSession*>(session());
+}
+
+SessionEventSite::SessionEventSite()
+    : m_wndIndex(SessionMgr::activeSessionMgrIndex())
+{
+}
+
+SessionEventSite::~SessionEventSite() = default;
+
+SessionEventSource& SessionEventSource::get()
+{
+    static SessionEventSource source;
+    return source;
+}
+
+SessionEventSource::SessionEventSource()
+    : Kr::EventSource(std::string_view("SessionEventSource"), false)
+{
+}
+
+SessionEventSource::~SessionEventSource() = default;
+
+void SessionEventSource::subscribe(SessionEventSite* site, int wndIndex)
+{
+    if (!site)
+        return;
+    Kr::EventSource::subscribe(site, Kr::WorkspaceIndexFilter::make(wndIndex < 0 ? site->m_wndIndex : wndIndex), true);
+}
+
+void SessionEventSource::unsubscribe(SessionEventSite* site, int wndIndex)
+{
+    if (!site)
+        return;
+    Kr::EventSource::unsubscribe(site, Kr::WorkspaceIndexFilter::make(wndIndex < 0 ? site->m_wndIndex : wndIndex));
+}
+
+void SessionEventSource::subscribe(SessionEventSite* site, bool)
+{
+    Kr::EventSource::subscribe(site, {}, true);
+}
+
+void SessionEventSource::unsubscribe(SessionEventSite* site, bool)
+{
+    Kr::EventSource::unsubscribe(site, {});
+}
+
+void SessionEventSource::fireSessionBeginForAsset(AssetSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionBeginForAsset, event);
+}
+
+void SessionEventSource::fireSessionBeginForDocument(DocumentSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionBeginForDocument, event);
+}
+
+void SessionEventSource::fireSessionActivateForAsset(AssetSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionActivateForAsset, event);
+}
+
+void SessionEventSource::fireSessionPostActivateForAsset(AssetSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionPostActivateForAsset, event);
+}
+
+void SessionEventSource::fireSessionDeactivateForAsset(AssetSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionDeactivateForAsset, event);
+}
+
+void SessionEventSource::fireSessionEndForAsset(AssetSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionEndForAsset, event);
+}
+
+void SessionEventSource::fireSessionEndForDocument(DocumentSessionEvent* event)
+{
+    Kr::deliver(*this, &SessionEventSite::sessionEndForDocument, event);
+}
+
+} // namespace Kv

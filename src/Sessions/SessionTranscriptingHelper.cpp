@@ -1,0 +1,142 @@
+#include "Sessions/SessionTranscriptingHelper.h"
+
+#include "Sessions/ActiveAssetUtils.h"
+#include "Sessions/AssetSession.h"
+
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Text/Strings.h"
+#include "Model/Documents/Document.h"
+
+#include <filesystem>
+
+namespace Kv {
+
+namespace {
+
+const boost::uuids::uuid& defaultAssetUuid()
+{
+    static const boost::uuids::uuid id = Kr::fromString(std::wstring_view(L"78941126C8324407A332402B0F5EA6F6"));
+    return id;
+}
+
+bool fileExists(const std::wstring& text)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(std::filesystem::path(text), error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+/// One pair of enclosing quotes, as `serializeDocument` writes a path with blanks.
+std::wstring withoutEnclosingQuotes(const std::wstring& text)
+{
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+        return Kr::Strings::unquote(text);
+    return text;
+}
+
+} // namespace
+
+SessionTranscriptingHelper& SessionTranscriptingHelper::get()
+{
+    static SessionTranscriptingHelper helper;
+    return helper;
+}
+
+SessionTranscriptingHelper::SessionTranscriptingHelper()
+    : Kr::IReplayObserver(Kr::TranscriptMgr::eTextCommands)
+{
+}
+
+SessionTranscriptingHelper::~SessionTranscriptingHelper() = default;
+
+const boost::uuids::uuid& SessionTranscriptingHelper::defaultDocumentUuid() const
+{
+    static const boost::uuids::uuid id = Kr::fromString(std::wstring_view(L"B9441C7CF3F2432D817B22B98D86D0D5"));
+    return id;
+}
+
+void SessionTranscriptingHelper::addUuidMapping(const boost::uuids::uuid& oldUuid, const boost::uuids::uuid& newUuid)
+{
+    m_uuidMap[oldUuid] = newUuid;
+}
+
+boost::uuids::uuid SessionTranscriptingHelper::findNewUuid(const boost::uuids::uuid& oldUuid) const
+{
+    const auto found = m_uuidMap.find(oldUuid);
+    return found == m_uuidMap.end() ? boost::uuids::uuid{} : found->second;
+}
+
+boost::uuids::uuid SessionTranscriptingHelper::findOldUuid(const boost::uuids::uuid& newUuid) const
+{
+    for (const auto& [oldUuid, mapped] : m_uuidMap)
+        if (mapped == newUuid)
+            return oldUuid;
+    return {};
+}
+
+void SessionTranscriptingHelper::resetDefaults()
+{
+    m_uuidMap.clear();
+    auto* session = ActiveAssetUtils::assetSession();
+    auto* asset = session ? session->asset() : nullptr;
+    if (!asset)
+        return;
+    addUuidMapping(defaultAssetUuid(), asset->guid());
+    if (asset->document())
+        addUuidMapping(defaultDocumentUuid(), asset->document()->identifier());
+}
+
+void SessionTranscriptingHelper::onBeginRecordScript()
+{
+    if (Kr::TranscriptMgr::get().isRecordingNewScript())
+        resetDefaults();
+}
+
+void SessionTranscriptingHelper::onBeginReplayScript()
+{
+    const auto info = Kr::TranscriptMgr::get().activeScriptDebugInfo();
+    if (!info || info->stepLine == 0)
+        resetDefaults();
+}
+
+std::wstring SessionTranscriptingHelper::serializeDocument(const Kr::Document* document) const
+{
+    if (!document)
+        return {};
+    if (!document->isOnDisk()) {
+        auto id = document->identifier();
+        if (!m_uuidMap.empty()) {
+            const auto old = findOldUuid(id);
+            if (!old.is_nil())
+                id = old;
+        }
+        return Kr::fromUuid(id);
+    }
+    return Kr::Strings::quoteForSpace(document->path());
+}
+
+Kr::Document* SessionTranscriptingHelper::deserializeDocument(const std::wstring& quoted) const
+{
+    const std::wstring text = withoutEnclosingQuotes(quoted);
+    auto& documents = Kr::DocumentMgr::get();
+    if (!text.empty() && fileExists(text))
+        return documents.document(text);
+    auto uuid = Kr::fromString(std::wstring_view(text));
+    if (uuid.is_nil())
+        return nullptr;
+    const auto mapped = findNewUuid(uuid);
+    if (!mapped.is_nil())
+        uuid = mapped;
+    std::size_t count = 0;
+    auto* first = documents.document(uuid, 0, count);
+    if (count <= 1)
+        return first;
+    for (std::size_t index = 0; index < count; ++index) {
+        auto* candidate = documents.document(uuid, index, count);
+        if (candidate && !candidate->openedForReference())
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace Kv

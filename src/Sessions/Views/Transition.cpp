@@ -1,0 +1,152 @@
+#include "Sessions/Views/Transition.h"
+
+#include "Sessions/InteractionEvents.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Events/Deliver.h"
+
+namespace Kv {
+
+namespace {
+
+constexpr std::uint32_t kTransitionPeriodMs = 500;
+
+} // namespace
+
+TransitionTask::~TransitionTask() = default;
+
+void TransitionTask::destroy()
+{
+    onPreDelete();
+    delete this;
+}
+
+Transition::Transition()
+    : AnimatedTask(kTransitionPeriodMs, eEaseInOut, eOnce)
+{
+}
+
+Transition::~Transition()
+{
+    for (auto* task : std::exchange(m_tasks, {}))
+        task->destroy();
+}
+
+void Transition::add(TransitionTask* task)
+{
+    if (task)
+        m_tasks.insert(task);
+}
+
+bool Transition::onExecute()
+{
+    if (m_tasks.empty())
+        return true;
+    return AnimatedTask::onExecute();
+}
+
+void Transition::onAnimationBegin()
+{
+    TransitionEvent event;
+    TransitionEventSource::get().fireAnimationBegin(&event);
+    for (auto* task : m_tasks)
+        task->transitionBegin();
+}
+
+void Transition::onAnimate(double t)
+{
+    for (auto* task : m_tasks)
+        task->transition(t);
+    TransitionEvent event;
+    TransitionEventSource::get().fireAnimate(&event);
+}
+
+void Transition::onAnimationEnd()
+{
+    for (auto* task : m_tasks)
+        task->transitionEnd();
+    TransitionEvent event;
+    TransitionEventSource::get().fireAnimationEnd(&event);
+}
+
+TransitionMgr& TransitionMgr::get()
+{
+    static TransitionMgr manager;
+    return manager;
+}
+
+Transition* TransitionMgr::beginTransition()
+{
+    if (m_transitioning)
+        return nullptr;
+    if (m_nesting == 0)
+        m_currentTransition = Transition::make();
+    ++m_nesting;
+    return m_currentTransition;
+}
+
+void TransitionMgr::endTransition()
+{
+    if (m_nesting == 0 || m_transitioning)
+        return;
+    if (--m_nesting > 0)
+        return;
+    m_transitioning = true;
+    auto* manager = SessionMgr::get(-1, true);
+    auto* session = manager ? manager->currentAssetSession() : nullptr;
+    if (session) {
+        InteractionEvent start(session, InteractionEvent::eViewTransition);
+        InteractionEventSource::get().fireStartInteraction(&start);
+    }
+    auto* transition = std::exchange(m_currentTransition, nullptr);
+    transition->executeUntilCompleted();
+    transition->destroy();
+    if (session) {
+        InteractionEvent end(session, InteractionEvent::eViewTransition);
+        InteractionEventSource::get().fireEndInteraction(&end);
+    }
+    m_transitioning = false;
+}
+
+TransitionEvent::~TransitionEvent() = default;
+TransitionEventSite::~TransitionEventSite() = default;
+
+TransitionEventSource& TransitionEventSource::get()
+{
+    static TransitionEventSource source;
+    return source;
+}
+
+TransitionEventSource::TransitionEventSource()
+    : Kr::EventSource(std::string_view("TransitionEventSource"), false)
+{
+}
+
+TransitionEventSource::~TransitionEventSource() = default;
+
+void TransitionEventSource::subscribe(TransitionEventSite* site, bool verified)
+{
+    Kr::EventSource::subscribe(site, {}, verified);
+}
+
+void TransitionEventSource::unsubscribe(TransitionEventSite* site)
+{
+    Kr::EventSource::unsubscribe(site, {});
+}
+
+void TransitionEventSource::fireAnimationBegin(TransitionEvent* event)
+{
+    Kr::deliver(*this, &TransitionEventSite::onAnimationBegin, event);
+}
+
+void TransitionEventSource::fireAnimationEnd(TransitionEvent* event)
+{
+    Kr::deliver(*this, &TransitionEventSite::onAnimationEnd, event);
+}
+
+void TransitionEventSource::fireAnimate(TransitionEvent* event)
+{
+    Kr::deliver(*this, &TransitionEventSite::onAnimate, event);
+}
+
+} // namespace Kv
