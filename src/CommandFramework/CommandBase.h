@@ -25,6 +25,7 @@ class DocumentEvent;
 class DocumentLocker;
 class ISelectionMorpher;
 class Selection;
+class Task;
 class TransactionMgr;
 namespace Analytics {
 struct Report;
@@ -195,7 +196,6 @@ public:
     bool isCommandTxnBehaviorOnSuspend(std::int32_t value) const { return (m_txnBehaviorOnSuspend & value) == value; }
     bool isStepCommitBehavior(std::int32_t value) const { return (m_stepCommitBehavior & value) == value; }
 
-    virtual Kr::StrongRef<Kr::Selection> filterSelection(Kr::Selection* selection, int filterContext);
     virtual bool isStepUndoRedoSuspended() const { return false; }
     virtual bool canCommandRunAsNested(const CommandBase* other) const;
     virtual CommandContext::ECommandExecutionBehavior
@@ -328,7 +328,6 @@ protected:
     void preExecuteRequestNotification(std::vector<Kr::Request*>& requests, bool captureStepCache, bool preview);
 
     // Hooks, in table order.
-    virtual Kr::StrongRef<Kr::Selection> onFilterSelection(Kr::Selection* selection, int filterContext);
     virtual void onPrepareAnalyticsReport(Kr::Analytics::Report&, ETerminationReason) {}
     virtual void onPrepareAnalyticsReportV2(Kr::Analytics::ReportV2&, ETerminationReason) {}
     virtual bool onEnablePreHighlightProcessing() { return true; }
@@ -385,9 +384,14 @@ private:
     void beginAlternateSelectionSet();
     void endAlternateSelectionSet();
     void removeInvalidSelections();
+    void clearHighlightSet();
+    void renameParentAfterActiveInfo();
     /// What `toString` says of the stacking; asks nothing that could change either context.
     std::wstring stackTypeText() const;
-    EStackingBehavior stackingBehaviorOf(bool changeContexts);
+    void subscribeToRequests();
+    void unsubscribeFromRequests();
+    /// Lets the morpher undo its change on every selection, then deletes it.
+    void destroySelectionMorpher();
     void handToGarbageCollection();
     void newDocumentAdded(Kr::DocumentEvent* event);
     ETerminationReason commitOrAbortTransactionOnCommandEnd(ETerminationReason reason);

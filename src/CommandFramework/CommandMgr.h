@@ -99,7 +99,7 @@ public:
     CommandBase* activeCommand() const { return m_stack.empty() ? nullptr : m_stack.back(); }
     /// Bottom first.
     const std::vector<CommandBase*>& commandStack() const { return m_stack; }
-    const std::set<CommandBase*>& runningCommands() const { return m_running; }
+    const std::set<CommandBase*>& nonStackedCommands() const { return m_running; }
     bool hasCommandRunning() const { return !m_beingDestroyed.empty() || m_executing > 0; }
     int numCommandsExecuting() const { return m_executing; }
     bool isCommandBeingDestroyed(const CommandBase* command) const;
@@ -143,7 +143,6 @@ public:
     CommandMgr& operator=(const CommandMgr&) = delete;
 
 private:
-    class ProblemReportSite;
     struct RunCounter;
 
     explicit CommandMgr(AssetSession* session);
@@ -201,7 +200,7 @@ private:
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;
-    std::unique_ptr<ProblemReportSite> m_problemReportSite;
+    /// Commands whose run in place is under way, as the run knows them.
 };
 
 } // namespace Kv

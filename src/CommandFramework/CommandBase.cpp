@@ -1,0 +1,579 @@
+#include "CommandFramework/CommandBase.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/CommandTasks.h"
+#include "CommandFramework/CommandUIData.h"
+#include "Foundation/AddIns/AppMgr.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Metrics/Metrics.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentManagement.h"
+#include "Model/Documents/DocumentServices.h"
+#include "Model/Documents/EditServices.h"
+#include "Model/Transactions/Request.h"
+#include "Model/Transactions/RequestEvents.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
+
+namespace Xi::imp {
+IRAzidirode::~IRAzidirode() = default;
+} // namespace Xi::imp
+
+namespace Kv {
+
+namespace {
+
+Kr::Metrics::RateMetric& interactivityMetric()
+{
+    return Kr::Metrics::RateMetric::get("Command Interactivity");
+}
+
+const std::wstring& commitCommandId()
+{
+    static const std::wstring id = L"CommitCommand";
+    return id;
+}
+
+} // namespace
+
+/// Holds the garbage-collection mark and the change behaviour for the whole of `begin`, and gives
+/// the mark back on every way out.
+struct CommandBase::BeginGuard {
+    CommandBase& command;
+    bool rememberedCandidate;
+    Kr::CurrentChangeBehavior changeBehavior;
+
+    BeginGuard(CommandBase& self, Kr::Change::EChangeType type)
+        : command(self)
+        , rememberedCandidate(self.m_garbageCollectionCandidate)
+        , changeBehavior(type)
+    {
+        self.m_garbageCollectionCandidate = true;
+    }
+    ~BeginGuard()
+    {
+        // The mark goes back even when the command was destroyed meanwhile: the collection task
+        // then deletes it at its next run instead of waiting for ever.
+        command.m_garbageCollectionCandidate = rememberedCandidate;
+    }
+};
+
+std::wstring CommandBase::getCmdTermReasonStr(std::int32_t reason)
+{
+    switch (reason) {
+    case eCompleted: return L"Completed";
+    case eCancelled: return L"Cancelled";
+    case ePreempted: return L"Preempted";
+    case eSessionEnded: return L"Session Ended";
+    case eAborted: return L"Aborted";
+    default: return L"Undefined";
+    }
+}
+
+CommandBase* CommandBase::getActiveCommand()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    return manager ? manager->activeCommand() : nullptr;
+}
+
+CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* context)
+    : m_begunNotification(std::make_shared<Notification<bool>>())
+    , m_activeNotification(std::make_shared<Notification<bool>>())
+    , m_suspendedNotification(std::make_shared<Notification<bool>>())
+    , m_commitAndRestartNotification(std::make_shared<Notification<bool>>())
+    , m_resumeNotification(std::make_shared<Notification<bool>>())
+    , m_postActivationNotification(std::make_shared<Notification<bool>>())
+    , m_statusNotification(std::make_shared<Notification<Kr::Status&>>())
+    , m_definition(definition)
+    , m_context(context ? new CommandContext(*context) : new CommandContext(CommandContext::emptyContext()))
+    , m_begun(false, m_begunNotification, this)
+    , m_active(false, m_activeNotification, this)
+    , m_suspended(false, m_suspendedNotification, this)
+{
+    if (Kr::Asset* contextAsset = m_context->asset()) {
+        addAssetForEdit(contextAsset);
+        if (Kr::Asset* outer = Kr::EIPMgr::get().contextAsset(contextAsset)) {
+            addAssetForEdit(outer);
+            m_globalCommand = true;
+        }
+    }
+    interactivityMetric().ignoreLastRecord(true);
+    subscribeToRequests();
+    int unidentified = 0;
+    if (m_context->argument(CommandContext::markAsUnidentifiedArgumentName(), CommandContext::eInt, &unidentified)
+        && unidentified != 0)
+        m_markAsUnidentified = true;
+    queueCompanionCreation<CommandBase>();
+}
+
+CommandBase::~CommandBase()
+{
+    if (Kr::Tasks* tasks = Kr::Application::get()->tasks()) {
+        for (Kr::Task* task : tasks->tasks(CommandGarbageCollectionTask::classType())) {
+            auto* collector = static_cast<CommandGarbageCollectionTask*>(task);
+            if (!collector->executing())
+                collector->remove(this);
+        }
+    }
+    onPreDeletion();
+    unsubscribeFromRequests();
+    delete m_context;
+    m_context = nullptr;
+    destroySelectionMorpher();
+}
+
+Kr::UniqueString* CommandBase::factoryId() const
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::Command::classType");
+    return id;
+}
+
+std::unique_ptr<CommandUIData>& CommandBase::getCmdUIData()
+{
+    if (!m_uiData)
+        m_uiData = std::make_unique<CommandUIData>(this);
+    return m_uiData;
+}
+
+AssetSession* CommandBase::assetSession() const
+{
+    return m_context ? m_context->assetSession() : nullptr;
+}
+
+CommandMgr* CommandBase::commandManager() const
+{
+    return CommandMgr::find(assetSession());
+}
+
+SelectionMgr* CommandBase::selectionManager() const
+{
+    AssetSession* session = assetSession();
+    return session ? session->selectionManager() : nullptr;
+}
+
+Kr::Asset* CommandBase::asset() const
+{
+    return m_editedAssets.empty() ? nullptr : m_editedAssets.front();
+}
+
+Kr::AssetAdapter* CommandBase::assetAdapter() const
+{
+    Kr::Asset* main = asset();
+    return main ? main->adapter() : nullptr;
+}
+
+bool CommandBase::isEIPActive() const
+{
+    AssetSession* session = assetSession();
+    if (!session)
+        return false;
+    return session->asset() != asset();
+}
+
+bool CommandBase::isExecutionBehavior(std::int32_t behavior) const
+{
+    if (!m_context)
+        return false;
+    const auto flags = static_cast<std::uint32_t>(m_context->executionBehavior());
+    return (flags & static_cast<std::uint32_t>(behavior)) == static_cast<std::uint32_t>(behavior);
+}
+
+void CommandBase::tickMetric()
+{
+    interactivityMetric().tick();
+}
+
+void CommandBase::updateCommandTxnBehaviorForSuspend(bool affectsParent)
+{
+    m_txnBehaviorOnSuspend = onUpdateCommandTxnBehaviorForSuspend(affectsParent);
+}
+
+CommandBase::ECmdTxnBehaviorOnSuspend CommandBase::onUpdateCommandTxnBehaviorForSuspend(bool affectsParent)
+{
+    return affectsParent ? eTxnOnSuspendAffectsParent : eTxnOnSuspendDefault;
+}
+
+bool CommandBase::onCommitTransactionOnDestroy(ETerminationReason reason)
+{
+    return reason == eCompleted || reason == ePreempted;
+}
+
+std::wstring CommandBase::onCommandTransactionName() const
+{
+    return CommandServices::infoName(m_definition);
+}
+
+bool CommandBase::canCommandRunAsNested(const CommandBase*) const
+{
+    return false;
+}
+
+CommandContext::ECommandExecutionBehavior CommandBase::getNestingCommandExecutionBehavior(const CommandBase*) const
+{
+    return CommandContext::eBehaviorNesting;
+}
+
+bool CommandBase::isObjectPathReadonly(const Kr::ObjectPath& path, bool check) const
+{
+    Kr::Asset* main = asset();
+    return check && main && Kr::ComponentUtil::isObjectPathReadonly(main, path);
+}
+
+std::wstring CommandBase::cmdIdForRepeat() const
+{
+    return m_definition ? m_definition->id() : std::wstring();
+}
+
+void CommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheContext) {}
+
+void CommandBase::onEnd(ETerminationReason)
+{
+    if (m_context)
+        m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
+    if (Kr::TransactionMgr* manager = transactionManager(); manager && manager->isRedoSick())
+        manager->trimRedo();
+}
+
+/// Receives the request processor's news for the command.
+class CommandBase::RequestSite : public Kr::RequestEventSite {
+public:
+    explicit RequestSite(CommandBase& command)
+        : m_command(command)
+    {
+        Kr::RequestEventSource::get().subscribe(this, {}, true);
+    }
+    ~RequestSite() override { Kr::RequestEventSource::get().unsubscribe(this); }
+
+    void newDocumentAdded(Kr::DocumentEvent* event) override { m_command.newDocumentAdded(event); }
+
+private:
+    CommandBase& m_command;
+};
+
+void CommandBase::subscribeToRequests()
+{
+    m_requestSite = std::make_unique<RequestSite>(*this);
+}
+
+void CommandBase::unsubscribeFromRequests()
+{
+    m_requestSite.reset();
+}
+
+// Life cycle.
+
+std::set<Kr::Document*> CommandBase::editedDocuments() const
+{
+    std::set<Kr::Document*> documents;
+    for (Kr::Asset* edited : m_editedAssets)
+        if (edited && edited->document())
+            documents.insert(edited->document());
+    return documents;
+}
+
+void CommandBase::begin()
+{
+    if (!Kr::AppMgr::isRunningHeadlessApp())
+        assertCompanion();
+
+    BeginGuard guard(*this, static_cast<Kr::Change::EChangeType>(m_definition ? m_definition->changeType() : 0));
+
+    const bool edits = m_definition && !m_definition->readonly() && !m_definition->smudges();
+    const std::set<Kr::Document*> documents = edits ? editedDocuments() : std::set<Kr::Document*>();
+    if (edits) {
+        if (Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition))
+            == 0)
+            return;
+        for (Kr::Asset* edited : m_editedAssets)
+            if (!edited || !edited->canMarkDirty())
+                return;
+    }
+    if (isBegun())
+        return;
+
+    m_beginTrace = BeginTrace();
+    if (edits && !m_definition->allowsAutoSave()) {
+        for (Kr::Document* document : documents) {
+            Kr::AutoSaveController::get().disable(document, m_globalCommand);
+            m_beginTrace.autoSaveDisabled.insert(document);
+        }
+    }
+    interactivityMetric().start();
+    m_beginTrace.metricStarted = true;
+    if (edits && m_definition->id() != commitCommandId()) {
+        CommandServices::clearAllAlerts(assetSession());
+        CommandServices::enableAlerts(assetSession(), false);
+        m_beginTrace.alertsDisabled = true;
+    }
+    if (commandType() == eOrdinary && assetSession())
+        pushSelectionState();
+
+    CommandPreBeginEvent preBegin(this);
+    CommandEventSource::get().fireCommandPreBegin(&preBegin);
+    onPreBegin();
+    if (m_deletionStarted)
+        return;
+
+    beginAlternateSelectionSet();
+    if (m_context->executionBehavior()
+        & (CommandContext::eBehaviorNesting | CommandContext::eBehaviorChained | CommandContext::eBehaviorSpawned))
+        m_repeatable = false;
+
+    onBegin();
+    if (m_deletionStarted)
+        return;
+    onPostBegin();
+    if (m_deletionStarted)
+        return;
+
+    m_begun.change(true);
+    CommandBeginEvent beginEvent(this);
+    CommandEventSource::get().fireCommandBegin(&beginEvent);
+}
+
+void CommandBase::activate()
+{
+    if (isActive())
+        return;
+    onActivate();
+    m_active.change(true);
+    if (m_definition)
+        m_definition->active(assetSession(), true);
+}
+
+void CommandBase::deactivate()
+{
+    if (!isActive())
+        return;
+    if (m_definition)
+        m_definition->active(assetSession(), false);
+    onDeactivate();
+    m_active.change(false);
+}
+
+void CommandBase::postActivate()
+{
+    if (!isActive())
+        return;
+    m_postActivationNotification->notify(true);
+    onPostActivate();
+
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    AssetSession* activeSession = sessions ? sessions->activeAssetSession() : nullptr;
+    CommandMgr* activeManager = CommandMgr::find(activeSession);
+    CommandMgr* ownManager = CommandMgr::find(assetSession());
+    if (activeManager != ownManager) {
+        if (activeSession && CommandServices::numberOfAlerts(activeSession) != 0)
+            CommandServices::enableAlerts(activeSession, true);
+    } else if (ownManager) {
+        AssetSession* session = ownManager->assetSession();
+        CommandServices::enableAlerts(session, CommandServices::numberOfAlerts(session) != 0);
+    }
+}
+
+void CommandBase::suspend(CommandBase* cause)
+{
+    if (isSuspended())
+        return;
+    m_suspendInProgress = true;
+    m_causeForSuspend = cause;
+    onPreSuspend();
+    updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+    onSuspend();
+    CommandSuspendEvent event(this);
+    CommandEventSource::get().fireSuspend(&event);
+    m_suspendInProgress = false;
+    m_suspended.change(true);
+}
+
+void CommandBase::resume()
+{
+    if (isBegun()) {
+        if (!isSuspended())
+            return;
+        m_resumeInProgress = true;
+        onPreResume();
+        m_resumeNotification->notify(true);
+        onResume();
+        CommandResumeEvent event(this);
+        CommandEventSource::get().fireResume(&event);
+    } else {
+        begin();
+    }
+    m_resumeInProgress = false;
+    updateCommandTxnBehaviorForSuspend(false);
+    m_suspended.change(false);
+}
+
+CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
+{
+    if (!isBegun()) {
+        if (commandType() == eOrdinary && m_selectionState)
+            popSelectionState();
+        // A command destroyed under its own `begin` never became begun; what that `begin` had
+        // switched on must not outlive it.
+        if (m_deletionStarted)
+            undoInterruptedBegin(reason);
+        return reason;
+    }
+
+    const ETerminationReason finalReason = commitOrAbortTransactionOnCommandEnd(reason);
+    onEnd(reason);
+    onPostEnd();
+    if (commandType() == eOrdinary && m_selectionState)
+        popSelectionState();
+    if (commandType() == eOrdinary && onStackingBehavior() == eClearsStack)
+        removeInvalidSelections();
+    endAlternateSelectionSet();
+    if (interactivityMetric().isRunning()) {
+        interactivityMetric().stop();
+        interactivityMetric().reset();
+    }
+    if (m_clearAlertsWhenCancelled && (reason == eCancelled || reason == ePreempted)) {
+        CommandServices::clearAllAlerts(assetSession());
+        CommandServices::enableAlerts(assetSession(), false);
+    }
+    m_terminationReason = reason;
+
+    CommandEndEvent event(this, finalReason, reason);
+    CommandEventSource::get().fireCommandEnd(&event);
+    m_begun.change(false);
+
+    // Exactly the documents that `begin` switched off, also when an edited asset went since.
+    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
+        if (Kr::DocumentMgr::get().isValid(document))
+            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace = BeginTrace();
+    return finalReason;
+}
+
+void CommandBase::undoInterruptedBegin(ETerminationReason reason)
+{
+    if (m_beginTrace.alternateSetPushed)
+        endAlternateSelectionSet();
+    if (m_beginTrace.metricStarted && interactivityMetric().isRunning()) {
+        interactivityMetric().stop();
+        interactivityMetric().reset();
+    }
+    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
+        if (Kr::DocumentMgr::get().isValid(document))
+            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace = BeginTrace();
+    if (transaction())
+        commitOrAbortTransactionOnCommandEnd(reason);
+}
+
+void CommandBase::destroy(ETerminationReason reason)
+{
+    if (!onIsReadyToDestroy(reason))
+        return;
+    m_destroyInProgress = true;
+    onDestroy(reason);
+    m_deletionStarted = true;
+    onTerminate(reason);
+    if (CommandMgr* manager = CommandMgr::find(assetSession()))
+        manager->destroyCommand(this, reason);
+    onPreDestroy();
+    onPreDelete();
+    m_destroyInProgress = false;
+    getCmdUIData()->deletionStarting(this);
+    if (m_garbageCollectionCandidate) {
+        handToGarbageCollection();
+        return;
+    }
+    delete this;
+}
+
+void CommandBase::handToGarbageCollection()
+{
+    Kr::AppLogMgr::get().appLog(1, L"Garbage Collecting Command - " + CommandServices::infoKey(m_definition));
+    Kr::Tasks* tasks = Kr::Application::get()->tasks();
+    const auto collectors = tasks->tasks(CommandGarbageCollectionTask::classType());
+    if (!collectors.empty())
+        static_cast<CommandGarbageCollectionTask*>(collectors.front())->add(this);
+    else
+        tasks->add(new CommandGarbageCollectionTask(this));
+}
+
+// Stacking and text forms.
+
+CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    if (!manager)
+        return eClearsStack;
+    if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
+        return ePushesStack;
+    CommandBase* active = manager->activeCommand();
+    if (!active || !active->canCommandRunAsNested(this))
+        return eClearsStack;
+    active->commandContext()->executionBehavior(active->getNestingCommandExecutionBehavior(this));
+    m_context->executionBehavior(CommandContext::eBehaviorNested);
+    return ePushesStack;
+}
+
+std::wstring CommandBase::stackTypeText() const
+{
+    if (commandType() == eNonStacking)
+        return L"eNonStacking";
+    // Describing a command must not change how it or the active command runs: the rule is asked
+    // as it stands, and both contexts get their execution behaviour back afterwards.
+    auto* self = const_cast<CommandBase*>(this);
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    CommandBase* active = manager ? manager->activeCommand() : nullptr;
+    CommandContext* activeContext = active ? active->commandContext() : nullptr;
+    const auto ownBehavior = m_context->executionBehavior();
+    const auto activeBehavior =
+        activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const EStackingBehavior behavior = self->onStackingBehavior();
+    m_context->executionBehavior(ownBehavior);
+    if (activeContext && activeContext != m_context)
+        activeContext->executionBehavior(activeBehavior);
+    return behavior == eClearsStack ? L"eClearsStack" : L"ePushesStack";
+}
+
+std::wstring CommandBase::onToString() const
+{
+    return L"CommandId: " + (m_definition ? m_definition->id() : std::wstring()) + L", CommandName: "
+         + CommandServices::infoName(m_definition) + L", StackType: " + stackTypeText();
+}
+
+std::wstring CommandBase::onToDetailedString(bool) const
+{
+    std::wstring text = onToString() + L"\r\n";
+    if (m_repeatable)
+        text += L" + Repeatable";
+    if (m_sequentialInput)
+        text += L" + EnableSequentialInput";
+    if (m_cyclicSequentialInput)
+        text += L" + EnableCyclicSequentialInput";
+    return text + L"\r\n";
+}
+
+// Deferred work.
+
+void CommandBase::queueTask(Kr::Task* task)
+{
+    Kr::Application::get()->tasks()->add(task);
+}
+
+void CommandBase::endCommand(ETerminationReason reason)
+{
+    if (reason == eCompleted)
+        applyAndEndCommand();
+    else
+        cancelAndEndCommand();
+}
+
+} // namespace Kv

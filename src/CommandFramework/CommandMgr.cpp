@@ -1,0 +1,306 @@
+#include "CommandFramework/CommandMgr.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandGroup.h"
+#include "CommandFramework/CommandGroupMode.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandMgr);
+
+namespace Kv {
+
+/// Whether the task is a deferred run of that manager (CommandMgrExecution.cpp).
+bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
+
+ICmdTracker::~ICmdTracker()
+{
+    unsubscribe();
+}
+
+void ICmdTracker::unsubscribe()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    if (manager && manager->tracker().get() == this)
+        manager->subscribeTracker(nullptr);
+}
+
+CommandMgr::CommandMgr(AssetSession* session)
+    : m_beginning(std::make_shared<Notification<CommandBase*>>())
+    , m_finished(std::make_shared<Notification<CommandBase*, bool>>())
+    , m_activeNotification(std::make_shared<Notification<bool>>())
+    , m_runningNotification(std::make_shared<Notification<bool>>())
+    , m_idleNotification(std::make_shared<Notification<bool>>())
+    , m_active(false, m_activeNotification, this)
+    , m_assetSession(session)
+{
+    queueCompanionCreation<CommandMgr>();
+    postCreation();
+}
+
+CommandMgr::~CommandMgr()
+{
+    removeDeferredRuns();
+}
+
+CommandMgr* CommandMgr::get()
+{
+    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(new CommandMgr(nullptr),
+                                                                           &CommandMgr::destroy);
+    return global.get();
+}
+
+CommandMgr* CommandMgr::make(AssetSession* session)
+{
+    return new CommandMgr(session);
+}
+
+void CommandMgr::destroy(CommandMgr* manager)
+{
+    delete manager;
+}
+
+CommandMgr* CommandMgr::find(AssetSession* session)
+{
+    CommandMgr* global = get();
+    return session ? session->commandManager() : global;
+}
+
+CommandMgr* CommandMgr::getActiveCommandManager(int workspaceIndex)
+{
+    SessionMgr* sessions = SessionMgr::get(workspaceIndex, true);
+    AssetSession* session = sessions ? sessions->activeAssetSession() : nullptr;
+    return session ? session->commandManager() : nullptr;
+}
+
+bool CommandMgr::idle()
+{
+    CommandMgr* manager = getActiveCommandManager(-1);
+    if (!manager)
+        return true;
+    CommandBase* top = manager->activeCommand();
+    if (!top)
+        return true;
+    return top->commandDefinition() && top->commandDefinition()->id() == CommandDefinition::selectCommandId();
+}
+
+bool CommandMgr::isActiveCommand(const CommandBase* command)
+{
+    if (CommandMgr* manager = getActiveCommandManager(-1); manager && manager->activeCommand() == command)
+        return true;
+    return get()->activeCommand() == command;
+}
+
+void CommandMgr::removeDeferredRuns()
+{
+    Kr::Application* application = Kr::Application::get();
+    if (!application)
+        return;
+    for (Kr::Tasks* list : {application->tasks(), application->tasks(false)}) {
+        if (!list)
+            continue;
+        for (Kr::Task* task : list->tasks(Kr::UniqueString::find("ExecuteCommandTask")))
+            if (deferredRunBelongsTo(task, this)) {
+                list->remove(task);
+                task->destroy();
+            }
+    }
+}
+
+// Life cycle.
+
+void CommandMgr::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    m_active.change(true);
+}
+
+void CommandMgr::activate()
+{
+    if (!m_begun || m_activated)
+        return;
+    m_active.change(true);
+    CommandManagerEvent event(this);
+    CommandEventSource::get().fireCommandManagerActivated(&event);
+    for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
+        if (prototype)
+            prototype->initialize(this);
+    launchDefaultSessionCommand();
+    m_activated = true;
+}
+
+void CommandMgr::postActivate()
+{
+    if (m_begun && isActive())
+        if (CommandBase* top = activeCommand())
+            postActivateCommand(top);
+}
+
+void CommandMgr::suspend()
+{
+    if (!m_begun || !isActive())
+        return;
+    if (CommandBase* top = activeCommand()) {
+        deactivateCommand(top);
+        suspendCommand(top, nullptr);
+    }
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command))
+            suspendCommand(command, nullptr);
+    m_activated = false;
+    m_active.change(false);
+}
+
+void CommandMgr::resume()
+{
+    if (!m_begun || isActive())
+        return;
+    m_active.change(true);
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command))
+            resumeCommand(command);
+    if (CommandBase* top = activeCommand()) {
+        resumeCommand(top);
+        activateCommand(top);
+    }
+}
+
+void CommandMgr::end()
+{
+    if (!m_begun)
+        return;
+    while (activeCommand())
+        popStackingCommand(CommandBase::eSessionEnded, false);
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command)) {
+            endCommand(command, CommandBase::eSessionEnded);
+            m_running.erase(command);
+        }
+    m_finished->notify(nullptr, false);
+    m_begun = false;
+    m_activated = false;
+    m_active.change(false);
+}
+
+// Queries.
+
+bool CommandMgr::isCommandBeingDestroyed(const CommandBase* command) const
+{
+    return m_beingDestroyed.count(const_cast<CommandBase*>(command)) != 0;
+}
+
+CommandDefinition* CommandMgr::lastCommandDef() const
+{
+    CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+    return definitions ? definitions->findCommandDefinitionById(m_lastCommandId) : nullptr;
+}
+
+std::wstring CommandMgr::getPreviousCmdDefId(const CommandBase* command) const
+{
+    const auto it = std::find(m_stack.begin(), m_stack.end(), command);
+    if (it == m_stack.end() || it == m_stack.begin())
+        return {};
+    const CommandBase* below = *(it - 1);
+    return below && below->commandDefinition() ? below->commandDefinition()->id() : std::wstring();
+}
+
+bool CommandMgr::isCommandOnStack(const std::function<bool(const CommandBase*)>& predicate) const
+{
+    return std::any_of(m_stack.begin(), m_stack.end(), [&](const CommandBase* command) { return predicate(command); });
+}
+
+bool CommandMgr::isCommandRunningInAPIMode(const std::wstring& id) const
+{
+    const auto matches = [&](const CommandBase* command) {
+        return command && command->commandDefinition() && command->commandDefinition()->id() == id;
+    };
+    for (const CommandBase* command : m_stack)
+        if (matches(command))
+            return command->commandContext() && command->commandContext()->runAPIMode();
+    for (const CommandBase* command : m_running)
+        if (matches(command))
+            return command->commandContext() && command->commandContext()->runAPIMode();
+    return false;
+}
+
+bool CommandMgr::isCameraCommandInTransition() const
+{
+    const auto isCamera = [](const std::wstring& id) {
+        if (id.empty())
+            return false;
+        CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+        CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+        if (!definition)
+            return false;
+        CommandGroup* group = CommandGroupMgr::get().findCommandGroupById(CommandGroup::CameraGroup());
+        return group && group->contains(definition);
+    };
+    return isCamera(m_pushingCommandId) || isCamera(m_poppingCommandId);
+}
+
+void CommandMgr::subscribeTracker(const std::shared_ptr<ICmdTracker>& tracker)
+{
+    if (tracker != m_tracker)
+        m_tracker = tracker;
+}
+
+void CommandMgr::onRelationshipGraphReady(bool graphReady)
+{
+    CommandBase* top = activeCommand();
+    if (!graphReady || !top || !top->commandContext())
+        return;
+    if (top->commandDefinition() && top->commandDefinition()->id() == CommandDefinition::selectCommandId())
+        return;
+    top->commandContext()->addArgument(Kr::UniqueString::find("RG Sourced"), 1);
+}
+
+// Problem report and diagnostics.
+
+std::wstring CommandMgr::runningCommands() const
+{
+    std::wstring text = L"CommandStack : ";
+    for (const CommandBase* command : m_stack)
+        text += command->toString() + L" ";
+    if (!m_running.empty()) {
+        text += L"NonStackedCommands : ";
+        for (const CommandBase* command : m_running)
+            text += command->toString() + L" ";
+    }
+    if (!m_beingDestroyed.empty()) {
+        text += L"Being Destroyed : ";
+        for (const CommandBase* command : m_beingDestroyed)
+            text += command->toString() + L" ";
+    }
+    return text;
+}
+
+std::wstring CommandMgr::commandStackReport() const
+{
+    std::wstring text;
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        const std::wstring id = (*it)->commandDefinition() ? (*it)->commandDefinition()->id() : std::wstring();
+        text += L"-- begin command " + id + L"\r\n";
+        text += (*it)->toDetailedString(true);
+        text += L"-- end command" + id + L"\r\n";
+    }
+    return text;
+}
+
+std::wstring CommandMgr::commandStackReportName() const
+{
+    const int index = m_assetSession ? m_assetSession->workspaceIndex() : -1;
+    return L"commandStack-" + std::to_wstring(index) + L".txt";
+}
+
+} // namespace Kv

@@ -1,0 +1,248 @@
+// The deferred work of a command: ending itself, starting the next command, and its deletion
+// once no caller still uses it.
+
+#include "CommandFramework/CommandTasks.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+CommandGarbageCollectionTask::CommandGarbageCollectionTask(CommandBase* command)
+{
+    add(command);
+}
+
+CommandGarbageCollectionTask::~CommandGarbageCollectionTask() = default;
+
+void CommandGarbageCollectionTask::add(CommandBase* command)
+{
+    if (!command || contains(command))
+        return;
+    (m_executing ? m_arrived : m_commands).push_back(command);
+}
+
+void CommandGarbageCollectionTask::remove(CommandBase* command)
+{
+    if (m_executing) {
+        std::replace(m_commands.begin(), m_commands.end(), command, static_cast<CommandBase*>(nullptr));
+        std::erase(m_arrived, command);
+        return;
+    }
+    std::erase(m_commands, command);
+}
+
+bool CommandGarbageCollectionTask::contains(const CommandBase* command) const
+{
+    return std::find(m_commands.begin(), m_commands.end(), command) != m_commands.end()
+        || std::find(m_arrived.begin(), m_arrived.end(), command) != m_arrived.end();
+}
+
+bool CommandGarbageCollectionTask::onExecute()
+{
+    m_executing = true;
+    std::vector<CommandBase*> kept;
+    // Deleting a command may hand this task further commands or delete listed ones: those handed
+    // over wait in `m_arrived`, those deleted are blanked in the list and skipped.
+    for (std::size_t i = 0; i < m_commands.size(); ++i) {
+        CommandBase* command = m_commands[i];
+        if (!command)
+            continue;
+        if (command->garbageCollectionCandidate()) {
+            kept.push_back(command);
+            continue;
+        }
+        m_commands[i] = nullptr;
+        command->deactivate();
+        delete command;
+    }
+    for (CommandBase* command : kept)
+        if (std::find(m_arrived.begin(), m_arrived.end(), command) == m_arrived.end())
+            m_arrived.insert(m_arrived.begin(), command);
+    m_commands = std::move(m_arrived);
+    m_arrived.clear();
+    m_executing = false;
+    return m_commands.empty();
+}
+
+namespace {
+
+const std::wstring kCommitCommand = L"CommitCommand";
+const std::wstring kCancelCommand = L"CancelCommand";
+
+/// The session's manager, or null when the session went since the task was queued.
+CommandMgr* liveManager(AssetSession* session)
+{
+    if (!session || !SessionMgr::assetSessionExists(session))
+        return nullptr;
+    return session->commandManager();
+}
+
+CommandDefinition* definitionById(const std::wstring& id)
+{
+    CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+    return definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+}
+
+class ImplicitApplyCommandTask final : public Kr::Task {
+    KR_INTERFACE(ImplicitApplyCommandTask, Kr::Task)
+
+public:
+    ImplicitApplyCommandTask(AssetSession* session, CommandContext::ECommandExecutionBehavior behavior)
+        : m_session(session)
+        , m_behavior(behavior)
+    {
+    }
+
+    bool onExecute() override
+    {
+        CommandMgr* manager = liveManager(m_session);
+        if (!manager)
+            return true;
+        CommandDefinition* definition = definitionById(kCommitCommand);
+        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
+        context.executionBehavior(m_behavior);
+        if (definition)
+            manager->executeCommand(definition, context, false);
+        return true;
+    }
+
+private:
+    AssetSession* m_session;
+    CommandContext::ECommandExecutionBehavior m_behavior;
+};
+
+class ImplicitCancelCommandTask final : public Kr::Task {
+    KR_INTERFACE(ImplicitCancelCommandTask, Kr::Task)
+
+public:
+    explicit ImplicitCancelCommandTask(AssetSession* session)
+        : m_session(session)
+    {
+    }
+
+    bool onExecute() override
+    {
+        CommandMgr* manager = liveManager(m_session);
+        if (!manager || m_session->isClosing())
+            return true;
+        CommandDefinition* definition = definitionById(kCancelCommand);
+        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
+        if (definition)
+            manager->executeCommand(definition, context, false);
+        return true;
+    }
+
+private:
+    AssetSession* m_session;
+};
+
+/// Moves every argument object from one map to the other; the source keeps no entry.
+void lendArguments(CommandContext::ArgumentMap& from, CommandContext::ArgumentMap& to)
+{
+    for (auto& [name, argument] : from)
+        to[name] = std::move(argument);
+    from.clear();
+}
+
+class SequenceCommandTask final : public Kr::Task {
+    KR_INTERFACE(SequenceCommandTask, Kr::Task)
+
+public:
+    SequenceCommandTask(AssetSession* session, std::wstring id, const CommandContext& context, bool batchMode)
+        : m_session(session)
+        , m_id(std::move(id))
+        , m_context(context)
+        , m_batchMode(batchMode)
+    {
+    }
+
+    bool onExecute() override
+    {
+        CommandMgr* manager = liveManager(m_session);
+        if (!manager)
+            return true;
+        CommandDefinition* definition = definitionById(m_id);
+        if (!definition)
+            return true;
+        CommandContext context(CommandContext::eSpawned);
+        context.executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
+            CommandContext::eBehaviorChained | CommandContext::eBehaviorSequenced));
+        context.runBatchMode(m_batchMode);
+        // The run sees the very argument objects of the stored context, which keeps owning them.
+        lendArguments(*m_context.argumentMap(), *context.argumentMap());
+        manager->executeCommand(definition, context, false);
+        lendArguments(*context.argumentMap(), *m_context.argumentMap());
+        return true;
+    }
+
+private:
+    AssetSession* m_session;
+    std::wstring m_id;
+    CommandContext m_context;
+    bool m_batchMode;
+};
+
+class SpawnCommandTask final : public Kr::Task {
+    KR_INTERFACE(SpawnCommandTask, Kr::Task)
+
+public:
+    SpawnCommandTask(AssetSession* session, std::wstring id, bool flag)
+        : m_session(session)
+        , m_id(std::move(id))
+        , m_flag(flag)
+    {
+    }
+
+    bool onExecute() override
+    {
+        CommandMgr* manager = liveManager(m_session);
+        if (!manager)
+            return true;
+        CommandDefinition* definition = definitionById(m_id);
+        if (!definition)
+            return true;
+        CommandContext context(CommandContext::eSpawned);
+        context.executionBehavior(m_flag ? CommandContext::eBehaviorSpawned : CommandContext::eBehaviorChained);
+        manager->executeCommand(definition, context, false);
+        return true;
+    }
+
+private:
+    AssetSession* m_session;
+    std::wstring m_id;
+    bool m_flag;
+};
+
+} // namespace
+
+void CommandBase::applyAndEndCommand()
+{
+    queueTask(new ImplicitApplyCommandTask(assetSession(), m_context ? m_context->executionBehavior()
+                                                                     : CommandContext::eNoExecutionBehavior));
+}
+
+void CommandBase::cancelAndEndCommand()
+{
+    queueTask(new ImplicitCancelCommandTask(assetSession()));
+}
+
+void CommandBase::sequenceCommand(const std::wstring& commandId, const CommandContext& context, bool batchMode)
+{
+    queueTask(new SequenceCommandTask(assetSession(), commandId, context, batchMode));
+}
+
+void CommandBase::spawnCommand(const std::wstring& commandId, bool flag)
+{
+    queueTask(new SpawnCommandTask(assetSession(), commandId, flag));
+}
+
+} // namespace Kv
