@@ -1,0 +1,132 @@
+#include "SessionFixture.h"
+
+#include "Sessions/SessionTranscriptingHelper.h"
+
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Text/TextCommandsContext.h"
+#include "Model/Documents/DocumentEvents.h"
+
+namespace {
+
+struct Recorder : Kv::SessionEventSite {
+    std::vector<std::string> heard;
+    Recorder() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~Recorder() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    void sessionBeginForAsset(Kv::AssetSessionEvent*) override { heard.push_back("begin asset"); }
+    void sessionBeginForDocument(Kv::DocumentSessionEvent*) override { heard.push_back("begin document"); }
+    void sessionActivateForAsset(Kv::AssetSessionEvent*) override { heard.push_back("activate asset"); }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override { heard.push_back("deactivate asset"); }
+    void sessionEndForAsset(Kv::AssetSessionEvent*) override { heard.push_back("end asset"); }
+    void sessionEndForDocument(Kv::DocumentSessionEvent*) override { heard.push_back("end document"); }
+};
+
+} // namespace
+
+TEST_F(SessionTest, OpeningAndClosingADocumentDrivesItsSessionsThroughTheirWholeLife)
+{
+    Recorder recorder;
+    auto* document = open(L"Bracket");
+    auto* session = sessionOf(document);
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+    EXPECT_TRUE(session->isBegun());
+    EXPECT_EQ(session->documentSession(), Kv::SessionMgr::documentSession(document));
+
+    ASSERT_TRUE(primary()->currentAssetSession(session));
+    primary()->activate();
+    EXPECT_EQ(primary()->activeAssetSession(), session);
+    EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Asset>("asset", 0), document->assets().front().get());
+
+    Kr::DocumentMgr::get().closeDocument(document);
+    EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+    EXPECT_TRUE(primary()->sessions().empty());
+    EXPECT_EQ(Kr::TextCommandsContext::get().currentObject(Kr::UniqueString::find("asset"), 0), nullptr);
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"begin document", "begin asset", "activate asset", "end asset",
+                                                        "end document"}));
+}
+
+TEST_F(SessionTest, SwitchingWithinADocumentLeavesTheDocumentSessionAloneAndKeepsHistory)
+{
+    auto* document = open(L"Assembly");
+    document->createAsset(L"Part", "TalvexAssetType");
+    auto* first = sessionOf(document);
+    auto* second = Kv::SessionMgr::assetSession(document->assets()[1].get());
+    auto* documentSession = Kv::SessionMgr::documentSession(document);
+
+    EXPECT_EQ(primary()->getOpenAssetSession(), first);
+    primary()->currentAssetSession(first);
+    primary()->activate();
+    EXPECT_TRUE(documentSession->isActive());
+    primary()->currentAssetSession(second);
+
+    EXPECT_FALSE(first->isActive());
+    EXPECT_TRUE(second->isActive());
+    EXPECT_TRUE(documentSession->isActive());
+    EXPECT_EQ(primary()->getOpenAssetSession(), first);
+    std::vector<Kv::AssetSession*> history;
+    primary()->sessionHistoryForDocument(document, history);
+    EXPECT_EQ(history, (std::vector<Kv::AssetSession*>{first, second}));
+}
+
+TEST_F(SessionTest, ACorruptAssetCannotBecomeCurrentAndTheManagerStaysAsItWas)
+{
+    auto* document = open(L"Broken");
+    document->assets().front()->deferInitialization(true);
+    auto* session = sessionOf(document);
+
+    EXPECT_FALSE(primary()->currentAssetSession(session));
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+    EXPECT_FALSE(session->activated());
+}
+
+TEST_F(SessionTest, AVetoFromAnEarlierListenerSurvivesTheSessionsAnswer)
+{
+    struct Refuser : Kr::DocumentEventSite {
+        Refuser()
+        {
+            Kr::DocumentEventSource::get().subscribe(this);
+            eventOrder(-5);
+        }
+        ~Refuser() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (event->timing() == Kr::Event::Before)
+                event->veto(true);
+        }
+    } refuser;
+    auto* document = open(L"Kept");
+
+    EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+}
+
+TEST_F(SessionTest, PushingTheDocumentLockTwiceHoldsOneLockUntilTheSessionGivesItUp)
+{
+    auto* document = open(L"Locked");
+    auto* session = sessionOf(document);
+
+    Kv::SessionMgr::pushAssetSessionDocumentLock(session);
+    Kv::SessionMgr::pushAssetSessionDocumentLock(session);
+    EXPECT_EQ(document->lockCount(L"AssetSessionDocumentLock"), 1);
+    EXPECT_TRUE(document->unlockNeeded());
+
+    Kv::SessionMgr::removeAssetSessionDocumentLock(session);
+    EXPECT_EQ(document->lockCount(L"AssetSessionDocumentLock"), 0);
+    EXPECT_FALSE(document->unlockNeeded());
+}
+
+TEST_F(SessionTest, AnAssetSessionIsFoundAgainFromItsTextEvenWhenThePathHoldsAColon)
+{
+    auto* document = open(L"Saved");
+    document->path(L"C:\\designs\\my bracket.kvd");
+    auto* session = sessionOf(document);
+
+    const std::wstring text = session->serialize(false);
+    EXPECT_EQ(text.substr(0, 1), L"\"");
+    EXPECT_EQ(Kr::SerializableObjectFactory::deserializeObject(session->serialize(true)), session);
+
+    // An unsaved document is named by its uuid, which needs no quotes.
+    auto* fresh = open(L"Unsaved");
+    EXPECT_EQ(Kv::SessionTranscriptingHelper::get().serializeDocument(fresh), Kr::fromUuid(fresh->identifier()));
+    EXPECT_EQ(Kv::SessionTranscriptingHelper::get().deserializeDocument(Kr::fromUuid(fresh->identifier())), fresh);
+}
