@@ -25,6 +25,7 @@ class DocumentEvent;
 class DocumentLocker;
 class ISelectionMorpher;
 class Selection;
+class SelectionFilterContext;
 class Task;
 class TransactionMgr;
 namespace Analytics {
@@ -196,6 +197,9 @@ public:
     bool isCommandTxnBehaviorOnSuspend(std::int32_t value) const { return (m_txnBehaviorOnSuspend & value) == value; }
     bool isStepCommitBehavior(std::int32_t value) const { return (m_stepCommitBehavior & value) == value; }
 
+    /// The command's last word on a selection that passed the active filters; null refuses it.
+    virtual Kr::StrongRef<Kr::Selection> filterSelection(Kr::Selection* selection,
+                                                         const Kr::SelectionFilterContext* filterContext);
     virtual bool isStepUndoRedoSuspended() const { return false; }
     virtual bool canCommandRunAsNested(const CommandBase* other) const;
     virtual CommandContext::ECommandExecutionBehavior
@@ -328,6 +332,8 @@ protected:
     void preExecuteRequestNotification(std::vector<Kr::Request*>& requests, bool captureStepCache, bool preview);
 
     // Hooks, in table order.
+    virtual Kr::StrongRef<Kr::Selection> onFilterSelection(Kr::Selection* selection,
+                                                           const Kr::SelectionFilterContext* filterContext);
     virtual void onPrepareAnalyticsReport(Kr::Analytics::Report&, ETerminationReason) {}
     virtual void onPrepareAnalyticsReportV2(Kr::Analytics::ReportV2&, ETerminationReason) {}
     virtual bool onEnablePreHighlightProcessing() { return true; }

@@ -4,6 +4,8 @@
 
 #include "CommandFramework/CommandBase.h"
 
+#include "Model/Selections/Selection.h"
+
 namespace Kv {
 
 CommandSelectionState* CommandBase::makeSelectionState()
@@ -34,6 +36,17 @@ void CommandBase::destroySelectionMorpher() {}
 void CommandBase::selectionMorpher(Kr::ISelectionMorpher* morpher)
 {
     m_selectionMorpher = morpher;
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::filterSelection(Kr::Selection* selection,
+                                                          const Kr::SelectionFilterContext* filterContext)
+{
+    return onFilterSelection(selection, filterContext);
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::onFilterSelection(Kr::Selection* selection, const Kr::SelectionFilterContext*)
+{
+    return Kr::StrongRef<Kr::Selection>(selection);
 }
 
 } // namespace Kv
