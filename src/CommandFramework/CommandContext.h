@@ -286,7 +286,6 @@ private:
     void removePathsThrough(const Kr::Entity* entity);
     /// The argument of the name, made with the type when missing.
     Argument& argumentFor(const Kr::UniqueString* name, EArgType type, bool general);
-    void recordWhileTranscribing(const Kr::UniqueString* name, std::uint32_t value);
 
     std::unique_ptr<ArgumentMap> m_argumentMap;
     bool m_executeImmediately = true;

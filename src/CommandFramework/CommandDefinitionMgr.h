@@ -82,6 +82,9 @@ public:
     /// Empties the unblocked cache; the environment code calls it when a workspace is activated
     /// or its definitions change.
     void environmentChanged();
+    /// A definition's block state flipped: the unblocked cache is rebuilt as after
+    /// `environmentChanged`, so a definition unblocked since it was built is not left out.
+    void blockStateChanged() { environmentChanged(); }
 
     // What the validation keeps, for diagnostics.
     struct ValidationState;

@@ -75,6 +75,14 @@ public:
     void activate(bool runEnterCommand);
     void deactivate(bool runExitCommand);
 
+    // The manager's side: the operations of `CommandMgr` on its modes call these.
+    /// Appends the mode to the manager's modes.
+    static void registerCommandGroupMode(CommandMgr& manager, std::shared_ptr<CommandGroupMode> mode);
+    /// Removes the first of the manager's modes of that name.
+    static void unregisterCommandGroupMode(CommandMgr& manager, const std::wstring& name);
+    static bool activateCommandGroupMode(CommandMgr& manager, const std::wstring& name, bool runEnterCommand);
+    static bool deactivateCommandGroupMode(CommandMgr& manager, const std::wstring& name, bool runExitCommand);
+
 protected:
     void commandDefinitionOverrideState(CommandDefinitionOverrideStateEvent* event) override;
     void commandDefinitionPreExecute(CommandDefinitionPreExecuteEvent* event) override;

@@ -9,7 +9,6 @@ namespace Kv {
 
 class CommandContext;
 class CommandDefinition;
-class CommandInputTriggerMRUCommandEvent;
 
 /// The transcript line of a command run: empty unless both the definition and the context are
 /// scriptable; the line of the definition's transcripted text command when one is registered, else
@@ -48,20 +47,8 @@ private:
     const CommandContext* m_context;
 };
 
-/// The text of a most-recently-used command trigger line; empty when a part is missing.
+/// The line of a triggered most-recently-used command of an input; empty when a part is missing.
 KV_API std::wstring mruCommandTranscriptLine(const std::wstring& inputId, const std::wstring& mruCommandId,
                                              const std::wstring& mruCommandText);
-
-/// Writes the line of a triggered most-recently-used command of an input at once.
-class KV_API CommandInputTriggerMRUCommandEventTranscriptTrigger : public Kr::TranscriptTrigger {
-public:
-    explicit CommandInputTriggerMRUCommandEventTranscriptTrigger(CommandInputTriggerMRUCommandEvent* event);
-
-protected:
-    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
-
-private:
-    CommandInputTriggerMRUCommandEvent* m_event;
-};
 
 } // namespace Kv

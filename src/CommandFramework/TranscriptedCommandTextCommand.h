@@ -10,7 +10,6 @@
 namespace Kv {
 
 class CommandContext;
-class CommandInputBase;
 
 /// The base of a text command that gives one command definition a transcript line of its own and
 /// replays it. Registered by its lower-cased definition id for its whole life, so the transcript
@@ -50,24 +49,5 @@ private:
     std::wstring m_commandDefId;
     std::wstring m_postTextCommand;
 };
-
-/// Helpers of the inputs' own text commands: check the target input and report the outcome.
-namespace TranscriptUtil {
-
-/// The states that refuse a replayed line.
-enum ECheckBits : unsigned {
-    eCheckDisabled = 1,
-    eCheckHidden = 2,
-    eCheckReadOnly = 4,
-    eCheckSuspended = 8,
-};
-
-/// (1, error) without an input; (4, "Unexpected - command input is read-only.") for a read-only
-/// one; (0, empty) otherwise.
-KV_API Kr::TextCommandResult checkInput(const CommandInputBase* input, const std::wstring& error);
-/// The alerts of the input's session as the result, or success when its set has no command.
-KV_API Kr::TextCommandResult succeeded(CommandInputBase* input, const std::wstring& error);
-
-} // namespace TranscriptUtil
 
 } // namespace Kv

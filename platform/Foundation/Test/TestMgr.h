@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Export.h"
+#include "Foundation/Status.h"
 #include "Foundation/Test/UnitTest.h"
 
 #include <cstddef>
@@ -51,12 +52,35 @@ public:
     /// throws fails with one check naming the exception.
     TestResult run(const std::wstring& name);
 
+    // Paths of recorded scripts. A transcript names files under the test data and result folders,
+    // and work-in-progress files, relative to them, so that it replays on another machine.
+    const std::wstring& testDataPath() const { return m_testDataPath; }
+    void testDataPath(std::wstring path) { m_testDataPath = std::move(path); }
+    const std::wstring& testResultPath() const { return m_testResultPath; }
+    void testResultPath(std::wstring path) { m_testResultPath = std::move(path); }
+    const std::wstring& wipPath() const { return m_wipPath; }
+    void wipPath(std::wstring path) { m_wipPath = std::move(path); }
+
+    /// A relative path is taken inside the test data folder when one is set, else inside the
+    /// current folder; the result is normalised. Fails for an empty path, leaving `out` alone.
+    Status toAbsolutePath(const std::wstring& path, std::wstring& out) const;
+    bool isWithinTestDataPath(const std::wstring& path) const;
+    bool isWithinTestResultPath(const std::wstring& path) const;
+    /// The path relative to the data (result, work-in-progress) folder; with `marked`, behind
+    /// "$(DATA)/" ("$(RESULT)/", "$(WIP)/"). False, leaving `out` alone, outside that folder.
+    bool toRelativeDataPath(const std::wstring& path, std::wstring& out, bool marked) const;
+    bool toRelativeResultPath(const std::wstring& path, std::wstring& out, bool marked) const;
+    bool toWIPRelativePath(const std::wstring& path, std::wstring& out) const;
+
 private:
     TestMgr() = default;
 
     mutable std::mutex m_mutex;
     std::vector<UnitTest*> m_tests;
     int m_running = 0;
+    std::wstring m_testDataPath;
+    std::wstring m_testResultPath;
+    std::wstring m_wipPath;
 };
 
 } // namespace Kr::Test
