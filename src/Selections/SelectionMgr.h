@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/Object.h"
+#include "Foundation/RefCounted.h"
+
+#include <deque>
+#include <memory>
+
+namespace Kr {
+class Selection;
+class SelectionSet;
+} // namespace Kr
+
+namespace Kv {
+
+class AssetSession;
+class SelectionState;
+class HighlightSetHandler;
+class SelectionSetHandler;
+class ResilientSetHandler;
+
+/// The selection of one asset session: the stack of selection sets (its top is what is selected
+/// now), the highlight set, the resilient set (entity-tracked stand-ins for selections a preview
+/// broke) and the stack of selection states whose filters decide what may be picked. Every change
+/// of the three sets is announced as selection events and through four notifications, and picks
+/// and unpicks are recorded as "Commands.Pick" transcript lines.
+///
+/// Made by its asset session with `make` and ended with `destroy`. It owns its sets and every state
+/// on its state stack, also one that a command pushed. The manager is an object so that selection
+/// events and subscriptions can name it.
+class KV_API SelectionMgr : public Kr::Object, public ScNotifier {
+    KR_INTERFACE(Kv::SelectionMgr, Kr::Object)
+
+public:
+    using SelectionNotification = Notification<const Kr::StrongRef<Kr::Selection>&>;
+
+    /// The manager with its companions; the session is not owned.
+    static SelectionMgr* make(AssetSession* session);
+    /// Null is ignored.
+    static void destroy(SelectionMgr* manager);
+
+    AssetSession* assetSession() const { return m_assetSession; }
+    /// The current selection set; null once every set has been popped.
+    Kr::SelectionSet* selectionSet() const;
+    Kr::SelectionSet* highlightSet() const { return m_highlightSet.get(); }
+    Kr::SelectionSet* resilientSet() const { return m_resilientSet.get(); }
+    /// The top of the state stack; null when it is empty.
+    SelectionState* selectionState() const;
+    /// True only while `invalidate` clears the sets.
+    bool invalidating() const { return m_invalidating; }
+
+    /// The manager, current selection set or highlight set of the active asset session of the
+    /// active window; null when any link is missing.
+    static SelectionMgr* activeSessionSelectionMgr();
+    static Kr::SelectionSet* activeSessionSelectionSet();
+    static Kr::SelectionSet* activeSessionHighlightSet();
+
+    /// A new, empty current set; the one below keeps its content.
+    void pushSelectionSet();
+    /// Drops the current set and refreshes the one below, leaving out its invalid selections unless
+    /// `allowInvalidselection` was called with true before.
+    void popSelectionSet();
+    /// A new initialised state on top, taking over the active filters of the state below when
+    /// INHERITFILTERS is set; the sets are filtered by it at once while its filters are retroactive.
+    SelectionState* pushSelectionState(bool inheritFilters);
+    /// Puts a state that its maker has already set up on top; the manager owns it from now on.
+    void pushSelectionState(SelectionState* state);
+    /// Deletes the top state; nothing on an empty stack.
+    void popSelectionState();
+    /// Pushes a state that lets nothing be picked and filters nothing away.
+    void suspendSelection();
+    void resumeSelection();
+
+    /// Empties the highlight set and the current selection set without recording the removals.
+    void invalidate();
+    /// Rebuilds the resilient set from the current selections that need entity-tracked forms.
+    void createResilientSelections();
+    void removeResilientSelections();
+    /// Lets the next `popSelectionSet` keep invalid selections; that pop resets it.
+    void allowInvalidselection(bool allow) { m_allowInvalidSelection = allow; }
+
+    /// Flags read by the user interface; the library gives them no meaning.
+    void displayHighLightSelection(bool display) { m_displayHighlightSelection = display; }
+    bool displayHighLightSelection() const { return m_displayHighlightSelection; }
+    void displaySelectedSelection(bool display) { m_displaySelectedSelection = display; }
+    bool displaySelectedSelection() const { return m_displaySelectedSelection; }
+    void supportDirectNodeChange(bool support) { m_supportDirectNodeChange = support; }
+    bool supportDirectNodeChange() const { return m_supportDirectNodeChange; }
+
+    /// Call the subscribers of the matching notification with the selection.
+    void selectionBegin(const Kr::StrongRef<Kr::Selection>& selection);
+    void selectionEnd(const Kr::StrongRef<Kr::Selection>& selection);
+    void highlightBegin(const Kr::StrongRef<Kr::Selection>& selection);
+    void highlightEnd(const Kr::StrongRef<Kr::Selection>& selection);
+
+    const std::shared_ptr<SelectionNotification>& selectionBeginNotification() const { return m_selectionBegin; }
+    const std::shared_ptr<SelectionNotification>& selectionEndNotification() const { return m_selectionEnd; }
+    const std::shared_ptr<SelectionNotification>& highlightBeginNotification() const { return m_highlightBegin; }
+    const std::shared_ptr<SelectionNotification>& highlightEndNotification() const { return m_highlightEnd; }
+
+private:
+    friend class HighlightSetHandler;
+    friend class SelectionSetHandler;
+    friend class ResilientSetHandler;
+
+    explicit SelectionMgr(AssetSession* session);
+    ~SelectionMgr() override;
+    SelectionMgr(const SelectionMgr&) = delete;
+    SelectionMgr& operator=(const SelectionMgr&) = delete;
+
+    std::shared_ptr<SelectionNotification> m_selectionBegin;
+    std::shared_ptr<SelectionNotification> m_selectionEnd;
+    std::shared_ptr<SelectionNotification> m_highlightBegin;
+    std::shared_ptr<SelectionNotification> m_highlightEnd;
+    // Sets call their handlers while they are cleared or destroyed, so every handler outlives its
+    // sets: the handlers are declared first and die last.
+    std::unique_ptr<HighlightSetHandler> m_highlightHandler;
+    std::unique_ptr<SelectionSetHandler> m_selectionHandler;
+    std::unique_ptr<ResilientSetHandler> m_resilientHandler;
+    AssetSession* m_assetSession;
+    std::unique_ptr<Kr::SelectionSet> m_highlightSet;
+    std::deque<std::unique_ptr<Kr::SelectionSet>> m_setStack;
+    std::unique_ptr<Kr::SelectionSet> m_resilientSet;
+    std::deque<SelectionState*> m_stateStack;
+    bool m_invalidating = false;
+    bool m_allowInvalidSelection = false;
+    bool m_displayHighlightSelection = true;
+    bool m_displaySelectedSelection = true;
+    bool m_supportDirectNodeChange = true;
+};
+
+using CompanionClassFactoryForSelectionMgr = CompanionClassFactoryFor<SelectionMgr>;
+
+} // namespace Kv
