@@ -11,6 +11,9 @@ namespace Kv {
 
 namespace {
 
+/// False once the manager is gone at unload: the groups it made are deleted then.
+bool s_managerAlive = false;
+
 bool showSubscribeErrors()
 {
     static const bool show = Kr::GeneralOptionGroup::get()->showSubscribeErrors();
@@ -53,7 +56,8 @@ CommandGroup& CommandGroup::operator=(const CommandGroup& other)
 
 CommandGroup::~CommandGroup()
 {
-    unregisterCommandGroup();
+    if (s_managerAlive)
+        unregisterCommandGroup();
 }
 
 void CommandGroup::add(const CommandDefinition* definition)
@@ -125,7 +129,17 @@ CommandGroupMgr& CommandGroupMgr::get()
     return manager;
 }
 
-CommandGroupMgr::~CommandGroupMgr() = default;
+CommandGroupMgr::CommandGroupMgr()
+{
+    s_managerAlive = true;
+}
+
+CommandGroupMgr::~CommandGroupMgr()
+{
+    s_managerAlive = false;
+    for (CommandGroup* group : m_made)
+        delete group;
+}
 
 const CommandGroup* CommandGroupMgr::add(const CommandDefinition* definition, Kr::UniqueString* groupId)
 {
@@ -138,8 +152,9 @@ const CommandGroup* CommandGroupMgr::add(const CommandDefinition* definition, Kr
             group->add(definition);
         return group;
     }
-    // Groups live as long as the library: nothing deletes a group once made.
+    // The groups made here live until the library unloads.
     auto* group = new CommandGroup(groupId);
+    m_made.push_back(group);
     group->registerCommandGroup();
     if (definition)
         group->add(definition);

@@ -68,8 +68,8 @@ private:
     std::unordered_set<const CommandDefinition*> m_definitions;
 };
 
-/// The registry of command groups, by id. It does not own the groups: a group leaves it when it
-/// is destroyed.
+/// The registry of command groups, by id. A group leaves it when it is destroyed; the groups that
+/// `add` made are deleted when the library unloads.
 class KV_API CommandGroupMgr {
 public:
     static CommandGroupMgr& get();
@@ -92,11 +92,13 @@ public:
     CommandGroupMgr& operator=(const CommandGroupMgr&) = delete;
 
 private:
-    CommandGroupMgr() = default;
+    CommandGroupMgr();
     virtual ~CommandGroupMgr();
 
     std::map<Kr::UniqueString*, CommandGroup*> m_byId;
     std::vector<CommandGroup*> m_groups;
+    /// The groups `add` made, deleted with the manager.
+    std::vector<CommandGroup*> m_made;
 };
 
 } // namespace Kv

@@ -1,0 +1,235 @@
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandFrameworkRegistrations.h"
+#include "CommandFramework/CommandGroup.h"
+#include "CommandFramework/StackingCategory.h"
+#include "CommandFramework/TranscriptedCommandTextCommand.h"
+#include "Common/Info/Info.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommandMgr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestDefinition final : public Kv::CommandDefinition {
+public:
+    explicit TestDefinition(const std::wstring& id)
+        : Kv::CommandDefinition(owned(id), true)
+    {
+    }
+    ~TestDefinition() override = default;
+
+    int applicabilityAsked = 0;
+    bool applicable = true;
+
+protected:
+    bool onIsApplicable(Kv::CommandContext*) override
+    {
+        ++applicabilityAsked;
+        return applicable;
+    }
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+
+private:
+    static Kv::Info* owned(const std::wstring& id)
+    {
+        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        return info;
+    }
+};
+
+/// Answers the override-state event as a user interface would.
+class OverrideSite final : public Kv::CommandEventSite {
+public:
+    OverrideSite() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~OverrideSite() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    std::int32_t reasons = 0;
+    int fired = 0;
+
+    void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override
+    {
+        ++fired;
+        if (reasons)
+            event->setOverrideReason(reasons);
+    }
+};
+
+std::size_t queuedTasks(const char* id)
+{
+    return Kr::Application::get()->tasks(false)->tasks(Kr::UniqueString::find(id)).size();
+}
+
+} // namespace
+
+TEST(CommandDefinitionTest, TheRegistryKeepsANewerDefinitionOfTheSameIdWhenTheOlderGoes)
+{
+    auto* manager = Kv::CommandDefinitionMgr::get();
+    auto older = std::make_unique<TestDefinition>(L"Twice");
+    auto newer = std::make_unique<TestDefinition>(L"Twice");
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Twice"), newer.get());
+    older.reset();
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Twice"), newer.get());
+    newer.reset();
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Twice"), nullptr);
+}
+
+TEST(CommandDefinitionTest, BlockingNestsAndABlockedDefinitionIsUpdatedOnceThenSkipped)
+{
+    TestDefinition definition(L"Blocked");
+    int updates = 0;
+    bool lastEnabled = true;
+    bool lastVisible = true;
+    definition.enabledNotification()->subscribe(&updates, [&](bool enabled, Kv::AssetSession*) {
+        ++updates;
+        lastEnabled = enabled;
+    });
+    definition.visibleNotification()->subscribe(&lastVisible,
+                                                [&](bool visible, Kv::AssetSession*) { lastVisible = visible; });
+
+    definition.unblock();
+    EXPECT_FALSE(definition.blockChanged());
+    definition.block();
+    definition.block();
+    definition.unblock();
+    EXPECT_TRUE(definition.isBlocked());
+
+    definition.updateInputControl(nullptr);
+    definition.updateInputControl(nullptr);
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(lastEnabled);
+    EXPECT_FALSE(lastVisible);
+
+    definition.unblock();
+    definition.updateInputControl(nullptr);
+    EXPECT_EQ(updates, 2);
+    EXPECT_TRUE(lastEnabled);
+}
+
+TEST(CommandDefinitionTest, OneUpdateAsksApplicabilityOnceAndFiresOneOverrideEvent)
+{
+    TestDefinition definition(L"Once");
+    OverrideSite site;
+    definition.updateInputControl(nullptr);
+    EXPECT_EQ(definition.applicabilityAsked, 1);
+    EXPECT_EQ(site.fired, 1);
+
+    // Outside an update a subscriber can make the definition not applicable.
+    site.reasons = Kv::CommandDefinition::eOverrideApplicable;
+    EXPECT_FALSE(definition.isApplicable(nullptr));
+    bool enabled = true;
+    definition.enabledNotification()->subscribe(&enabled, [&](bool value, Kv::AssetSession*) { enabled = value; });
+    definition.updateInputControl(nullptr);
+    EXPECT_FALSE(enabled);
+}
+
+TEST(CommandDefinitionTest, InvalidationsAreBatchedIntoOneTask)
+{
+    TestDefinition definition(L"Batched");
+    Kv::CommandDefinitionMgr::invalidate("first");
+    Kv::CommandDefinitionMgr::invalidate("second");
+    Kv::CommandDefinitionMgr::invalidate("third");
+    EXPECT_EQ(queuedTasks("InvalidateCommandsTask"), 1u);
+    // A full pass is queued, so requests by id are absorbed.
+    Kv::CommandDefinitionMgr::invalidateById(L"Batched", "byId");
+    EXPECT_EQ(queuedTasks("InvalidateCommandByIdTask"), 0u);
+
+    // Without an active session the pass cannot run; the next request queues it again.
+    Kr::Application::get()->tasks(false)->executeAll();
+    EXPECT_FALSE(Kv::CommandDefinitionMgr::get()->validated());
+    EXPECT_EQ(queuedTasks("InvalidateCommandsTask"), 0u);
+    Kv::CommandDefinitionMgr::invalidate("fourth");
+    EXPECT_EQ(queuedTasks("InvalidateCommandsTask"), 1u);
+}
+
+TEST(CommandDefinitionTest, UpdatesByIdAreDeduplicated)
+{
+    TestDefinition definition(L"ById");
+    Kv::CommandDefinitionMgr::get()->clearInvalidated();
+    Kv::CommandDefinitionMgr::invalidateById(L"ById", "a");
+    Kv::CommandDefinitionMgr::invalidateById(L"ById", "b");
+    Kv::CommandDefinitionMgr::invalidateCommitCommand("c");
+    EXPECT_EQ(queuedTasks("InvalidateCommandByIdTask"), 2u);
+    Kr::Application::get()->tasks(false)->executeAll();
+    EXPECT_EQ(definition.applicabilityAsked, 1);
+}
+
+TEST(CommandDefinitionTest, AProxyDefinitionIsNeverApplicableAndCreatesNothing)
+{
+    Kv::LinuxProxyCommandDef proxy(L"MissingHere");
+    EXPECT_FALSE(proxy.isApplicable(nullptr));
+    EXPECT_EQ(proxy.createCommand(nullptr), nullptr);
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"MissingHere"), &proxy);
+}
+
+TEST(CommandDefinitionTest, WellKnownIdsAreInternedOnce)
+{
+    EXPECT_EQ(Kv::CommandDefinition::assetGuidArgumentName(3), Kr::UniqueString::find("EditedAssetGUID3"));
+    EXPECT_EQ(Kv::CommandDefinition::assetGuidArgumentName(3), Kv::CommandDefinition::assetGuidArgumentName(3));
+    EXPECT_EQ(Kv::CommandDefinition::selectCommandId(), L"SelectCommand");
+}
+
+TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesThem)
+{
+    auto& groups = Kv::CommandGroupMgr::get();
+    auto definition = std::make_unique<TestDefinition>(L"Grouped");
+    const Kv::CommandGroup* camera = definition->joinCommandGroup(Kv::CommandGroup::CameraGroup());
+    definition->joinCommandGroup(Kv::CommandGroup::SketchGroup());
+    EXPECT_EQ(groups.findCommandGroupById(Kv::CommandGroup::CameraGroup()), camera);
+    EXPECT_TRUE(camera->contains(definition.get()));
+    EXPECT_EQ(groups.groupsForDef(definition.get()), "CameraCommands, SketchCommands");
+
+    const TestDefinition* address = definition.get();
+    definition.reset();
+    EXPECT_FALSE(camera->contains(address));
+    EXPECT_EQ(groups.groupsForDef(address), "");
+}
+
+TEST(CommandDefinitionTest, StackingCategoriesAreDistinctAndStable)
+{
+    using Kv::StackingCategory;
+    const StackingCategory* all[] = {
+        StackingCategory::adaptiveSnapCategory(),
+        StackingCategory::cameraStackingCategory(),
+        StackingCategory::groundPlaneOffsetCategory(),
+        StackingCategory::hotkeyStackingCategory(),
+        StackingCategory::propertiesChangeCategory(),
+        StackingCategory::sectionViewStackingCategory(),
+        StackingCategory::selectionFilterStackingCategory(),
+        StackingCategory::selectionStackingCategory(),
+        StackingCategory::viewStackingCategory(),
+        StackingCategory::visibilityCategory(),
+    };
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        for (std::size_t j = i + 1; j < std::size(all); ++j)
+            EXPECT_NE(all[i], all[j]);
+    EXPECT_EQ(StackingCategory::viewStackingCategory(), StackingCategory::viewStackingCategory());
+}
+
+TEST(CommandDefinitionTest, HideCommandsTakesTrueOrFalseInAnyCase)
+{
+    Kv::CommandFrameworkRegistrations registrations;
+    auto& commands = Kr::TextCommandMgr::get();
+    const auto on = commands.executeCommand(L"EIP.hideCommands TRUE");
+    EXPECT_EQ(on.exitCode(), 0);
+    EXPECT_EQ(on.message(), L"EIP Hide Disabled Commands : true");
+    EXPECT_TRUE(Kv::CommandDefinition::hideEIPCommands());
+    const auto off = commands.executeCommand(L"EIP.hideCommands false");
+    EXPECT_EQ(off.exitCode(), 0);
+    EXPECT_FALSE(Kv::CommandDefinition::hideEIPCommands());
+    const auto bad = commands.executeCommand(L"EIP.hideCommands yes");
+    EXPECT_NE(bad.exitCode(), 0);
+    EXPECT_EQ(bad.message(), L"Invalid parameter : yes");
+    EXPECT_NE(commands.executeCommand(L"EIP.hideCommands").exitCode(), 0);
+}
+
+TEST(CommandDefinitionTest, CommandsStartRefusesAValueWithoutItsType)
+{
+    Kv::CommandTranscriptRegistrations registrations;
+    auto& commands = Kr::TextCommandMgr::get();
+    EXPECT_NE(commands.executeCommand(L"Commands.Start").exitCode(), 0);
+    EXPECT_EQ(commands.executeCommand(L"Commands.Start SomeCommand count 5").exitCode(), 1);
+}
