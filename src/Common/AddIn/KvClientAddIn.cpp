@@ -10,6 +10,7 @@
 #include "Common/AddIn/StringTableName.h"
 #include "Common/Export.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
+#include "Common/ServiceRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Text/TextCommand.h"
@@ -35,6 +36,7 @@ public:
 };
 
 struct LoadedLibrary {
+    Kv::ServiceRegistrations services;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;
