@@ -257,10 +257,12 @@ void RecentDocumentMgr::save() const
 
 void RecentDocumentMgr::purge()
 {
-    const auto gone = std::stable_partition(m_entries.begin(), m_entries.end(),
-                                            [](const RecentDocument* entry) { return pathExists(entry->path()); });
-    m_purged.insert(m_purged.end(), gone, m_entries.end());
-    m_entries.erase(gone, m_entries.end());
+    std::erase_if(m_entries, [this](RecentDocument* entry) {
+        if (pathExists(entry->path()))
+            return false;
+        m_purged.push_back(entry);
+        return true;
+    });
 }
 
 RecentDocsCloudFSEventSite& RecentDocsCloudFSEventSite::get()
