@@ -207,4 +207,6 @@ CommandLineRegistrations::CommandLineRegistrations()
 {
 }
 
+CommandLineRegistrations::~CommandLineRegistrations() = default;
+
 } // namespace Kv

@@ -5,6 +5,8 @@
 // `CommandLineRegistrations`, which registers everything while it is built and unregisters it, in
 // reverse, when it is destroyed.
 
+#include "Common/Export.h"
+
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Object.h"
 
@@ -85,7 +87,7 @@ protected:
 };
 
 /// Everything the command line contributes at load, in the order it registers.
-struct CommandLineRegistrations {
+struct KV_API CommandLineRegistrations {
     CommandLineActionexecute execute;
     CommandLineActionenable enable;
     CommandLineActiondisable disable;
@@ -98,6 +100,9 @@ struct CommandLineRegistrations {
     Kr::InterfaceRegister postLoadDiagnosticsTask;
 
     CommandLineRegistrations();
+    ~CommandLineRegistrations();
+    CommandLineRegistrations(const CommandLineRegistrations&) = delete;
+    CommandLineRegistrations& operator=(const CommandLineRegistrations&) = delete;
 };
 
 } // namespace Kv

@@ -6,6 +6,17 @@
 
 namespace Kv {
 
+namespace {
+
+// The sanitizer's type check would name the profile's type information, a symbol of the browser
+// engine, and so make the library need it.
+__attribute__((no_sanitize("vptr"))) void deleteProfile(QWebEngineProfile* profile)
+{
+    delete profile;
+}
+
+} // namespace
+
 QMap<QString, WebBrowserSettings::SharedProfileInfo> WebBrowserSettings::s_sharedProfiles;
 
 WebBrowserSettings::WebBrowserSettings(Kr::UniqueString* jsObjectIdentifier)
@@ -60,7 +71,7 @@ bool WebBrowserSettings::releaseSharedProfile(const QString& name)
         return true;
     QWebEngineProfile* profile = it->profile;
     s_sharedProfiles.erase(it);
-    delete profile;
+    deleteProfile(profile);
     return true;
 }
 
