@@ -1,5 +1,7 @@
 #include "Units/Parameter.h"
 
+#include "Model/Documents/Document.h"
+
 #include "Units/Expression.h"
 #include "Units/Tokenizer.h"
 #include "Units/UnitContext.h"
@@ -15,6 +17,11 @@ Parameter::Parameter(std::wstring name, std::wstring expression, Units::ComplexU
     , m_units(units)
     , m_driven(driven)
 {
+}
+
+ParameterTable* ParameterTable::find(const Asset* asset)
+{
+    return asset ? &asset->parameterTable() : nullptr;
 }
 
 bool ParameterTable::isValidName(const std::wstring& name)

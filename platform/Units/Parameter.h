@@ -10,6 +10,8 @@
 
 namespace Kr {
 
+class Asset;
+
 /// One completion offered while an expression is typed: a parameter's name and what it reads.
 struct KR_PLATFORM_API AutoCompleteItem {
     std::wstring name;
@@ -64,6 +66,9 @@ public:
     ParameterTable() = default;
     ParameterTable(const ParameterTable&) = delete;
     ParameterTable& operator=(const ParameterTable&) = delete;
+
+    /// The parameter table of the asset, or null without an asset.
+    static ParameterTable* find(const Asset* asset);
 
     /// A name that an expression reads as a parameter: letters, digits and "_", not starting with a
     /// digit, and not a unit, function or constant.

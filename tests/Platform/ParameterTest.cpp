@@ -1,4 +1,6 @@
 #include "Units/Parameter.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
 #include "Units/Expression.h"
 #include "Units/ParamExpressionUtil.h"
 #include "Units/ParameterValue.h"
@@ -249,4 +251,26 @@ TEST(ParameterValueTest, IdentityComparesNumberAndExpressionOnly)
     EXPECT_EQ(asDouble.expression(), L"n");
     EXPECT_EQ(asDouble.name(), L"count");
     EXPECT_TRUE(asDouble.isConfigured());
+}
+
+TEST(ParameterTableTest, AnAssetHasOneTableThatItsExpressionsRead)
+{
+    using namespace Kr;
+    EXPECT_EQ(Parameters::ParameterTable::find(nullptr), nullptr);
+    auto* document = DocumentMgr::get().createDocument(L"Bracket");
+    auto* asset = document->createAsset(L"Bracket Design", "DesignAsset");
+    auto* table = Parameters::ParameterTable::find(asset);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Parameters::ParameterTable::find(asset), table);
+
+    const auto mm = Units::ComplexUnit(*Units::SimpleUnit::find(L"mm"));
+    ASSERT_TRUE(table->add(L"thickness", L"4 mm", mm));
+    double value = 0;
+    std::wstring valueText, nameText, error;
+    EXPECT_TRUE(ParamExpressionUtil::evaluateExpressionString(L"thickness * 2", table, L"", L"", Units::UnitContext(mm),
+                                                              Expressions::Interface::latestVersion(), false, false,
+                                                              value, valueText, nameText, {}, {}, true, &error))
+        << toUtf8(error);
+    EXPECT_DOUBLE_EQ(value, 0.8);
+    DocumentMgr::get().closeAll();
 }

@@ -35,6 +35,24 @@ bool TestMgr::inTestingContext() const
     return testing() || m_running > 0;
 }
 
+std::string TestMgr::formatIssueMessage(int issueType, const char* text, const char* file, const char* function,
+                                        int line)
+{
+    std::string out = "[" + std::to_string(issueType) + "] " + (text ? text : "");
+    if (file && *file) {
+        out += " (";
+        out += file;
+        if (line > 0)
+            out += ":" + std::to_string(line);
+        if (function && *function) {
+            out += " in ";
+            out += function;
+        }
+        out += ")";
+    }
+    return out;
+}
+
 void TestMgr::addTest(UnitTest* test)
 {
     std::lock_guard lock(m_mutex);

@@ -38,6 +38,11 @@ public:
     /// True while `testing` is on or the runner is running a case.
     bool inTestingContext() const;
 
+    /// The text under which a test run files an issue of the given type: the type in brackets,
+    /// the text, and where it arose when a file or function is given.
+    static std::string formatIssueMessage(int issueType, const char* text, const char* file, const char* function,
+                                          int line);
+
     /// Called by `UnitTest`'s constructor and destructor; a case is registered once.
     void addTest(UnitTest* test);
     void removeTest(UnitTest* test);

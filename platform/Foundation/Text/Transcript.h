@@ -48,6 +48,14 @@ public:
     bool recordKeyEvent() const { return m_recordKeyEvent.load(); }
     void recordKeyEvent(bool value) { m_recordKeyEvent = value; }
 
+    /// Whether the replay compares the user-interface alerts with those the script expects, so that
+    /// clearing or reading them would spoil the comparison; off by default.
+    bool willValidateUIAlerts() const { return m_willValidateUIAlerts.load(); }
+    void willValidateUIAlerts(bool value) { m_willValidateUIAlerts = value; }
+    /// Lets alerts be cleared even while they are validated; off by default.
+    bool forceEnableClearAllAlerts() const { return m_forceEnableClearAllAlerts.load(); }
+    void forceEnableClearAllAlerts(bool value) { m_forceEnableClearAllAlerts = value; }
+
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
     std::vector<std::wstring> lines() const;
@@ -85,6 +93,8 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_recordingNewScript{false};
     std::atomic<bool> m_recordKeyEvent{false};
+    std::atomic<bool> m_willValidateUIAlerts{false};
+    std::atomic<bool> m_forceEnableClearAllAlerts{false};
     std::atomic<int> m_replaying{0};
 };
 

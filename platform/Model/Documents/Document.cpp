@@ -5,6 +5,7 @@
 #include "Model/Documents/AssetEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Transactions/Transaction.h"
+#include "Units/Parameter.h"
 
 #include <boost/uuid/random_generator.hpp>
 
@@ -48,6 +49,13 @@ Asset::Asset(Document* document, std::wstring name, std::string type)
     , m_segment(std::make_unique<Segment>(this))
 {
     openAssets().insert(this);
+}
+
+Parameters::ParameterTable& Asset::parameterTable() const
+{
+    if (!m_parameters)
+        m_parameters = std::make_unique<Parameters::ParameterTable>();
+    return *m_parameters;
 }
 
 Asset::~Asset()

@@ -12,6 +12,9 @@ namespace Kr {
 
 class Document;
 class TransactionMgr;
+namespace Parameters {
+class ParameterTable;
+}
 
 /// The domain behaviour of an asset: what kind of design it holds. Owned by its asset.
 class KR_PLATFORM_API AssetAdapter : public Object {
@@ -35,6 +38,8 @@ public:
 
     AssetAdapter* adapter() const { return m_adapter.get(); }
     void adapter(std::unique_ptr<AssetAdapter> adapter) { m_adapter = std::move(adapter); }
+    /// The design's parameters, which its expressions may name; made empty on first use.
+    Parameters::ParameterTable& parameterTable() const;
 
     /// False while the document is read-only.
     bool canMarkDirty() const;
@@ -75,6 +80,7 @@ private:
     std::string m_type;
     std::unique_ptr<Segment> m_segment;
     std::unique_ptr<AssetAdapter> m_adapter;
+    mutable std::unique_ptr<Parameters::ParameterTable> m_parameters;
     std::map<unsigned, StrongRef<Entity>> m_entities;
     std::vector<PassiveRef<Asset>> m_references;
     std::vector<PassiveRef<Entity>> m_everMade;

@@ -9,10 +9,13 @@
 
 #include "Common/AddIn/StringTableName.h"
 #include "Common/Export.h"
+#include "Common/Info/Info.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
+#include "Notifications/MessageRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Object.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Replication/DataCatalog.h"
 
@@ -37,6 +40,8 @@ public:
 
 struct LoadedLibrary {
     Kv::ServiceRegistrations services;
+    Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
+    Kv::MessageRegistrations messages;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;

@@ -1,0 +1,28 @@
+#include "Foundation/Resources/Resource.h"
+
+namespace Kr {
+
+Resource::Resource(std::wstring uri, std::wstring localPath)
+    : m_uri(std::move(uri))
+    , m_localPath(std::move(localPath))
+{
+}
+
+Resource::~Resource() = default;
+
+const std::wstring& Resource::localPath(bool) const
+{
+    return m_localPath;
+}
+
+ImageResource::ImageResource(std::wstring uri, std::wstring localPath, int width, int height)
+    : Resource(std::move(uri), std::move(localPath))
+    , m_width(width)
+    , m_height(height)
+{
+}
+
+ImageResource::~ImageResource() = default;
+ImageSetResource::~ImageSetResource() = default;
+
+} // namespace Kr

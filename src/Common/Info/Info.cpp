@@ -1,0 +1,284 @@
+#include "Common/Info/Info.h"
+
+#include "Common/Info/LocalizedString.h"
+#include "Foundation/Resources/Resource.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/TextConversion.h"
+
+#include <atomic>
+
+namespace Kv {
+
+namespace {
+
+std::atomic<std::int32_t> s_liveCount{0};
+
+// While an operation of this kind runs, descriptors that die are not taken off the count.
+constexpr int FrozenCountOperation = 2;
+
+} // namespace
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon)
+    : m_key(key)
+    , m_name(name)
+    , m_icon(icon)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip)
+    : m_key(key)
+    , m_name(name)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+           const std::string& hotkey)
+    : m_key(key)
+    , m_name(name)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+    , m_hotkey(hotkey)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+           const std::string& hotkey, std::any anyData)
+    : m_key(key)
+    , m_name(name)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+    , m_hotkey(hotkey)
+    , m_anyData(std::move(anyData))
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+           std::uint64_t id)
+    : m_key(key)
+    , m_name(name)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+    , m_id(id)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+           std::uint64_t id, const std::wstring& groupName, ECompactGroupType groupType)
+    : m_key(key)
+    , m_name(name)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+    , m_groupName(groupName)
+    , m_groupType(groupType)
+    , m_id(id)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon)
+    : m_key(key)
+    , m_name(name)
+    , m_helpUrl(helpUrl)
+    , m_icon(icon)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon,
+           const ToolTipInfo& tooltip)
+    : m_key(key)
+    , m_name(name)
+    , m_helpUrl(helpUrl)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, const std::string& hotkey)
+    : m_key(key)
+    , m_name(name)
+    , m_hotkey(hotkey)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, ECompactGroupType groupType,
+           const std::wstring& groupName, const std::wstring& helpUrl, Kr::ImageSetResource* icon)
+    : m_key(key)
+    , m_name(name)
+    , m_helpUrl(helpUrl)
+    , m_icon(icon)
+    , m_groupName(groupName)
+    , m_groupType(groupType)
+{
+    counted();
+}
+
+Info::Info(const std::wstring& key, const std::wstring& name, bool nameTrusted, Kr::ImageSetResource* icon,
+           const ToolTipInfo& tooltip)
+    : m_key(key)
+    , m_name(name)
+    , m_nameTrusted(nameTrusted)
+    , m_tooltip(tooltip)
+    , m_icon(icon)
+{
+    counted();
+}
+
+Info::Info(const Info& other)
+    : m_editableText(other.m_editableText)
+    , m_key(other.m_key)
+    , m_name(other.m_name)
+    , m_nameTrusted(other.m_nameTrusted)
+    , m_helpUrl(other.m_helpUrl)
+    , m_tooltip(other.m_tooltip)
+    , m_tipsAndTricks(other.m_tipsAndTricks)
+    , m_icon(other.m_icon)
+    , m_hotkey(other.m_hotkey)
+    , m_needsDeletion(other.m_needsDeletion)
+    , m_feature(other.m_feature)
+    , m_groupName(other.m_groupName)
+    , m_groupType(other.m_groupType)
+    , m_resourceID(other.m_resourceID)
+    , m_ciStatusIconResourceId(other.m_ciStatusIconResourceId)
+    , m_ciStatusTooltip(other.m_ciStatusTooltip)
+    , m_ciStatusIconColor(other.m_ciStatusIconColor)
+    , m_id(other.m_id)
+    , m_anyData(other.m_anyData)
+{
+    counted();
+}
+
+Info::~Info()
+{
+    if (!Kr::OperationContext::isOperationActive(FrozenCountOperation, nullptr))
+        s_liveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void Info::counted()
+{
+    s_liveCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+Kr::UniqueString* Info::classType()
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("Kv::Info");
+    return id;
+}
+
+void* Info::queryInterface(const Kr::UniqueString* id) const
+{
+    return id && id == classType() ? const_cast<Info*>(this) : nullptr;
+}
+
+bool Info::isSameOrDerivedFrom(const Kr::UniqueString* id) const
+{
+    return id && id == classType();
+}
+
+bool Info::queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList*)
+{
+    return id && id == classType();
+}
+
+bool Info::tooltip(const ToolTipInfo& value)
+{
+    if (value == m_tooltip)
+        return false;
+    m_tooltip = value;
+    return true;
+}
+
+bool Info::ciStatusTooltip(const ToolTipInfo& value)
+{
+    if (value == m_ciStatusTooltip)
+        return false;
+    m_ciStatusTooltip = value;
+    return true;
+}
+
+bool Info::ciStatusIconResourceId(const std::wstring& value)
+{
+    if (value == m_ciStatusIconResourceId)
+        return false;
+    m_ciStatusIconResourceId = value;
+    return true;
+}
+
+bool Info::changeAppearance(const std::wstring& name)
+{
+    if (name == m_name)
+        return false;
+    m_name = name;
+    return true;
+}
+
+bool Info::changeAppearance(Kr::ImageSetResource* icon)
+{
+    if (icon == m_icon)
+        return false;
+    m_icon = icon;
+    return true;
+}
+
+bool Info::changeAppearance(const std::wstring& name, Kr::ImageSetResource* icon)
+{
+    if (name == m_name && icon == m_icon)
+        return false;
+    m_name = name;
+    m_icon = icon;
+    return true;
+}
+
+bool Info::isExtended() const
+{
+    return !m_hotkey.empty() || !m_tooltip.isEmpty() || !m_tipsAndTricks.isEmpty();
+}
+
+void Info::deleteIfNecessary()
+{
+    if (m_needsDeletion)
+        delete this;
+}
+
+std::wstring Info::toString(bool verbose) const
+{
+    if (!verbose)
+        return formatText(L"Id: %1%, Name: %2%", {m_key, m_name});
+    return formatText(
+        L"Id: %1%, Name: %2%, %3%, %4%, %5%, %6%",
+        {m_key, m_name, m_icon ? L"Icon: " + m_icon->uri() : L"NoIcon",
+         m_hotkey.empty() ? L"NoHotKey" : L"Hotkey: " + Kr::ToIString(m_hotkey),
+         m_tooltip.isEmpty() ? L"NoTooltip" : L"Tooltip: (" + m_tooltip.toString() + L")",
+         m_tipsAndTricks.isEmpty() ? L"NoTipsAndTricks" : L"TipsAndTricks: (" + m_tipsAndTricks.toString() + L")"});
+}
+
+Info* Info::emptyInfo()
+{
+    static Info empty(L"EmptyInfo", L"Empty", static_cast<Kr::ImageSetResource*>(nullptr));
+    return &empty;
+}
+
+Info* Info::generateInfo(std::wstring baseKey, std::wstring name, std::uint8_t number)
+{
+    // The number is a small integer, written in decimal, never as a character.
+    const auto key = localizedString("%1%", "%2%%3%", baseKey, baseKey, static_cast<unsigned>(number));
+    auto* info = new Info(key, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+std::int32_t Info::count()
+{
+    return s_liveCount.load(std::memory_order_relaxed);
+}
+
+} // namespace Kv

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Common/Info/ToolTipInfo.h"
+#include "Foundation/Object.h"
+
+#include <any>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Kr {
+class ImageSetResource;
+}
+
+namespace Kv {
+
+/// How the user interface groups an item in a compact layout. The library stores the value and
+/// never interprets it; items without a group type of their own have `eCompactGroupDefault`.
+enum ECompactGroupType : std::int32_t { eCompactGroupNone = 0, eCompactGroupDefault = 1 };
+
+/// The description of one item that the user interface shows: a command, group, input, drop-down
+/// item or menu entry. A plain object made by value or on the heap by whoever describes the item.
+///
+/// Ownership follows the needs-deletion mark: a heap descriptor handed to a holder is marked, and
+/// the holder calls `deleteIfNecessary` when it replaces or drops it; unmarked descriptors stay with
+/// whoever made them. A copy carries its source's mark. The icon is never owned.
+class KV_API Info {
+public:
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon);
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip);
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+         const std::string& hotkey);
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+         const std::string& hotkey, std::any anyData);
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+         std::uint64_t id);
+    Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
+         std::uint64_t id, const std::wstring& groupName, ECompactGroupType groupType);
+    Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon);
+    Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon,
+         const ToolTipInfo& tooltip);
+    /// A help link written as a literal is a help link: without these it would convert to the
+    /// nameTrusted flag of the constructor below.
+    Info(const std::wstring& key, const std::wstring& name, const wchar_t* helpUrl, Kr::ImageSetResource* icon)
+        : Info(key, name, std::wstring(helpUrl ? helpUrl : L""), icon)
+    {
+    }
+    Info(const std::wstring& key, const std::wstring& name, const wchar_t* helpUrl, Kr::ImageSetResource* icon,
+         const ToolTipInfo& tooltip)
+        : Info(key, name, std::wstring(helpUrl ? helpUrl : L""), icon, tooltip)
+    {
+    }
+    Info(const std::wstring& key, const std::wstring& name, const std::string& hotkey);
+    Info(const std::wstring& key, const std::wstring& name, ECompactGroupType groupType, const std::wstring& groupName,
+         const std::wstring& helpUrl, Kr::ImageSetResource* icon);
+    Info(const std::wstring& key, const std::wstring& name, bool nameTrusted, Kr::ImageSetResource* icon,
+         const ToolTipInfo& tooltip);
+    /// Only a real bool is a nameTrusted flag; any pointer would otherwise convert to one.
+    template <class T>
+    Info(const std::wstring&, const std::wstring&, const T*, Kr::ImageSetResource*, const ToolTipInfo&) = delete;
+
+    Info(const Info& other);
+    Info& operator=(const Info&) = default;
+    virtual ~Info();
+
+    static Kr::UniqueString* classType();
+    static Kr::UniqueString* interfaceId() { return classType(); }
+    virtual Kr::UniqueString* getInterfaceId() const { return classType(); }
+    /// Null for a null id and for every id but "Kv::Info".
+    virtual void* queryInterface(const Kr::UniqueString* id) const;
+    virtual bool isSameOrDerivedFrom(const Kr::UniqueString* id) const;
+    /// A descriptor adds no interfaces to the list.
+    virtual void getInterfaces(Kr::InterfaceList&) const {}
+    /// The query entered in the interface register: it answers for "Kv::Info" and lists nothing.
+    static bool queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces);
+
+    const std::pair<std::wstring, std::wstring>& editableText() const { return m_editableText; }
+    const std::wstring& key() const { return m_key; }
+    const std::wstring& name() const { return m_name; }
+    bool nameTrusted() const { return m_nameTrusted; }
+    const std::wstring& helpUrl() const { return m_helpUrl; }
+    const ToolTipInfo& tooltip() const { return m_tooltip; }
+    ToolTipInfo& tooltip() { return m_tooltip; }
+    const TipsAndTricksInfo& tipsAndTricks() const { return m_tipsAndTricks; }
+    TipsAndTricksInfo& tipsAndTricks() { return m_tipsAndTricks; }
+    Kr::ImageSetResource* icon() const { return m_icon; }
+    const std::string& hotkey() const { return m_hotkey; }
+    bool needsDeletion() const { return m_needsDeletion; }
+    const std::string& feature() const { return m_feature; }
+    const std::wstring& groupName() const { return m_groupName; }
+    const ECompactGroupType& groupType() const { return m_groupType; }
+    const std::wstring& resourceID() const { return m_resourceID; }
+    const std::wstring& ciStatusIconResourceId() const { return m_ciStatusIconResourceId; }
+    const ToolTipInfo& ciStatusTooltip() const { return m_ciStatusTooltip; }
+    const std::wstring& ciStatusIconColor() const { return m_ciStatusIconColor; }
+    std::uint64_t id() const { return m_id; }
+    const std::any& anyData() const { return m_anyData; }
+
+    void name(const std::wstring& value) { m_name = value; }
+    void name(std::wstring&& value) { m_name = std::move(value); }
+    void icon(Kr::ImageSetResource* value) { m_icon = value; }
+    void hotkey(const std::string& value) { m_hotkey = value; }
+    void feature(const std::string& value) { m_feature = value; }
+    void resourceID(const std::wstring& value) { m_resourceID = value; }
+    void ciStatusIconColor(const std::wstring& value) { m_ciStatusIconColor = value; }
+    void tipsAndTricks(const TipsAndTricksInfo& value) { m_tipsAndTricks = value; }
+    void markAsNeedingDeletion(bool value) { m_needsDeletion = value; }
+    void anyData(std::any value) { m_anyData = std::move(value); }
+
+    /// These store the value and answer true only when it differs from the stored one.
+    bool tooltip(const ToolTipInfo& value);
+    bool ciStatusTooltip(const ToolTipInfo& value);
+    bool ciStatusIconResourceId(const std::wstring& value);
+    bool changeAppearance(const std::wstring& name);
+    bool changeAppearance(Kr::ImageSetResource* icon);
+    /// Stores both unless both are equal already.
+    bool changeAppearance(const std::wstring& name, Kr::ImageSetResource* icon);
+
+    /// A hotkey, a tooltip or tips and tricks to show beyond the name.
+    bool isExtended() const;
+    /// Deletes the descriptor when it carries the needs-deletion mark; the caller must not touch it
+    /// afterwards either way.
+    void deleteIfNecessary();
+    /// "Id: …, Name: …", and with `verbose` the icon, hotkey, tooltip and tips and tricks.
+    std::wstring toString(bool verbose) const;
+
+    /// The shared descriptor of items without one; never null, never to be deleted.
+    static Info* emptyInfo();
+    /// A heap descriptor whose key is the base key followed by the number in decimal, marked as
+    /// needing deletion.
+    static Info* generateInfo(std::wstring baseKey, std::wstring name, std::uint8_t number);
+    /// The number of live descriptors, for diagnostics.
+    static std::int32_t count();
+
+private:
+    void counted();
+
+    std::pair<std::wstring, std::wstring> m_editableText;
+    std::wstring m_key;
+    std::wstring m_name;
+    bool m_nameTrusted = false;
+    std::wstring m_helpUrl;
+    ToolTipInfo m_tooltip = ToolTipInfo::theEmptyOne();
+    TipsAndTricksInfo m_tipsAndTricks;
+    Kr::ImageSetResource* m_icon = nullptr;
+    std::string m_hotkey;
+    bool m_needsDeletion = false;
+    std::string m_feature;
+    std::wstring m_groupName;
+    ECompactGroupType m_groupType = eCompactGroupDefault;
+    std::wstring m_resourceID;
+    std::wstring m_ciStatusIconResourceId;
+    ToolTipInfo m_ciStatusTooltip = ToolTipInfo::theEmptyOne();
+    std::wstring m_ciStatusIconColor;
+    std::uint64_t m_id = 0;
+    std::any m_anyData;
+};
+
+} // namespace Kv

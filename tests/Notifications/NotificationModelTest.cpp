@@ -1,0 +1,60 @@
+#include "Notifications/NotificationModel.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StampedNotification : public Kv::NotificationModel {
+public:
+    StampedNotification(const QString& key, qint64 secondsSinceEpoch)
+    {
+        setKey(key);
+        setHeading(QStringLiteral("Héading"));
+        setTimestamp(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch));
+    }
+};
+
+TEST(NotificationModelTest, ANewModelIsAnEmptyToastStampedNow)
+{
+    const auto before = QDateTime::currentDateTime();
+    Kv::NotificationModel model;
+    EXPECT_EQ(model.presentation(), Kr::NotificationPresentation::Toast);
+    EXPECT_EQ(static_cast<int>(model.type()), 0);
+    EXPECT_TRUE(model.key().isEmpty() && model.heading().isEmpty() && model.message().isEmpty());
+    EXPECT_GE(model.timestamp(), before);
+    EXPECT_EQ(model.property("key").toString(), QString());
+}
+
+TEST(NotificationModelTest, PostingKeepsOrderSignalsEachModelAndTakesOwnership)
+{
+    auto* centre = Kv::NotificationCenterModel::get();
+    std::vector<Kv::NotificationModel*> signalled;
+    QObject::connect(centre, &Kv::NotificationCenterModel::onNewNotification,
+                     [&](Kv::NotificationModel* model) { signalled.push_back(model); });
+    auto* first = new StampedNotification("a", 1);
+    auto* second = new StampedNotification("b", 2);
+    centre->post(first);
+    centre->post(second);
+    EXPECT_EQ(centre->childCount(), 2);
+    EXPECT_EQ(centre->childObject(0), first);
+    EXPECT_EQ(centre->childObject(1), second);
+    EXPECT_EQ(signalled, (std::vector<Kv::NotificationModel*>{first, second}));
+    EXPECT_EQ(first->parent(), centre);
+}
+
+TEST(NotificationModelTest, FillingARecordCountsHundredNanosecondUnits)
+{
+    StampedNotification model("key", 1);
+    Kr::NotificationInfo info;
+    info.link = L"kept";
+    Kv::fillNotificationInfo(model, info);
+    EXPECT_EQ(info.key, L"key");
+    EXPECT_EQ(info.heading, L"Héading");
+    ASSERT_TRUE(info.time.has_value());
+    EXPECT_EQ(*info.time, 10'000'000);
+    EXPECT_EQ(info.link, L"kept");
+}
+
+} // namespace
