@@ -1,11 +1,11 @@
 #include "Common/Scene/SceneUtilitiesDI.h"
 #include "Common/Scene/SessionLookups.h"
 
+#include "Foundation/Resources/Resource.h"
 #include "Model/Documents/Document.h"
 #include "Scene/Attributes.h"
 #include "Scene/Mesh.h"
 #include "Scene/SceneAssetAdapter.h"
-#include "Foundation/Resources/Resource.h"
 
 #include <gtest/gtest.h>
 

@@ -26,10 +26,11 @@ private:
     std::wstring m_localPath;
 };
 
-/// One image, with its size in pixels (0 when unknown).
+/// One image, with its size in pixels (0 by 0 when not given).
 class KR_PLATFORM_API ImageResource : public Resource {
 public:
-    ImageResource(std::wstring uri, std::wstring localPath, int width = 0, int height = 0);
+    using Resource::Resource;
+    ImageResource(std::wstring uri, std::wstring localPath, int width, int height);
     ~ImageResource() override;
 
     void size(int& width, int& height) const
@@ -39,8 +40,8 @@ public:
     }
 
 private:
-    int m_width;
-    int m_height;
+    int m_width = 0;
+    int m_height = 0;
 };
 
 /// An icon in the sizes and states the user interface picks from, named by one address.

@@ -247,6 +247,9 @@ DesignSnapshot Document::snapshot() const
 
 DocumentMgr& DocumentMgr::get()
 {
+    // Documents still open at exit are closed by the manager's destructor, which announces their
+    // assets: the event source must outlive it, so it is made first.
+    AssetEventSource::get();
     static DocumentMgr manager;
     return manager;
 }

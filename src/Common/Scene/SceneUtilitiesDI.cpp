@@ -2,12 +2,12 @@
 
 #include "Common/Scene/SessionLookups.h"
 
+#include "Foundation/Resources/Resource.h"
 #include "Geometry/OvGePoint3d.h"
 #include "Model/Documents/Document.h"
 #include "Scene/Attributes.h"
 #include "Scene/Mesh.h"
 #include "Scene/SceneAssetAdapter.h"
-#include "Foundation/Resources/Resource.h"
 
 namespace Kv {
 
