@@ -135,6 +135,7 @@ std::wstring Status::toString() const
 void Status::clear()
 {
     m_codes.clear();
+    m_interfaceHost.clear();
     m_reported = false;
     m_exitCode = 0;
 }

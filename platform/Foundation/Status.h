@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Export.h"
+#include "Foundation/InterfaceHost.h"
 #include "Foundation/UniqueString.h"
 
 #include <memory>
@@ -36,13 +37,30 @@ public:
     /// The message, then the nested messages indented below it.
     std::wstring toString() const;
 
-    friend bool operator==(const StatusCode&, const StatusCode&) = default;
+    /// The interfaces that ride on this code (see `InterfaceHost`); never null.
+    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
+    const InterfaceHost* interfaceHost() const { return &m_interfaceHost; }
+    /// A hosted interface of the code that answers the id, or null.
+    void* queryInterface(const UniqueString* id) const { return m_interfaceHost.queryInterface(id); }
+    template <class T>
+    T* query() const
+    {
+        return m_interfaceHost.query<T>();
+    }
+
+    /// Codes are equal by what they say; the interfaces riding on them do not count.
+    friend bool operator==(const StatusCode& a, const StatusCode& b)
+    {
+        return a.m_type == b.m_type && a.m_message == b.m_message && a.m_code == b.m_code
+            && a.m_children == b.m_children;
+    }
 
 private:
     Type m_type = Type::Ok;
     std::wstring m_message;
     std::string m_code;
     std::vector<StatusCode> m_children;
+    InterfaceHost m_interfaceHost;
 };
 
 /// The result record that operations fill: their status codes in order, a reported mark and an
@@ -76,10 +94,23 @@ public:
 
     /// The messages of all codes, one a line.
     std::wstring toString() const;
+    /// Empties the status, its hosted interfaces included.
     void clear();
+
+    /// The interfaces that ride on the status as a whole; never null.
+    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
+    const InterfaceHost* interfaceHost() const { return &m_interfaceHost; }
+    /// A hosted interface of the status that answers the id, or null.
+    void* queryInterface(const UniqueString* id) const { return m_interfaceHost.queryInterface(id); }
+    template <class T>
+    T* query() const
+    {
+        return m_interfaceHost.query<T>();
+    }
 
 private:
     std::vector<StatusCode> m_codes;
+    InterfaceHost m_interfaceHost;
     bool m_reported = false;
     int m_exitCode = 0;
 };

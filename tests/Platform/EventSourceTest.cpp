@@ -133,6 +133,27 @@ TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
     EXPECT_FALSE(source.subscriptionRemoved());
 }
 
+TEST_F(EventSourceTest, ASiteWhoseMatchingSubscriptionEndsIsSkippedThoughItKeepsOthers)
+{
+    auto doomed = std::make_unique<Thing>();
+    Thing other;
+    auto killer = listener("killer"), watcher = listener("watcher");
+    killer->eventOrder(-1);
+    source.subscribe(killer.get(), Kr::ObjectEventFilter::make(doomed.get()));
+    source.subscribe(watcher.get(), Kr::ObjectEventFilter::make(doomed.get()));
+    source.subscribe(watcher.get(), Kr::ObjectEventFilter::make(&other));
+    killer->onPing = [&](PingEvent*) { doomed.reset(); };
+
+    PingEvent aboutDoomed(doomed.get());
+    source.firePinged(&aboutDoomed);
+    EXPECT_EQ(log, std::vector<std::string>{"killer"}) << "the event's object died before the watcher's turn";
+
+    log.clear();
+    PingEvent aboutOther(&other);
+    source.firePinged(&aboutOther);
+    EXPECT_EQ(log, std::vector<std::string>{"watcher"});
+}
+
 TEST_F(EventSourceTest, SubscriptionRemovedHoldsUntilTheOutermostDeliveryEnds)
 {
     auto outer = listener("outer"), leaving = listener("leaving"), late = listener("late");

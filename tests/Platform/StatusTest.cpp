@@ -1,4 +1,5 @@
 #include "Foundation/Status.h"
+#include "Foundation/InterfaceHost.h"
 #include "Foundation/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,72 @@ TEST(StatusTest, UnicodeTextRoundTripsAndBrokenUtf8BecomesReplacement)
                            "b"),
               L"a\uFFFDb");
     EXPECT_EQ(Kr::fromUtf8("\xc0\xaf"), L"\uFFFD\uFFFD");
+}
+
+namespace {
+
+/// A hosted interface that says where it rides and whether it may travel with a copy.
+class Marker : public Kr::IHostedInterface {
+public:
+    Marker(bool travels, std::vector<std::string>& log)
+        : m_travels(travels)
+        , m_log(log)
+    {
+    }
+    ~Marker() override { m_log.push_back("deleted"); }
+
+    static Kr::UniqueString* interfaceId() { return Kr::UniqueString::find("KvTest::Marker"); }
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        return id == interfaceId() ? const_cast<Marker*>(this) : nullptr;
+    }
+
+protected:
+    void onDetach(Kr::InterfaceHost*) override { m_log.push_back("detached"); }
+    bool onCanCopy(const Kr::InterfaceHost*, const Kr::InterfaceHost*) const override { return m_travels; }
+    IHostedInterface* onMakeCopy(const Kr::InterfaceHost*, const Kr::InterfaceHost*) const override
+    {
+        return new Marker(m_travels, m_log);
+    }
+
+private:
+    bool m_travels;
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST(StatusTest, HostedInterfacesRideOnCodesAndTravelWithCopiesOnlyWhenTheyAllowIt)
+{
+    std::vector<std::string> log;
+    {
+        auto code = Kr::StatusCode::makeError(L"broken");
+        EXPECT_EQ(code.query<Marker>(), nullptr);
+        auto* marker = new Marker(true, log);
+        EXPECT_TRUE(code.interfaceHost()->add(marker));
+        EXPECT_FALSE(code.interfaceHost()->add(marker));
+        EXPECT_EQ(code.queryInterface(Marker::interfaceId()), marker);
+        EXPECT_EQ(code.queryInterface(Kr::IHostedInterface::interfaceId()), nullptr);
+        EXPECT_EQ(code.queryInterface(nullptr), nullptr);
+
+        Kr::Status status;
+        status.add(code);
+        const auto& carried = status.getTopLevelStatusCodes().front();
+        auto* copied = carried.interfaceHost()->query<Marker>();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, marker) << "the copy rides on a copy of its own";
+        EXPECT_EQ(carried, code) << "hosted interfaces do not count in equality";
+
+        status.interfaceHost()->add(new Marker(false, log));
+        const Kr::Status copy = status;
+        EXPECT_EQ(copy.query<Marker>(), nullptr) << "a marker that stays is not copied";
+        EXPECT_NE(copy.getTopLevelStatusCodes().front().interfaceHost()->query<Marker>(), nullptr);
+
+        status.clear();
+        EXPECT_EQ(status.interfaceHost()->size(), 0u);
+        EXPECT_EQ(log, (std::vector<std::string>{"detached", "deleted", "detached", "deleted"}))
+            << "clearing a status lets go of its own and its codes' interfaces";
+        log.clear();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"detached", "deleted", "detached", "deleted"}));
 }

@@ -67,10 +67,14 @@ public:
     NotifyingScope(const NotifyingScope&) = delete;
     NotifyingScope& operator=(const NotifyingScope&) = delete;
 
-    /// Whether the site left during this delivery and must not be called.
-    bool siteLeft(const EventSite* site) const
+    /// Whether the site lost, during this delivery, every subscription through which it receives
+    /// an event of FILTER, and must not be called. Subscriptions it keeps for other objects or
+    /// windows do not count: they would hand it an event that is no longer its own.
+    bool siteLeft(const EventSite* site, const EventFilter& filter) const
     {
-        return m_source.subscriptionRemoved() && m_source.siteSubscriptions(site) == 0;
+        if (!m_source.subscriptionRemoved())
+            return false;
+        return m_source.siteSubscriptions(site, {}) == 0 && (!filter || m_source.siteSubscriptions(site, filter) == 0);
     }
 
 private:
@@ -87,7 +91,7 @@ void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, c
         return;
     NotifyingScope notifying(source);
     for (EventSite* site : sites) {
-        if (!site || notifying.siteLeft(site))
+        if (!site || notifying.siteLeft(site, filter))
             continue;
         (static_cast<Site*>(site)->*handler)(event);
     }

@@ -26,11 +26,21 @@ private:
     std::wstring m_localPath;
 };
 
-/// One image.
+/// One image, with its size in pixels (0 when unknown).
 class KR_PLATFORM_API ImageResource : public Resource {
 public:
-    using Resource::Resource;
+    ImageResource(std::wstring uri, std::wstring localPath, int width = 0, int height = 0);
     ~ImageResource() override;
+
+    void size(int& width, int& height) const
+    {
+        width = m_width;
+        height = m_height;
+    }
+
+private:
+    int m_width;
+    int m_height;
 };
 
 /// An icon in the sizes and states the user interface picks from, named by one address.

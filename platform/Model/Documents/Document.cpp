@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/AssetEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Transactions/Transaction.h"
 #include "Units/Parameter.h"
@@ -267,7 +268,16 @@ bool DocumentMgr::closeDocument(Document* document)
     if (found == m_documents.end())
         return false;
     m_documents.erase(found);
+    const std::vector<StrongRef<Asset>> assets = document->assets();
+    for (const auto& asset : assets) {
+        AssetEvent before(asset.get(), Event::Before);
+        AssetEventSource::get().fireAssetClosing(&before);
+    }
     document->m_closing = true;
+    for (const auto& asset : assets) {
+        AssetEvent after(asset.get(), Event::After);
+        AssetEventSource::get().fireAssetClosing(&after);
+    }
     AutoSaveController::get().forget(document);
     delete document;
     return true;
@@ -282,6 +292,15 @@ void DocumentMgr::closeAll()
 Document* DocumentMgr::document(size_t index) const
 {
     return index < m_documents.size() ? m_documents[index] : nullptr;
+}
+
+Document* DocumentMgr::document(const std::wstring& path) const
+{
+    if (path.empty())
+        return nullptr;
+    const auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                                    [&path](const Document* document) { return document->filePath() == path; });
+    return found == m_documents.end() ? nullptr : *found;
 }
 
 bool DocumentMgr::isValid(const Document* document) const

@@ -120,6 +120,9 @@ public:
     const std::wstring& displayName() const { return m_name; }
     const std::wstring& documentName() const { return m_name; }
     const boost::uuids::uuid& identifier() const { return m_identifier; }
+    /// The native path of the file the document was opened from or saved to; empty for a new one.
+    const std::wstring& filePath() const { return m_filePath; }
+    void filePath(std::wstring path) { m_filePath = std::move(path); }
     TransactionMgr* transactionMgr() const { return m_transactions.get(); }
 
     bool isReadOnly() const { return m_readOnly; }
@@ -150,6 +153,7 @@ private:
     ~Document() override;
 
     std::wstring m_name;
+    std::wstring m_filePath;
     boost::uuids::uuid m_identifier;
     std::unique_ptr<TransactionMgr> m_transactions;
     std::vector<StrongRef<Asset>> m_assets;
@@ -166,11 +170,15 @@ public:
 
     Document* createDocument(const std::wstring& name);
     /// Closes and deletes the document with its assets; false for a document that is not open.
+    /// Each asset's closing is announced before and after the document closes, while it still
+    /// lives.
     bool closeDocument(Document* document);
     void closeAll();
 
     size_t documents() const { return m_documents.size(); }
     Document* document(size_t index) const;
+    /// The first open document whose file path equals `path` exactly; null for an empty path.
+    Document* document(const std::wstring& path) const;
     /// True for an open document; safe to ask about a dangling pointer.
     bool isValid(const Document* document) const;
 

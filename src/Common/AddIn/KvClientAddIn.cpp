@@ -11,6 +11,7 @@
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
+#include "Common/ServiceRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -38,6 +39,7 @@ public:
 };
 
 struct LoadedLibrary {
+    Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::MessageRegistrations messages;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;

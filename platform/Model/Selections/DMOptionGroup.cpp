@@ -1,0 +1,34 @@
+#include "Model/Selections/DMOptionGroup.h"
+
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Status.h"
+#include "Foundation/TextConversion.h"
+
+namespace Kr {
+
+DMOptionGroup::DMOptionGroup(std::string_view id, std::wstring name, std::wstring tooltip)
+    : OptionGroup(id, std::move(name), std::move(tooltip))
+    , m_resilientSelection("resilientSelectionOptionId", L"Resilient Selections",
+                           L"Whether selections use entity tracking", true, this)
+{
+    m_resilientSelection.developer(true);
+    machineSpecific(true);
+    Status status;
+    load(status);
+}
+
+DMOptionGroup::~DMOptionGroup() = default;
+
+DMOptionGroup* DMOptionGroup::get()
+{
+    static DMOptionGroup group("DMOptionGroup", L"DM Options", L"Direct Modeling Options");
+    return &group;
+}
+
+std::wstring DMOptionGroup::onPersistFile(std::vector<std::wstring>&)
+{
+    return toWidePath(PathInfo::bootstrapOptionsDirectory(true) / toPath(machineSpecificOptionFileName() + L".xml"));
+}
+
+} // namespace Kr

@@ -1,0 +1,322 @@
+#include "Model/Selections/Selection.h"
+
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Selections/SelectionSet.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+namespace Kr {
+
+namespace {
+
+/// The live selections of each object, oldest first, so that equivalents are found without a
+/// scan. Selections are made and dropped on the user-interface thread.
+class EquivalenceRegistry {
+public:
+    static EquivalenceRegistry& get()
+    {
+        // Never destroyed: selections held by statics die after it otherwise.
+        static auto* registry = new EquivalenceRegistry;
+        return *registry;
+    }
+
+    void enter(Selection* selection) { m_byTarget[key(selection)].push_back(selection); }
+    void leave(Selection* selection)
+    {
+        const auto found = m_byTarget.find(key(selection));
+        if (found == m_byTarget.end())
+            return;
+        std::erase(found->second, selection);
+        if (found->second.empty())
+            m_byTarget.erase(found);
+    }
+    /// The live selections equivalent to SELECTION, oldest first.
+    template <class Visit>
+    void forEachEquivalent(const Selection* selection, Visit&& visit) const
+    {
+        const auto found = m_byTarget.find(key(selection));
+        if (found == m_byTarget.end())
+            return;
+        for (auto* candidate : found->second)
+            // A dying selection is still entered until its destructor runs.
+            if (candidate->refCount() > 0 && candidate->target() == selection->target())
+                if (!visit(candidate))
+                    return;
+    }
+
+private:
+    static const void* key(const Selection* selection) { return selection->target().identity(); }
+
+    std::unordered_map<const void*, std::vector<Selection*>> m_byTarget;
+};
+
+const EntityMetaType* leafType(const ObjectPath& path)
+{
+    if (auto* entity = Kr::queryInterface<Entity>(path.leaf()))
+        return entity->metaType();
+    return nullptr;
+}
+
+std::wstring pluralOf(const std::wstring& name)
+{
+    if (name.empty())
+        return name;
+    const auto ends = [&name](std::wstring_view tail) { return name.ends_with(tail); };
+    if (ends(L"y") && name.size() > 1 && std::wstring_view(L"aeiou").find(name[name.size() - 2]) == std::wstring::npos)
+        return name.substr(0, name.size() - 1) + L"ies";
+    if (ends(L"s") || ends(L"x") || ends(L"ch") || ends(L"sh"))
+        return name + L"es";
+    return name + L"s";
+}
+
+int indexOf(HitInfoKind kind)
+{
+    return kind == HitInfoKind::Nominal ? 1 : 0;
+}
+
+} // namespace
+
+Selection::Selection()
+    : m_target(this)
+{
+    EquivalenceRegistry::get().enter(this);
+}
+
+Selection::Selection(const PassiveRef<RefCounted>& target)
+    : m_target(target.identity() ? target : PassiveRef<RefCounted>(this))
+{
+    EquivalenceRegistry::get().enter(this);
+}
+
+Selection::~Selection()
+{
+    EquivalenceRegistry::get().leave(this);
+}
+
+int Selection::compare(const Selection& other) const
+{
+    if (m_target == other.m_target)
+        return 0;
+    return m_target < other.m_target ? -1 : 1;
+}
+
+StrongRef<Selection> Selection::morphedSelection() const
+{
+    if (m_isMorphResult)
+        return StrongRef<Selection>(const_cast<Selection*>(this));
+    return m_morphed;
+}
+
+void Selection::morphedSelection(const StrongRef<Selection>& morphed)
+{
+    // The result answers for itself through a mark: a reference to itself would keep it alive.
+    if (morphed.get() == this) {
+        m_isMorphResult = true;
+        return;
+    }
+    m_morphed = morphed;
+    if (morphed)
+        morphed->m_isMorphResult = true;
+}
+
+void Selection::addAlternateSelection(const StrongRef<Selection>& alternate)
+{
+    if (alternate && alternate.get() != this)
+        m_alternates.push_back(alternate);
+}
+
+StrongRef<Selection> Selection::existingEquivalentSelection() const
+{
+    StrongRef<Selection> oldest;
+    EquivalenceRegistry::get().forEachEquivalent(this, [&oldest](Selection* candidate) {
+        oldest = StrongRef<Selection>(candidate);
+        return false;
+    });
+    return oldest ? oldest : StrongRef<Selection>(const_cast<Selection*>(this));
+}
+
+SelectionList Selection::existingEquivalentSelections() const
+{
+    SelectionList all;
+    EquivalenceRegistry::get().forEachEquivalent(this, [&all](Selection* candidate) {
+        all.emplace_back(candidate);
+        return true;
+    });
+    return all;
+}
+
+bool Selection::onIsBelow(const Selection&) const
+{
+    return false;
+}
+
+StrongRef<Selection> Selection::findChild(const SelectionSet& set) const
+{
+    for (const auto& held : set.selections())
+        if (held->compare(*this) != 0 && held->onIsBelow(*this))
+            return held;
+    return {};
+}
+
+StrongRef<Selection> Selection::findParent(const SelectionSet& set) const
+{
+    for (const auto& held : set.selections())
+        if (held->compare(*this) != 0 && onIsBelow(*held))
+            return held;
+    return {};
+}
+
+namespace {
+PassiveRef<RefCounted> leafOf(const ObjectPath& path)
+{
+    return PassiveRef<RefCounted>(Kr::queryInterface<RefCounted>(path.leaf()));
+}
+} // namespace
+
+LogicalSelection::LogicalSelection(const ObjectPath& path)
+    : Selection(leafOf(path))
+    , m_path(path)
+    , m_trackedName(OnkMgr::get().objectPathToString(path))
+{
+}
+
+StrongRefCreator<LogicalSelection> LogicalSelection::make(const ObjectPath& path)
+{
+    if (!path.isValid() || !Kr::queryInterface<RefCounted>(path.leaf()))
+        return {};
+    return StrongRefCreator<LogicalSelection>(new LogicalSelection(path));
+}
+
+StrongRefCreator<LogicalSelection> LogicalSelection::fromText(const std::wstring& text, const Object* root)
+{
+    if (text.empty())
+        return {};
+    return make(OnkMgr::get().stringToObjectPath(text, root));
+}
+
+std::wstring LogicalSelection::toText() const
+{
+    return OnkMgr::get().objectPathToString(m_path);
+}
+
+bool LogicalSelection::onIsValid() const
+{
+    return m_path.isValid();
+}
+
+bool LogicalSelection::onIsBelow(const Selection& other) const
+{
+    const auto* logical = Kr::queryInterface<LogicalSelection>(&other);
+    // The path holds the other's object above our own leaf.
+    return logical && m_path.size() > logical->m_path.size()
+        && m_path.contains(static_cast<const Object*>(logical->target().identity()));
+}
+
+bool LogicalSelection::hasHitInfo(HitInfoKind kind) const
+{
+    return m_hasHit[indexOf(kind)];
+}
+
+OvGePoint3d LogicalSelection::hitPoint(HitInfoKind kind) const
+{
+    return m_hasHit[indexOf(kind)] ? m_hitPoints[indexOf(kind)] : OvGePoint3d::kOrigin;
+}
+
+void LogicalSelection::setHitPoint(HitInfoKind kind, const OvGePoint3d& point)
+{
+    m_hitPoints[indexOf(kind)] = point;
+    m_hasHit[indexOf(kind)] = true;
+}
+
+void LogicalSelection::populateNominalHitInfoIfNeeded(HitInfoKind kind)
+{
+    if (hasHitInfo(kind))
+        return;
+    OvGePoint3d point;
+    if (auto* entity = Kr::queryInterface<Entity>(m_path.leaf())) {
+        const auto coordinate = [entity](const char* name) {
+            const auto* value = entity->_getValue<double>(name);
+            return value ? *value : 0.0;
+        };
+        point.set(coordinate("x"), coordinate("y"), coordinate("z"));
+    }
+    setHitPoint(kind, point);
+}
+
+std::wstring LogicalSelection::typeName() const
+{
+    if (const auto* type = leafType(m_path))
+        return fromUtf8(type->name());
+    return Kr::queryInterface<Asset>(m_path.leaf()) ? L"Asset" : L"";
+}
+
+std::wstring LogicalSelection::userNamePlural() const
+{
+    return pluralOf(typeName());
+}
+
+void LogicalSelection::getResilientSelections(SelectionList& out) const
+{
+    if (m_path.isValid() || m_trackedName.empty())
+        return;
+    const auto path = OnkMgr::get().stringToObjectPath(m_trackedName);
+    if (!path.isValid())
+        return;
+    if (auto replacement = make(path)) {
+        StrongRef<LogicalSelection> made(std::move(replacement));
+        made->m_hitPoints[0] = m_hitPoints[0];
+        made->m_hitPoints[1] = m_hitPoints[1];
+        made->m_hasHit[0] = m_hasHit[0];
+        made->m_hasHit[1] = m_hasHit[1];
+        out.push_back(made->existingEquivalentSelection());
+    }
+}
+
+bool LogicalSelection::promoteResilientSelection(SelectionList& promotions) const
+{
+    if (isValid())
+        return false;
+    const auto before = promotions.size();
+    getResilientSelections(promotions);
+    return promotions.size() > before;
+}
+
+bool LogicalSelection::refresh()
+{
+    markValid(m_path.isValid());
+    return isValid();
+}
+
+GroupSelection::GroupSelection(const ObjectPath& path, SelectionList members)
+    : LogicalSelection(path)
+    , m_members(std::move(members))
+{
+    std::erase(m_members, StrongRef<Selection>());
+}
+
+StrongRefCreator<GroupSelection> GroupSelection::make(const ObjectPath& path, SelectionList members)
+{
+    if (!path.isValid() || !Kr::queryInterface<RefCounted>(path.leaf()))
+        return {};
+    return StrongRefCreator<GroupSelection>(new GroupSelection(path, std::move(members)));
+}
+
+void GroupSelection::getMembers(SelectionList& out) const
+{
+    out.insert(out.end(), m_members.begin(), m_members.end());
+}
+
+void GroupSelection::getResilientSelections(SelectionList& out) const
+{
+    for (const auto& member : m_members) {
+        if (member->isValid())
+            out.push_back(member);
+        else if (auto* logical = Kr::queryInterface<LogicalSelection>(member.get()))
+            logical->getResilientSelections(out);
+    }
+}
+
+} // namespace Kr

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Model/Selections/Selection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kr {
+
+class SelectionSet;
+
+/// What a selection set tells its owner. Every change is bracketed: change begin, then for each
+/// selection before and after its addition or removal, then change end; the `sender` is the
+/// object a batch was opened for, or null. A handler may change the set from inside any call; the
+/// nested change joins the running bracket. Handlers must outlive the sets built on them.
+class KR_PLATFORM_API ISelectionSetHandler {
+public:
+    virtual void onSelectionSetChangeBegin(SelectionSet* set, const Object* sender);
+    virtual void onSelectionSetChangeEnd(SelectionSet* set, const Object* sender);
+    virtual void onPreAddSelection(SelectionSet* set, const StrongRef<Selection>& selection);
+    virtual void onPostAddSelection(SelectionSet* set, const StrongRef<Selection>& selection);
+    virtual void onPreRemoveSelection(SelectionSet* set, const StrongRef<Selection>& selection);
+    virtual void onPostRemoveSelection(SelectionSet* set, const StrongRef<Selection>& selection);
+    /// Whether the selection may leave the set; a false answer keeps it there.
+    virtual bool onMayRemoveSelection(SelectionSet* set, const StrongRef<Selection>& selection);
+    virtual ~ISelectionSetHandler();
+};
+
+/// How `clear` treats the handler.
+enum class SelectionSetClearMode : std::uint32_t {
+    /// Each selection leaves with its notices; the may-remove query is not asked.
+    Notify = 0,
+    /// The set empties without a word to its handler.
+    Silent = 1,
+};
+
+/// An ordered set of selections, at most one per object: adding a selection of an object the set
+/// already holds keeps the held one (see `add`). Lookups and removals are hashed by target.
+///
+/// A set built on a handler reports every change to it (see `ISelectionSetHandler`). A copy holds
+/// the same selections and no handler; assignment replaces the content without notices and keeps
+/// the set's own handler. Two sets are equal when they hold selections of the same objects in the
+/// same order.
+class KR_PLATFORM_API SelectionSet {
+public:
+    explicit SelectionSet(ISelectionSetHandler* handler = nullptr);
+    explicit SelectionSet(const SelectionList& selections);
+    SelectionSet(const SelectionSet& other);
+    SelectionSet& operator=(const SelectionSet& other);
+    /// Empties silently: a dying set tells its handler nothing.
+    ~SelectionSet();
+
+    ISelectionSetHandler* handler() const { return m_handler; }
+
+    /// The selections in the order they were added. Copy the list before changing the set while
+    /// walking it.
+    const SelectionList& selections() const;
+    std::size_t size() const { return m_index.size(); }
+    bool empty() const { return m_index.empty(); }
+
+    /// Whether the set holds a selection of the same object.
+    bool contains(const StrongRef<Selection>& selection) const;
+    /// The held selection of the same object, or null.
+    StrongRef<Selection> find(const StrongRef<Selection>& selection) const;
+
+    /// Appends the selection; false for null or when the set already holds its object. With
+    /// REPLACE an equivalent held selection gives its place to this one (removal and addition
+    /// notices for the two objects, same position).
+    bool add(const StrongRef<Selection>& selection, bool replace = false);
+    /// Takes the selection of the same object out; false when the set holds none or the handler's
+    /// may-remove query keeps it. FORCE, `clear` and batches opened with their force flag do not
+    /// ask that query.
+    bool remove(const StrongRef<Selection>& selection, bool force = false);
+    void clear(SelectionSetClearMode mode = SelectionSetClearMode::Notify);
+    /// Removes, then adds, inside one change bracket.
+    void batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
+
+    /// The paths of the logical selections, joined with "+"; other selections are left out.
+    std::wstring toText() const;
+    /// The set of the paths of TEXT that still name objects; those that do not are skipped.
+    static SelectionSet fromText(const std::wstring& text, const Object* root = nullptr);
+
+    friend KR_PLATFORM_API bool operator==(const SelectionSet& a, const SelectionSet& b);
+
+private:
+    friend class SelectionSetChangeBatcher;
+    struct KeyHash {
+        std::size_t operator()(const PassiveRef<RefCounted>& key) const noexcept;
+    };
+
+    void openBatch(const Object* sender, bool force);
+    void closeBatch();
+    /// Sends change begin the first time something changes in the open bracket.
+    void beginChangeIfNeeded();
+    bool insertAt(const StrongRef<Selection>& selection, std::size_t slot);
+    void eraseSlot(std::size_t slot);
+    void compact() const;
+    void assignFrom(const SelectionSet& other);
+
+    ISelectionSetHandler* m_handler = nullptr;
+    /// Selections in order; a null slot is a removed one, squeezed out lazily so that removals
+    /// stay cheap in large sets.
+    mutable SelectionList m_slots;
+    mutable std::unordered_map<PassiveRef<RefCounted>, std::size_t, KeyHash> m_index;
+    mutable std::size_t m_holes = 0;
+
+    int m_batchDepth = 0;
+    int m_forceDepth = 0;
+    bool m_begun = false;
+    const Object* m_sender = nullptr;
+    /// Lets batchers find out that the set died under them.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+KR_PLATFORM_API bool operator==(const SelectionSet& a, const SelectionSet& b);
+
+/// A scope that makes the changes of a set between its construction and its end one change: one
+/// change begin before the first of them and one change end at the end, and no notices at all
+/// when nothing changed. Batchers nest; the outermost sender is the one reported. With FORCE,
+/// removals inside the scope are not put to the handler's may-remove query.
+class KR_PLATFORM_API SelectionSetChangeBatcher {
+public:
+    /// A null set makes a scope that does nothing.
+    SelectionSetChangeBatcher(SelectionSet* set, bool force = false, const Object* sender = nullptr);
+    SelectionSetChangeBatcher(SelectionSet& set, bool force = false, const Object* sender = nullptr)
+        : SelectionSetChangeBatcher(&set, force, sender)
+    {
+    }
+    ~SelectionSetChangeBatcher();
+    SelectionSetChangeBatcher(const SelectionSetChangeBatcher&) = delete;
+    SelectionSetChangeBatcher& operator=(const SelectionSetChangeBatcher&) = delete;
+
+    /// Whether the batch still stands: false once a handler has destroyed the set. Callers ask it
+    /// before each further change.
+    bool continueBatching() const { return m_set && *m_alive; }
+
+private:
+    SelectionSet* m_set;
+    std::shared_ptr<bool> m_alive;
+    bool m_force;
+};
+
+} // namespace Kr

@@ -1,0 +1,214 @@
+#include "SelectionFixture.h"
+
+#include <memory>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST_F(SelectionTest, ASetKeepsOrderHoldsOneSelectionPerObjectAndCopiesWithoutItsHandler)
+{
+    auto* body = makeBody(1.0);
+    auto* face = makeFace(body);
+    RecordingHandler handler;
+    Kr::SelectionSet set(&handler);
+    const auto faceFirst = pick(face);
+    EXPECT_TRUE(set.add(faceFirst));
+    EXPECT_TRUE(set.add(pick(body)));
+    EXPECT_FALSE(set.add(pick(face))) << "a second selection of the face";
+    EXPECT_FALSE(set.add(nullptr));
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set.selections()[0], faceFirst);
+    EXPECT_TRUE(set.contains(pick(face)));
+    EXPECT_EQ(set.find(pick(face)), faceFirst);
+
+    Kr::SelectionSet copy(set);
+    EXPECT_EQ(copy.handler(), nullptr);
+    EXPECT_EQ(copy, set);
+    handler.calls.clear();
+    copy.remove(pick(body));
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_NE(copy, set);
+
+    Kr::SelectionSet reversed(Kr::SelectionList{pick(body), pick(face)});
+    EXPECT_NE(reversed, set) << "equal sets hold the same objects in the same order";
+    reversed = set;
+    EXPECT_EQ(reversed, set);
+}
+
+TEST_F(SelectionTest, EveryChangeIsBracketedForTheHandler)
+{
+    auto* body = makeBody(1.0);
+    auto* face = makeFace(body);
+    RecordingHandler handler;
+    Kr::SelectionSet set(&handler);
+
+    set.add(pick(body));
+    EXPECT_EQ(handler.calls, (Calls{"begin", "<+Body:1", ">+Body:1", "end"}));
+
+    handler.calls.clear();
+    set.add(pick(face));
+    set.remove(pick(body));
+    EXPECT_EQ(handler.calls, (Calls{"begin", "<+Face:2", ">+Face:2", "end", "begin", "<-Body:1", ">-Body:1", "end"}));
+
+    handler.calls.clear();
+    set.add(pick(body));
+    set.add(pick(face), true);
+    EXPECT_EQ(handler.calls.size(), 10u) << "a replacement is one change: the held one leaves, the new one comes";
+    EXPECT_EQ(RecordingHandler::name(set.selections()[0]), "Face:2") << "in the place of the one it replaced";
+
+    handler.calls.clear();
+    set.clear();
+    EXPECT_EQ(handler.calls, (Calls{"begin", "<-Face:2", ">-Face:2", "<-Body:1", ">-Body:1", "end"}));
+    EXPECT_TRUE(set.empty());
+
+    handler.calls.clear();
+    set.remove(pick(body));
+    set.clear();
+    EXPECT_TRUE(handler.calls.empty()) << "no change, no notice";
+}
+
+TEST_F(SelectionTest, TheMayRemoveQueryVetoesExceptInClearForcedRemovalsAndForcedBatches)
+{
+    auto* body = makeBody(1.0);
+    auto* face = makeFace(body);
+    RecordingHandler handler;
+    handler.kept = {body, face};
+    Kr::SelectionSet set(&handler);
+    set.batchChange({pick(body), pick(face)}, {});
+
+    handler.calls.clear();
+    EXPECT_FALSE(set.remove(pick(body)));
+    {
+        Kr::SelectionSetChangeBatcher batch(set);
+        set.remove(pick(face));
+    }
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_TRUE(handler.calls.empty()) << "a refused removal is no change";
+
+    {
+        Kr::SelectionSetChangeBatcher batch(set, true);
+        EXPECT_TRUE(batch.continueBatching());
+        EXPECT_TRUE(set.remove(pick(face)));
+    }
+    EXPECT_TRUE(set.remove(pick(body), true));
+    EXPECT_TRUE(set.empty());
+
+    set.add(pick(body));
+    set.clear();
+    EXPECT_TRUE(set.empty());
+}
+
+TEST_F(SelectionTest, NestedBatchersGiveOneNoticePairWithTheOuterSender)
+{
+    auto* body = makeBody(1.0);
+    auto* face = makeFace(body);
+    RecordingHandler handler;
+    Kr::SelectionSet set(&handler);
+    const Kr::Object outer;
+    const Kr::Object inner;
+    {
+        Kr::SelectionSetChangeBatcher batch(set, false, &outer);
+        {
+            Kr::SelectionSetChangeBatcher nested(&set, false, &inner);
+            set.add(pick(body));
+        }
+        EXPECT_EQ(handler.calls.back(), ">+Body:1") << "the inner end closes nothing";
+        set.add(pick(face));
+        set.remove(pick(body));
+    }
+    EXPECT_EQ(handler.calls,
+              (Calls{"begin", "<+Body:1", ">+Body:1", "<+Face:2", ">+Face:2", "<-Body:1", ">-Body:1", "end"}));
+    EXPECT_EQ(handler.lastSender, &outer);
+
+    handler.calls.clear();
+    {
+        Kr::SelectionSetChangeBatcher batch(set, false, &outer);
+        set.add(pick(face));
+        Kr::SelectionSetChangeBatcher none(nullptr);
+        EXPECT_FALSE(none.continueBatching());
+    }
+    EXPECT_TRUE(handler.calls.empty());
+}
+
+/// Adds the face whenever the body comes, and drops the set when told to.
+class ChainingHandler : public RecordingHandler {
+public:
+    Kr::StrongRef<Kr::Selection> follower;
+    std::unique_ptr<Kr::SelectionSet>* owner = nullptr;
+
+    void onPostAddSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>& s) override
+    {
+        RecordingHandler::onPostAddSelection(set, s);
+        if (follower && s->compare(*follower) != 0)
+            set->add(follower);
+        if (owner)
+            owner->reset();
+    }
+};
+
+TEST_F(SelectionTest, AHandlerMayChangeTheSetFromInsideAChange)
+{
+    auto* body = makeBody(1.0);
+    ChainingHandler handler;
+    handler.follower = pick(makeFace(body));
+    Kr::SelectionSet set(&handler);
+
+    set.add(pick(body));
+    EXPECT_EQ(handler.calls, (Calls{"begin", "<+Body:1", ">+Body:1", "<+Face:2", ">+Face:2", "end"}));
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(RecordingHandler::name(set.selections()[1]), "Face:2");
+}
+
+TEST_F(SelectionTest, AHandlerMayDestroyTheSetThatCallsIt)
+{
+    ChainingHandler handler;
+    auto set = std::make_unique<Kr::SelectionSet>(&handler);
+    handler.owner = &set;
+    const auto body = pick(makeBody(1.0));
+    {
+        Kr::SelectionSetChangeBatcher batch(set.get(), false);
+        set->add(body);
+        EXPECT_FALSE(batch.continueBatching());
+    }
+    EXPECT_EQ(set, nullptr);
+    EXPECT_EQ(handler.calls.back(), ">+Body:1");
+}
+
+TEST_F(SelectionTest, AThousandSelectionsMoveInAndOutInOneChange)
+{
+    RecordingHandler handler;
+    Kr::SelectionSet set(&handler);
+    Kr::SelectionList many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(pick(makeBody(i)));
+
+    set.batchChange(many, {});
+    ASSERT_EQ(set.size(), 1000u);
+    EXPECT_EQ(handler.calls.front(), "begin");
+    EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), "end"), 1);
+    EXPECT_EQ(set.selections(), many);
+
+    Kr::SelectionList evens;
+    for (std::size_t i = 0; i < many.size(); i += 2)
+        evens.push_back(many[i]);
+    set.batchChange({}, evens);
+    ASSERT_EQ(set.size(), 500u);
+    EXPECT_EQ(set.selections().front(), many[1]);
+    EXPECT_EQ(set.selections().back(), many[999]);
+    EXPECT_FALSE(set.contains(many[998]));
+    EXPECT_TRUE(set.contains(many[997]));
+}
+
+TEST_F(SelectionTest, ASetIsWrittenAsJoinedPathsAndReadBack)
+{
+    auto* body = makeBody(1.0);
+    Kr::SelectionSet set(Kr::SelectionList{pick(makeFace(body)), pick(body)});
+    const auto text = set.toText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'+'), 1);
+    EXPECT_EQ(Kr::SelectionSet::fromText(text), set);
+    EXPECT_EQ(Kr::SelectionSet::fromText(text + L"+Elsewhere/Body:9+"), set) << "unknown paths are skipped";
+    EXPECT_TRUE(Kr::SelectionSet::fromText(L"").empty());
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "SelectionFixture.h"
+
+#include "Foundation/Status.h"
+#include "Model/Selections/SelectionMorpher.h"
+
+namespace {
+
+TEST_F(SelectionTest, ASelectionReadsInvalidWhileItsEntityIsDeletedAndValidAgainAfterUndo)
+{
+    auto* body = makeBody(2.0);
+    auto* face = makeFace(body);
+    const auto selection = pick(face);
+    ASSERT_TRUE(selection);
+    EXPECT_TRUE(selection->isValid());
+
+    transactions->start(L"Delete", "Delete");
+    asset->deleteEntity(body);
+    transactions->commit();
+    EXPECT_FALSE(selection->isValid());
+    EXPECT_TRUE(selection->target()) << "the deleted face is held by the undo step, not destroyed";
+
+    ASSERT_TRUE(transactions->undo());
+    EXPECT_TRUE(selection->isValid());
+
+    selection->markValid(false);
+    EXPECT_FALSE(selection->isValid());
+    selection->markValid(true);
+    EXPECT_TRUE(selection->isValid());
+}
+
+TEST_F(SelectionTest, ASelectionIsWrittenAsItsPathAndReadBack)
+{
+    auto* face = makeFace(makeBody(1.0));
+    const auto selection = pick(face);
+    const auto* logical = Kr::queryInterface<Kr::LogicalSelection>(selection.get());
+    const auto text = logical->toText();
+    EXPECT_EQ(text, Kr::OnkMgr::get().objectPathToString(Kr::ObjectPath::make(face)));
+
+    Kr::StrongRef<Kr::LogicalSelection> read = Kr::LogicalSelection::fromText(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->compare(*selection), 0);
+    EXPECT_EQ(read->logicalPath().leaf(), face);
+
+    EXPECT_FALSE(Kr::LogicalSelection::fromText(L""));
+    EXPECT_FALSE(Kr::LogicalSelection::fromText(L"No Such Design/Face:1"));
+    EXPECT_FALSE(Kr::LogicalSelection::make(Kr::ObjectPath()));
+}
+
+TEST_F(SelectionTest, SelectionsOfOneObjectAreEquivalentAndShareTheOldest)
+{
+    auto* body = makeBody(1.0);
+    const auto first = pick(body);
+    const auto second = pick(body);
+    const auto other = pick(makeBody(2.0));
+
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->compare(*second), 0);
+    EXPECT_NE(first->compare(*other), 0);
+    EXPECT_EQ(first->compare(*other), -other->compare(*first));
+    EXPECT_EQ(second->existingEquivalentSelection(), first);
+    EXPECT_EQ(other->existingEquivalentSelection(), other);
+    EXPECT_EQ(second->existingEquivalentSelections(), (Kr::SelectionList{first, second}));
+}
+
+TEST_F(SelectionTest, FacesAndTheirBodiesFindEachOtherAsChildAndParent)
+{
+    auto* body = makeBody(1.0);
+    const auto bodyPick = pick(body);
+    const auto facePick = pick(makeFace(body));
+    const auto strangerFace = pick(makeFace(makeBody(3.0)));
+
+    const Kr::SelectionSet bodies(Kr::SelectionList{bodyPick});
+    const Kr::SelectionSet faces(Kr::SelectionList{facePick});
+    EXPECT_EQ(facePick->findParent(bodies), bodyPick);
+    EXPECT_EQ(bodyPick->findChild(faces), facePick);
+    EXPECT_FALSE(bodyPick->findParent(faces));
+    EXPECT_FALSE(strangerFace->findParent(bodies));
+    EXPECT_FALSE(bodyPick->findChild(bodies)) << "a selection is not its own child";
+}
+
+TEST_F(SelectionTest, AGroupListsItsMembersAndTracksThemAsItsResilientForms)
+{
+    auto* body = makeBody(1.0);
+    auto* kept = makeFace(body);
+    auto* doomed = makeFace(body);
+    Kr::StrongRef<Kr::GroupSelection> group =
+        Kr::GroupSelection::make(Kr::ObjectPath::make(body), {pick(kept), pick(doomed), nullptr});
+    ASSERT_TRUE(group);
+    Kr::SelectionList members;
+    group->getMembers(members);
+    ASSERT_EQ(members.size(), 2u);
+
+    transactions->start(L"Delete", "Delete");
+    asset->deleteEntity(doomed);
+
+    Kr::SelectionList resilient;
+    group->getResilientSelections(resilient);
+    ASSERT_EQ(resilient.size(), 1u) << "a deleted member with nothing of its name left drops out";
+    EXPECT_EQ(resilient[0]->compare(*members[0]), 0);
+
+    resilient.clear();
+    Kr::queryInterface<Kr::LogicalSelection>(members[0].get())->getResilientSelections(resilient);
+    EXPECT_TRUE(resilient.empty()) << "an intact selection needs no replacement";
+}
+
+TEST_F(SelectionTest, ABrokenSelectionIsReplacedByTheObjectThatNowCarriesItsName)
+{
+    auto* body = makeBody(1.0);
+    const auto text = Kr::OnkMgr::get().objectPathToString(Kr::ObjectPath::make(body));
+    Kr::StrongRef<Kr::LogicalSelection> stale = Kr::LogicalSelection::fromText(text);
+    Kr::DocumentMgr::get().closeAll();
+
+    // The same design built again, as a preview rebuilds its result.
+    auto* rebuilt = Kr::DocumentMgr::get().createDocument(L"Bracket");
+    auto* again = rebuilt->createAsset(L"Bracket Design", "DesignAsset")->createEntity(bodyType()).get();
+    ASSERT_FALSE(stale->isValid());
+
+    Kr::SelectionList promoted;
+    EXPECT_TRUE(stale->promoteResilientSelection(promoted));
+    ASSERT_EQ(promoted.size(), 1u);
+    EXPECT_EQ(Kr::queryInterface<Kr::LogicalSelection>(promoted[0].get())->logicalPath().leaf(), again);
+    EXPECT_FALSE(Kr::queryInterface<Kr::LogicalSelection>(promoted[0].get())->promoteResilientSelection(promoted));
+}
+
+/// Morphs a face into its body.
+class FaceToBodyMorpher : public Kr::ISelectionMorpher {
+public:
+    bool fail = false;
+    bool canMorph(const Kr::SelectionFilter*, const Kr::StrongRef<Kr::Selection>& selection,
+                  Kr::StrongRef<Kr::Selection>&) override
+    {
+        return selection->isMorphable();
+    }
+
+protected:
+    Kr::StrongRef<Kr::Selection> onMorph(const Kr::StrongRef<Kr::Selection>& selection, Kr::Status& status) override
+    {
+        if (fail) {
+            status.addError(L"Cannot morph.");
+            return {};
+        }
+        auto* face = Kr::queryInterface<Kr::Entity>(
+            Kr::queryInterface<Kr::LogicalSelection>(selection.get())->logicalPath().leaf());
+        return Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face->parent())));
+    }
+};
+
+TEST_F(SelectionTest, AMorphIsRecordedOnTheSelectionUntilItIsUndone)
+{
+    auto* body = makeBody(1.0);
+    const auto face = pick(makeFace(body));
+    FaceToBodyMorpher morpher;
+    Kr::StrongRef<Kr::Selection> named;
+    ASSERT_TRUE(morpher.canMorph(nullptr, face, named));
+    EXPECT_FALSE(face->morphedSelection());
+
+    Kr::Status status;
+    const auto morphed = morpher.morph(face, status);
+    ASSERT_TRUE(morphed);
+    EXPECT_EQ(morphed->compare(*pick(body)), 0);
+    EXPECT_EQ(face->morphedSelection(), morphed);
+    EXPECT_EQ(morphed->morphedSelection(), morphed) << "a morph result answers for itself";
+
+    morpher.deMorph(face, status);
+    EXPECT_FALSE(face->morphedSelection());
+
+    morpher.fail = true;
+    Kr::Status failed;
+    EXPECT_FALSE(morpher.morph(face, failed));
+    EXPECT_TRUE(failed.isError());
+    EXPECT_FALSE(face->morphedSelection());
+}
+
+} // namespace
