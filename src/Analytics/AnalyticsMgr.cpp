@@ -1,6 +1,6 @@
 #include "Analytics/AnalyticsMgr.h"
 
-#include "Foundation/Metrics/FerlWrapper.h"
+#include "Services/ProblemReporting.h"
 
 namespace Kv {
 
@@ -12,8 +12,7 @@ AnalyticsMgr& AnalyticsMgr::get()
 
 void AnalyticsMgr::logCommandForFerl(const std::wstring& commandId)
 {
-    if (Kr::FerlWrapper* wrapper = Kr::FerlWrapper::get())
-        wrapper->recordCommand(commandId);
+    Kr::FerlWrapper::get().recordCommand(commandId);
 }
 
 } // namespace Kv

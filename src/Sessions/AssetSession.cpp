@@ -190,7 +190,7 @@ bool AssetSession::canActivate()
     const std::wstring text = L"The file : " + name
                             + L" you are trying to open or operate is corrupt! The current operation will be aborted.";
     Kr::AppLogMgr::get().appLogEx(1, L"Kv::AssetSession::canActivate: " + text);
-    Kr::DocumentOpenFailedEvent failed({}, {}, document ? Kr::ToHString(document->path()) : std::string(), false,
+    Kr::DocumentOpenFailedEvent failed({}, {}, document ? Kr::ToHString(document->filePath()) : std::string(), false,
                                        status, {});
     Kr::DocumentEventSource::get().fireDocumentOpenFailed(&failed);
     reportCorruptFile(text);

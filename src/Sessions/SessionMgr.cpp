@@ -347,7 +347,7 @@ DocumentSession* SessionMgr::documentSession(const std::wstring& path)
         return nullptr;
     const auto wanted = lowered(path);
     for (auto& [document, session] : s_registry->m_documentSessions)
-        if (lowered(document->path()) == wanted)
+        if (lowered(document->filePath()) == wanted)
             return session;
     return nullptr;
 }

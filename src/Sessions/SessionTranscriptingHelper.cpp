@@ -112,7 +112,7 @@ std::wstring SessionTranscriptingHelper::serializeDocument(const Kr::Document* d
         }
         return Kr::fromUuid(id);
     }
-    return Kr::Strings::quoteForSpace(document->path());
+    return Kr::Strings::quoteForSpace(document->filePath());
 }
 
 Kr::Document* SessionTranscriptingHelper::deserializeDocument(const std::wstring& quoted) const

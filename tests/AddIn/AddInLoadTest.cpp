@@ -1,4 +1,5 @@
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Object.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Replication/DataCatalog.h"
@@ -43,6 +44,8 @@ TEST(AddInLoadTest, HostGetsOneAddInAndTheLibraryUnloadsCleanly)
         EXPECT_EQ(uiAddIn->getInterfaceId(), Kr::IUIAddIn::interfaceId());
 
         EXPECT_NE(Kr::InterfaceRegister::find("Test::NtfrLower"), nullptr);
+        EXPECT_NE(Kr::InterfaceRegister::find("Kv::PostLoadExecuteTask"), nullptr);
+        EXPECT_EQ(Kr::CommandLineAction::actions().size(), 8u);
         EXPECT_TRUE(Kr::Test::TestMgr::get().run(L"kvRaveriVozuNotifierTest").passed());
 
         addIn->terminate();
@@ -52,5 +55,6 @@ TEST(AddInLoadTest, HostGetsOneAddInAndTheLibraryUnloadsCleanly)
         EXPECT_EQ(Pw::DataRegistry::get(), registry);
     }
     EXPECT_EQ(Kr::InterfaceRegister::registeredNames(), before);
+    EXPECT_TRUE(Kr::CommandLineAction::actions().empty());
     EXPECT_EQ(Kr::Test::TestMgr::get().find(L"kvRaveriVozuNotifierTest"), nullptr);
 }

@@ -118,7 +118,7 @@ TEST_F(SessionTest, PushingTheDocumentLockTwiceHoldsOneLockUntilTheSessionGivesI
 TEST_F(SessionTest, AnAssetSessionIsFoundAgainFromItsTextEvenWhenThePathHoldsAColon)
 {
     auto* document = open(L"Saved");
-    document->path(L"C:\\designs\\my bracket.kvd");
+    document->filePath(L"C:\\designs\\my bracket.kvd");
     auto* session = sessionOf(document);
 
     const std::wstring text = session->serialize(false);

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -80,6 +84,19 @@ std::filesystem::path platformGetExecutableDirectory()
         return std::filesystem::current_path(error);
     }
     return path.parent_path();
+}
+
+bool platformRedirectStandardStreams(const std::filesystem::path& path)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Both descriptors then name the one open file, with its one position.
+    const bool redirected = ::dup2(file, STDOUT_FILENO) >= 0 && ::dup2(file, STDERR_FILENO) >= 0;
+    ::close(file);
+    return redirected;
 }
 
 } // namespace Kr::OS

@@ -25,6 +25,12 @@ KR_PLATFORM_API bool platformHasEnvironmentVariable(std::string_view name);
 KR_PLATFORM_API bool platformSetEnvironmentVariable(std::string_view name, std::wstring_view value);
 KR_PLATFORM_API bool platformUnsetEnvironmentVariable(std::string_view name);
 
+/// Sends everything the process writes to standard output and standard error, from now on, to
+/// the file: both streams share one open file, appending at one common position, so no line of
+/// either overwrites the other. The file is created when missing and not emptied. False, with the
+/// streams left as they were, when it cannot be opened.
+KR_PLATFORM_API bool platformRedirectStandardStreams(const std::filesystem::path& path);
+
 /// The running program's file, and the folder that holds it.
 KR_PLATFORM_API std::filesystem::path platformGetExecutablePath();
 KR_PLATFORM_API std::filesystem::path platformGetExecutableDirectory();

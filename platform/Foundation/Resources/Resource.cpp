@@ -15,6 +15,13 @@ const std::wstring& Resource::localPath(bool) const
     return m_localPath;
 }
 
+ImageResource::ImageResource(std::wstring uri, std::wstring localPath, int width, int height)
+    : Resource(std::move(uri), std::move(localPath))
+    , m_width(width)
+    , m_height(height)
+{
+}
+
 ImageResource::~ImageResource() = default;
 ImageSetResource::~ImageSetResource() = default;
 

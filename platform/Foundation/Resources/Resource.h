@@ -26,11 +26,22 @@ private:
     std::wstring m_localPath;
 };
 
-/// One image.
+/// One image, with its size in pixels (0 by 0 when not given).
 class KR_PLATFORM_API ImageResource : public Resource {
 public:
     using Resource::Resource;
+    ImageResource(std::wstring uri, std::wstring localPath, int width, int height);
     ~ImageResource() override;
+
+    void size(int& width, int& height) const
+    {
+        width = m_width;
+        height = m_height;
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
 };
 
 /// An icon in the sizes and states the user interface picks from, named by one address.

@@ -293,6 +293,9 @@ DesignSnapshot Document::snapshot() const
 
 DocumentMgr& DocumentMgr::get()
 {
+    // Documents still open at exit are closed by the manager's destructor, which announces their
+    // assets: the event source must outlive it, so it is made first.
+    AssetEventSource::get();
     static DocumentMgr manager;
     return manager;
 }
@@ -320,10 +323,15 @@ bool DocumentMgr::closeDocument(Document* document)
     DocumentEventSource::get().fireDocumentClosing(&asking);
     if (asking.veto())
         return false;
+    const std::vector<StrongRef<Asset>> assets = document->assets();
+    for (const auto& asset : assets) {
+        AssetEvent before(asset.get(), Event::Before);
+        AssetEventSource::get().fireAssetClosing(&before);
+    }
     document->m_closing = true;
-    for (const auto& asset : std::vector<StrongRef<Asset>>(document->m_assets)) {
-        AssetEvent closing(asset.get(), Event::After);
-        AssetEventSource::get().fireAssetClosing(&closing);
+    for (const auto& asset : assets) {
+        AssetEvent after(asset.get(), Event::After);
+        AssetEventSource::get().fireAssetClosing(&after);
     }
     DocumentClosingEvent closing(document, Event::After);
     DocumentEventSource::get().fireDocumentClosing(&closing);
@@ -337,18 +345,10 @@ bool DocumentMgr::closeDocument(Document* document)
 
 void DocumentMgr::closeAll()
 {
-    while (!m_documents.empty())
-        closeDocument(m_documents.back());
-}
-
-Document* DocumentMgr::document(const std::wstring& path) const
-{
-    if (path.empty())
-        return nullptr;
-    for (auto* document : m_documents)
-        if (document->path() == path)
-            return document;
-    return nullptr;
+    // One pass over a snapshot: a document whose closing a listener refuses stays open.
+    const auto documents = m_documents;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        closeDocument(*it);
 }
 
 Document* DocumentMgr::document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const
@@ -368,6 +368,15 @@ Document* DocumentMgr::document(const boost::uuids::uuid& identifier, size_t ind
 Document* DocumentMgr::document(size_t index) const
 {
     return index < m_documents.size() ? m_documents[index] : nullptr;
+}
+
+Document* DocumentMgr::document(const std::wstring& path) const
+{
+    if (path.empty())
+        return nullptr;
+    const auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                                    [&path](const Document* document) { return document->filePath() == path; });
+    return found == m_documents.end() ? nullptr : *found;
 }
 
 bool DocumentMgr::isValid(const Document* document) const

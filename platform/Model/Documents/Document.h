@@ -137,6 +137,9 @@ public:
     const std::wstring& displayName() const { return m_name; }
     const std::wstring& documentName() const { return m_name; }
     const boost::uuids::uuid& identifier() const { return m_identifier; }
+    /// The native path of the file the document was opened from or saved to; empty for a new one.
+    const std::wstring& filePath() const { return m_filePath; }
+    void filePath(std::wstring path) { m_filePath = std::move(path); }
     TransactionMgr* transactionMgr() const { return m_transactions.get(); }
 
     bool isReadOnly() const { return m_readOnly; }
@@ -146,9 +149,7 @@ public:
     bool isClosing() const { return m_closing; }
 
     /// The file the document is saved in; empty for a document never saved.
-    const std::wstring& path() const { return m_path; }
-    void path(std::wstring path) { m_path = std::move(path); }
-    bool isOnDisk() const { return !m_path.empty(); }
+    bool isOnDisk() const { return !m_filePath.empty(); }
     bool isCloud() const { return false; }
     /// A document opened without user interface, for a script or a reference.
     bool isNoUI() const { return m_noUI; }
@@ -187,6 +188,7 @@ private:
     ~Document() override;
 
     std::wstring m_name;
+    std::wstring m_filePath;
     boost::uuids::uuid m_identifier;
     std::unique_ptr<TransactionMgr> m_transactions;
     std::vector<StrongRef<Asset>> m_assets;
@@ -194,7 +196,6 @@ private:
     bool m_readOnly = false;
     bool m_forReference = false;
     bool m_closing = false;
-    std::wstring m_path;
     bool m_noUI = false;
     Asset* m_activeAsset = nullptr;
     std::map<std::wstring, int> m_sourceLocks;
@@ -208,17 +209,18 @@ public:
 
     /// Announces the new document, then each asset made in it, to the document and asset events.
     Document* createDocument(const std::wstring& name);
-    /// Asks the closing listeners first; closes and deletes the document with its assets. False
-    /// for a document that is not open or whose closing a listener refused.
+    /// Asks the closing listeners first; false for a document that is not open or whose closing a
+    /// listener refused. Otherwise each asset's closing is announced before and after, while it
+    /// still lives, and the document is closed and deleted with its assets.
     bool closeDocument(Document* document);
-    /// The open document saved at the path, or null.
-    Document* document(const std::wstring& path) const;
     /// The open documents with the uuid: how many in `count`, and the one at `index`.
     Document* document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const;
     void closeAll();
 
     size_t documents() const { return m_documents.size(); }
     Document* document(size_t index) const;
+    /// The first open document whose file path equals `path` exactly; null for an empty path.
+    Document* document(const std::wstring& path) const;
     /// True for an open document; safe to ask about a dangling pointer.
     bool isValid(const Document* document) const;
 

@@ -23,6 +23,11 @@ AssetEventSource::AssetEventSource()
 }
 AssetEventSource::~AssetEventSource() = default;
 
+void AssetEventSource::fireAssetFullyInitialized(AssetEvent* event)
+{
+    deliver(*this, &AssetEventSite::assetFullyInitialized, event);
+}
+
 void AssetEventSource::fireAssetClosing(AssetEvent* event)
 {
     deliver(*this, &AssetEventSite::assetClosing, event);

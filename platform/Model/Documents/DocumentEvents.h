@@ -16,7 +16,12 @@ class Asset;
 class Document;
 class NWReqInfo;
 
+/// An asset's creation, opening, closing or deletion. Closing and deletion are sent once before the
+/// change (timing `Before`) and once after it (timing `After`), while the asset and its entities can
+/// still be reached.
 class KR_PLATFORM_API AssetEvent : public Event {
+    KR_INTERFACE(Kr::AssetEvent, Event)
+
 public:
     AssetEvent(Asset* asset, ETiming timing = Default);
     ~AssetEvent() override;
@@ -32,6 +37,7 @@ public:
     virtual void assetCreated(AssetEvent*) {}
     virtual void assetDeleting(AssetEvent*) {}
     virtual void assetHalfOpened(AssetEvent*) {}
+    virtual void assetFullyInitialized(AssetEvent*) {}
 
 protected:
     AssetEventSite() = default;
@@ -47,6 +53,7 @@ public:
     void fireAssetCreated(AssetEvent* event);
     void fireAssetDeleting(AssetEvent* event);
     void fireAssetHalfOpened(AssetEvent* event);
+    void fireAssetFullyInitialized(AssetEvent* event);
 
 private:
     AssetEventSource();

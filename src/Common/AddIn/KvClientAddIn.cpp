@@ -8,9 +8,12 @@
 #include "Common/AddIn/KvClientAddIn.h"
 
 #include "Common/AddIn/StringTableName.h"
+#include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
+#include "Common/ServiceRegistrations.h"
+#include "Common/StatusAlert/StatusAlertRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -38,8 +41,11 @@ public:
 };
 
 struct LoadedLibrary {
+    Kv::CommandLineRegistrations commandLine;
+    Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::MessageRegistrations messages;
+    Kv::StatusAlertRegistrations statusAlert;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;

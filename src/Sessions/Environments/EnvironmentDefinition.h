@@ -4,7 +4,7 @@
 // available commands, and their process-wide registry.
 
 #include "Common/Export.h"
-#include "Common/TourGuideHelper.h"
+#include "Common/Scene/TourGuide.h"
 
 #include "Foundation/Object.h"
 

@@ -22,7 +22,7 @@ void TransitionTask::destroy()
 }
 
 Transition::Transition()
-    : AnimatedTask(kTransitionPeriodMs, eEaseInOut, eOnce)
+    : AnimatedTask(kTransitionPeriodMs, EaseInOut, Once)
 {
 }
 

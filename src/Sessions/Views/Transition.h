@@ -2,7 +2,7 @@
 
 // View transitions: a change of the view animated over half a second instead of made at once.
 
-#include "Common/AnimatedTask.h"
+#include "Common/Animation/AnimatedTask.h"
 #include "Common/Export.h"
 
 #include "Foundation/Events/Event.h"

@@ -1,0 +1,128 @@
+#include "Common/CommandLine/PostLoadTasks.h"
+
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Text/Console.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/Tokenizer.h"
+#include "Foundation/TextConversion.h"
+
+#include <array>
+#include <cwctype>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace Kv {
+
+namespace {
+
+constexpr std::wstring_view lineEnd = L"\r\n";
+
+/// The commands whose following "cat=" and "skip=" words are their own arguments.
+constexpr std::array<std::wstring_view, 3> testRunnerCommands = {L"Diagnostics.RunTests",
+                                                                 L"Diagnostics.RunGraphicsTests", L"QvTest.RunTests"};
+
+bool sameLetter(wchar_t a, wchar_t b)
+{
+    return std::towupper(static_cast<wint_t>(a)) == std::towupper(static_cast<wint_t>(b));
+}
+
+/// Whether the word is the whole of, or the beginning of, a test-runner command's name.
+bool isTestRunnerCommand(std::wstring_view word)
+{
+    for (const auto name : testRunnerCommands)
+        if (word.size() <= name.size() && std::equal(word.begin(), word.end(), name.begin(), sameLetter))
+            return true;
+    return false;
+}
+
+bool containsIgnoringCase(std::wstring_view text, std::wstring_view part)
+{
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();
+}
+
+bool isTestRunnerArgument(std::wstring_view word)
+{
+    return containsIgnoringCase(word, L"cat=") || containsIgnoringCase(word, L"skip=");
+}
+
+/// Splits the line into its commands, each a token list whose first token is the command name.
+std::vector<Kr::Tokens> splitCommands(const Kr::Tokens& tokens)
+{
+    std::vector<Kr::Tokens> commands;
+    bool runnerArgumentsMayFollow = false;
+    for (const auto& token : tokens) {
+        switch (token->kind()) {
+        case Kr::Token::Word:
+            if (isTestRunnerCommand(token->text())) {
+                commands.emplace_back().add(token);
+                runnerArgumentsMayFollow = true;
+            } else if (runnerArgumentsMayFollow && isTestRunnerArgument(token->text())) {
+                commands.back().add(token);
+            } else {
+                commands.emplace_back().add(token);
+                runnerArgumentsMayFollow = false;
+            }
+            break;
+        case Kr::Token::Comment: runnerArgumentsMayFollow = false; break;
+        default:
+            // A parameter before the first command has no command to go to.
+            if (!commands.empty())
+                commands.back().add(token);
+            runnerArgumentsMayFollow = false;
+            break;
+        }
+    }
+    return commands;
+}
+
+void writeToFile(const std::wstring& path, const std::wstring& output)
+{
+    std::ofstream file(Kr::toPath(path).string(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file) {
+        Kr::Console::writeLine(L"Failed to open " + path);
+        return;
+    }
+    file << Kr::toUtf8(output) << Kr::toUtf8(lineEnd);
+    file.close();
+    Kr::Console::writeLine(L"Results were written into file " + path);
+}
+
+} // namespace
+
+bool PostLoadDiagnosticsTask::onExecute()
+{
+    // The gathering command belongs to the command definitions of another library; looking it up
+    // and running it in the active context joins this task together with those definitions.
+    return true;
+}
+
+bool PostLoadExecuteTask::onExecute()
+{
+    Kr::Tokens tokens;
+    Kr::Tokenizer::get().parse(m_text, tokens);
+
+    std::wstring output;
+    for (auto& command : splitCommands(tokens)) {
+        std::wstring scratch;
+        const auto result = Kr::TextCommandMgr::get().executeCommand(command, scratch, true, true, false, true);
+        output += result.message();
+        output += lineEnd;
+        if (result.code() != 0) {
+            output += L"Execute command text failed for " + m_text;
+            output += lineEnd;
+        }
+        command.clear();
+    }
+
+    const auto& pipeOut = tokens.pipeOutToken();
+    if (!pipeOut)
+        Kr::Console::writeLine(std::wstring(lineEnd) + output);
+    else if (!pipeOut->text().empty())
+        writeToFile(pipeOut->text(), output);
+    tokens.clear();
+    return true;
+}
+
+} // namespace Kv

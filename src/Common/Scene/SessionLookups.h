@@ -1,0 +1,34 @@
+#pragma once
+
+// What the scene utilities and the tour-guide task need to know of the sessions, each behind one
+// small function. The session manager installs the answers when it starts; until then, and
+// whenever it has no session, each answers null.
+
+#include "Common/Export.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Kr {
+class Asset;
+}
+
+namespace Kv::Utility {
+class ITourGuideHelper;
+}
+
+namespace Kv::SessionLookups {
+
+/// The asset of the current asset session of the active workspace window.
+using CurrentAsset = std::function<Kr::Asset*()>;
+/// The walkthrough helper that the active environment of the active window's active asset session
+/// hands out (which may be none); nothing when there is no such session or environment.
+using ActiveTourGuideHelper = std::function<std::optional<std::unique_ptr<Utility::ITourGuideHelper>>()>;
+
+KV_API void install(CurrentAsset currentAsset, ActiveTourGuideHelper activeTourGuideHelper);
+
+KV_API Kr::Asset* currentAsset();
+KV_API std::optional<std::unique_ptr<Utility::ITourGuideHelper>> activeTourGuideHelper();
+
+} // namespace Kv::SessionLookups

@@ -1,0 +1,20 @@
+#include "Common/ServiceRegistrations.h"
+
+#include "Common/Animation/AnimatedTask.h"
+#include "Common/Clipboard/Clipboard.h"
+#include "Common/Menus/MenuItem.h"
+#include "Common/RecentDocuments/RecentDocuments.h"
+#include "Common/Scene/TourGuide.h"
+
+namespace Kv {
+
+ServiceRegistrations::ServiceRegistrations()
+    : animatedTask("Kv::AnimatedTask", &AnimatedTask::queryInterfaceOrGetInterfaces)
+    , clipboard("Kv::Clipboard", &Clipboard::queryInterfaceOrGetInterfaces)
+    , menuItem("Kv::MenuItem", &MenuItem::queryInterfaceOrGetInterfaces)
+    , showTourGuideTask("Kv::Utility::ShowTourGuideTask", &Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces)
+{
+    RecentDocsCloudFSEventSite::get();
+}
+
+} // namespace Kv

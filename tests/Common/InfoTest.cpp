@@ -1,0 +1,170 @@
+#include "Common/Info/Info.h"
+#include "Common/Info/LocalizedString.h"
+#include "Common/Info/ToVariant.h"
+#include "Foundation/Resources/Resource.h"
+#include "Foundation/Text/StringTable.h"
+
+#include "Support/TestEnvironment.h"
+
+#include <QFile>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kv::Info;
+using Kv::ToolTipInfo;
+
+ToolTipInfo tooltip(const std::wstring& base, const std::wstring& description = {}, Kr::Resource* clip = nullptr)
+{
+    return ToolTipInfo(base, description, clip, {}, Kv::ToolTipFormatAuto);
+}
+
+TEST(ToolTipInfoTest, TheTextIsComposedFromPrefixBaseAndSuffix)
+{
+    ToolTipInfo tip(L"P", L"B", L"S", true, L"", nullptr, "", Kv::ToolTipFormatAuto);
+    EXPECT_EQ(tip.text(), L"P B S");
+    tip.textIsHorizontal(false);
+    EXPECT_EQ(tip.text(), L"P\nB\nS");
+    tip.prefix(L"");
+    EXPECT_EQ(tip.text(), L"B\nS");
+    tip.description(L"long");
+    EXPECT_EQ(tip.text(), L"B\nS");
+    EXPECT_EQ(tooltip(L"T").toString(), L"Text: T, NoDescription, NoToolclip");
+}
+
+TEST(ToolTipInfoTest, EmptinessExtensionAndEqualityIgnoreTheCachedImageData)
+{
+    Kr::Resource clip(L"res://clip", L"");
+    EXPECT_TRUE(ToolTipInfo::theEmptyOne().isEmpty());
+    EXPECT_FALSE(ToolTipInfo::theEmptyOne().isExtended());
+    EXPECT_TRUE(tooltip(L"", L"d").isExtended());
+    EXPECT_FALSE(tooltip(L"", {}, &clip).isEmpty());
+
+    auto a = tooltip(L"x", {}, &clip), b = a;
+    b.toolClipImageData("abc");
+    EXPECT_TRUE(a == b);
+    Kv::TipsAndTricksInfo onlyTips(L"", L"tips", L"", L"more");
+    EXPECT_TRUE(onlyTips.isEmpty());
+}
+
+TEST(InfoTest, TheEmptyDescriptorDescribesItself)
+{
+    EXPECT_EQ(Info::emptyInfo()->toString(false), L"Id: EmptyInfo, Name: Empty");
+    EXPECT_EQ(Info::emptyInfo()->toString(true),
+              L"Id: EmptyInfo, Name: Empty, NoIcon, NoHotKey, NoTooltip, NoTipsAndTricks");
+    EXPECT_FALSE(Info::emptyInfo()->isExtended());
+}
+
+TEST(InfoTest, SettersThatReportAChangeStoreOnlyWhatDiffers)
+{
+    Kr::ImageSetResource icon(L"res://icon", L""), other(L"res://other", L"");
+    Info info(L"k", L"Name", &icon);
+    EXPECT_FALSE(info.changeAppearance(L"Name"));
+    EXPECT_FALSE(info.changeAppearance(&icon));
+    EXPECT_FALSE(info.changeAppearance(L"Name", &icon));
+    EXPECT_TRUE(info.changeAppearance(L"Name", &other));
+    EXPECT_EQ(info.name(), L"Name");
+    EXPECT_EQ(info.icon(), &other);
+
+    EXPECT_FALSE(info.tooltip(ToolTipInfo::theEmptyOne()));
+    auto withData = tooltip(L"t");
+    EXPECT_TRUE(info.tooltip(withData));
+    withData.toolClipImageData("zz");
+    EXPECT_FALSE(info.tooltip(withData));
+    EXPECT_TRUE(info.tooltip().toolClipImageData().empty());
+    EXPECT_TRUE(info.isExtended());
+}
+
+TEST(InfoTest, AWideLiteralIsAHelpLinkNotTheTrustedFlag)
+{
+    Info info(L"k", L"n", L"https://help/page", nullptr, ToolTipInfo::theEmptyOne());
+    EXPECT_EQ(info.helpUrl(), L"https://help/page");
+    EXPECT_FALSE(info.nameTrusted());
+    Info trusted(L"k", L"n", true, nullptr, ToolTipInfo::theEmptyOne());
+    EXPECT_TRUE(trusted.nameTrusted());
+    EXPECT_TRUE(trusted.helpUrl().empty());
+}
+
+TEST(InfoTest, GeneratedDescriptorsAreMarkedAndCopiesCarryTheMark)
+{
+    const auto start = Info::count();
+    Info* generated = Info::generateInfo(L"Item", L"Twelfth", 12);
+    EXPECT_EQ(generated->key(), L"Item12");
+    EXPECT_EQ(generated->icon(), nullptr);
+    EXPECT_TRUE(generated->needsDeletion());
+    {
+        Info copy(*generated);
+        EXPECT_TRUE(copy.needsDeletion());
+    }
+    generated->deleteIfNecessary();
+    Info keeper(L"k", L"n", static_cast<Kr::ImageSetResource*>(nullptr));
+    keeper.deleteIfNecessary();
+    EXPECT_EQ(keeper.key(), L"k");
+    EXPECT_EQ(Info::count(), start + 1);
+}
+
+TEST(InfoTest, InterfaceQueriesAnswerOnlyForTheDescriptorAndListNothing)
+{
+    Info info(L"k", L"n", static_cast<Kr::ImageSetResource*>(nullptr));
+    EXPECT_EQ(info.queryInterface(nullptr), nullptr);
+    EXPECT_EQ(info.queryInterface(Kr::UniqueString::find("Kv::Message")), nullptr);
+    EXPECT_EQ(info.queryInterface(Info::interfaceId()), &info);
+    Kr::InterfaceList list;
+    EXPECT_TRUE(Info::queryInterfaceOrGetInterfaces(Info::interfaceId(), &list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(Kr::InterfaceRegister::find("Kv::Info"), nullptr);
+}
+
+TEST(LocalizedStringTest, TranslationsAndArgumentsFillThePlaceholders)
+{
+    EXPECT_EQ(Kv::localizedString("Greeting", "Hello %1%, you have %2% items", L"Zoë", 3),
+              L"Hello Zoë, you have 3 items");
+    Kr::StringTable::loadTranslation("KvRaveriVozu", "Greeting", L"%2% éléments pour %1%");
+    EXPECT_EQ(Kv::localizedString("Greeting", "Hello %1%", "Zoë", 2.5), L"2.5 éléments pour Zoë");
+    Kr::StringTable::clearTranslations();
+    EXPECT_EQ(Kv::localizedString("Broken", "50% %1"), L"50% %1");
+}
+
+TEST(ToVariantTest, ADescriptorGivesEveryKey)
+{
+    Kr::ImageSetResource icon(L"res://icon", L"");
+    Info info(L"k", L"n", &icon, ToolTipInfo::theEmptyOne(), std::uint64_t{1} << 63);
+    QVariant variant;
+    Kv::ToVariant::fromInfo(info, variant);
+    const auto map = variant.toMap();
+    EXPECT_EQ(map.size(), 13);
+    EXPECT_EQ(map.value("icon").toString(), QStringLiteral("res://icon"));
+    EXPECT_TRUE(map.value("tooltip").toMap().isEmpty());
+    EXPECT_TRUE(map.value("tipsAndTricks").toMap().isEmpty());
+    EXPECT_LT(map.value("id").toLongLong(), 0);
+
+    QVariant list;
+    Kv::ToVariant::fromInfoVector({&info, nullptr, Info::emptyInfo()}, list);
+    EXPECT_EQ(list.toList().size(), 2);
+}
+
+TEST(ToVariantTest, AToolClipIsReadFromItsFileOnlyWithoutStoredData)
+{
+    const auto path = KvTest::testRoot() / "clip.png";
+    QFile file(QString::fromStdString(path.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PNG");
+    file.close();
+    Kr::Resource clip(L"res://clip", path.wstring());
+    ToolTipInfo tip(L"P", L"B", L"S", true, L"", &clip, "", Kv::ToolTipFormatAuto);
+
+    QVariant variant;
+    Kv::ToVariant::fromToolTipInfo(tip, variant);
+    auto map = variant.toMap();
+    EXPECT_EQ(map.value("text").toString(), QStringLiteral("P B S"));
+    EXPECT_EQ(map.value("toolClipImageData").toString(), QStringLiteral("data:image/png;base64,UE5H"));
+
+    tip.toolClipImageData("stored");
+    Kv::ToVariant::fromToolTipInfo(tip, variant);
+    EXPECT_EQ(variant.toMap().value("toolClipImageData").toString(), QStringLiteral("data:image/png;base64,stored"));
+}
+
+} // namespace
