@@ -160,6 +160,35 @@ TEST_F(SelectionTest, AHandlerMayChangeTheSetFromInsideAChange)
     EXPECT_EQ(RecordingHandler::name(set.selections()[1]), "Face:2");
 }
 
+/// Before an addition, takes one selection out and reads the list, which squeezes it shorter.
+class SqueezingHandler : public Kr::ISelectionSetHandler {
+public:
+    Kr::StrongRef<Kr::Selection> leaving;
+    void onPreAddSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>&) override
+    {
+        if (auto selection = std::move(leaving)) {
+            set->remove(selection);
+            EXPECT_EQ(set->selections().size(), 1u);
+        }
+    }
+};
+
+TEST_F(SelectionTest, AHandlerThatShortensTheSetBeforeAnAdditionGetsTheNewSelectionAppended)
+{
+    auto* first = makeBody(1.0);
+    auto* second = makeBody(2.0);
+    auto* third = makeBody(3.0);
+    SqueezingHandler handler;
+    Kr::SelectionSet set(&handler);
+    set.add(pick(first));
+    set.add(pick(second));
+    handler.leaving = pick(first);
+
+    ASSERT_TRUE(set.add(pick(third)));
+    EXPECT_EQ(set, Kr::SelectionSet(Kr::SelectionList{pick(second), pick(third)}));
+    EXPECT_TRUE(set.contains(pick(third)));
+}
+
 TEST_F(SelectionTest, AHandlerMayDestroyTheSetThatCallsIt)
 {
     ChainingHandler handler;

@@ -220,6 +220,30 @@ TEST_F(ModelTest, AGlobalTransactionCommitsUndoesAndRedoesEveryDocument)
     EXPECT_EQ(other->snapshot(), afterThere);
 }
 
+TEST_F(ModelTest, UndoingOrRedoingAGlobalTransactionTwiceLeavesTheNeighbouringStepsAlone)
+{
+    auto* body = makeBody(1.0);
+    transactions->start(L"Earlier", "EarlierCommand");
+    body->setValue("width", 2.0);
+    transactions->commit();
+    Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(L"G", "G");
+    global->addDocument(document);
+    global->start();
+    body->setValue("width", 3.0);
+    ASSERT_TRUE(global->commit());
+
+    ASSERT_TRUE(global->undo());
+    EXPECT_FALSE(global->undo());
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(2.0));
+    EXPECT_TRUE(transactions->canUndo());
+
+    transactions->undo();
+    ASSERT_TRUE(global->redo());
+    EXPECT_EQ(body->value("width"), Kr::EntityValue(3.0)) << "redoing to the target redoes what came before it";
+    EXPECT_FALSE(global->redo());
+    EXPECT_FALSE(transactions->canRedo());
+}
+
 TEST_F(ModelTest, AbortingAGlobalTransactionAbortsWhatWasOpenedInside)
 {
     auto* body = makeBody(1.0);

@@ -187,7 +187,8 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
         m_handler->onPreAddSelection(this, selection);
     if (!*alive || m_index.contains(selection->target()))
         return false;
-    if (slot < m_slots.size() && m_slots[slot])
+    // The handler may have filled the freed slot or squeezed the list shorter meanwhile.
+    if (slot >= m_slots.size() || m_slots[slot])
         slot = m_slots.size();
     insertAt(selection, slot);
     if (m_handler)

@@ -145,6 +145,13 @@ Transaction* Transaction::transactionToRedo() const
     return nullptr;
 }
 
+bool Transaction::holdsStep(const Transaction* step, bool undone) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [step, undone](const Entry& entry) {
+        return entry.child.get() == step && entry.undone == undone;
+    });
+}
+
 bool Transaction::hasRedo() const
 {
     return transactionToRedo() != nullptr;
@@ -295,7 +302,8 @@ Transaction* TransactionMgr::abortAndRestart()
 bool TransactionMgr::undo(Transaction* target)
 {
     auto* current = currentTransaction();
-    if (target && target->m_parent != current)
+    // A target that is already undone is reached: stepping on would undo older, unrelated work.
+    if (target && !current->holdsStep(target, false))
         return false;
     bool undone = false;
     while (auto* step = current->transactionToUndo()) {
@@ -313,7 +321,7 @@ bool TransactionMgr::undo(Transaction* target)
 bool TransactionMgr::redo(Transaction* target)
 {
     auto* current = currentTransaction();
-    if (current->m_redoSick || (target && target->m_parent != current))
+    if (current->m_redoSick || (target && !current->holdsStep(target, true)))
         return false;
     bool redone = false;
     while (auto* step = current->transactionToRedo()) {

@@ -159,6 +159,8 @@ private:
     void revert(DataChange::ETransact transact);
     void replay(DataChange::ETransact transact);
     bool hasRedo() const;
+    /// Whether STEP is a committed child of this one that is undone, or not, as asked.
+    bool holdsStep(const Transaction* step, bool undone) const;
     void dropRedo();
     void collect(std::vector<const Change*>& out) const;
 
@@ -209,10 +211,11 @@ public:
     bool isOpen(const Transaction* transaction) const;
 
     /// Undoes the latest step of the current transaction; with a target, steps back until that
-    /// one is undone. False when there is nothing to undo.
+    /// one is undone. False when there is nothing to undo, or when the target is no step of the
+    /// current transaction that is still done.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
-    /// redo list is sick.
+    /// redo list is sick, and for a target that is no undone step of the current transaction.
     bool redo(Transaction* target = nullptr);
     bool canUndo() const { return currentTransaction()->transactionToUndo() != nullptr; }
     bool canRedo() const { return !isRedoSick() && currentTransaction()->transactionToRedo() != nullptr; }
