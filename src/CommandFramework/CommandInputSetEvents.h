@@ -8,6 +8,7 @@
 #include "Foundation/Events/EventSource.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Kv {
 
@@ -17,12 +18,23 @@ class CommandInputSet;
 
 /// One change of an input set. The fields are public; the firer fills them.
 class KV_API CommandInputSetEvent : public Kr::Event {
-    KR_INTERFACE(Kv::CommandInputSetEvent, Kr::Event)
+    KR_INTERFACE_ROOT(Kv::CommandInputSetEvent)
 
 public:
     enum EType : std::int32_t { eInputAdded = 0, eInputRemoved = 1, eInputCreated = 2 };
 
-    CommandInputSetEvent(EType type, CommandInputSet* set, CommandInputBase* input);
+    // The set's filter is taken where the set's class is known (it is an object), so these
+    // templates stand for plain functions of a `CommandInputSet`.
+    template <class Set>
+    requires std::is_same_v<Set, CommandInputSet> CommandInputSetEvent(EType eventType, Set* set,
+                                                                       CommandInputBase* input)
+        : Kr::Event(Default, false)
+        , type(eventType)
+        , commandInputSet(set)
+        , commandInput(input)
+        , m_filter(Kr::ObjectEventFilter::make(set))
+    {
+    }
     CommandInputSetEvent(const CommandInputSetEvent&) = default;
     CommandInputSetEvent& operator=(const CommandInputSetEvent&) = default;
     ~CommandInputSetEvent() override;
@@ -37,6 +49,9 @@ public:
     CommandInputGroupBase* group = nullptr;
     /// For removals from a group: the input only moves to another container.
     bool moving = false;
+
+private:
+    Kr::EventFilter m_filter;
 };
 
 /// Subscriber to input-set events.
@@ -63,15 +78,26 @@ public:
     /// For the events of every set.
     bool subscribe(CommandInputSetEventSite* site);
     /// For the events of one set only.
-    bool subscribe(CommandInputSetEventSite* site, CommandInputSet* set);
+    template <class Set>
+    requires std::is_same_v<Set, CommandInputSet>
+    bool subscribe(CommandInputSetEventSite* site, Set* set)
+    {
+        return subscribeFiltered(site, Kr::ObjectEventFilter::make(set));
+    }
     bool unsubscribe(CommandInputSetEventSite* site);
-    bool unsubscribe(CommandInputSetEventSite* site, CommandInputSet* set);
+    template <class Set>
+    requires std::is_same_v<Set, CommandInputSet>
+    bool unsubscribe(CommandInputSetEventSite* site, Set* set)
+    {
+        return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(set));
+    }
 
     /// The event stays the caller's.
     void fireCommandInputSetEvent(CommandInputSetEvent* event);
 
 private:
     CommandInputSetEventSource();
+    bool subscribeFiltered(CommandInputSetEventSite* site, const Kr::EventFilter& filter);
 };
 
 /// Handed to the command when a selection input is complete; the command may name the input to

@@ -25,8 +25,9 @@ enum class AdormentScene : std::int32_t {
 };
 
 /// Temporary graphics that a command or a selection session puts into an asset's scene. Shared by
-/// strong reference; its adorner manager holds the active ones. Derived classes put their graphics
-/// in on `onActivate` and take them out on `onDeactivate`.
+/// strong reference; its adorner manager holds the active ones, and the last release runs
+/// `onPreDelete` and deletes it. Derived classes put their graphics in on `onActivate` and take
+/// them out on `onDeactivate`.
 class KV_API Adorner : public Kr::RefCounted {
     KR_INTERFACE(Kv::Adorner, Kr::RefCounted)
 
@@ -36,14 +37,12 @@ public:
     bool isActive() const { return m_active; }
 
     const Kr::UniqueString* id() const { return m_id; }
-    /// Re-indexes the adorner under the new id in its manager, when it has one.
+    /// Re-indexes the adorner under the new id in its manager, when it has one. The adorner must
+    /// already be held by a strong reference.
     void id(const Kr::UniqueString* newId);
 
     /// May be null.
     AdornerMgr* adornerManager() const { return m_manager; }
-
-    /// Runs `onPreDelete`, then deletes the adorner.
-    virtual void destroy();
 
     static Kr::Color colorHighlighted();
     static Kr::Color colorImplicitSelections();
@@ -57,7 +56,6 @@ protected:
     explicit Adorner(AdornerMgr* manager);
     ~Adorner() override;
 
-    virtual void onPreDelete() {}
     virtual void onActivate() = 0;
     virtual void onDeactivate() = 0;
 

@@ -1,0 +1,98 @@
+#include "Selections/AdornedSelectionSession.h"
+
+#include "Foundation/AppLog.h"
+#include "Model/Selections/Selection.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+AdornedSelectionSession::AdornedSelectionSession(SelectionMgr* manager, Kr::StrongRef<Kr::LogicalSelection> selection)
+    : SelectionSession(manager, std::move(selection))
+{
+}
+
+AdornedSelectionSession::~AdornedSelectionSession() = default;
+
+AdornedSelectionSessionFactoryBase::AdornedSelectionSessionFactoryBase(bool isStatic)
+    : m_isStatic(isStatic)
+{
+    AdornedSelectionSessionFactoryMgr::get().registerFactory(this);
+}
+
+AdornedSelectionSessionFactoryBase::AdornedSelectionSessionFactoryBase(const AdornedSelectionSessionFactoryBase& other)
+    : m_isStatic(other.m_isStatic)
+{
+}
+
+AdornedSelectionSessionFactoryBase&
+AdornedSelectionSessionFactoryBase::operator=(const AdornedSelectionSessionFactoryBase& other)
+{
+    m_isStatic = other.m_isStatic;
+    return *this;
+}
+
+AdornedSelectionSessionFactoryBase::~AdornedSelectionSessionFactoryBase()
+{
+    AdornedSelectionSessionFactoryMgr::get().unregisterFactory(this);
+}
+
+AdornedSelectionSessionFactoryMgr& AdornedSelectionSessionFactoryMgr::get()
+{
+    static AdornedSelectionSessionFactoryMgr instance;
+    return instance;
+}
+
+SelectionSession*
+AdornedSelectionSessionFactoryMgr::getSelectionSession(SelectionMgr* manager,
+                                                       const Kr::StrongRef<Kr::Selection>& selection) const
+{
+    for (auto factory = m_dynamicFactories.rbegin(); factory != m_dynamicFactories.rend(); ++factory)
+        if (SelectionSession* session = (*factory)->getSelectionSession(manager, selection))
+            return session;
+
+    const Kr::UniqueString* kind = selection ? selection->getInterfaceId() : nullptr;
+    const auto cached = m_cache.find(kind);
+    if (cached != m_cache.end())
+        if (SelectionSession* session = cached->second->getSelectionSession(manager, selection))
+            return session;
+
+    for (auto factory = m_staticFactories.rbegin(); factory != m_staticFactories.rend(); ++factory) {
+        if (SelectionSession* session = (*factory)->getSelectionSession(manager, selection)) {
+            const std::lock_guard lock(m_cacheMutex);
+            m_cache[kind] = *factory;
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+void AdornedSelectionSessionFactoryMgr::registerFactory(AdornedSelectionSessionFactoryBase* factory)
+{
+    if (!factory) {
+        Kr::bugAlertInternal("pFactory", "Kv::AdornedSelectionSessionFactoryMgr::registerFactory", __FILE__, __LINE__);
+        return;
+    }
+    (factory->isStatic() ? m_staticFactories : m_dynamicFactories).push_back(factory);
+    forgetKinds();
+}
+
+void AdornedSelectionSessionFactoryMgr::unregisterFactory(AdornedSelectionSessionFactoryBase* factory)
+{
+    if (!factory) {
+        Kr::bugAlertInternal("pFactory", "Kv::AdornedSelectionSessionFactoryMgr::unregisterFactory", __FILE__,
+                             __LINE__);
+        return;
+    }
+    auto& factories = factory->isStatic() ? m_staticFactories : m_dynamicFactories;
+    factories.erase(std::remove(factories.begin(), factories.end(), factory), factories.end());
+    forgetKinds();
+}
+
+void AdornedSelectionSessionFactoryMgr::forgetKinds()
+{
+    const std::lock_guard lock(m_cacheMutex);
+    m_cache.clear();
+}
+
+} // namespace Kv

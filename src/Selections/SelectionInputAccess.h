@@ -1,0 +1,45 @@
+#pragma once
+
+// What the interactive command's selection filter and state ask of a command's selection inputs.
+// Each question is one function, so that the filter and state read as their rules.
+
+#include "Foundation/RefCounted.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Kv {
+
+class InteractiveCommandBase;
+class SelectionCommandInput;
+
+namespace SelectionInputAccess {
+
+/// Bit of a selection input's enable behaviour: when its filter is pushed, the input takes the
+/// fitting part of the session's current selection.
+constexpr std::uint32_t kTakesCurrentSelection = 1;
+/// The context of the pre-change event of a selection handed over from the session's selection.
+constexpr int kPreChangeFromSessionSelection = 0;
+
+/// The command that owns the input's set; null when the input belongs to no set.
+InteractiveCommandBase* commandOf(SelectionCommandInput* input);
+/// The selection inputs of the command's input set, in the set's order.
+std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command);
+
+bool enabled(const SelectionCommandInput* input);
+Kr::SelectionFilter* requiredFilter(SelectionCommandInput* input);
+Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput* input);
+bool filterClosestOnly(const SelectionCommandInput* input);
+bool preventsWindowSelection(const SelectionCommandInput* input);
+bool replacesCurrentSelection(const SelectionCommandInput* input);
+bool containsSelection(const SelectionCommandInput* input, const Kr::StrongRef<Kr::Selection>& selection);
+std::uint32_t enableBehavior(const SelectionCommandInput* input);
+void preselectionInProgress(SelectionCommandInput* input, bool inProgress);
+/// Lets the input's listeners replace SELECTION before it joins the input.
+void selectionInputPreChanged(SelectionCommandInput* input, Kr::StrongRef<Kr::Selection>& selection, int context);
+void addSelections(SelectionCommandInput* input, const Kr::SelectionList& selections);
+
+} // namespace SelectionInputAccess
+} // namespace Kv

@@ -1,0 +1,364 @@
+#include "Selections/SelectionMgr.h"
+
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Model/Selections/SelectionSet.h"
+#include "Selections/SelectionEvents.h"
+#include "Selections/SelectionState.h"
+#include "Selections/TranscriptSelectionTrigger.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+namespace Kv {
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(SelectionMgr);
+
+namespace {
+
+/// The redraw kind that a change of the highlight set asks of the workspace window.
+constexpr int kHighlightRedraw = 8;
+
+/// Raised while a set-changed event is delivered: what listeners change meanwhile is a reaction,
+/// not a pick of the user, and is not recorded.
+int s_setChangedNesting = 0;
+
+const Kr::StrongRef<Kr::LogicalSelection> asLogical(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    return Kr::StrongRef<Kr::LogicalSelection>(Kr::queryInterface<Kr::LogicalSelection>(selection.get()));
+}
+
+void fireSelectionEvent(void (SelectionEventSource::*fire)(SelectionEvent*), SelectionMgr* manager,
+                        const Kr::StrongRef<Kr::Selection>& selection, Kr::Event::ETiming timing)
+{
+    SelectionEvent event(manager, selection);
+    event.setTiming(timing);
+    (SelectionEventSource::get().*fire)(&event);
+}
+
+} // namespace
+
+/// The highlight set tells the user interface what to draw highlighted.
+class HighlightSetHandler : public Kr::ISelectionSetHandler {
+public:
+    explicit HighlightSetHandler(SelectionMgr* manager)
+        : m_manager(manager)
+    {
+    }
+
+    void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        if (asLogical(selection))
+            fireSelectionEvent(&SelectionEventSource::fireHighlighted, m_manager, selection, Kr::Event::Before);
+    }
+    void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        m_manager->highlightBegin(selection);
+        fireSelectionEvent(&SelectionEventSource::fireHighlighted, m_manager, selection, Kr::Event::After);
+        CommandServices::invalidateWorkspaceWindow(kHighlightRedraw);
+    }
+    void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        fireSelectionEvent(&SelectionEventSource::fireUnhighlighted, m_manager, selection, Kr::Event::Before);
+        m_manager->highlightEnd(selection);
+    }
+    void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        fireSelectionEvent(&SelectionEventSource::fireUnhighlighted, m_manager, selection, Kr::Event::After);
+        CommandServices::invalidateWorkspaceWindow(kHighlightRedraw);
+    }
+
+private:
+    SelectionMgr* m_manager;
+};
+
+/// The selection sets announce every change and record the user's picks.
+class SelectionSetHandler : public Kr::ISelectionSetHandler {
+public:
+    explicit SelectionSetHandler(SelectionMgr* manager)
+        : m_manager(manager)
+    {
+    }
+
+    void onSelectionSetChangeBegin(Kr::SelectionSet* set, const Kr::Object* sender) override
+    {
+        fireSetChanged(set, sender, Kr::Event::Before);
+    }
+    void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
+    {
+        fireSetChanged(set, sender, Kr::Event::After);
+    }
+    void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        if (asLogical(selection))
+            fireSelectionEvent(&SelectionEventSource::fireSelected, m_manager, selection, Kr::Event::Before);
+    }
+    void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        m_manager->selectionBegin(selection);
+        fireSelectionEvent(&SelectionEventSource::fireSelected, m_manager, selection, Kr::Event::After);
+        recordPick(selection, true);
+    }
+    void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::Before);
+        m_manager->selectionEnd(selection);
+    }
+    void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::After);
+        recordPick(selection, false);
+    }
+    bool onMayRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        SelectionPermittedQueryEvent query(m_manager, selection);
+        SelectionEventSource::get().fireUnselectPermitted(&query);
+        return query.permitted();
+    }
+
+private:
+    void fireSetChanged(Kr::SelectionSet* set, const Kr::Object* sender, Kr::Event::ETiming timing)
+    {
+        SelectionSetEvent event(m_manager, set, sender);
+        event.setTiming(timing);
+        ++s_setChangedNesting;
+        SelectionEventSource::get().fireSelectedSetChanged(&event);
+        --s_setChangedNesting;
+    }
+
+    void recordPick(const Kr::StrongRef<Kr::Selection>& selection, bool selected)
+    {
+        const auto logical = asLogical(selection);
+        if (!logical || s_setChangedNesting != 0 || m_manager->invalidating())
+            return;
+        TranscriptSelectionTrigger trigger(logical, selected);
+    }
+
+    SelectionMgr* m_manager;
+};
+
+/// The resilient set only tells the companions what it holds.
+class ResilientSetHandler : public Kr::ISelectionSetHandler {
+public:
+    explicit ResilientSetHandler(SelectionMgr* manager)
+        : m_manager(manager)
+    {
+    }
+
+    void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        m_manager->selectionBegin(selection);
+    }
+    void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        m_manager->selectionEnd(selection);
+    }
+    void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
+    {
+        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::After);
+    }
+
+private:
+    SelectionMgr* m_manager;
+};
+
+SelectionMgr* SelectionMgr::make(AssetSession* session)
+{
+    auto* manager = new SelectionMgr(session);
+    manager->postCreation();
+    return manager;
+}
+
+void SelectionMgr::destroy(SelectionMgr* manager)
+{
+    delete manager;
+}
+
+SelectionMgr::SelectionMgr(AssetSession* session)
+    : m_selectionBegin(std::make_shared<SelectionNotification>())
+    , m_selectionEnd(std::make_shared<SelectionNotification>())
+    , m_highlightBegin(std::make_shared<SelectionNotification>())
+    , m_highlightEnd(std::make_shared<SelectionNotification>())
+    , m_assetSession(session)
+{
+    queueCompanionCreation<SelectionMgr>();
+    m_highlightHandler = std::make_unique<HighlightSetHandler>(this);
+    m_highlightSet = std::make_unique<Kr::SelectionSet>(m_highlightHandler.get());
+    m_selectionHandler = std::make_unique<SelectionSetHandler>(this);
+    pushSelectionSet();
+    m_resilientHandler = std::make_unique<ResilientSetHandler>(this);
+    m_resilientSet = std::make_unique<Kr::SelectionSet>(m_resilientHandler.get());
+    auto* base = new SelectionState(this);
+    base->initializeSelectionState();
+    m_stateStack.push_back(base);
+    base->filterSets();
+}
+
+SelectionMgr::~SelectionMgr()
+{
+    while (!m_stateStack.empty() && m_stateStack.back()) {
+        delete m_stateStack.back();
+        m_stateStack.pop_back();
+    }
+    m_highlightSet.reset();
+    m_highlightHandler.reset();
+    while (!m_setStack.empty())
+        popSelectionSet();
+    m_selectionHandler.reset();
+    m_resilientSet.reset();
+    m_resilientHandler.reset();
+    notifyDestruction();
+}
+
+Kr::SelectionSet* SelectionMgr::selectionSet() const
+{
+    return m_setStack.empty() ? nullptr : m_setStack.back().get();
+}
+
+SelectionState* SelectionMgr::selectionState() const
+{
+    return m_stateStack.empty() ? nullptr : m_stateStack.back();
+}
+
+SelectionMgr* SelectionMgr::activeSessionSelectionMgr()
+{
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    AssetSession* session = sessions ? sessions->activeAssetSession() : nullptr;
+    return session ? session->selectionManager() : nullptr;
+}
+
+Kr::SelectionSet* SelectionMgr::activeSessionSelectionSet()
+{
+    SelectionMgr* manager = activeSessionSelectionMgr();
+    return manager ? manager->selectionSet() : nullptr;
+}
+
+Kr::SelectionSet* SelectionMgr::activeSessionHighlightSet()
+{
+    SelectionMgr* manager = activeSessionSelectionMgr();
+    return manager ? manager->highlightSet() : nullptr;
+}
+
+void SelectionMgr::pushSelectionSet()
+{
+    m_setStack.push_back(std::make_unique<Kr::SelectionSet>(m_selectionHandler.get()));
+}
+
+void SelectionMgr::popSelectionSet()
+{
+    if (m_setStack.empty() || !m_setStack.back())
+        return;
+    std::unique_ptr<Kr::SelectionSet> top = std::move(m_setStack.back());
+    m_setStack.pop_back();
+    top->clear(Kr::SelectionSetClearMode::Notify);
+    top.reset();
+
+    if (Kr::SelectionSet* current = selectionSet()) {
+        // The restored set announces its content again, without what has become invalid.
+        Kr::SelectionSetChangeBatcher batch(current);
+        const Kr::SelectionList selections = current->selections();
+        current->clear(Kr::SelectionSetClearMode::Notify);
+        for (const auto& selection : selections) {
+            if (!batch.continueBatching())
+                break;
+            if (m_allowInvalidSelection || selection->isValid())
+                current->add(selection, false);
+        }
+    }
+    m_allowInvalidSelection = false;
+}
+
+SelectionState* SelectionMgr::pushSelectionState(bool inheritFilters)
+{
+    auto* state = new SelectionState(this);
+    state->initializeSelectionState();
+    if (inheritFilters && !m_stateStack.empty() && m_stateStack.back()) {
+        Kr::SelectionFilterList filters;
+        m_stateStack.back()->activeSelectionFilters(filters);
+        state->replaceActiveSelectionFilters(filters, true);
+    }
+    m_stateStack.push_back(state);
+    state->filterSets();
+    return state;
+}
+
+void SelectionMgr::pushSelectionState(SelectionState* state)
+{
+    m_stateStack.push_back(state);
+}
+
+void SelectionMgr::popSelectionState()
+{
+    if (m_stateStack.empty() || !m_stateStack.back())
+        return;
+    SelectionState* top = m_stateStack.back();
+    m_stateStack.pop_back();
+    delete top;
+}
+
+void SelectionMgr::suspendSelection()
+{
+    auto* state = new SelectionState(this);
+    state->initializeSelectionState();
+    m_stateStack.push_back(state);
+    state->filterSets();
+    state->filtersRetroactive(false);
+    state->replaceActiveSelectionFilters({}, false);
+}
+
+void SelectionMgr::resumeSelection()
+{
+    popSelectionState();
+}
+
+void SelectionMgr::invalidate()
+{
+    m_invalidating = true;
+    m_highlightSet->clear(Kr::SelectionSetClearMode::Notify);
+    if (Kr::SelectionSet* current = selectionSet())
+        current->clear(Kr::SelectionSetClearMode::Notify);
+    m_invalidating = false;
+}
+
+void SelectionMgr::createResilientSelections()
+{
+    m_resilientSet->clear(Kr::SelectionSetClearMode::Notify);
+    Kr::SelectionList resilient;
+    if (Kr::SelectionSet* current = selectionSet()) {
+        for (const auto& selection : current->selections()) {
+            const auto logical = asLogical(selection);
+            if (!logical)
+                continue;
+            if (!logical->isValid() || Kr::queryInterface<Kr::GroupSelection>(logical.get()))
+                logical->getResilientSelections(resilient);
+        }
+    }
+    for (const auto& selection : resilient)
+        m_resilientSet->add(selection, false);
+}
+
+void SelectionMgr::removeResilientSelections()
+{
+    m_resilientSet->clear(Kr::SelectionSetClearMode::Notify);
+}
+
+void SelectionMgr::selectionBegin(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_selectionBegin->notify(selection);
+}
+
+void SelectionMgr::selectionEnd(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_selectionEnd->notify(selection);
+}
+
+void SelectionMgr::highlightBegin(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_highlightBegin->notify(selection);
+}
+
+void SelectionMgr::highlightEnd(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_highlightEnd->notify(selection);
+}
+
+} // namespace Kv

@@ -1,0 +1,82 @@
+// The small companions of the selection manager: the user interface's handle on a selection
+// input, the equivalence-replacement scope and the pick line of the transcript.
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Geometry/OvGePoint3d.h"
+#include "Geometry/TypesText.h"
+#include "Model/Selections/Selection.h"
+#include "Selections/SelectionMgrUIData.h"
+#include "Selections/TranscriptSelectionTrigger.h"
+
+namespace Kv {
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(SelectionMgrUIData);
+
+namespace {
+
+int s_equivalenceReplacements = 0;
+
+/// Where the user picked the selection: the world point and the viewport of the view it was
+/// picked in. The platform's scene keeps no views, so a pick's viewport is the empty rectangle;
+/// a selection made without a pick has no hit and gives no line.
+bool pickedHit(const Kr::LogicalSelection& selection, OvGePoint3d& point, Kr::BRect& viewport)
+{
+    if (!selection.hasHitInfo(Kr::HitInfoKind::Picked))
+        return false;
+    point = selection.hitPoint(Kr::HitInfoKind::Picked);
+    viewport = Kr::BRect{};
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SelectionMgrUIData> SelectionMgrUIData::make(SelectionCommandInput* input)
+{
+    std::unique_ptr<SelectionMgrUIData> data(new SelectionMgrUIData(input));
+    data->postCreation();
+    return data;
+}
+
+SelectionMgrUIData::SelectionMgrUIData(SelectionCommandInput* input)
+    : m_input(input)
+    , m_selectionAdornment(false, std::make_shared<Notification<bool>>(), this)
+{
+    queueCompanionCreation<SelectionMgrUIData>();
+}
+
+SelectionMgrUIData::~SelectionMgrUIData() = default;
+
+SelectionsEquivalenceReplacement::SelectionsEquivalenceReplacement()
+{
+    ++s_equivalenceReplacements;
+}
+
+SelectionsEquivalenceReplacement::~SelectionsEquivalenceReplacement()
+{
+    --s_equivalenceReplacements;
+}
+
+bool SelectionsEquivalenceReplacement::equivalentSelectionsReplacement()
+{
+    return s_equivalenceReplacements > 0;
+}
+
+TranscriptSelectionTrigger::TranscriptSelectionTrigger(const Kr::StrongRef<Kr::LogicalSelection>& selection,
+                                                       bool selected)
+    : Kr::TranscriptTrigger(true)
+    , m_selection(selection)
+    , m_selected(selected)
+{
+    writeTranscriptEntry();
+}
+
+void TranscriptSelectionTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    OvGePoint3d point;
+    Kr::BRect viewport;
+    if (!m_selection || !pickedHit(*m_selection, point, viewport))
+        return;
+    entry = L"Commands.Pick " + Kr::Types::Point3dToString(point) + L" " + Kr::Types::BRectToString(viewport);
+}
+
+} // namespace Kv

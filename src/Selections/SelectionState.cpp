@@ -1,0 +1,198 @@
+#include "Selections/SelectionState.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Model/Selections/SelectionSet.h"
+#include "Selections/CommandSelectionFilter.h"
+#include "Selections/SelectionMgr.h"
+#include "Sessions/AssetSession.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+SelectionStateFilter::SelectionStateFilter(SelectionState* state)
+    : CompositeSelectionFilter(eOr)
+    , m_state(state)
+{
+}
+
+SelectionStateFilter::~SelectionStateFilter() = default;
+
+Kr::StrongRef<Kr::Selection> SelectionStateFilter::onFilter(const Kr::StrongRef<Kr::Selection>& selection,
+                                                            Kr::SelectionFilterContext* context)
+{
+    auto result = CompositeSelectionFilter::onFilter(selection, context);
+    if (!result)
+        return result;
+    // The running command of the session has the last word.
+    SelectionMgr* manager = m_state->selectionManager();
+    AssetSession* session = manager ? manager->assetSession() : nullptr;
+    CommandMgr* commands = session ? session->commandManager() : nullptr;
+    CommandBase* command = commands ? commands->activeCommand() : nullptr;
+    if (!command)
+        return result;
+    return command->filterSelection(result.get(), context);
+}
+
+SelectionState::SelectionState(SelectionMgr* manager)
+    : m_manager(manager)
+    , m_activeFilter(std::make_unique<SelectionStateFilter>(this))
+    , m_effectiveFilter(CompositeSelectionFilter::make(CompositeSelectionFilter::eOr))
+{
+    m_activeFilter->add(AnySelectionFilter::get());
+}
+
+SelectionState::~SelectionState() = default;
+
+void SelectionState::initializeSelectionState()
+{
+    activate();
+}
+
+void SelectionState::activate()
+{
+    Kr::SelectionFilterList filters;
+    onActivateGetEffectiveSelectionFilters(filters);
+    filters.push_back(m_activeFilter.get());
+    m_effectiveFilter->replace(filters);
+}
+
+void SelectionState::activeSelectionFilters(std::vector<Kr::SelectionFilter*>& filters) const
+{
+    m_activeFilter->selectionFilters(filters);
+}
+
+void SelectionState::replaceActiveSelectionFilters(const std::vector<Kr::SelectionFilter*>& filters, bool filterNow)
+{
+    m_activeFilter->replace(filters);
+    activate();
+    if (filterNow)
+        filterSets();
+}
+
+bool SelectionState::selectionEnabled() const
+{
+    return !m_activeFilter->selectionFilters().empty();
+}
+
+void SelectionState::lockSelections()
+{
+    ++m_lockCount;
+    if (Kr::SelectionSet* highlight = m_manager ? m_manager->highlightSet() : nullptr)
+        highlight->clear(Kr::SelectionSetClearMode::Notify);
+}
+
+void SelectionState::unlockSelections()
+{
+    m_lockCount = std::max(0, m_lockCount - 1);
+}
+
+void SelectionState::filterSets()
+{
+    if (!m_filtersRetroactive || !m_manager)
+        return;
+    removeInvalidSelections(m_manager->highlightSet());
+    removeInvalidSelections(m_manager->selectionSet());
+}
+
+void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
+{
+    if (!set)
+        return;
+    const Kr::SelectionList selections = set->selections();
+    Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
+    Kr::SelectionList refused;
+    for (const auto& selection : selections) {
+        // A filter that answers another object (a morphed form, say) refuses this one as it is.
+        const auto result = m_effectiveFilter->filter(selection, &context);
+        if (!result || result->target() != selection->target())
+            refused.push_back(selection);
+    }
+    if (refused.empty())
+        return;
+    Kr::SelectionSetChangeBatcher batch(set);
+    for (const auto& selection : refused) {
+        if (!batch.continueBatching())
+            return;
+        set->remove(selection, true);
+    }
+}
+
+CommandSelectionState::CommandSelectionState(SelectionMgr* manager)
+    : CommandSelectionState(manager, new CommandSelectionFilter)
+{
+}
+
+CommandSelectionState::CommandSelectionState(SelectionMgr* manager, CommandSelectionFilter* filter)
+    : SelectionState(manager)
+    , m_commandFilter(filter)
+{
+}
+
+CommandSelectionState::~CommandSelectionState() = default;
+
+void CommandSelectionState::initFilters()
+{
+    initializeSelectionState();
+    replaceActiveSelectionFilters({m_commandFilter.get()}, false);
+}
+
+CommandSelectionFilter* CommandSelectionState::getActiveCommandSelectionFilter() const
+{
+    const auto& filters = activeFilter()->selectionFilters();
+    return filters.empty() ? nullptr : dynamic_cast<CommandSelectionFilter*>(filters.front());
+}
+
+void CommandSelectionState::pushNormalPriorityFilter(Kr::SelectionFilter* filter)
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->pushNormalPrioritySelectionFilter(filter);
+}
+
+void CommandSelectionState::popNormalPriorityFilter(Kr::SelectionFilter* filter)
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->popNormalPrioritySelectionFilter(filter);
+}
+
+void CommandSelectionState::pushOverlayedPriorityFilter(Kr::SelectionFilter* filter)
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->pushOverlayedPrioritySelectionFilter(filter);
+}
+
+void CommandSelectionState::popOverlayedPriorityFilter()
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->popOverlayedPrioritySelectionFilter();
+}
+
+void CommandSelectionState::pushPassThroughPriorityFilter(Kr::SelectionFilter* filter)
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->pushPassThroughPrioritySelectionFilter(filter);
+}
+
+void CommandSelectionState::popPassThroughPriorityFilter()
+{
+    if (auto* active = getActiveCommandSelectionFilter())
+        active->popPassThroughPrioritySelectionFilter();
+}
+
+bool CommandSelectionState::handedOver(const Kr::StrongRef<Kr::Selection>& selection) const
+{
+    return m_handedOver.count(selection) != 0;
+}
+
+void CommandSelectionState::addHandedOver(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_handedOver.insert(selection);
+}
+
+void CommandSelectionState::clearHandedOver()
+{
+    m_handedOver.clear();
+}
+
+} // namespace Kv
