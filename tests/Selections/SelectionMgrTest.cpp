@@ -1,0 +1,282 @@
+#include "SelectionFixture.h"
+
+#include "Selections/SelectionEvents.h"
+#include "Selections/SelectionMgrUIData.h"
+#include "Selections/SelectionState.h"
+
+#include "Foundation/Text/Transcript.h"
+
+namespace {
+
+/// Writes down the selection events of one manager, or of every manager.
+struct EventLog : Kv::SelectionEventSite {
+    std::vector<std::string> heard;
+    std::function<void(Kv::SelectionSetEvent*)> onSetChanged;
+    bool permitUnselect = true;
+
+    explicit EventLog(Kv::SelectionMgr* manager = nullptr)
+        : m_manager(manager)
+    {
+        if (manager)
+            Kv::SelectionEventSource::get().subscribe(this, manager);
+        else
+            Kv::SelectionEventSource::get().subscribe(this, true);
+    }
+    ~EventLog() override
+    {
+        if (m_manager)
+            Kv::SelectionEventSource::get().unsubscribe(this, m_manager);
+        else
+            Kv::SelectionEventSource::get().unsubscribe(this);
+    }
+
+    void selectionSelected(Kv::SelectionEvent* e) override { heard.push_back(phase(e) + "selected"); }
+    void selectionUnselected(Kv::SelectionEvent* e) override { heard.push_back(phase(e) + "unselected"); }
+    void selectionHighlighted(Kv::SelectionEvent* e) override { heard.push_back(phase(e) + "highlighted"); }
+    void selectionUnhighlighted(Kv::SelectionEvent* e) override { heard.push_back(phase(e) + "unhighlighted"); }
+    void selectionSelectedSetChanged(Kv::SelectionSetEvent* e) override
+    {
+        heard.push_back(phase(e) + "changed");
+        if (onSetChanged)
+            onSetChanged(e);
+    }
+    void selectionUnselectPermitted(Kv::SelectionPermittedQueryEvent* e) override { e->permitted(permitUnselect); }
+
+    static std::string phase(const Kr::Event* e) { return e->timing() == Kr::Event::Before ? "<" : ">"; }
+
+private:
+    Kv::SelectionMgr* m_manager;
+};
+
+/// Records the transcript while it lives.
+struct Recording {
+    Recording() { Kr::TranscriptMgr::get().startRecording(true); }
+    ~Recording() { Kr::TranscriptMgr::get().stopRecording(); }
+    static std::vector<std::wstring> lines() { return Kr::TranscriptMgr::get().lines(); }
+};
+
+} // namespace
+
+TEST_F(SelectionTest, AFreshManagerHasOneEmptySetAndABaseStateThatPassesEverything)
+{
+    ASSERT_NE(manager->selectionSet(), nullptr);
+    EXPECT_TRUE(manager->selectionSet()->empty());
+    EXPECT_TRUE(manager->highlightSet()->empty());
+    EXPECT_TRUE(manager->resilientSet()->empty());
+    ASSERT_NE(manager->selectionState(), nullptr);
+
+    const auto face = newPick();
+    EXPECT_TRUE(selected().add(face));
+    EXPECT_TRUE(selected().contains(face));
+}
+
+TEST_F(SelectionTest, PoppingASetRestoresTheOneBelowWithoutItsInvalidSelectionsUnlessAllowed)
+{
+    for (const bool allowInvalid : {false, true}) {
+        SCOPED_TRACE(allowInvalid);
+        selected().clear();
+        const auto kept = newPick();
+        const auto broken = newPick();
+        selected().add(kept);
+        selected().add(broken);
+
+        manager->pushSelectionSet();
+        EXPECT_TRUE(selected().empty());
+        selected().add(newPick());
+        broken->markValid(false);
+
+        manager->allowInvalidselection(allowInvalid);
+        manager->popSelectionSet();
+        EXPECT_TRUE(selected().contains(kept));
+        EXPECT_EQ(selected().contains(broken), allowInvalid);
+        EXPECT_EQ(selected().size(), allowInvalid ? 2u : 1u);
+    }
+    // The permission lasts one pop only.
+    const auto broken = newPick();
+    selected().add(broken);
+    broken->markValid(false);
+    manager->pushSelectionSet();
+    manager->popSelectionSet();
+    EXPECT_FALSE(selected().contains(broken));
+}
+
+TEST_F(SelectionTest, PoppingTheLastSetLeavesNoCurrentSet)
+{
+    selected().add(newPick());
+    manager->popSelectionSet();
+    EXPECT_EQ(manager->selectionSet(), nullptr);
+    EXPECT_EQ(Kv::SelectionMgr::activeSessionSelectionSet(), nullptr);
+    manager->popSelectionSet();
+    manager->invalidate();
+    manager->createResilientSelections();
+    EXPECT_TRUE(manager->resilientSet()->empty());
+}
+
+TEST_F(SelectionTest, SetChangesAreAnnouncedInOrderToTheManagersSubscribersOnly)
+{
+    std::unique_ptr<Kv::SelectionMgr, decltype(&Kv::SelectionMgr::destroy)> other(Kv::SelectionMgr::make(nullptr),
+                                                                                  &Kv::SelectionMgr::destroy);
+    EventLog mine(manager);
+    EventLog theirs(other.get());
+    EventLog everyone;
+    std::vector<std::string> notified;
+    manager->selectionBeginNotification()->subscribe(&notified, [&](const auto&) { notified.push_back("begin"); });
+    manager->selectionEndNotification()->subscribe(&notified, [&](const auto&) { notified.push_back("end"); });
+
+    const auto face = newPick();
+    selected().add(face);
+    selected().remove(face);
+    other->selectionSet()->add(newPick());
+
+    const std::vector<std::string> expected = {"<changed", "<selected",   ">selected",   ">changed",
+                                               "<changed", "<unselected", ">unselected", ">changed"};
+    EXPECT_EQ(mine.heard, expected);
+    EXPECT_EQ(notified, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(theirs.heard.size(), 4u);
+    EXPECT_EQ(everyone.heard.size(), expected.size() + 4);
+}
+
+TEST_F(SelectionTest, AVetoedUnselectKeepsTheSelection)
+{
+    EventLog log(manager);
+    const auto face = newPick();
+    selected().add(face);
+    log.permitUnselect = false;
+    EXPECT_FALSE(selected().remove(face));
+    EXPECT_TRUE(selected().contains(face));
+    log.permitUnselect = true;
+    EXPECT_TRUE(selected().remove(face));
+}
+
+TEST_F(SelectionTest, HighlightChangesReachTheHighlightNotificationsAndEvents)
+{
+    EventLog log(manager);
+    int begun = 0;
+    int ended = 0;
+    manager->highlightBeginNotification()->subscribe(&begun, [&](const auto&) { ++begun; });
+    manager->highlightEndNotification()->subscribe(&ended, [&](const auto&) { ++ended; });
+    const auto face = newPick();
+    manager->highlightSet()->add(face);
+    manager->highlightSet()->remove(face);
+    EXPECT_EQ(log.heard,
+              (std::vector<std::string>{"<highlighted", ">highlighted", "<unhighlighted", ">unhighlighted"}));
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(SelectionTest, OnlyTheUsersOwnPicksAreRecorded)
+{
+    Recording recording;
+    EventLog log(manager);
+    const auto picked = newPick();
+    Kr::queryInterface<Kr::LogicalSelection>(picked.get())->setHitPoint(Kr::HitInfoKind::Picked, {1, 2.5, -3});
+
+    // A selection a listener adds in reaction to a change is no pick of the user.
+    const auto reaction = newPick();
+    Kr::queryInterface<Kr::LogicalSelection>(reaction.get())->setHitPoint(Kr::HitInfoKind::Picked, {4, 5, 6});
+    log.onSetChanged = [&](Kv::SelectionSetEvent* e) {
+        if (e->timing() == Kr::Event::After && !selected().contains(reaction))
+            selected().add(reaction);
+    };
+    selected().add(picked);
+    log.onSetChanged = nullptr;
+    ASSERT_TRUE(selected().contains(reaction));
+    ASSERT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (1,2.5,-3) (0,0,0,0)"}));
+
+    // Nor is clearing the sets on invalidation, nor a selection without a hit.
+    manager->invalidate();
+    EXPECT_TRUE(selected().empty());
+    selected().add(newPick());
+    EXPECT_EQ(Recording::lines().size(), 1u);
+
+    // An unpick writes the same line as the pick.
+    selected().add(picked);
+    selected().remove(picked);
+    EXPECT_EQ(Recording::lines().back(), L"Commands.Pick (1,2.5,-3) (0,0,0,0)");
+    EXPECT_EQ(Recording::lines().size(), 3u);
+}
+
+TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
+{
+    const auto a = newPick();
+    const auto b = newPick();
+    const auto c = newPick();
+    auto onlyA = FunctionFilter::only({a});
+    auto onlyB = FunctionFilter::only({b});
+    manager->selectionState()->replaceActiveSelectionFilters({&onlyA, &onlyB}, false);
+    selected().add(a);
+    selected().add(b);
+    selected().add(c);
+    manager->highlightSet()->add(c);
+
+    Kv::SelectionState* state = manager->pushSelectionState(true);
+    Kr::SelectionFilterList inherited;
+    state->activeSelectionFilters(inherited);
+    EXPECT_EQ(inherited, (Kr::SelectionFilterList{&onlyA, &onlyB}));
+    EXPECT_EQ(manager->selectionState(), state);
+    EXPECT_EQ(selected().selections(), (Kr::SelectionList{a, b}));
+    EXPECT_TRUE(manager->highlightSet()->empty());
+
+    manager->popSelectionState();
+    EXPECT_NE(manager->selectionState(), state);
+}
+
+TEST_F(SelectionTest, SuspendingSelectionLetsNothingBePickedAndResumingRestoresTheStack)
+{
+    const auto face = newPick();
+    selected().add(face);
+    Kv::SelectionState* before = manager->selectionState();
+
+    manager->suspendSelection();
+    Kv::SelectionState* suspended = manager->selectionState();
+    EXPECT_NE(suspended, before);
+    EXPECT_FALSE(suspended->selectionEnabled());
+    EXPECT_FALSE(suspended->filtersRetroactive());
+    EXPECT_TRUE(selected().contains(face));
+    EXPECT_FALSE(suspended->effectiveFilter()->filter(newPick()));
+
+    manager->resumeSelection();
+    EXPECT_EQ(manager->selectionState(), before);
+}
+
+TEST_F(SelectionTest, ResilientSelectionsComeOnlyFromBrokenOrGroupSelections)
+{
+    selected().add(newPick());
+    selected().add(newPick());
+    manager->createResilientSelections();
+    EXPECT_TRUE(manager->resilientSet()->empty());
+
+    const auto member = newPick();
+    const auto group = Kr::StrongRef<Kr::Selection>(
+        Kr::GroupSelection::make(Kr::ObjectPath::make(makeFace()), Kr::SelectionList{member}));
+    selected().add(group);
+    manager->createResilientSelections();
+    EXPECT_EQ(manager->resilientSet()->selections(), (Kr::SelectionList{member}));
+    manager->removeResilientSelections();
+    EXPECT_TRUE(manager->resilientSet()->empty());
+}
+
+TEST_F(SelectionTest, EquivalenceReplacementScopesNest)
+{
+    EXPECT_FALSE(Kv::SelectionsEquivalenceReplacement::equivalentSelectionsReplacement());
+    {
+        Kv::SelectionsEquivalenceReplacement outer;
+        {
+            Kv::SelectionsEquivalenceReplacement inner;
+            EXPECT_TRUE(Kv::SelectionsEquivalenceReplacement::equivalentSelectionsReplacement());
+        }
+        EXPECT_TRUE(Kv::SelectionsEquivalenceReplacement::equivalentSelectionsReplacement());
+    }
+    EXPECT_FALSE(Kv::SelectionsEquivalenceReplacement::equivalentSelectionsReplacement());
+}
+
+TEST_F(SelectionTest, TheAdornmentOfASelectionInputIsAnnouncedEvenWhenUnchanged)
+{
+    auto data = Kv::SelectionMgrUIData::make(nullptr);
+    std::vector<bool> heard;
+    data->selectionAdornmentNotification()->subscribe(&heard, [&](bool value) { heard.push_back(value); });
+    data->changeSelectionAdornment(false);
+    data->changeSelectionAdornment(true);
+    EXPECT_TRUE(data->selectionAdornment());
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+}
