@@ -9,6 +9,8 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
+#include <algorithm>
+
 namespace Kv {
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(SelectionMgr);
@@ -293,6 +295,15 @@ void SelectionMgr::popSelectionState()
     SelectionState* top = m_stateStack.back();
     m_stateStack.pop_back();
     delete top;
+}
+
+void SelectionMgr::removeSelectionState(SelectionState* state)
+{
+    const auto found = std::find(m_stateStack.begin(), m_stateStack.end(), state);
+    if (!state || found == m_stateStack.end())
+        return;
+    m_stateStack.erase(found);
+    delete state;
 }
 
 void SelectionMgr::suspendSelection()

@@ -69,6 +69,9 @@ public:
     void pushSelectionState(SelectionState* state);
     /// Deletes the top state; nothing on an empty stack.
     void popSelectionState();
+    /// Takes that very state off the stack, wherever it lies, and deletes it; the states above it
+    /// stay. Nothing when the state is not on the stack.
+    void removeSelectionState(SelectionState* state);
     /// Pushes a state that lets nothing be picked and filters nothing away.
     void suspendSelection();
     void resumeSelection();
