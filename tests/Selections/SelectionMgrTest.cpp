@@ -280,3 +280,15 @@ TEST_F(SelectionTest, TheAdornmentOfASelectionInputIsAnnouncedEvenWhenUnchanged)
     EXPECT_TRUE(data->selectionAdornment());
     EXPECT_EQ(heard, (std::vector<bool>{false, true}));
 }
+
+TEST_F(SelectionTest, RemovingAStateBelowTheTopLeavesTheStatesAboveIt)
+{
+    Kv::SelectionState* base = manager->selectionState();
+    Kv::SelectionState* middle = manager->pushSelectionState(false);
+    Kv::SelectionState* top = manager->pushSelectionState(false);
+    manager->removeSelectionState(middle);
+    EXPECT_EQ(manager->selectionState(), top);
+    manager->removeSelectionState(middle);
+    manager->popSelectionState();
+    EXPECT_EQ(manager->selectionState(), base);
+}

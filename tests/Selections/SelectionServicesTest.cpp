@@ -1,0 +1,79 @@
+#include "SelectionFixture.h"
+
+#include "CommandFramework/CommandDialogEvents.h"
+#include "Selections/SelectionEvents.h"
+#include "Selections/SelectionRegistrations.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Selections/DMOptionGroup.h"
+
+namespace {
+
+Kr::TextCommandResult run(const wchar_t* line)
+{
+    return Kr::TextCommandMgr::get().executeCommand(line);
+}
+
+} // namespace
+
+TEST(ResilientSelectionsTest, TheSwitchReportsTheSettingAndOnWinsOverOff)
+{
+    // The start-up list registers the command while the library is loaded; this test holds its own.
+    std::optional<Kv::SelectionRegistrations> registrations;
+    if (run(L"Options.ResilientSelections").code() != 0)
+        registrations.emplace();
+    auto* options = Kr::DMOptionGroup::get();
+    EXPECT_TRUE(options->resilientSelection());
+
+    struct Case {
+        const wchar_t* line;
+        bool before;
+        bool after;
+    };
+    const std::vector<Case> cases = {
+        {L"Options.ResilientSelections", true, true},           {L"Options.ResilientSelections", false, false},
+        {L"Options.ResilientSelections /off", true, false},     {L"Options.ResilientSelections /on", false, true},
+        {L"Options.ResilientSelections /on /off", false, true}, {L"Options.ResilientSelections /off /on", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Kr::toUtf8(c.line));
+        options->resilientSelection(c.before);
+        const auto result = run(c.line);
+        EXPECT_EQ(result.code(), 0);
+        EXPECT_EQ(options->resilientSelection(), c.after);
+        EXPECT_EQ(result.message(), c.after ? L"Resilient Selection is on" : L"Resilient Selection is off");
+    }
+}
+
+TEST(CommandDialogEventsTest, AClosingDialogOfTheActiveWindowNamesThatWindow)
+{
+    for (const int index : {-2, 0, 3})
+        EXPECT_EQ(Kv::CommandDialogCloseEvent(nullptr, index).workspaceIndex(), index);
+    EXPECT_EQ(Kv::CommandDialogCloseEvent(nullptr, -1).workspaceIndex(), Kv::SessionMgr::activeSessionMgrIndex());
+}
+
+TEST_F(SelectionTest, AWindowHighlightDecisionIsExplicitEvenWhenItHidesTheHighlight)
+{
+    Kv::SelectionWindowHighlightEvent event(manager, manager->highlightSet(), true);
+    EXPECT_FALSE(event.isShowHighlightExplictlySpecified());
+    event.showHighlighting(false);
+    EXPECT_TRUE(event.isShowHighlightExplictlySpecified());
+    EXPECT_FALSE(event.shouldShowHighlight());
+}
+
+TEST_F(SelectionTest, ACopiedSelectionEventKeepsItsSelectionAlive)
+{
+    std::unique_ptr<Kv::SelectionEvent> copy;
+    {
+        auto face = newPick();
+        Kv::SelectionPermittedQueryEvent event(manager, face);
+        event.permitted(false);
+        copy.reset(event.clone());
+    }
+    ASSERT_TRUE(copy->selection());
+    EXPECT_TRUE(copy->selection()->isValid());
+    EXPECT_FALSE(static_cast<Kv::SelectionPermittedQueryEvent*>(copy.get())->permitted());
+    EXPECT_EQ(copy->selectionManager(), manager);
+}
