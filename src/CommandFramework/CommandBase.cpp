@@ -128,9 +128,10 @@ CommandBase::~CommandBase()
     }
     onPreDeletion();
     unsubscribeFromRequests();
+    // The morpher finds its selections through the context's session.
+    destroySelectionMorpher();
     delete m_context;
     m_context = nullptr;
-    destroySelectionMorpher();
 }
 
 Kr::UniqueString* CommandBase::factoryId() const

@@ -1,67 +1,90 @@
 #include "CommandFramework/CommandFrameworkServices.h"
 
 #include "CommandFramework/CommandDefinition.h"
+#include "Common/Busy/BusyOperation.h"
+#include "Common/Info/Info.h"
+#include "Common/Info/LocalizedString.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/DocumentManagement.h"
+#include "Notifications/AlertMessage.h"
 #include "Sessions/AssetSession.h"
 
 namespace Kv::CommandServices {
 
 std::wstring infoKey(const CommandDefinition* definition)
 {
-    return definition ? definition->id() : std::wstring();
+    return definition ? descriptorKey(definition->info()) : std::wstring();
 }
 
 std::wstring infoName(const CommandDefinition* definition)
 {
-    return definition ? definition->id() : std::wstring();
+    return definition ? descriptorName(definition->info()) : std::wstring();
 }
 
-std::wstring descriptorName(const Info*)
+std::wstring descriptorName(const Info* info)
 {
-    return {};
+    return info ? info->name() : std::wstring();
 }
 
-std::wstring descriptorKey(const Info*)
+std::wstring descriptorKey(const Info* info)
 {
-    return {};
+    return info ? info->key() : std::wstring();
 }
 
-std::wstring localText(const char*, const wchar_t* defaultText)
+std::wstring localText(const char* id, const wchar_t* defaultText)
 {
-    return defaultText;
+    return localizedText(id, Kr::toUtf8(defaultText));
 }
 
-void clearAllAlerts(AssetSession*) {}
+void clearAllAlerts(AssetSession* session)
+{
+    AlertMessage::clearAllAlerts(session);
+}
 
 void enableAlerts(AssetSession* session, bool value)
 {
-    if (session)
-        session->enableAlerts(value);
-    else
-        NullAssetSession::get().enableAlerts(value);
+    AlertMessage::enabled(session, value);
 }
 
-std::size_t numberOfAlerts(AssetSession*)
+std::size_t numberOfAlerts(AssetSession* session)
 {
-    return 0;
+    return static_cast<std::size_t>(AlertMessage::numberOfAlerts(session));
 }
 
-void pushAlert(AssetSession*, const Kr::Status&) {}
-
-void alertsToStatus(AssetSession*, Kr::Status&) {}
-
-void invalidateWorkspaceWindow(int) {}
-
-bool isBlockedDueToImplicitReservation(const CommandDefinition*, const CommandContext&, AssetSession*)
+void pushAlert(AssetSession* session, const Kr::Status& status)
 {
+    AlertMessage::pushAlert(session, status, Message::Sensitivity::Default);
+}
+
+void alertsToStatus(AssetSession* session, Kr::Status& status)
+{
+    AlertMessage::alertsToStatus(session, status, true);
+}
+
+void invalidateWorkspaceWindow(int kind)
+{
+    auto action = WorkspaceWindowUIAction::make();
+    action->invalidate(static_cast<Kr::Scene::EInvalidateType>(kind));
+}
+
+bool isBlockedDueToImplicitReservation(const CommandDefinition*, const CommandContext&, AssetSession* session)
+{
+    // The first-edit check applies only where implicit reservation is switched on; the data model
+    // here has no shared projects to reserve in, so no first edit is ever held back.
+    (void)session;
     return false;
 }
 
 bool isConnected()
 {
-    return true;
+    return Kr::CommandConnectionStatus::get().connected();
 }
 
-BusyScope::BusyScope(bool, double) {}
+BusyScope::BusyScope(bool modal, double delaySeconds)
+    : m_operation(std::make_shared<BusyOperation>(modal, delaySeconds))
+{
+}
 
 BusyScope::~BusyScope() = default;
 
