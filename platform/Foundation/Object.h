@@ -103,9 +103,9 @@ private:
 
 } // namespace Kr
 
-/// Interface identity of a class with id NAME, derived from BASE: the statics, the four virtual
-/// queries and the register's query function. Place it first in the class body.
-#define KR_INTERFACE_AS(CLASS, BASE, NAME)                                                                             \
+/// The statics that every interface identity has: the id found under NAME, the list of ids the
+/// class answers for (initialised from the remaining arguments) and the register's query function.
+#define KR_DETAIL_INTERFACE_STATICS(NAME, ...)                                                                         \
 public:                                                                                                                \
     static ::Kr::UniqueString* classType()                                                                             \
     {                                                                                                                  \
@@ -118,14 +118,18 @@ public:                                                                         
     }                                                                                                                  \
     static const ::Kr::InterfaceList& staticInterfaceIds()                                                             \
     {                                                                                                                  \
-        static const ::Kr::InterfaceList ids =                                                                         \
-            ::Kr::detail::prependInterface(classType(), BASE::staticInterfaceIds());                                   \
+        static const ::Kr::InterfaceList ids = __VA_ARGS__;                                                            \
         return ids;                                                                                                    \
     }                                                                                                                  \
     static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList* interfaces)           \
     {                                                                                                                  \
         return ::Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);                               \
-    }                                                                                                                  \
+    }
+
+/// Interface identity of a class with id NAME, derived from BASE: the statics, the four virtual
+/// queries and the register's query function. Place it first in the class body.
+#define KR_INTERFACE_AS(CLASS, BASE, NAME)                                                                             \
+    KR_DETAIL_INTERFACE_STATICS(NAME, ::Kr::detail::prependInterface(classType(), BASE::staticInterfaceIds()))         \
     ::Kr::UniqueString* getInterfaceId() const override                                                                \
     {                                                                                                                  \
         return interfaceId();                                                                                          \
@@ -153,25 +157,7 @@ private:
 
 /// Interface identity of a root class that answers for its own id only and has no registered base.
 #define KR_INTERFACE_ROOT(CLASS)                                                                                       \
-public:                                                                                                                \
-    static ::Kr::UniqueString* classType()                                                                             \
-    {                                                                                                                  \
-        static ::Kr::UniqueString* const id = ::Kr::UniqueString::find(#CLASS);                                        \
-        return id;                                                                                                     \
-    }                                                                                                                  \
-    static ::Kr::UniqueString* interfaceId()                                                                           \
-    {                                                                                                                  \
-        return classType();                                                                                            \
-    }                                                                                                                  \
-    static const ::Kr::InterfaceList& staticInterfaceIds()                                                             \
-    {                                                                                                                  \
-        static const ::Kr::InterfaceList ids{classType()};                                                             \
-        return ids;                                                                                                    \
-    }                                                                                                                  \
-    static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList* interfaces)           \
-    {                                                                                                                  \
-        return ::Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);                               \
-    }                                                                                                                  \
+    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::InterfaceList{classType()})                                              \
     virtual ::Kr::UniqueString* getInterfaceId() const                                                                 \
     {                                                                                                                  \
         return interfaceId();                                                                                          \

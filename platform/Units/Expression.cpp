@@ -130,28 +130,33 @@ private:
         Parser& m_parser;
     };
 
-    AstPtr additive()
+    struct BinaryOperator {
+        Token::ETokenType token;
+        Kind kind;
+    };
+
+    /// One left-associative level of the grammar: operands read by `operand`, joined by either of
+    /// the level's two operators.
+    AstPtr leftAssociative(AstPtr (Parser::*operand)(), BinaryOperator first, BinaryOperator second)
     {
-        AstPtr left = multiplicative();
-        while (left && (at(Token::ePlus) || at(Token::eMinus))) {
-            const Kind kind = at(Token::ePlus) ? Kind::Add : Kind::Subtract;
+        AstPtr left = (this->*operand)();
+        while (left && (at(first.token) || at(second.token))) {
+            const Kind kind = at(first.token) ? first.kind : second.kind;
             const size_t position = here();
             ++m_index;
-            left = combine(kind, position, std::move(left), multiplicative());
+            left = combine(kind, position, std::move(left), (this->*operand)());
         }
         return left;
     }
 
+    AstPtr additive()
+    {
+        return leftAssociative(&Parser::multiplicative, {Token::ePlus, Kind::Add}, {Token::eMinus, Kind::Subtract});
+    }
+
     AstPtr multiplicative()
     {
-        AstPtr left = unary();
-        while (left && (at(Token::eMultiply) || at(Token::eDivide))) {
-            const Kind kind = at(Token::eMultiply) ? Kind::Multiply : Kind::Divide;
-            const size_t position = here();
-            ++m_index;
-            left = combine(kind, position, std::move(left), unary());
-        }
-        return left;
+        return leftAssociative(&Parser::unary, {Token::eMultiply, Kind::Multiply}, {Token::eDivide, Kind::Divide});
     }
 
     AstPtr unary()

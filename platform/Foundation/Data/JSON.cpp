@@ -13,6 +13,13 @@ using Json = nlohmann::ordered_json;
 
 namespace detail {
 
+/// Element `index` of the array `at`; null when `at` is no array or has no such element.
+template <class Node>
+Node* element(Node* at, size_t index)
+{
+    return at->is_array() && index < at->size() ? &(*at)[index] : nullptr;
+}
+
 struct JSONStore {
     Json value;
     bool valid = true;
@@ -30,10 +37,9 @@ struct JSONStore {
                     return nullptr;
                 at = &*it;
             } else {
-                const auto index = std::get<size_t>(step);
-                if (!at->is_array() || index >= at->size())
+                at = element(at, std::get<size_t>(step));
+                if (!at)
                     return nullptr;
-                at = &(*at)[index];
             }
         }
         return at;
@@ -54,10 +60,9 @@ struct JSONStore {
                     return nullptr;
                 at = &(*at)[*name];
             } else {
-                const auto index = std::get<size_t>(step);
-                if (!at->is_array() || index >= at->size())
+                at = element(at, std::get<size_t>(step));
+                if (!at)
                     return nullptr;
-                at = &(*at)[index];
             }
         }
         return at;
@@ -101,6 +106,17 @@ bool readInteger(const Json* value, Int& out)
         return true;
     }
     return false;
+}
+
+/// Reads a value of the one kind that `is` tests for; a value of any other kind leaves `out` as
+/// it is.
+template <class Value>
+bool readAs(const Json* value, bool (Json::*is)() const noexcept, Value& out)
+{
+    if (!value || !(value->*is)())
+        return false;
+    out = value->get<Value>();
+    return true;
 }
 
 Json fromDouble(double value)
@@ -285,11 +301,7 @@ size_t JSONRef::size() const
 
 bool JSONRef::get(bool& out) const
 {
-    const Json* value = resolve(m_store, m_path);
-    if (!value || !value->is_boolean())
-        return false;
-    out = value->get<bool>();
-    return true;
+    return readAs(resolve(m_store, m_path), &Json::is_boolean, out);
 }
 bool JSONRef::get(int& out) const
 {
@@ -309,11 +321,7 @@ bool JSONRef::get(uint64_t& out) const
 }
 bool JSONRef::get(double& out) const
 {
-    const Json* value = resolve(m_store, m_path);
-    if (!value || !value->is_number())
-        return false;
-    out = value->get<double>();
-    return true;
+    return readAs(resolve(m_store, m_path), &Json::is_number, out);
 }
 bool JSONRef::get(float& out) const
 {
@@ -325,11 +333,7 @@ bool JSONRef::get(float& out) const
 }
 bool JSONRef::get(std::string& out) const
 {
-    const Json* value = resolve(m_store, m_path);
-    if (!value || !value->is_string())
-        return false;
-    out = value->get_ref<const std::string&>();
-    return true;
+    return readAs(resolve(m_store, m_path), &Json::is_string, out);
 }
 bool JSONRef::get(std::wstring& out) const
 {

@@ -1,5 +1,6 @@
 #include "Foundation/Data/Uuid.h"
 
+#include "Foundation/Text/HexDigits.h"
 #include "Foundation/TextConversion.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -11,17 +12,6 @@ namespace Kr {
 namespace {
 
 constexpr std::array<size_t, 4> hyphenPositions{8, 13, 18, 23};
-
-int hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
 
 template <class Char>
 boost::uuids::uuid parse(std::basic_string_view<Char> text)
@@ -39,7 +29,7 @@ boost::uuids::uuid parse(std::basic_string_view<Char> text)
                 return {};
             continue;
         }
-        const int value = hexValue(static_cast<wchar_t>(text[i]));
+        const int value = HexDigits::value(static_cast<wchar_t>(text[i]));
         if (value < 0)
             return {};
         auto& byte = id.data[digit / 2];
@@ -53,14 +43,13 @@ boost::uuids::uuid parse(std::basic_string_view<Char> text)
 
 std::string HStringfromUuid(const boost::uuids::uuid& id)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (size_t i = 0; i < id.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text += '-';
-        text += digits[id.data[i] >> 4];
-        text += digits[id.data[i] & 0xF];
+        text += HexDigits::upper<char>(id.data[i] >> 4);
+        text += HexDigits::upper<char>(id.data[i]);
     }
     return text;
 }

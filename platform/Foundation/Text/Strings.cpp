@@ -1,5 +1,6 @@
 #include "Foundation/Text/Strings.h"
 
+#include "Foundation/Text/HexDigits.h"
 #include "Foundation/Text/TextSyntax.h"
 
 #include <cstdint>
@@ -14,27 +15,15 @@ constexpr char32_t maxCodePoint = 0x10FFFF;
 
 void appendHex(std::wstring& out, wchar_t c)
 {
-    static constexpr wchar_t digits[] = L"0123456789ABCDEF";
     std::wstring hex;
     auto value = static_cast<std::uint32_t>(c);
     do {
-        hex.insert(hex.begin(), digits[value & 0xF]);
+        hex.insert(hex.begin(), HexDigits::upper<wchar_t>(value));
         value >>= 4;
     } while (value != 0);
     out += L"\\u{";
     out += hex;
     out += L'}';
-}
-
-int hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 /// Reads `\u{HEX}` starting at the backslash; answers its length, or 0 when it is no such escape.
@@ -46,7 +35,7 @@ std::size_t readCodePointEscape(std::wstring_view text, std::size_t at, wchar_t&
     std::uint32_t value = 0;
     std::size_t i = at + 3;
     for (; i < text.size() && i - (at + 3) < maxDigits; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = HexDigits::value(text[i]);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<std::uint32_t>(digit);

@@ -34,6 +34,37 @@ bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && TextCommandMgr::sameName(text.substr(0, prefix.size()), prefix);
 }
 
+/// A table of registrations by folded name, as the manager keeps commands and subject areas.
+template <class Entry>
+using Registrations = std::map<std::wstring, std::vector<Entry*>>;
+
+template <class Entry>
+void unregister(Registrations<Entry>& table, std::wstring_view name, const Entry* entry)
+{
+    const auto found = table.find(folded(name));
+    if (found == table.end())
+        return;
+    std::erase(found->second, entry);
+    if (found->second.empty())
+        table.erase(found);
+}
+
+template <class Entry>
+Entry* firstFound(const Registrations<Entry>& table, std::wstring_view name)
+{
+    const auto found = table.find(folded(name));
+    return found == table.end() ? nullptr : found->second.front();
+}
+
+template <class Entry>
+std::vector<Entry*> firstOfEach(const Registrations<Entry>& table)
+{
+    std::vector<Entry*> out;
+    for (const auto& [name, entries] : table)
+        out.push_back(entries.front());
+    return out;
+}
+
 std::wstring replacePlaceholder(std::wstring_view format, std::wstring_view value)
 {
     std::wstring out(format);
@@ -95,19 +126,13 @@ bool TextCommandMgr::add(TextCommand* command)
 void TextCommandMgr::remove(TextCommand* command)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_commands.find(folded(command->fullName()));
-    if (found == m_commands.end())
-        return;
-    std::erase(found->second, command);
-    if (found->second.empty())
-        m_commands.erase(found);
+    unregister(m_commands, command->fullName(), command);
 }
 
 bool TextCommandMgr::isFound(const TextCommand* command) const
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_commands.find(folded(command->fullName()));
-    return found != m_commands.end() && found->second.front() == command;
+    return firstFound(m_commands, command->fullName()) == command;
 }
 
 void TextCommandMgr::add(TextCommandSubjectArea* area)
@@ -119,44 +144,31 @@ void TextCommandMgr::add(TextCommandSubjectArea* area)
 void TextCommandMgr::remove(TextCommandSubjectArea* area)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_areas.find(folded(area->name()));
-    if (found == m_areas.end())
-        return;
-    std::erase(found->second, area);
-    if (found->second.empty())
-        m_areas.erase(found);
+    unregister(m_areas, area->name(), area);
 }
 
 TextCommand* TextCommandMgr::findCommand(std::wstring_view fullName) const
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_commands.find(folded(fullName));
-    return found == m_commands.end() ? nullptr : found->second.front();
+    return firstFound(m_commands, fullName);
 }
 
 std::vector<TextCommand*> TextCommandMgr::commands() const
 {
     std::lock_guard lock(m_mutex);
-    std::vector<TextCommand*> out;
-    for (const auto& [name, entries] : m_commands)
-        out.push_back(entries.front());
-    return out;
+    return firstOfEach(m_commands);
 }
 
 TextCommandSubjectArea* TextCommandMgr::findSubjectArea(std::wstring_view name) const
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_areas.find(folded(name));
-    return found == m_areas.end() ? nullptr : found->second.front();
+    return firstFound(m_areas, name);
 }
 
 std::vector<TextCommandSubjectArea*> TextCommandMgr::subjectAreas() const
 {
     std::lock_guard lock(m_mutex);
-    std::vector<TextCommandSubjectArea*> out;
-    for (const auto& [name, entries] : m_areas)
-        out.push_back(entries.front());
-    return out;
+    return firstOfEach(m_areas);
 }
 
 std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const

@@ -1,5 +1,6 @@
 #include "Model/Paths/ObjectPath.h"
 
+#include "Foundation/Text/HexDigits.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
@@ -19,26 +20,14 @@ std::wstring escape(const std::wstring& name)
     std::wstring out;
     for (wchar_t c : name) {
         if (c == L'%' || c == L'+' || c == separator || c < 0x20) {
-            static const wchar_t digits[] = L"0123456789ABCDEF";
             out += L'%';
-            out += digits[(c >> 4) & 0xF];
-            out += digits[c & 0xF];
+            out += HexDigits::upper<wchar_t>(c >> 4);
+            out += HexDigits::upper<wchar_t>(c);
         } else {
             out += c;
         }
     }
     return out;
-}
-
-int hexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
 }
 
 bool unescape(const std::wstring& text, std::wstring& out)
@@ -48,9 +37,9 @@ bool unescape(const std::wstring& text, std::wstring& out)
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size() + 0 || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0)
+        if (i + 2 >= text.size() + 0 || HexDigits::value(text[i + 1]) < 0 || HexDigits::value(text[i + 2]) < 0)
             return false;
-        out += wchar_t(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        out += wchar_t(HexDigits::value(text[i + 1]) * 16 + HexDigits::value(text[i + 2]));
         i += 2;
     }
     return true;
