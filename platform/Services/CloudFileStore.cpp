@@ -18,6 +18,11 @@ CloudFileStore::~CloudFileStore()
     s_store.compare_exchange_strong(self, nullptr);
 }
 
+std::unique_ptr<CloudFile> CloudFileStore::cloudFile(const std::wstring& path) const
+{
+    return isCloudPath(path) ? std::make_unique<CloudFile>(path) : nullptr;
+}
+
 CloudFileStore* CloudFileStore::get()
 {
     return s_store.load(std::memory_order_acquire);

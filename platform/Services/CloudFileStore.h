@@ -3,11 +3,26 @@
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
 
+#include <memory>
 #include <string>
 
 namespace Kr {
 
 namespace CloudService {
+
+/// One of the cloud store's files, as the store describes it.
+class KR_PLATFORM_API CloudFile {
+public:
+    explicit CloudFile(std::wstring path)
+        : m_path(std::move(path))
+    {
+    }
+    virtual ~CloudFile() = default;
+    const std::wstring& path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
 
 /// The cloud file store: the host's link to the documents kept in the cloud. Absent (null) until
 /// the host installs one.
@@ -22,6 +37,8 @@ public:
 
     /// Whether the path is one of the store's own files.
     virtual bool isCloudPath(const std::wstring& path) const = 0;
+    /// The store's file of the path, which the caller owns; null for a path it does not know.
+    virtual std::unique_ptr<CloudFile> cloudFile(const std::wstring& path) const;
 };
 
 } // namespace CloudService

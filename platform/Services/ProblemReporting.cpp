@@ -7,7 +7,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace Kr {
 
@@ -173,5 +175,44 @@ bool platformSendFerlReport(FerlReport* report)
 }
 
 } // namespace OS
+
+void FerlWrapper::setActiveFileSize(const std::wstring& size)
+{
+    std::lock_guard lock(m_mutex);
+    m_activeFileSize = size;
+}
+
+std::wstring FerlWrapper::activeFileSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_activeFileSize;
+}
+
+void FerlWrapper::setTotalComponentCount(std::size_t count)
+{
+    std::lock_guard lock(m_mutex);
+    m_totalComponentCount = static_cast<long long>(count);
+}
+
+long long FerlWrapper::totalComponentCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_totalComponentCount;
+}
+
+void FerlWrapper::updateSystemResourceInfo()
+{
+    const auto processors = std::thread::hardware_concurrency();
+    const auto since =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::lock_guard lock(m_mutex);
+    m_systemResourceInfo = L"processors=" + std::to_wstring(processors) + L" updated=" + std::to_wstring(since);
+}
+
+std::wstring FerlWrapper::systemResourceInfo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_systemResourceInfo;
+}
 
 } // namespace Kr

@@ -65,6 +65,16 @@ public:
     /// The folder of the report sent last; empty before the first.
     std::wstring lastReportFolder() const;
 
+    // Facts about the active document and the machine that the next report carries.
+    void setActiveFileSize(const std::wstring& size);
+    std::wstring activeFileSize() const;
+    void setTotalComponentCount(std::size_t count);
+    /// -1 until a count was recorded.
+    long long totalComponentCount() const;
+    /// Records the machine's processor count and the time of the update.
+    void updateSystemResourceInfo();
+    std::wstring systemResourceInfo() const;
+
 private:
     friend bool sendReport(FerlReport&);
     FerlWrapper() = default;
@@ -74,6 +84,9 @@ private:
     std::vector<std::wstring> m_commands;
     std::wstring m_reportsFolder;
     std::wstring m_lastReportFolder;
+    std::wstring m_activeFileSize;
+    long long m_totalComponentCount = -1;
+    std::wstring m_systemResourceInfo;
 };
 
 namespace OS {

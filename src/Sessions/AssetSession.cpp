@@ -3,6 +3,8 @@
 #include "CommandFramework/CommandBase.h"
 #include "CommandFramework/CommandMgr.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
@@ -14,6 +16,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/ErrorCodeDefs.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
@@ -41,11 +44,14 @@ int cleanupDelayMinutes()
     return Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime();
 }
 
-/// Tells the user that the file cannot be used; a user message once messages are part of the
-/// library, until then the log line that precedes it stands alone.
-void reportCorruptFile(const std::wstring& text)
+/// Tells the user that the file cannot be used, in the words of its error code.
+void reportCorruptFile()
 {
-    Kr::AppLogMgr::get().appLogEx(1, L"Kv::AssetSession::canActivate: " + text);
+    const auto& definition = Kr::ErrorCodeDefMgr::get().definition(Kr::ErrorCodeDefMgr::DATA_MODEL_CORRUPTED_FILE);
+    auto* message =
+        Message::make(definition.message, L"opendoc_outofdateapp", Message::Severity::Error, definition.title,
+                      Message::MaxImportance, Message::Sensitivity::Separate, {}, nullptr);
+    MessageManager::get().addMessage(message);
 }
 
 } // namespace
@@ -193,7 +199,7 @@ bool AssetSession::canActivate()
     Kr::DocumentOpenFailedEvent failed({}, {}, document ? Kr::ToHString(document->filePath()) : std::string(), false,
                                        status, {});
     Kr::DocumentEventSource::get().fireDocumentOpenFailed(&failed);
-    reportCorruptFile(text);
+    reportCorruptFile();
     return false;
 }
 

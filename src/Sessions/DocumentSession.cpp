@@ -1,9 +1,12 @@
 #include "Sessions/DocumentSession.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/RecentDocuments/RecentDocuments.h"
 #include "Sessions/SessionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
+#include "Foundation/Data/Uuid.h"
+#include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
 
@@ -20,9 +23,30 @@ void fireDocumentEvent(Kr::Document* document, Kr::Event::ETiming timing,
     (Kr::DocumentEventSource::get().*fire)(&event);
 }
 
-/// Lists the document among the recent ones once the recent-documents list is part of the
-/// library; until then the document is not remembered.
-void addToRecentDocuments(const Kr::Document*) {}
+constexpr const char* kDesignAssetType = "TalvexAssetType";
+
+void addToRecentDocuments(const Kr::Document* document)
+{
+    RecentDocumentMgr::get().add(Kr::fromUuid(document->identifier()), document->filePath(), document->displayName(),
+                                 document->isCloud());
+}
+
+/// While missing references are worked out, the document shows its first design asset unless the
+/// active asset is already a plain design.
+void showDesignWhileReferencesResolve(Kr::Document* document)
+{
+    auto* active = document->activeAsset();
+    if (!active || !Kr::MissingXRefUtil::buComputeNeeded(document))
+        return;
+    const auto* subType = active->assetSubType();
+    const bool plainDesign =
+        active->assetTypeIdentifier() == kDesignAssetType && (!subType || subType->identifier.empty());
+    if (plainDesign)
+        return;
+    const auto designs = document->findAssets(kDesignAssetType, true);
+    if (!designs.empty())
+        document->activeAsset(designs.front());
+}
 
 } // namespace
 
@@ -96,6 +120,7 @@ bool DocumentSession::activateDocument(bool addToRecent, bool skipFullInitializa
 {
     if (!m_document)
         return false;
+    showDesignWhileReferencesResolve(m_document);
     if (!skipFullInitialization) {
         auto* active = m_document->activeAsset();
         if (!active)
@@ -112,7 +137,10 @@ bool DocumentSession::activateDocument(bool addToRecent, bool skipFullInitializa
     if (!active || !active->fullyInitialized())
         return false;
     SessionMgr::get(-1, true);
-    SessionMgr::pushAssetSessionDocumentLock(SessionMgr::assetSession(active));
+    auto* session = SessionMgr::assetSession(active);
+    if (!session)
+        return false;
+    SessionMgr::pushAssetSessionDocumentLock(session);
     return true;
 }
 

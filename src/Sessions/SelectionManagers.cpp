@@ -1,23 +1,34 @@
 #include "Sessions/SelectionManagers.h"
 
+#include "Selections/AdornerMgr.h"
+#include "Selections/SelectionMgr.h"
+
+#include "Model/Selections/SelectionSet.h"
+
 namespace Kv::SelectionManagers {
 
-// The selection and adorner managers join the session here once their classes are part of the
-// library; until then a session has neither and these steps only keep the order.
-
-void make(AssetSession*, AdornerMgr*& adorners, SelectionMgr*& selections, const std::function<void()>& makeCommandMgr)
+void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
+          const std::function<void()>& makeCommandMgr)
 {
-    adorners = nullptr;
+    adorners = AdornerMgr::make(session);
     makeCommandMgr();
-    selections = nullptr;
+    selections = SelectionMgr::make(session);
 }
 
 void destroy(AdornerMgr*& adorners, SelectionMgr*& selections)
 {
-    selections = nullptr;
-    adorners = nullptr;
+    SelectionMgr::destroy(std::exchange(selections, nullptr));
+    AdornerMgr::destroy(std::exchange(adorners, nullptr));
 }
 
-void clearSets(SelectionMgr*) {}
+void clearSets(SelectionMgr* selections)
+{
+    if (!selections)
+        return;
+    if (auto* highlights = selections->highlightSet())
+        highlights->clear(Kr::SelectionSetClearMode::Notify);
+    if (auto* current = selections->selectionSet())
+        current->clear(Kr::SelectionSetClearMode::Notify);
+}
 
 } // namespace Kv::SelectionManagers

@@ -2,7 +2,11 @@
 
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandMgr.h"
+#include "Common/Clipboard/Clipboard.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Scene/SessionLookups.h"
+#include "Common/Scene/TourGuide.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
@@ -13,6 +17,7 @@
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/TextCommandsContext.h"
+#include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
 
@@ -60,6 +65,7 @@ std::wstring lowered(const std::wstring& text)
 class SessionMgrGlobal : private Kr::AssetEventSite, private Kr::DocumentEventSite {
 public:
     SessionMgrGlobal()
+        : m_clipboard(Clipboard::make())
     {
         Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
         static_cast<Kr::AssetEventSite*>(this)->eventOrder(-1);
@@ -68,6 +74,8 @@ public:
 
     ~SessionMgrGlobal() override
     {
+        if (m_clipboard)
+            std::exchange(m_clipboard, nullptr)->destroy();
         for (auto& [index, manager] : std::exchange(m_managers, {}))
             delete manager;
         Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
@@ -82,6 +90,7 @@ public:
     std::map<int, SessionMgr*> m_managers;
     int m_activeIndex = 0;
     bool m_switching = false;
+    Clipboard* m_clipboard = nullptr;
 
     SessionMgr* manager(int index, bool create)
     {
@@ -165,6 +174,8 @@ private:
         m_documentSessions[event->document()] = session;
         if (owner)
             owner->m_documentCreated->notify(session);
+        Kr::Status status;
+        Kr::PythonAutorunScripts::get().fireDocumentCreated(status);
     }
 
     void documentHalfOpened(Kr::DocumentEvent* event) override
@@ -178,6 +189,14 @@ private:
         m_documentSessions[document] = session;
         if (owner)
             owner->m_documentOpened->notify(session);
+        Kr::Status status;
+        Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
+    }
+
+    void documentSaved(Kr::DocumentEvent*) override
+    {
+        Kr::Status status;
+        Kr::PythonAutorunScripts::get().fireDocumentSaved(status);
     }
 
     void documentClosed(Kr::DocumentEvent* event) override
@@ -232,13 +251,36 @@ SessionMgrGlobal* s_registry = nullptr;
 
 } // namespace
 
+namespace {
+
+Kr::Asset* currentAsset()
+{
+    auto* manager = SessionMgr::get(-1, true);
+    auto* session = manager ? manager->currentAssetSession() : nullptr;
+    return session ? session->asset() : nullptr;
+}
+
+std::optional<std::unique_ptr<Utility::ITourGuideHelper>> activeTourGuideHelper()
+{
+    auto* manager = SessionMgr::get(-1, true);
+    auto* session = manager ? manager->activeAssetSession() : nullptr;
+    auto* environment = session ? session->activeEnvironment() : nullptr;
+    if (!environment)
+        return std::nullopt;
+    return environment->tourGuideHelper();
+}
+
+} // namespace
+
 SessionRegistry::SessionRegistry()
 {
     s_registry = new SessionMgrGlobal;
+    SessionLookups::install(&currentAsset, &activeTourGuideHelper);
 }
 
 SessionRegistry::~SessionRegistry()
 {
+    SessionLookups::install(nullptr, nullptr);
     delete std::exchange(s_registry, nullptr);
 }
 
@@ -265,6 +307,8 @@ SessionMgr* SessionMgr::get(int wndIndex, bool create)
 void SessionMgr::activate(int wndIndex)
 {
     activateDI(wndIndex);
+    if (auto* action = WorkSpaceUIAction::get())
+        action->activateWorkSpace();
 }
 
 int SessionMgr::activeSessionMgrIndex()
@@ -361,8 +405,7 @@ void SessionMgr::documentSessions(std::vector<DocumentSession*>& out)
 
 Clipboard* SessionMgr::globalClipboard()
 {
-    // The object-path clipboard joins the registry once it is part of the library.
-    return nullptr;
+    return s_registry ? s_registry->m_clipboard : nullptr;
 }
 
 void SessionMgr::pushAssetSessionDocumentLock(AssetSession* session)
@@ -590,9 +633,8 @@ std::wstring SessionMgr::activeWorkspaceName() const
 
 void SessionMgr::setDrawingSuspended(bool value)
 {
-    // The window's user interface hears of it once workspace-window actions are part of the
-    // library.
     m_drawingSuspended = value;
+    WorkspaceWindowUIAction::make()->suspendDrawing(value);
 }
 
 void SessionMgr::suspendDrawing()

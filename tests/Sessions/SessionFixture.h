@@ -3,36 +3,70 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/SessionRegistrations.h"
 
 #include "Model/Documents/Document.h"
+#include "Scene/SceneAssetAdapter.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+
+/// The adapter of an ordinary design, whose scene answers the scene-adapter query.
+class DesignAdapter : public Kr::AssetAdapter {
+public:
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        if (id == Kr::Scene::SceneAssetAdapter::interfaceId())
+            return const_cast<Kr::Scene::SceneAssetAdapter*>(&scene);
+        return Kr::AssetAdapter::queryInterface(id);
+    }
+    Kr::Scene::SceneAssetAdapter scene;
+};
 
 /// The global session registry, following the data model's documents as the library does.
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest()
     {
-        // The library's start-up list builds the registry once it lists the sessions.
-        if (!Kv::SessionMgr::get(-1, true))
-            m_registry.emplace();
+        // The library's start-up list builds the registrations once it lists the sessions.
+        if (!Kv::AssetSessionSerializableObjectFactory::singleton())
+            m_registrations.emplace();
     }
     ~SessionTest() override { Kr::DocumentMgr::get().closeAll(); }
 
+    /// A document holding one design with a scene.
     Kr::Document* open(const std::wstring& name)
     {
         auto* document = Kr::DocumentMgr::get().createDocument(name);
-        document->createAsset(L"Design", "TalvexAssetType");
+        addDesign(document, L"Design");
         return document;
+    }
+    static Kr::Asset* addDesign(Kr::Document* document, const std::wstring& name)
+    {
+        auto* asset = document->createAsset(name, "TalvexAssetType");
+        asset->adapter(std::make_unique<DesignAdapter>());
+        return asset;
+    }
+    static Kr::Scene::SceneAssetAdapter& sceneOf(Kr::Asset* asset)
+    {
+        return static_cast<DesignAdapter*>(asset->adapter())->scene;
     }
     static Kv::AssetSession* sessionOf(Kr::Document* document)
     {
         return Kv::SessionMgr::assetSession(document->assets().front().get());
     }
     static Kv::SessionMgr* primary() { return Kv::SessionMgr::get(0, true); }
+    /// Makes the document's first design the active session of the primary window.
+    Kv::AssetSession* activate(Kr::Document* document)
+    {
+        auto* session = sessionOf(document);
+        EXPECT_TRUE(primary()->currentAssetSession(session));
+        primary()->activate();
+        return session;
+    }
 
 private:
-    std::optional<Kv::SessionRegistry> m_registry;
+    std::optional<Kv::SessionRegistrations> m_registrations;
 };

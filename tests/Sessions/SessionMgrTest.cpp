@@ -6,6 +6,9 @@
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Model/Documents/DocumentEvents.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 struct Recorder : Kv::SessionEventSite {
@@ -48,7 +51,7 @@ TEST_F(SessionTest, OpeningAndClosingADocumentDrivesItsSessionsThroughTheirWhole
 TEST_F(SessionTest, SwitchingWithinADocumentLeavesTheDocumentSessionAloneAndKeepsHistory)
 {
     auto* document = open(L"Assembly");
-    document->createAsset(L"Part", "TalvexAssetType");
+    addDesign(document, L"Part");
     auto* first = sessionOf(document);
     auto* second = Kv::SessionMgr::assetSession(document->assets()[1].get());
     auto* documentSession = Kv::SessionMgr::documentSession(document);
@@ -117,8 +120,11 @@ TEST_F(SessionTest, PushingTheDocumentLockTwiceHoldsOneLockUntilTheSessionGivesI
 
 TEST_F(SessionTest, AnAssetSessionIsFoundAgainFromItsTextEvenWhenThePathHoldsAColon)
 {
+    // A saved document is named by its file, which must exist to be found again.
+    const auto file = std::filesystem::temp_directory_path() / L"my bracket: v2.kvd";
+    std::ofstream(file) << "design";
     auto* document = open(L"Saved");
-    document->filePath(L"C:\\designs\\my bracket.kvd");
+    document->filePath(file.wstring());
     auto* session = sessionOf(document);
 
     const std::wstring text = session->serialize(false);
@@ -129,4 +135,5 @@ TEST_F(SessionTest, AnAssetSessionIsFoundAgainFromItsTextEvenWhenThePathHoldsACo
     auto* fresh = open(L"Unsaved");
     EXPECT_EQ(Kv::SessionTranscriptingHelper::get().serializeDocument(fresh), Kr::fromUuid(fresh->identifier()));
     EXPECT_EQ(Kv::SessionTranscriptingHelper::get().deserializeDocument(Kr::fromUuid(fresh->identifier())), fresh);
+    std::filesystem::remove(file);
 }

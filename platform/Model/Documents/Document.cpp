@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Transactions/Transaction.h"
@@ -339,6 +340,7 @@ bool DocumentMgr::closeDocument(Document* document)
     DocumentEvent closed(document, Event::After);
     DocumentEventSource::get().fireDocumentClosed(&closed);
     AutoSaveController::get().forget(document);
+    MissingXRefUtil::setComputeNeeded(document, false);
     delete document;
     return true;
 }

@@ -7,11 +7,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Kr {
 
+class AssetSettings;
 class Document;
 class TransactionMgr;
 namespace Parameters {
@@ -24,6 +26,8 @@ class KR_PLATFORM_API AssetAdapter : public Object {
 
 public:
     virtual std::wstring defaultBrowserType() const { return {}; }
+    /// The design's settings (units, annotation standards); null when the design keeps none.
+    virtual StrongRef<AssetSettings> assetSettings() const;
     /// Whether the asset is a design that commands model in.
     virtual bool isModelingAsset() const { return false; }
 };
@@ -36,6 +40,13 @@ class KR_PLATFORM_API Asset : public RefCounted {
 public:
     const std::wstring& name() const { return m_name; }
     const std::string& assetType() const { return m_type; }
+    const std::string& assetTypeIdentifier() const { return m_type; }
+    /// The finer kind of design within its type; null when the asset has none.
+    struct SubType {
+        std::string identifier;
+    };
+    const SubType* assetSubType() const { return m_subType ? &*m_subType : nullptr; }
+    void assetSubType(std::optional<SubType> subType) { m_subType = std::move(subType); }
     const boost::uuids::uuid& guid() const { return m_guid; }
     Document* document() const { return m_document; }
     TransactionMgr* transactionMgr() const;
@@ -103,6 +114,7 @@ private:
     boost::uuids::uuid m_guid;
     bool m_fullyInitialized = true;
     bool m_corrupt = false;
+    std::optional<SubType> m_subType;
 };
 
 namespace AssetUtil {

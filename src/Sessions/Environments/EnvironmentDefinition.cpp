@@ -3,6 +3,7 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandGroup.h"
+#include "Common/Info/Info.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
@@ -23,20 +24,8 @@ const std::wstring TalvexDocumentationEnvironmentId = L"TalvexDocumentationEnvir
 const std::wstring GenerativeEnvironmentId = L"GenerativeEnvironment";
 const std::wstring SimulationEnvironmentId = L"SimulationEnvironment";
 
-namespace {
-
-// An environment's id and name are those of its info. Until the info descriptor is part of the
-// library, every environment answers the empty key and name from here.
-const std::wstring& keyOf(const Info*)
-{
-    static const std::wstring empty;
-    return empty;
-}
-
-} // namespace
-
 EnvironmentDefinition::EnvironmentDefinition(Info* info, std::wstring englishAnalyticsName)
-    : m_info(info)
+    : m_info(info ? info : Info::emptyInfo())
     , m_englishAnalyticsName(std::move(englishAnalyticsName))
     , m_facade(std::make_unique<EnvironmentDefinitionFacade>(this))
 {
@@ -52,7 +41,7 @@ EnvironmentDefinition::~EnvironmentDefinition()
 
 const std::wstring& EnvironmentDefinition::id() const
 {
-    return keyOf(m_info);
+    return m_info->key();
 }
 
 std::unique_ptr<Utility::ITourGuideHelper> EnvironmentDefinition::tourGuideHelper() const
@@ -309,7 +298,7 @@ QString EnvironmentDefinitionFacade::environmentDefinitionId() const
 
 QString EnvironmentDefinitionFacade::environmentName() const
 {
-    return m_definition ? QString::fromStdWString(keyOf(m_definition->info())) : QString();
+    return m_definition ? QString::fromStdWString(m_definition->info()->name()) : QString();
 }
 
 void EnvironmentDefinitionFacade::setActive(bool active)
