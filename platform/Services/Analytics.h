@@ -2,28 +2,136 @@
 
 #include "Foundation/Export.h"
 
+#include <cstdint>
+
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace Kr {
+class Document;
+}
+
 namespace Kr::Analytics {
 
+/// The identifiers of a document that every report about it carries.
+struct KR_PLATFORM_API StandardDocumentFields {
+    std::wstring docId;
+    std::wstring lineage;
+    std::wstring version;
+};
+
+/// The standard fields of DOCUMENT; all empty for null. A document here has no cloud lineage, so
+/// its lineage is empty and its version is the file it was opened from or saved to.
+KR_PLATFORM_API StandardDocumentFields ExtractFromDocument(const Document* document);
+
 /// One usage report for the analytics service: the event it names, numbered options (each a key
-/// and a value) and free attributes.
+/// and a value), the fields of the command or document it is about and free attributes.
 struct KR_PLATFORM_API Report {
     /// The event the report names.
     std::wstring eventName;
     std::map<int, std::pair<std::wstring, std::wstring>> options;
+    /// The report's name: the component, for a command its descriptor's key.
+    std::wstring commandName;
+    std::wstring appName;
+    std::wstring environment;
+    std::wstring type;
+    std::int32_t eventValue = 0;
+    std::wstring misc;
+    std::wstring accessPoint;
+    std::wstring exitInfo;
+    std::wstring docId;
+    std::wstring lineage;
+    std::wstring version;
+    std::wstring hubId;
+    std::wstring spaceCollectionId;
+    std::wstring hubEdition;
+    std::wstring region;
+    bool MEEnabled = false;
+    /// A report whose flag is clear is dropped by the analytics manager.
+    bool reportable = true;
+    bool loggedIn = false;
+    bool isYorn = false;
+    std::wstring terminationReasonText;
     /// Adding a key that is present keeps the earlier text.
     std::map<std::wstring, std::wstring> attributes;
 
     /// Sets option INDEX to the key and value, replacing what it held.
     void setOption(int index, std::wstring key, std::wstring value);
+    /// Keeps the earlier text of a key that is present.
+    void addAttribute(const std::wstring& key, const std::wstring& value) { attributes.emplace(key, value); }
+    void setDocumentFields(const StandardDocumentFields& fields);
+    void resetDocIDs();
+    void terminationReason(const std::wstring& text) { terminationReasonText = text; }
 };
+
+/// The later generation of report, filled through setters. Every field is optional, so the
+/// analytics manager can tell what the reporter left open. Unlike the plain record, every
+/// `addAttribute` call is kept, in order, also for a repeated key.
+class KR_PLATFORM_API ReportV2 {
+public:
+    ReportV2() = default;
+    explicit ReportV2(std::wstring componentName);
+
+    const std::wstring& componentName() const { return m_componentName; }
+    void componentName(const std::wstring& name) { m_componentName = name; }
+    bool reportable() const { return m_reportable; }
+    void reportable(bool value) { m_reportable = value; }
+    const std::optional<std::wstring>& exitInfo() const { return m_exitInfo; }
+    void exitInfo(const std::wstring& text) { m_exitInfo = text; }
+    const std::optional<std::wstring>& domainIntent() const { return m_domainIntent; }
+    void domainIntent(const std::wstring& text) { m_domainIntent = text; }
+    const std::optional<std::wstring>& componentType() const { return m_componentType; }
+    void componentType(const std::wstring& text) { m_componentType = text; }
+    const std::optional<std::wstring>& environment() const { return m_environment; }
+    void environment(const std::wstring& text) { m_environment = text; }
+    const std::optional<std::wstring>& terminationReason() const { return m_terminationReason; }
+    void terminationReason(const std::wstring& text) { m_terminationReason = text; }
+
+    /// The environment a workspace name belongs to; with OVERWRITE also when one is set.
+    void mapEnvironmentFromWorkspace(const std::wstring& workspace, bool overwrite);
+
+    void addAttribute(const std::wstring& key, const std::wstring& value);
+    const std::vector<std::pair<std::wstring, std::wstring>>& attributes() const { return m_attributes; }
+    /// The first text of the key, or null.
+    const std::wstring* attribute(const std::wstring& key) const;
+
+    void setDocumentFields(const StandardDocumentFields& fields) { m_document = fields; }
+    void resetDocIDs() { m_document = StandardDocumentFields(); }
+    const std::optional<StandardDocumentFields>& documentFields() const { return m_document; }
+
+    bool hasHubId() const { return m_hubId.has_value(); }
+    void hubId(const std::wstring& text) { m_hubId = text; }
+    bool hasSpaceCollectionId() const { return m_spaceCollectionId.has_value(); }
+    void spaceCollectionId(const std::wstring& text) { m_spaceCollectionId = text; }
+    bool hasHubEdition() const { return m_hubEdition.has_value(); }
+    void hubEdition(const std::wstring& text) { m_hubEdition = text; }
+
+private:
+    std::wstring m_componentName;
+    bool m_reportable = true;
+    std::optional<std::wstring> m_exitInfo;
+    std::optional<std::wstring> m_domainIntent;
+    std::optional<std::wstring> m_componentType;
+    std::optional<std::wstring> m_environment;
+    std::optional<std::wstring> m_terminationReason;
+    std::vector<std::pair<std::wstring, std::wstring>> m_attributes;
+    std::optional<StandardDocumentFields> m_document;
+    std::optional<std::wstring> m_hubId;
+    std::optional<std::wstring> m_spaceCollectionId;
+    std::optional<std::wstring> m_hubEdition;
+};
+
+/// The component name a V2 report carries for a command or product component key.
+KR_PLATFORM_API std::wstring makeComponentName(const std::wstring& key);
 
 /// Hands the report to the analytics service. IMMEDIATE sends it without batching.
 KR_PLATFORM_API void trackEvent(const Report& report, bool immediate);
+
+/// Hands a V2 report to the analytics service.
+KR_PLATFORM_API void trackEvent(const ReportV2& report);
 
 /// One report as the service received it.
 struct TrackedEvent {
@@ -34,6 +142,7 @@ struct TrackedEvent {
 /// The reports tracked since start or the last clear, in order; kept in memory for the host's
 /// diagnostics. Safe from any thread.
 KR_PLATFORM_API std::vector<TrackedEvent> trackedEvents();
+KR_PLATFORM_API std::vector<ReportV2> trackedEventsV2();
 KR_PLATFORM_API void clearTrackedEvents();
 
 } // namespace Kr::Analytics

@@ -2,15 +2,63 @@
 
 #include "Common/Export.h"
 
+#include <memory>
+#include <set>
 #include <string>
+
+namespace Kr {
+class JSONNode;
+namespace Analytics {
+struct Report;
+class ReportV2;
+} // namespace Analytics
+} // namespace Kr
 
 namespace Kv {
 
-/// The analytics manager: collects usage reports and names the commands in hand for crash reports.
+/// An observer of the reports that pass through the analytics manager. Not owned by the manager:
+/// a client unregisters itself before it dies.
+class KV_API AnalyticsMgrClient {
+public:
+    AnalyticsMgrClient() = default;
+
+    virtual void onTrack(Kr::Analytics::ReportV2& report) = 0;
+    virtual void onTrack(Kr::Analytics::Report& report) = 0;
+
+protected:
+    ~AnalyticsMgrClient() = default;
+};
+
+/// The hub every usage report passes on its way to the analytics service. Reports tracked before
+/// `startTracking` are held and replayed once when it is called; after that each report is
+/// completed with the application's context and sent at once. Reports are decorated in place:
+/// after `track` the caller's report carries what the manager added.
 class KV_API AnalyticsMgr {
 public:
-    /// The one instance, made on first use.
+    /// The one instance, made on first use from any thread; never null.
     static AnalyticsMgr& get();
+
+    /// Replays the held reports once; nothing once started.
+    void startTracking();
+    bool started() const { return m_started; }
+
+    /// A plain report that the service receives.
+    void track(Kr::Analytics::Report& report);
+    /// A plain report with its options; only an "Ulvar" option that is true sends it.
+    void track(Kr::Analytics::Report& report, const Kr::JSONNode& options);
+    void track(Kr::Analytics::ReportV2& report);
+    /// A report that the clients see but the service never receives.
+    void trackYorn(Kr::Analytics::Report& report);
+
+    /// False when the build server switched reporting off through the environment.
+    bool allowTracking() const { return m_allowTracking; }
+    void forceYorn(bool value) { m_forceYorn = value; }
+    bool forceYorn() const { return m_forceYorn; }
+
+    /// A client registered twice is called once.
+    void registerClient(AnalyticsMgrClient* client);
+    /// An unregistered client is ignored.
+    void unregisterClient(AnalyticsMgrClient* client);
 
     /// Hands the command's name to the error-reporting component, which records it for a crash
     /// report; nothing without that component.
@@ -20,8 +68,20 @@ public:
     AnalyticsMgr& operator=(const AnalyticsMgr&) = delete;
 
 private:
-    AnalyticsMgr() = default;
-    ~AnalyticsMgr() = default;
+    struct Pending;
+
+    AnalyticsMgr();
+    ~AnalyticsMgr();
+
+    void hold(Pending entry);
+    static void complete(Kr::Analytics::Report& report);
+
+    struct PendingBuffer;
+    std::unique_ptr<PendingBuffer> m_pending;
+    bool m_started = false;
+    bool m_allowTracking = true;
+    bool m_forceYorn = false;
+    std::set<AnalyticsMgrClient*> m_clients;
 };
 
 } // namespace Kv

@@ -46,6 +46,12 @@ bool CommonDataEIPUtil::isAssemblyContextSupported(const Asset* asset) const
     return asset && (asset == editing || asset == eip.contextAsset(editing));
 }
 
+std::wstring CommonDataEIPUtil::contextText(const Asset* asset) const
+{
+    const Asset* context = asset ? EIPMgr::get().contextAsset(asset) : nullptr;
+    return context ? context->name() : std::wstring();
+}
+
 CommandConnectionStatus& CommandConnectionStatus::get()
 {
     static CommandConnectionStatus status;

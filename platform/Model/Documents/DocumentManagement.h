@@ -35,6 +35,8 @@ public:
     /// Whether a command may work in the asset's assembly context: true unless an edit-in-place
     /// session is active and the asset is neither the edited asset nor its context.
     bool isAssemblyContextSupported(const Asset* asset) const;
+    /// The name of the asset in whose context ASSET is edited in place; empty when it is not.
+    std::wstring contextText(const Asset* asset) const;
 };
 
 /// Whether the application is connected to its services; commands that need a connection are
