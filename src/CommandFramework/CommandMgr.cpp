@@ -45,11 +45,15 @@ CommandMgr::CommandMgr(AssetSession* session)
 {
     queueCompanionCreation<CommandMgr>();
     postCreation();
+    ProblemReportEventSource::get().subscribe(static_cast<ProblemReportEventSite*>(this));
+    Kr::RelationshipGraphEventSource::get().subscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
 }
 
 CommandMgr::~CommandMgr()
 {
     removeDeferredRuns();
+    ProblemReportEventSource::get().unsubscribe(static_cast<ProblemReportEventSite*>(this));
+    Kr::RelationshipGraphEventSource::get().unsubscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
 }
 
 CommandMgr* CommandMgr::get()
@@ -255,17 +259,51 @@ void CommandMgr::subscribeTracker(const std::shared_ptr<ICmdTracker>& tracker)
         m_tracker = tracker;
 }
 
-void CommandMgr::onRelationshipGraphReady(bool graphReady)
+void CommandMgr::onRelationshipGraphReady(Kr::RelationshipGraphEvent* event)
 {
     CommandBase* top = activeCommand();
-    if (!graphReady || !top || !top->commandContext())
+    if (!event || !event->getRelationshipGraph() || !top || !top->commandContext())
         return;
     if (top->commandDefinition() && top->commandDefinition()->id() == CommandDefinition::selectCommandId())
         return;
     top->commandContext()->addArgument(Kr::UniqueString::find("RG Sourced"), 1);
 }
 
+// Command group modes: the modes keep their own rules; the manager only holds them.
+
+void CommandMgr::registerCommandGroupMode(std::shared_ptr<CommandGroupMode> mode, bool)
+{
+    CommandGroupMode::registerCommandGroupMode(*this, std::move(mode));
+}
+
+void CommandMgr::unregisterCommandGroupMode(const std::wstring& name)
+{
+    CommandGroupMode::unregisterCommandGroupMode(*this, name);
+}
+
+bool CommandMgr::activateCommandGroupMode(const std::wstring& name, bool runEnterCommand)
+{
+    return CommandGroupMode::activateCommandGroupMode(*this, name, runEnterCommand);
+}
+
+bool CommandMgr::deactivateCommandGroupMode(const std::wstring& name, bool runExitCommand)
+{
+    return CommandGroupMode::deactivateCommandGroupMode(*this, name, runExitCommand);
+}
+
 // Problem report and diagnostics.
+
+void CommandMgr::reportBeingCompiled(ProblemReportEvent* event)
+{
+    ProblemReport* report = event ? event->report() : nullptr;
+    if (m_stack.empty() || !report)
+        return;
+    report->addStringFile(commandStackReport(), commandStackReportName());
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    if (m_assetSession && sessions && sessions->activeAssetSession() == m_assetSession)
+        if (const CommandBase* top = activeCommand(); top && top->commandDefinition())
+            report->setCommentProperty(L"currentCommand", top->commandDefinition()->id());
+}
 
 std::wstring CommandMgr::runningCommands() const
 {

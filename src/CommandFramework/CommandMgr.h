@@ -6,6 +6,8 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
 #include "Foundation/Status.h"
+#include "Model/Documents/RelationshipGraph.h"
+#include "ProblemReport/ProblemReport.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +45,10 @@ using CompanionClassFactoryForCommandMgr = CompanionClassFactoryFor<CommandMgr>;
 ///
 /// The manager frees no command itself: a command is deleted by its own `destroy`, which the
 /// manager calls or which calls back into `destroyCommand`.
-class KV_API CommandMgr : public Kr::Object, public ScNotifier {
+class KV_API CommandMgr : public Kr::Object,
+                          public ScNotifier,
+                          private ProblemReportEventSite,
+                          public Kr::RelationshipGraphEventSite {
     KR_INTERFACE(Kv::CommandMgr, Kr::Object)
 
 public:
@@ -124,6 +129,15 @@ public:
     const std::shared_ptr<CommandGroupMode>& activeCommandGroupMode() const { return m_activeMode; }
     void activeCommandGroupMode(std::shared_ptr<CommandGroupMode> mode) { m_activeMode = std::move(mode); }
     std::vector<std::shared_ptr<CommandGroupMode>>& commandGroupModes() { return m_modes; }
+    /// Appends the mode to this manager's modes; the flag has no effect.
+    void registerCommandGroupMode(std::shared_ptr<CommandGroupMode> mode, bool unused = false);
+    /// Removes the first mode of that name; nothing when none has it.
+    void unregisterCommandGroupMode(const std::wstring& name);
+    /// Whether a mode of that name became active; the enter command then runs later.
+    bool activateCommandGroupMode(const std::wstring& name, bool runEnterCommand);
+    /// Whether the active mode had that name. With RUNEXITCOMMAND the mode stays active until its
+    /// exit command leaves it.
+    bool deactivateCommandGroupMode(const std::wstring& name, bool runExitCommand);
 
     // Notifications.
     /// With a command just before it begins.
@@ -137,7 +151,7 @@ public:
 
     /// Adds the argument "RG Sourced" to the top command's context once the relationship graph
     /// is ready.
-    void onRelationshipGraphReady(bool graphReady);
+    void onRelationshipGraphReady(Kr::RelationshipGraphEvent* event) override;
 
     CommandMgr(const CommandMgr&) = delete;
     CommandMgr& operator=(const CommandMgr&) = delete;
@@ -147,6 +161,9 @@ private:
 
     explicit CommandMgr(AssetSession* session);
     ~CommandMgr() override;
+
+    /// Attaches the stack to the report and names the current command in its comment.
+    void reportBeingCompiled(ProblemReportEvent* event) override;
 
     Kr::Status runCommand(CommandDefinition* definition, const CommandContext& context,
                           const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
