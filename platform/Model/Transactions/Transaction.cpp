@@ -137,6 +137,15 @@ Transaction* Transaction::transactionToUndo(bool includeNonUndoable, bool) const
     return nullptr;
 }
 
+std::vector<std::pair<const Transaction*, bool>> Transaction::steps() const
+{
+    std::vector<std::pair<const Transaction*, bool>> out;
+    for (const auto& entry : m_entries)
+        if (entry.child)
+            out.emplace_back(entry.child.get(), entry.undone);
+    return out;
+}
+
 Transaction* Transaction::transactionToRedo() const
 {
     for (const auto& entry : m_entries)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kr {
@@ -124,6 +125,8 @@ public:
     Transaction* transactionToUndo(bool includeNonUndoable = false, bool onlyCommitted = true) const;
     /// The child that redo would bring back, or null.
     Transaction* transactionToRedo() const;
+    /// The committed children, oldest first, each with whether it is undone now.
+    std::vector<std::pair<const Transaction*, bool>> steps() const;
     /// Whether this transaction can step back or forward among its own committed children.
     bool canDoMidStepUndo() const { return transactionToUndo() != nullptr; }
     bool canDoMidStepRedo() const { return transactionToRedo() != nullptr; }

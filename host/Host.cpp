@@ -1,0 +1,255 @@
+#include "Host.h"
+
+#include "HostCommands.h"
+#include "SampleCommands.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandFrameworkRegistrations.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Common/AddIn/KvClientAddIn.h"
+#include "Common/Application/ApplicationState.h"
+#include "Selections/SelectionRegistrations.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+#include "Sessions/SessionRegistrations.h"
+
+#include "Foundation/AddIns/AddIn.h"
+#include "Foundation/AddIns/AppMgr.h"
+#include "Foundation/OS/OS.h"
+#include "Foundation/Object.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Transactions/Transaction.h"
+#include "Replication/DataCatalog.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace KvHost {
+
+namespace {
+
+const char* const kAssetType = "TalvexAssetType";
+
+/// The load-time registrations that the library's start-up list does not hold yet, made here for
+/// the life of the host; each is made only when nothing of it is registered.
+struct MissingRegistrations {
+    std::optional<Kv::CommandFrameworkRegistrations> commandFramework;
+    std::optional<Kv::CommandTranscriptRegistrations> commandTranscripts;
+    std::optional<Kv::SessionRegistrations> sessions;
+    std::optional<Kv::SelectionRegistrations> selections;
+
+    MissingRegistrations()
+    {
+        if (!Kr::InterfaceRegister::find("Kv::CommandBase"))
+            commandFramework.emplace();
+        if (!Kr::TextCommandMgr::get().findCommand(L"Commands.Start"))
+            commandTranscripts.emplace();
+        if (!Kv::SessionMgr::get(-1, true))
+            sessions.emplace();
+        if (!Kr::InterfaceRegister::find("Kv::Adorner"))
+            selections.emplace();
+    }
+};
+
+/// A QCoreApplication for hosts that have none yet, such as a test program.
+std::unique_ptr<QCoreApplication> ensureQtApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "kvhost";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+Kv::SessionMgr* primaryWindow()
+{
+    return Kv::SessionMgr::get(0, true);
+}
+
+} // namespace
+
+struct Host::Parts {
+    std::unique_ptr<QCoreApplication> qt = ensureQtApplication();
+    MissingRegistrations registrations;
+    Kr::IAddIn* addIn = GetIAddIn();
+    // The application state lives in the replicated data, where the busy context finds it.
+    Kv::ApplicationState applicationState;
+    HostCommands commands;
+    SampleCommands samples;
+};
+
+Host::Host()
+{
+    Kr::OS::platformSetUIThread();
+    Kr::AppMgr::setRunningHeadlessApp(true);
+    Kr::Application::get()->name("kvhost");
+    m_parts = std::make_unique<Parts>();
+
+    m_parts->addIn->initialize();
+    Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
+    root->setVariable("applicationState",
+                      QVariant(Pw::QObjectDataCategory::get().addObject(root, &m_parts->applicationState)));
+
+    Kv::CommandDefinitionMgr::get()->initialize();
+    primaryWindow()->activate();
+    // Commands that run without a session go to the global manager, which only the host starts.
+    Kv::CommandMgr::get()->begin();
+    Kr::Application::get()->initComplete(true);
+    drain();
+}
+
+Host::~Host()
+{
+    auto& documents = Kr::DocumentMgr::get();
+    while (documents.documents() > 0) {
+        const std::size_t before = documents.documents();
+        closeDocument(documents.document(documents.documents() - 1));
+        // A listener that refuses to let a document go cannot hold the host open.
+        if (documents.documents() == before)
+            break;
+    }
+    documents.closeAll();
+    drain();
+
+    primaryWindow()->deactivate();
+    Kv::SessionMgr::shutdown();
+    drain();
+
+    Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
+    root->variableCleared("applicationState");
+    root->removeItem(&m_parts->applicationState);
+    m_parts->addIn->terminate();
+    Kr::Application::get()->initComplete(false);
+    m_parts.reset();
+}
+
+Kr::Document* Host::openDocument(const std::wstring& name)
+{
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
+    document->createAsset(L"Design", kAssetType);
+    drain();
+    setCurrent(document);
+    drain();
+    return document;
+}
+
+Kr::Document* Host::openSampleDesign(const std::wstring& name)
+{
+    Kr::Document* document = openDocument(name);
+    // Built in the document's session transaction: the sample is where the user starts, not a step
+    // to undo.
+    Kr::Asset* asset = document->activeAsset();
+    Kr::StrongRef<Kr::Entity> plate = asset->createEntity(Kr::EntityMetaType::find(SampleCommands::plateType()));
+    plate->setValue("name", std::wstring(L"Base"));
+    plate->setValue("thickness", 5.0);
+    drain();
+    return document;
+}
+
+bool Host::closeDocument(Kr::Document* document)
+{
+    auto& documents = Kr::DocumentMgr::get();
+    if (!documents.isValid(document))
+        return false;
+    for (const auto& asset : document->assets())
+        if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+            session->setClosing(true);
+    const bool closed = documents.closeDocument(document);
+    if (!closed)
+        for (const auto& asset : document->assets())
+            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+                session->setClosing(false);
+    drain();
+    if (closed && !activeSession()) {
+        // The window shows the next open design, as the application's tabs would.
+        for (std::size_t i = documents.documents(); i-- > 0;)
+            if (setCurrent(documents.document(i)))
+                break;
+    }
+    return closed;
+}
+
+bool Host::setCurrent(Kr::Document* document)
+{
+    if (!Kr::DocumentMgr::get().isValid(document) || !document->activeAsset())
+        return false;
+    Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
+    Kv::SessionMgr* window = primaryWindow();
+    if (!session || !window->currentAssetSession(session))
+        return false;
+    // A window activated while it showed nothing stays inactive until it has a session to show.
+    if (!window->active())
+        window->activate();
+    drain();
+    return true;
+}
+
+Kv::AssetSession* Host::activeSession() const
+{
+    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
+    return window ? window->activeAssetSession() : nullptr;
+}
+
+Kv::CommandMgr* Host::commandManager() const
+{
+    Kv::AssetSession* session = activeSession();
+    return session ? session->commandManager() : nullptr;
+}
+
+Kr::TextCommandResult Host::run(std::wstring_view line)
+{
+    Kr::TextCommandMgr::Options options;
+    options.echo = false;
+    Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
+    drain();
+    return result;
+}
+
+void Host::cancelRunningCommand()
+{
+    for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()}) {
+        Kv::CommandBase* top = manager ? manager->activeCommand() : nullptr;
+        if (top && top->commandDefinition()
+            && top->commandDefinition()->id() != Kv::CommandDefinition::selectCommandId())
+            top->destroy(Kv::CommandBase::eCancelled);
+    }
+    drain();
+}
+
+void Host::drain()
+{
+    QCoreApplication::processEvents();
+    Kr::Application::get()->runUntilIdle();
+}
+
+std::wstring Host::describe(const Kr::Document* document)
+{
+    std::wstring text = L"Design " + document->displayName() + L":\n";
+    const std::wstring design = Kr::fromUtf8(document->snapshot().toString());
+    if (design.empty())
+        text += L"  (empty)\n";
+    for (std::size_t begin = 0; begin < design.size();) {
+        const std::size_t end = std::min(design.find(L'\n', begin), design.size());
+        text += L"  " + design.substr(begin, end - begin) + L"\n";
+        begin = end + 1;
+    }
+
+    text += L"Undo:\n";
+    const auto steps = document->transactionMgr()->sessionTransaction()->steps();
+    if (steps.empty())
+        text += L"  (none)\n";
+    for (const auto& [step, undone] : steps)
+        text += L"  " + step->userName() + (undone ? L" (undone)\n" : L"\n");
+    return text;
+}
+
+} // namespace KvHost

@@ -1,0 +1,69 @@
+#pragma once
+// The console host: the application that loads the library, starts and stops its work, owns the
+// documents and drives the deferred work, without a user interface.
+
+#include "Foundation/Text/TextCommandResult.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Kr {
+class Document;
+} // namespace Kr
+
+namespace Kv {
+class AssetSession;
+class CommandMgr;
+} // namespace Kv
+
+namespace KvHost {
+
+/// The application in a console. While it lives the library runs as inside the desktop
+/// application: the add-in is initialised, the framework, the sessions and the global command
+/// manager are started, and the host's own command definitions ("CommitCommand",
+/// "CancelCommand", "SelectCommand") and text commands are registered. Made and used on one thread,
+/// which becomes the user-interface thread; one at a time in a process.
+///
+/// Destroying it closes every open document (each session told it is closing), then stops the
+/// library's work in the reverse order of its start.
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    /// Opens a new document holding one design asset, makes its session the current one and
+    /// drains the deferred work.
+    Kr::Document* openDocument(const std::wstring& name);
+    /// `openDocument` with a small sample design: a base plate entity, not undoable.
+    Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
+    /// Tells the document's sessions that they are closing, closes the document and drains the
+    /// deferred work. False when the document is not open or a listener refused to close it.
+    bool closeDocument(Kr::Document* document);
+    /// Makes the session of the document's active asset current. False when it may not become so.
+    bool setCurrent(Kr::Document* document);
+
+    /// The active asset session of the primary window, or null.
+    Kv::AssetSession* activeSession() const;
+    /// The command manager of the active session, or null.
+    Kv::CommandMgr* commandManager() const;
+
+    /// Runs one text-command line as a user types it, then drains the deferred work.
+    Kr::TextCommandResult run(std::wstring_view line);
+    /// Ends the running command, if any, as cancelled, and drains the deferred work.
+    void cancelRunningCommand();
+    /// Delivers the delayed events and runs the task lists until no work is left.
+    void drain();
+
+    /// The document's design, one entity a line, then its undo entries, oldest first, each marked
+    /// when it is undone.
+    static std::wstring describe(const Kr::Document* document);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace KvHost

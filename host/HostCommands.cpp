@@ -1,0 +1,168 @@
+#include "HostCommands.h"
+
+#include "CommandFramework/Command.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Common/Info/Info.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+
+#include "Foundation/Test/TestMgr.h"
+#include "Foundation/Text/TextCommand.h"
+
+#include <functional>
+#include <string>
+
+namespace KvHost {
+
+namespace {
+
+const std::wstring kCommitId = L"CommitCommand";
+const std::wstring kCancelId = L"CancelCommand";
+
+/// The descriptor of a host definition; the definition deletes it.
+Kv::Info* ownedInfo(const std::wstring& id, const std::wstring& name)
+{
+    auto* info = new Kv::Info(id, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+/// A read-only definition whose commands come from a function: the host's definitions differ
+/// only in the command they make.
+class HostDefinition final : public Kv::CommandDefinition {
+public:
+    using Factory = std::function<Kv::CommandBase*(Kv::CommandDefinition*, Kv::CommandContext*)>;
+
+    HostDefinition(const std::wstring& id, const std::wstring& name, Factory factory)
+        : Kv::CommandDefinition(ownedInfo(id, name), true)
+        , m_factory(std::move(factory))
+    {
+        // A read-only command leaves the alerts of the command it follows alone.
+        readonly(true);
+    }
+    ~HostDefinition() override = default;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return m_factory(this, context); }
+
+private:
+    Factory m_factory;
+};
+
+/// Runs in place, beside the stack, and ends the command on top of it with its reason. The
+/// default command stays: ending it would only start it again.
+class EndRunningCommand final : public Kv::Command {
+public:
+    EndRunningCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context,
+                      Kv::CommandBase::ETerminationReason reason)
+        : Kv::Command(definition, context)
+        , m_reason(reason)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override
+    {
+        Kv::CommandMgr* manager = Kv::CommandMgr::find(assetSession());
+        Kv::CommandBase* top = manager ? manager->activeCommand() : nullptr;
+        if (!top || top == this || manager->isCommandBeingDestroyed(top))
+            return;
+        if (top->commandDefinition() && top->commandDefinition()->id() == Kv::CommandDefinition::selectCommandId())
+            return;
+        top->destroy(m_reason);
+    }
+
+    Kv::CommandBase::ETerminationReason m_reason;
+};
+
+/// The idle command: it stays on the stack, does nothing, and gives way to every other command.
+class SelectCommand final : public Kv::CommandBase {
+public:
+    SelectCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+};
+
+/// Gives every command manager the select command as its default and its next command.
+class DefaultCommandSite final : public Kv::CommandEventSite {
+public:
+    explicit DefaultCommandSite(Kv::CommandDefinition* select)
+        : m_select(select)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~DefaultCommandSite() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+    {
+        if (!event->defaultCommand())
+            event->defaultCommand(m_select);
+    }
+
+    Kv::CommandDefinition* m_select;
+};
+
+/// Switches a session to the environment that a command asks for, as the workspace switcher would.
+class PreferredEnvironmentSite final : public Kv::PreferredEnvironmentEventSite {
+public:
+    PreferredEnvironmentSite() { Kv::PreferredEnvironmentEventSource::get().subscribe(this); }
+    ~PreferredEnvironmentSite() override { Kv::PreferredEnvironmentEventSource::get().unsubscribe(this); }
+
+private:
+    void activatePreferredEnvironment(Kv::PreferredEnvironmentEvent* event) override
+    {
+        if (event->assetSession() && event->environmentDef())
+            event->assetSession()->activateEnvironment(event->environmentDef());
+    }
+};
+
+Kr::TextCommandResult runSelfCheck(const Kr::TextCommandParameters& parameters)
+{
+    if (parameters.parameters() == 0)
+        return Kr::TextCommandResult(1, L"Name the self-check to run");
+    const std::wstring& name = parameters.parameter(0);
+    const Kr::Test::TestResult result = Kr::Test::TestMgr::get().run(name);
+    if (!result.found)
+        return Kr::TextCommandResult(1, L"There is no self-check " + name);
+    std::wstring message =
+        name + (result.passed() ? L": passed, " : L": failed, ") + std::to_wstring(result.checkCount) + L" checks";
+    for (const auto& failure : result.failures)
+        message += L"\n  " + failure.message;
+    return Kr::TextCommandResult(result.passed() ? 0 : 1, message);
+}
+
+} // namespace
+
+struct HostCommands::Items {
+    HostDefinition commit{kCommitId, L"OK", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                              return new EndRunningCommand(definition, context, Kv::CommandBase::eCompleted);
+                          }};
+    HostDefinition cancel{kCancelId, L"Cancel", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                              return new EndRunningCommand(definition, context, Kv::CommandBase::eCancelled);
+                          }};
+    HostDefinition select{Kv::CommandDefinition::selectCommandId(), L"Select",
+                          [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                              return new SelectCommand(definition, context);
+                          }};
+    DefaultCommandSite defaultCommand{&select};
+    PreferredEnvironmentSite preferredEnvironment;
+    Kr::FunctionTextCommand selfCheck{L"Host", L"SelfCheck", L"Run the self-check of the given name", &runSelfCheck};
+};
+
+HostCommands::HostCommands()
+    : m_items(std::make_unique<Items>())
+{
+}
+
+HostCommands::~HostCommands() = default;
+
+} // namespace KvHost

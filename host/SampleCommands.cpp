@@ -1,0 +1,111 @@
+#include "SampleCommands.h"
+
+#include "CommandFramework/Command.h"
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "Common/Info/Info.h"
+#include "Sessions/AssetSession.h"
+
+#include "Foundation/UniqueString.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+
+#include <string>
+
+namespace KvHost {
+
+namespace {
+
+Kr::UniqueString* nameArgument()
+{
+    return Kr::UniqueString::find("Name", true);
+}
+
+Kr::UniqueString* diameterArgument()
+{
+    return Kr::UniqueString::find("Diameter", true);
+}
+
+Kr::Entity* firstPlate(Kr::Asset* asset)
+{
+    const Kr::EntityMetaType* plate = Kr::EntityMetaType::find(SampleCommands::plateType());
+    for (Kr::Entity* entity : asset->entities())
+        if (entity->metaType() == plate)
+            return entity;
+    return nullptr;
+}
+
+class AddHoleCommand final : public Kv::Command {
+public:
+    AddHoleCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Add hole"; }
+
+    void onExecute(Kr::Status& status) override
+    {
+        Kv::AssetSession* session = assetSession();
+        Kr::Asset* asset = session ? session->asset() : nullptr;
+        Kr::Entity* plate = asset ? firstPlate(asset) : nullptr;
+        if (!plate) {
+            status.addError(L"There is no plate to add a hole to");
+            return;
+        }
+        std::wstring name;
+        double diameter = 0;
+        const Kv::CommandContext* context = commandContext();
+        if (!context->argument(nameArgument(), Kv::CommandContext::eString, &name) || name.empty()) {
+            status.addError(L"A hole needs a name");
+            return;
+        }
+        if (!context->argument(diameterArgument(), Kv::CommandContext::eDouble, &diameter) || !(diameter > 0)) {
+            status.addError(L"A hole needs a diameter above 0");
+            return;
+        }
+
+        beginTransaction(false);
+        Kr::StrongRef<Kr::Entity> hole =
+            asset->createEntity(Kr::EntityMetaType::find(SampleCommands::holeType()), plate);
+        hole->setValue("name", name);
+        hole->setValue("diameter", diameter);
+        commitTransaction(false, false);
+    }
+};
+
+class AddHoleDefinition final : public Kv::CommandDefinition {
+public:
+    AddHoleDefinition()
+        : Kv::CommandDefinition(describe(), true)
+    {
+    }
+    ~AddHoleDefinition() override = default;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return new AddHoleCommand(this, context); }
+
+private:
+    static Kv::Info* describe()
+    {
+        auto* info = new Kv::Info(L"AddHoleCommand", L"Hole", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        return info;
+    }
+};
+
+} // namespace
+
+struct SampleCommands::Items {
+    AddHoleDefinition addHole;
+};
+
+SampleCommands::SampleCommands()
+    : m_items(std::make_unique<Items>())
+{
+}
+
+SampleCommands::~SampleCommands() = default;
+
+} // namespace KvHost
