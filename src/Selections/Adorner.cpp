@@ -49,8 +49,12 @@ void Adorner::reactivate()
 
 void Adorner::id(const Kr::UniqueString* newId)
 {
-    if (m_manager)
-        m_manager->changeId(Kr::StrongRef<Adorner>(this), m_id, newId);
+    if (m_manager) {
+        // A reference made here and dropped again would delete an adorner that nobody holds yet
+        // (one that names itself in its constructor), so one is made only for the index to keep.
+        const bool indexed = newId && (newId == m_id || !m_manager->find(newId));
+        m_manager->changeId(indexed ? Kr::StrongRef<Adorner>(this) : Kr::StrongRef<Adorner>(), m_id, newId);
+    }
     m_id = newId;
 }
 
@@ -186,7 +190,7 @@ void AdornerMgr::changeId(const Kr::StrongRef<Adorner>& adorner, const Kr::Uniqu
 {
     if (oldId)
         m_idIndex.erase(oldId);
-    if (newId)
+    if (newId && adorner)
         m_idIndex.emplace(newId, adorner);
 }
 

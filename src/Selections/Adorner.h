@@ -37,8 +37,8 @@ public:
     bool isActive() const { return m_active; }
 
     const Kr::UniqueString* id() const { return m_id; }
-    /// Re-indexes the adorner under the new id in its manager, when it has one. The adorner must
-    /// already be held by a strong reference.
+    /// Re-indexes the adorner under the new id in its manager, when it has one. May be called
+    /// before anyone holds the adorner, from its constructor too.
     void id(const Kr::UniqueString* newId);
 
     /// May be null.

@@ -104,10 +104,6 @@ public:
     const std::shared_ptr<SelectionNotification>& highlightEndNotification() const { return m_highlightEnd; }
 
 private:
-    friend class HighlightSetHandler;
-    friend class SelectionSetHandler;
-    friend class ResilientSetHandler;
-
     explicit SelectionMgr(AssetSession* session);
     ~SelectionMgr() override;
     SelectionMgr(const SelectionMgr&) = delete;

@@ -122,6 +122,23 @@ TEST_F(AdornerTest, TheIdIndexKeepsTheFirstAdornerOfAnIdAndErasesByTheId)
     EXPECT_EQ(adorners->find(Kr::UniqueString::find("renamed")), first);
 }
 
+TEST_F(AdornerTest, AnAdornerMayNameItselfBeforeAnyoneHoldsIt)
+{
+    struct Named : TestAdorner {
+        Named(Kv::AdornerMgr* manager, const char* name)
+            : TestAdorner(manager)
+        {
+            id(Kr::UniqueString::find(name));
+        }
+    };
+    auto first = Kr::StrongRef<Named>(new Named(adorners, "grid"));
+    auto second = Kr::StrongRef<Named>(new Named(adorners, "grid"));
+    EXPECT_EQ(adorners->find(Kr::UniqueString::find("grid")), first);
+    EXPECT_EQ(second->refCount(), 1);
+    first->id(Kr::UniqueString::find("grid"));
+    EXPECT_EQ(adorners->find(Kr::UniqueString::find("grid")), first);
+}
+
 TEST_F(AdornerTest, SceneRootsNeedASceneAndALayer)
 {
     auto adorner = make();
