@@ -1,0 +1,175 @@
+#include "SessionFixture.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "Common/Info/Info.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentDefinitionFacade.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/Environments/EnvironmentState.h"
+
+#include <deque>
+
+namespace {
+
+/// Descriptors outlive the definitions that point to them.
+Kv::Info* infoFor(const std::wstring& id)
+{
+    static std::deque<Kv::Info> infos;
+    return &infos.emplace_back(id, id + L" name", static_cast<Kr::ImageSetResource*>(nullptr));
+}
+
+class Workspace final : public Kv::EnvironmentDefinition {
+public:
+    explicit Workspace(const std::wstring& id)
+        : Kv::EnvironmentDefinition(infoFor(id), id + L" analytics")
+    {
+    }
+    ~Workspace() override = default;
+};
+
+class Command final : public Kv::CommandDefinition {
+public:
+    explicit Command(const std::wstring& id)
+        : Kv::CommandDefinition(infoFor(id), true)
+    {
+    }
+    ~Command() override = default;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+};
+
+struct Listener : Kv::EnvironmentEventSite {
+    Listener() { Kv::EnvironmentEventSource::get().subscribe(this); }
+    ~Listener() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+    std::vector<std::string> heard;
+    void environmentActivate(Kv::EnvironmentStateEvent* event) override
+    {
+        heard.push_back("activate " + std::to_string(event->timing()));
+    }
+    void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+    {
+        heard.push_back("deactivate " + std::to_string(event->timing()));
+    }
+    void environmentRegister(Kv::EnvironmentEvent*) override { heard.push_back("register"); }
+    void environmentUnregister(Kv::EnvironmentEvent*) override { heard.push_back("unregister"); }
+};
+
+} // namespace
+
+TEST_F(SessionTest, AnEnvironmentIsNamedByItsDescriptorAndAnIdRegistersOnce)
+{
+    Listener listener;
+    Workspace design(L"DesignEnvironment");
+    Workspace twin(L"DesignEnvironment");
+    auto& registry = *Kv::EnvironmentDefinitionMgr::get();
+
+    EXPECT_EQ(design.id(), L"DesignEnvironment");
+    EXPECT_EQ(design.facade()->environmentName(), QString("DesignEnvironment name"));
+    EXPECT_EQ(registry.findEnvironmentDefinitionById(L"DesignEnvironment"), &design);
+    EXPECT_FALSE(registry.findEnvironmentDefinition(&twin));
+    EXPECT_EQ(listener.heard, std::vector<std::string>{"register"});
+}
+
+TEST_F(SessionTest, ActivatingAStateBlocksWhatTheEnvironmentListsAndDeactivatingLiftsIt)
+{
+    Command listed(L"ListedCommand");
+    Command blockedBefore(L"BlockedBeforeCommand");
+    Command other(L"OtherCommand");
+    Workspace workspace(L"SheetEnvironment");
+    workspace.addDefinition(L"ListedCommand");
+    workspace.addDefinition(L"BlockedBeforeCommand");
+    blockedBefore.block();
+    blockedBefore.block();
+    auto* session = activate(open(L"Sheet"));
+    Listener listener;
+
+    session->activateEnvironment(&workspace);
+    auto* state = session->activeEnvironmentState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isActive());
+    EXPECT_TRUE(listed.isBlocked());
+    // An already blocked definition loses one block instead of gaining another.
+    EXPECT_EQ(blockedBefore.blockCount(), 1);
+    EXPECT_FALSE(other.isBlocked());
+    EXPECT_TRUE(workspace.facade()->isActive());
+    EXPECT_EQ(session->activeEnvironment(), &workspace);
+
+    state->deactivate();
+    EXPECT_FALSE(listed.isBlocked());
+    EXPECT_EQ(blockedBefore.blockCount(), 0);
+    EXPECT_FALSE(workspace.facade()->isActive());
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
+}
+
+TEST_F(SessionTest, SwitchingEnvironmentsMovesTheNewStateToTheFrontAndRemembersWhereItCameFrom)
+{
+    Workspace first(L"FirstEnvironment");
+    Workspace second(L"SecondEnvironment");
+    auto* session = activate(open(L"Switched"));
+
+    session->activateEnvironment(&first);
+    auto* firstState = session->activeEnvironmentState();
+    session->activateEnvironment(&second);
+    auto* secondState = session->activeEnvironmentState();
+
+    EXPECT_EQ(session->environmentStates(), (std::vector<Kv::EnvironmentState*>{secondState, firstState}));
+    EXPECT_EQ(secondState->previousState(), firstState);
+    EXPECT_FALSE(firstState->isActive());
+    EXPECT_TRUE(secondState->isActive());
+
+    // Choosing the front environment again keeps the order; selecting only leaves it as it is.
+    session->activateEnvironment(&second, true);
+    EXPECT_EQ(session->environmentStates().front(), secondState);
+    EXPECT_TRUE(secondState->isActive());
+}
+
+TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
+{
+    auto* session = activate(open(L"Orphan"));
+    Kv::EnvironmentState* state = nullptr;
+    {
+        Workspace gone(L"GoneEnvironment");
+        session->activateEnvironment(&gone);
+        state = session->activeEnvironmentState();
+        state->deactivate();
+    }
+    EXPECT_EQ(state->environmentDefinition(), nullptr);
+    EXPECT_EQ(session->activeEnvironment(), nullptr);
+
+    state->activate();
+    state->suspend();
+    EXPECT_TRUE(state->isActive());
+    EXPECT_TRUE(state->isSuspended());
+}
+
+TEST_F(SessionTest, TheCopyCameraPreferenceSpreadsAlongReturnStatesAndStopsAtALoop)
+{
+    Workspace a(L"AEnvironment");
+    Workspace b(L"BEnvironment");
+    Workspace c(L"CEnvironment");
+    auto* session = sessionOf(open(L"Chain"));
+    auto* first = session->environmentState(&a);
+    auto* second = session->environmentState(&b);
+    auto* third = session->environmentState(&c);
+
+    first->returnState(second);
+    second->returnState(third);
+    first->copyCameraOnReturn(true);
+    EXPECT_TRUE(second->copyCameraOnReturn());
+    EXPECT_TRUE(third->copyCameraOnReturn());
+
+    // Two states that return to each other: the walk must end.
+    third->returnState(second);
+    first->copyCameraOnReturn(false);
+    EXPECT_FALSE(second->copyCameraOnReturn());
+    EXPECT_FALSE(third->copyCameraOnReturn());
+
+    // A state that dies leaves no one pointing at it.
+    auto* loose = Kv::EnvironmentState::make(session, &a);
+    first->returnState(loose);
+    first->previousState(loose);
+    loose->destroy();
+    EXPECT_EQ(first->returnState(), nullptr);
+    EXPECT_EQ(first->previousState(), nullptr);
+}

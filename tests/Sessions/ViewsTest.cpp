@@ -1,0 +1,243 @@
+#include "SessionFixture.h"
+
+#include "Sessions/InteractionEvents.h"
+#include "Sessions/OccurrenceTreeCleanup.h"
+#include "Sessions/Views/Transition.h"
+#include "Sessions/Views/ViewUtility.h"
+
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Clock.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Writes down what a transition does to its task and its listeners, in order.
+struct Log {
+    std::vector<std::string> lines;
+    std::vector<double> values;
+};
+
+class RecordingTask final : public Kv::TransitionTask {
+public:
+    RecordingTask(Kv::Transition* transition, Log& log)
+        : Kv::TransitionTask(transition)
+        , m_log(log)
+    {
+    }
+
+protected:
+    ~RecordingTask() override = default;
+    void onTransitionBegin() override { m_log.lines.push_back("task begin"); }
+    void onTransition(double t) override
+    {
+        m_log.lines.push_back("task step");
+        m_log.values.push_back(t);
+        // A task reacting to the animation can neither open nor close a bracket.
+        EXPECT_EQ(Kv::TransitionMgr::get().beginTransition(), nullptr);
+        Kv::TransitionMgr::get().endTransition();
+    }
+    void onTransitionEnd() override { m_log.lines.push_back("task end"); }
+    void onPreDelete() override { m_log.lines.push_back("task deleted"); }
+
+private:
+    Log& m_log;
+};
+
+struct TransitionListener : Kv::TransitionEventSite {
+    explicit TransitionListener(Log& log)
+        : log(log)
+    {
+        Kv::TransitionEventSource::get().subscribe(this);
+    }
+    ~TransitionListener() override { Kv::TransitionEventSource::get().unsubscribe(this); }
+    void onAnimationBegin(Kv::TransitionEvent*) override { log.lines.push_back("begin event"); }
+    void onAnimate(Kv::TransitionEvent*) override { log.lines.push_back("animate event"); }
+    void onAnimationEnd(Kv::TransitionEvent*) override { log.lines.push_back("end event"); }
+    Log& log;
+};
+
+struct InteractionListener : Kv::InteractionEventSite {
+    explicit InteractionListener(Log& log)
+        : log(log)
+    {
+        Kv::InteractionEventSource::get().subscribe(this);
+    }
+    ~InteractionListener() override { Kv::InteractionEventSource::get().unsubscribe(this); }
+    void startInteraction(Kv::InteractionEvent* event) override
+    {
+        log.lines.push_back("start " + std::to_string(event->interaction()));
+    }
+    void endInteraction(Kv::InteractionEvent* event) override
+    {
+        log.lines.push_back("end " + std::to_string(event->interaction()));
+    }
+    Log& log;
+};
+
+} // namespace
+
+TEST_F(SessionTest, NestedTransitionsPlayOnceWhenTheOutermostBracketCloses)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    auto* session = activate(open(L"Viewed"));
+    Log log;
+    TransitionListener transitions(log);
+    InteractionListener interactions(log);
+    auto& manager = Kv::TransitionMgr::get();
+
+    auto* transition = manager.beginTransition();
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(manager.beginTransition(), transition);
+    auto* task = new RecordingTask(transition, log);
+    transition->add(task);
+    transition->add(task);
+    manager.endTransition();
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(manager.currentTransition(), transition);
+
+    manager.endTransition();
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+    EXPECT_FALSE(manager.isTransitioning());
+    EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+
+    ASSERT_GE(log.values.size(), 2u);
+    EXPECT_EQ(log.values.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
+    std::vector<std::string> expected{"start 5", "begin event", "task begin"};
+    for (std::size_t step = 0; step < log.values.size(); ++step) {
+        expected.push_back("task step");
+        expected.push_back("animate event");
+    }
+    expected.insert(expected.end(), {"task end", "end event", "task deleted", "end 5"});
+    EXPECT_EQ(log.lines, expected);
+
+    // A surplus close is ignored.
+    manager.endTransition();
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+}
+
+TEST_F(SessionTest, ATransitionWithoutTasksStillAnnouncesItsEndAndTheInteraction)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    activate(open(L"Still"));
+    Log log;
+    TransitionListener transitions(log);
+    InteractionListener interactions(log);
+
+    Kv::TransitionMgr::get().beginTransition();
+    Kv::TransitionMgr::get().endTransition();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"start 5", "end event", "end 5"}));
+}
+
+TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)
+{
+    auto* document = open(L"Two");
+    auto* first = sessionOf(document);
+    auto* second = Kv::SessionMgr::assetSession(addDesign(document, L"Other"));
+
+    Kv::InteractionEvent orbit(first, static_cast<Kv::InteractionEvent::EInteraction>(3));
+    EXPECT_EQ(orbit.duration(), 0);
+    EXPECT_FALSE(orbit.gesture());
+    Kv::InteractionEventSource::get().fireStartInteraction(&orbit);
+    Kv::InteractionEvent transition(first, Kv::InteractionEvent::eViewTransition);
+    Kv::InteractionEventSource::get().fireStartInteraction(&transition);
+    EXPECT_EQ(first->currentInteraction(), Kv::InteractionEvent::eViewTransition);
+    EXPECT_EQ(second->currentInteraction(), Kv::InteractionEvent::eNone);
+
+    Kv::InteractionEvent otherEnd(second, Kv::InteractionEvent::eViewTransition);
+    Kv::InteractionEventSource::get().fireEndInteraction(&otherEnd);
+    EXPECT_EQ(first->currentInteraction(), Kv::InteractionEvent::eViewTransition);
+    Kv::InteractionEventSource::get().fireEndInteraction(&transition);
+    EXPECT_EQ(first->currentInteraction(), Kv::InteractionEvent::eNone);
+}
+
+TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessActivatedAgain)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(2);
+    auto* left = open(L"Left");
+    auto* shown = open(L"Shown");
+    auto& leftScene = sceneOf(left->assets().front().get());
+    auto& shownScene = sceneOf(shown->assets().front().get());
+    activate(left);
+    primary()->currentAssetSession(sessionOf(shown));
+
+    EXPECT_TRUE(leftScene.SilentQuorvelOccurrenceManager());
+    EXPECT_FALSE(shownScene.SilentQuorvelOccurrenceManager());
+    // The delay in force when the wait began counts, not a later one.
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(10);
+    clock.advance(119s);
+    Kr::Application::get()->runIdlePass();
+    EXPECT_TRUE(leftScene.ActiveQuorvelOccurrenceManager());
+    clock.advance(1s);
+    Kr::Application::get()->runIdlePass();
+    EXPECT_FALSE(leftScene.ActiveQuorvelOccurrenceManager());
+    EXPECT_FALSE(Kv::OccurrenceTreeCleanupController::get()->isPending(&leftScene));
+
+    // Coming back switches the tree on again; leaving once more starts another wait, which the
+    // next return interrupts before it is due.
+    primary()->currentAssetSession(sessionOf(left));
+    EXPECT_TRUE(leftScene.ActiveQuorvelOccurrenceManager());
+    EXPECT_TRUE(Kv::OccurrenceTreeCleanupController::get()->isPending(&shownScene));
+    primary()->currentAssetSession(sessionOf(shown));
+    EXPECT_FALSE(Kv::OccurrenceTreeCleanupController::get()->isPending(&shownScene));
+    clock.advance(20min);
+    Kr::Application::get()->runIdlePass();
+    EXPECT_TRUE(shownScene.ActiveQuorvelOccurrenceManager());
+}
+
+TEST_F(SessionTest, ClosingADesignInterruptsItsPendingCleanupWhateverTheDelay)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(1);
+    auto* left = open(L"Closed later");
+    auto* adapter = &sceneOf(left->assets().front().get());
+    activate(left);
+    primary()->currentAssetSession(sessionOf(open(L"Front")));
+    ASSERT_TRUE(Kv::OccurrenceTreeCleanupController::get()->isPending(adapter));
+
+    // Lowering the delay below one minute must not leave the task to run on a closed design.
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(0);
+    Kr::DocumentMgr::get().closeDocument(left);
+    EXPECT_FALSE(Kv::OccurrenceTreeCleanupController::get()->isPending(adapter));
+    clock.advance(5min);
+    Kr::Application::get()->runIdlePass();
+}
+
+TEST_F(SessionTest, WithADelayBelowOneMinuteALeftDesignIsSilencedAtOnce)
+{
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(0);
+    auto* left = open(L"Silenced");
+    activate(left);
+    primary()->currentAssetSession(sessionOf(open(L"Ahead")));
+    auto& scene = sceneOf(left->assets().front().get());
+    EXPECT_TRUE(scene.SilentQuorvelOccurrenceManager());
+    EXPECT_FALSE(Kv::OccurrenceTreeCleanupController::get()->isPending(&scene));
+}
+
+TEST(ViewUtilityTest, QuestionsGetTheirDefaultsWithoutCompanionsAndTheLastAnswerOtherwise)
+{
+    auto utility = Kv::ViewUtility::make();
+    EXPECT_EQ(utility->getViewMgr(nullptr), nullptr);
+    EXPECT_FALSE(utility->graphicsViewExists(nullptr));
+    EXPECT_TRUE(utility->isSelectionAllowed());
+
+    int first = 0;
+    utility->selectionAllowedNotification()->subscribe(&first, [](bool& allowed) { allowed = false; });
+    utility->viewAvailabilityNotification()->subscribe(
+        &first, [](Kv::ViewUtility::ViewAvailability& asked) { asked.exists = true; });
+    EXPECT_FALSE(utility->isSelectionAllowed());
+    EXPECT_TRUE(utility->graphicsViewExists(nullptr));
+
+    // A copy shares the questions with the original, and so their subscribers.
+    const Kv::ViewUtility copy(*utility);
+    EXPECT_FALSE(copy.isSelectionAllowed());
+    EXPECT_TRUE(copy.graphicsViewExists(nullptr));
+}
