@@ -1,0 +1,151 @@
+#include "SessionFixture.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Common/Info/Info.h"
+#include "Selections/SelectionMgr.h"
+#include "Sessions/ActiveAssetUtils.h"
+
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
+#include "Services/CloudFileStore.h"
+#include "Services/ProblemReporting.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+/// A command that stays on its manager's stack until something ends it.
+class StayingCommand final : public Kv::CommandBase {
+public:
+    StayingCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+    ECommandType commandType() const override { return eOrdinary; }
+};
+
+class StayingDefinition final : public Kv::CommandDefinition {
+public:
+    StayingDefinition()
+        : Kv::CommandDefinition(info(), true)
+    {
+    }
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return new StayingCommand(this, context); }
+
+private:
+    static Kv::Info* info()
+    {
+        static Kv::Info descriptor(L"StayingCommand", L"Staying", static_cast<Kr::ImageSetResource*>(nullptr));
+        return &descriptor;
+    }
+};
+
+struct EndListener : Kv::CommandEventSite {
+    EndListener() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~EndListener() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent* event) override { reasons.push_back(event->reason()); }
+    std::vector<int> reasons;
+};
+
+void runTasks()
+{
+    for (int round = 0; round < 20 && Kr::Application::get()->runIdlePass(); ++round) {}
+}
+
+} // namespace
+
+TEST_F(SessionTest, ClosingADocumentUnderARunningCommandEndsTheCommandWithItsSession)
+{
+    StayingDefinition definition;
+    auto* document = open(L"Busy");
+    auto* session = activate(document);
+    Kv::CommandContext context(Kv::CommandContext::eNoAccessPoint);
+    context.assetSession(session);
+    ASSERT_TRUE(session->commandManager()->executeCommand(&definition, context).isOk());
+    ASSERT_NE(session->commandManager()->activeCommand(), nullptr);
+    EndListener ends;
+
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    runTasks();
+    EXPECT_EQ(ends.reasons, std::vector<int>{Kv::CommandBase::eSessionEnded});
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+    EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+    EXPECT_EQ(Kv::ActiveAssetUtils::asset(), nullptr);
+}
+
+TEST_F(SessionTest, TheActiveAssetsAnswersFallBackToTheirDefaultsWithoutADesign)
+{
+    EXPECT_EQ(Kv::ActiveAssetUtils::assetSession(), nullptr);
+    EXPECT_EQ(Kv::ActiveAssetUtils::selectionSet(), nullptr);
+    EXPECT_EQ(Kv::ActiveAssetUtils::activeAnnotationSize(), 0.5);
+    EXPECT_EQ(Kv::ActiveAssetUtils::activeDefaultTolerance(), 0.01);
+    EXPECT_EQ(Kv::ActiveAssetUtils::findSimpleLengthUnit(), &Kr::Units::SimpleUnit::centimeter());
+    EXPECT_EQ(Kv::ActiveAssetUtils::findSimpleAngleUnit(), &Kr::Units::SimpleUnit::degree());
+    EXPECT_EQ(Kv::ActiveAssetUtils::getActiveCloudFile(), nullptr);
+
+    // No set and no session: the answer is false, the flags untouched, and no cached answer of an
+    // earlier set is handed out.
+    bool fromReference = true;
+    bool allHaveTargets = false;
+    EXPECT_FALSE(Kv::ActiveAssetUtils::isSelectionSetReadonly(nullptr, &fromReference, &allHaveTargets));
+    EXPECT_TRUE(fromReference);
+    EXPECT_FALSE(allHaveTargets);
+}
+
+TEST_F(SessionTest, TheActiveSessionsSetsAndAReadOnlyAnswerCachedUntilTheSetChanges)
+{
+    auto* document = open(L"Read only");
+    auto* session = activate(document);
+    auto* set = Kv::ActiveAssetUtils::selectionSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set, session->selectionManager()->selectionSet());
+    EXPECT_EQ(Kv::ActiveAssetUtils::highlightSet(), session->selectionManager()->highlightSet());
+
+    auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+    set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+    EXPECT_FALSE(Kv::ActiveAssetUtils::isSelectionSetReadonly(set));
+    document->readOnly(true);
+    EXPECT_FALSE(Kv::ActiveAssetUtils::isSelectionSetReadonly(set));
+    Kv::ActiveAssetUtils::selectionSetChanged();
+    EXPECT_TRUE(Kv::ActiveAssetUtils::isSelectionSetReadonly(set));
+    // Another set is answered afresh and leaves the cache alone.
+    Kr::SelectionSet other;
+    EXPECT_FALSE(Kv::ActiveAssetUtils::isSelectionSetReadonly(&other));
+    document->readOnly(false);
+    EXPECT_TRUE(Kv::ActiveAssetUtils::isSelectionSetReadonly(set));
+}
+
+TEST_F(SessionTest, TheFileSizeGoesToTheProblemReportInWholeKilobytes)
+{
+    auto& ferl = Kr::FerlWrapper::get();
+    auto* document = open(L"Sized");
+    Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+    EXPECT_EQ(ferl.activeFileSize(), L"New Document/Not saved");
+
+    const auto file = std::filesystem::temp_directory_path() / "sized.kvd";
+    for (const auto& [bytes, recorded] : {std::pair{1023, L"0KB"}, std::pair{5000, L"4KB"}}) {
+        std::ofstream(file, std::ios::binary) << std::string(bytes, 'x');
+        document->filePath(file.wstring());
+        Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+        EXPECT_EQ(ferl.activeFileSize(), recorded);
+    }
+
+    // A saved file that is gone, or a folder, records nothing.
+    std::filesystem::remove(file);
+    Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+    EXPECT_EQ(ferl.activeFileSize(), L"4KB");
+    document->filePath(std::filesystem::temp_directory_path().wstring());
+    Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+    EXPECT_EQ(ferl.activeFileSize(), L"4KB");
+}
