@@ -77,3 +77,26 @@ TEST_F(SelectionTest, ACopiedSelectionEventKeepsItsSelectionAlive)
     EXPECT_FALSE(static_cast<Kv::SelectionPermittedQueryEvent*>(copy.get())->permitted());
     EXPECT_EQ(copy->selectionManager(), manager);
 }
+
+TEST(SelectionRegistrationsTest, TheClassesAreKnownByNameWhileTheRegistrationsLive)
+{
+    const char* names[] = {"Kv::Adorner",
+                           "Kv::SelectionAdornerBase",
+                           "Kv::AdornedSelectionSession",
+                           "Kv::AnySelectionFilter",
+                           "Kv::CommandSelectionFilter",
+                           "Kv::CompositeSelectionFilter",
+                           "Kv::InteractiveCommandSelectionFilter",
+                           "Kv::SelectionSession",
+                           "Kv::CommandInputSetEvent"};
+    // The start-up list holds them while the library is loaded; a second set of registrations
+    // stands in for them and leaves by identity, the start-up list's staying.
+    const bool loaded = Kr::InterfaceRegister::find("Kv::CompositeSelectionFilter") != nullptr;
+    {
+        Kv::SelectionRegistrations selections;
+        for (const char* name : names)
+            EXPECT_TRUE(Kr::InterfaceRegister::find(name)) << name;
+    }
+    for (const char* name : names)
+        EXPECT_EQ(Kr::InterfaceRegister::find(name) != nullptr, loaded) << name;
+}
