@@ -1,0 +1,137 @@
+#include "CommandFixture.h"
+
+#include "Foundation/Files/PathInfo.h"
+#include "ProblemReport/ProblemReport.h"
+#include "Services/Analytics.h"
+
+#include <gmock/gmock.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
+
+using namespace CommandFixture;
+
+class CommandManagerTest : public CommandTest {};
+
+TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
+{
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ProbeCommand* const* inner = defineProbe(L"Inner");
+    run(L"Outer");
+    run(L"Inner");
+    const auto outerBehavior = (*outer)->commandContext()->executionBehavior();
+    const auto innerBehavior = (*inner)->commandContext()->executionBehavior();
+    const std::wstring text = (*inner)->toString();
+    EXPECT_EQ(text, (*inner)->toString());
+    EXPECT_THAT(Kr::toUtf8(text), testing::HasSubstr("CommandId: Inner"));
+    EXPECT_EQ((*outer)->commandContext()->executionBehavior(), outerBehavior);
+    EXPECT_EQ((*inner)->commandContext()->executionBehavior(), innerBehavior);
+}
+
+TEST_F(CommandManagerTest, MidCommandUndoAndRedoWithoutATransactionDoNothing)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    ASSERT_EQ((*probe)->transaction(), nullptr);
+    (*probe)->undoStep();
+    (*probe)->redoStep();
+    EXPECT_EQ((*probe)->transaction(), nullptr);
+    EXPECT_TRUE((*probe)->isBegun());
+}
+
+TEST_F(CommandManagerTest, ADestroyedCommandBelowTheTopLeavesTheStackWithItsSelectionState)
+{
+    ProbeCommand* const* lower = defineProbe(L"Lower");
+    ProbeCommand* const* upper = defineProbe(L"Upper");
+    run(L"Lower");
+    run(L"Upper");
+    ASSERT_EQ(manager->commandStack().size(), 2u);
+    Kv::SelectionState* const upperState = (*upper)->selectionState();
+
+    (*lower)->destroy(Reason::eCancelled);
+    ASSERT_EQ(manager->commandStack().size(), 1u);
+    EXPECT_EQ(manager->activeCommand(), *upper);
+    EXPECT_TRUE((*upper)->isBegun());
+    EXPECT_EQ(session->selectionManager()->selectionState(), upperState);
+    EXPECT_THAT(journalOf("Lower."), testing::Contains("end event 1/1"));
+    EXPECT_THAT(journalOf("Upper."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
+}
+
+TEST_F(CommandManagerTest, ATaskOfAClosedSessionFinishesWithoutRunning)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    (*probe)->endCommand(Reason::eCompleted);
+    Kr::DocumentMgr::get().closeAll();
+    journal().clear();
+    runTasks();
+    EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("CommitCommand"))));
+    EXPECT_TRUE(Kr::Application::get()->tasks()->empty());
+}
+
+TEST_F(CommandManagerTest, TheProblemReportNamesTheStackOfTheActiveSession)
+{
+    defineProbe(L"Probe");
+    run(L"Probe");
+    Kv::ProblemReporter reporter("test", "stack");
+    reporter.compile();
+    ASSERT_NE(reporter.report(), nullptr);
+    const auto& properties = reporter.report()->commentProperties();
+    ASSERT_TRUE(properties.count(L"currentCommand"));
+    EXPECT_EQ(properties.at(L"currentCommand"), L"Probe");
+    EXPECT_EQ(manager->commandStackReportName(), L"commandStack-0.txt");
+    EXPECT_EQ(Kv::CommandMgr::get()->commandStackReportName(), L"commandStack--1.txt");
+    EXPECT_THAT(Kr::toUtf8(manager->commandStackReport()),
+                testing::AllOf(testing::StartsWith("-- begin command Probe\r\n"),
+                               testing::EndsWith("-- end commandProbe\r\n")));
+}
+
+TEST_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
+{
+    const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
+    boost::filesystem::create_directories(folder);
+    defineProbe(L"Gr\u00fc\u00dfe");
+    defineProbe(L"Plain");
+    run(L"Gr\u00fc\u00dfe");
+    run(L"Plain");
+    std::ifstream file((folder / "commandHistoryList.txt").string(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "Gr\xc3\xbc\xc3\x9f"
+                          "e\nPlain\n");
+}
+
+TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) {
+            auto failing = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([](bool, Kr::Status& status) {
+                status.addError(L"first", "FIRST_CODE");
+                status.addError(L"second", "SECOND_CODE");
+                return false;
+            }));
+            std::vector<Kr::Request*> requests{failing.get()};
+            Kr::Status status;
+            self.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+        };
+    });
+    run(L"Probe");
+    Kr::Analytics::Report report;
+    (*probe)->prepareAnalyticsReport(report, Reason::eCancelled);
+    EXPECT_EQ(report.commandName, L"Probe");
+    EXPECT_EQ(report.exitInfo, L"Cancelled");
+    EXPECT_EQ(report.terminationReasonText, L"Cancelled");
+    EXPECT_TRUE(report.reportable);
+    EXPECT_FALSE(report.docId.empty());
+    EXPECT_EQ(report.attributes[L"EIPActive"], L"false");
+    EXPECT_EQ(report.attributes[L"error"], L"FIRST_CODE");
+    EXPECT_TRUE(report.attributes.count(L"workspace"));
+
+    Kr::Analytics::ReportV2 begin;
+    (*probe)->prepareCmdBeginAnalyticsReportV2(begin);
+    EXPECT_EQ(begin.exitInfo().value_or(L""), L"Begin");
+    ASSERT_NE(begin.attribute(L"error"), nullptr);
+    EXPECT_EQ(*begin.attribute(L"error"), L"FIRST_CODE");
+}
