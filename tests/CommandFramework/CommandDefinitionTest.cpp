@@ -1,7 +1,6 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandEvents.h"
-#include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandGroup.h"
 #include "CommandFramework/StackingCategory.h"
 #include "CommandFramework/TranscriptedCommandTextCommand.h"
@@ -211,7 +210,6 @@ TEST(CommandDefinitionTest, StackingCategoriesAreDistinctAndStable)
 
 TEST(CommandDefinitionTest, HideCommandsTakesTrueOrFalseInAnyCase)
 {
-    Kv::CommandFrameworkRegistrations registrations;
     auto& commands = Kr::TextCommandMgr::get();
     const auto on = commands.executeCommand(L"EIP.hideCommands TRUE");
     EXPECT_EQ(on.exitCode(), 0);
@@ -228,7 +226,6 @@ TEST(CommandDefinitionTest, HideCommandsTakesTrueOrFalseInAnyCase)
 
 TEST(CommandDefinitionTest, CommandsStartRefusesAValueWithoutItsType)
 {
-    Kv::CommandTranscriptRegistrations registrations;
     auto& commands = Kr::TextCommandMgr::get();
     EXPECT_NE(commands.executeCommand(L"Commands.Start").exitCode(), 0);
     EXPECT_EQ(commands.executeCommand(L"Commands.Start SomeCommand count 5").exitCode(), 1);

@@ -160,19 +160,19 @@ TEST(TextCommandTest, FailuresInsideACommandBecomeFailedResults)
 TEST(TextCommandTest, HelpListsVisibleCommandsAndAreas)
 {
     Kr::TextCommandSubjectArea area(L"Testing", L"Commands of the tests");
-    Kr::TextCommandSubjectArea hiddenArea(L"Debug", L"Hidden Debug Text commands", true);
+    Kr::TextCommandSubjectArea hiddenArea(L"Secrets", L"Hidden Secrets Text commands", true);
     RecordingCommand echo;
     Kr::FunctionTextCommand secret(L"Test", L"Secret", L"Hidden one", {}, {}, true);
 
     const auto help = run(L"?").message();
     EXPECT_NE(help.find(L"Testing: Commands of the tests"), std::wstring::npos);
     EXPECT_NE(help.find(L"Test.Echo  Echo the first parameter"), std::wstring::npos);
-    EXPECT_EQ(help.find(L"Debug"), std::wstring::npos);
+    EXPECT_EQ(help.find(L"Secrets"), std::wstring::npos);
     EXPECT_EQ(help.find(L"Test.Secret"), std::wstring::npos);
 
     const auto all = run(L"? test.s /all").message();
     EXPECT_EQ(all, L"Test.Secret  Hidden one");
-    EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"debug"), &hiddenArea);
+    EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"secrets"), &hiddenArea);
 }
 
 TEST(TextCommandTest, EchoWritesTheMessageToTheConsoleAndTokensGiveTheirOutput)
@@ -207,20 +207,19 @@ TEST(TextCommandTest, RunningIsVisibleToTheCommandItself)
 
 TEST(TextCommandTest, ATypedLineIsRecordedAndTheLinesOfItsOwnWorkAreNot)
 {
-    Kr::FunctionTextCommand start(L"Commands", L"Start", L"", [](const Kr::TextCommandParameters& p) {
-        Kr::FunctionTranscriptTrigger::write([&p](std::wstring& line) { line = L"Commands.Start " + p.parameter(0); });
+    Kr::FunctionTextCommand start(L"Shapes", L"Start", L"", [](const Kr::TextCommandParameters& p) {
+        Kr::FunctionTranscriptTrigger::write([&p](std::wstring& line) { line = L"Shapes.Start " + p.parameter(0); });
         return Kr::TextCommandResult();
     });
     auto& transcript = Kr::TranscriptMgr::get();
     transcript.startRecording();
-    run(L"commands.start   \"Box Command\"  # note");
+    run(L"shapes.start   \"Box Command\"  # note");
     Kr::TextCommandMgr::Options unrecorded;
     unrecorded.record = false;
-    Kr::TextCommandMgr::get().executeCommand(L"Commands.Start Other", unrecorded);
+    Kr::TextCommandMgr::get().executeCommand(L"Shapes.Start Other", unrecorded);
     transcript.stopRecording();
 
-    EXPECT_EQ(transcript.lines(),
-              (std::vector<std::wstring>{L"commands.start \"Box Command\"", L"Commands.Start Other"}));
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"shapes.start \"Box Command\"", L"Shapes.Start Other"}));
 }
 
 TEST(TextCommandTest, ScriptDescriptionsAndCommandsPointAtEachOtherWhileBothLive)

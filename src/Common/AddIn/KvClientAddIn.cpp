@@ -7,6 +7,7 @@
 
 #include "Common/AddIn/KvClientAddIn.h"
 
+#include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
@@ -15,6 +16,9 @@
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
+#include "Selections/ResilientSelectionOption.h"
+#include "Selections/SelectionRegistrations.h"
+#include "Sessions/SessionRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Object.h"
@@ -42,10 +46,15 @@ public:
 
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
+    Kv::CommandFrameworkRegistrations commandFramework;
+    Kv::DMOptionGroupRegistrations dmOptionGroup;
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
+    Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
+    Kv::SelectionRegistrations selections;
+    Kv::SessionRegistrations sessions;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;

@@ -1,0 +1,13 @@
+#include "Selections/ResilientSelectionOption.h"
+
+#include "Model/Selections/DMOptionGroup.h"
+
+namespace Kv {
+
+DMOptionGroupRegistrations::DMOptionGroupRegistrations()
+    : dmOptionGroupInitializer(
+        "dmOptionGroupInitializer", [] { Kr::DMOptionGroup::get(); }, false)
+{
+}
+
+} // namespace Kv

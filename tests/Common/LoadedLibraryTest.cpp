@@ -1,0 +1,42 @@
+#include "Foundation/AddIns/Initializer.h"
+#include "Foundation/Object.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Sessions/SessionMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool registered(const std::string& name)
+{
+    const auto names = Kr::InterfaceRegister::registeredNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+TEST(LoadedLibraryTest, CommandsSessionsAndSelectionsAreRegisteredFromLoadOn)
+{
+    for (const char* name : {"Kv::CommandBase", "Kv::CommandDefinition", "Kv::CommandGroup", "Kv::Session",
+                             "Kv::AssetSession", "Kv::DocumentSession", "Kv::CommandSelectionFilter",
+                             "Kv::SelectionSession", "Kv::Adorner", "Kv::AlertMessage"})
+        EXPECT_TRUE(registered(name)) << name;
+    EXPECT_NE(Kv::SessionMgr::get(0, true), nullptr) << "the global session registry exists";
+
+    auto& commands = Kr::TextCommandMgr::get();
+    EXPECT_EQ(commands.executeCommand(L"EIP.hideCommands false").exitCode(), 0);
+    EXPECT_EQ(commands.executeCommand(L"Commands.Start").exitCode(), 1) << "known, and refusing a line without id";
+}
+
+TEST(LoadedLibraryTest, TheDataModelOptionsWaitForTheInitialisersAndTheirCommandIsThereFromLoadOn)
+{
+    const Kr::Initializer* initializer = Kr::Initializer::find("dmOptionGroupInitializer");
+    ASSERT_NE(initializer, nullptr);
+    EXPECT_FALSE(initializer->done());
+    Kr::Initializer::runAll();
+    EXPECT_TRUE(initializer->done());
+    EXPECT_EQ(Kr::TextCommandMgr::get().executeCommand(L"Options.ResilientSelections").code(), 0);
+}
