@@ -1,6 +1,7 @@
 #include "Notifications/AlertMessage.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/StatusAlert/StatusAlertControllerCallback.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
@@ -8,6 +9,7 @@
 #include "Notifications/SessionLinks.h"
 
 #include <algorithm>
+#include <memory>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AlertMessage);
 
@@ -32,6 +34,20 @@ Kr::StatusCode wordedForTest(const Kr::StatusCode& code, bool isError)
     for (const auto& child : code.children())
         worded.addChild(child);
     return worded;
+}
+
+/// Lets a code without a status-alert controller of its own reach the status's controller, when
+/// that controller agrees to travel.
+void shareController(const Kr::Status& status, Kr::StatusCode& code)
+{
+    if (code.query<StatusAlertControllerCallback>())
+        return;
+    const auto* controller = status.query<StatusAlertControllerCallback>();
+    if (!controller || !controller->canCopy(status.interfaceHost(), code.interfaceHost()))
+        return;
+    std::unique_ptr<Kr::IHostedInterface> copy(controller->makeCopy(status.interfaceHost(), code.interfaceHost()));
+    if (copy && code.interfaceHost()->add(copy.get()))
+        copy.release();
 }
 
 } // namespace
@@ -83,10 +99,11 @@ void AlertMessage::pushAlert(AssetSession* assetSession, const Kr::Status& statu
 {
     if (status.isOk() || status.reported())
         return;
-    const auto codes = status.getTopLevelStatusCodes();
+    auto codes = status.getTopLevelStatusCodes();
     MessageBatchScope batch;
     AlertMessage* holder = nullptr;
-    for (const auto& code : codes) {
+    for (auto& code : codes) {
+        shareController(status, code);
         auto* alert = make(assetSession, sensitivity);
         alert->statusCode(code);
         alert->severity(code.isError() ? Severity::Error : Severity::Warning);

@@ -1,27 +1,42 @@
 #include "Notifications/SessionLinks.h"
 
-#include <map>
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Sessions/AssetSession.h"
 
 namespace Kv::MessageSessionLinks {
 
 namespace {
 
-std::map<const AssetSession*, bool>& ownFlags()
+bool sessionAlertsEnabled(AssetSession* session)
 {
-    static std::map<const AssetSession*, bool> flags;
-    return flags;
+    return session ? session->enableAlerts() : NullAssetSession::get().enableAlerts();
+}
+
+void enableSessionAlerts(AssetSession* session, bool value)
+{
+    if (session)
+        session->enableAlerts(value);
+    else
+        NullAssetSession::get().enableAlerts(value);
+}
+
+ActiveCommand activeCommandOfActiveWindow()
+{
+    const CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    const CommandBase* command = manager ? manager->activeCommand() : nullptr;
+    if (!command)
+        return ActiveCommand::None;
+    const CommandContext* context = command->commandContext();
+    return context && context->commandAccessPoint() == CommandContext::eSessionDefault
+             ? ActiveCommand::StartedAsSessionDefault
+             : ActiveCommand::Other;
 }
 
 Links& links()
 {
-    static Links installed{
-        [](AssetSession* session) {
-            const auto it = ownFlags().find(session);
-            return it == ownFlags().end() || it->second;
-        },
-        [](AssetSession* session, bool value) { ownFlags()[session] = value; },
-        [] { return ActiveCommand::None; },
-    };
+    static Links installed{&sessionAlertsEnabled, &enableSessionAlerts, &activeCommandOfActiveWindow};
     return installed;
 }
 

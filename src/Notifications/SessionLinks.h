@@ -1,7 +1,8 @@
 #pragma once
 
-// What the messages need to know of sessions and commands, kept behind these few calls so that
-// the message family builds without them. The session framework installs its answers at start-up.
+// What the messages need to know of sessions and commands, kept behind these few calls. They
+// answer from the asset sessions and the active window's command manager; a test may put answers of
+// its own in their place.
 
 #include "Common/Export.h"
 
@@ -23,9 +24,7 @@ struct Links {
     std::function<ActiveCommand()> activeCommand;
 };
 
-/// Replaces the links that are given; empty ones keep their current answer. Until the session
-/// framework installs its own, alert flags are kept here by session address (on by default) and
-/// no command is active.
+/// Replaces the links that are given; empty ones keep their current answer.
 KV_API void install(Links links);
 
 bool alertsEnabled(AssetSession* session);

@@ -5,6 +5,10 @@
 #include "Notifications/MessageEvent.h"
 #include "Notifications/MessageManager.h"
 #include "Notifications/MessagePackage.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Model/Documents/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -109,11 +113,24 @@ TEST(AlertMessageTest, PopCancelsTheOldestPostedAlert)
     EXPECT_EQ(left.front()->statusCode().message(), L"e0");
 }
 
-TEST(AlertMessageTest, EnabledIsKeptPerSession)
+TEST(AlertMessageTest, EnabledSwitchesTheSessionsFlagAndTheNullSessionsForNone)
 {
-    AlertMessage::enabled(session, false);
-    EXPECT_FALSE(AlertMessage::enabled(session));
-    EXPECT_TRUE(AlertMessage::enabled(nullptr));
+    auto* document = Kr::DocumentMgr::get().createDocument(L"Alerts");
+    auto* design = Kv::SessionMgr::assetSession(document->createAsset(L"Design", "TalvexAssetType"));
+    ASSERT_NE(design, nullptr);
+
+    const bool noSession = AlertMessage::enabled(nullptr);
+    AlertMessage::enabled(design, true);
+    EXPECT_TRUE(design->enableAlerts());
+    AlertMessage::enabled(design, false);
+    EXPECT_FALSE(AlertMessage::enabled(design));
+    EXPECT_FALSE(design->enableAlerts());
+    EXPECT_EQ(AlertMessage::enabled(nullptr), noSession);
+
+    AlertMessage::enabled(nullptr, !noSession);
+    EXPECT_EQ(Kv::NullAssetSession::get().enableAlerts(), !noSession);
+    EXPECT_FALSE(design->enableAlerts());
+    Kr::DocumentMgr::get().closeAll();
 }
 
 TEST(CheckOptionMessageTest, PostedValuesArriveAsChangesAndEqualValuesAreQuiet)
