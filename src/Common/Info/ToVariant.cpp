@@ -3,6 +3,8 @@
 #include "Common/Info/Info.h"
 #include "Foundation/Data/Base64.h"
 #include "Foundation/Resources/Resource.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/SelectionSet.h"
 #include "Units/UnitDisplaySettings.h"
 
 #include <QString>
@@ -144,6 +146,15 @@ void fromUnitDisplaySettings(const Kr::Units::UnitDisplaySettings& s, QVariant& 
     map.insert(QStringLiteral("useScientificNotationBelowThreshold"), s.useScientificNotationBelowThreshold());
     map.insert(QStringLiteral("materialUnitDisplay"), integer(s.materialUnitDisplay()));
     variant = map;
+}
+
+void fromSelectionSet(const Kr::SelectionSet& set, QVariant& variant)
+{
+    QVariantList list;
+    for (const auto& selection : set.selections())
+        if (const auto* logical = dynamic_cast<const Kr::LogicalSelection*>(selection.get()))
+            list.append(text(Kr::OnkMgr::get().objectPathToString(logical->logicalPath())));
+    variant = list;
 }
 
 } // namespace Kv::ToVariant

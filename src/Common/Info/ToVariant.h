@@ -10,6 +10,10 @@
 
 #include <vector>
 
+namespace Kr {
+class SelectionSet;
+}
+
 namespace Kr::Units {
 class UnitDisplaySettings;
 }
@@ -37,6 +41,9 @@ KV_API void fromTipsAndTricksInfo(const TipsAndTricksInfo& tipsAndTricks, QVaria
 KV_API void fromHasLimitDouble(bool exists, bool inclusive, double value, QVariant& variant);
 /// One key per getter of the settings, named after it.
 KV_API void fromUnitDisplaySettings(const Kr::Units::UnitDisplaySettings& settings, QVariant& variant);
+/// The object-path text of each logical selection of the set, in the set's order; other kinds of
+/// selection are left out.
+KV_API void fromSelectionSet(const Kr::SelectionSet& set, QVariant& variant);
 
 } // namespace ToVariant
 
