@@ -1,5 +1,8 @@
 #include "Common/CommandLine/PostLoadTasks.h"
 
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommandMgr.h"
@@ -93,8 +96,11 @@ void writeToFile(const std::wstring& path, const std::wstring& output)
 
 bool PostLoadDiagnosticsTask::onExecute()
 {
-    // The gathering command belongs to the command definitions of another library; looking it up
-    // and running it in the active context joins this task together with those definitions.
+    // Another library registers the gathering command; without it there is nothing to run.
+    CommandDefinition* definition =
+        CommandDefinitionMgr::get()->findCommandDefinitionById(L"GatherDiagnosticsDataCommand");
+    if (definition)
+        definition->executeCommand(CommandContext::activeContext(CommandContext::eSpawned));
     return true;
 }
 

@@ -1,0 +1,64 @@
+#include "Common/CommandLine/PostLoadTasks.h"
+
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandEvents.h"
+#include "Common/Info/Info.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+/// The diagnostics command that another library would register; it makes no command.
+class GatherDiagnostics final : public Kv::CommandDefinition {
+public:
+    GatherDiagnostics()
+        : Kv::CommandDefinition(describe(), true)
+    {
+    }
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+
+private:
+    static Kv::Info* describe()
+    {
+        auto* info = new Kv::Info(L"GatherDiagnosticsDataCommand", L"Gather diagnostics",
+                                  static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        return info;
+    }
+};
+
+/// The access points of the definitions about to run.
+struct Runs final : Kv::CommandEventSite {
+    Runs() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~Runs() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent* event) override
+    {
+        if (event->commandDef() && event->commandDef()->id() == L"GatherDiagnosticsDataCommand")
+            accessPoints.push_back(event->context()->commandAccessPoint());
+    }
+    std::vector<Kv::CommandContext::ECommandAccessPoint> accessPoints;
+};
+
+TEST(PostLoadDiagnosticsTaskTest, RunsTheGatheringCommandOnceAsSpawned)
+{
+    GatherDiagnostics definition;
+    Runs runs;
+    Kv::PostLoadDiagnosticsTask task;
+    EXPECT_TRUE(task.onExecute());
+    EXPECT_EQ(runs.accessPoints, (std::vector{Kv::CommandContext::eSpawned}));
+}
+
+TEST(PostLoadDiagnosticsTaskTest, WithoutTheGatheringCommandItFinishesQuietly)
+{
+    Runs runs;
+    Kv::PostLoadDiagnosticsTask task;
+    EXPECT_TRUE(task.onExecute());
+    EXPECT_TRUE(runs.accessPoints.empty());
+}
+
+} // namespace
