@@ -8,6 +8,7 @@
 #include "Common/AddIn/KvClientAddIn.h"
 
 #include "CommandFramework/CommandFrameworkRegistrations.h"
+#include "CommandFramework/CommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
@@ -47,6 +48,7 @@ public:
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
     Kv::CommandFrameworkRegistrations commandFramework;
+    Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
