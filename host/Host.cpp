@@ -25,6 +25,7 @@
 #include "Model/Documents/Document.h"
 #include "Model/Transactions/Transaction.h"
 #include "Replication/DataCatalog.h"
+#include "Scene/SceneAssetAdapter.h"
 
 #include <QCoreApplication>
 
@@ -57,6 +58,22 @@ struct MissingRegistrations {
         if (!Kr::InterfaceRegister::find("Kv::Adorner"))
             selections.emplace();
     }
+};
+
+/// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
+/// application's graphics would give it.
+class DesignAdapter final : public Kr::AssetAdapter {
+public:
+    bool isModelingAsset() const override { return true; }
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        if (id == Kr::Scene::SceneAssetAdapter::interfaceId())
+            return const_cast<Kr::Scene::SceneAssetAdapter*>(&m_scene);
+        return Kr::AssetAdapter::queryInterface(id);
+    }
+
+private:
+    Kr::Scene::SceneAssetAdapter m_scene;
 };
 
 /// A QCoreApplication for hosts that have none yet, such as a test program.
@@ -135,7 +152,7 @@ Host::~Host()
 Kr::Document* Host::openDocument(const std::wstring& name)
 {
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
-    document->createAsset(L"Design", kAssetType);
+    document->createAsset(L"Design", kAssetType)->adapter(std::make_unique<DesignAdapter>());
     drain();
     setCurrent(document);
     drain();

@@ -1,0 +1,153 @@
+#include "Support/HostFixture.h"
+
+#include "HostProgram.h"
+#include "SampleCommands.h"
+
+#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Text/TextCommandsContext.h"
+#include "Foundation/Text/Transcript.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using KvTest::CommandEnds;
+using KvTest::HostTest;
+using KvTest::TestCommandDefinition;
+
+namespace {
+
+const std::wstring kAddHole = L"Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+
+/// The context a toolbar button gives the sample command.
+Kv::CommandContext addHoleContext(const std::wstring& name, double diameter)
+{
+    Kv::CommandContext context = Kv::CommandContext::activeContext(Kv::CommandContext::eSpawned);
+    context.addArgument(Kr::UniqueString::find("Name", true), name, nullptr);
+    context.addArgument(Kr::UniqueString::find("Diameter", true), diameter);
+    return context;
+}
+
+Kv::CommandDefinition* definition(const std::wstring& id)
+{
+    return Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(id);
+}
+
+} // namespace
+
+TEST_F(HostTest, TheSampleCommandAddsOneUndoableHoleAndRefusesBadArgumentsWithoutATrace)
+{
+    const Kr::DesignSnapshot before = design()->snapshot();
+    const struct {
+        const wchar_t* line;
+        const wchar_t* message;
+    } refused[] = {
+        {L"Commands.Start AddHoleCommand Diameter double::4", L"A hole needs a name"},
+        {L"Commands.Start AddHoleCommand Name string::Vent Diameter double::0", L"A hole needs a diameter above 0"},
+        {L"Commands.Start AddHoleCommand Name string::Vent Diameter string::wide", L"A hole needs a diameter above 0"},
+    };
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = host().run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.message), std::wstring::npos) << Kr::toUtf8(result.message());
+        EXPECT_EQ(design()->snapshot(), before) << Kr::toUtf8(line.line);
+    }
+
+    run(kAddHole);
+    EXPECT_NE(host().describe(design()).find(L"Hole:2 parent 1 diameter=4 name=\"Vent\""), std::wstring::npos)
+        << Kr::toUtf8(host().describe(design()));
+    EXPECT_TRUE(design()->transactionMgr()->undo());
+    EXPECT_EQ(design()->snapshot(), before);
+    EXPECT_NE(host().describe(design()).find(L"Add hole (undone)"), std::wstring::npos);
+}
+
+TEST_F(HostTest, CommitAndCancelEndTheRunningCommandAndTheSelectCommandTakesOver)
+{
+    CommandEnds ends;
+
+    run(L"Commands.Start HeldCommand");
+    ASSERT_NE(activeCommand(), nullptr);
+    EXPECT_EQ(activeCommand()->commandDefinition(), held());
+    run(L"Commands.Start CommitCommand");
+    run(L"Commands.Start HeldCommand");
+    run(L"Commands.Start CancelCommand");
+
+    ASSERT_NE(activeCommand(), nullptr);
+    EXPECT_EQ(activeCommand()->commandDefinition()->id(), L"SelectCommand");
+    const std::vector<std::wstring> endsOfHeld = [&] {
+        std::vector<std::wstring> out;
+        std::copy_if(ends.ends.begin(), ends.ends.end(), std::back_inserter(out),
+                     [](const std::wstring& end) { return end.starts_with(L"HeldCommand:"); });
+        return out;
+    }();
+    EXPECT_EQ(endsOfHeld, (std::vector<std::wstring>{L"HeldCommand:Completed", L"HeldCommand:Cancelled"}));
+    // The host's commands leave alerts and the design alone.
+    for (const wchar_t* id : {L"CommitCommand", L"CancelCommand", L"SelectCommand"})
+        EXPECT_TRUE(definition(id)->readonly()) << Kr::toUtf8(id);
+}
+
+TEST_F(HostTest, ADocumentClosedUnderARunningCommandEndsTheCommandWithItsSession)
+{
+    CommandEnds ends;
+    Kr::Document* other = host().openDocument(L"Other");
+    ASSERT_TRUE(host().setCurrent(design()));
+    run(L"Commands.Start HeldCommand");
+    Kv::AssetSession* session = host().activeSession();
+    ASSERT_NE(activeCommand(), nullptr);
+    ASSERT_EQ(activeCommand()->commandDefinition(), held());
+
+    EXPECT_TRUE(host().closeDocument(design()));
+
+    EXPECT_NE(std::find(ends.ends.begin(), ends.ends.end(), L"HeldCommand:Session Ended"), ends.ends.end());
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+    EXPECT_EQ(Kr::TextCommandsContext::get().currentObject(Kr::UniqueString::find("document"), 0), other);
+    // The host goes on in the document that is left.
+    ASSERT_NE(host().activeSession(), nullptr);
+    EXPECT_EQ(host().activeSession()->asset()->document(), other);
+    run(L"Commands.Start HeldCommand");
+    EXPECT_EQ(activeCommand()->commandDefinition(), held());
+}
+
+TEST_F(HostTest, ACommandRunFromTheUserInterfaceIsRecordedOnceAndReplaysToTheSameDesign)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording(true);
+    ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(L"Vent \"A\"", 2.5)).isOk());
+    host().drain();
+    transcript.stopRecording();
+    const std::vector<std::wstring> lines = transcript.lines();
+    const Kr::DesignSnapshot recorded = design()->snapshot();
+
+    ASSERT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::wstring& line) { return line.starts_with(L"Commands.Start AddHoleCommand"); }),
+        1)
+        << Kr::toUtf8(transcript.script());
+    ASSERT_TRUE(host().closeDocument(design()));
+    Kr::Document* fresh = host().openSampleDesign();
+    EXPECT_NE(fresh->snapshot(), recorded);
+
+    EXPECT_TRUE(transcript.replayScript(lines).isOk());
+    host().drain();
+    EXPECT_EQ(fresh->snapshot(), recorded) << fresh->snapshot().toString() << "\n" << recorded.toString();
+}
+
+TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
+{
+    TestCommandDefinition held(L"HeldCommand");
+    CommandEnds ends;
+    const auto path = std::filesystem::temp_directory_path() / "failing.txt";
+    std::ofstream(path) << "Commands.Start HeldCommand\nNo.Such\n" << Kr::toUtf8(kAddHole) << "\n";
+    std::string program = "kvhost", file = path.string();
+    char* argv[] = {program.data(), file.data(), nullptr};
+
+    EXPECT_EQ(KvHost::runProgram(2, argv), 1);
+    EXPECT_NE(std::find(ends.ends.begin(), ends.ends.end(), L"HeldCommand:Cancelled"), ends.ends.end());
+    EXPECT_EQ(std::find_if(ends.ends.begin(), ends.ends.end(),
+                           [](const std::wstring& end) { return end.starts_with(L"AddHoleCommand"); }),
+              ends.ends.end());
+}

@@ -1,0 +1,99 @@
+// The program as a user runs it, in a process of its own.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome kvhost(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(KVHOST_PATH), arguments);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+QString write(const std::string& name, const std::string& text)
+{
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << text;
+    return QString::fromStdString(path.string());
+}
+
+const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+
+} // namespace
+
+TEST(KvhostTest, ALineRecordedWithRecordReplaysToTheSameDesign)
+{
+    const QString recording = write("recorded.txt", "");
+    // The action takes every bare word for a command of its own, so the parameters are quoted.
+    const QString executed =
+        QStringLiteral(R"(Commands.Start "AddHoleCommand" "Name" "string::Bore" "Diameter" "double::2.5")");
+    const Outcome first =
+        kvhost({"--record", recording, "--execute", executed, "-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_NE(
+        first.out.find("Hole:2 parent 1 diameter=2.5 name=\"Bore\"\n  Design/Hole:3 parent 1 diameter=4 name=\"Vent\""),
+        std::string::npos)
+        << first.out;
+
+    const Outcome replay = kvhost({recording});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    const auto designOf = [](const std::string& out) { return out.substr(out.find("Design Sample:")); };
+    EXPECT_EQ(designOf(replay.out), designOf(first.out));
+    EXPECT_NE(replay.out.find("Undo:\n  Add hole\n  Add hole\n"), std::string::npos) << replay.out;
+}
+
+TEST(KvhostTest, TheFirstFailingLineIsReportedWithItsFileAndLine)
+{
+    const QString transcript = write("failing.txt", "# a comment\n" + kAddHole + "\n\nNo.Such x\n" + kAddHole + "\n");
+    const Outcome run = kvhost({transcript});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err,
+              transcript.toStdString() + ":4: There is no command No.Such. Use ? to get help on available commands\n");
+    EXPECT_EQ(run.out.find("Design Sample"), std::string::npos) << run.out;
+
+    const Outcome piped = kvhost({"-"}, "No.Such\n");
+    EXPECT_EQ(piped.code, 1);
+    EXPECT_EQ(piped.err.rfind("-:1: There is no command No.Such", 0), 0u) << piped.err;
+}
+
+TEST(KvhostTest, HelpListsTheOptionsAndUnusableCommandLinesFail)
+{
+    const Outcome help = kvhost({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--record <FILE>", "--execute, -e <TEXT>", "--log <TEXT>", "[TRANSCRIPT | -]"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " in\n" << help.out;
+
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } unusable[] = {
+        {{"--no-such-option"}, "Unknown option 'no-such-option'"},
+        {{"/no/such/transcript.txt"}, "cannot read /no/such/transcript.txt"},
+        {{"one.txt", "two.txt"}, "give at most one transcript"},
+    };
+    for (const auto& run : unusable) {
+        const Outcome result = kvhost(run.arguments);
+        EXPECT_EQ(result.code, 2) << run.error;
+        EXPECT_NE(result.err.find(run.error), std::string::npos) << result.err;
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The console host as a test fixture, for tests that drive the library as the application does.
+
+#include "Host.h"
+
+#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Common/Info/Info.h"
+
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KvTest {
+
+/// A command that stays on the stack once it has begun, as a command with a dialog does, until
+/// something ends it.
+class HeldCommand final : public Kv::CommandBase {
+public:
+    HeldCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+};
+
+/// A definition made by a test; its commands come from a function, held commands by default.
+class TestCommandDefinition final : public Kv::CommandDefinition {
+public:
+    using Factory = std::function<Kv::CommandBase*(Kv::CommandDefinition*, Kv::CommandContext*)>;
+
+    explicit TestCommandDefinition(const std::wstring& id, Factory factory = {})
+        : Kv::CommandDefinition(describe(id), true)
+        , m_factory(std::move(factory))
+    {
+    }
+    ~TestCommandDefinition() override = default;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+    {
+        return m_factory ? m_factory(this, context) : new HeldCommand(this, context);
+    }
+
+private:
+    static Kv::Info* describe(const std::wstring& id)
+    {
+        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        return info;
+    }
+
+    Factory m_factory;
+};
+
+/// Writes down, by definition id, how every command ended.
+class CommandEnds final : public Kv::CommandEventSite {
+public:
+    CommandEnds() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~CommandEnds() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    /// "Id:reason" per ended command, in order.
+    std::vector<std::wstring> ends;
+
+private:
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        Kv::CommandDefinition* definition = event->command() ? event->command()->commandDefinition() : nullptr;
+        ends.push_back((definition ? definition->id() : L"?") + L":"
+                       + Kv::CommandBase::getCmdTermReasonStr(event->reason()));
+    }
+};
+
+/// A host with the sample design open and current, and the definition "HeldCommand" of commands
+/// that stay on the stack.
+class HostTest : public ::testing::Test {
+protected:
+    HostTest()
+        : m_held(L"HeldCommand")
+        , m_host(std::make_unique<KvHost::Host>())
+        , m_design(m_host->openSampleDesign())
+    {
+    }
+
+    KvHost::Host& host() { return *m_host; }
+    Kv::CommandDefinition* held() { return &m_held; }
+    Kr::Document* design() const { return m_design; }
+
+    /// Runs a text-command line and expects it to succeed.
+    void run(const std::wstring& line)
+    {
+        const Kr::TextCommandResult result = m_host->run(line);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+    }
+
+    /// The command on top of the active session's stack, or null.
+    Kv::CommandBase* activeCommand() const
+    {
+        Kv::CommandMgr* manager = m_host->commandManager();
+        return manager ? manager->activeCommand() : nullptr;
+    }
+
+private:
+    // Outlives the host, which ends the commands still running when it closes the documents.
+    TestCommandDefinition m_held;
+    std::unique_ptr<KvHost::Host> m_host;
+    Kr::Document* m_design;
+};
+
+} // namespace KvTest
