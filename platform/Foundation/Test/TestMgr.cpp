@@ -38,12 +38,19 @@ bool TestMgr::inTestingContext() const
 std::string TestMgr::formatIssueMessage(int issueType, const char* text, const char* file, const char* function,
                                         int line)
 {
-    std::string out = "[" + std::to_string(issueType) + "] " + (text ? text : "");
+    // Appended piece by piece: g++ 12 at -O3 takes the concatenation of temporaries for an overflow.
+    std::string out = "[";
+    out += std::to_string(issueType);
+    out += "] ";
+    if (text)
+        out += text;
     if (file && *file) {
         out += " (";
         out += file;
-        if (line > 0)
-            out += ":" + std::to_string(line);
+        if (line > 0) {
+            out += ':';
+            out += std::to_string(line);
+        }
         if (function && *function) {
             out += " in ";
             out += function;
