@@ -117,7 +117,9 @@ void TranscriptedCommandTextCommand::initCommandContext(const Kr::TextCommandPar
                 CommandContext::Argument::deserialize(parameters.parameter(i), reading));
             if (argument && argument->generalArgument()) {
                 status += reading;
-                context.insertArgument(argument->generalArgumentTypeName(), std::move(argument));
+                // The name is taken before the argument moves into the call.
+                const Kr::UniqueString* name = argument->generalArgumentTypeName();
+                context.insertArgument(name, std::move(argument));
             } else if (!argument) {
                 positional.addParameter(parameters.parameter(i), parameters.parameterKind(i));
             }
