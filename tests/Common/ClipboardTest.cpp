@@ -1,7 +1,7 @@
 #include "Common/Clipboard/Clipboard.h"
 
-#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
 
 #include <gtest/gtest.h>
 
