@@ -47,7 +47,7 @@ const std::filesystem::path& testRoot()
     return root;
 }
 
-void installTestEnvironment()
+void installTestFolders()
 {
     const auto& root = testRoot();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -56,6 +56,11 @@ void installTestEnvironment()
         ::setenv(name, folder.c_str(), 1);
     }
     ::setenv("TMPDIR", root.c_str(), 1);
+}
+
+void installTestEnvironment()
+{
+    installTestFolders();
     testing::UnitTest::GetInstance()->listeners().Append(new BugAlertListener);
 }
 

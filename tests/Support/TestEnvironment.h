@@ -8,6 +8,10 @@ namespace KvTest {
 /// listener that fails a test when it raises a bug alert it did not expect.
 void installTestEnvironment();
 
+/// Points every per-user folder at the temporary folder of this process. Runs before the libraries
+/// load too, since loading reads the user's settings.
+void installTestFolders();
+
 /// The temporary root folder of this test process.
 const std::filesystem::path& testRoot();
 

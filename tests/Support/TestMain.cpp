@@ -5,6 +5,19 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Runs before any library's load-time constructors, which already read the user's settings.
+void installFoldersBeforeLoading(int, char**, char**)
+{
+    KvTest::installTestFolders();
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*installFoldersEarly)(int, char**,
+                                                                          char**) = &installFoldersBeforeLoading;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

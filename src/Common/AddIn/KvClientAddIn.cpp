@@ -11,6 +11,8 @@
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
+#include "Common/Navigation/NavigationTables.h"
+#include "Common/Resources/ResourceRegistrations.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
@@ -44,11 +46,13 @@ struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
+    Kv::ResourceRegistrations resources;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;
+    Kv::NavigationTableRegistrations navigationTables;
 };
 
 LoadedLibrary s_library;
