@@ -76,9 +76,9 @@ void selectStartupLanguage()
 
 LanguageTableHolder& LanguageTableHolder::get()
 {
-    // Never destroyed: the holder outlives every table it may point at being emptied at unload.
-    static auto* holder = new LanguageTableHolder;
-    return *holder;
+    // Trivially destructible: it only records addresses, so nothing runs when the library unloads.
+    static LanguageTableHolder holder;
+    return holder;
 }
 
 void LanguageTableHolder::setLanguage(int index)

@@ -22,7 +22,8 @@ KV_API QLocale lcidToLocale(std::uint32_t lcid);
 KV_API void selectStartupLanguage();
 
 /// Points at the navigation image and string tables of the selected language. One per process,
-/// made on the first `get` and never destroyed; it only records the tables' addresses.
+/// made on the first `get` and kept until the library unloads; it only records the tables'
+/// addresses.
 class LanguageTableHolder {
 public:
     static LanguageTableHolder& get();
