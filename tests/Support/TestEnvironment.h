@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace KvTest {
 
@@ -8,9 +11,11 @@ namespace KvTest {
 /// listener that fails a test when it raises a bug alert it did not expect.
 void installTestEnvironment();
 
-/// Points every per-user folder at the temporary folder of this process. Runs before the libraries
-/// load too, since loading reads the user's settings.
-void installTestFolders();
+/// The variable that carries the temporary root into a restarted test program.
+inline constexpr const char* testRootVariable = "KVTEST_ROOT";
+
+/// The environment that points every per-user folder into the temporary root, the root included.
+std::vector<std::pair<std::string, std::string>> testFolderVariables();
 
 /// The temporary root folder of this test process.
 const std::filesystem::path& testRoot();
