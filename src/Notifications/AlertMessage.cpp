@@ -26,14 +26,12 @@ bool alertsAreValidated()
     return Kr::TranscriptMgr::get().willValidateUIAlerts();
 }
 
-Kr::StatusCode wordedForTest(const Kr::StatusCode& code, bool isError)
+/// Rewords the code in place, so that whatever rides on it (its alert controller) stays with it.
+void wordForTest(Kr::StatusCode& code, bool isError)
 {
     const auto text = Kr::Test::TestMgr::formatIssueMessage(isError ? ErrorIssueType : WarningIssueType,
                                                             Kr::toUtf8(code.message()).c_str(), nullptr, nullptr, 0);
-    Kr::StatusCode worded(code.statusCodeType(), Kr::fromUtf8(text), code.code());
-    for (const auto& child : code.children())
-        worded.addChild(child);
-    return worded;
+    code.setMessage(Kr::fromUtf8(text));
 }
 
 /// Lets a code without a status-alert controller of its own reach the status's controller, when
@@ -164,7 +162,7 @@ void AlertMessage::alertsToStatus(AssetSession* assetSession, Kr::Status& status
     for (AlertMessage* alert : getMessageList(assetSession)) {
         auto code = alert->statusCode();
         if (worded)
-            code = wordedForTest(code, alert->severity() == Severity::Error);
+            wordForTest(code, alert->severity() == Severity::Error);
         status.add(std::move(code));
     }
 }
