@@ -138,8 +138,12 @@ void AlertMessage::clearAllAlerts(AssetSession* assetSession)
         if (std::find(live.begin(), live.end(), alert) != live.end())
             posted.push_back(alert);
     MessageBatchScope batch;
-    for (AlertMessage* alert : posted)
-        alert->cancel();
+    // A listener of one cancellation may have ended another alert of the list already.
+    for (AlertMessage* alert : posted) {
+        const auto now = MessageManager::get().messages();
+        if (std::find(now.begin(), now.end(), alert) != now.end())
+            alert->cancel();
+    }
 }
 
 std::uint64_t AlertMessage::numberOfAlerts(AssetSession* assetSession)
