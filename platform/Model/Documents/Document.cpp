@@ -243,6 +243,31 @@ Asset* Document::activeAsset() const
     return m_assets.empty() ? nullptr : m_assets.front().get();
 }
 
+bool Document::isReadOnly(ROType kind) const
+{
+    return std::find(m_readOnlyKinds.begin(), m_readOnlyKinds.end(), kind) != m_readOnlyKinds.end();
+}
+
+void Document::readOnly(ROType kind, bool value)
+{
+    const auto found = std::find(m_readOnlyKinds.begin(), m_readOnlyKinds.end(), kind);
+    if (value && found == m_readOnlyKinds.end())
+        m_readOnlyKinds.push_back(kind);
+    else if (!value && found != m_readOnlyKinds.end())
+        m_readOnlyKinds.erase(found);
+}
+
+bool Document::isDirty(bool includeReferences) const
+{
+    if (m_dirtyMark || m_transactions->sessionTransaction()->isChanged() || m_transactions->isChanged())
+        return true;
+    if (!includeReferences)
+        return false;
+    const std::set<Document*> referenced = AssetDependencyMgr::get().refdDocumentsAll(this);
+    return std::any_of(referenced.begin(), referenced.end(),
+                       [](const Document* document) { return document->isDirty(false); });
+}
+
 void Document::addLock(const std::wstring& source)
 {
     ++m_sourceLocks[source];
