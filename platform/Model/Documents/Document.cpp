@@ -259,13 +259,27 @@ void Document::readOnly(ROType kind, bool value)
 
 bool Document::isDirty(bool includeReferences) const
 {
-    if (m_dirtyMark || m_transactions->sessionTransaction()->isChanged() || m_transactions->isChanged())
+    if (m_dirtyMark || isDesignChanged())
         return true;
     if (!includeReferences)
         return false;
     const std::set<Document*> referenced = AssetDependencyMgr::get().refdDocumentsAll(this);
     return std::any_of(referenced.begin(), referenced.end(),
                        [](const Document* document) { return document->isDirty(false); });
+}
+
+bool Document::isDesignChanged() const
+{
+    const Transaction* current = m_transactions->currentTransaction();
+    if (current != m_transactions->sessionTransaction() && current->isChanged())
+        return true;
+    return m_transactions->sessionTransaction()->doneChanges() != m_savedChanges;
+}
+
+void Document::markSaved()
+{
+    m_savedChanges = m_transactions->sessionTransaction()->doneChanges();
+    m_dirtyMark = false;
 }
 
 void Document::addLock(const std::wstring& source)

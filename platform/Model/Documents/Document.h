@@ -15,6 +15,7 @@
 namespace Kr {
 
 class AssetSettings;
+class Change;
 class Document;
 class TransactionMgr;
 namespace Parameters {
@@ -176,10 +177,13 @@ public:
     /// Whether the file the document lives in cannot be written.
     bool isReadOnlyOnDisk() const { return m_readOnlyOnDisk; }
     void readOnlyOnDisk(bool value) { m_readOnlyOnDisk = value; }
-    /// Whether the document has changes that are not saved: a change in the design, or a mark set
-    /// with `markDirty`. With `includeReferences`, a dirty document it refers to counts too.
+    /// Whether the document has changes that are not saved: its design differs from what it was
+    /// at `markSaved` (at creation, when never saved), or a mark was set with `markDirty`. With
+    /// `includeReferences`, a dirty document it refers to counts too.
     bool isDirty(bool includeReferences) const;
     void markDirty(bool value) { m_dirtyMark = value; }
+    /// Takes the design as it is now as the saved one, and clears the mark.
+    void markSaved();
 
     /// The address that every version of the design shares in its project; empty for a design
     /// that belongs to no project.
@@ -239,6 +243,8 @@ private:
     explicit Document(std::wstring name);
     ~Document() override;
 
+    bool isDesignChanged() const;
+
     std::wstring m_name;
     std::wstring m_filePath;
     boost::uuids::uuid m_identifier;
@@ -249,6 +255,8 @@ private:
     std::vector<ROType> m_readOnlyKinds;
     bool m_readOnlyOnDisk = false;
     bool m_dirtyMark = false;
+    /// The changes that were in the design when it was last saved; none for a new document.
+    std::vector<const Change*> m_savedChanges;
     std::wstring m_lineageUrl;
     bool m_newerVersion = false;
     UnsavableReason m_unsavableReason = UnsavableReason::eNone;
