@@ -1,5 +1,6 @@
 #include "CommandFixture.h"
 
+#include "CommandFramework/CommandDefinitionMgr.h"
 #include "Foundation/Files/PathInfo.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
@@ -134,4 +135,14 @@ TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)
     EXPECT_EQ(begin.exitInfo().value_or(L""), L"Begin");
     ASSERT_NE(begin.attribute(L"error"), nullptr);
     EXPECT_EQ(*begin.attribute(L"error"), L"FIRST_CODE");
+}
+
+// The global manager outlives the statics of tasks that first answered a query after it was made;
+// leaving at exit must not ask those tasks who they are.
+TEST(CommandManagerExitTest, AnInvalidationQueuedAtExitLeavesTheGlobalManagerFreeToGo)
+{
+    ASSERT_NE(Kv::CommandMgr::get(), nullptr);
+    Kv::CommandDefinitionMgr::invalidate("AnInvalidationQueuedAtExit");
+    Kr::Tasks* list = Kr::Application::get()->tasks(false);
+    ASSERT_FALSE(list->tasks(Kr::UniqueString::find("InvalidateCommandsTask")).empty());
 }
