@@ -108,6 +108,9 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
             m_globalCommand = true;
         }
     }
+    // The definition may go while its command runs; the command then has none.
+    if (m_definition)
+        m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
     interactivityMetric().ignoreLastRecord(true);
     subscribeToRequests();
     int unidentified = 0;
@@ -127,6 +130,8 @@ CommandBase::~CommandBase()
         }
     }
     onPreDeletion();
+    if (m_definition)
+        m_definition->destroyingNotification()->unsubscribe(this);
     unsubscribeFromRequests();
     // The morpher finds its selections through the context's session.
     destroySelectionMorpher();
