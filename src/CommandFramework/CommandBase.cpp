@@ -124,9 +124,8 @@ CommandBase::~CommandBase()
 {
     if (Kr::Tasks* tasks = Kr::Application::get()->tasks()) {
         for (Kr::Task* task : tasks->tasks(CommandGarbageCollectionTask::classType())) {
-            auto* collector = static_cast<CommandGarbageCollectionTask*>(task);
-            if (!collector->executing())
-                collector->remove(this);
+            // A collection under way blanks the entry rather than erasing it.
+            static_cast<CommandGarbageCollectionTask*>(task)->remove(this);
         }
     }
     onPreDeletion();

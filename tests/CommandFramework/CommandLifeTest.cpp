@@ -258,3 +258,22 @@ TEST_F(CommandLifeTest, ADeferredRunOfADestroyedDefinitionRunsNothing)
     EXPECT_THAT(journal(), testing::Not(testing::Contains("?.created")));
     EXPECT_EQ(manager->activeCommand(), nullptr);
 }
+
+TEST_F(CommandLifeTest, ACollectedCommandThatDeletesAnotherListedOneLeavesTheCollectionSound)
+{
+    class Partner final : public ProbeCommand {
+    public:
+        using ProbeCommand::ProbeCommand;
+        ~Partner() override { delete partner; }
+        ProbeCommand* partner = nullptr;
+    };
+    auto* first = new Partner(nullptr, nullptr, true);
+    auto* second = new ProbeCommand(nullptr, nullptr, true);
+    first->partner = second;
+    auto* collection = new Kv::CommandGarbageCollectionTask(first);
+    collection->add(second);
+    Kr::Application::get()->tasks()->add(collection);
+
+    runTasks();
+    EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
