@@ -1,5 +1,6 @@
 #include "CommandFixture.h"
 
+#include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandGroupMode.h"
 
 #include "Foundation/Files/PathInfo.h"
@@ -197,4 +198,14 @@ TEST(CommandGroupModeTest, WithoutAnActiveManagerTheModeRunsNothingAndStaysOutOf
     EXPECT_FALSE(mode->isEntering());
     mode->deactivate(true);
     EXPECT_FALSE(mode->isLeaving());
+}
+
+// The global manager outlives the statics of tasks that first answered a query after it was made;
+// leaving at exit must not ask those tasks who they are.
+TEST(CommandManagerExitTest, AnInvalidationQueuedAtExitLeavesTheGlobalManagerFreeToGo)
+{
+    ASSERT_NE(Kv::CommandMgr::get(), nullptr);
+    Kv::CommandDefinitionMgr::invalidate("AnInvalidationQueuedAtExit");
+    Kr::Tasks* list = Kr::Application::get()->tasks(false);
+    ASSERT_FALSE(list->tasks(Kr::UniqueString::find("InvalidateCommandsTask")).empty());
 }
