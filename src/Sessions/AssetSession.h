@@ -16,6 +16,10 @@ class Tasks;
 class NWReqInfo;
 } // namespace Kr
 
+namespace Kr::Scene {
+class SceneAssetAdapter;
+}
+
 namespace Pw {
 class DataCatalog;
 }
@@ -129,8 +133,12 @@ private:
     /// The registry found the asset closed: nothing reads it from then on.
     void forgetAsset() { m_asset = nullptr; }
     void setCurrentObjects(bool set);
+    /// Interrupts the clean-up this session scheduled, even when its asset has gone since.
+    void interruptScheduledCleanup();
 
     Kr::Asset* m_asset;
+    /// The adapter whose clean-up this session scheduled; only a key, never read through.
+    Kr::Scene::SceneAssetAdapter* m_cleanupAdapter = nullptr;
     std::shared_ptr<Notification<bool>> m_alertsNotification;
     std::shared_ptr<Notification<std::wstring>> m_environmentIdNotification;
     bool m_activated = false;
