@@ -15,6 +15,7 @@
 #include "Common/Info/Info.h"
 #include "Common/Navigation/NavigationTables.h"
 #include "Common/Resources/ResourceRegistrations.h"
+#include "Common/Scene/TourGuide.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
@@ -56,6 +57,9 @@ struct LoadedLibrary {
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::ResourceRegistrations resources;
+    // The tour-guide task's identity follows the resources and leaves before them.
+    Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
+                                             &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
