@@ -179,6 +179,28 @@ TEST_F(CollaborationFirstEditTest, WithoutTheAskingCommandTheEditIsStillHeldBack
     EXPECT_FALSE(holeAdded());
 }
 
+TEST_F(CollaborationFirstEditTest, OutsideASharedProjectNothingCountsAsReservedByAnotherMember)
+{
+    defineAskingCommand();
+    project.reserve(design(), L"Ana");
+    Kr::ICollaborationDataStore::install(nullptr);
+    implicitReservation.emplace();
+    user.answer = kCancel;
+
+    run(kAddHole);
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_TRUE(holeAdded());
+
+    // Without a store the savability of the changes is still checked.
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    other->markSaved();
+    other->unsavableReason(Kr::UnsavableReason::eCrossTeamDocument);
+    run(kAddHole);
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_NE(user.asked[0].find(L"Design is located in another team."), std::wstring::npos);
+    EXPECT_FALSE(holeAdded(other));
+}
+
 TEST_F(CollaborationFirstEditTest, ChangesThatCouldNotBeSavedAreWarnedOfExceptWhenFetchingTheLatest)
 {
     defineAskingCommand();
