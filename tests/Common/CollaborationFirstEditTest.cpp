@@ -5,6 +5,7 @@
 #include "CommandFramework/CommandGroup.h"
 #include "Common/Collaboration/IRHelper.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Text/Transcript.h"
@@ -167,6 +168,20 @@ TEST_F(CollaborationFirstEditTest, AnEndedDocumentSessionIsForgotten)
 
     Kv::IRHelper::get().trackDocumentSession(nullptr);
     EXPECT_FALSE(Kv::IRHelper::get().isDocumentSessionTracked(nullptr));
+}
+
+TEST_F(CollaborationFirstEditTest, TheSessionsOfEveryWindowAreForgottenWhenTheyEnd)
+{
+    // First used while the primary window is active.
+    Kv::IRHelper& helper = Kv::IRHelper::get();
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(other);
+    ASSERT_NE(session, nullptr);
+    session->workspaceIndex(1);
+    helper.trackDocumentSession(session);
+
+    ASSERT_TRUE(host().closeDocument(other));
+    EXPECT_FALSE(helper.isDocumentSessionTracked(session)) << "a session shown in another window is forgotten too";
 }
 
 TEST_F(CollaborationFirstEditTest, WithoutTheAskingCommandTheEditIsStillHeldBackAndTheWarningFreed)
