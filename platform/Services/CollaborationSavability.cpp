@@ -151,7 +151,9 @@ std::wstring toStringUnsavableReason(UnsavableReason reason)
 
 bool isImplicitReservationEnabled()
 {
-    return FlagsManager::get().isOn("ImplicitReservation", false);
+    // Asked before every command: the flag's name is built once, not at each call.
+    static const std::string flag = "ImplicitReservation";
+    return FlagsManager::get().isOn(flag, false);
 }
 
 bool isDesignCopyFromSampleProjectEnabled()

@@ -5,6 +5,7 @@
 #include "CommandFramework/CommandGroup.h"
 #include "Common/Collaboration/IRHelper.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Text/Transcript.h"
@@ -169,6 +170,20 @@ TEST_F(CollaborationFirstEditTest, AnEndedDocumentSessionIsForgotten)
     EXPECT_FALSE(Kv::IRHelper::get().isDocumentSessionTracked(nullptr));
 }
 
+TEST_F(CollaborationFirstEditTest, TheSessionsOfEveryWindowAreForgottenWhenTheyEnd)
+{
+    // First used while the primary window is active.
+    Kv::IRHelper& helper = Kv::IRHelper::get();
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(other);
+    ASSERT_NE(session, nullptr);
+    session->workspaceIndex(1);
+    helper.trackDocumentSession(session);
+
+    ASSERT_TRUE(host().closeDocument(other));
+    EXPECT_FALSE(helper.isDocumentSessionTracked(session)) << "a session shown in another window is forgotten too";
+}
+
 TEST_F(CollaborationFirstEditTest, WithoutTheAskingCommandTheEditIsStillHeldBackAndTheWarningFreed)
 {
     project.reserve(design(), L"Ana");
@@ -177,6 +192,28 @@ TEST_F(CollaborationFirstEditTest, WithoutTheAskingCommandTheEditIsStillHeldBack
     run(kAddHole);
 
     EXPECT_FALSE(holeAdded());
+}
+
+TEST_F(CollaborationFirstEditTest, OutsideASharedProjectNothingCountsAsReservedByAnotherMember)
+{
+    defineAskingCommand();
+    project.reserve(design(), L"Ana");
+    Kr::ICollaborationDataStore::install(nullptr);
+    implicitReservation.emplace();
+    user.answer = kCancel;
+
+    run(kAddHole);
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_TRUE(holeAdded());
+
+    // Without a store the savability of the changes is still checked.
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    other->markSaved();
+    other->unsavableReason(Kr::UnsavableReason::eCrossTeamDocument);
+    run(kAddHole);
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_NE(user.asked[0].find(L"Design is located in another team."), std::wstring::npos);
+    EXPECT_FALSE(holeAdded(other));
 }
 
 TEST_F(CollaborationFirstEditTest, ChangesThatCouldNotBeSavedAreWarnedOfExceptWhenFetchingTheLatest)

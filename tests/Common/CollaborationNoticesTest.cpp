@@ -182,6 +182,21 @@ TEST_F(CollaborationNoticesTest, SaveRequiredPromptsListTheDocumentsLastFirstAnd
               std::make_pair(std::wstring(L"Save required"), filled(Id::GALForceSaveWarning4, {L"A", ro})));
 }
 
+TEST_F(CollaborationNoticesTest, WithoutAStoreNoDesignIsHeldByAnotherMember)
+{
+    project.reserve(a, L"Ana");
+    Kr::ICollaborationDataStore::install(nullptr);
+
+    EXPECT_EQ(Util::reservedByUserName(a), L"");
+    const auto [reserved, olderVersion, crossTeam, readOnly] =
+        Util::gatherUnsavableDocsInfo({{a, UnsavableReason::eReadOnly}});
+    EXPECT_TRUE(reserved.empty());
+    EXPECT_EQ(readOnly, std::vector<const Kr::Document*>{a});
+    EXPECT_EQ(Util::ctxActivationDisabledWarning(a, b, UnsavableReason::eNone, {}), L"");
+    EXPECT_EQ(Util::nonAssociativeEIPWarning(a, b), L"");
+    EXPECT_TRUE(reports.concurrency.empty());
+}
+
 TEST_F(CollaborationNoticesTest, TheAssociativityWarningExplainsOnceAndReportsOnce)
 {
     EXPECT_EQ(Util::nonAssociativeEIPWarning(a, b), L"");

@@ -172,6 +172,10 @@ TEST_F(CollaborationWarningsTest, NamesHoldingMarkupArriveEscapedOnceInEveryRich
               filled(Id::EIPForceSaveWarning3, {L"Child &lt;1&gt;", escaped, Util::drsRoLearnMorePage()}));
     EXPECT_EQ(Util::nonAssociativeEIPWarning(marked, marked),
               filled(Id::NonAssociativeDueToRootDocReservation, {escaped, member, escaped}));
+    const Kr::UnsavableDocsMap childOf{{design(), {{first, UnsavableReason::eReadOnly}}}};
+    EXPECT_EQ(Util::ctxActivationDisabledWarning(design(), second, UnsavableReason::eChildReadOnly, childOf),
+              filled(Id::EIPCtxActivationError7, {L"Child 2", L"Child &lt;1&gt;"}))
+        << "a read-only child's name is escaped like the naming document's";
     for (const std::wstring& text : {desktop->message()->text(), webReserved->message()->text(), prompt.second})
         EXPECT_EQ(text.find(L"&amp;amp;"), std::wstring::npos) << Kr::toUtf8(text);
 }

@@ -101,8 +101,9 @@ bool isConcurrentPropertiesCommand(std::wstring_view key, const Info* info)
 
 bool isFirstEditCommand(const CommandDefinition* definition, const Kr::Document* document)
 {
+    // This runs before every command: the key is viewed, not copied.
     const Info* info = definition->info();
-    const std::wstring key = info ? info->key() : std::wstring();
+    const std::wstring_view key = info ? std::wstring_view(info->key()) : std::wstring_view();
     if (isInNonEditingGroup(definition) && !isOneOf(key, editsInsideNonEditingGroups))
         return false;
     if (isConcurrentPropertiesCommand(key, info) || isOneOf(key, neverFirstEdits))
