@@ -313,8 +313,7 @@ void CommandContext::addArgument(const Kr::UniqueString* name, const ECommandExe
 void CommandContext::addArgument(const Kr::UniqueString* name, void* pointer)
 {
     if (m_argumentMap->count(name)) {
-        Kr::bugAlertInternal("iter == m_argumentMap->end()", "Kv::CommandContext::addArgument",
-                             "CommandFramework/CommandContext", 807);
+        Kr::bugAlertInternal("iter == m_argumentMap->end()", "Kv::CommandContext::addArgument", __FILE__, __LINE__);
         return;
     }
     Argument& argument = argumentFor(name, ePointer, false);

@@ -79,7 +79,7 @@ void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool prev
         if (!request) {
             Kr::bugAlertInternal(
                 "Invalid request while processing requests. Please report this to data model team with workflow.",
-                "Kv::CommandBase::executeRequests", "CommandFramework/CommandBase", 1265);
+                "Kv::CommandBase::executeRequests", __FILE__, __LINE__);
             continue;
         }
         if (Kr::CurrentChangeBehavior::get().type() == Kr::Change::eInheritCurrent)

@@ -45,7 +45,7 @@ void CommandBase::newDocumentAdded(Kr::DocumentEvent* event)
     if (!m_definition || m_definition->readonly() || !event || !event->document() || !session)
         return;
     if (!session->asset() || !session->asset()->document()) {
-        Kr::bugAlertInternal("false", "Kv::CommandBase::newDocumentAdded", "CommandFramework/CommandBase", 2341);
+        Kr::bugAlertInternal("false", "Kv::CommandBase::newDocumentAdded", __FILE__, __LINE__);
         return;
     }
     Kr::TransactionMgr* manager = session->asset()->document()->transactionMgr();
@@ -152,7 +152,7 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
     while (manager->currentTransaction() != top && manager->currentTransaction() != manager->sessionTransaction()) {
         if (manager->currentTransaction()->globalTransaction() != nullptr)
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
-                                 "Kv::CommandBase::commitTransaction", "CommandFramework/CommandBase", 1577);
+                                 "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
         manager->commit(false);
     }
     const bool innerStep = m_transactions.size() > 1;

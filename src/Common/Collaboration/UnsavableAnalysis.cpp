@@ -39,7 +39,7 @@ void raiseUnexpectedReasonBugAlert(Kr::UnsavableReason reason)
     static const std::wstring prefix = L"Not expecting this. Please report the steps of this workflow and the "
                                        L"designs involved to the collaboration team. Unsavable Reason: ";
     const std::string text = Kr::toUtf8(prefix + Kr::Utility::toStringUnsavableReason(reason));
-    Kr::bugAlertInternal(text.c_str(), __func__, "Client/Base/Client/Common/CollaborationMsgUtil", __LINE__);
+    Kr::bugAlertInternal(text.c_str(), __func__, __FILE__, __LINE__);
 }
 
 std::vector<const Kr::Document*> readOnlyRelatives(const Kr::UnsavableDocsMap& reasons, const Kr::Document* key,

@@ -33,8 +33,7 @@ void TranscriptMessageTrigger::onCreateTextCommandTranscriptEntry(std::wstring& 
         return;
     if (m_message->key().empty())
         Kr::bugAlertInternal("Invalid message key during transcript recording.",
-                             "Kv::TranscriptMessageTrigger::onCreateTextCommandTranscriptEntry",
-                             "Notifications/Transcripting/TranscriptMessageTrigger", __LINE__);
+                             "Kv::TranscriptMessageTrigger::onCreateTextCommandTranscriptEntry", __FILE__, __LINE__);
     entry = dismissLine(m_message->key(), m_message->response());
 }
 
