@@ -187,7 +187,12 @@ public:
     std::wstring toString() const { return onToString(); }
     std::wstring toDetailedString(bool detailed) const { return onToDetailedString(detailed); }
     EStackingBehavior stackingBehavior() { return onStackingBehavior(); }
-    StackingCategory* stackingCategory() const { return onStackingCategory(); }
+    /// The category that whoever started the command set in its context, else the command's own.
+    StackingCategory* stackingCategory() const
+    {
+        StackingCategory* fromContext = m_context ? m_context->stackingCategory() : nullptr;
+        return fromContext ? fromContext : onStackingCategory();
+    }
     bool affectsParentTransaction() const { return onAffectsParentTransaction(); }
     bool enablePreHighlightProcessing() { return onEnablePreHighlightProcessing(); }
     bool areInputsValid() { return onAreInputsValid(); }

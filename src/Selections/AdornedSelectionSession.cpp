@@ -47,9 +47,16 @@ SelectionSession*
 AdornedSelectionSessionFactoryMgr::getSelectionSession(SelectionMgr* manager,
                                                        const Kr::StrongRef<Kr::Selection>& selection) const
 {
-    for (auto factory = m_dynamicFactories.rbegin(); factory != m_dynamicFactories.rend(); ++factory)
-        if (SelectionSession* session = (*factory)->getSelectionSession(manager, selection))
-            return session;
+    // A factory may make or destroy factories while it is asked: walk copies of the lists and ask
+    // only those still registered.
+    const auto registered = [](const Factories& factories, const AdornedSelectionSessionFactoryBase* factory) {
+        return std::find(factories.begin(), factories.end(), factory) != factories.end();
+    };
+    const Factories dynamicFactories = m_dynamicFactories;
+    for (auto factory = dynamicFactories.rbegin(); factory != dynamicFactories.rend(); ++factory)
+        if (registered(m_dynamicFactories, *factory))
+            if (SelectionSession* session = (*factory)->getSelectionSession(manager, selection))
+                return session;
 
     const Kr::UniqueString* kind = selection ? selection->getInterfaceId() : nullptr;
     const auto cached = m_cache.find(kind);
@@ -57,10 +64,15 @@ AdornedSelectionSessionFactoryMgr::getSelectionSession(SelectionMgr* manager,
         if (SelectionSession* session = cached->second->getSelectionSession(manager, selection))
             return session;
 
-    for (auto factory = m_staticFactories.rbegin(); factory != m_staticFactories.rend(); ++factory) {
+    const Factories staticFactories = m_staticFactories;
+    for (auto factory = staticFactories.rbegin(); factory != staticFactories.rend(); ++factory) {
+        if (!registered(m_staticFactories, *factory))
+            continue;
         if (SelectionSession* session = (*factory)->getSelectionSession(manager, selection)) {
-            const std::lock_guard lock(m_cacheMutex);
-            m_cache[kind] = *factory;
+            if (registered(m_staticFactories, *factory)) {
+                const std::lock_guard lock(m_cacheMutex);
+                m_cache[kind] = *factory;
+            }
             return session;
         }
     }

@@ -80,8 +80,10 @@ private:
     void unregisterFactory(AdornedSelectionSessionFactoryBase* factory);
     void forgetKinds();
 
-    std::vector<AdornedSelectionSessionFactoryBase*> m_dynamicFactories;
-    std::vector<AdornedSelectionSessionFactoryBase*> m_staticFactories;
+    using Factories = std::vector<AdornedSelectionSessionFactoryBase*>;
+
+    Factories m_dynamicFactories;
+    Factories m_staticFactories;
     mutable std::map<const Kr::UniqueString*, AdornedSelectionSessionFactoryBase*> m_cache;
     mutable std::mutex m_cacheMutex;
 };

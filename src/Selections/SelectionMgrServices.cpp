@@ -72,6 +72,9 @@ TranscriptSelectionTrigger::TranscriptSelectionTrigger(const Kr::StrongRef<Kr::L
 
 void TranscriptSelectionTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
 {
+    // A transcript that names selections by their paths records them elsewhere.
+    if (Kr::TranscriptMgr::get().selectThroughOnk())
+        return;
     OvGePoint3d point;
     Kr::BRect viewport;
     if (!m_selection || !pickedHit(*m_selection, point, viewport))

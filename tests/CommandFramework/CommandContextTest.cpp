@@ -73,6 +73,11 @@ TEST(CommandContextTest, ValuesAreWrittenInTheirTextForm)
     EXPECT_EQ(typedText(context, "d5"), L"double::-inf");
     Kr::Status status;
     EXPECT_EQ(context.findArgument(name("i"))->serialize(false, status), L"42");
+
+    // An object argument added without an object has no text form, with or without type name.
+    context.addArgument(name("o"), static_cast<Kr::SerializableObject*>(nullptr));
+    EXPECT_EQ(typedText(context, "o"), L"");
+    EXPECT_EQ(context.findArgument(name("o"))->serialize(false, status), L"");
 }
 
 TEST(CommandContextTest, ATextWithQuotesBlanksAndLineBreaksComesBackExactly)

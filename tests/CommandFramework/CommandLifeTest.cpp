@@ -111,6 +111,23 @@ TEST_F(CommandLifeTest, TheTopIsPreemptedWhenItCannotSuspendOrSharesTheCategory)
     }
 }
 
+TEST_F(CommandLifeTest, TheCategoryGivenInTheContextWinsOverTheCommandsOwn)
+{
+    Kv::StackingCategory* view = Kv::StackingCategory::viewStackingCategory();
+    defineProbe(L"Top", [view](ProbeCommand& command) { command.category = view; });
+    defineProbe(L"Next",
+                [](ProbeCommand& command) { command.category = Kv::StackingCategory::cameraStackingCategory(); });
+    run(L"Top");
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    context.stackingCategory(view);
+    ASSERT_TRUE(manager->executeCommand(L"Next", context).isOk());
+
+    EXPECT_EQ(manager->activeCommand()->stackingCategory(), view);
+    EXPECT_EQ(manager->commandStack().size(), 1u);
+    EXPECT_THAT(journalOf("Top."), testing::Contains("end event 2/2"));
+}
+
 TEST_F(CommandLifeTest, ACommandThatDoesNotAcceptNestingIsClearedFromTheStack)
 {
     defineProbe(L"Lonely", [](ProbeCommand& command) { command.acceptsNested = false; });

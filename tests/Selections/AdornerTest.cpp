@@ -6,6 +6,10 @@
 #include "Foundation/UniqueString.h"
 #include "Scene/SceneAssetAdapter.h"
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace {
 
 /// An adorner that writes down its hooks.
@@ -203,6 +207,46 @@ TEST_F(SelectionTest, ADestroyedFactoryIsNeverAskedAgain)
         factories.getSelectionSession(manager, face)->destroy();
     }
     EXPECT_EQ(factories.getSelectionSession(manager, face), nullptr);
+}
+
+TEST_F(SelectionTest, AFactoryMayMakeAndDestroyFactoriesWhileItIsAsked)
+{
+    const auto face = newPick();
+    auto& factories = Kv::AdornedSelectionSessionFactoryMgr::get();
+    TestFactory answering("answering", false);
+    auto doomed = std::make_unique<TestFactory>("doomed", false);
+    std::vector<std::unique_ptr<TestFactory>> made;
+    // Asked first, it refuses after making more factories than the list has room for and
+    // destroying the one that would be asked next.
+    class Maker final : public TestFactory {
+    public:
+        Maker(std::function<void()> onAsked)
+            : TestFactory("maker", false)
+            , m_onAsked(std::move(onAsked))
+        {
+        }
+
+    protected:
+        Kv::SelectionSession* onGetSelectionSession(Kv::SelectionMgr*, const Kr::StrongRef<Kr::Selection>&) override
+        {
+            m_onAsked();
+            return nullptr;
+        }
+
+    private:
+        std::function<void()> m_onAsked;
+    } maker([&] {
+        doomed.reset();
+        for (int i = 0; i < 16; ++i) {
+            made.push_back(std::make_unique<TestFactory>("made", false));
+            made.back()->answers = false;
+        }
+    });
+
+    auto* session = factories.getSelectionSession(manager, face);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(static_cast<TestSession*>(session)->madeBy, "answering");
+    session->destroy();
 }
 
 TEST_F(AdornerTest, SessionsHoldTheirAdornersAndReportStateChangesOfValidSelections)

@@ -194,6 +194,13 @@ TEST_F(SelectionTest, OnlyTheUsersOwnPicksAreRecorded)
     selected().remove(picked);
     EXPECT_EQ(Recording::lines().back(), L"Commands.Pick (1,2.5,-3) (0,0,0,0)");
     EXPECT_EQ(Recording::lines().size(), 3u);
+
+    // A transcript that records selections by their object paths gets no pick lines.
+    Kr::TranscriptMgr::get().selectThroughOnk(true);
+    selected().add(picked);
+    selected().remove(picked);
+    EXPECT_EQ(Recording::lines().size(), 3u);
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
 }
 
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)

@@ -3,6 +3,7 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "Common/Info/Info.h"
+#include "Common/Resources/Resources.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
@@ -67,6 +68,8 @@ TEST_F(SessionTest, AnEnvironmentIsNamedByItsDescriptorAndAnIdRegistersOnce)
     auto& registry = *Kv::EnvironmentDefinitionMgr::get();
 
     EXPECT_EQ(design.id(), L"DesignEnvironment");
+    // A workspace without an icon of its own shows the unknown-workspace icon.
+    EXPECT_EQ(design.info()->icon(), Kv::Resources::UnKnownEnvironment());
     EXPECT_EQ(design.facade()->environmentName(), QString("DesignEnvironment name"));
     EXPECT_EQ(registry.findEnvironmentDefinitionById(L"DesignEnvironment"), &design);
     EXPECT_FALSE(registry.findEnvironmentDefinition(&twin));

@@ -4,6 +4,7 @@
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandGroup.h"
 #include "Common/Info/Info.h"
+#include "Common/Resources/Resources.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
@@ -29,6 +30,8 @@ EnvironmentDefinition::EnvironmentDefinition(Info* info, std::wstring englishAna
     , m_englishAnalyticsName(std::move(englishAnalyticsName))
     , m_facade(std::make_unique<EnvironmentDefinitionFacade>(this))
 {
+    if (!m_info->icon())
+        m_info->icon(Resources::UnKnownEnvironment());
     registerEnvironmentDefinition();
 }
 
@@ -111,9 +114,10 @@ bool EnvironmentDefinition::findCommandGroup(const CommandDefinition* definition
                        [definition](const CommandGroup* group) { return group->contains(definition); });
 }
 
-bool EnvironmentDefinition::governs(const CommandDefinition* definition) const
+bool EnvironmentDefinition::governs(const CommandDefinition* definition,
+                                    const std::unordered_set<const CommandDefinition*>& listed) const
 {
-    if (findCommandDefinition(definition))
+    if (listed.count(definition))
         return m_excludeDefinitions;
     if (findCommandGroup(definition))
         return m_excludeGroups;
@@ -127,9 +131,11 @@ void EnvironmentDefinition::applyBlocking(bool activating)
         return;
     // Blocking marks states for re-evaluation, which may change the registry's vector.
     const std::vector<CommandDefinition*> definitions = commands->commandDefinitions(false);
+    // Every registered definition is looked up in the list: a set keeps the pass linear.
+    const std::unordered_set<const CommandDefinition*> listed(m_commandDefinitions.begin(), m_commandDefinitions.end());
     for (auto* definition : definitions) {
         const bool wasBlocked = definition->isBlocked();
-        if (!governs(definition))
+        if (!governs(definition, listed))
             continue;
         if (wasBlocked)
             definition->unblock();

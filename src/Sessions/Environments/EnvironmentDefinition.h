@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kv {
@@ -120,7 +121,7 @@ private:
     void deactivate(EnvironmentState* state);
     /// Blocks or lifts the blocks of every governed definition.
     void applyBlocking(bool activating);
-    bool governs(const CommandDefinition* definition) const;
+    bool governs(const CommandDefinition* definition, const std::unordered_set<const CommandDefinition*>& listed) const;
 
     bool m_enforceSingleView = true;
     Info* m_info;
