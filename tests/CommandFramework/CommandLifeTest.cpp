@@ -4,6 +4,7 @@
 
 #include "CommandFramework/CommandTasks.h"
 #include "CommandFramework/StackingCategory.h"
+#include "Model/Documents/DocumentServices.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -139,6 +140,7 @@ TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCo
     ProbeCommand* const* keeper = defineProbe(L"Keeper");
     run(L"Keeper");
     const auto before = document->snapshot();
+    const int autoSaveHolds = Kr::AutoSaveController::get().disableCount(document);
     defineProbe(L"Quitter", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
     });
@@ -152,6 +154,8 @@ TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCo
     EXPECT_THAT(journalOf("Quitter."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
     EXPECT_EQ(session->selectionManager()->selectionState(),
               static_cast<Kv::SelectionState*>((*keeper)->selectionState()));
+    // What its begin switched off is back on: only the keeper holds auto-save off.
+    EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), autoSaveHolds);
 
     const auto* collectors = Kr::Application::get()->tasks();
     ASSERT_EQ(collectors->tasks(Kv::CommandGarbageCollectionTask::classType()).size(), 1u);
@@ -276,4 +280,71 @@ TEST_F(CommandLifeTest, ACollectedCommandThatDeletesAnotherListedOneLeavesTheCol
 
     runTasks();
     EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
+
+namespace {
+
+/// A probe whose steps the test drives from outside.
+class StepCommand final : public ProbeCommand {
+public:
+    StepCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+    }
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+protected:
+    void onStepUndo() override { note(this, "onStepUndo"); }
+    void onStepRedo() override { note(this, "onStepRedo"); }
+};
+
+} // namespace
+
+TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    StepCommand* made = nullptr;
+    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made = new StepCommand(owner, context);
+        return made;
+    });
+    const auto before = document->snapshot();
+    run(L"Steps");
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+
+    // Undoing before any step was committed undoes nothing, and there is no step to redo whose
+    // cache could be restored.
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), before);
+    EXPECT_NE(command.transaction(), nullptr);
+
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    command.beginStep(false, false); // the sketch is a committed step now
+    const auto oneSketch = document->snapshot();
+    ASSERT_NE(oneSketch, before);
+
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), before);
+    command.redoStep();
+    EXPECT_EQ(document->snapshot(), oneSketch);
+
+    // With pending changes and the commit-before-undo behaviour, the pending change becomes a
+    // step of its own and is the one undone; the neighbouring step caches are restored too, of
+    // which there may be none.
+    command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    ASSERT_NE(document->snapshot(), oneSketch);
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), oneSketch);
+    command.redoStep();
+    EXPECT_NE(document->snapshot(), oneSketch);
+    EXPECT_THAT(journalOf("Steps."), testing::IsSupersetOf({"onStepUndo", "onStepRedo"}));
+    EXPECT_TRUE(command.isBegun());
+
+    run(L"CancelCommand");
+    EXPECT_EQ(document->snapshot(), before);
 }
