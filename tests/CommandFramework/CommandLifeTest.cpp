@@ -348,3 +348,48 @@ TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps
     run(L"CancelCommand");
     EXPECT_EQ(document->snapshot(), before);
 }
+
+namespace {
+
+/// Runs a command from the post-end event of another, as a listener may.
+class RunOnPostEnd final : public Kv::CommandEventSite {
+public:
+    RunOnPostEnd(std::string endedId, std::function<void()> work)
+        : m_endedId(std::move(endedId))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunOnPostEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override
+    {
+        if (idOf(event->command()) == m_endedId && m_work)
+            std::exchange(m_work, nullptr)();
+    }
+
+private:
+    std::string m_endedId;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+TEST_F(CommandLifeTest, APreemptedCommandLeavesTheStackItselfEvenWhenAListenerStackedAnotherAtItsEnd)
+{
+    Kv::StackingCategory* category = Kv::StackingCategory::viewStackingCategory();
+    ProbeCommand* const* old = defineProbe(L"Old", [category](ProbeCommand& command) { command.category = category; });
+    ProbeCommand* const* extra = defineProbe(L"Extra");
+    ProbeCommand* const* next =
+        defineProbe(L"Next", [category](ProbeCommand& command) { command.category = category; });
+    run(L"Old");
+    RunOnPostEnd listener("Old", [this] { run(L"Extra"); });
+    run(L"Next"); // same category: Old is preempted, and its post-end runs Extra
+
+    EXPECT_THAT(journalOf("Old."), testing::Contains("end event 2/2").Times(1));
+    const std::vector<Kv::CommandBase*> expected{*extra, *next};
+    EXPECT_EQ(manager->commandStack(), expected);
+    EXPECT_NE(manager->activeCommand(), *old);
+    EXPECT_TRUE((*extra)->isBegun());
+    EXPECT_THAT(journalOf("Extra."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
+}
