@@ -291,7 +291,9 @@ public:
         : ProbeCommand(definition, context, true)
     {
     }
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::midCmdStepCommitBehavior;
 
 protected:
@@ -392,4 +394,37 @@ TEST_F(CommandLifeTest, APreemptedCommandLeavesTheStackItselfEvenWhenAListenerSt
     EXPECT_NE(manager->activeCommand(), *old);
     EXPECT_TRUE((*extra)->isBegun());
     EXPECT_THAT(journalOf("Extra."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
+}
+
+TEST_F(CommandLifeTest, TransactionsClosedBehindTheCommandsBackAreDroppedWithoutClosingOthers)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    Kr::TransactionMgr* transactions = asset->transactionMgr();
+    StepCommand* made = nullptr;
+    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made = new StepCommand(owner, context);
+        return made;
+    });
+    run(L"Steps");
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.beginStep(false, false);
+    ASSERT_NE(command.transaction(), nullptr);
+
+    // Someone else closes the step and opens a transaction of their own.
+    transactions->abort();
+    transactions->start(L"Other", "", Kr::Change::eNormal, "", L"");
+    Kr::Transaction* other = transactions->currentTransaction();
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+
+    EXPECT_FALSE(command.commitTransaction(false, false)); // the stale step goes, nothing closes
+    EXPECT_EQ(transactions->currentTransaction(), other);
+    EXPECT_TRUE(transactions->isOpen(other));
+
+    transactions->commit();
+    transactions->abort(); // the command's own level goes behind its back too
+    command.abortTransaction();
+    EXPECT_EQ(command.transaction(), nullptr);
+    EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+    EXPECT_TRUE(command.isBegun());
 }
