@@ -111,8 +111,9 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
     beginCommand(command);
-    // The begin may have ended or destroyed the command already.
-    if (isActive() && std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()) {
+    // The begin may have ended or destroyed the command already, or stacked another command that
+    // suspended it: only a command still on top becomes active.
+    if (isActive() && activeCommand() == command) {
         activateCommand(command);
         postActivateCommand(command);
     }

@@ -428,3 +428,24 @@ TEST_F(CommandLifeTest, TransactionsClosedBehindTheCommandsBackAreDroppedWithout
     EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
     EXPECT_TRUE(command.isBegun());
 }
+
+TEST_F(CommandLifeTest, AStackedCommandThatStacksAnotherWhileBeginningStaysSuspendedAndInactiveBelowIt)
+{
+    ProbeCommand* const* starter = defineProbe(L"Starter", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"Started"); };
+    });
+    ProbeCommand* const* started = defineProbe(L"Started");
+    run(L"Starter");
+
+    ASSERT_EQ(manager->commandStack().size(), 2u);
+    ASSERT_EQ(manager->activeCommand(), *started);
+    EXPECT_TRUE((*started)->isActive());
+    EXPECT_TRUE((*starter)->isSuspended());
+    EXPECT_FALSE((*starter)->isActive());
+    EXPECT_THAT(journalOf("Starter."), testing::Not(testing::Contains("onActivate")));
+
+    run(L"CommitCommand"); // the starter comes back on top, resumed and active
+    ASSERT_EQ(manager->activeCommand(), *starter);
+    EXPECT_TRUE((*starter)->isActive());
+    EXPECT_FALSE((*starter)->isSuspended());
+}
