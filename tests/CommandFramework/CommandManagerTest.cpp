@@ -314,3 +314,36 @@ TEST_F(CommandManagerTest, TheDefaultCommandIsNotLaunchedAgainFromItsOwnRun)
     EXPECT_THAT(journalOf("Default."), testing::Contains("onExecute").Times(1));
     EXPECT_TRUE(manager->commandStack().empty());
 }
+
+namespace {
+
+/// A plain command run in place that destroys itself from its own execution.
+class SelfDestroyingInPlaceCommand final : public Kv::Command {
+public:
+    SelfDestroyingInPlaceCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override { destroy(Reason::eCancelled); }
+    void onDestroy(ETerminationReason) override { note(this, "onDestroy"); }
+};
+
+} // namespace
+
+TEST_F(CommandManagerTest, ACommandRunInPlaceThatDestroyedItselfIsNotEndedAgainByTheRun)
+{
+    ProbeDefinition definition(L"InPlace", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new SelfDestroyingInPlaceCommand(owner, context);
+    });
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    run(L"InPlace");
+    runTasks();
+    EXPECT_THAT(journalOf("InPlace."), testing::ElementsAre("preBegin event", "onDestroy"));
+    EXPECT_EQ(manager->activeCommand(), *probe);
+    EXPECT_TRUE((*probe)->isBegun());
+    EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
