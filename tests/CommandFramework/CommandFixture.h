@@ -61,6 +61,7 @@ public:
     Kv::StackingCategory* category = nullptr;
 
     using Kv::CommandBase::executeRequests;
+    using Kv::CommandBase::spawnCommand;
 
     ECommandType commandType() const override { return eOrdinary; }
     bool canCommandRunAsNested(const Kv::CommandBase*) const override { return acceptsNested; }

@@ -69,10 +69,13 @@ TEST_F(CommandManagerTest, ATaskOfAClosedSessionFinishesWithoutRunning)
     ProbeCommand* const* probe = defineProbe(L"Probe");
     run(L"Probe");
     (*probe)->endCommand(Reason::eCompleted);
+    (*probe)->sequenceCommand(L"Probe", Kv::CommandContext(Kv::CommandContext::eSpawned), false);
+    (*probe)->spawnCommand(L"Probe", true);
     Kr::DocumentMgr::get().closeAll();
     journal().clear();
     runTasks();
     EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("CommitCommand"))));
+    EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("preBegin"))));
     EXPECT_TRUE(Kr::Application::get()->tasks()->empty());
 }
 
