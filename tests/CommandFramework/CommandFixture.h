@@ -60,6 +60,8 @@ public:
     bool supportsSuspend = true;
     Kv::StackingCategory* category = nullptr;
 
+    using Kv::CommandBase::begin;
+    using Kv::CommandBase::end;
     using Kv::CommandBase::executeRequests;
     using Kv::CommandBase::spawnCommand;
 

@@ -350,3 +350,22 @@ TEST_F(CommandManagerTest, ACommandRunInPlaceThatDestroyedItselfIsNotEndedAgainB
     EXPECT_TRUE((*probe)->isBegun());
     EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
 }
+
+TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCommandsBehaviour)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    const auto behavior = (*probe)->commandContext()->executionBehavior();
+
+    ProbeDefinition definition(L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new ProbeCommand(owner, context, false);
+    });
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    auto* loose = static_cast<ProbeCommand*>(definition.createCommand(&context));
+    ASSERT_NE(loose, nullptr);
+    loose->begin();
+    ASSERT_TRUE(loose->isBegun());
+    loose->end(Reason::eCompleted);
+    EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);
+    loose->destroy(Reason::eCompleted);
+}
