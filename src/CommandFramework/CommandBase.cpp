@@ -19,6 +19,7 @@
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
 #include "Model/Transactions/RequestEvents.h"
+#include "Selections/SelectionMgr.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
@@ -438,7 +439,10 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     onPostEnd();
     if (commandType() == eOrdinary && m_selectionState)
         popSelectionState();
-    if (commandType() == eOrdinary && onStackingBehavior() == eClearsStack)
+    // The stacking rule is asked only where there are selections to clean, as it may rewrite the
+    // execution behaviours of this and the active command.
+    if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
+        && onStackingBehavior() == eClearsStack)
         removeInvalidSelections();
     endAlternateSelectionSet();
     if (interactivityMetric().isRunning()) {

@@ -144,8 +144,9 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
     if (!manager)
         return false;
     // A top that is no longer open would make the loop below close other people's transactions,
-    // or never end on the session's: drop the stale entry and close nothing.
-    if (!isOpenIn(manager, top) && !top->globalTransaction()) {
+    // or never end on the session's: drop the stale entry and close nothing. A closed transaction
+    // may be deleted already, so it is not asked anything (a global one's is open here as well).
+    if (!isOpenIn(manager, top)) {
         m_transactions.pop_back();
         return false;
     }
@@ -205,7 +206,7 @@ void CommandBase::abortTransaction()
     Kr::TransactionMgr* manager = transactionManager();
     if (!manager)
         return;
-    if (!isOpenIn(manager, top) && !top->globalTransaction()) {
+    if (!isOpenIn(manager, top)) {
         m_transactions.pop_back();
         return;
     }

@@ -185,6 +185,9 @@ private:
     void logCommand(CommandDefinition* definition);
     /// Takes the command off the stack by identity; answers whether it was there.
     bool removeFromStack(CommandBase* command);
+    /// Ends a stacked command and makes sure it has left the stack, without looking at it again
+    /// once its end has destroyed it.
+    void endStacked(CommandBase* command, CommandBase::ETerminationReason reason);
     void noteIdleChange(bool before);
     void addBeingDestroyed(CommandBase* command);
     void removeBeingDestroyed(CommandBase* command);

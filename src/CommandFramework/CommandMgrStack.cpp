@@ -60,6 +60,15 @@ bool CommandMgr::removeFromStack(CommandBase* command)
     return true;
 }
 
+void CommandMgr::endStacked(CommandBase* command, CommandBase::ETerminationReason reason)
+{
+    endCommand(command, reason);
+    // A completed end has taken the command off the stack by identity and destroyed it; a command
+    // whose end or destruction is under way further up is alive still and leaves the stack here.
+    if (m_ending.count(command) || m_beingDestroyed.count(command))
+        removeFromStack(command);
+}
+
 void CommandMgr::addBeingDestroyed(CommandBase* command)
 {
     const bool before = hasCommandRunning();
@@ -80,8 +89,7 @@ void CommandMgr::preemptTop()
 {
     CommandBase* top = activeCommand();
     deactivateCommand(top);
-    endCommand(top, CommandBase::ePreempted);
-    removeFromStack(top);
+    endStacked(top, CommandBase::ePreempted);
 }
 
 void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
@@ -111,8 +119,9 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
     beginCommand(command);
-    // The begin may have ended or destroyed the command already.
-    if (isActive() && std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()) {
+    // The begin may have ended or destroyed the command already, or stacked another command that
+    // suspended it: only a command still on top becomes active.
+    if (isActive() && activeCommand() == command) {
         activateCommand(command);
         postActivateCommand(command);
     }
@@ -127,8 +136,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     const bool wasIdle = idle();
     m_poppingCommandId = definitionId(top);
     deactivateCommand(top);
-    endCommand(top, reason);
-    removeFromStack(top);
+    endStacked(top, reason);
     m_finished->notify(nullptr, true);
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume)
@@ -152,8 +160,7 @@ void CommandMgr::endStackedRun(CommandBase* command, bool noResume)
         return;
     const bool wasIdle = idle();
     deactivateCommand(command);
-    endCommand(command, CommandBase::eCompleted);
-    removeFromStack(command);
+    endStacked(command, CommandBase::eCompleted);
     m_finished->notify(nullptr, true);
     noteIdleChange(wasIdle);
 }
@@ -163,8 +170,7 @@ void CommandMgr::clearStackingCommands()
     const bool wasIdle = idle();
     while (CommandBase* top = activeCommand()) {
         deactivateCommand(top);
-        endCommand(top, CommandBase::ePreempted);
-        removeFromStack(top);
+        endStacked(top, CommandBase::ePreempted);
     }
     noteIdleChange(wasIdle);
 }

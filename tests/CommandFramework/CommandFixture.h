@@ -60,7 +60,10 @@ public:
     bool supportsSuspend = true;
     Kv::StackingCategory* category = nullptr;
 
+    using Kv::CommandBase::begin;
+    using Kv::CommandBase::end;
     using Kv::CommandBase::executeRequests;
+    using Kv::CommandBase::spawnCommand;
 
     ECommandType commandType() const override { return eOrdinary; }
     bool canCommandRunAsNested(const Kv::CommandBase*) const override { return acceptsNested; }

@@ -4,6 +4,7 @@
 
 #include "CommandFramework/CommandTasks.h"
 #include "CommandFramework/StackingCategory.h"
+#include "Model/Documents/DocumentServices.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -156,6 +157,7 @@ TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCo
     ProbeCommand* const* keeper = defineProbe(L"Keeper");
     run(L"Keeper");
     const auto before = document->snapshot();
+    const int autoSaveHolds = Kr::AutoSaveController::get().disableCount(document);
     defineProbe(L"Quitter", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
     });
@@ -169,6 +171,8 @@ TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCo
     EXPECT_THAT(journalOf("Quitter."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
     EXPECT_EQ(session->selectionManager()->selectionState(),
               static_cast<Kv::SelectionState*>((*keeper)->selectionState()));
+    // What its begin switched off is back on: only the keeper holds auto-save off.
+    EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), autoSaveHolds);
 
     const auto* collectors = Kr::Application::get()->tasks();
     ASSERT_EQ(collectors->tasks(Kv::CommandGarbageCollectionTask::classType()).size(), 1u);
@@ -293,4 +297,172 @@ TEST_F(CommandLifeTest, ACollectedCommandThatDeletesAnotherListedOneLeavesTheCol
 
     runTasks();
     EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
+
+namespace {
+
+/// A probe whose steps the test drives from outside.
+class StepCommand final : public ProbeCommand {
+public:
+    StepCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+    }
+    using Kv::CommandBase::abortTransaction;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+protected:
+    void onStepUndo() override { note(this, "onStepUndo"); }
+    void onStepRedo() override { note(this, "onStepRedo"); }
+};
+
+} // namespace
+
+TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    StepCommand* made = nullptr;
+    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made = new StepCommand(owner, context);
+        return made;
+    });
+    const auto before = document->snapshot();
+    run(L"Steps");
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+
+    // Undoing before any step was committed undoes nothing, and there is no step to redo whose
+    // cache could be restored.
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), before);
+    EXPECT_NE(command.transaction(), nullptr);
+
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    command.beginStep(false, false); // the sketch is a committed step now
+    const auto oneSketch = document->snapshot();
+    ASSERT_NE(oneSketch, before);
+
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), before);
+    command.redoStep();
+    EXPECT_EQ(document->snapshot(), oneSketch);
+
+    // With pending changes and the commit-before-undo behaviour, the pending change becomes a
+    // step of its own and is the one undone; the neighbouring step caches are restored too, of
+    // which there may be none.
+    command.midCmdStepCommitBehavior(Kv::CommandBase::eCommitPendingBeforeUndo);
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    ASSERT_NE(document->snapshot(), oneSketch);
+    command.undoStep();
+    EXPECT_EQ(document->snapshot(), oneSketch);
+    command.redoStep();
+    EXPECT_NE(document->snapshot(), oneSketch);
+    EXPECT_THAT(journalOf("Steps."), testing::IsSupersetOf({"onStepUndo", "onStepRedo"}));
+    EXPECT_TRUE(command.isBegun());
+
+    run(L"CancelCommand");
+    EXPECT_EQ(document->snapshot(), before);
+}
+
+namespace {
+
+/// Runs a command from the post-end event of another, as a listener may.
+class RunOnPostEnd final : public Kv::CommandEventSite {
+public:
+    RunOnPostEnd(std::string endedId, std::function<void()> work)
+        : m_endedId(std::move(endedId))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~RunOnPostEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override
+    {
+        if (idOf(event->command()) == m_endedId && m_work)
+            std::exchange(m_work, nullptr)();
+    }
+
+private:
+    std::string m_endedId;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+TEST_F(CommandLifeTest, APreemptedCommandLeavesTheStackItselfEvenWhenAListenerStackedAnotherAtItsEnd)
+{
+    Kv::StackingCategory* category = Kv::StackingCategory::viewStackingCategory();
+    ProbeCommand* const* old = defineProbe(L"Old", [category](ProbeCommand& command) { command.category = category; });
+    ProbeCommand* const* extra = defineProbe(L"Extra");
+    ProbeCommand* const* next =
+        defineProbe(L"Next", [category](ProbeCommand& command) { command.category = category; });
+    run(L"Old");
+    RunOnPostEnd listener("Old", [this] { run(L"Extra"); });
+    run(L"Next"); // same category: Old is preempted, and its post-end runs Extra
+
+    EXPECT_THAT(journalOf("Old."), testing::Contains("end event 2/2").Times(1));
+    const std::vector<Kv::CommandBase*> expected{*extra, *next};
+    EXPECT_EQ(manager->commandStack(), expected);
+    EXPECT_NE(manager->activeCommand(), *old);
+    EXPECT_TRUE((*extra)->isBegun());
+    EXPECT_THAT(journalOf("Extra."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
+}
+
+TEST_F(CommandLifeTest, TransactionsClosedBehindTheCommandsBackAreDroppedWithoutClosingOthers)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    Kr::TransactionMgr* transactions = asset->transactionMgr();
+    StepCommand* made = nullptr;
+    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made = new StepCommand(owner, context);
+        return made;
+    });
+    run(L"Steps");
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.beginStep(false, false);
+    ASSERT_NE(command.transaction(), nullptr);
+
+    // Someone else closes the step and opens a transaction of their own.
+    transactions->abort();
+    transactions->start(L"Other", "", Kr::Change::eNormal, "", L"");
+    Kr::Transaction* other = transactions->currentTransaction();
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+
+    EXPECT_FALSE(command.commitTransaction(false, false)); // the stale step goes, nothing closes
+    EXPECT_EQ(transactions->currentTransaction(), other);
+    EXPECT_TRUE(transactions->isOpen(other));
+
+    transactions->commit();
+    transactions->abort(); // the command's own level goes behind its back too
+    command.abortTransaction();
+    EXPECT_EQ(command.transaction(), nullptr);
+    EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+    EXPECT_TRUE(command.isBegun());
+}
+
+TEST_F(CommandLifeTest, AStackedCommandThatStacksAnotherWhileBeginningStaysSuspendedAndInactiveBelowIt)
+{
+    ProbeCommand* const* starter = defineProbe(L"Starter", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) { run(L"Started"); };
+    });
+    ProbeCommand* const* started = defineProbe(L"Started");
+    run(L"Starter");
+
+    ASSERT_EQ(manager->commandStack().size(), 2u);
+    ASSERT_EQ(manager->activeCommand(), *started);
+    EXPECT_TRUE((*started)->isActive());
+    EXPECT_TRUE((*starter)->isSuspended());
+    EXPECT_FALSE((*starter)->isActive());
+    EXPECT_THAT(journalOf("Starter."), testing::Not(testing::Contains("onActivate")));
+
+    run(L"CommitCommand"); // the starter comes back on top, resumed and active
+    ASSERT_EQ(manager->activeCommand(), *starter);
+    EXPECT_TRUE((*starter)->isActive());
+    EXPECT_FALSE((*starter)->isSuspended());
 }

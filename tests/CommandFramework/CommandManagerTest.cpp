@@ -2,8 +2,10 @@
 
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandGroupMode.h"
+#include "CommandFramework/CommandTasks.h"
 
 #include "Foundation/Files/PathInfo.h"
+#include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
 
@@ -67,10 +69,13 @@ TEST_F(CommandManagerTest, ATaskOfAClosedSessionFinishesWithoutRunning)
     ProbeCommand* const* probe = defineProbe(L"Probe");
     run(L"Probe");
     (*probe)->endCommand(Reason::eCompleted);
+    (*probe)->sequenceCommand(L"Probe", Kv::CommandContext(Kv::CommandContext::eSpawned), false);
+    (*probe)->spawnCommand(L"Probe", true);
     Kr::DocumentMgr::get().closeAll();
     journal().clear();
     runTasks();
     EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("CommitCommand"))));
+    EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("preBegin"))));
     EXPECT_TRUE(Kr::Application::get()->tasks()->empty());
 }
 
@@ -208,4 +213,159 @@ TEST(CommandManagerExitTest, AnInvalidationQueuedAtExitLeavesTheGlobalManagerFre
     Kv::CommandDefinitionMgr::invalidate("AnInvalidationQueuedAtExit");
     Kr::Tasks* list = Kr::Application::get()->tasks(false);
     ASSERT_FALSE(list->tasks(Kr::UniqueString::find("InvalidateCommandsTask")).empty());
+}
+
+TEST_F(CommandManagerTest, AutoSaveComesBackForExactlyTheDocumentsTheBeginSwitchedOff)
+{
+    auto& autoSave = Kr::AutoSaveController::get();
+    Kr::Document* other = open(L"Other");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    autoSave.disable(other); // someone else's hold, which the command must leave alone
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    ASSERT_TRUE((*probe)->isBegun());
+    EXPECT_FALSE(autoSave.isEnabled(document));
+
+    // After the begin the command stops editing its own asset and starts editing the other's.
+    (*probe)->removeAssetForEdit(0);
+    (*probe)->addAssetForEdit(otherAsset);
+    run(L"CommitCommand");
+    EXPECT_TRUE(autoSave.isEnabled(document));
+    EXPECT_EQ(autoSave.disableCount(other), 1);
+    autoSave.enable(other);
+}
+
+namespace {
+
+/// A plain command that destroys itself once its execution is done, from its post-begin hook.
+class SelfEndingPlainCommand final : public Kv::Command {
+public:
+    SelfEndingPlainCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    void onExecute(Kr::Status&) override { note(this, "onExecute"); }
+    void onPostBegin() override
+    {
+        note(this, "onPostBegin");
+        destroy(Reason::eCancelled);
+    }
+};
+
+/// Answers the session's default command with one definition and counts the answers.
+class DefaultCommandAnswer final : public Kv::CommandEventSite {
+public:
+    explicit DefaultCommandAnswer(Kv::CommandDefinition* definition)
+        : m_definition(definition)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~DefaultCommandAnswer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+    {
+        ++asked;
+        event->defaultCommand(m_definition);
+    }
+    int asked = 0;
+
+private:
+    Kv::CommandDefinition* m_definition;
+};
+
+/// A plain command that counts its executions.
+class CountingPlainCommand final : public Kv::Command {
+public:
+    CountingPlainCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    void onExecute(Kr::Status&) override { note(this, "onExecute"); }
+};
+
+} // namespace
+
+TEST_F(CommandManagerTest, APlainCommandDestroyedFromItsPostBeginIsCollectedNotDeletedUnderItsBegin)
+{
+    ProbeDefinition definition(L"Plain", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new SelfEndingPlainCommand(owner, context);
+    });
+    run(L"Plain");
+    EXPECT_THAT(journalOf("Plain."), testing::ElementsAre("preBegin event", "onExecute", "onPostBegin"));
+    EXPECT_TRUE(manager->commandStack().empty());
+    const auto* tasks = Kr::Application::get()->tasks();
+    ASSERT_EQ(tasks->tasks(Kv::CommandGarbageCollectionTask::classType()).size(), 1u);
+    runTasks();
+    EXPECT_TRUE(tasks->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
+
+TEST_F(CommandManagerTest, TheDefaultCommandIsNotLaunchedAgainFromItsOwnRun)
+{
+    ProbeDefinition definition(L"Default", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new CountingPlainCommand(owner, context);
+    });
+    DefaultCommandAnswer answer(&definition);
+    defineProbe(L"Probe");
+    run(L"Probe");
+    run(L"CommitCommand");
+    // The empty stack launches the default command once; its own run does not launch it again.
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_THAT(journalOf("Default."), testing::Contains("onExecute").Times(1));
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+namespace {
+
+/// A plain command run in place that destroys itself from its own execution.
+class SelfDestroyingInPlaceCommand final : public Kv::Command {
+public:
+    SelfDestroyingInPlaceCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::Command(definition, context)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override { destroy(Reason::eCancelled); }
+    void onDestroy(ETerminationReason) override { note(this, "onDestroy"); }
+};
+
+} // namespace
+
+TEST_F(CommandManagerTest, ACommandRunInPlaceThatDestroyedItselfIsNotEndedAgainByTheRun)
+{
+    ProbeDefinition definition(L"InPlace", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new SelfDestroyingInPlaceCommand(owner, context);
+    });
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    run(L"InPlace");
+    runTasks();
+    EXPECT_THAT(journalOf("InPlace."), testing::ElementsAre("preBegin event", "onDestroy"));
+    EXPECT_EQ(manager->activeCommand(), *probe);
+    EXPECT_TRUE((*probe)->isBegun());
+    EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
+
+TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCommandsBehaviour)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    const auto behavior = (*probe)->commandContext()->executionBehavior();
+
+    ProbeDefinition definition(L"Loose", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        return new ProbeCommand(owner, context, false);
+    });
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    auto* loose = static_cast<ProbeCommand*>(definition.createCommand(&context));
+    ASSERT_NE(loose, nullptr);
+    loose->begin();
+    ASSERT_TRUE(loose->isBegun());
+    loose->end(Reason::eCompleted);
+    EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);
+    loose->destroy(Reason::eCompleted);
 }
