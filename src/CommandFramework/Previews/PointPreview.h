@@ -26,7 +26,7 @@ public:
     void occludedOpacity(float value) { m_occludedOpacity = value; }
     float occludedOpacity() const { return m_occludedOpacity; }
     /// The node built by the last activation, or null.
-    Tessel::Graphics::SphereNode<double>* node() const { return m_node; }
+    Tessel::Graphics::SphereNode<double>* node() const { return m_node.get(); }
 
     /// Builds the sphere at the origin, moves it to POINT before TRANSFORM applies and adds it
     /// under the active edit node.
@@ -40,7 +40,7 @@ protected:
 private:
     OvGePoint3d m_point;
     double m_radius = 1.0;
-    Tessel::Graphics::SphereNode<double>* m_node = nullptr;
+    Kr::StrongRef<Tessel::Graphics::SphereNode<double>> m_node;
     Kr::Color m_color;
     float m_visibleOpacity = 0.5f;
     float m_occludedOpacity = 0.5f;

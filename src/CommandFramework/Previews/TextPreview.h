@@ -26,7 +26,7 @@ public:
     float visibleOpacity() const { return m_visibleOpacity; }
     void occludedOpacity(float value) { m_occludedOpacity = value; }
     float occludedOpacity() const { return m_occludedOpacity; }
-    Tessel::Scene::TextNode* node() const { return m_node; }
+    Tessel::Scene::TextNode* node() const { return m_node.get(); }
 
     Kr::StrongRef<Tessel::Scene::TextNode> CreateTextNode(const Kr::Geometry::TextInfo& text,
                                                           const OvGeMatrix3d& transform);
@@ -37,7 +37,7 @@ protected:
 
 private:
     std::unique_ptr<Kr::Geometry::TextInfo> m_textInfo;
-    Tessel::Scene::TextNode* m_node = nullptr;
+    Kr::StrongRef<Tessel::Scene::TextNode> m_node;
     Kr::Color m_color;
     float m_visibleOpacity = 0.5f;
     float m_occludedOpacity = 0.5f;
