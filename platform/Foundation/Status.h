@@ -30,6 +30,8 @@ public:
     const std::string& code() const { return m_code; }
     bool hasCode() const { return !m_code.empty(); }
     const std::wstring& message() const { return m_message; }
+    /// Rewords the code; its type, machine code, nested entries and hosted interfaces stay.
+    void setMessage(std::wstring message) { m_message = std::move(message); }
 
     const std::vector<StatusCode>& children() const { return m_children; }
     void addChild(StatusCode child) { m_children.push_back(std::move(child)); }

@@ -33,6 +33,8 @@ struct KR_PLATFORM_API Report {
     /// The event the report names.
     std::wstring eventName;
     std::map<int, std::pair<std::wstring, std::wstring>> options;
+    /// Numbered counts, each a key and a number.
+    std::map<int, std::pair<std::wstring, unsigned long>> counts;
     /// The report's name: the component, for a command its descriptor's key.
     std::wstring commandName;
     std::wstring appName;
@@ -60,6 +62,8 @@ struct KR_PLATFORM_API Report {
 
     /// Sets option INDEX to the key and value, replacing what it held.
     void setOption(int index, std::wstring key, std::wstring value);
+    /// Sets count INDEX to the key and number, replacing what it held.
+    void setCount(int index, std::wstring key, unsigned long value) { counts[index] = {std::move(key), value}; }
     /// Keeps the earlier text of a key that is present.
     void addAttribute(const std::wstring& key, const std::wstring& value) { attributes.emplace(key, value); }
     void setDocumentFields(const StandardDocumentFields& fields);

@@ -108,6 +108,9 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
             m_globalCommand = true;
         }
     }
+    // The definition may go while its command runs; the command then has none.
+    if (m_definition)
+        m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
     interactivityMetric().ignoreLastRecord(true);
     subscribeToRequests();
     int unidentified = 0;
@@ -121,12 +124,13 @@ CommandBase::~CommandBase()
 {
     if (Kr::Tasks* tasks = Kr::Application::get()->tasks()) {
         for (Kr::Task* task : tasks->tasks(CommandGarbageCollectionTask::classType())) {
-            auto* collector = static_cast<CommandGarbageCollectionTask*>(task);
-            if (!collector->executing())
-                collector->remove(this);
+            // A collection under way blanks the entry rather than erasing it.
+            static_cast<CommandGarbageCollectionTask*>(task)->remove(this);
         }
     }
     onPreDeletion();
+    if (m_definition)
+        m_definition->destroyingNotification()->unsubscribe(this);
     unsubscribeFromRequests();
     // The morpher finds its selections through the context's session.
     destroySelectionMorpher();

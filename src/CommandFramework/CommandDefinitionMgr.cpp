@@ -156,6 +156,8 @@ void CommandDefinitionMgr::registerCommandDefinition(CommandDefinition* definiti
 {
     m_registry[definition->id()] = definition;
     m_definitions.push_back(definition);
+    // A new definition may take the address of one that left during the pass.
+    m_leftDuringPass.erase(definition);
     if (!m_unblocked.empty())
         m_unblocked.push_back(definition);
 }
@@ -174,6 +176,8 @@ void CommandDefinitionMgr::unregisterCommandDefinition(CommandDefinition* defini
     };
     eraseOne(m_definitions);
     eraseOne(m_unblocked);
+    if (m_passDepth > 0)
+        m_leftDuringPass.insert(definition);
 }
 
 CommandDefinition* CommandDefinitionMgr::findCommandDefinitionById(const std::wstring& id) const
@@ -353,11 +357,14 @@ bool CommandDefinitionMgr::updateControls(const std::wstring& caller)
     // Hooks and subscribers may make or destroy definitions meanwhile: walk a copy and skip those
     // that left the registry.
     const std::vector<CommandDefinition*> definitions = commandDefinitions(true);
+    ++m_passDepth;
     updating([&] {
         for (CommandDefinition* definition : definitions)
-            if (std::find(m_definitions.begin(), m_definitions.end(), definition) != m_definitions.end())
+            if (!m_leftDuringPass.count(definition))
                 definition->updateInputControl(&context);
     });
+    if (--m_passDepth == 0)
+        m_leftDuringPass.clear();
     if (!validation.validating) {
         ++validation.fullUpdateCount;
         if (fullLogging()) {

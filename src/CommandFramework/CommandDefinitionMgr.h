@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kv {
@@ -121,6 +122,9 @@ private:
     bool m_invalidationQueued = false;
     /// A full-pass task waits on the task list.
     bool m_fullPassTaskQueued = false;
+    /// While a full pass runs: the definitions that left the registry since it started.
+    int m_passDepth = 0;
+    std::unordered_set<const CommandDefinition*> m_leftDuringPass;
 };
 
 /// The class-wide validation state of `CommandDefinitionMgr`.

@@ -2,6 +2,7 @@
 
 #include "CommandFramework/CommandDefinition.h"
 #include "Common/Busy/BusyOperation.h"
+#include "Common/Collaboration/CollaborationMsgUtil.h"
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
@@ -68,12 +69,10 @@ void invalidateWorkspaceWindow(int kind)
     action->invalidate(static_cast<Kr::Scene::EInvalidateType>(kind));
 }
 
-bool isBlockedDueToImplicitReservation(const CommandDefinition*, const CommandContext&, AssetSession* session)
+bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,
+                                       AssetSession* session)
 {
-    // The first-edit check applies only where implicit reservation is switched on; the data model
-    // here has no shared projects to reserve in, so no first edit is ever held back.
-    (void)session;
-    return false;
+    return CollaborationMsgUtil::isBlockedDueToImplicitReservation(definition, context, session);
 }
 
 bool isConnected()

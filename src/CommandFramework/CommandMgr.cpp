@@ -112,7 +112,9 @@ void CommandMgr::removeDeferredRuns()
     for (Kr::Tasks* list : {application->tasks(), application->tasks(false)}) {
         if (!list)
             continue;
-        for (Kr::Task* task : list->tasks(Kr::UniqueString::find("ExecuteCommandTask")))
+        // The global manager goes at exit, after the interface statics of tasks that were first
+        // queried later: ask no task for its interface ids here.
+        for (Kr::Task* task : list->tasks())
             if (deferredRunBelongsTo(task, this)) {
                 list->remove(task);
                 task->destroy();

@@ -33,13 +33,21 @@ public:
         , m_manager(manager)
         , m_context(context)
     {
+        // A definition destroyed before the run leaves nothing to run.
+        m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
+    }
+    ~ExecuteCommandTask() override
+    {
+        if (m_definition)
+            m_definition->destroyingNotification()->unsubscribe(this);
     }
 
     CommandMgr* manager() const { return m_manager; }
 
     bool onExecute() override
     {
-        m_manager->executeCommand(m_definition, m_context, nullptr, false);
+        if (m_definition)
+            m_manager->executeCommand(m_definition, m_context, nullptr, false);
         return true;
     }
 

@@ -195,6 +195,11 @@ void CommandMgr::beginCommand(CommandBase* command)
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
     if (command->repeatable())
         m_lastCommandId = definitionId(command);
+    // A definition destroyed during the begin leaves its command without one, and no line to write.
+    if (command->commandDefinition() != definition) {
+        definition = nullptr;
+        trigger->enabled(false);
+    }
     if (definition && command->reportable())
         logCommand(definition);
     trigger.reset();

@@ -49,25 +49,21 @@ bool CommandGarbageCollectionTask::contains(const CommandBase* command) const
 bool CommandGarbageCollectionTask::onExecute()
 {
     m_executing = true;
-    std::vector<CommandBase*> kept;
     // Deleting a command may hand this task further commands or delete listed ones: those handed
-    // over wait in `m_arrived`, those deleted are blanked in the list and skipped.
+    // over wait in `m_arrived`, those deleted are blanked in the list and skipped. A command kept
+    // for the next run stays in the list, so that its deletion meanwhile blanks it too.
     for (std::size_t i = 0; i < m_commands.size(); ++i) {
         CommandBase* command = m_commands[i];
-        if (!command)
+        if (!command || command->garbageCollectionCandidate())
             continue;
-        if (command->garbageCollectionCandidate()) {
-            kept.push_back(command);
-            continue;
-        }
         m_commands[i] = nullptr;
         command->deactivate();
         delete command;
     }
-    for (CommandBase* command : kept)
-        if (std::find(m_arrived.begin(), m_arrived.end(), command) == m_arrived.end())
-            m_arrived.insert(m_arrived.begin(), command);
-    m_commands = std::move(m_arrived);
+    std::erase(m_commands, nullptr);
+    for (CommandBase* command : m_arrived)
+        if (std::find(m_commands.begin(), m_commands.end(), command) == m_commands.end())
+            m_commands.push_back(command);
     m_arrived.clear();
     m_executing = false;
     return m_commands.empty();

@@ -26,14 +26,12 @@ bool alertsAreValidated()
     return Kr::TranscriptMgr::get().willValidateUIAlerts();
 }
 
-Kr::StatusCode wordedForTest(const Kr::StatusCode& code, bool isError)
+/// Rewords the code in place, so that whatever rides on it (its alert controller) stays with it.
+void wordForTest(Kr::StatusCode& code, bool isError)
 {
     const auto text = Kr::Test::TestMgr::formatIssueMessage(isError ? ErrorIssueType : WarningIssueType,
                                                             Kr::toUtf8(code.message()).c_str(), nullptr, nullptr, 0);
-    Kr::StatusCode worded(code.statusCodeType(), Kr::fromUtf8(text), code.code());
-    for (const auto& child : code.children())
-        worded.addChild(child);
-    return worded;
+    code.setMessage(Kr::fromUtf8(text));
 }
 
 /// Lets a code without a status-alert controller of its own reach the status's controller, when
@@ -140,8 +138,12 @@ void AlertMessage::clearAllAlerts(AssetSession* assetSession)
         if (std::find(live.begin(), live.end(), alert) != live.end())
             posted.push_back(alert);
     MessageBatchScope batch;
-    for (AlertMessage* alert : posted)
-        alert->cancel();
+    // A listener of one cancellation may have ended another alert of the list already.
+    for (AlertMessage* alert : posted) {
+        const auto now = MessageManager::get().messages();
+        if (std::find(now.begin(), now.end(), alert) != now.end())
+            alert->cancel();
+    }
 }
 
 std::uint64_t AlertMessage::numberOfAlerts(AssetSession* assetSession)
@@ -164,7 +166,7 @@ void AlertMessage::alertsToStatus(AssetSession* assetSession, Kr::Status& status
     for (AlertMessage* alert : getMessageList(assetSession)) {
         auto code = alert->statusCode();
         if (worded)
-            code = wordedForTest(code, alert->severity() == Severity::Error);
+            wordForTest(code, alert->severity() == Severity::Error);
         status.add(std::move(code));
     }
 }

@@ -205,21 +205,23 @@ bool AssetSession::canActivate()
 
 void AssetSession::setCurrentObjects(bool set)
 {
+    static const std::array<const char*, 3> keys{"document", "asset", "segment"};
+    auto& context = Kr::TextCommandsContext::get();
+    const int index = workspaceIndex();
+    if (!set) {
+        // The asset may be gone by now: clear what was named, by the remembered pointers.
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (void* object = std::exchange(m_currentObjects[i], nullptr))
+                context.clearCurrentObject(Kr::UniqueString::find(keys[i]), object, index);
+        return;
+    }
     auto* asset = validAsset();
     if (!asset)
         return;
-    auto& context = Kr::TextCommandsContext::get();
-    const int index = workspaceIndex();
-    const auto apply = [&](const char* key, void* object) {
-        if (set)
-            context.setCurrentObject(Kr::UniqueString::find(key), object, index);
-        else
-            context.clearCurrentObject(Kr::UniqueString::find(key), object, index);
-    };
-    apply("document", asset->document());
-    apply("asset", asset);
-    if (asset->adapter())
-        apply("segment", asset->segment());
+    m_currentObjects = {asset->document(), asset, asset->adapter() ? asset->segment() : nullptr};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (m_currentObjects[i])
+            context.setCurrentObject(Kr::UniqueString::find(keys[i]), m_currentObjects[i], index);
 }
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)

@@ -5,6 +5,7 @@
 
 #include "Foundation/Data/SerializableObject.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -128,9 +129,13 @@ private:
     Kr::Asset* validAsset() const;
     /// The registry found the asset closed: nothing reads it from then on.
     void forgetAsset() { m_asset = nullptr; }
+    /// Names the asset, its document and segment in the text-command context, or clears the names
+    /// it gave, which needs no asset.
     void setCurrentObjects(bool set);
 
     Kr::Asset* m_asset;
+    /// What `setCurrentObjects` named: document, asset and segment.
+    std::array<void*, 3> m_currentObjects{};
     std::shared_ptr<Notification<bool>> m_alertsNotification;
     std::shared_ptr<Notification<std::wstring>> m_environmentIdNotification;
     bool m_activated = false;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class TestDefinition final : public Kv::CommandDefinition {
@@ -229,4 +231,43 @@ TEST(CommandDefinitionTest, CommandsStartRefusesAValueWithoutItsType)
     auto& commands = Kr::TextCommandMgr::get();
     EXPECT_NE(commands.executeCommand(L"Commands.Start").exitCode(), 0);
     EXPECT_EQ(commands.executeCommand(L"Commands.Start SomeCommand count 5").exitCode(), 1);
+}
+
+TEST(CommandDefinitionTest, ASecondTextCommandForAnIdLeavesTheFirstRegisteredWhenItGoes)
+{
+    class LineCommand final : public Kv::TranscriptedCommandTextCommand {
+    public:
+        explicit LineCommand(const wchar_t* name)
+            : Kv::TranscriptedCommandTextCommand(L"Test", name, L"", "", true, false, L"SharedId")
+        {
+        }
+
+    protected:
+        void onInitCommandContext(const Kr::TextCommandParameters&, Kv::CommandContext&, Kr::Status&) override {}
+    };
+    LineCommand first(L"First");
+    {
+        LineCommand second(L"Second");
+        EXPECT_EQ(Kv::TranscriptedCommandTextCommand::findTranscriptedCommandTextCommand(L"SharedId"), &first);
+    }
+    EXPECT_EQ(Kv::TranscriptedCommandTextCommand::findTranscriptedCommandTextCommand(L"sharedid"), &first);
+}
+
+TEST(CommandDefinitionTest, ADefinitionUnblockedAfterTheCacheWasBuiltJoinsTheUnblockedDefinitions)
+{
+    auto* manager = Kv::CommandDefinitionMgr::get();
+    TestDefinition open(L"Open");
+    TestDefinition held(L"Held");
+    held.block();
+    for (int request = 0; request < 3; ++request)
+        manager->commandDefinitions(true);
+    const auto& before = manager->commandDefinitions(true);
+    ASSERT_EQ(std::count(before.begin(), before.end(), &held), 0);
+
+    held.unblock();
+    for (int request = 0; request < 3; ++request)
+        manager->commandDefinitions(true);
+    const auto& after = manager->commandDefinitions(true);
+    EXPECT_EQ(std::count(after.begin(), after.end(), &held), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), &open), 1);
 }

@@ -221,3 +221,59 @@ TEST_F(CommandLifeTest, ACompletedCommandWhoseLastRequestFailedIsAbortedAndSaysS
     EXPECT_THAT(journalOf("Failing."), testing::Contains("end event 4/0"));
     EXPECT_EQ(document->snapshot(), before);
 }
+
+TEST_F(CommandLifeTest, ADefinitionDestroyedUnderItsRunningCommandLeavesTheCommandWithoutOne)
+{
+    ProbeCommand* made = nullptr;
+    std::unique_ptr<ProbeDefinition> definition;
+    definition =
+        std::make_unique<ProbeDefinition>(L"Orphan", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+            made = new ProbeCommand(owner, context, true);
+            made->onBeginWork = [&](ProbeCommand&) { definition.reset(); };
+            return made;
+        });
+    run(L"Orphan");
+    ASSERT_EQ(manager->activeCommand(), made);
+    EXPECT_EQ(made->commandDefinition(), nullptr);
+    EXPECT_TRUE(made->isBegun());
+
+    run(L"CancelCommand");
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_THAT(journalOf("?."), testing::Contains("end event 1/1"));
+}
+
+TEST_F(CommandLifeTest, ADeferredRunOfADestroyedDefinitionRunsNothing)
+{
+    auto definition =
+        std::make_unique<ProbeDefinition>(L"Gone", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+            note(nullptr, "created");
+            return new ProbeCommand(owner, context, true);
+        });
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    context.executeImmediately(false);
+    ASSERT_TRUE(manager->executeCommand(definition.get(), context).isOk());
+    definition.reset();
+    runTasks();
+    EXPECT_THAT(journal(), testing::Not(testing::Contains("?.created")));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}
+
+TEST_F(CommandLifeTest, ACollectedCommandThatDeletesAnotherListedOneLeavesTheCollectionSound)
+{
+    class Partner final : public ProbeCommand {
+    public:
+        using ProbeCommand::ProbeCommand;
+        ~Partner() override { delete partner; }
+        ProbeCommand* partner = nullptr;
+    };
+    auto* first = new Partner(nullptr, nullptr, true);
+    auto* second = new ProbeCommand(nullptr, nullptr, true);
+    first->partner = second;
+    auto* collection = new Kv::CommandGarbageCollectionTask(first);
+    collection->add(second);
+    Kr::Application::get()->tasks()->add(collection);
+
+    runTasks();
+    EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}

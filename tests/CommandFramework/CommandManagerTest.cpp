@@ -1,5 +1,8 @@
 #include "CommandFixture.h"
 
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandGroupMode.h"
+
 #include "Foundation/Files/PathInfo.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
@@ -134,4 +137,75 @@ TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)
     EXPECT_EQ(begin.exitInfo().value_or(L""), L"Begin");
     ASSERT_NE(begin.attribute(L"error"), nullptr);
     EXPECT_EQ(*begin.attribute(L"error"), L"FIRST_CODE");
+}
+
+namespace {
+
+/// Counts the command begins it hears in its mode, across all its clones.
+class CountingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    explicit CountingModeHandler(int* begins)
+        : m_begins(begins)
+    {
+    }
+
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override { return eAllow; }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterMode";
+        *exit = L"ExitMode";
+    }
+    void onCommandBeginInMode(const Kv::CommandDefinition*, const Kv::CommandContext*) override { ++*m_begins; }
+    CommandGroupModeHandler* clone() override { return new CountingModeHandler(*this); }
+
+private:
+    int* m_begins;
+};
+
+} // namespace
+
+TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOwnHandler)
+{
+    int begins = 0;
+    const auto prototype = Kv::CommandGroupMode::make(L"Counting", new CountingModeHandler(&begins));
+    for (int round = 0; round < 3; ++round) {
+        manager->suspend();
+        manager->activate();
+    }
+    ASSERT_EQ(manager->commandGroupModes().size(), 1u);
+    const auto copy = manager->commandGroupModes().front();
+    EXPECT_NE(copy->handler(), prototype->handler());
+
+    defineProbe(L"Probe");
+    run(L"Probe");
+    EXPECT_EQ(begins, 1);
+
+    // A copy of the copy deletes its own clone, so both can go.
+    auto second = std::make_unique<Kv::CommandGroupMode>(*copy);
+    EXPECT_NE(second->handler(), copy->handler());
+    second.reset();
+}
+
+TEST(CommandGroupModeTest, WithoutAnActiveManagerTheModeRunsNothingAndStaysOutOfItsCommands)
+{
+    int begins = 0;
+    const auto mode = Kv::CommandGroupMode::make(L"Alone", new CountingModeHandler(&begins));
+    mode->activate(true);
+    EXPECT_TRUE(mode->isActive());
+    EXPECT_FALSE(mode->isEntering());
+    mode->deactivate(true);
+    EXPECT_FALSE(mode->isLeaving());
+}
+
+// The global manager outlives the statics of tasks that first answered a query after it was made;
+// leaving at exit must not ask those tasks who they are.
+TEST(CommandManagerExitTest, AnInvalidationQueuedAtExitLeavesTheGlobalManagerFreeToGo)
+{
+    ASSERT_NE(Kv::CommandMgr::get(), nullptr);
+    Kv::CommandDefinitionMgr::invalidate("AnInvalidationQueuedAtExit");
+    Kr::Tasks* list = Kr::Application::get()->tasks(false);
+    ASSERT_FALSE(list->tasks(Kr::UniqueString::find("InvalidateCommandsTask")).empty());
 }

@@ -101,6 +101,24 @@ TEST(AlertMessageTest, ClearingDeletesEveryAlertUnlessAReplayValidatesThem)
     EXPECT_EQ(AlertMessage::numberOfAlerts(session), 0u);
 }
 
+TEST(AlertMessageTest, ClearingSurvivesAListenerThatEndsAnotherAlert)
+{
+    AlertMessage::pushAlert(session, errors(2), Message::Sensitivity::Separate);
+    ASSERT_EQ(MessageManager::get().count(), 2u);
+    // A companion that, on the end of one alert, cancels every other alert of the session.
+    int removed = 0;
+    MessageManager::get().messageRemovedNotification->subscribe(&removed, [&removed](Message* gone) {
+        ++removed;
+        for (Message* other : MessageManager::get().messages())
+            if (other != gone)
+                other->cancel();
+    });
+    AlertMessage::clearAllAlerts(session);
+    MessageManager::get().messageRemovedNotification->unsubscribe(&removed);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(AlertMessage::numberOfAlerts(session), 0u);
+}
+
 TEST(AlertMessageTest, PopCancelsTheOldestPostedAlert)
 {
     Kr::Status one;

@@ -9,6 +9,7 @@
 #include "Replication/DataCatalog.h"
 
 #include "Foundation/Status.h"
+#include "Foundation/Test/TestMgr.h"
 #include "Foundation/UniqueString.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,29 @@ TEST(AlertControllerTest, AControllerThatStaysWithItsStatusIsNotCopied)
     const auto alerts = Kv::AlertMessage::getMessageList(nullptr);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(controllerOrigin(alerts.front()), 0);
+    Kv::AlertMessage::clearAllAlerts(nullptr);
+}
+
+TEST(AlertControllerTest, AlertsWordedForATestRunKeepTheirCodeAndController)
+{
+    Kr::Status status;
+    Kr::StatusCode own = Kr::StatusCode::makeError(L"broken", "E42");
+    own.interfaceHost()->add(new Controller(true, 3));
+    status.add(own);
+    Kv::AlertMessage::pushAlert(nullptr, status, Kv::Message::Sensitivity::Separate);
+
+    Kr::Test::TestMgr::setTesting(true);
+    Kr::Status out;
+    Kv::AlertMessage::alertsToStatus(nullptr, out, true);
+    Kr::Test::TestMgr::setTesting(false);
+
+    const auto codes = out.getTopLevelStatusCodes();
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes.front().message(), L"[8] broken");
+    EXPECT_EQ(codes.front().code(), "E42");
+    const auto* controller = codes.front().query<Kv::StatusAlertControllerCallback>();
+    ASSERT_NE(controller, nullptr) << "rewording must not strip what rides on the code";
+    EXPECT_EQ(static_cast<const Controller*>(controller)->origin, 3);
     Kv::AlertMessage::clearAllAlerts(nullptr);
 }
 

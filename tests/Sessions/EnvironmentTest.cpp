@@ -1,6 +1,7 @@
 #include "SessionFixture.h"
 
 #include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
 #include "Common/Info/Info.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
@@ -8,6 +9,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -172,4 +174,45 @@ TEST_F(SessionTest, TheCopyCameraPreferenceSpreadsAlongReturnStatesAndStopsAtALo
     loose->destroy();
     EXPECT_EQ(first->returnState(), nullptr);
     EXPECT_EQ(first->previousState(), nullptr);
+}
+
+TEST_F(SessionTest, AFullPassSkipsADefinitionThatAnEarlierOneDestroyedDuringIt)
+{
+    class Hook final : public Kv::CommandDefinition {
+    public:
+        explicit Hook(std::function<void()> work)
+            : Kv::CommandDefinition(infoFor(L"HookCommand"), true)
+            , m_work(std::move(work))
+        {
+        }
+
+    protected:
+        bool onIsApplicable(Kv::CommandContext*) override
+        {
+            if (m_work)
+                std::exchange(m_work, {})();
+            return true;
+        }
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+
+    private:
+        std::function<void()> m_work;
+    };
+
+    Workspace workspace(L"PassEnvironment");
+    auto* session = activate(open(L"Pass"));
+    session->activateEnvironment(&workspace);
+    std::unique_ptr<Command> victim;
+    std::unique_ptr<Command> late;
+    // The hook is registered first, so the pass reaches it before the victim it destroys.
+    Hook hook([&] {
+        victim.reset();
+        late = std::make_unique<Command>(L"LateCommand");
+    });
+    victim = std::make_unique<Command>(L"VictimCommand");
+
+    Kv::CommandDefinitionMgr::get()->updateInputControls("test", true);
+    EXPECT_EQ(victim, nullptr);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"VictimCommand"), nullptr);
 }

@@ -16,6 +16,9 @@ bool g_alertsExpected = false;
 
 std::filesystem::path makeRoot()
 {
+    // A restarted program keeps the root it was given.
+    if (const char* given = std::getenv(testRootVariable); given && *given)
+        return given;
     std::random_device random;
     auto root = std::filesystem::temp_directory_path()
               / ("kvtest-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
@@ -47,15 +50,24 @@ const std::filesystem::path& testRoot()
     return root;
 }
 
-void installTestEnvironment()
+std::vector<std::pair<std::string, std::string>> testFolderVariables()
 {
     const auto& root = testRoot();
+    std::vector<std::pair<std::string, std::string>> variables;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         auto folder = root / name;
         std::filesystem::create_directories(folder);
-        ::setenv(name, folder.c_str(), 1);
+        variables.emplace_back(name, folder.string());
     }
-    ::setenv("TMPDIR", root.c_str(), 1);
+    variables.emplace_back("TMPDIR", root.string());
+    variables.emplace_back(testRootVariable, root.string());
+    return variables;
+}
+
+void installTestEnvironment()
+{
+    for (const auto& [name, value] : testFolderVariables())
+        ::setenv(name.c_str(), value.c_str(), 1);
     testing::UnitTest::GetInstance()->listeners().Append(new BugAlertListener);
 }
 

@@ -5,6 +5,46 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* environmentValue(char** environment, const std::string& name)
+{
+    for (auto** entry = environment; entry && *entry; ++entry)
+        if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=')
+            return *entry + name.size() + 1;
+    return nullptr;
+}
+
+// The libraries' load-time constructors already read the user's settings, and the C library takes
+// its environment only after this runs: so the program starts itself again, once, with the
+// per-user folders pointing into a temporary folder of its own.
+void restartWithTestFolders(int, char** argv, char** environment)
+{
+    if (environmentValue(environment, KvTest::testRootVariable))
+        return;
+    std::vector<std::string> variables;
+    for (auto** entry = environment; entry && *entry; ++entry)
+        variables.emplace_back(*entry);
+    for (const auto& [name, value] : KvTest::testFolderVariables())
+        variables.push_back(name + "=" + value);
+    std::vector<char*> pointers;
+    for (auto& variable : variables)
+        pointers.push_back(variable.data());
+    pointers.push_back(nullptr);
+    ::execve("/proc/self/exe", argv, pointers.data());
+    // Without a restart the folders are still set in main, only after loading.
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*restartEarly)(int, char**, char**) = &restartWithTestFolders;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -25,4 +25,14 @@ ImageResource::ImageResource(std::wstring uri, std::wstring localPath, int width
 ImageResource::~ImageResource() = default;
 ImageSetResource::~ImageSetResource() = default;
 
+CursorResource::CursorResource(std::wstring uri, std::wstring localPath, int width, int height, int hotSpotX,
+                               int hotSpotY)
+    : ImageResource(std::move(uri), std::move(localPath), width, height)
+    , m_hotSpotX(hotSpotX)
+    , m_hotSpotY(hotSpotY)
+{
+}
+
+CursorResource::~CursorResource() = default;
+
 } // namespace Kr

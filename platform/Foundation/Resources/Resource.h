@@ -16,6 +16,7 @@ public:
     Resource(const Resource&) = delete;
     Resource& operator=(const Resource&) = delete;
 
+    /// The address: the file's absolute path with forward slashes.
     const std::wstring& uri() const { return m_uri; }
     /// The path of the file; `forWriting` asks for a path that may be written, which a resource
     /// of the installed tree shares with reading.
@@ -49,6 +50,23 @@ class KR_PLATFORM_API ImageSetResource : public Resource {
 public:
     using Resource::Resource;
     ~ImageSetResource() override;
+};
+
+/// A mouse cursor: an image and the point of it that touches the screen position.
+class KR_PLATFORM_API CursorResource : public ImageResource {
+public:
+    CursorResource(std::wstring uri, std::wstring localPath, int width, int height, int hotSpotX, int hotSpotY);
+    ~CursorResource() override;
+
+    void hotSpot(int& x, int& y) const
+    {
+        x = m_hotSpotX;
+        y = m_hotSpotY;
+    }
+
+private:
+    int m_hotSpotX = 0;
+    int m_hotSpotY = 0;
 };
 
 } // namespace Kr

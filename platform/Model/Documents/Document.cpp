@@ -243,6 +243,45 @@ Asset* Document::activeAsset() const
     return m_assets.empty() ? nullptr : m_assets.front().get();
 }
 
+bool Document::isReadOnly(ROType kind) const
+{
+    return std::find(m_readOnlyKinds.begin(), m_readOnlyKinds.end(), kind) != m_readOnlyKinds.end();
+}
+
+void Document::readOnly(ROType kind, bool value)
+{
+    const auto found = std::find(m_readOnlyKinds.begin(), m_readOnlyKinds.end(), kind);
+    if (value && found == m_readOnlyKinds.end())
+        m_readOnlyKinds.push_back(kind);
+    else if (!value && found != m_readOnlyKinds.end())
+        m_readOnlyKinds.erase(found);
+}
+
+bool Document::isDirty(bool includeReferences) const
+{
+    if (m_dirtyMark || isDesignChanged())
+        return true;
+    if (!includeReferences)
+        return false;
+    const std::set<Document*> referenced = AssetDependencyMgr::get().refdDocumentsAll(this);
+    return std::any_of(referenced.begin(), referenced.end(),
+                       [](const Document* document) { return document->isDirty(false); });
+}
+
+bool Document::isDesignChanged() const
+{
+    const Transaction* current = m_transactions->currentTransaction();
+    if (current != m_transactions->sessionTransaction() && current->isChanged())
+        return true;
+    return m_transactions->sessionTransaction()->doneChanges() != m_savedChanges;
+}
+
+void Document::markSaved()
+{
+    m_savedChanges = m_transactions->sessionTransaction()->doneChanges();
+    m_dirtyMark = false;
+}
+
 void Document::addLock(const std::wstring& source)
 {
     ++m_sourceLocks[source];

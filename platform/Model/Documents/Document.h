@@ -2,6 +2,7 @@
 
 #include "Foundation/Status.h"
 #include "Model/Documents/Entity.h"
+#include "Services/CollaborationTypes.h"
 
 #include <boost/uuid/uuid.hpp>
 
@@ -14,6 +15,7 @@
 namespace Kr {
 
 class AssetSettings;
+class Change;
 class Document;
 class TransactionMgr;
 namespace Parameters {
@@ -21,6 +23,19 @@ class ParameterTable;
 }
 
 /// The domain behaviour of an asset: what kind of design it holds. Owned by its asset.
+/// The kind of file a document is, named by its identifier ("TalvexDrawingDocType").
+class KR_PLATFORM_API DocumentType {
+public:
+    explicit DocumentType(std::string identifier)
+        : m_identifier(std::move(identifier))
+    {
+    }
+    const std::string& identifier() const { return m_identifier; }
+
+private:
+    std::string m_identifier;
+};
+
 class KR_PLATFORM_API AssetAdapter : public Object {
     KR_INTERFACE(Kr::AssetAdapter, Object)
 
@@ -156,6 +171,35 @@ public:
 
     bool isReadOnly() const { return m_readOnly; }
     void readOnly(bool value) { m_readOnly = value; }
+    /// Read-only for the user in that way; independent of `isReadOnly()` and of each other.
+    bool isReadOnly(ROType kind) const;
+    void readOnly(ROType kind, bool value);
+    /// Whether the file the document lives in cannot be written.
+    bool isReadOnlyOnDisk() const { return m_readOnlyOnDisk; }
+    void readOnlyOnDisk(bool value) { m_readOnlyOnDisk = value; }
+    /// Whether the document has changes that are not saved: its design differs from what it was
+    /// at `markSaved` (at creation, when never saved), or a mark was set with `markDirty`. With
+    /// `includeReferences`, a dirty document it refers to counts too.
+    bool isDirty(bool includeReferences) const;
+    void markDirty(bool value) { m_dirtyMark = value; }
+    /// Takes the design as it is now as the saved one, and clears the mark.
+    void markSaved();
+
+    /// The address that every version of the design shares in its project; empty for a design
+    /// that belongs to no project.
+    const std::wstring& lineageUrl() const { return m_lineageUrl; }
+    void lineageUrl(std::wstring url) { m_lineageUrl = std::move(url); }
+    /// Whether the project holds a newer version than the one open.
+    bool hasNewerVersion() const { return m_newerVersion; }
+    void hasNewerVersion(bool value) { m_newerVersion = value; }
+    /// Why the project would refuse to save this document itself, whatever its relatives are;
+    /// `eNone` when it would not.
+    UnsavableReason unsavableReason() const { return m_unsavableReason; }
+    void unsavableReason(UnsavableReason reason) { m_unsavableReason = reason; }
+    /// Null for a document of no particular type.
+    const DocumentType* documentType() const { return m_type ? &*m_type : nullptr; }
+    void documentType(std::string identifier) { m_type.emplace(std::move(identifier)); }
+
     bool openedForReference() const { return m_forReference; }
     void openedForReference(bool value) { m_forReference = value; }
     bool isClosing() const { return m_closing; }
@@ -199,6 +243,8 @@ private:
     explicit Document(std::wstring name);
     ~Document() override;
 
+    bool isDesignChanged() const;
+
     std::wstring m_name;
     std::wstring m_filePath;
     boost::uuids::uuid m_identifier;
@@ -206,6 +252,15 @@ private:
     std::vector<StrongRef<Asset>> m_assets;
     std::vector<std::wstring> m_lockReasons;
     bool m_readOnly = false;
+    std::vector<ROType> m_readOnlyKinds;
+    bool m_readOnlyOnDisk = false;
+    bool m_dirtyMark = false;
+    /// The changes that were in the design when it was last saved; none for a new document.
+    std::vector<const Change*> m_savedChanges;
+    std::wstring m_lineageUrl;
+    bool m_newerVersion = false;
+    UnsavableReason m_unsavableReason = UnsavableReason::eNone;
+    std::optional<DocumentType> m_type;
     bool m_forReference = false;
     bool m_closing = false;
     bool m_noUI = false;

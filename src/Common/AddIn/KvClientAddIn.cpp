@@ -13,6 +13,8 @@
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
+#include "Common/Navigation/NavigationTables.h"
+#include "Common/Resources/ResourceRegistrations.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
@@ -53,6 +55,7 @@ struct LoadedLibrary {
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
+    Kv::ResourceRegistrations resources;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
@@ -60,6 +63,7 @@ struct LoadedLibrary {
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;
     KvClientAddIn addIn;
     TextCommandSubjectAreaKvRaveriVozu subjectArea;
+    Kv::NavigationTableRegistrations navigationTables;
 };
 
 LoadedLibrary s_library;
