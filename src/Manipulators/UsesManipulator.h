@@ -79,6 +79,8 @@ private:
     /// The input this base belongs to, or null for a mix-in that is not an input.
     CommandInputBase* asInput();
     void destroyManipulators();
+    /// Names the input and its command in the record, then passes the query on to the command.
+    void answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query);
 
     std::vector<Manipulator*> m_manipulators;
     bool m_changesEnding = false;
