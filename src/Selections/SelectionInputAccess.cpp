@@ -61,4 +61,17 @@ void selectionInputPreChanged(SelectionCommandInput*, Kr::StrongRef<Kr::Selectio
 
 void addSelections(SelectionCommandInput*, const Kr::SelectionList&) {}
 
+SelectionCommandInput* asSelectionInput(CommandInputBase*)
+{
+    return nullptr;
+}
+
+void enableBehavior(SelectionCommandInput*, std::uint32_t) {}
+
+void disableBehavior(SelectionCommandInput*, std::uint32_t) {}
+
+void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput*) {}
+
+void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput*) {}
+
 } // namespace Kv::SelectionInputAccess
