@@ -39,11 +39,12 @@ public:
             valueUnset(false);
         else if (!force && matches(v))
             return;
-        beginChange();
+        if (!beginChange())
+            return;
         m_value = v;
         onChanging();
-        changed();
-        endChange();
+        if (changed())
+            endChange();
     }
 
     /// For double the second value is a tolerance: without force a change smaller than it is

@@ -291,10 +291,12 @@ protected:
     /// Makes the companions, then announces the creation to the set's listeners.
     void postCreation();
 
-    // The value-change bracket. Events and hooks fire only while the input is initialized.
-    void beginChange();
-    void changed();
-    void endChange();
+    // The value-change bracket. Events and hooks fire only while the input is initialized. Each
+    // answers false when a listener destroyed the input (and marked the event); the caller must then
+    // leave without touching the input.
+    bool beginChange();
+    bool changed();
+    bool endChange();
 
     // Prompt helpers for enabling, disabling, suspending and resuming.
     void setCommandPrompt();

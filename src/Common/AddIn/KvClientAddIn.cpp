@@ -18,6 +18,7 @@
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
+#include "Inputs/InputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
@@ -56,6 +57,7 @@ struct LoadedLibrary {
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::ResourceRegistrations resources;
+    Kv::InputRegistrations inputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
