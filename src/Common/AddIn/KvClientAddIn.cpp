@@ -9,6 +9,7 @@
 
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
+#include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
@@ -56,6 +57,7 @@ struct LoadedLibrary {
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
+    Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::ResourceRegistrations resources;
     Kv::InputRegistrations inputs;
     Kv::MessageRegistrations messages;
