@@ -12,6 +12,10 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputBase);
+
 namespace Kv {
 
 namespace {

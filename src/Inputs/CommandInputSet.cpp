@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputSet);
+
 namespace Kv {
 
 namespace {

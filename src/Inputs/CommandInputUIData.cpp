@@ -1,5 +1,9 @@
 #include "Inputs/CommandInputUIData.h"
 
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputUIData);
+
 namespace Kv {
 
 CommandInputUIData::CommandInputUIData(CommandInputBase* input)

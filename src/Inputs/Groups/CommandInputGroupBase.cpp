@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputGroupBase);
+
 namespace Kv {
 
 CommandInputGroupBase::CommandInputGroupBase(CommandInputSet* set, std::uint8_t id, Info* info)
