@@ -64,6 +64,8 @@ protected:
     void beginUsingManipulator(bool unused = false);
     /// Destroys every handle.
     void endUsingManipulator();
+    /// Takes over a handle the input made outside `createManipulators` (from a placement record).
+    void appendManipulator(Manipulator* manipulator) { m_manipulators.push_back(manipulator); }
 
     /// True only while the sink handles a changes-end event.
     bool changesEnding() const { return m_changesEnding; }
