@@ -20,6 +20,7 @@
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
 #include "Inputs/InputRegistrations.h"
+#include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
@@ -60,6 +61,7 @@ struct LoadedLibrary {
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::ResourceRegistrations resources;
     Kv::InputRegistrations inputs;
+    Kv::ValueInputRegistrations valueInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
