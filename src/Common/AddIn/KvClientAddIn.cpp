@@ -20,6 +20,7 @@
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
 #include "Inputs/InputRegistrations.h"
+#include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -62,6 +63,7 @@ struct LoadedLibrary {
     Kv::ResourceRegistrations resources;
     Kv::InputRegistrations inputs;
     Kv::ValueInputRegistrations valueInputs;
+    Kv::SelectionInputRegistrations selectionInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
