@@ -4,7 +4,6 @@
 #include "Common/Clipboard/Clipboard.h"
 #include "Common/Menus/MenuItem.h"
 #include "Common/RecentDocuments/RecentDocuments.h"
-#include "Common/Scene/TourGuide.h"
 
 namespace Kv {
 
@@ -12,7 +11,6 @@ ServiceRegistrations::ServiceRegistrations()
     : animatedTask("Kv::AnimatedTask", &AnimatedTask::queryInterfaceOrGetInterfaces)
     , clipboard("Kv::Clipboard", &Clipboard::queryInterfaceOrGetInterfaces)
     , menuItem("Kv::MenuItem", &MenuItem::queryInterfaceOrGetInterfaces)
-    , showTourGuideTask("Kv::Utility::ShowTourGuideTask", &Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces)
 {
     RecentDocsCloudFSEventSite::get();
 }

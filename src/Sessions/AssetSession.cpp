@@ -26,6 +26,7 @@
 #include "Scene/SceneAssetAdapter.h"
 
 #include <algorithm>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AssetSession);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::NullAssetSession);
@@ -123,8 +124,9 @@ void AssetSession::onActivate()
     if (auto* state = activeEnvironmentState())
         state->activate();
     setCurrentObjects(true);
+    // A clean-up still pending would switch off the tree that is shown again now.
+    interruptScheduledCleanup();
     if (auto* adapter = sceneAdapterOf(validAsset())) {
-        // A clean-up still pending would switch off the tree that is shown again now.
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
         adapter->ActiveQuorvelOccurrenceManager(true);
     }
@@ -155,6 +157,7 @@ void AssetSession::onEnd()
     // The text-command context must not go on naming objects that are about to close.
     if (isActive())
         setCurrentObjects(false);
+    interruptScheduledCleanup();
     if (auto* adapter = sceneAdapterOf(validAsset()))
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
     AssetSessionEvent event(this, {});
@@ -293,8 +296,19 @@ Kr::Asset* AssetSession::editingAsset() const
 void AssetSession::setClosing(bool closing)
 {
     m_closing = closing;
+    interruptScheduledCleanup();
     if (auto* adapter = sceneAdapterOf(validAsset()))
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
+}
+
+void AssetSession::interruptScheduledCleanup()
+{
+    // The task keeps a bare adapter pointer: once the asset has gone, only the adapter remembered
+    // here can still stop it from running on a freed scene.
+    if (!m_cleanupAdapter)
+        return;
+    auto* adapter = std::exchange(m_cleanupAdapter, nullptr);
+    OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
 }
 
 void AssetSession::switchWindow(int from, int to)
@@ -339,8 +353,12 @@ void AssetSession::sessionActivateForAsset(AssetSessionEvent* event)
             return;
         if (cleanupDelayMinutes() < 1)
             adapter->SilentQuorvelOccurrenceManager(true);
-        else
-            OccurrenceTreeCleanupController::get()->startCleanup(adapter);
+        else {
+            auto* controller = OccurrenceTreeCleanupController::get();
+            controller->startCleanup(adapter);
+            if (controller->isPending(adapter))
+                m_cleanupAdapter = adapter;
+        }
         return;
     }
     if (cleanupDelayMinutes() > 0)

@@ -17,6 +17,10 @@ class Tasks;
 class NWReqInfo;
 } // namespace Kr
 
+namespace Kr::Scene {
+class SceneAssetAdapter;
+}
+
 namespace Pw {
 class DataCatalog;
 }
@@ -132,10 +136,14 @@ private:
     /// Names the asset, its document and segment in the text-command context, or clears the names
     /// it gave, which needs no asset.
     void setCurrentObjects(bool set);
+    /// Interrupts the clean-up this session scheduled, even when its asset has gone since.
+    void interruptScheduledCleanup();
 
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.
     std::array<void*, 3> m_currentObjects{};
+    /// The adapter whose clean-up this session scheduled; only a key, never read through.
+    Kr::Scene::SceneAssetAdapter* m_cleanupAdapter = nullptr;
     std::shared_ptr<Notification<bool>> m_alertsNotification;
     std::shared_ptr<Notification<std::wstring>> m_environmentIdNotification;
     bool m_activated = false;

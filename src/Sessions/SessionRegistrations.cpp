@@ -1,5 +1,7 @@
 #include "Sessions/SessionRegistrations.h"
 
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/OccurrenceTreeCleanup.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Sessions/Views/Transition.h"
@@ -23,6 +25,8 @@ SessionRegistrations::SessionRegistrations()
     , occurrenceTreeCleanupTaskInterface("Kv::OccurrenceTreeCleanupTask",
                                          &OccurrenceTreeCleanupTask::queryInterfaceOrGetInterfaces)
     , transitionInterface("Kv::Transition", &Transition::queryInterfaceOrGetInterfaces)
+    , environmentDefinitionInterface("Kv::EnvironmentDefinition", &EnvironmentDefinition::queryInterfaceOrGetInterfaces)
+    , environmentStateInterface("Kv::EnvironmentState", &EnvironmentState::queryInterfaceOrGetInterfaces)
 {
     // The helper observes transcripts from load on, so the first recording already resets it.
     SessionTranscriptingHelper::get();

@@ -35,6 +35,8 @@ struct KV_API SessionRegistrations {
     SessionRegistry registry;
     Kr::InterfaceRegister occurrenceTreeCleanupTaskInterface;
     Kr::InterfaceRegister transitionInterface;
+    Kr::InterfaceRegister environmentDefinitionInterface;
+    Kr::InterfaceRegister environmentStateInterface;
 };
 
 } // namespace Kv

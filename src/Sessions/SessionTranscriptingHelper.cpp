@@ -4,6 +4,7 @@
 #include "Sessions/AssetSession.h"
 
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/Strings.h"
 #include "Model/Documents/Document.h"
 
@@ -32,6 +33,19 @@ std::wstring withoutEnclosingQuotes(const std::wstring& text)
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
         return Kr::Strings::unquote(text);
     return text;
+}
+
+/// A path inside the test result or data folder is written relative to it, behind the folder's
+/// mark, so that a transcript replays on another machine; empty when that conversion fails.
+std::wstring portablePath(const std::wstring& path)
+{
+    const auto& tests = Kr::Test::TestMgr::get();
+    std::wstring relative;
+    if (tests.isWithinTestResultPath(path))
+        return tests.toRelativeResultPath(path, relative, true) ? relative : std::wstring();
+    if (tests.isWithinTestDataPath(path))
+        return tests.toRelativeDataPath(path, relative, true) ? relative : std::wstring();
+    return path;
 }
 
 } // namespace
@@ -112,16 +126,34 @@ std::wstring SessionTranscriptingHelper::serializeDocument(const Kr::Document* d
         }
         return Kr::fromUuid(id);
     }
-    return Kr::Strings::quoteForSpace(document->filePath());
+    return Kr::Strings::quoteForSpace(portablePath(document->filePath()));
 }
 
 Kr::Document* SessionTranscriptingHelper::deserializeDocument(const std::wstring& quoted) const
 {
     const std::wstring text = withoutEnclosingQuotes(quoted);
     auto& documents = Kr::DocumentMgr::get();
-    if (!text.empty() && fileExists(text))
-        return documents.document(text);
-    auto uuid = Kr::fromString(std::wstring_view(text));
+    const auto& tests = Kr::Test::TestMgr::get();
+    std::wstring uuidText = text;
+    std::wstring path;
+    if (tests.isRelativePath(text)) {
+        tests.toAbsolutePath(text, path);
+        // A work-in-progress file that is not open is named after its document's uuid, behind
+        // the last underscore; that uuid finds the document wherever it is open now.
+        if (tests.isWIPRelativePath(text) && !documents.document(path)) {
+            const auto underscore = text.rfind(L'_');
+            if (underscore == std::wstring::npos || underscore > 0) {
+                if (underscore != std::wstring::npos)
+                    uuidText = text.substr(underscore + 1);
+                path.clear();
+            }
+        }
+    } else if (!text.empty() && fileExists(text)) {
+        path = text;
+    }
+    if (!path.empty())
+        return documents.document(path);
+    auto uuid = Kr::fromString(std::wstring_view(uuidText));
     if (uuid.is_nil())
         return nullptr;
     const auto mapped = findNewUuid(uuid);

@@ -2,6 +2,7 @@
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Object.h"
 #include "Foundation/Test/TestMgr.h"
+#include "Foundation/Text/TextCommandMgr.h"
 #include "Replication/DataCatalog.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ TEST(AddInLoadTest, HostGetsOneAddInAndTheLibraryUnloadsCleanly)
         EXPECT_NE(Kr::InterfaceRegister::find("Kv::PostLoadExecuteTask"), nullptr);
         EXPECT_EQ(Kr::CommandLineAction::actions().size(), 8u);
         EXPECT_TRUE(Kr::Test::TestMgr::get().run(L"kvRaveriVozuNotifierTest").passed());
+        EXPECT_NE(Kr::TextCommandMgr::get().findCommand(L"Orbicon.SetLocale"), nullptr);
 
         addIn->terminate();
         addIn->initialize();
@@ -77,4 +79,6 @@ TEST(AddInLoadTest, HostGetsOneAddInAndTheLibraryUnloadsCleanly)
     EXPECT_EQ(Kr::InterfaceRegister::registeredNames(), before);
     EXPECT_TRUE(Kr::CommandLineAction::actions().empty());
     EXPECT_EQ(Kr::Test::TestMgr::get().find(L"kvRaveriVozuNotifierTest"), nullptr);
+    EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Orbicon.SetLocale"), nullptr);
+    EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"Orbicon"), nullptr);
 }

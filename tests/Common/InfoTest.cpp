@@ -164,7 +164,8 @@ TEST(ToVariantTest, AToolClipIsReadFromItsFileOnlyWithoutStoredData)
 
     tip.toolClipImageData("stored");
     Kv::ToVariant::fromToolTipInfo(tip, variant);
-    EXPECT_EQ(variant.toMap().value("toolClipImageData").toString(), QStringLiteral("data:image/png;base64,stored"));
+    EXPECT_EQ(variant.toMap().value("toolClipImageData").toString(), QStringLiteral("stored"));
+    EXPECT_EQ(tip.toolClipImageData(), "stored");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Foundation/AddIns/Initializer.h"
 #include "Foundation/Object.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/UniqueString.h"
 #include "Sessions/SessionMgr.h"
 
 #include <gtest/gtest.h>
@@ -39,4 +40,23 @@ TEST(LoadedLibraryTest, TheDataModelOptionsWaitForTheInitialisersAndTheirCommand
     Kr::Initializer::runAll();
     EXPECT_TRUE(initializer->done());
     EXPECT_EQ(Kr::TextCommandMgr::get().executeCommand(L"Options.ResilientSelections").code(), 0);
+}
+
+TEST(LoadedLibraryTest, TheCommonUnitsRegisterTheirInterfacesInLoadOrder)
+{
+    const char* const expected[] = {"Kv::MenuItem", "Kv::Utility::ShowTourGuideTask",
+                                    "Kv::StatusAlertControllerCallback", "Kv::EnvironmentDefinition",
+                                    "Kv::EnvironmentState"};
+    const auto names = Kr::InterfaceRegister::registeredNames();
+    auto previous = names.begin();
+    for (const auto* name : expected) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        EXPECT_GE(at, previous) << name << " is registered before the one listed above it";
+        previous = at;
+        // The registered query answers for the class's own id.
+        const auto query = Kr::InterfaceRegister::find(name);
+        ASSERT_NE(query, nullptr) << name;
+        EXPECT_TRUE(query(Kr::UniqueString::find(name), nullptr)) << name;
+    }
 }

@@ -358,10 +358,9 @@ TEST(NavigationTablesTest, DrawingsAreSmallSvgDocumentsAndRegionMapsAreTheSameEv
         const std::string document(reinterpret_cast<const char*>(file.data), file.size);
         EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg ", 0), 0u) << name;
         EXPECT_NE(document.find("viewBox=\"0 0 32 32\""), std::string::npos) << name;
-        EXPECT_EQ(document.find("\n", document.find('\n') + 1) == std::string::npos
-                      || document[document.find("\n", document.find('\n') + 1) - 1] == '\r',
-                  true)
-            << name;
+        // Every line ends in CRLF.
+        for (auto end = document.find('\n'); end != std::string::npos; end = document.find('\n', end + 1))
+            EXPECT_TRUE(end > 0 && document[end - 1] == '\r') << name << " at byte " << end;
     }
     auto bytes = [](const Kv::EmbeddedFile& file) {
         return std::string(reinterpret_cast<const char*>(file.data), file.size);

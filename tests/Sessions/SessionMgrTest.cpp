@@ -3,6 +3,7 @@
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Model/Documents/DocumentEvents.h"
 
@@ -136,4 +137,33 @@ TEST_F(SessionTest, AnAssetSessionIsFoundAgainFromItsTextEvenWhenThePathHoldsACo
     EXPECT_EQ(Kv::SessionTranscriptingHelper::get().serializeDocument(fresh), Kr::fromUuid(fresh->identifier()));
     EXPECT_EQ(Kv::SessionTranscriptingHelper::get().deserializeDocument(Kr::fromUuid(fresh->identifier())), fresh);
     std::filesystem::remove(file);
+}
+
+TEST_F(SessionTest, DocumentsInTheTestFoldersAreWrittenRelativeToThemAndFoundAgain)
+{
+    auto& tests = Kr::Test::TestMgr::get();
+    const auto root = std::filesystem::temp_directory_path() / "transcript folders";
+    tests.testDataPath((root / "data").generic_wstring());
+    tests.testResultPath((root / "result").generic_wstring());
+    tests.wipPath((root / "wip").generic_wstring());
+    auto& helper = Kv::SessionTranscriptingHelper::get();
+
+    auto* data = open(L"Data");
+    data->filePath((root / "data" / "parts" / "base plate.kvd").generic_wstring());
+    auto* result = open(L"Result");
+    result->filePath((root / "result" / "out.kvd").generic_wstring());
+    EXPECT_EQ(helper.serializeDocument(data), L"\"$(DATA)/parts/base plate.kvd\"");
+    EXPECT_EQ(helper.serializeDocument(result), L"$(RESULT)/out.kvd");
+    // Neither file exists: only the marks lead back to the open documents.
+    EXPECT_EQ(helper.deserializeDocument(helper.serializeDocument(data)), data);
+    EXPECT_EQ(helper.deserializeDocument(helper.serializeDocument(result)), result);
+
+    // An open work-in-progress file is found by its path; one that is not open by the uuid behind
+    // the last underscore of its name.
+    auto* wip = open(L"Draft");
+    wip->filePath((root / "wip" / "draft.kvd").generic_wstring());
+    EXPECT_EQ(helper.deserializeDocument(L"$(WIP)/draft.kvd"), wip);
+    auto* unsaved = open(L"Unsaved");
+    EXPECT_EQ(helper.deserializeDocument(L"$(WIP)/copy_" + Kr::fromUuid(unsaved->identifier())), unsaved);
+    EXPECT_EQ(helper.deserializeDocument(L"$(WIP)/missing.kvd"), nullptr);
 }

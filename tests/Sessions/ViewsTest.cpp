@@ -211,6 +211,24 @@ TEST_F(SessionTest, ClosingADesignInterruptsItsPendingCleanupWhateverTheDelay)
     Kr::Application::get()->runIdlePass();
 }
 
+TEST_F(SessionTest, ACleanupWhoseSceneWentBeforeItsSessionEndedNeverRunsOnIt)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(1);
+    auto* left = open(L"Rebuilt");
+    auto* asset = left->assets().front().get();
+    activate(left);
+    primary()->currentAssetSession(sessionOf(open(L"Front")));
+    ASSERT_TRUE(Kv::OccurrenceTreeCleanupController::get()->isPending(&sceneOf(asset)));
+
+    // The scene the clean-up was scheduled for is freed; the asset no longer leads to it.
+    asset->adapter(std::make_unique<DesignAdapter>());
+    Kr::DocumentMgr::get().closeDocument(left);
+    clock.advance(5min);
+    Kr::Application::get()->runIdlePass();
+}
+
 TEST_F(SessionTest, WithADelayBelowOneMinuteALeftDesignIsSilencedAtOnce)
 {
     Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(0);

@@ -66,9 +66,14 @@ public:
     const std::wstring& wipPath() const { return m_wipPath; }
     void wipPath(std::wstring path) { m_wipPath = std::move(path); }
 
-    /// A relative path is taken inside the test data folder when one is set, else inside the
-    /// current folder; the result is normalised. Fails for an empty path, leaving `out` alone.
+    /// A path behind "$(DATA)/", "$(RESULT)/" or "$(WIP)/" is taken inside that folder; another
+    /// relative path inside the test data folder when one is set, else inside the current folder.
+    /// The result is normalised. Fails for an empty path, leaving `out` alone.
     Status toAbsolutePath(const std::wstring& path, std::wstring& out) const;
+    /// Whether the text starts with the mark of the data, result or work-in-progress folder.
+    bool isRelativePath(const std::wstring& path) const;
+    /// Whether the text starts with the work-in-progress folder's mark.
+    bool isWIPRelativePath(const std::wstring& path) const;
     bool isWithinTestDataPath(const std::wstring& path) const;
     bool isWithinTestResultPath(const std::wstring& path) const;
     /// The path relative to the data (result, work-in-progress) folder; with `marked`, behind

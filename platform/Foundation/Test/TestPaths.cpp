@@ -3,6 +3,8 @@
 #include "Foundation/TextConversion.h"
 
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 namespace Kr::Test {
 
@@ -42,13 +44,55 @@ bool markedRelative(const std::wstring& path, const std::wstring& folder, const 
     return true;
 }
 
+constexpr std::wstring_view dataMark = L"$(DATA)";
+constexpr std::wstring_view resultMark = L"$(RESULT)";
+constexpr std::wstring_view wipMark = L"$(WIP)";
+
+/// Whether `path` starts with `mark` and a separator; `rest` is what follows.
+bool startsWithMark(const std::wstring& path, std::wstring_view mark, std::wstring& rest)
+{
+    if (path.size() <= mark.size() || path.compare(0, mark.size(), mark) != 0)
+        return false;
+    const wchar_t separator = path[mark.size()];
+    if (separator != L'/' && separator != L'\\')
+        return false;
+    rest = path.substr(mark.size() + 1);
+    return true;
+}
+
 } // namespace
+
+bool TestMgr::isRelativePath(const std::wstring& path) const
+{
+    std::wstring rest;
+    return startsWithMark(path, dataMark, rest) || startsWithMark(path, resultMark, rest)
+        || startsWithMark(path, wipMark, rest);
+}
+
+bool TestMgr::isWIPRelativePath(const std::wstring& path) const
+{
+    std::wstring rest;
+    return startsWithMark(path, wipMark, rest);
+}
 
 Status TestMgr::toAbsolutePath(const std::wstring& path, std::wstring& out) const
 {
     Status status;
     if (path.empty()) {
         status.addError(L"No path given");
+        return status;
+    }
+    const std::pair<std::wstring_view, const std::wstring*> marks[] = {
+        {dataMark, &m_testDataPath}, {resultMark, &m_testResultPath}, {wipMark, &m_wipPath}};
+    for (const auto& [mark, folder] : marks) {
+        std::wstring rest;
+        if (!startsWithMark(path, mark, rest))
+            continue;
+        if (folder->empty()) {
+            status.addError(L"No folder is set for " + path);
+            return status;
+        }
+        out = fromPath((toPath(*folder) / toPath(rest)).lexically_normal());
         return status;
     }
     auto full = toPath(path);
@@ -79,17 +123,17 @@ bool TestMgr::isWithinTestResultPath(const std::wstring& path) const
 
 bool TestMgr::toRelativeDataPath(const std::wstring& path, std::wstring& out, bool marked) const
 {
-    return markedRelative(path, m_testDataPath, L"$(DATA)", marked, out);
+    return markedRelative(path, m_testDataPath, dataMark.data(), marked, out);
 }
 
 bool TestMgr::toRelativeResultPath(const std::wstring& path, std::wstring& out, bool marked) const
 {
-    return markedRelative(path, m_testResultPath, L"$(RESULT)", marked, out);
+    return markedRelative(path, m_testResultPath, resultMark.data(), marked, out);
 }
 
 bool TestMgr::toWIPRelativePath(const std::wstring& path, std::wstring& out) const
 {
-    return markedRelative(path, m_wipPath, L"$(WIP)", true, out);
+    return markedRelative(path, m_wipPath, wipMark.data(), true, out);
 }
 
 } // namespace Kr::Test

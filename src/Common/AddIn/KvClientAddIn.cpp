@@ -16,6 +16,7 @@
 #include "Common/Info/Info.h"
 #include "Common/Navigation/NavigationTables.h"
 #include "Common/Resources/ResourceRegistrations.h"
+#include "Common/Scene/TourGuide.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
@@ -61,6 +62,9 @@ struct LoadedLibrary {
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::ResourceRegistrations resources;
+    // The tour-guide task's identity follows the resources and leaves before them.
+    Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
+                                             &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
     Kv::InputRegistrations inputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;

@@ -39,12 +39,15 @@ QVariant variantOf(const TipsAndTricksInfo& tipsAndTricks)
     return variant;
 }
 
+/// The stored image data as it stands; without any, the clip's file as a PNG data address, read
+/// anew each time.
 std::string toolClipImageData(const ToolTipInfo& tooltip)
 {
-    std::string data = tooltip.toolClipImageData();
-    if (data.empty() && tooltip.toolClip())
-        data = Kr::Base64::encodeFileBase64(tooltip.toolClip()->localPath(false));
-    return data.empty() ? data : "data:image/png;base64," + data;
+    const std::string& stored = tooltip.toolClipImageData();
+    if (!stored.empty() || !tooltip.toolClip())
+        return stored;
+    const std::string encoded = Kr::Base64::encodeFileBase64(tooltip.toolClip()->localPath(false));
+    return encoded.empty() ? encoded : "data:image/png;base64," + encoded;
 }
 
 } // namespace

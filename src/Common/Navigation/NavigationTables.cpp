@@ -161,12 +161,12 @@ void fillImageNames(NavigationIndexMap& table)
 /// The tables themselves. Their addresses are fixed as soon as anything asks for them, which the
 /// language selection does before they are filled.
 struct Tables {
-    NavigationIndexMap svgNames;
-    NavigationIndexMap stringIds;
-    NavigationIndexMap imageNames;
+    NavigationIndexMap navigationSvgNames;
+    NavigationIndexMap navigationStringIds;
+    NavigationIndexMap navigationImageNames;
     std::array<EmbeddedFileMap, navigationLanguageCount> images;
     std::array<LocalizedTextMap, navigationLanguageCount> strings;
-    EmbeddedFileMap embeddedFiles;
+    EmbeddedFileMap navigationEmbeddedFiles;
 };
 
 Tables& tables()
@@ -209,50 +209,50 @@ NavigationTableRegistrations::NavigationTableRegistrations()
     auto& all = tables();
     std::int32_t key = 0;
     for (const auto* name : svgNameList)
-        all.svgNames.try_emplace(key++, name);
-    fillStringIds(all.stringIds);
-    fillImageNames(all.imageNames);
+        all.navigationSvgNames.try_emplace(key++, name);
+    fillStringIds(all.navigationStringIds);
+    fillImageNames(all.navigationImageNames);
     for (std::size_t language = 0; language < navigationLanguageCount; ++language) {
         fillFiles(all.images[language], navigationLanguageArtwork[language]);
         for (std::size_t text = 0; text < navigationTextCount; ++text)
             all.strings[language].try_emplace(navigationTextIds[text], navigationTexts[language][text]);
     }
-    fillFiles(all.embeddedFiles, navigationNeutralArtwork);
+    fillFiles(all.navigationEmbeddedFiles, navigationNeutralArtwork);
 }
 
 NavigationTableRegistrations::~NavigationTableRegistrations()
 {
     auto& all = tables();
-    all.embeddedFiles.clear();
+    all.navigationEmbeddedFiles.clear();
     for (auto language = navigationLanguageCount; language-- > 0;) {
         all.strings[std::size_t(language)].clear();
         all.images[std::size_t(language)].clear();
     }
-    all.imageNames.clear();
-    all.stringIds.clear();
-    all.svgNames.clear();
+    all.navigationImageNames.clear();
+    all.navigationStringIds.clear();
+    all.navigationSvgNames.clear();
 }
 
 namespace NavigationTables {
 
 const NavigationIndexMap& svgNames()
 {
-    return tables().svgNames;
+    return tables().navigationSvgNames;
 }
 
 const NavigationIndexMap& stringIds()
 {
-    return tables().stringIds;
+    return tables().navigationStringIds;
 }
 
 const NavigationIndexMap& imageNames()
 {
-    return tables().imageNames;
+    return tables().navigationImageNames;
 }
 
 const EmbeddedFileMap& embeddedFiles()
 {
-    return tables().embeddedFiles;
+    return tables().navigationEmbeddedFiles;
 }
 
 const EmbeddedFileMap* imageTable(int language)
