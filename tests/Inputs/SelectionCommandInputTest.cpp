@@ -12,6 +12,7 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 
 using namespace InteractiveFixture;
@@ -431,4 +432,57 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedBeforeItsEndLeavesNeitherFilte
     EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending(), nullptr);
     sessionSet().add(pick());
     EXPECT_EQ(held(other), 1u);
+}
+
+namespace {
+
+/// A selection that, once invalid, is promoted to the one it is given.
+class PromotingSelection final : public Kr::LogicalSelection {
+public:
+    PromotingSelection(const Kr::ObjectPath& path, Kr::StrongRef<Kr::Selection> promotion)
+        : Kr::LogicalSelection(path)
+        , m_promotion(std::move(promotion))
+    {
+    }
+    void getResilientSelections(Kr::SelectionList& out) const override { out.push_back(m_promotion); }
+
+private:
+    Kr::StrongRef<Kr::Selection> m_promotion;
+};
+
+} // namespace
+
+TEST_F(SelectionCommandInputTest, PromotionReplacesOnlyTheSelectionsThatWerePromoted)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    Kr::Entity* face = document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get();
+    const auto promotion = pick();
+    const Kr::StrongRef<Kr::Selection> promoted(
+        Kr::makeStrong<PromotingSelection>(Kr::ObjectPath::make(face), promotion));
+    const auto kept = pick();
+    profile->addSelections({promoted, kept});
+    ASSERT_EQ(held(profile), 2u);
+
+    promoted->markValid(false);
+    profile->promoteResilentSelections();
+    EXPECT_FALSE(profile->containsSelection(promoted));
+    EXPECT_TRUE(profile->containsSelection(kept)) << "a later selection without promotions stays";
+    EXPECT_TRUE(profile->containsSelection(promotion));
+    EXPECT_TRUE(sessionSet().contains(promotion));
+}
+
+TEST_F(SelectionCommandInputTest, TheInputAnswersAsAStepCacherAndAJSONWriterAndKnowsWorkGeometry)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    EXPECT_NE(Kr::queryInterface<Kr::ITransactionStepCacher>(static_cast<Kv::CommandInputBase*>(profile)), nullptr);
+    EXPECT_TRUE(profile->isSameOrDerivedFrom(Kv::IInputToJSON::interfaceId()));
+    EXPECT_TRUE(profile->isSameOrDerivedFrom(Kv::CommandInputBase::interfaceId()));
+
+    EXPECT_FALSE(profile->hasWorkGeometryFilter());
+    profile->requiredFilter()->add(Kr::Geometry::WorkAxisSelectionFilter::get());
+    EXPECT_TRUE(profile->hasWorkGeometryFilter());
+    profile->requiredFilter(Kv::AnySelectionFilter::get());
+    EXPECT_FALSE(profile->hasWorkGeometryFilter());
 }

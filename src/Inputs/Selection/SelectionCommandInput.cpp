@@ -10,6 +10,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 #include "Selections/SelectionMgr.h"
@@ -110,6 +111,39 @@ SelectionCommandInput::~SelectionCommandInput()
         m_requiredFilter.reset();
     }
     CommandEventSource::get().unsubscribe(static_cast<CommandEventSite*>(this));
+}
+
+Kr::InterfaceList SelectionCommandInput::ownInterfaceIds()
+{
+    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), CommandInputBase::staticInterfaceIds());
+    for (const Kr::InterfaceList* more :
+         {&Kr::ITransactionStepCacher::staticInterfaceIds(), &IInputToJSON::staticInterfaceIds()})
+        for (Kr::UniqueString* id : *more)
+            if (!Kr::detail::containsInterface(ids, id))
+                ids.push_back(id);
+    return ids;
+}
+
+void* SelectionCommandInput::queryInterface(const Kr::UniqueString* id) const
+{
+    if (id && id == interfaceId())
+        return const_cast<SelectionCommandInput*>(this);
+    if (void* found = CommandInputBase::queryInterface(id))
+        return found;
+    if (void* found = Kr::ITransactionStepCacher::queryInterface(id))
+        return found;
+    return IInputToJSON::queryInterface(id);
+}
+
+bool SelectionCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
+{
+    return Kr::detail::containsInterface(staticInterfaceIds(), id);
+}
+
+void SelectionCommandInput::getInterfaces(Kr::InterfaceList& out) const
+{
+    const auto& ids = staticInterfaceIds();
+    out.insert(out.end(), ids.begin(), ids.end());
 }
 
 Kr::UniqueString* SelectionCommandInput::factoryId() const
@@ -352,15 +386,14 @@ void SelectionCommandInput::selectionSelectedSetChanged(SelectionSetEvent* event
     }
 
     Kr::SelectionSet next;
+    const Kr::SelectionSet removedByUs(m_pendingRemoves);
     for (const auto& selection : current) {
         if (event->selectionSet()->contains(selection)) {
             next.add(selection, true);
             continue;
         }
         changedSomething = true;
-        const bool removedByUs = std::any_of(m_pendingRemoves.begin(), m_pendingRemoves.end(),
-                                             [&](const auto& removed) { return removed->compare(*selection) == 0; });
-        if (!removedByUs)
+        if (!removedByUs.contains(selection))
             firePreChange(selection, SelectionInputPreChangeEvent::Removed, false);
     }
     for (const auto& selection : m_pendingAdds)
@@ -448,6 +481,13 @@ void SelectionCommandInput::requiredFilter(Kr::SelectionFilter* filter)
 {
     m_requiredFilter->replace(Kr::SelectionFilterList{filter});
     updateSelectionCommandInputText();
+}
+
+bool SelectionCommandInput::hasWorkGeometryFilter() const
+{
+    return m_requiredFilter->contains(Kr::Geometry::WorkPlaneSelectionFilter::get())
+        || m_requiredFilter->contains(Kr::Geometry::WorkAxisSelectionFilter::get())
+        || m_requiredFilter->contains(Kr::Geometry::WorkPointSelectionFilter::get());
 }
 
 bool SelectionCommandInput::preventsWindowSelection() const

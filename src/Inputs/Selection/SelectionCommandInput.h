@@ -95,9 +95,15 @@ class KV_API SelectionCommandInput : public CommandInput<Kr::SelectionSet>,
                                      public Kr::ITransactionStepCacher,
                                      public IInputToJSON,
                                      public CommandEventSite {
-    KR_INTERFACE(Kv::SelectionCommandInput, CommandInputBase)
+    // Answers for itself, then as a command input, then as a step cacher and a JSON writer.
+    KR_DETAIL_INTERFACE_STATICS("Kv::SelectionCommandInput", ownInterfaceIds())
 
 public:
+    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
+    void* queryInterface(const Kr::UniqueString* id) const override;
+    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
+    void getInterfaces(Kr::InterfaceList& out) const override;
+
     /// Makes and post-creates the input in the set. IS_ENABLE_VAL_CHANGE is stored for the command.
     static SelectionCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
                                        bool isEnableValChange = false);
@@ -275,6 +281,8 @@ protected:
 
 private:
     friend class RevalidateSelectionStateTask;
+
+    static Kr::InterfaceList ownInterfaceIds();
 
     bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
     void enableInput();
