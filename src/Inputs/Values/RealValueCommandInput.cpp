@@ -1,6 +1,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Options/Option.h"
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <list>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::RealValueCommandInput);
 
 namespace Kv {
 
