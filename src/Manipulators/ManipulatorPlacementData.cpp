@@ -2,6 +2,7 @@
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Paths/OccurrencePathConvertor.h"
 
 namespace Kv {
 
@@ -13,6 +14,7 @@ void ManipulatorPlacementData::toJSON(Kr::JSONNode& out) const
     out["HUDItemName"] = Kr::ToHString(HUDItemName);
     out["isCreateHud"] = isCreateHud;
     out["isPlacementDataFetched"] = isPlacementDataFetched;
+    writeOccurrencePath(out);
     out["isInferencingDisabled"] = isInferencingDisabled;
     onToJSON(out);
 }
@@ -26,7 +28,31 @@ bool ManipulatorPlacementData::fromJSON(const Kr::JSONNode& in)
     PlacementJSON::readFlag(in, "isCreateHud", isCreateHud);
     PlacementJSON::readFlag(in, "isPlacementDataFetched", isPlacementDataFetched);
     PlacementJSON::readFlag(in, "isInferencingDisabled", isInferencingDisabled);
+    readOccurrencePath(in);
     return onFromJSON(in);
+}
+
+void ManipulatorPlacementData::writeOccurrencePath(Kr::JSONNode& out) const
+{
+    const Kr::ObjectPath logical = Kr::Scene::NodePath::scenePathToLogicalPath(nodePath);
+    if (logical.empty())
+        return;
+    Kr::JSONNode occurrence;
+    if (Kr::Comp::OccurrencePathConvertor::OccurrencePathToJSON(Kr::Comp::BaseOccurrencePath(logical), occurrence))
+        out["occurrencePath"] = occurrence;
+}
+
+void ManipulatorPlacementData::readOccurrencePath(const Kr::JSONNode& in)
+{
+    if (!in.exists("occurrencePath"))
+        return;
+    Kr::Comp::BaseOccurrencePath occurrence;
+    if (!Kr::Comp::OccurrencePathConvertor::JSONToOccurrencePath(in["occurrencePath"], occurrence))
+        return;
+    // A path that no node of the scene shows leaves the record where it was.
+    if (Kr::Scene::NodePath scene = Kr::Scene::NodePath::logicalPathToScenePath(occurrence.objectPath());
+        !scene.empty())
+        nodePath = std::move(scene);
 }
 
 namespace PlacementJSON {

@@ -61,6 +61,10 @@ public:
 protected:
     virtual void onToJSON(Kr::JSONNode& out) const = 0;
     virtual bool onFromJSON(const Kr::JSONNode& in) = 0;
+
+private:
+    void writeOccurrencePath(Kr::JSONNode& out) const;
+    void readOccurrencePath(const Kr::JSONNode& in);
 };
 
 namespace PlacementJSON {

@@ -1,5 +1,7 @@
 #include "Foundation/Data/JSON.h"
 #include "Manipulators/LinearManipulator.h"
+#include "Model/Documents/Document.h"
+#include "Scene/Nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +89,28 @@ TEST(ManipulatorPlacementDataTest, OnlyTheKindDecidesWhetherReadingSucceededAndW
     Kv::LinearManipulatorPlacementData linear;
     const Kv::ManipulatorPlacementData& asBase = linear;
     EXPECT_EQ(asBase.query<Kv::LinearManipulatorPlacementData>(), &linear);
+}
+
+TEST(ManipulatorPlacementDataTest, ANodePathThatShowsADesignObjectTravelsAsAnOccurrencePath)
+{
+    auto* document = Kr::DocumentMgr::get().createDocument(L"Bracket");
+    auto* asset = document->createAsset(L"Bracket Design", "DesignAsset");
+    auto body = asset->createEntity(Kr::EntityMetaType::find("Body"));
+    Kr::StrongRef<Tessel::Graphics::GroupNode> root = Kr::makeStrong<Tessel::Graphics::GroupNode>();
+    Kr::Scene::NodePath::showsObject(root.get(), Kr::ObjectPath::make(body.get()));
+
+    Kv::LinearManipulatorPlacementData record;
+    record.nodePath = Kr::Scene::NodePath::toNode(root.get());
+    Kr::JSONNode node;
+    record.toJSON(node);
+    ASSERT_TRUE(node.exists("occurrencePath"));
+
+    Kv::LinearManipulatorPlacementData read;
+    read.fromJSON(Kr::JSONNode(node.stringify()));
+    EXPECT_EQ(read.nodePath, record.nodePath);
+
+    Kv::LinearManipulatorPlacementData unresolved;
+    unresolved.fromJSON(Kr::JSONNode(R"({"occurrencePath": {"path": "nothing"}})"));
+    EXPECT_TRUE(unresolved.nodePath.empty());
+    Kr::DocumentMgr::get().closeAll();
 }

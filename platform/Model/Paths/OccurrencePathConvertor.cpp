@@ -1,6 +1,7 @@
 #include "Model/Paths/OccurrencePathConvertor.h"
 
 #include "Foundation/Data/JSON.h"
+#include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
 
 namespace Kr::Comp {
@@ -23,6 +24,28 @@ bool OccurrencePathConvertor::SelectionToJSON(const StrongRef<Selection>& select
         hit.push_back(point.y);
         hit.push_back(point.z);
     }
+    return true;
+}
+
+bool OccurrencePathConvertor::OccurrencePathToJSON(const BaseOccurrencePath& path, JSONRef& out)
+{
+    const std::wstring text = OnkMgr::get().objectPathToString(path.objectPath());
+    if (text.empty())
+        return false;
+    out.makeEmptyObject();
+    out["path"] = text;
+    return true;
+}
+
+bool OccurrencePathConvertor::JSONToOccurrencePath(const JSONRef& in, BaseOccurrencePath& path)
+{
+    std::wstring text;
+    if (!in["path"].get(text))
+        return false;
+    ObjectPath read = OnkMgr::get().stringToObjectPath(text);
+    if (read.empty())
+        return false;
+    path = BaseOccurrencePath(std::move(read));
     return true;
 }
 
