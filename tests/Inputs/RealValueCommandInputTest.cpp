@@ -4,6 +4,9 @@
 #include "Foundation/TextConversion.h"
 #include "InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
+#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/ManipulatorFixture.h"
 #include "Units/Unit.h"
 
 #include <gtest/gtest.h>
@@ -344,4 +347,58 @@ TEST(JSONToInputFactoryTest, DescriptionsWithoutAKnownTypeSayWhy)
     for (const wchar_t* type : {L"double ", L"integer ", L"length "})
         EXPECT_NE(listed.find(type), std::wstring::npos) << Kr::toUtf8(type);
     EXPECT_EQ(listed.back(), L' ');
+}
+
+// --- Handle drags ---------------------------------------------------------------------------
+
+TEST(RealValueCommandInputTest, AHandleDragIsOneBracketOfPlainNumbersEndingInADragEnd)
+{
+    LengthField field;
+    field.input->textChanged(L"2 * 5 mm");
+    ManipulatorPtr<Kv::DistanceManipulator> handle{
+        Kv::DistanceManipulator::make(static_cast<Kv::InteractiveCommandBase*>(nullptr))};
+    EventLog events(field.input);
+    const auto report = [&](Kv::ManipulatorChangeEvent::ChangeContext context) {
+        Kv::ManipulatorChangeEvent event(handle.get(), context);
+        field.input->onManipulatorEvent(&event);
+    };
+
+    report(Kv::ManipulatorChangeEvent::eChangesBegin);
+    handle->distance(2.0);
+    report(Kv::ManipulatorChangeEvent::eChanged);
+    handle->distance(2.0);
+    report(Kv::ManipulatorChangeEvent::eChanged);
+    handle->distance(3.0);
+    report(Kv::ManipulatorChangeEvent::eChanging);
+    report(Kv::ManipulatorChangeEvent::eChangesEnd);
+
+    EXPECT_DOUBLE_EQ(field.input->value(), 3.0);
+    EXPECT_TRUE(field.input->valueString().empty());
+    EXPECT_EQ(field.input->textRealValue(), field.input->parameterValueString(3.0));
+    std::vector<std::string> values;
+    for (const auto& event : events.events)
+        if (event.rfind("value", 0) == 0)
+            values.push_back(event);
+    EXPECT_EQ(values, (std::vector<std::string>{"value1", "value2", "value2", "value20", "value4"}));
+
+    // A change typed into the dialog ends without a drag end.
+    events.events.clear();
+    field.input->textChanged(L"7 mm");
+    EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "value20"), 0);
+    EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "value4"), 1);
+}
+
+TEST(RealValueCommandInputTest, APlacementRecordBindsAHandleEvenWithoutHandleUse)
+{
+    // The parent outlives the input, which owns the child handle.
+    ManipulatorPtr<Kv::DistanceManipulator> parent{
+        Kv::DistanceManipulator::make(static_cast<Kv::InteractiveCommandBase*>(nullptr))};
+    SetHolder holder;
+    Kv::LinearManipulatorPlacementData record;
+    record.parentManipulator = parent.get();
+    auto* input = RealValueCommandInput::make(holder.set, 0, makeInfo(L"Placed"), nullptr, false, &record);
+    ASSERT_EQ(input->getExistingManipulators().size(), 1u);
+    auto* handle = dynamic_cast<Kv::DistanceManipulator*>(input->getExistingManipulators().front());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->commandInput(), input);
 }
