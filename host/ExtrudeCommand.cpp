@@ -69,9 +69,7 @@ private:
     {
         if (!profile())
             status = eSelectionDependentInputsUnusable;
-        else if (!m_distance->valid() || !(m_distance->value() > 0))
-            status = static_cast<CommandInputStatus>(1);
-        return status == eInputsValid;
+        return status == eInputsValid && m_distance->valid() && m_distance->value() > 0;
     }
 
     void onClearCommandRequests(bool) override {}
