@@ -11,6 +11,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/DistanceManipulator.h"
 
+#include "Foundation/Text/Transcript.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Transactions/Transaction.h"
 
@@ -160,4 +161,26 @@ TEST_F(ExtrudeTest, APickPlacesTheHandleAndADragPreviewsCommitsAndUndoes)
     EXPECT_NE(described().find(L"distance=1.5"), std::wstring::npos) << Kr::toUtf8(described());
     EXPECT_TRUE(design()->transactionMgr()->undo());
     EXPECT_EQ(design()->snapshot(), before);
+}
+
+TEST_F(ExtrudeTest, ARecordedPickAndDragReplayToTheSameDesign)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording(true);
+    run(L"Commands.Start ExtrudeCommand");
+    run(kPickTop);
+    ASSERT_NE(handle(), nullptr);
+    KvTest::ManipulatorGraphics::of(handle())->drag({1.0, 2.25});
+    host().drain();
+    run(L"Commands.Start CommitCommand");
+    transcript.stopRecording();
+    const std::vector<std::wstring> lines = transcript.lines();
+    const Kr::DesignSnapshot recorded = design()->snapshot();
+    ASSERT_NE(described().find(L"distance=2.25"), std::wstring::npos) << Kr::toUtf8(described());
+
+    ASSERT_TRUE(host().closeDocument(design()));
+    Kr::Document* fresh = host().openSampleDesign();
+    EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
+    host().drain();
+    EXPECT_EQ(fresh->snapshot().toString(), recorded.toString()) << Kr::toUtf8(transcript.script());
 }
