@@ -486,3 +486,35 @@ TEST_F(SelectionCommandInputTest, TheInputAnswersAsAStepCacherAndAJSONWriterAndK
     profile->requiredFilter(Kv::AnySelectionFilter::get());
     EXPECT_FALSE(profile->hasWorkGeometryFilter());
 }
+
+TEST_F(SelectionCommandInputTest, HighlightsOfTheActiveInputAreAnnouncedAndTranscribedWhenAsked)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->transcriptPreSelection(true);
+    std::vector<int> contexts;
+    KvTest::EventLog log(profile);
+    log.onEvent = [&](Kv::CommandInputEvent* event) {
+        if (auto* preselection = Kr::queryInterface<Kv::SelectionInputPreselectionEvent>(event))
+            contexts.push_back(preselection->eventContext());
+    };
+    Kr::TranscriptMgr::get().startRecording();
+
+    const auto face = pick();
+    Kv::SelectionEvent before(session->selectionManager(), face);
+    before.setTiming(Kr::Event::Before);
+    Kv::SelectionEvent after(session->selectionManager(), face);
+    after.setTiming(Kr::Event::After);
+    Kv::SelectionEventSite* site = profile;
+    site->selectionHighlighted(&before);
+    EXPECT_TRUE(contexts.empty()) << "a notice before the change is ignored";
+    site->selectionHighlighted(&after);
+    site->selectionUnhighlighted(&after);
+
+    EXPECT_EQ(contexts, (std::vector<int>{0, 1}));
+    const auto lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(L"Commands.PreSelection Profile ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind(L"Commands.PreUnSelection Profile ", 0), 0u);
+    Kr::TranscriptMgr::get().stopRecording();
+}

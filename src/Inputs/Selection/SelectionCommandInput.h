@@ -5,6 +5,7 @@
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/RefCounted.h"
+#include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Model/Selections/Selection.h"
@@ -330,6 +331,30 @@ private:
     NotifiedValue<bool> m_allowAdvancedDirectSelection;
     /// The manager whose selection events the site is subscribed to while active.
     SelectionMgr* m_subscribedManager = nullptr;
+};
+
+/// Writes the preselection line of a highlight (`PreSelection`) or of its end (`PreUnSelection`).
+/// Made on the stack by the input; the input is not owned and may be null.
+class KV_API SelectionCommandInputPreSelectionTranscriptTrigger : public Kr::TranscriptTrigger {
+public:
+    enum Kind : std::int32_t { PreSelection = 0, PreUnSelection = 1 };
+
+    SelectionCommandInputPreSelectionTranscriptTrigger(SelectionCommandInput* input,
+                                                       Kr::StrongRef<Kr::Selection> selection, Kind kind)
+        : Kr::TranscriptTrigger(true)
+        , m_input(input)
+        , m_selection(std::move(selection))
+        , m_kind(kind)
+    {
+    }
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    SelectionCommandInput* m_input;
+    Kr::StrongRef<Kr::Selection> m_selection;
+    Kind m_kind;
 };
 
 using CompanionClassFactoryForSelectionCommandInput = CompanionClassFactoryFor<SelectionCommandInput>;

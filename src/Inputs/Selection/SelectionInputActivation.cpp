@@ -215,9 +215,11 @@ void SelectionCommandInput::replayUnPreselection(Kr::StrongRef<Kr::Selection> se
 void SelectionCommandInput::notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted)
 {
     if (m_transcriptPreSelection) {
-        std::wstring entry;
-        createPreSelectionTranscriptEntry(entry, selection, highlighted);
-        Kr::TranscriptMgr::get().addTranscriptEntry(entry);
+        SelectionCommandInputPreSelectionTranscriptTrigger trigger(
+            this, selection,
+            highlighted ? SelectionCommandInputPreSelectionTranscriptTrigger::PreSelection
+                        : SelectionCommandInputPreSelectionTranscriptTrigger::PreUnSelection);
+        trigger.writeTranscriptEntry();
     }
     Kr::StrongRef<Kr::Selection> held = selection;
     SelectionInputPreselectionEvent event(this, held,

@@ -94,6 +94,12 @@ void SelectionCommandInput::createPreSelectionTranscriptEntry(std::wstring& entr
     appendSelection(entry, quotedPath(*logical), logical->hitPoint(kind));
 }
 
+void SelectionCommandInputPreSelectionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    if (m_input)
+        m_input->createPreSelectionTranscriptEntry(entry, m_selection, m_kind == PreSelection);
+}
+
 void SelectionCommandInput::onStoreValue(Kr::JSONNode& node) const
 {
     Kr::JSONNode selections;
