@@ -14,6 +14,7 @@
 #include "Inputs/Selection/SelectionInputRevalidation.h"
 #include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
+#include "Selections/SelectionState.h"
 
 using namespace InteractiveFixture;
 
@@ -99,6 +100,12 @@ TEST_F(SelectionCommandInputTest, APickInTheSessionBecomesTheActiveInputsValueAn
     EXPECT_TRUE(command->profile->valid());
 
     sessionSet().remove(second, true);
+    EXPECT_FALSE(command->profile->hasAnySelections());
+
+    // While an input of the command is filled from the selection made before it, no input records.
+    command->edges->preselectionInProgress(true);
+    sessionSet().add(pick());
+    command->edges->preselectionInProgress(false);
     EXPECT_FALSE(command->profile->hasAnySelections());
 }
 
@@ -432,6 +439,15 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedBeforeItsEndLeavesNeitherFilte
     EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending(), nullptr);
     sessionSet().add(pick());
     EXPECT_EQ(held(other), 1u);
+
+    // Once its filter is installed, a dying input takes it out of the command's filter, which
+    // then goes on judging picks without it.
+    Kv::SelectionState* state = session->selectionManager()->selectionState();
+    ASSERT_NE(state, nullptr);
+    other->destroyAdHoc();
+    const auto candidate = pick();
+    state->effectiveFilter()->filter(candidate);
+    state->activeFilter()->filter(candidate);
 }
 
 namespace {
