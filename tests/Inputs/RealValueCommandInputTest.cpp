@@ -1,9 +1,11 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/Options/Option.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
+#include "Inputs/Options/RememberedValueOptionGroups.h"
 #include "Manipulators/DistanceManipulator.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Manipulators/ManipulatorFixture.h"
@@ -401,4 +403,18 @@ TEST(RealValueCommandInputTest, APlacementRecordBindsAHandleEvenWithoutHandleUse
     auto* handle = dynamic_cast<Kv::DistanceManipulator*>(input->getExistingManipulators().front());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->commandInput(), input);
+}
+
+TEST(RealValueCommandInputTest, TheRememberedValueComesBack)
+{
+    LengthField field;
+    EXPECT_FALSE(field.input->restoreLastSetting());
+
+    auto* group = Kv::UIRemLastSetValueOptionGroup::get();
+    const std::string key = "-Distance";
+    auto* stored = new Kr::Option<double>(key, group);
+    stored->dynamicSetting(true);
+    stored->value(0.7);
+    ASSERT_TRUE(field.input->restoreLastSetting());
+    EXPECT_DOUBLE_EQ(field.input->value(), 0.7);
 }

@@ -129,12 +129,25 @@ private:
     const CommandInputFocusChangeEvent& m_event;
 };
 
+/// The remembered value of an input: a stored text matches when it reads as an essentially equal
+/// number, so that a value written with rounding still counts as the same.
+class RememberedValueOption : public Kr::Option<double> {
+public:
+    using Kr::Option<double>::Option;
+
+    bool doesStringMatchValue(std::wstring_view text) const override
+    {
+        double parsed = 0.0;
+        return Kr::OptionTraits<double>::fromString(text, parsed) && Kr::Utility::essentiallyEqual(parsed, value());
+    }
+};
+
 Kr::Option<double>* lastSettingOption(const std::string& key)
 {
     auto* group = UIRemLastSetValueOptionGroup::get();
     if (auto* existing = group->option(key))
         return dynamic_cast<Kr::Option<double>*>(existing);
-    auto* option = new Kr::Option<double>(key, group);
+    auto* option = new RememberedValueOption(key, group);
     option->dynamicSetting(true);
     group->populateFromDynamicStub(option);
     return option;
