@@ -418,3 +418,21 @@ TEST(RealValueCommandInputTest, TheRememberedValueComesBack)
     ASSERT_TRUE(field.input->restoreLastSetting());
     EXPECT_DOUBLE_EQ(field.input->value(), 0.7);
 }
+
+TEST(RealValueCommandInputTest, AFocusChangeIsRecordedBeforeItIsAnnounced)
+{
+    LengthField field;
+    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
+    EventLog events(field.input);
+    std::size_t linesWhenHeard = 0;
+    events.onEvent = [&](Kv::CommandInputEvent*) { linesWhenHeard = transcript.lines().size(); };
+
+    transcript.startRecording();
+    field.input->activeFocusChanged(true);
+    field.input->activeFocusChanged(false);
+    transcript.stopRecording();
+
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Commands.CommandInputFocusChangeEvent Distance 0",
+                                                             L"Commands.CommandInputFocusChangeEvent Distance 1"}));
+    EXPECT_EQ(linesWhenHeard, 2u);
+}
