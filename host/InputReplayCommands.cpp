@@ -32,22 +32,24 @@ Kv::CommandInputBase* runningInput(const std::wstring& key)
     return inputs ? inputs->getInputMatchingKey(key, false) : nullptr;
 }
 
-/// The texts between the outer parentheses of the line's tail "(EXPRESSION) (NAME)", whose blanks
-/// the tokenizer has split.
-std::wstring expressionOf(const Kr::TextCommandParameters& parameters)
+/// The texts of the line's tail "(EXPRESSION) (NAME)", whose blanks the tokenizer has split. A
+/// name holds no parentheses, so the last ") (" parts the two.
+struct Typed {
+    std::wstring expression;
+    std::wstring name;
+};
+
+Typed typedTexts(const Kr::TextCommandParameters& parameters)
 {
     std::wstring tail;
     for (std::size_t i = 2; i < parameters.parameters(); ++i)
         tail += (tail.empty() ? L"" : L" ") + parameters.parameter(i);
-    const std::size_t open = tail.find(L'(');
-    if (open == std::wstring::npos)
+    if (tail.size() < 2 || tail.front() != L'(' || tail.back() != L')')
         return {};
-    std::size_t close = tail.find(L") (", open);
-    if (close == std::wstring::npos)
-        close = tail.rfind(L')');
-    if (close == std::wstring::npos || close < open)
-        return tail.substr(open + 1);
-    return tail.substr(open + 1, close - open - 1);
+    const std::size_t parting = tail.rfind(L") (");
+    if (parting == std::wstring::npos)
+        return {tail.substr(1, tail.size() - 2), {}};
+    return {tail.substr(1, parting - 1), tail.substr(parting + 3, tail.size() - parting - 4)};
 }
 
 bool readNumber(const std::wstring& text, double& value)
@@ -69,8 +71,9 @@ Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
     if (!input)
         return Kr::TextCommandResult(1, missing);
 
-    const std::wstring expression = expressionOf(parameters);
-    if (!expression.empty()) {
+    const Typed typed = typedTexts(parameters);
+    if (!typed.expression.empty()) {
+        const std::wstring expression = typed.name.empty() ? typed.expression : typed.name + L" = " + typed.expression;
         input->textChanged(expression);
         if (!input->valid())
             return Kr::TextCommandResult(1, L"The expression \"" + expression + L"\" of " + key + L" is not valid");

@@ -70,8 +70,9 @@ TEST_F(ExtrudeTest, ATypedExpressionPreviewsCommitsAsOneStepAndUndoes)
     EXPECT_DOUBLE_EQ(distance()->value(), 1.25);
     EXPECT_EQ(extrusions(), 1u) << Kr::toUtf8(described());
 
-    // A second value replaces the preview instead of adding to it.
-    run(L"Commands.SetDouble Distance 0 (2 cm) ()");
+    // A second value replaces the preview instead of adding to it; the last text names it.
+    run(L"Commands.SetDouble Distance 0 (2 cm) (depth)");
+    EXPECT_EQ(distance()->parameterUserName(), L"depth");
     EXPECT_EQ(extrusions(), 1u) << Kr::toUtf8(described());
     EXPECT_NE(described().find(L"distance=2"), std::wstring::npos) << Kr::toUtf8(described());
 
