@@ -1,6 +1,8 @@
 #include "Host.h"
 
+#include "ExtrudeCommand.h"
 #include "HostCommands.h"
+#include "InputReplayCommands.h"
 #include "SampleCommands.h"
 
 #include "CommandFramework/CommandBase.h"
@@ -102,6 +104,8 @@ struct Host::Parts {
     Kv::ApplicationState applicationState;
     HostCommands commands;
     SampleCommands samples;
+    ExtrudeSample extrude;
+    InputReplayCommands inputReplay;
 };
 
 Host::Host()

@@ -22,8 +22,9 @@ namespace KvHost {
 /// The application in a console. While it lives the library runs as inside the desktop
 /// application: the add-in is initialised, the framework, the sessions and the global command
 /// manager are started, and the host's own command definitions ("CommitCommand",
-/// "CancelCommand", "SelectCommand") and text commands are registered. Made and used on one thread,
-/// which becomes the user-interface thread; one at a time in a process.
+/// "CancelCommand", "SelectCommand"), the sample commands ("AddHoleCommand", "ExtrudeCommand") and
+/// the text commands are registered. Made and used on one thread, which becomes the user-interface
+/// thread; one at a time in a process.
 ///
 /// Destroying it closes every open document (each session told it is closing), then stops the
 /// library's work in the reverse order of its start.

@@ -1,5 +1,7 @@
 #include "Scene/NodeChange.h"
 
+#include "Geometry/OvGeCurve3d.h"
+
 namespace Kr::Scene {
 
 using Tessel::Graphics::ARenderNode;
@@ -81,6 +83,40 @@ StrongRef<Tessel::Graphics::BoxNode<double>> NodeChange::createBoxNode(INodeSour
                                                                        float extentV, double depth)
 {
     return adopt(new Tessel::Graphics::BoxNode<double>(source, origin, u, v, n, extentU, extentV, depth));
+}
+
+StrongRef<Tessel::Graphics::APrimitiveNode> NodeChange::createSampledCurveNode(INodeSource* source,
+                                                                               const OvGeCurve3d& curve)
+{
+    // Enough points that a full circle reads as round at any size a preview is drawn.
+    constexpr int kSegments = 64;
+    std::vector<Double3> points;
+    points.reserve(kSegments + 1);
+    const double start = curve.startParam();
+    const double step = (curve.endParam() - start) / kSegments;
+    for (int i = 0; i <= kSegments; ++i) {
+        const OvGePoint3d point = curve.evalPoint(start + step * i);
+        points.push_back({point.x, point.y, point.z});
+    }
+    return createPolylineNode(source, std::move(points));
+}
+
+StrongRef<Tessel::Graphics::APrimitiveNode> NodeChange::createCircleArcNode(INodeSource* source,
+                                                                            const OvGeCircArc3d& arc)
+{
+    return createSampledCurveNode(source, arc);
+}
+
+StrongRef<Tessel::Graphics::APrimitiveNode> NodeChange::createEllipseArcNode(INodeSource* source,
+                                                                             const OvGeEllipArc3d& arc)
+{
+    return createSampledCurveNode(source, arc);
+}
+
+StrongRef<Tessel::Graphics::APrimitiveNode> NodeChange::createNurbsCurveNode(INodeSource* source,
+                                                                             const OvGeNurbCurve3d& curve)
+{
+    return createSampledCurveNode(source, curve);
 }
 
 StrongRef<Tessel::Scene::TextNode> NodeChange::createTextNode(INodeSource* source)

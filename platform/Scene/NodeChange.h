@@ -4,6 +4,11 @@
 
 #include <functional>
 
+class OvGeCircArc3d;
+class OvGeCurve3d;
+class OvGeEllipArc3d;
+class OvGeNurbCurve3d;
+
 namespace Kr::Scene {
 
 /// The one way to build and edit the scene. A change aims at one node: the node it was opened on,
@@ -39,6 +44,10 @@ public:
                                                                Double3 v, Double3 n, float extentU, float extentV,
                                                                double depth);
     StrongRef<Tessel::Scene::TextNode> createTextNode(INodeSource* source);
+    /// Curve nodes: polylines through points sampled evenly over the curve's parameter range.
+    StrongRef<Tessel::Graphics::APrimitiveNode> createCircleArcNode(INodeSource* source, const OvGeCircArc3d& arc);
+    StrongRef<Tessel::Graphics::APrimitiveNode> createEllipseArcNode(INodeSource* source, const OvGeEllipArc3d& arc);
+    StrongRef<Tessel::Graphics::APrimitiveNode> createNurbsCurveNode(INodeSource* source, const OvGeNurbCurve3d& curve);
 
     // Structure. A node already under another parent moves here; a child that is the node itself
     // or one of its ancestors is refused, so that the tree never holds a cycle.
@@ -93,6 +102,7 @@ private:
     void edit(std::function<void(Tessel::Graphics::ARenderNode&)> step);
     template <class Node>
     StrongRef<Node> adopt(Node* node);
+    StrongRef<Tessel::Graphics::APrimitiveNode> createSampledCurveNode(INodeSource* source, const OvGeCurve3d& curve);
 
     StrongRef<Tessel::Graphics::ARenderNode> m_target;
     bool m_deferred = false;

@@ -1,6 +1,7 @@
 #include "Scene/NodePath.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Kr::Scene {
 
@@ -26,6 +27,55 @@ bool NodePath::isValid() const
             return false;
     }
     return true;
+}
+
+namespace {
+
+struct ShownObject {
+    PassiveRef<Tessel::Graphics::ARenderNode> node;
+    ObjectPath path;
+};
+
+/// Which node shows which design object. Used on the user-interface thread only; records of dead
+/// nodes are dropped whenever the list is touched.
+std::vector<ShownObject>& shownObjects()
+{
+    static std::vector<ShownObject> records;
+    std::erase_if(records, [](const ShownObject& record) { return !record.node.get(); });
+    return records;
+}
+
+} // namespace
+
+void NodePath::showsObject(Tessel::Graphics::ARenderNode* node, const ObjectPath& path)
+{
+    if (!node)
+        return;
+    auto& records = shownObjects();
+    std::erase_if(records, [node](const ShownObject& record) { return record.node.get() == node; });
+    if (!path.empty())
+        records.push_back({PassiveRef<Tessel::Graphics::ARenderNode>(node), path});
+}
+
+ObjectPath NodePath::scenePathToLogicalPath(const NodePath& path)
+{
+    const auto* leaf = path.leaf();
+    if (!leaf)
+        return {};
+    for (const auto& record : shownObjects())
+        if (record.node.get() == leaf)
+            return record.path;
+    return {};
+}
+
+NodePath NodePath::logicalPathToScenePath(const ObjectPath& path)
+{
+    if (path.empty())
+        return {};
+    for (const auto& record : shownObjects())
+        if (record.path == path)
+            return toNode(record.node.get());
+    return {};
 }
 
 } // namespace Kr::Scene

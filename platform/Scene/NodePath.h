@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/Paths/ObjectPath.h"
 #include "Scene/Nodes.h"
 
 #include <vector>
@@ -26,6 +27,14 @@ public:
     void push(Tessel::Graphics::ARenderNode* node) { m_nodes.emplace_back(node); }
     /// True while every node lives and each is a child of the one before.
     bool isValid() const;
+
+    /// Records that `node` shows the design object at `path`, as the scene does for the node of an
+    /// occurrence; an empty path ends the record. A record ends by itself when its node dies.
+    static void showsObject(Tessel::Graphics::ARenderNode* node, const ObjectPath& path);
+    /// The design object that the path's leaf shows; empty when the leaf shows none.
+    static ObjectPath scenePathToLogicalPath(const NodePath& path);
+    /// The path down to the live node that shows the object; empty when none does.
+    static NodePath logicalPathToScenePath(const ObjectPath& path);
 
     friend bool operator==(const NodePath&, const NodePath&) = default;
 

@@ -262,7 +262,7 @@ private:
 };
 
 /// Sets a primitive node's immediate-consolidate flag outside a change.
-struct IPrimitiveNode {
+struct KR_PLATFORM_API IPrimitiveNode {
     static void SetImmediateConsolidateFlag(Tessel::Graphics::ARenderNode* node, int flag);
 };
 

@@ -172,6 +172,8 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
         bool stepAnswer = false;
         if (innerStep) {
             stepAnswer = applyStep();
+            // The step's request may have restarted the step, which replaces the top transaction.
+            top = transaction();
             top->markAsNonCancellableStepTxn(nonCancellable);
             onPreStepEnd();
             top->undoable(!notUndoable);

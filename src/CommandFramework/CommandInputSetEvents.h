@@ -126,4 +126,14 @@ struct KV_API SequentialInputEventArg {
     CommandInputBase* nextCommandInput = nullptr;
 };
 
+/// Handed to a command's input-set hook; nothing in the library fills more than the input.
+struct KV_API CommandInputSetEventArg {
+    explicit CommandInputSetEventArg(CommandInputBase* input)
+        : commandInput(input)
+    {
+    }
+
+    CommandInputBase* commandInput;
+};
+
 } // namespace Kv

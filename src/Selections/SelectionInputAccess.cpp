@@ -1,64 +1,113 @@
 #include "Selections/SelectionInputAccess.h"
 
-// The command inputs, the selection input among them, are not part of the library yet: until
-// they are, no command has a selection input, and these answer as for an input set without one.
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
+#include "Selections/CompositeSelectionFilter.h"
 
 namespace Kv::SelectionInputAccess {
 
-InteractiveCommandBase* commandOf(SelectionCommandInput*)
+InteractiveCommandBase* commandOf(SelectionCommandInput* input)
 {
-    return nullptr;
+    CommandInputSet* set = input ? input->commandInputSet() : nullptr;
+    return set ? set->command() : nullptr;
 }
 
-std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase*)
+std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command)
 {
-    return {};
+    std::vector<SelectionCommandInput*> found;
+    CommandInputSet* set = command ? command->commandInputSet() : nullptr;
+    if (!set)
+        return found;
+    std::vector<CommandInputBase*> inputs;
+    set->inputs(inputs);
+    for (CommandInputBase* input : inputs)
+        if (SelectionCommandInput* selection = asSelectionInput(input))
+            found.push_back(selection);
+    return found;
 }
 
-bool enabled(const SelectionCommandInput*)
+bool enabled(const SelectionCommandInput* input)
 {
-    return false;
+    return input->enabled();
 }
 
-Kr::SelectionFilter* requiredFilter(SelectionCommandInput*)
+Kr::SelectionFilter* requiredFilter(SelectionCommandInput* input)
 {
-    return nullptr;
+    return input->requiredFilter();
 }
 
-Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput*)
+Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput* input)
 {
-    return nullptr;
+    return input->prioritySelectionFilter();
 }
 
-bool filterClosestOnly(const SelectionCommandInput*)
+bool filterClosestOnly(const SelectionCommandInput* input)
 {
-    return false;
+    return input->filterClosestOnly();
 }
 
-bool preventsWindowSelection(const SelectionCommandInput*)
+bool preventsWindowSelection(const SelectionCommandInput* input)
 {
-    return false;
+    return input->preventsWindowSelection();
 }
 
-bool replacesCurrentSelection(const SelectionCommandInput*)
+bool replacesCurrentSelection(const SelectionCommandInput* input)
 {
-    return false;
+    return input->replacesCurrentSelection();
 }
 
-bool containsSelection(const SelectionCommandInput*, const Kr::StrongRef<Kr::Selection>&)
+bool containsSelection(const SelectionCommandInput* input, const Kr::StrongRef<Kr::Selection>& selection)
 {
-    return false;
+    return input->containsSelection(selection);
 }
 
-std::uint32_t enableBehavior(const SelectionCommandInput*)
+std::uint32_t enableBehavior(const SelectionCommandInput* input)
 {
-    return 0;
+    return input->enableBehavior();
 }
 
-void preselectionInProgress(SelectionCommandInput*, bool) {}
+void preselectionInProgress(SelectionCommandInput* input, bool inProgress)
+{
+    input->preselectionInProgress(inProgress);
+}
 
-void selectionInputPreChanged(SelectionCommandInput*, Kr::StrongRef<Kr::Selection>&, int) {}
+void selectionInputPreChanged(SelectionCommandInput* input, Kr::StrongRef<Kr::Selection>& selection, int context)
+{
+    SelectionInputPreChangeEvent event(input, selection,
+                                       static_cast<SelectionInputPreChangeEvent::EventContext>(context));
+    input->selectionInputPreChanged(&event);
+}
 
-void addSelections(SelectionCommandInput*, const Kr::SelectionList&) {}
+void addSelections(SelectionCommandInput* input, const Kr::SelectionList& selections)
+{
+    input->addSelections(selections);
+}
+
+SelectionCommandInput* asSelectionInput(CommandInputBase* input)
+{
+    return dynamic_cast<SelectionCommandInput*>(input);
+}
+
+void enableBehavior(SelectionCommandInput* input, std::uint32_t behavior)
+{
+    input->enableBehavior(behavior);
+}
+
+void disableBehavior(SelectionCommandInput* input, std::uint32_t behavior)
+{
+    input->disableBehavior(behavior);
+}
+
+void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput* input)
+{
+    input->clearInputSelectionsFromDefaultSessionSelSet();
+}
+
+void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput* input)
+{
+    input->addInputSelectionsToDefaultSessionSelSet();
+}
 
 } // namespace Kv::SelectionInputAccess

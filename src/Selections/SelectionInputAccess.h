@@ -12,6 +12,7 @@
 
 namespace Kv {
 
+class CommandInputBase;
 class InteractiveCommandBase;
 class SelectionCommandInput;
 
@@ -40,6 +41,15 @@ void preselectionInProgress(SelectionCommandInput* input, bool inProgress);
 /// Lets the input's listeners replace SELECTION before it joins the input.
 void selectionInputPreChanged(SelectionCommandInput* input, Kr::StrongRef<Kr::Selection>& selection, int context);
 void addSelections(SelectionCommandInput* input, const Kr::SelectionList& selections);
+
+// What the interactive command asks of its selection inputs when it nests and locks.
+
+/// The input as a selection input; null for another kind.
+SelectionCommandInput* asSelectionInput(CommandInputBase* input);
+void enableBehavior(SelectionCommandInput* input, std::uint32_t behavior);
+void disableBehavior(SelectionCommandInput* input, std::uint32_t behavior);
+void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput* input);
+void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput* input);
 
 } // namespace SelectionInputAccess
 } // namespace Kv

@@ -16,6 +16,7 @@ namespace Kv {
 
 class CommandBase;
 class CommandSelectionFilter;
+class InteractiveCommandBase;
 class SelectionMgr;
 class SelectionState;
 
@@ -129,6 +130,7 @@ public:
 
 protected:
     friend class CommandBase;
+    friend class InteractiveCommandBase;
 
     /// With a command selection filter of its own.
     explicit CommandSelectionState(SelectionMgr* manager);

@@ -60,6 +60,11 @@ public:
     bool forceEnableClearAllAlerts() const { return m_forceEnableClearAllAlerts.load(); }
     void forceEnableClearAllAlerts(bool value) { m_forceEnableClearAllAlerts = value; }
 
+    /// Whether selections are written by their object paths; on by default. Without it inputs
+    /// write no selection lines.
+    bool selectThroughOnk() const { return m_selectThroughOnk.load(); }
+    void selectThroughOnk(bool value) { m_selectThroughOnk = value; }
+
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
     std::vector<std::wstring> lines() const;
@@ -92,6 +97,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_lines;
+    std::atomic<bool> m_selectThroughOnk{true};
     std::vector<IReplayObserver*> m_observers;
     std::shared_ptr<ScriptDebugInfo> m_debugInfo;
     std::atomic<bool> m_recording{false};

@@ -133,6 +133,8 @@ public:
 
     void addStepCache(ITransactionStepCacher::CacheContext context, std::shared_ptr<TransactionStepUserCache> cache);
     std::vector<std::shared_ptr<TransactionStepUserCache>> stepCaches() const;
+    /// Forgets every cache of the step.
+    void clearStepCache() { m_caches.clear(); }
     /// Hands every cache of the step back to its cacher, if that still lives; the caches taken when
     /// the step began after an undo, the later ones after a redo.
     void restoreStepCache(bool afterUndo);

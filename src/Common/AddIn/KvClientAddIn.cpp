@@ -9,6 +9,7 @@
 
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
+#include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/Export.h"
@@ -19,6 +20,9 @@
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
+#include "Inputs/InputRegistrations.h"
+#include "Inputs/Selection/SelectionInputRegistrations.h"
+#include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
@@ -56,10 +60,14 @@ struct LoadedLibrary {
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
+    Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::ResourceRegistrations resources;
     // The tour-guide task's identity follows the resources and leaves before them.
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
+    Kv::InputRegistrations inputs;
+    Kv::ValueInputRegistrations valueInputs;
+    Kv::SelectionInputRegistrations selectionInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;

@@ -1,0 +1,147 @@
+#include "ExtrudeCommand.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Previews/PointPreview.h"
+#include "Common/Info/Info.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/LinearManipulator.h"
+#include "Sessions/ActiveAssetUtils.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+namespace KvHost {
+
+namespace {
+
+Kv::Info* ownedInfo(const std::wstring& key, const std::wstring& name)
+{
+    auto* info = new Kv::Info(key, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+class ExtrudeCommand final : public Kv::InteractiveCommand, public Kv::ICreatesCommandPreviewGraphics {
+public:
+    ExtrudeCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Extrude"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
+        m_profile = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Profile", L"Profile"));
+        m_profile->requiredQuantity(true, 1);
+        m_distance = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Distance", L"Distance"),
+                                                     Kv::ActiveAssetUtils::makeLengthUnit(), true);
+        m_distance->minimumValue(true, 0.0, false);
+        return inputs;
+    }
+
+    // The distance and its handle work once there is a pick; the handle stands on the picked point
+    // and moves up from it.
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        if (auto* query = dynamic_cast<Kv::CommandInputManipulatorPlacementQueryEvent*>(event)) {
+            auto* placement = dynamic_cast<Kv::LinearManipulatorPlacementData*>(query->getManipulatorPlacementData());
+            if (placement && pick()) {
+                placement->initialPosition = pick()->hitPoint();
+                placement->direction = {0, 0, 1};
+            }
+        } else if (event->commandInput() == m_profile && pick() && !m_distance->enabled()) {
+            m_distance->enable();
+        }
+    }
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        if (!profile())
+            status = eSelectionDependentInputsUnusable;
+        return status == eInputsValid && m_distance->valid() && m_distance->value() > 0;
+    }
+
+    void onClearCommandRequests(bool) override {}
+
+    // Every preview and the commit run the same request; option 1 undoes the previous preview first.
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Entity* face = profile();
+        const double distance = m_distance->value();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([face, distance](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> extrusion =
+                face->asset()->createEntity(Kr::EntityMetaType::find(ExtrudeSample::extrusionType()), face);
+            extrusion->setValue("distance", distance);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    // The tip of the extrusion, above the picked point.
+    void createCommandPreviewGraphics(std::vector<Kr::StrongRef<Kv::CommandPreview>>& previews) override
+    {
+        const Kr::LogicalSelection* picked = pick();
+        if (!validPreviewStarted() || !picked)
+            return;
+        const OvGePoint3d at = picked->hitPoint();
+        previews.push_back(
+            Kv::PointPreview::make({at.x, at.y, at.z + m_distance->value()}, "extrusion-tip", {0, 0, 1}));
+    }
+
+    /// The one pick of the profile, or null.
+    const Kr::LogicalSelection* pick() const
+    {
+        const Kr::SelectionSet& picks = m_profile->value();
+        return picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get())
+                                 : nullptr;
+    }
+
+    /// The picked entity, or null.
+    Kr::Entity* profile() const
+    {
+        const Kr::LogicalSelection* picked = pick();
+        return picked ? dynamic_cast<Kr::Entity*>(picked->logicalPath().leaf()) : nullptr;
+    }
+
+    Kv::SelectionCommandInput* m_profile = nullptr;
+    Kv::RealValueCommandInput* m_distance = nullptr;
+};
+
+class ExtrudeDefinition final : public Kv::CommandDefinition {
+public:
+    ExtrudeDefinition()
+        : Kv::CommandDefinition(ownedInfo(L"ExtrudeCommand", L"Extrude"), true)
+    {
+    }
+    ~ExtrudeDefinition() override = default;
+
+protected:
+    Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return new ExtrudeCommand(this, context); }
+};
+
+} // namespace
+
+struct ExtrudeSample::Items {
+    ExtrudeDefinition extrude;
+};
+
+ExtrudeSample::ExtrudeSample()
+    : m_items(std::make_unique<Items>())
+{
+}
+
+ExtrudeSample::~ExtrudeSample() = default;
+
+} // namespace KvHost

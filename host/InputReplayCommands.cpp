@@ -1,0 +1,139 @@
+#include "InputReplayCommands.h"
+
+#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/TranscriptUtil.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Geometry/TypesText.h"
+#include "Model/Selections/Selection.h"
+
+#include <charconv>
+#include <string>
+
+namespace KvHost {
+
+namespace {
+
+/// The input of the running interactive command whose key is KEY, or null.
+Kv::CommandInputBase* runningInput(const std::wstring& key)
+{
+    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
+    Kv::AssetSession* session = window ? window->activeAssetSession() : nullptr;
+    Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
+    auto* command = dynamic_cast<Kv::InteractiveCommand*>(manager ? manager->activeCommand() : nullptr);
+    Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
+    return inputs ? inputs->getInputMatchingKey(key, false) : nullptr;
+}
+
+/// The texts of the line's tail "(EXPRESSION) (NAME)", whose blanks the tokenizer has split. A
+/// name holds no parentheses, so the last ") (" parts the two.
+struct Typed {
+    std::wstring expression;
+    std::wstring name;
+};
+
+Typed typedTexts(const Kr::TextCommandParameters& parameters)
+{
+    std::wstring tail;
+    for (std::size_t i = 2; i < parameters.parameters(); ++i)
+        tail += (tail.empty() ? L"" : L" ") + parameters.parameter(i);
+    if (tail.size() < 2 || tail.front() != L'(' || tail.back() != L')')
+        return {};
+    const std::size_t parting = tail.rfind(L") (");
+    if (parting == std::wstring::npos)
+        return {tail.substr(1, tail.size() - 2), {}};
+    return {tail.substr(1, parting - 1), tail.substr(parting + 3, tail.size() - parting - 4)};
+}
+
+bool readNumber(const std::wstring& text, double& value)
+{
+    const std::string narrow(text.begin(), text.end());
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    return error == std::errc() && end == narrow.data() + narrow.size();
+}
+
+Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
+{
+    const std::wstring key = parameters.parameters() > 0 ? parameters.parameter(0) : std::wstring();
+    Kv::CommandInputBase* found = runningInput(key);
+    const std::wstring missing = L"There is no number input " + key;
+    Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(found, missing);
+    if (checked.code() != 0)
+        return checked;
+    auto* input = dynamic_cast<Kv::RealValueCommandInput*>(found);
+    if (!input)
+        return Kr::TextCommandResult(1, missing);
+
+    const Typed typed = typedTexts(parameters);
+    if (!typed.expression.empty()) {
+        const std::wstring expression = typed.name.empty() ? typed.expression : typed.name + L" = " + typed.expression;
+        input->textChanged(expression);
+        if (!input->valid())
+            return Kr::TextCommandResult(1, L"The expression \"" + expression + L"\" of " + key + L" is not valid");
+    } else {
+        double value = 0;
+        if (parameters.parameters() < 2 || !readNumber(parameters.parameter(1), value))
+            return Kr::TextCommandResult(1, L"The value of " + key + L" is not a number");
+        input->value(value);
+    }
+    return Kv::TranscriptUtil::succeeded(input, missing);
+}
+
+/// "Commands.SetSelections KEY [PATH POINT]...": the input's value becomes the objects the paths
+/// name, each picked at its point. A path that names nothing fails the line before anything
+/// changes.
+Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
+{
+    const std::wstring key = parameters.parameters() > 0 ? parameters.parameter(0) : std::wstring();
+    Kv::CommandInputBase* found = runningInput(key);
+    const std::wstring missing = L"There is no selection input " + key;
+    Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(found, missing);
+    if (checked.code() != 0)
+        return checked;
+    auto* input = dynamic_cast<Kv::SelectionCommandInput*>(found);
+    if (!input)
+        return Kr::TextCommandResult(1, missing);
+
+    Kr::SelectionList picks;
+    for (std::size_t i = 1; i < parameters.parameters();) {
+        const std::wstring& path = parameters.parameter(i++);
+        // The separators of the point "(x,y,z)" split it into three parameters.
+        std::wstring pointText;
+        while (i < parameters.parameters() && (pointText.empty() || pointText.back() != L')'))
+            pointText += (pointText.empty() ? L"" : L",") + parameters.parameter(i++);
+        Kr::StrongRef<Kr::LogicalSelection> pick = Kr::LogicalSelection::fromText(path);
+        OvGePoint3d point;
+        if (!pick || !Kr::Types::StringToPoint3d(pointText, point))
+            return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key);
+        pick->setHitPoint(Kr::HitInfoKind::Picked, point);
+        picks.push_back(pick);
+    }
+    input->clearSelections();
+    input->addSelections(picks);
+    return Kv::TranscriptUtil::succeeded(input, missing);
+}
+
+} // namespace
+
+struct InputReplayCommands::Items {
+    Kr::FunctionTextCommand setDouble{L"Commands", L"SetDouble", L"Set the value of a number input",
+                                      &KvHost::setDouble};
+    Kr::FunctionTextCommand setSelections{L"Commands", L"SetSelections", L"Pick the objects of a selection input",
+                                          &KvHost::setSelections};
+};
+
+InputReplayCommands::InputReplayCommands()
+    : m_items(std::make_unique<Items>())
+{
+}
+
+InputReplayCommands::~InputReplayCommands() = default;
+
+} // namespace KvHost

@@ -1,0 +1,55 @@
+#include "CommandFramework/TranscriptUtil.h"
+
+#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputSet.h"
+#include "Notifications/AlertMessage.h"
+
+namespace Kv::TranscriptUtil {
+
+namespace {
+
+/// The states that make an input unusable for a replayed line. Only read-only inputs are refused:
+/// a replayed line may well enable or show its input itself.
+enum ECheck : unsigned { eDisabled = 1, eHidden = 2, eReadOnly = 4, eSuspended = 8 };
+constexpr unsigned kCheckMask = eReadOnly;
+
+} // namespace
+
+Kr::TextCommandResult checkInput(const CommandInputBase* input, const std::wstring& error)
+{
+    if (!input)
+        return Kr::TextCommandResult(1, error);
+    std::wstring states;
+    const auto note = [&states](unsigned bit, bool holds, const wchar_t* state) {
+        if (!(kCheckMask & bit) || !holds)
+            return;
+        if (!states.empty())
+            states += L", ";
+        states += state;
+    };
+    note(eDisabled, !input->enabled(), L"disabled");
+    note(eHidden, !input->visible(), L"hidden");
+    note(eSuspended, input->suspended(), L"suspended");
+    note(eReadOnly, input->readOnly(), L"read-only");
+    if (!states.empty())
+        return Kr::TextCommandResult(4, L"Unexpected - command input is " + states + L".");
+    return Kr::TextCommandResult(0, {});
+}
+
+Kr::TextCommandResult succeeded(CommandInputBase* input, const std::wstring& error)
+{
+    if (!input)
+        return Kr::TextCommandResult(1, error);
+    if (input->commandInputSet() && !input->commandInputSet()->command())
+        return Kr::TextCommandResult(0, {});
+    AssetSession* session = input->assetSession();
+    if (!CommandMgr::find(session))
+        return Kr::TextCommandResult(1, L"Could not get alert controller.");
+    Kr::Status status;
+    AlertMessage::alertsToStatus(session, status, true);
+    return Kr::TextCommandResult::fromStatus(status);
+}
+
+} // namespace Kv::TranscriptUtil

@@ -1,0 +1,26 @@
+#pragma once
+
+// Helpers with which the inputs' own text commands check the input a replayed line names and
+// report how the line went.
+
+#include "Common/Export.h"
+#include "Foundation/Text/TextCommandResult.h"
+
+#include <string>
+
+namespace Kv {
+
+class CommandInputBase;
+
+namespace TranscriptUtil {
+
+/// (1, error) without an input; (4, "Unexpected - command input is read-only.") for a read-only
+/// input; otherwise (0, empty).
+KV_API Kr::TextCommandResult checkInput(const CommandInputBase* input, const std::wstring& error);
+/// (1, error) without an input; (0, empty) for an input of a set without command; otherwise the
+/// alerts of the input's asset session, or (1, "Could not get alert controller.") when that session
+/// has no command manager.
+KV_API Kr::TextCommandResult succeeded(CommandInputBase* input, const std::wstring& error);
+
+} // namespace TranscriptUtil
+} // namespace Kv

@@ -1,0 +1,387 @@
+#include "Inputs/CommandInputBase.h"
+
+#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/Info/Info.h"
+#include "Common/Info/ToolTipInfo.h"
+#include "Common/Menus/MRUData.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroupBase.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputBase);
+
+namespace Kv {
+
+namespace {
+
+const std::wstring& emptyText()
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+template <class T>
+std::shared_ptr<Notification<T>> makeNotification()
+{
+    return std::make_shared<Notification<T>>();
+}
+
+} // namespace
+
+CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
+    : m_set(set)
+    , m_id(id)
+    , m_info(info)
+    , m_valid(false, makeNotification<bool>(), this)
+    , m_enabled(false, makeNotification<bool>(), this)
+    , m_readOnly(false, makeNotification<bool>(), this)
+    , m_requiresExecution(true, makeNotification<bool>(), this)
+    , m_selectionDependant(true, makeNotification<bool>(), this)
+    , m_defaultActive(false, makeNotification<bool>(), this)
+    , m_dynamicColor(true, makeNotification<bool>(), this)
+    , m_suspended(false, makeNotification<bool>(), this)
+    , m_promptWhenValid(false, makeNotification<bool>(), this)
+    , m_wantsMRU(false, makeNotification<bool>(), this)
+    , m_prompt({}, makeNotification<std::wstring>(), this)
+    , m_commandInputName({}, makeNotification<std::wstring>(), this)
+    , m_resourceId({}, makeNotification<std::wstring>(), this)
+    , m_initializedNotification(makeNotification<bool>())
+    , m_visibleNotification(makeNotification<bool>())
+    , m_changedNotification(makeNotification<bool>())
+    , m_focusNotification(makeNotification<bool>())
+    , m_infoNotification(makeNotification<Info*>())
+    , m_mruChangedNotification(makeNotification<std::vector<std::wstring>>())
+    , m_createdAdHocNotification(makeNotification<CommandInputBase*>())
+    , m_destroyedAdHocNotification(makeNotification<CommandInputBase*>())
+    , m_spareNotification(makeNotification<void*>())
+{
+    if (m_set)
+        m_set->add(this);
+    queueCompanionCreation<CommandInputBase>();
+}
+
+CommandInputBase::~CommandInputBase()
+{
+    onPreDeletion();
+    CommandInputEvent preDelete(this);
+    CommandInputEventSource::get().firePreDelete(&preDelete);
+    if (m_group)
+        m_group->removeGroupItem(this, false, false);
+    if (m_set)
+        m_set->remove(this);
+    if (m_info) {
+        m_info->deleteIfNecessary();
+        m_info = nullptr;
+    }
+    releaseAdditionalMRUItems();
+}
+
+Kr::UniqueString* CommandInputBase::factoryId() const
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::CommandInput::classType");
+    return id;
+}
+
+void CommandInputBase::postCreation()
+{
+    ScNotifier::postCreation();
+    CommandInputSetEvent event(CommandInputSetEvent::eInputCreated, m_set, this);
+    CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+}
+
+void CommandInputBase::destroy()
+{
+    onPreDelete();
+    delete this;
+}
+
+namespace {
+
+/// The command whose own set is the input's set: only then do ad hoc changes reach its dialog.
+bool runsInItsCommand(const CommandInputSet* set)
+{
+    return set && set->command() && set->command()->commandInputSet() == set;
+}
+
+} // namespace
+
+void CommandInputBase::createdAdHoc()
+{
+    if (runsInItsCommand(m_set))
+        m_createdAdHocNotification->notify(this);
+}
+
+void CommandInputBase::destroyAdHoc()
+{
+    if (runsInItsCommand(m_set))
+        m_destroyedAdHocNotification->notify(this);
+    onPreDelete();
+    delete this;
+}
+
+void CommandInputBase::initialize()
+{
+    assertCompanion();
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    onBegin();
+    if (m_set)
+        m_set->validate(this);
+    m_initializedNotification->notify(true);
+    if (m_set)
+        m_set->validate(this);
+}
+
+void CommandInputBase::terminate()
+{
+    if (!m_initialized)
+        return;
+    onEnd();
+    m_initialized = false;
+    m_initializedNotification->notify(false);
+}
+
+void CommandInputBase::onBegin()
+{
+    if (!m_enabled && !m_heldDisabled)
+        enable();
+    if (!m_visible && !m_heldHidden)
+        show(true);
+}
+
+void CommandInputBase::enable()
+{
+    if (m_enabled)
+        return;
+    m_enabled.set(true);
+    m_heldDisabled = false;
+    onEnabled();
+    CommandInputEnabledChangeEvent event(this, true);
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    updateCommandPrompt();
+}
+
+void CommandInputBase::disable()
+{
+    if (m_enabled) {
+        m_enabled.set(false);
+        onDisabled();
+        CommandInputEnabledChangeEvent event(this, false);
+        CommandInputEventSource::get().fireCommandInputEvent(&event);
+        restorePreviousPrompt();
+    } else if (!m_initialized) {
+        m_heldDisabled = true;
+    }
+}
+
+void CommandInputBase::show(bool force)
+{
+    if (!force && m_heldHidden)
+        return;
+    const bool wasVisible = m_visible;
+    m_visible = true;
+    m_visibleNotification->notify(true);
+    if (wasVisible)
+        return;
+    m_heldHidden = false;
+    onShow();
+    CommandInputVisibilityChangeEvent event(this, true);
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
+void CommandInputBase::hide()
+{
+    const bool wasVisible = m_visible;
+    if (!m_initialized)
+        m_heldHidden = true;
+    m_visible = false;
+    m_visibleNotification->notify(false);
+    if (!wasVisible)
+        return;
+    onHide();
+    CommandInputVisibilityChangeEvent event(this, false);
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
+void CommandInputBase::suspend()
+{
+    if (!m_enabled || m_suspended)
+        return;
+    m_suspended.set(true);
+    onSuspend();
+    restorePreviousPrompt();
+}
+
+void CommandInputBase::resume()
+{
+    if (!m_suspended)
+        return;
+    m_suspended.set(false);
+    onResume();
+    updateCommandPrompt();
+}
+
+void CommandInputBase::valid(bool value, bool force)
+{
+    if (value == m_valid && !force)
+        return;
+    m_valid.set(value);
+    onValidityChanged();
+}
+
+void CommandInputBase::validate()
+{
+    onValidate();
+}
+
+void CommandInputBase::focus(bool value)
+{
+    m_focusNotification->notify(value);
+}
+
+void CommandInputBase::info(Info* value)
+{
+    if (m_info && m_info != value)
+        m_info->deleteIfNecessary();
+    m_info = value;
+    m_infoNotification->notify(m_info);
+}
+
+const std::wstring& CommandInputBase::key() const
+{
+    return m_info ? m_info->key() : emptyText();
+}
+
+const std::wstring& CommandInputBase::name() const
+{
+    return m_info ? m_info->name() : emptyText();
+}
+
+Kr::ImageSetResource* CommandInputBase::imageInfo() const
+{
+    return m_info ? m_info->icon() : nullptr;
+}
+
+void CommandInputBase::updateInfo(const ToolTipInfo& tooltip)
+{
+    if (m_info && m_info->tooltip(tooltip))
+        m_infoNotification->notify(m_info);
+}
+
+void CommandInputBase::updateInfo(const std::wstring& name, Kr::ImageSetResource* icon)
+{
+    if (m_info && m_info->changeAppearance(name, icon))
+        m_infoNotification->notify(m_info);
+}
+
+void CommandInputBase::updateInfo(Kr::ImageSetResource* icon)
+{
+    if (m_info && m_info->changeAppearance(icon))
+        m_infoNotification->notify(m_info);
+}
+
+void CommandInputBase::updateInfo(const std::wstring& name)
+{
+    if (m_info && m_info->changeAppearance(name))
+        m_infoNotification->notify(m_info);
+}
+
+void CommandInputBase::updateInfo(const std::wstring& statusIconResourceId, const ToolTipInfo& statusTooltip,
+                                  const std::wstring& statusIconColor)
+{
+    if (!m_info || !m_info->ciStatusIconResourceId(statusIconResourceId))
+        return;
+    if (m_info->ciStatusTooltip(statusTooltip) && !statusIconColor.empty())
+        m_info->ciStatusIconColor(statusIconColor);
+    m_infoNotification->notify(m_info);
+}
+
+void CommandInputBase::getCITooltip(ToolTipInfo& tooltip)
+{
+    if (m_info)
+        tooltip = m_info->tooltip();
+}
+
+AssetSession* CommandInputBase::assetSession() const
+{
+    return m_set && m_set->command() ? m_set->command()->assetSession() : nullptr;
+}
+
+std::wstring CommandInputBase::onToString() const
+{
+    std::wstring text = name();
+    text += m_valid ? L" + valid" : L" + invalid";
+    text += m_enabled ? L" + enabled" : L" + disabled";
+    text += m_requiresExecution ? L" + requiresExecution" : L" + doesnotRequireExecution";
+    text += m_selectionDependant ? L" + selectionDependant" : L" + notSelectionDependant";
+    if (m_skipForSequencing)
+        text += L" + skipForSequencing";
+    if (m_defaultActive)
+        text += L" + defaultActive";
+    return text;
+}
+
+void CommandInputBase::fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event)
+{
+    CommandInputEventSource::get().fireCommandInputEvent(event);
+}
+
+bool CommandInputBase::beginChange()
+{
+    if (!m_initialized)
+        return true;
+    if (m_changeDepth == 0) {
+        CommandInputValueChangeEvent event(this, ValueChangeContext::Begin);
+        fireCommandInputValueChangedEvent(&event);
+        // A listener may have destroyed the input; nothing of it may be touched then.
+        if (event.isCommandInputDestroyed())
+            return false;
+        onBeginValueChange();
+    }
+    ++m_changeDepth;
+    return true;
+}
+
+bool CommandInputBase::changed()
+{
+    if (m_initialized) {
+        onValidate();
+        CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandInputBase::changed");
+        transcriptCommandInput();
+        CommandInputValueChangeEvent event(this, ValueChangeContext::Changed);
+        fireCommandInputValueChangedEvent(&event);
+        if (event.isCommandInputDestroyed())
+            return false;
+    }
+    onChanged();
+    m_changedNotification->notify(true);
+    return true;
+}
+
+bool CommandInputBase::endChange()
+{
+    if (m_initialized) {
+        const std::uint64_t depth = m_changeDepth;
+        if (depth > 0)
+            --m_changeDepth;
+        if (depth <= 1) {
+            CommandInputValueChangeEvent event(this, ValueChangeContext::End);
+            fireCommandInputValueChangedEvent(&event);
+            if (event.isCommandInputDestroyed())
+                return false;
+            onEndValueChange();
+        }
+    }
+    if (inputComplete() && m_set)
+        m_set->onInputCompleteEvent(this);
+    return true;
+}
+
+} // namespace Kv

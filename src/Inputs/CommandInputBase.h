@@ -1,0 +1,405 @@
+#pragma once
+
+#include "CommandFramework/CommandBase.h"
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/Object.h"
+#include "presets/CommandPresetValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kr {
+class ImageSetResource;
+}
+
+namespace Kv {
+
+class AssetSession;
+class CommandInputBase;
+class CommandInputGroupBase;
+class CommandInputSet;
+class CommandInputValueChangeEvent;
+class Info;
+class InputControl;
+class InteractiveCommandBase;
+class TranscriptCommandInputTrigger;
+class ToolTipInfo;
+struct MRUData;
+
+using CompanionClassFactoryForCommandInputBase = CompanionClassFactoryFor<CommandInputBase>;
+
+/// The model of one control of a command's dialog: a value field, a check box, a selection box, a
+/// group header. It draws nothing; the dialog and the graphics attach as companions and follow its
+/// notifications and its input events.
+///
+/// Every input belongs to exactly one `CommandInputSet`, which owns it: the constructor adds the
+/// input to its set, and `destroy` (or the set, or the input's group) releases it. The set drives
+/// its life cycle: `initialize` at the command's begin, `terminate` at its end, `suspend` and
+/// `resume` with the command. Value changes are bracketed (`beginChange`, `changed`,
+/// `endChange`) and reach listeners as value-change events only while the input is initialized.
+///
+/// The Info is owned: a replaced or released Info goes through `Info::deleteIfNecessary`. An input
+/// may have no Info; it then has an empty name and key.
+class KV_API CommandInputBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier {
+    KR_INTERFACE(Kv::CommandInputBase, Kr::Object)
+
+public:
+    CommandInputBase(const CommandInputBase&) = delete;
+    CommandInputBase& operator=(const CommandInputBase&) = delete;
+
+    Kr::UniqueString* factoryId() const override;
+
+    /// Runs `onPreDelete`, then deletes the input.
+    void destroy();
+    /// For an input made while its command runs: tells the dialog of the command's own set.
+    void createdAdHoc();
+    /// For an input removed while its command runs: tells the dialog of the command's own set, then
+    /// runs `onPreDelete` and deletes the input in every case.
+    virtual void destroyAdHoc();
+
+    // Life cycle, driven by the set.
+    void initialize();
+    bool initialized() const { return m_initialized; }
+    void suspend();
+    void resume();
+    bool suspended() const { return m_suspended; }
+
+    // Enabling: an input disabled before its first initialization stays disabled through it.
+    void enable();
+    void disable();
+    void enabled(bool value) { value ? enable() : disable(); }
+    bool enabled() const { return m_enabled; }
+
+    // Visibility: an input hidden before its first initialization stays hidden through it, and
+    // `show` without force leaves it hidden.
+    void show(bool force = false);
+    void hide();
+    void visible(bool value) { value ? show(true) : hide(); }
+    bool visible() const { return m_visible; }
+
+    /// Unless forced, an equal value changes nothing.
+    void valid(bool value, bool force = false);
+    bool valid() const { return m_valid; }
+    /// Lets the input judge its validity.
+    void validate();
+
+    /// Asks the dialog to give the input focus; nothing is stored.
+    void focus(bool value);
+
+    bool readOnly() const { return m_readOnly; }
+    void readOnly(bool value) { m_readOnly.change(value); }
+    bool requiresExecution() const { return m_requiresExecution; }
+    void requiresExecution(bool value) { m_requiresExecution.change(value); }
+    bool selectionDependant() const { return m_selectionDependant; }
+    void selectionDependant(bool value) { m_selectionDependant.change(value); }
+    bool defaultActive() const { return m_defaultActive; }
+    void defaultActive(bool value) { m_defaultActive.change(value); }
+    bool dynamicColor() const { return m_dynamicColor; }
+    void dynamicColor(bool value) { m_dynamicColor.change(value); }
+    const std::wstring& commandInputName() const { return m_commandInputName; }
+    void commandInputName(const std::wstring& value) { m_commandInputName.change(value); }
+    const std::wstring& resourceId() const { return m_resourceId; }
+    void resourceId(const std::wstring& value) { m_resourceId.change(value); }
+
+    bool skipForSequencing() const { return m_skipForSequencing; }
+    void skipForSequencing(bool value) { m_skipForSequencing = value; }
+    /// Set by an input that makes and destroys its own heads-up display and handles.
+    bool managesHUDAndManipulator() const { return m_managesHUDAndManipulator; }
+    void managesHUDAndManipulator(bool value) { m_managesHUDAndManipulator = value; }
+    bool inputInUse() const { return m_inputInUse; }
+    void inputInUse(bool value) { m_inputInUse = value; }
+    bool inputValueNonDefault() const { return m_inputValueNonDefault; }
+    void inputValueNonDefault(bool value) { m_inputValueNonDefault = value; }
+    bool inContextMenu() const { return m_inContextMenu; }
+    void inContextMenu(bool value) { m_inContextMenu = value; }
+    bool hasFocusWhenCommandDialogShown() const { return m_hasFocusWhenCommandDialogShown; }
+    void hasFocusWhenCommandDialogShown(bool value) { m_hasFocusWhenCommandDialogShown = value; }
+    std::int32_t topPadding() const { return m_topPadding; }
+    void topPadding(std::int32_t value) { m_topPadding = value; }
+    std::int32_t bottomPadding() const { return m_bottomPadding; }
+    void bottomPadding(std::int32_t value) { m_bottomPadding = value; }
+    const std::wstring& widthString() const { return m_widthString; }
+    void widthString(const std::wstring& value) { m_widthString = value; }
+    const std::wstring& dynControlsId() const { return m_dynControlsId; }
+    void dynControlsId(const std::wstring& value) { m_dynControlsId = value; }
+
+    // Description.
+    /// May be null.
+    Info* info() const { return m_info; }
+    /// Takes the Info over; the previous one, when different, goes through `deleteIfNecessary`.
+    /// Notifies also when the Info is the one held.
+    void info(Info* value);
+    /// The Info's key, empty without an Info.
+    const std::wstring& key() const;
+    /// The Info's name, empty without an Info.
+    const std::wstring& name() const;
+    Kr::ImageSetResource* imageInfo() const;
+    void imageInfo(Kr::ImageSetResource* icon) { updateInfo(icon); }
+    // Each notifies only when it changed something.
+    void updateInfo(const ToolTipInfo& tooltip);
+    void updateInfo(const std::wstring& name, Kr::ImageSetResource* icon);
+    virtual void updateInfo(Kr::ImageSetResource* icon);
+    virtual void updateInfo(const std::wstring& name);
+    /// Sets the status icon; the tooltip and colour follow only when the icon changed.
+    void updateInfo(const std::wstring& statusIconResourceId, const ToolTipInfo& statusTooltip,
+                    const std::wstring& statusIconColor);
+    virtual void getCITooltip(ToolTipInfo& tooltip);
+
+    CommandInputSet* commandInputSet() const { return m_set; }
+    /// Null at the top level of the set.
+    CommandInputGroupBase* commandInputGroup() const { return m_group; }
+    std::uint8_t id() const { return m_id; }
+    /// The asset session of the set's command; null without a command.
+    AssetSession* assetSession() const;
+    std::wstring toString() const { return onToString(); }
+
+    virtual InputControl* inputControl() const { return nullptr; }
+    /// Inputs that the input holds outside any group (table cells, panel inputs).
+    virtual void childCommandInputs(std::vector<CommandInputBase*>& /*inputs*/, bool /*recursive*/) {}
+    /// True when the input's value is complete and sequential input may move on.
+    virtual bool inputComplete() { return false; }
+
+    // Value changes.
+    bool changing() const { return m_changeDepth > 0; }
+    /// While set, the next typed assignment is made even for an equal value, and clears it.
+    bool valueUnset() const { return m_valueUnset; }
+    void valueUnset(bool value) { m_valueUnset = value; }
+
+    // Transcript.
+    bool enableTranscript() const { return m_enableTranscript; }
+    void enableTranscript(bool value) { m_enableTranscript = value; }
+    /// Writes the input's line now, when transcripts are enabled for it.
+    void transcriptCommandInput();
+
+    // Prompt.
+    /// Shown at once while the input is enabled.
+    void cursorPrompt(const std::wstring& text);
+    std::wstring prompt() const { return m_prompt; }
+    bool promptWhenValid() const { return m_promptWhenValid; }
+    void promptWhenValid(bool value) { m_promptWhenValid.change(value); }
+    /// Saves the command's prompt and shows the input's.
+    void updateCommandPrompt();
+
+    // Most-recently-used values and commands.
+    bool wantsMRU() const { return m_wantsMRU; }
+    void wantsMRU(bool value) { m_wantsMRU.change(value); }
+    std::vector<std::wstring> recentlyUsedValues() const;
+    /// Pairs of command text and value text, flattened; empty unless the input wants them.
+    std::vector<std::wstring> mruItems();
+    static const std::wstring& mruValueCmdStr();
+    static const std::wstring& mruSeparatorCmdStr();
+    static const std::wstring& mruSeparatorValueStr();
+    /// The MRU commands by which offered commands are ordered.
+    static const std::vector<std::wstring>& commandOrdering();
+    /// Takes the items over, releasing those held.
+    void appendToMRUMenu(const std::vector<MRUData*>& items);
+    virtual void populateMRUCommands(std::vector<Info*>& /*commands*/) {}
+    virtual void triggerMRUCommand(const std::wstring& /*commandText*/, const std::wstring& /*valueText*/) {}
+
+    // Remembered last setting.
+    /// The effective answer: the flag, not stored with presets, and allowed by the set and the user.
+    bool rememberLastSetting() const;
+    void rememberLastSetting(bool value) { m_rememberLastSetting = value; }
+    /// The effective answer: the flag, allowed by the user.
+    bool persistLastSetting() const;
+    /// Clearing the flag also forgets the remembered value.
+    void persistLastSetting(bool value);
+    bool storeWithPresets() const { return m_storeWithPresets; }
+    void storeWithPresets(bool value) { m_storeWithPresets = value; }
+    bool editedByUI() const { return m_editedByUI; }
+    void editedByUI(bool value) { m_editedByUI = value; }
+    void setCommandDefIdOverride(const std::wstring& id) { m_commandDefIdOverride = id; }
+    /// Called on every input just before the command commits (true) or aborts its transaction.
+    virtual void preCommandEndNotification(bool committed);
+    /// Applies the remembered value; false when there is none.
+    virtual bool restoreLastSetting() { return false; }
+
+    // Presets.
+    virtual void savePresetValues(CommandPresetValueList& /*values*/) const {}
+    virtual void loadPresetValues(int /*schemaVersion*/, const CommandPresetValueList& /*values*/) {}
+    virtual int currentPresetValuesSchemaVersion() const { return 0; }
+
+    /// Hands a value-change event to the input event source.
+    virtual void fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event);
+
+    // Notifications for companions.
+    const std::shared_ptr<Notification<bool>>& validNotification() const { return m_valid.notification(); }
+    const std::shared_ptr<Notification<bool>>& enabledNotification() const { return m_enabled.notification(); }
+    const std::shared_ptr<Notification<bool>>& readOnlyNotification() const { return m_readOnly.notification(); }
+    const std::shared_ptr<Notification<bool>>& requiresExecutionNotification() const
+    {
+        return m_requiresExecution.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& selectionDependantNotification() const
+    {
+        return m_selectionDependant.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& defaultActiveNotification() const
+    {
+        return m_defaultActive.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& dynamicColorNotification() const
+    {
+        return m_dynamicColor.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& suspendedNotification() const { return m_suspended.notification(); }
+    const std::shared_ptr<Notification<bool>>& promptWhenValidNotification() const
+    {
+        return m_promptWhenValid.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& wantsMRUNotification() const { return m_wantsMRU.notification(); }
+    const std::shared_ptr<Notification<std::wstring>>& promptNotification() const { return m_prompt.notification(); }
+    const std::shared_ptr<Notification<std::wstring>>& commandInputNameNotification() const
+    {
+        return m_commandInputName.notification();
+    }
+    const std::shared_ptr<Notification<std::wstring>>& resourceIdNotification() const
+    {
+        return m_resourceId.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& initializedNotification() const { return m_initializedNotification; }
+    const std::shared_ptr<Notification<bool>>& visibleNotification() const { return m_visibleNotification; }
+    const std::shared_ptr<Notification<bool>>& changedNotification() const { return m_changedNotification; }
+    const std::shared_ptr<Notification<bool>>& focusNotification() const { return m_focusNotification; }
+    const std::shared_ptr<Notification<Info*>>& infoNotification() const { return m_infoNotification; }
+    const std::shared_ptr<Notification<std::vector<std::wstring>>>& mruChangedNotification() const
+    {
+        return m_mruChangedNotification;
+    }
+    const std::shared_ptr<Notification<CommandInputBase*>>& createdAdHocNotification() const
+    {
+        return m_createdAdHocNotification;
+    }
+    const std::shared_ptr<Notification<CommandInputBase*>>& destroyedAdHocNotification() const
+    {
+        return m_destroyedAdHocNotification;
+    }
+    /// Never fired by the library; companions may use it among themselves.
+    const std::shared_ptr<Notification<void*>>& spareNotification() const { return m_spareNotification; }
+
+protected:
+    /// Joins the set (which announces the addition). The Info may be null.
+    CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info);
+    /// Fires the pre-delete event, then leaves the group and the set.
+    ~CommandInputBase() override;
+
+    /// Makes the companions, then announces the creation to the set's listeners.
+    void postCreation();
+
+    // The value-change bracket. Events and hooks fire only while the input is initialized. Each
+    // answers false when a listener destroyed the input (and marked the event); the caller must then
+    // leave without touching the input.
+    bool beginChange();
+    bool changed();
+    bool endChange();
+
+    // Prompt helpers for enabling, disabling, suspending and resuming.
+    void setCommandPrompt();
+    void restorePreviousPrompt() const;
+
+    const std::vector<MRUData*>& additionalMRUItems() const { return m_additionalMRUItems; }
+
+    /// The option key of the input's remembered and recently used values: the command definition's
+    /// id (or the override), a hyphen and the Info's key.
+    std::string rememberLastSettingKey() const;
+    bool hasRememberedValue() const;
+    void clearRememberedValue();
+    /// Stores the value as the remembered one; inputs that remember values override it.
+    virtual void updateLastSetting() {}
+
+    // Hooks.
+    virtual void onChanging() {}
+    virtual void onChanged() {}
+    virtual void onValidate() = 0;
+    virtual void onPreDelete() {}
+    /// Enables and shows the input unless held disabled or hidden.
+    virtual void onBegin();
+    virtual void onEnd() {}
+    virtual void onEnabled() {}
+    virtual void onDisabled() {}
+    virtual void onSuspend() {}
+    virtual void onResume() {}
+    virtual void onBeginValueChange() {}
+    virtual void onEndValueChange() {}
+    /// Fills the input's transcript line, a text command of the group "Commands".
+    virtual void onCreateTranscriptEntry(std::wstring& entry) = 0;
+    virtual void onShow() {}
+    virtual void onHide() {}
+    virtual void onValidityChanged() {}
+    /// The name and the input's main flags.
+    virtual std::wstring onToString() const;
+    virtual void onAppendToMRUMenu() {}
+
+private:
+    friend class CommandInputSet;
+    friend class CommandInputGroupBase;
+    friend class TranscriptCommandInputTrigger;
+
+    void terminate();
+    void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }
+    void createTranscriptEntry(std::wstring& entry) { onCreateTranscriptEntry(entry); }
+    /// The command of the set while it is not being deleted; null otherwise.
+    InteractiveCommandBase* livePromptCommand() const;
+    void releaseAdditionalMRUItems();
+
+    CommandInputSet* m_set;
+    CommandInputGroupBase* m_group = nullptr;
+    std::uint8_t m_id;
+    Info* m_info;
+
+    NotifiedValue<bool> m_valid;
+    NotifiedValue<bool> m_enabled;
+    bool m_visible = false;
+    NotifiedValue<bool> m_readOnly;
+    NotifiedValue<bool> m_requiresExecution;
+    NotifiedValue<bool> m_selectionDependant;
+    NotifiedValue<bool> m_defaultActive;
+    NotifiedValue<bool> m_dynamicColor;
+    NotifiedValue<bool> m_suspended;
+    NotifiedValue<bool> m_promptWhenValid;
+    NotifiedValue<bool> m_wantsMRU;
+    NotifiedValue<std::wstring> m_prompt;
+    NotifiedValue<std::wstring> m_commandInputName;
+    NotifiedValue<std::wstring> m_resourceId;
+
+    std::shared_ptr<Notification<bool>> m_initializedNotification;
+    std::shared_ptr<Notification<bool>> m_visibleNotification;
+    std::shared_ptr<Notification<bool>> m_changedNotification;
+    std::shared_ptr<Notification<bool>> m_focusNotification;
+    std::shared_ptr<Notification<Info*>> m_infoNotification;
+    std::shared_ptr<Notification<std::vector<std::wstring>>> m_mruChangedNotification;
+    std::shared_ptr<Notification<CommandInputBase*>> m_createdAdHocNotification;
+    std::shared_ptr<Notification<CommandInputBase*>> m_destroyedAdHocNotification;
+    std::shared_ptr<Notification<void*>> m_spareNotification;
+
+    bool m_initialized = false;
+    bool m_heldDisabled = false;
+    bool m_heldHidden = false;
+    std::uint64_t m_changeDepth = 0;
+    bool m_valueUnset = false;
+    bool m_editedByUI = false;
+    bool m_enableTranscript = true;
+    bool m_rememberLastSetting = true;
+    bool m_persistLastSetting = false;
+    bool m_storeWithPresets = false;
+    bool m_skipForSequencing = false;
+    bool m_managesHUDAndManipulator = false;
+    bool m_inputInUse = false;
+    bool m_inputValueNonDefault = false;
+    bool m_inContextMenu = false;
+    bool m_hasFocusWhenCommandDialogShown = false;
+    std::int32_t m_topPadding = 0;
+    std::int32_t m_bottomPadding = 0;
+    std::wstring m_widthString;
+    std::wstring m_dynControlsId;
+    std::wstring m_commandDefIdOverride;
+    mutable std::wstring m_previousPrompt;
+    std::vector<MRUData*> m_additionalMRUItems;
+};
+
+} // namespace Kv

@@ -1,0 +1,252 @@
+#include "Inputs/CommandInputSet.h"
+
+#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/Info/Info.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/Groups/CommandInputGroupBase.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputSet);
+
+namespace Kv {
+
+namespace {
+
+CommandInputGroupBase* asGroup(CommandInputBase* input)
+{
+    return Kr::queryInterface<CommandInputGroupBase>(input);
+}
+
+bool keysMatch(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towupper(static_cast<std::wint_t>(x)) == std::towupper(static_cast<std::wint_t>(y));
+           });
+}
+
+/// The selection input's class is not this file's business; its interface id is.
+Kr::UniqueString* selectionInputId()
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("Kv::SelectionCommandInput");
+    return id;
+}
+
+CommandInputBase* findByKey(CommandInputBase* input, const std::wstring& key, bool groupsOnly)
+{
+    if (!input)
+        return nullptr;
+    if (input->info() && keysMatch(input->info()->key(), key))
+        return input;
+    if (CommandInputGroupBase* group = asGroup(input))
+        for (int i = 0; i < group->numberOfGroupItems(); ++i)
+            if (CommandInputBase* found = findByKey(group->groupItemAt(i), key, groupsOnly))
+                return found;
+    if (!groupsOnly) {
+        std::vector<CommandInputBase*> children;
+        input->childCommandInputs(children, false);
+        for (CommandInputBase* child : children)
+            if (CommandInputBase* found = findByKey(child, key, false))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
+    : m_command(command)
+    , m_inputAddedNotification(std::make_shared<Notification<CommandInputBase*>>())
+    , m_inputRemovedNotification(std::make_shared<Notification<CommandInputBase*>>())
+{
+    queueCompanionCreation<CommandInputSet>();
+    postCreation();
+}
+
+CommandInputSet::~CommandInputSet()
+{
+    notifyDestruction();
+}
+
+CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
+{
+    return new CommandInputSet(command);
+}
+
+void CommandInputSet::destroy()
+{
+    for (CommandInputBase* input : m_inputs)
+        m_pendingDestroy[input] = true;
+    // Destroying one input may remove others (a group its items); `remove` clears their marks.
+    while (true) {
+        const auto next = std::find_if(m_pendingDestroy.begin(), m_pendingDestroy.end(),
+                                       [](const auto& entry) { return entry.second; });
+        if (next == m_pendingDestroy.end())
+            break;
+        CommandInputBase* input = next->first;
+        next->second = false;
+        input->destroy();
+    }
+    m_pendingDestroy.clear();
+    m_inputs.clear();
+    delete this;
+}
+
+void CommandInputSet::add(CommandInputBase* input)
+{
+    m_inputs.push_back(input);
+    m_inputAddedNotification->notify(input);
+    CommandInputSetEvent event(CommandInputSetEvent::eInputAdded, this, input);
+    CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+}
+
+void CommandInputSet::remove(CommandInputBase* input)
+{
+    // An item is reached through its own group, which it names; no other list needs searching.
+    if (const auto it = std::find(m_inputs.begin(), m_inputs.end(), input); it != m_inputs.end())
+        m_inputs.erase(it);
+    else if (input && input->commandInputGroup())
+        input->commandInputGroup()->removeGroupItem(input, false, false);
+    if (const auto pending = m_pendingDestroy.find(input); pending != m_pendingDestroy.end())
+        pending->second = false;
+    m_inputRemovedNotification->notify(input);
+    CommandInputSetEvent event(CommandInputSetEvent::eInputRemoved, this, input);
+    event.group = input ? input->commandInputGroup() : nullptr;
+    CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+}
+
+void CommandInputSet::eraseInput(CommandInputBase* input)
+{
+    std::erase(m_inputs, input);
+}
+
+bool CommandInputSet::reorder(int from, int to)
+{
+    const int count = getInputCount();
+    if (from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    CommandInputBase* input = m_inputs[static_cast<std::size_t>(from)];
+    m_inputs.erase(m_inputs.begin() + from);
+    m_inputs.insert(m_inputs.begin() + to, input);
+    return true;
+}
+
+void CommandInputSet::visit(CommandInputBase* input, const std::function<void(CommandInputBase*)>& f) const
+{
+    if (!input || input->commandInputSet() != this)
+        return;
+    f(input);
+    if (CommandInputGroupBase* group = asGroup(input))
+        for (int i = 0; i < group->numberOfGroupItems(); ++i)
+            if (CommandInputBase* item = group->groupItemAt(i))
+                visit(item, f);
+}
+
+void CommandInputSet::forEachRecursively(const std::function<void(CommandInputBase*)>& f) const
+{
+    for (std::size_t i = 0; i < m_inputs.size(); ++i)
+        visit(m_inputs[i], f);
+}
+
+void CommandInputSet::inputs(std::vector<CommandInputBase*>& out) const
+{
+    forEachRecursively([&out](CommandInputBase* input) { out.push_back(input); });
+}
+
+int CommandInputSet::commandInputIndex(const CommandInputBase* input) const
+{
+    const auto it = std::find(m_inputs.begin(), m_inputs.end(), input);
+    return it == m_inputs.end() ? -1 : static_cast<int>(it - m_inputs.begin());
+}
+
+CommandInputBase* CommandInputSet::getInputMatchingKey(const std::wstring& key, bool groupsOnly) const
+{
+    for (CommandInputBase* input : m_inputs)
+        if (CommandInputBase* found = findByKey(input, key, groupsOnly))
+            return found;
+    return nullptr;
+}
+
+void CommandInputSet::begin()
+{
+    forEachRecursively([](CommandInputBase* input) { input->initialize(); });
+}
+
+void CommandInputSet::end()
+{
+    forEachRecursively([](CommandInputBase* input) {
+        if (input->initialized())
+            input->terminate();
+    });
+}
+
+void CommandInputSet::suspend()
+{
+    forEachRecursively([](CommandInputBase* input) { input->suspend(); });
+}
+
+void CommandInputSet::resume()
+{
+    forEachRecursively([](CommandInputBase* input) { input->resume(); });
+}
+
+bool CommandInputSet::valid() const
+{
+    bool allValid = true;
+    forEachRecursively([&allValid](CommandInputBase* input) {
+        if (input->enabled() && !input->valid())
+            allValid = false;
+    });
+    return allValid;
+}
+
+void CommandInputSet::validate(CommandInputBase* input)
+{
+    input->onValidate();
+}
+
+void CommandInputSet::onInputCompleteEvent(CommandInputBase* input)
+{
+    // A tool-property panel's set has no command, and so no one to choose the next input.
+    if (!m_command)
+        return;
+    CommandInputBase* next = nullptr;
+    if (!m_command->isSequentialInputEnabled()) {
+        SelectionCompleteEventArg arg(input);
+        m_command->onSelectionCompleteEvent(arg);
+        next = arg.nextCommandInput;
+        if (!next)
+            return;
+    } else {
+        // The first eligible input in list order, not the one after the completed input: commands
+        // name their own order.
+        const auto proposal = std::find_if(m_inputs.begin(), m_inputs.end(), [input](const CommandInputBase* other) {
+            return other != input && !other->skipForSequencing();
+        });
+        CommandInputBase* proposed = proposal == m_inputs.end() ? nullptr : *proposal;
+        SequentialInputEventArg arg(input, proposed);
+        m_command->onInputSequencingEvent(arg);
+        next = arg.nextCommandInput ? arg.nextCommandInput : proposed;
+        if (!next && m_command->isCyclicSequentialInputEnabled() && !m_inputs.empty())
+            next = m_inputs.front();
+    }
+    input->disable();
+    if (next)
+        next->enable();
+}
+
+void CommandInputSet::onInputEnabled(CommandInputBase* input)
+{
+    if (m_command && (m_command->commandResumeInProgress() || m_command->commandSuspendInProgress()))
+        return;
+    forEachRecursively([input](CommandInputBase* other) {
+        if (other != input && other->isSameOrDerivedFrom(selectionInputId()))
+            other->disable();
+    });
+}
+
+} // namespace Kv

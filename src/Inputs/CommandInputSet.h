@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kv {
+
+class CommandInputBase;
+class CommandInputSet;
+class CommandPresetsInputsAdaptor;
+class InteractiveCommandBase;
+
+using CompanionClassFactoryForCommandInputSet = CompanionClassFactoryFor<CommandInputSet>;
+
+/// The inputs of one interactive command, of a multi-input handle or of a tool-property panel. It
+/// owns them and keeps their order (items of groups are reached through their group), drives their
+/// life cycle with its command, answers whether they are all valid, finds one by key and decides
+/// which input becomes active when one is complete.
+///
+/// Every addition and removal is announced through the input-added and input-removed
+/// notifications and as a `CommandInputSetEvent`. The command may be null.
+class KV_API CommandInputSet : public Kr::Object, public ScNotifier {
+    KR_INTERFACE(Kv::CommandInputSet, Kr::Object)
+
+public:
+    /// An empty set with its companions; a command with presets gets them connected to its inputs.
+    static CommandInputSet* make(InteractiveCommandBase* command);
+    CommandInputSet(const CommandInputSet&) = delete;
+    CommandInputSet& operator=(const CommandInputSet&) = delete;
+
+    /// Destroys the inputs, then the set.
+    void destroy();
+    void terminate() {}
+
+    InteractiveCommandBase* command() const { return m_command; }
+
+    /// Takes the input out of the set, or out of the group that holds it, without destroying it.
+    /// An input the set does not hold is still announced as removed.
+    void remove(CommandInputBase* input);
+    /// Moves a top-level input so that it ends at index `to`; false for an index out of range.
+    bool reorder(int from, int to);
+
+    /// Appends every input, each group followed by its items, recursively.
+    void inputs(std::vector<CommandInputBase*>& out) const;
+    /// Visits every input of this set in the order of `inputs`; inputs added meanwhile are visited
+    /// too, and inputs of other sets are skipped with everything under them.
+    void forEachRecursively(const std::function<void(CommandInputBase*)>& visit) const;
+    /// The number of top-level inputs.
+    int getInputCount() const { return static_cast<int>(m_inputs.size()); }
+    /// The top-level index, -1 when absent.
+    int commandInputIndex(const CommandInputBase* input) const;
+    /// The first input whose Info key equals KEY regardless of case. Group items are searched after
+    /// their group; with `groupsOnly` false, also the inputs' child inputs.
+    CommandInputBase* getInputMatchingKey(const std::wstring& key, bool groupsOnly) const;
+
+    void begin();
+    void end();
+    void suspend();
+    void resume();
+    /// False when some enabled input is invalid, also inside a disabled group.
+    bool valid() const;
+
+    /// Called by an input that completed its value: moves on to the next input.
+    void onInputCompleteEvent(CommandInputBase* input);
+    /// Called by a selection input that became the active one: disables the others.
+    void onInputEnabled(CommandInputBase* input);
+
+    bool activateFirstSelectionInput() const { return m_activateFirstSelectionInput; }
+    void activateFirstSelectionInput(bool value) { m_activateFirstSelectionInput = value; }
+    bool rememberLastSettings() const { return m_rememberLastSettings; }
+    void rememberLastSettings(bool value) { m_rememberLastSettings = value; }
+    bool isActiveInputInGroup() const { return m_activeInputInGroup; }
+    void setIsActiveInputInGroup() { m_activeInputInGroup = true; }
+    void resetIsActiveInputInGroup() { m_activeInputInGroup = false; }
+    std::uint64_t completedExecutionSequences() const { return m_completedExecutionSequences; }
+    void completedExecutionSequences(std::uint64_t value) { m_completedExecutionSequences = value; }
+    void resetExecutionSequences() { m_completedExecutionSequences = 0; }
+
+    const std::shared_ptr<CommandPresetsInputsAdaptor>& presetsAdaptor() const { return m_presetsAdaptor; }
+
+    const std::shared_ptr<Notification<CommandInputBase*>>& inputAddedNotification() const
+    {
+        return m_inputAddedNotification;
+    }
+    const std::shared_ptr<Notification<CommandInputBase*>>& inputRemovedNotification() const
+    {
+        return m_inputRemovedNotification;
+    }
+
+private:
+    friend class CommandInputBase;
+    friend class CommandInputGroupBase;
+
+    explicit CommandInputSet(InteractiveCommandBase* command);
+    ~CommandInputSet() override;
+
+    void add(CommandInputBase* input);
+    /// Takes a top-level input that becomes a group item out of the list, silently.
+    void eraseInput(CommandInputBase* input);
+    void validate(CommandInputBase* input);
+    void visit(CommandInputBase* input, const std::function<void(CommandInputBase*)>& visit) const;
+
+    InteractiveCommandBase* m_command;
+    std::vector<CommandInputBase*> m_inputs;
+    std::shared_ptr<Notification<CommandInputBase*>> m_inputAddedNotification;
+    std::shared_ptr<Notification<CommandInputBase*>> m_inputRemovedNotification;
+    std::unordered_map<CommandInputBase*, bool> m_pendingDestroy;
+    std::shared_ptr<CommandPresetsInputsAdaptor> m_presetsAdaptor;
+    bool m_activateFirstSelectionInput = true;
+    bool m_rememberLastSettings = true;
+    bool m_activeInputInGroup = false;
+    std::uint64_t m_completedExecutionSequences = 0;
+};
+
+} // namespace Kv

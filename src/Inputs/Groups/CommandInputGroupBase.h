@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Inputs/CommandInput.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Kv {
+
+class CommandInputGroupBase;
+
+using CompanionClassFactoryForCommandInputGroupBase = CompanionClassFactoryFor<CommandInputGroupBase>;
+
+/// Base of every input that owns child inputs, its group items: groups, tab pages, tables. Items
+/// are kept in order and owned (destroyed with the group unless removed first); an item is never
+/// also in the set's top-level list, and names this group as its `commandInputGroup`. Every
+/// addition and removal is announced to the user interface.
+class KV_API CommandInputGroupBase : public CommandInput<int> {
+    KR_INTERFACE(Kv::CommandInputGroupBase, CommandInputBase)
+
+public:
+    /// The payload of the item notifications: the item, and whether the user interface should act
+    /// on the change at once.
+    struct InputsChange {
+        CommandInputBase* input;
+        bool immediate;
+    };
+
+    /// False, changing nothing, for a null input, one that belongs to a group already or is listed,
+    /// or one that `onAllowToAddThisGroupItem` refuses. A negative or too large index appends.
+    bool addGroupItem(CommandInputBase* input, bool groupInitialized, int index);
+    /// False when the input is not an item. A nested group is emptied first, unless it only moves
+    /// to another container and keeps its items.
+    bool removeGroupItem(CommandInputBase* input, bool destroyItem, bool moving);
+    /// Removes every item, the last first.
+    void clearGroupItems(bool destroyItems);
+
+    /// Null for an index out of range.
+    CommandInputBase* groupItemAt(int index) const;
+    bool hasGroupItem(const CommandInputBase* input, int* index = nullptr) const;
+    bool indexIsValid(int index) const { return index >= 0 && index < numberOfGroupItems(); }
+    bool isGroupEmpty() const { return m_items.empty(); }
+    int numberOfGroupItems() const { return static_cast<int>(m_items.size()); }
+
+    /// Empties the group, destroying its items, then goes as any input made while its command runs.
+    void destroyAdHoc() override;
+
+    std::shared_ptr<Notification<InputsChange>> groupItemRemovingNotification;
+    std::shared_ptr<Notification<InputsChange>> groupItemAddedNotification;
+
+protected:
+    CommandInputGroupBase(CommandInputSet* set, std::uint8_t id, Info* info);
+    /// Destroys the items it still holds.
+    ~CommandInputGroupBase() override;
+
+    /// Sets the input's group and nothing else.
+    static void connectCommandInputGroup(CommandInputBase* input, CommandInputGroupBase* group);
+
+    virtual bool onAllowToAddThisGroupItem(CommandInputBase*) const { return true; }
+    virtual void onGroupItemChanged() {}
+    virtual void onPostAddGroupItem(CommandInputBase*) {}
+    virtual void onPostRemoveGroupItem(CommandInputBase*) {}
+
+private:
+    void removeItemAt(std::size_t index, bool destroyItem, bool moving);
+
+    std::vector<CommandInputBase*> m_items;
+};
+
+} // namespace Kv

@@ -1,0 +1,65 @@
+#include "Inputs/InputEventTextCommands.h"
+
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/TranscriptUtil.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/RegisteredCmdInputs.h"
+
+namespace Kv {
+
+namespace {
+
+const std::wstring& noMatchingInputText()
+{
+    static const std::wstring text = L"There are no matching command inputs";
+    return text;
+}
+
+enum EParameter : std::size_t { eTargetLabel = 0, eCommandId = 1, eCommandText = 2 };
+
+/// Builds the event for the target (or for no input), fires it and reports the outcome. A line
+/// recorded with an empty text lacks its last parameter, which then reads as empty.
+template <class Event>
+Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& parameters)
+{
+    std::wstring error;
+    CommandInputBase* target = findReplayTargetInput(parameters.parameter(eTargetLabel), error);
+    Event event(target, parameters.parameter(eCommandId), parameters.parameter(eCommandText));
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    // A listener that destroyed the input has marked the event; the input is not touched again.
+    if (event.isCommandInputDestroyed())
+        return Kr::TextCommandResult(0, {});
+    return TranscriptUtil::succeeded(target, error);
+}
+
+} // namespace
+
+CommandInputBase* findReplayTargetInput(const std::wstring& key, std::wstring& error)
+{
+    CommandInputBase* found = nullptr;
+    if (InteractiveCommandBase* command = InteractiveCommandBaseUtil::activeInteractiveCommand())
+        if (CommandInputSet* set = command->commandInputSet()) {
+            found = set->getInputMatchingKey(key, false);
+            if (!found)
+                found = RegisteredCmdInputs::cmdInput(key);
+        }
+    if (found && found->isSameOrDerivedFrom(CommandInputBase::interfaceId()))
+        return found;
+    error = noMatchingInputText();
+    return nullptr;
+}
+
+Kr::TextCommandResult replayGroupButtonCommand(const Kr::TextCommandParameters& parameters)
+{
+    return replayGroupEvent<CommandInputQueryGroupButtonCommandEvent>(parameters);
+}
+
+Kr::TextCommandResult replayGroupMoreCommand(const Kr::TextCommandParameters& parameters)
+{
+    return replayGroupEvent<CommandInputTriggerGroupMoreCommandEvent>(parameters);
+}
+
+} // namespace Kv

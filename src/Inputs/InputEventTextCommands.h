@@ -1,0 +1,26 @@
+#pragma once
+
+// The text commands that replay a group's header-button presses and "more" command choices: they
+// find the group input again by its key and fire the same input event.
+
+#include "Common/Export.h"
+#include "Foundation/Text/TextCommand.h"
+
+#include <string>
+
+namespace Kv {
+
+class CommandInputBase;
+
+/// The input that a replayed line names: in the active command's set, among the registered inputs,
+/// or among the visible tool-property panels. Null when none has the key; the error text is then
+/// "There are no matching command inputs", or empty when a panel names something that is not an
+/// input.
+KV_API CommandInputBase* findReplayTargetInput(const std::wstring& key, std::wstring& error);
+
+/// "Commands.CommandInputQueryGroupButtonCommandEvent label commandId [commandText]".
+KV_API Kr::TextCommandResult replayGroupButtonCommand(const Kr::TextCommandParameters& parameters);
+/// "Commands.CommandInputTriggerGroupMoreCommandEvent label commandId commandText".
+KV_API Kr::TextCommandResult replayGroupMoreCommand(const Kr::TextCommandParameters& parameters);
+
+} // namespace Kv

@@ -1,0 +1,365 @@
+#pragma once
+
+#include "CommandFramework/CommandEvents.h"
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/RefCounted.h"
+#include "Foundation/Text/Transcript.h"
+#include "Inputs/CommandInput.h"
+#include "Inputs/JSON/InputInterfaces.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionFilter.h"
+#include "Model/Selections/SelectionFilterEvents.h"
+#include "Model/Selections/SelectionSet.h"
+#include "Model/Transactions/Transaction.h"
+#include "Selections/SelectionEvents.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kv {
+
+extern template class KV_API CommandInput<Kr::SelectionSet>;
+
+class CompositeSelectionFilter;
+class SelectionCommandInput;
+class SelectionInputPreChangeEvent;
+
+/// How the selection text is built while the input holds selections.
+enum ESelectionContextStyle : std::uint32_t {
+    /// The count and the word "selected".
+    SelectionContextCount = 1,
+    /// One entry per kind of object: "1 Edge, 2 Faces".
+    SelectionContextByType = 2,
+    /// No selection context: the shown text is frozen.
+    NoSelectionContext = 3,
+};
+
+/// Bits of `SelectionCommandInput::enableBehavior`.
+enum EEnableBehavior : std::uint32_t {
+    /// Filled from the fitting part of the session selection when the command installs the filter.
+    EnableInitializeFromSessionSelection = 1,
+    /// Lets the revalidation prune the session set to what the selection inputs hold.
+    EnablePruneSessionSelection = 2,
+    /// Set while the command runs nested; the input does not read it.
+    EnableNested = 4,
+    /// Activation copies the input's selections into the session set.
+    EnableCopySelectionsToSession = 8,
+    /// Stored for the dialog and the filters.
+    EnableShowInvisibleObjects = 16,
+    EnableDefault = 0x13,
+};
+
+/// Bits of `SelectionCommandInput::disableBehavior`.
+enum EDisableBehavior : std::uint32_t {
+    /// Deactivation takes the input's selections out of the session set.
+    DisableRemoveSelectionsFromSession = 1,
+    /// The input's selections stay in (and are copied back to) the session set while it is disabled.
+    DisableKeepSelectionsInSession = 2,
+    /// Deactivation empties the value.
+    DisableClearValue = 4,
+    DisableDefault = 2,
+};
+
+/// Who may take a selection out of the session set while the input is active.
+enum ESelectionUnselectPermittedBehavior : std::uint32_t {
+    /// Only selections that this input holds may leave, while it is not suspended.
+    UnselectOnlyHeldSelections = 1,
+    UnselectAnything = 0,
+};
+
+/// A hook that may rewrite the selection text of an input. Neither owned nor deleted by the input.
+class KV_API IChangeSelectionInputTextHandler {
+    KR_INTERFACE_ROOT(Kv::IChangeSelectionInputTextHandler)
+
+public:
+    virtual ~IChangeSelectionInputTextHandler() = default;
+    virtual void onUpdateSelectionCommandInputText(std::wstring& /*text*/, const SelectionCommandInput* /*input*/) {}
+};
+
+/// The dialog input whose value is a set of picked objects.
+///
+/// The input mirrors the selection set of its command's asset session: it admits or refuses each
+/// pick, copies what the session set gains and loses into its value, enforces a minimum and a
+/// maximum count and carries the required filter that decides what may be picked at all. Commands
+/// and the dialog may also add and remove selections through it; the session set and the value
+/// then change together. Only the active input of a command listens to the session's selection
+/// events.
+///
+/// Owned by its input set. The required filter is owned; the priority filter and the text handler
+/// are not.
+class KV_API SelectionCommandInput : public CommandInput<Kr::SelectionSet>,
+                                     public SelectionEventSite,
+                                     public Kr::SelectionFilterEventSite,
+                                     public Kr::ITransactionStepCacher,
+                                     public IInputToJSON,
+                                     public CommandEventSite {
+    // Answers for itself, then as a command input, then as a step cacher and a JSON writer.
+    KR_DETAIL_INTERFACE_STATICS("Kv::SelectionCommandInput", ownInterfaceIds())
+
+public:
+    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
+    void* queryInterface(const Kr::UniqueString* id) const override;
+    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
+    void getInterfaces(Kr::InterfaceList& out) const override;
+
+    /// Makes and post-creates the input in the set. IS_ENABLE_VAL_CHANGE is stored for the command.
+    static SelectionCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
+                                       bool isEnableValChange = false);
+
+    Kr::UniqueString* factoryId() const override;
+
+    // Recording and admission.
+    /// Adds the admitted selections to the session set and the value. Nothing without a session set.
+    void addSelections(const Kr::SelectionList& selections);
+    /// Takes the selections out of the session set and the value; one the session set keeps stays.
+    void removeSelections(const Kr::SelectionList& selections);
+    /// Empties the value and takes its selections out of the session set.
+    void clearSelections();
+    /// Takes the value's selections out of the session set, then empties the value.
+    void clearHighlightSelections();
+    void addInputSelectionsToDefaultSessionSelSet();
+    /// Takes the value's selections out of the session set; the value stays.
+    void clearInputSelectionsFromDefaultSessionSelSet();
+    bool hasAnySelections() const { return !value().empty(); }
+    virtual bool containsSelection(const Kr::StrongRef<Kr::Selection>& selection) const;
+    /// The session set of the input's asset session; null without one.
+    Kr::SelectionSet* sessionSelectionSet() const;
+
+    // Limits and filters.
+    void requiredMinimumQuantity(bool required, std::uint32_t count);
+    bool requiredMinimumQuantity(std::uint32_t& count) const;
+    void requiredMaximumQuantity(bool required, std::uint32_t count);
+    bool requiredMaximumQuantity(std::uint32_t& count) const;
+    void requiredQuantity(bool required, std::uint32_t count);
+    /// Replaces every child of the required filter by FILTER (not owned).
+    void requiredFilter(Kr::SelectionFilter* filter);
+    /// The required filter itself, for adding children; never null.
+    CompositeSelectionFilter* requiredFilter() const { return m_requiredFilter.get(); }
+    void prioritySelectionFilter(Kr::SelectionFilter* filter) { m_prioritySelectionFilter = filter; }
+    Kr::SelectionFilter* prioritySelectionFilter() const { return m_prioritySelectionFilter; }
+    bool hasWorkGeometryFilter() const;
+
+    // Flags.
+    bool active() const { return m_active; }
+    void active(bool value) { m_active.set(value); }
+    bool enableSelectionInput() const { return m_enableSelectionInput; }
+    void enableSelectionInput(bool value) { m_enableSelectionInput.set(value); }
+    bool allowRemoveSel() const { return m_allowRemoveSel; }
+    void allowRemoveSel(bool value) { m_allowRemoveSel.set(value); }
+    virtual bool allowAdvancedDirectSelection() const { return m_allowAdvancedDirectSelection; }
+    void allowAdvancedDirectSelection(bool value) { m_allowAdvancedDirectSelection.set(value); }
+    bool needCommandLevelFiltering() const { return m_needCommandLevelFiltering; }
+    void needCommandLevelFiltering(bool value) { m_needCommandLevelFiltering = value; }
+    void ignoreSelectionAddRemove(bool value) { m_ignoreSelectionAddRemove = value; }
+    bool preselectionInProgress() const { return m_preselectionInProgress; }
+    void preselectionInProgress(bool value) { m_preselectionInProgress = value; }
+    void preventParentAndChildSelection(bool value) { m_preventParentAndChildSelection = value; }
+    bool preventsParentAndChildSelection() const { return m_preventParentAndChildSelection; }
+    bool filterClosestOnly() const { return m_filterClosestOnly; }
+    void filterClosestOnly(bool value) { m_filterClosestOnly = value; }
+    void supportSelectionToggleBehavior(bool value) { m_supportSelectionToggleBehavior = value; }
+    void clearSelectionOnCommandEnd(bool value) { m_clearSelectionOnCommandEnd = value; }
+    void transcriptPreSelection(bool value) { m_transcriptPreSelection = value; }
+    bool transcriptPreselection() const { return m_transcriptPreSelection; }
+    bool transcriptImplicitSelectionChange() const { return m_transcriptImplicitSelectionChange; }
+    void transcriptImplicitSelectionChange(bool value) { m_transcriptImplicitSelectionChange = value; }
+    void updateSelectionClearState(bool value) { m_selectionClear = value; }
+    bool isSelectionClear() const { return m_selectionClear; }
+    bool isEnableValChange() const { return m_isEnableValChange; }
+    std::uint32_t enableBehavior() const { return m_enableBehavior; }
+    void enableBehavior(std::uint32_t value) { m_enableBehavior = value; }
+    std::uint32_t disableBehavior() const { return m_disableBehavior; }
+    void disableBehavior(std::uint32_t value) { m_disableBehavior = value; }
+    void setSelectionUnselectPermittedBehavior(std::uint32_t value) { m_unselectPermittedBehavior = value; }
+    void allowInitializationFromDefaultSessionSelSet(bool value);
+    void allowShowInvisibleObjects(bool value);
+    bool allowShowInvisibleObjects() const { return (m_enableBehavior & EnableShowInvisibleObjects) != 0; }
+    /// Forbids window selection while the input is enabled; nothing lifts it.
+    void explicitlyPreventWindowsSelection() { m_explicitlyPreventWindowsSelection = true; }
+    /// Enabled, and either forbidden explicitly or limited by a maximum.
+    bool preventsWindowSelection() const;
+    void replacesCurrentSelection(bool value) { m_replacesCurrentSelection = value; }
+    /// The stored flag while the input is enabled, else false.
+    bool replacesCurrentSelection() const { return enabled() && m_replacesCurrentSelection; }
+
+    // Activation.
+    /// Makes the input the one that takes the picks; fires a state-change event.
+    void setActive();
+    void setInactive();
+    /// The dialog reports that the user entered (true) or left (false) the input's control.
+    void onSelectionChanged(bool entered);
+    void onAdvancedDirectSelectionButtonClicked();
+
+    // Selection text.
+    void enableSelectionContext(ESelectionContextStyle style, IChangeSelectionInputTextHandler* handler);
+    /// Freezes the shown text until the context is enabled again.
+    void disableSelectionContext();
+    ESelectionContextStyle selectionContextStyle() const { return m_selectionContextStyle; }
+    /// Sets the text shown while the input holds nothing.
+    virtual void selectionCommandInputText(const std::wstring& text);
+    /// The text for the current value.
+    virtual std::wstring selectionCommandInputText() const;
+    void updateSelectionCommandInputText();
+    /// Notifies only a text that differs from the shown one.
+    void setSelectionCIText(const std::wstring& text);
+    const std::wstring& selectionCIText() const { return m_selectionCIText; }
+    /// The user's clear.
+    virtual void onClearSelectionInput();
+    void selectionInputPreChanged(SelectionInputPreChangeEvent* event) { onSelectionInputPreChanged(event); }
+    void replayPreselection(Kr::StrongRef<Kr::Selection> selection);
+    void replayUnPreselection(Kr::StrongRef<Kr::Selection> selection);
+    void updateInfo(Kr::ImageSetResource* icon) override;
+    void updateInfo(const std::wstring& name) override;
+    using CommandInputBase::updateInfo;
+
+    // Resilient selections and revalidation.
+    /// Replaces the selections the data model has promoted by their promotions.
+    void promoteResilentSelections();
+    /// Called at the end of every revalidation run.
+    virtual void onRevalidationTaskExecuted() {}
+    virtual void onVisible(bool /*visible*/) {}
+
+    // Transcript.
+    void createPreSelectionTranscriptEntry(std::wstring& entry, Kr::StrongRef<Kr::Selection> selection,
+                                           bool preselection);
+
+    bool inputComplete() override;
+    void preCommandEndNotification(bool committed) override;
+    void fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event) override;
+
+    // Notifications for companions.
+    const std::shared_ptr<Notification<std::wstring>>& selectionCITextNotification() const
+    {
+        return m_selectionCIText.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& enableSelectionInputNotification() const
+    {
+        return m_enableSelectionInput.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& allowRemoveSelNotification() const
+    {
+        return m_allowRemoveSel.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& allowAdvancedDirectSelectionNotification() const
+    {
+        return m_allowAdvancedDirectSelection.notification();
+    }
+    const std::shared_ptr<Notification<bool>>& activeNotification() const { return m_active.notification(); }
+
+protected:
+    SelectionCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool isEnableValChange);
+    ~SelectionCommandInput() override;
+
+    /// Fires the event; commands override it to watch selections come and go.
+    virtual void onSelectionInputPreChanged(SelectionInputPreChangeEvent* event);
+
+    void onChanged() override;
+    void onValidate() override;
+    void onBegin() override;
+    void onEnd() override;
+    void onEnabled() override;
+    void onDisabled() override;
+    void onResume() override;
+    void onCreateTranscriptEntry(std::wstring& entry) override;
+    void onShow() override;
+    void onHide() override;
+    std::wstring onToString() const override;
+
+    // Session events, heard while active.
+    void selectionUnselectPermitted(SelectionPermittedQueryEvent* event) override;
+    void selectionHighlighted(SelectionEvent* event) override;
+    void selectionUnhighlighted(SelectionEvent* event) override;
+    void selectionSelectedSetChanged(SelectionSetEvent* event) override;
+    void selectionFilterEvent(Kr::SelectionFilterEvent* event) override;
+    void postBeginTxnOnAbortStep(PostBeginTxnOnAbortStepEvent* event) override;
+
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext context) override;
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache) override;
+    void onStoreValue(Kr::JSONNode& node) const override;
+
+private:
+    friend class RevalidateSelectionStateTask;
+
+    static Kr::InterfaceList ownInterfaceIds();
+
+    bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
+    void enableInput();
+    /// Keeps only the newest selection of a single-selection input.
+    void trimToLastSelection();
+    void firePreChange(Kr::StrongRef<Kr::Selection> selection, int context, bool clearing);
+    void notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted);
+    void setValueIgnoringSession(const Kr::SelectionSet& set);
+    std::wstring selectionTextByType() const;
+    SelectionMgr* selectionManager() const;
+
+    ESelectionContextStyle m_selectionContextStyle = SelectionContextCount;
+    IChangeSelectionInputTextHandler* m_textHandler = nullptr;
+    std::unique_ptr<CompositeSelectionFilter> m_requiredFilter;
+    Kr::SelectionFilter* m_prioritySelectionFilter = nullptr;
+    bool m_hasMinimum = false;
+    std::uint32_t m_minimum = 0;
+    bool m_hasMaximum = false;
+    std::uint32_t m_maximum = 0;
+    Kr::SelectionList m_sessionSnapshot;
+    Kr::SelectionList m_pendingAdds;
+    Kr::SelectionList m_pendingRemoves;
+    bool m_ignoreSelectionAddRemove = false;
+    bool m_handlingSetChange = false;
+    bool m_needCommandLevelFiltering = false;
+    std::uint32_t m_enableBehavior = EnableDefault;
+    std::uint32_t m_disableBehavior = DisableDefault;
+    NotifiedValue<bool> m_active;
+    bool m_supportSelectionToggleBehavior = false;
+    bool m_explicitlyPreventWindowsSelection = false;
+    bool m_filterClosestOnly = false;
+    bool m_replacesCurrentSelection = false;
+    bool m_preselectionInProgress = false;
+    bool m_preventParentAndChildSelection = false;
+    bool m_clearSelectionOnCommandEnd = true;
+    bool m_transcriptPreSelection = false;
+    bool m_transcriptImplicitSelectionChange = true;
+    bool m_isEnableValChange = false;
+    std::uint32_t m_unselectPermittedBehavior = UnselectOnlyHeldSelections;
+    bool m_selectionClear = false;
+    std::wstring m_configuredText;
+    NotifiedValue<std::wstring> m_selectionCIText;
+    NotifiedValue<bool> m_enableSelectionInput;
+    NotifiedValue<bool> m_allowRemoveSel;
+    NotifiedValue<bool> m_allowAdvancedDirectSelection;
+    /// The manager whose selection events the site is subscribed to while active.
+    SelectionMgr* m_subscribedManager = nullptr;
+};
+
+/// Writes the preselection line of a highlight (`PreSelection`) or of its end (`PreUnSelection`).
+/// Made on the stack by the input; the input is not owned and may be null.
+class KV_API SelectionCommandInputPreSelectionTranscriptTrigger : public Kr::TranscriptTrigger {
+public:
+    enum Kind : std::int32_t { PreSelection = 0, PreUnSelection = 1 };
+
+    SelectionCommandInputPreSelectionTranscriptTrigger(SelectionCommandInput* input,
+                                                       Kr::StrongRef<Kr::Selection> selection, Kind kind)
+        : Kr::TranscriptTrigger(true)
+        , m_input(input)
+        , m_selection(std::move(selection))
+        , m_kind(kind)
+    {
+    }
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    SelectionCommandInput* m_input;
+    Kr::StrongRef<Kr::Selection> m_selection;
+    Kind m_kind;
+};
+
+using CompanionClassFactoryForSelectionCommandInput = CompanionClassFactoryFor<SelectionCommandInput>;
+
+/// The quoted object path, a blank and the picked point of the logical selection.
+KV_API std::wstring getONKString(const Kr::StrongRef<Kr::LogicalSelection>& selection);
+
+} // namespace Kv

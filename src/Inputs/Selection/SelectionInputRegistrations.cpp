@@ -1,0 +1,58 @@
+#include "Inputs/Selection/SelectionInputRegistrations.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/UniqueString.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Selections/CompositeSelectionFilter.h"
+
+namespace Kv {
+
+#define KV_REGISTER(CLASS) #CLASS, &CLASS::queryInterfaceOrGetInterfaces
+
+SelectionInputRegistrations::SelectionInputRegistrations()
+    : selectionInputInterface(KV_REGISTER(Kv::SelectionCommandInput))
+    , preActivateEventInterface(KV_REGISTER(Kv::SelectionInputPreActivateEvent))
+    , stateChangeEventInterface(KV_REGISTER(Kv::SelectionInputStateChangeEvent))
+    , preChangeEventInterface(KV_REGISTER(Kv::SelectionInputPreChangeEvent))
+    , preselectionEventInterface(KV_REGISTER(Kv::SelectionInputPreselectionEvent))
+    , querySelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQuerySelectPermittedEvent))
+    , queryUnSelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQueryUnSelectPermittedEvent))
+    , transcriptEntryDelegateEventInterface(KV_REGISTER(Kv::SelectionInputTranscriptEntryDelegateEvent))
+    , transcriptExtractionDelegateEventInterface(
+          KV_REGISTER(Kv::SelectionInputTranscriptSelectionExtractionDelegateEvent))
+    , advancedDirectSelectionEventInterface(KV_REGISTER(Kv::AdvancedDirectSelectionButtonClicked))
+    , stepCacheInterface(KV_REGISTER(Kv::SelectionInputCommandStepCache))
+    , revalidationTaskInterface(KV_REGISTER(Kv::RevalidateSelectionStateTask))
+{
+}
+
+#undef KV_REGISTER
+
+JSONToSelectionCommandInputFactory::JSONToSelectionCommandInputFactory()
+    : JSONToInputFactory("select")
+{
+}
+
+CommandInputBase* JSONToSelectionCommandInputFactory::onMakeCommandInput(const Kr::JSONNode& description,
+                                                                         CommandInputSet* set, std::uint32_t id,
+                                                                         Info* info, std::wstring* /*error*/)
+{
+    auto* input = SelectionCommandInput::make(set, static_cast<std::uint8_t>(id), info, false);
+    if (description.exists("prompt"))
+        input->cursorPrompt(description["prompt"].asIString());
+    if (description.exists("min"))
+        input->requiredMinimumQuantity(true, static_cast<std::uint32_t>(description["min"].asInt(0)));
+    if (description.exists("max"))
+        input->requiredMaximumQuantity(true, static_cast<std::uint32_t>(description["max"].asInt(0)));
+    if (const Kr::JSONRef filters = description["filters"]; filters.isArray())
+        for (const Kr::JSONRef name : filters)
+            if (Kr::SelectionFilter* filter =
+                    Kr::SelectionFilterFinder::findFilter(Kr::UniqueString::find(name.asHString(), true)))
+                input->requiredFilter()->add(filter);
+    input->needCommandLevelFiltering(true);
+    return input;
+}
+
+} // namespace Kv

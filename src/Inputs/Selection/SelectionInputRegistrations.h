@@ -1,0 +1,45 @@
+#pragma once
+
+// What the selection input registers while the library loads, undone in reverse when it unloads.
+
+#include "Common/Export.h"
+#include "Foundation/Object.h"
+#include "Inputs/JSON/JSONToInputFactory.h"
+
+namespace Kv {
+
+/// Makes selection inputs from descriptions of the type "select": "prompt", "min", "max" and
+/// "filters" (names of selection filters; unknown names are skipped). The inputs always filter at
+/// command level. Never fails: a description of the wrong shape gives the defaults.
+class KV_API JSONToSelectionCommandInputFactory final : public JSONToInputFactory {
+public:
+    JSONToSelectionCommandInputFactory();
+
+protected:
+    CommandInputBase* onMakeCommandInput(const Kr::JSONNode& description, CommandInputSet* set, std::uint32_t id,
+                                         Info* info, std::wstring* error) override;
+};
+
+/// The start-up list's member for the selection input, its events, its step cache, its
+/// revalidation task and its JSON factory.
+struct KV_API SelectionInputRegistrations {
+    SelectionInputRegistrations();
+    SelectionInputRegistrations(const SelectionInputRegistrations&) = delete;
+    SelectionInputRegistrations& operator=(const SelectionInputRegistrations&) = delete;
+
+    Kr::InterfaceRegister selectionInputInterface;
+    Kr::InterfaceRegister preActivateEventInterface;
+    Kr::InterfaceRegister stateChangeEventInterface;
+    Kr::InterfaceRegister preChangeEventInterface;
+    Kr::InterfaceRegister preselectionEventInterface;
+    Kr::InterfaceRegister querySelectPermittedEventInterface;
+    Kr::InterfaceRegister queryUnSelectPermittedEventInterface;
+    Kr::InterfaceRegister transcriptEntryDelegateEventInterface;
+    Kr::InterfaceRegister transcriptExtractionDelegateEventInterface;
+    Kr::InterfaceRegister advancedDirectSelectionEventInterface;
+    Kr::InterfaceRegister stepCacheInterface;
+    Kr::InterfaceRegister revalidationTaskInterface;
+    JSONToSelectionCommandInputFactory jsonFactory;
+};
+
+} // namespace Kv

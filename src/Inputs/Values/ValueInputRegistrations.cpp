@@ -1,0 +1,21 @@
+#include "Inputs/Values/ValueInputRegistrations.h"
+
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/JSON/InputInterfaces.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+
+namespace Kv {
+
+ValueInputRegistrations::ValueInputRegistrations()
+    : inputToJSONInterface("Kv::IInputToJSON", &IInputToJSON::queryInterfaceOrGetInterfaces)
+    , expressionValidatorInterface("Kv::IExpressionValidator", &IExpressionValidator::queryInterfaceOrGetInterfaces)
+    , addInToolbarNameInterface("Kv::IAddInToolbarName", &IAddInToolbarName::queryInterfaceOrGetInterfaces)
+    , groupBaseInterface("Kv::CommandInputGroupBase", &CommandInputGroupBase::queryInterfaceOrGetInterfaces)
+    , groupInterface("Kv::CommandInputGroup", &CommandInputGroup::queryInterfaceOrGetInterfaces)
+    , groupStartInterface("Kv::GroupStart", &GroupStart::queryInterfaceOrGetInterfaces)
+    , groupEndInterface("Kv::GroupEnd", &GroupEnd::queryInterfaceOrGetInterfaces)
+    , realValueInterface("Kv::RealValueCommandInput", &RealValueCommandInput::queryInterfaceOrGetInterfaces)
+{
+}
+
+} // namespace Kv

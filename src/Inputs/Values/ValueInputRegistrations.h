@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Foundation/Object.h"
+#include "Inputs/Values/RealValueJSONFactories.h"
+
+namespace Kv {
+
+/// The start-up list's member for the value inputs, the input groups and the input interfaces:
+/// their interface registrations and the JSON factories of the real-value input.
+struct KV_API ValueInputRegistrations {
+    ValueInputRegistrations();
+    ValueInputRegistrations(const ValueInputRegistrations&) = delete;
+    ValueInputRegistrations& operator=(const ValueInputRegistrations&) = delete;
+
+    Kr::InterfaceRegister inputToJSONInterface;
+    Kr::InterfaceRegister expressionValidatorInterface;
+    Kr::InterfaceRegister addInToolbarNameInterface;
+    Kr::InterfaceRegister groupBaseInterface;
+    Kr::InterfaceRegister groupInterface;
+    Kr::InterfaceRegister groupStartInterface;
+    Kr::InterfaceRegister groupEndInterface;
+    Kr::InterfaceRegister realValueInterface;
+    JSONToDoubleRealValueCommandInputFactory doubleFactory;
+    JSONToIntegerRealValueCommandInputFactory integerFactory;
+    JSONToLengthRealValueCommandInputFactory lengthFactory;
+};
+
+} // namespace Kv

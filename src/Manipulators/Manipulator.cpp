@@ -1,0 +1,239 @@
+#include "Manipulators/Manipulator.h"
+
+#include "CommandFramework/CommandUIData.h"
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Data/JSON.h"
+#include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/ManipulatorPlacementData.h"
+
+#include <string>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Manipulator);
+
+namespace Kv {
+
+Manipulator* Manipulator::m_pActiveManipulator = nullptr;
+
+namespace {
+
+constexpr std::uint64_t kState1Bit = 1;
+constexpr std::uint64_t kState2Bit = 2;
+constexpr std::uint64_t kState3Bit = 4;
+
+/// The reported state of the first of bits 1, 2 and 4 present in `bits`, or none.
+ManipulatorStateChangeEvent::ManipulatorState reportedState(std::uint64_t bits)
+{
+    if (bits & kState1Bit)
+        return ManipulatorStateChangeEvent::eState1;
+    if (bits & kState2Bit)
+        return ManipulatorStateChangeEvent::eState2;
+    if (bits & kState3Bit)
+        return ManipulatorStateChangeEvent::eState3;
+    return ManipulatorStateChangeEvent::eNone;
+}
+
+CommandUIData* promptOf(InteractiveCommandBase* command)
+{
+    return command ? command->getCmdUIData().get() : nullptr;
+}
+
+/// Sets a flag for the length of a scope, and clears it on every way out.
+class ChangingScope {
+public:
+    explicit ChangingScope(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~ChangingScope() { m_flag = false; }
+    ChangingScope(const ChangingScope&) = delete;
+    ChangingScope& operator=(const ChangingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+Manipulator::Manipulator(InteractiveCommandBase* command)
+    : m_visibilityNotification(std::make_shared<Notification<structVisiblity>>())
+    , m_visibleQueryNotification(std::make_shared<Notification<bool&>>())
+    , m_placementDataNotification(std::make_shared<Notification<ManipulatorPlacementData*>>())
+    , m_usesPreviewNotification(std::make_shared<Notification<bool>>())
+    , m_changedNotification(std::make_shared<Notification<bool>>())
+    , m_preDeleteNotification(std::make_shared<Notification<bool>>())
+    , m_activeNotification(std::make_shared<Notification<bool>>())
+    , m_placementQueryNotification(std::make_shared<Notification<ManipulatorPlacementQueryEvent&>>())
+    , m_pCommand(command)
+{
+    queueCompanionCreation<Manipulator>();
+}
+
+Manipulator::Manipulator(Manipulator* parent)
+    : Manipulator(parent ? parent->command() : nullptr)
+{
+    m_pParent = parent;
+}
+
+Manipulator::Manipulator(const Manipulator& other) = default;
+
+Manipulator::~Manipulator()
+{
+    notifyDestruction();
+    // Another handle may have taken over while this one kept its bit.
+    if (m_pActiveManipulator == this)
+        m_pActiveManipulator = nullptr;
+}
+
+void Manipulator::destroy()
+{
+    onPreDelete();
+    delete this;
+}
+
+void Manipulator::onPreDelete()
+{
+    m_preDeleteNotification->notify(true);
+}
+
+void Manipulator::states(std::uint64_t states)
+{
+    const std::uint64_t old = m_states;
+    m_states = states;
+    const std::uint64_t added = states & ~old;
+    const std::uint64_t removed = old & ~states;
+
+    if ((states & activeStateBit) && m_pActiveManipulator != this) {
+        if (m_pActiveManipulator)
+            Kr::bugAlertInternal("!m_pActiveManipulator", "Kv::Manipulator::states", __FILE__, __LINE__);
+        m_pActiveManipulator = this;
+    } else if (!(states & activeStateBit) && m_pActiveManipulator == this) {
+        m_pActiveManipulator = nullptr;
+    }
+
+    onStatesChanged();
+    fireStateChange(added, removed);
+    onStatesEnd(removed);
+    onStatesBegin(added);
+}
+
+void Manipulator::fireStateChange(std::uint64_t added, std::uint64_t removed)
+{
+    ManipulatorStateChangeEvent event(this, ManipulatorStateChangeEvent::eNone);
+    // The removed bits are judged last, so a word that trades one bit for another reports the loss.
+    if (const auto state = reportedState(added); state != ManipulatorStateChangeEvent::eNone) {
+        event.state(state);
+        event.on(true);
+    }
+    if (const auto state = reportedState(removed); state != ManipulatorStateChangeEvent::eNone) {
+        event.state(state);
+        event.on(false);
+    }
+    ManipulatorEventSource::get().fireManipulatorEvent(&event);
+}
+
+void Manipulator::usesPreview(bool usesPreview)
+{
+    if (m_usesPreview == usesPreview)
+        return;
+    m_usesPreview = usesPreview;
+    onUsesPreview(usesPreview);
+    m_usesPreviewNotification->notify(usesPreview);
+}
+
+void Manipulator::activateManipulator()
+{
+    m_activeNotification->notify(true);
+}
+
+void Manipulator::deactivateManipulator()
+{
+    m_activeNotification->notify(false);
+}
+
+void Manipulator::beginChanges()
+{
+    if (auto* prompt = promptOf(m_pCommand))
+        prompt->silentPrompt();
+    ChangingScope scope(m_changing);
+    ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesBegin);
+    ManipulatorEventSource::get().fireManipulatorEvent(&event);
+}
+
+void Manipulator::changed(bool fire)
+{
+    if (m_changing)
+        return;
+    ChangingScope scope(m_changing);
+    onChanged();
+    m_changedNotification->notify(true);
+    if (fire) {
+        ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChanged);
+        ManipulatorEventSource::get().fireManipulatorEvent(&event);
+    }
+}
+
+void Manipulator::endChanges()
+{
+    ChangingScope scope(m_changing);
+    ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
+    ManipulatorEventSource::get().fireManipulatorEvent(&event);
+    if (auto* prompt = promptOf(m_pCommand))
+        prompt->unsilentPrompt();
+}
+
+bool Manipulator::visible() const
+{
+    return ask<bool>(m_visibleQueryNotification, false);
+}
+
+void Manipulator::visible(bool show, bool flag)
+{
+    if (visible() == show)
+        return;
+    m_visibilityNotification->notify(structVisiblity{show, flag});
+    onVisibilityChanged();
+}
+
+bool Manipulator::queryPlacement(ManipulatorPlacementData& record, bool offerToSubscribers)
+{
+    ManipulatorPlacementQueryEvent query(this, &record);
+    if (offerToSubscribers) {
+        // A subscriber may release the handle's last other reference to the notification.
+        const auto subscribers = m_placementQueryNotification;
+        subscribers->notify(query);
+    }
+    if (!record.isPlacementDataFetched)
+        ManipulatorEventSource::get().fireManipulatorEvent(&query);
+    if (!record.isPlacementDataFetched)
+        return false;
+    onFetchedPlacementData(&record);
+    return true;
+}
+
+void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
+{
+    m_placementDataNotification->notify(record);
+    if (!record || !record->isPlacementDataFetched)
+        return;
+    if (record->parentManipulator)
+        m_pParent = record->parentManipulator;
+    if (m_pPlacementJSON) {
+        record->toJSON(*m_pPlacementJSON);
+        (*m_pPlacementJSON)["manipType"] = std::string(getInterfaceId()->c_str());
+    }
+}
+
+void Manipulator::getPlacementData(Kr::JSONNode& node)
+{
+    struct CaptureScope {
+        Kr::JSONNode*& target;
+        ~CaptureScope() { target = nullptr; }
+    } scope{m_pPlacementJSON};
+    m_pPlacementJSON = &node;
+    requeryPlacementData();
+}
+
+} // namespace Kv

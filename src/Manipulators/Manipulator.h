@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/Object.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kr {
+class JSONNode;
+}
+
+namespace Kv {
+
+class InteractiveCommandBase;
+class Manipulator;
+class ManipulatorPlacementData;
+class ManipulatorPlacementQueryEvent;
+
+using CompanionClassFactoryForManipulator = CompanionClassFactoryFor<Manipulator>;
+
+/// Base of every on-canvas handle. A handle belongs to an interactive command, directly or through
+/// a parent handle, and is made by a kind's static `make`; its creator owns it and releases it with
+/// `destroy`. Nothing here draws: the graphics companion sets the state word and drags the handle,
+/// and everything that happens is told twice, to the companions through the public notifications
+/// and to the subscribed sites through `ManipulatorEventSource`.
+///
+/// A drag is bracketed by `beginChanges` and `endChanges` (change contexts 1 and 3), and each
+/// accepted move in between fires context 4. While the handle reports a change itself (`changing`)
+/// a further change is dropped, which breaks the loop between a handle and the input it drives.
+class KV_API Manipulator : public Kr::Object, public ScNotifier {
+    KR_INTERFACE(Kv::Manipulator, Kr::Object)
+
+public:
+    /// The visibility asked for, and a flag that the graphics side receives unchanged.
+    struct structVisiblity {
+        bool show = false;
+        bool flag = false;
+    };
+
+    /// The state bit that marks the one active handle of the library.
+    static constexpr std::uint64_t activeStateBit = 8;
+
+    /// Notifies the pre-delete subscribers, then deletes the handle.
+    void destroy();
+
+    InteractiveCommandBase* command() const { return m_pCommand; }
+    /// Null unless the handle was made under a parent or a fetched record named one.
+    Manipulator* parent() const { return m_pParent; }
+
+    std::uint64_t states() const { return m_states; }
+    /// Stores the word set by the graphics side. Gaining the active bit makes this the active
+    /// handle (taking over, with a bug alert, from another); losing it clears the active handle if
+    /// it was this one. Fires one `ManipulatorStateChangeEvent` in every case.
+    void states(std::uint64_t states);
+    bool isActiveManipulator() const { return (m_states & activeStateBit) != 0; }
+    /// The one handle whose state word has the active bit, or null.
+    static Manipulator* activeManipulator() { return m_pActiveManipulator; }
+
+    /// True while the handle itself reports a change.
+    bool changing() const { return m_changing; }
+    bool usesPreview() const { return m_usesPreview; }
+    /// Notifies only when the flag changes.
+    void usesPreview(bool usesPreview);
+    bool allowActivation() const { return m_allowActivation; }
+
+    /// Tell the companions only; the state word and the active handle stay as they are.
+    void activateManipulator();
+    void deactivateManipulator();
+
+    /// Silences the command's prompt and fires change context 1.
+    void beginChanges();
+    /// Runs `onChanged`, notifies the changed subscribers and, with `fire`, fires context 4.
+    /// Does nothing at all while the handle is already changing.
+    void changed(bool fire = true);
+    /// Fires change context 3 and gives the command its prompt back.
+    void endChanges();
+
+    /// Asks the graphics companion; false when nobody answers.
+    bool visible() const;
+    /// Notifies the visibility subscribers when `show` differs from what `visible()` answers.
+    virtual void visible(bool show, bool flag);
+    void preview(bool show) { visible(show, true); }
+
+    /// Asks the owner to place the handle: builds the kind's record with its defaults and offers
+    /// it in a placement query. The base has no record and does nothing.
+    virtual void requeryPlacementData() {}
+    /// Requeries and writes the fetched record, with the handle's interface id under "manipType",
+    /// into `node`. Writes nothing when nobody answers the query.
+    void getPlacementData(Kr::JSONNode& node);
+
+    /// Told to companions; nothing in this library subscribes.
+    std::shared_ptr<Notification<structVisiblity>> m_visibilityNotification;
+    std::shared_ptr<Notification<bool&>> m_visibleQueryNotification;
+    std::shared_ptr<Notification<ManipulatorPlacementData*>> m_placementDataNotification;
+    std::shared_ptr<Notification<bool>> m_usesPreviewNotification;
+    std::shared_ptr<Notification<bool>> m_changedNotification;
+    std::shared_ptr<Notification<bool>> m_preDeleteNotification;
+    std::shared_ptr<Notification<bool>> m_activeNotification;
+    /// Offered the placement query before the event source is; a subscriber that fills the record
+    /// and marks it fetched keeps the query from going further.
+    std::shared_ptr<Notification<ManipulatorPlacementQueryEvent&>> m_placementQueryNotification;
+
+protected:
+    explicit Manipulator(InteractiveCommandBase* command);
+    /// The handle belongs to the parent's command.
+    explicit Manipulator(Manipulator* parent);
+    Manipulator(const Manipulator& other);
+    Manipulator& operator=(const Manipulator&) = delete;
+    ~Manipulator() override;
+
+    /// Creates the companions; every `make` calls it once the handle is whole.
+    void postCreation() { ScNotifier::postCreation(); }
+    void changing(bool changing) { m_changing = changing; }
+
+    /// The first two steps of every kind's requery: offer the query to the placement-query
+    /// subscribers, then, unless one of them filled the record, to the event source. Answers
+    /// whether the record is now fetched, after `onFetchedPlacementData` has run with it.
+    bool queryPlacement(ManipulatorPlacementData& record, bool offerToSubscribers = true);
+
+    /// Takes the fetched record: kinds read their geometry and then call the base, which tells
+    /// the companions, adopts the record's parent and fills a pending capture.
+    virtual void onFetchedPlacementData(ManipulatorPlacementData* record);
+    virtual void onChanged() {}
+    virtual void onVisibilityChanged() {}
+    virtual void onStatesChanged() {}
+    virtual void onStatesBegin(std::uint64_t addedStates) { (void)addedStates; }
+    virtual void onStatesEnd(std::uint64_t removedStates) { (void)removedStates; }
+    /// Notifies the pre-delete subscribers.
+    virtual void onPreDelete();
+    virtual void onUsesPreview(bool usesPreview) { (void)usesPreview; }
+
+    /// Only `MultiInputManipulator` refuses activation.
+    bool m_allowActivation = true;
+
+private:
+    void fireStateChange(std::uint64_t added, std::uint64_t removed);
+
+    Manipulator* m_pParent = nullptr;
+    InteractiveCommandBase* m_pCommand = nullptr;
+    bool m_changing = false;
+    std::uint64_t m_states = 0;
+    bool m_usesPreview = false;
+    Kr::JSONNode* m_pPlacementJSON = nullptr;
+
+    static Manipulator* m_pActiveManipulator;
+};
+
+} // namespace Kv

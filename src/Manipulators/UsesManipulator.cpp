@@ -1,0 +1,197 @@
+#include "Manipulators/UsesManipulator.h"
+
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/Transcript.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/CommandInputUIData.h"
+#include "Manipulators/Manipulator.h"
+#include "Manipulators/ManipulatorPlacementData.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+namespace {
+
+/// Asks the window for a synthetic mouse move once the handles are shown, so that they react to
+/// the cursor without waiting for the user to move it.
+class FakeMouseMoveEventTask final : public Kr::Task {
+    KR_INTERFACE(FakeMouseMoveEventTask, Kr::Task)
+
+public:
+    bool onExecute() override
+    {
+        WorkspaceWindowUIAction::make()->fakeMouseMoveEvent();
+        return true;
+    }
+};
+
+void requestFakeMouseMove()
+{
+    auto* application = Kr::Application::get();
+    auto* tasks = application ? application->tasks(false) : nullptr;
+    if (!tasks)
+        return;
+    tasks->add(new FakeMouseMoveEventTask);
+}
+
+} // namespace
+
+UsesManipulator::~UsesManipulator()
+{
+    destroyManipulators();
+}
+
+CommandInputBase* UsesManipulator::asInput()
+{
+    return dynamic_cast<CommandInputBase*>(this);
+}
+
+void UsesManipulator::beginUsingManipulator(bool)
+{
+    if (m_manipulators.empty())
+        createManipulators(m_manipulators);
+}
+
+void UsesManipulator::endUsingManipulator()
+{
+    destroyManipulators();
+}
+
+void UsesManipulator::destroyManipulators()
+{
+    // Take the list first: destroying a handle may reach back into this input.
+    auto manipulators = std::move(m_manipulators);
+    m_manipulators.clear();
+    for (auto* manipulator : manipulators)
+        if (manipulator)
+            manipulator->destroy();
+}
+
+const std::vector<Manipulator*>& UsesManipulator::getManipulators()
+{
+    beginUsingManipulator();
+    return m_manipulators;
+}
+
+bool UsesManipulator::hasActiveManipulator() const
+{
+    return std::any_of(m_manipulators.begin(), m_manipulators.end(),
+                       [](const Manipulator* manipulator) { return manipulator->isActiveManipulator(); });
+}
+
+bool UsesManipulator::usesManipulator(const Manipulator* manipulator) const
+{
+    return std::find(m_manipulators.begin(), m_manipulators.end(), manipulator) != m_manipulators.end();
+}
+
+void UsesManipulator::previewManipulator(bool show)
+{
+    for (auto* manipulator : m_manipulators)
+        manipulator->preview(show);
+}
+
+void UsesManipulator::requeryManipulatorPlacementData()
+{
+    for (auto* manipulator : m_manipulators)
+        manipulator->requeryPlacementData();
+}
+
+void UsesManipulator::usesPreview(bool usesPreview)
+{
+    for (auto* manipulator : m_manipulators)
+        manipulator->usesPreview(usesPreview);
+}
+
+void UsesManipulator::onEnabled(bool requery)
+{
+    if (m_manipulators.empty())
+        return;
+    if (auto* input = asInput(); input && !input->visible())
+        input->show(true);
+    auto& source = ManipulatorEventSource::get();
+    for (auto* manipulator : m_manipulators) {
+        disableCmdInptVisibility(manipulator);
+        source.subscribe(this, manipulator);
+        if (requery)
+            manipulator->requeryPlacementData();
+        manipulator->visible(true, true);
+    }
+    if (!Kr::TranscriptMgr::get().replaying())
+        requestFakeMouseMove();
+}
+
+void UsesManipulator::onDisabled()
+{
+    if (m_manipulators.empty())
+        return;
+    auto& source = ManipulatorEventSource::get();
+    for (auto* manipulator : m_manipulators) {
+        manipulator->visible(false, true);
+        source.unsubscribe(this, manipulator);
+    }
+    if (auto* input = asInput(); m_hideInputOnDisable && input && input->visible())
+        input->hide();
+}
+
+void UsesManipulator::disableCmdInptVisibility(Manipulator*)
+{
+    auto* input = asInput();
+    if (!input)
+        return;
+    input->focus(false);
+    CommandInputUIData::make(input)->setInputControlVisiblity(false, CommandInputUIData::eVisibilityFollowsHandle);
+}
+
+void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
+{
+    if (!event)
+        return;
+    auto* input = asInput();
+
+    if (const auto* change = event->query<ManipulatorChangeEvent>()) {
+        switch (change->context()) {
+        case ManipulatorChangeEvent::eChangesBegin: m_dragBegun = true; break;
+        case ManipulatorChangeEvent::eChanged:
+            // The value comes from the handle, not from typing in the dialog.
+            if (input && m_dragBegun)
+                input->editedByUI(false);
+            break;
+        case ManipulatorChangeEvent::eChangesEnd:
+            m_changesEnding = true;
+            m_dragBegun = false;
+            if (input)
+                input->focus(true);
+            break;
+        default: break;
+        }
+    }
+
+    if (auto* query = event->query<ManipulatorPlacementQueryEvent>(); query && input) {
+        answerPlacementQuery(*input, *query);
+        return;
+    }
+
+    onManipulatorEventSink(event);
+    m_changesEnding = false;
+}
+
+void UsesManipulator::answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query)
+{
+    if (auto* record = query.getPlacementData()) {
+        if (auto* set = input.commandInputSet(); set && set->command())
+            record->HUDName = set->command()->hudName();
+        record->HUDItemName = input.key();
+        record->commandInput = &input;
+    }
+    CommandInputManipulatorPlacementQueryEvent forwarded(&input, &query);
+    CommandInputEventSource::get().fireCommandInputEvent(&forwarded);
+}
+
+} // namespace Kv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Foundation/Object.h"
+#include "presets/CommandPresetValue.h"
+
+namespace Kv {
+
+class CommandExpressionTranslator;
+
+/// Inputs whose preset value may be an expression. The presets adaptor calls these after the
+/// input's own `savePresetValues` and `loadPresetValues`; the translator may be null.
+class KV_API ICommandPresetsExpressionTargetInput {
+    KR_INTERFACE_ROOT(Kv::ICommandPresetsExpressionTargetInput)
+
+public:
+    void savePresetExpression(CommandPresetValueList& values, CommandExpressionTranslator* translator) const
+    {
+        onSavePresetExpression(values, translator);
+    }
+    void loadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
+                              CommandExpressionTranslator* translator)
+    {
+        onLoadPresetExpression(schemaVersion, values, translator);
+    }
+
+protected:
+    virtual void onSavePresetExpression(CommandPresetValueList& values,
+                                        CommandExpressionTranslator* translator) const = 0;
+    virtual void onLoadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
+                                        CommandExpressionTranslator* translator) = 0;
+};
+
+} // namespace Kv

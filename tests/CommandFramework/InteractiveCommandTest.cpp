@@ -1,0 +1,218 @@
+#include "InteractiveFixture.h"
+
+#include <gmock/gmock.h>
+
+#include "Common/Scene/SceneUtilitiesDI.h"
+
+using namespace InteractiveFixture;
+using testing::ElementsAre;
+using Status = Kv::InteractiveCommand::PreviewStatus;
+
+namespace {
+
+std::size_t activeEditChildren()
+{
+    Tessel::Graphics::GroupNode* group = Kv::SceneUtilitiesDI::getActiveEditNode();
+    return group ? group->children().size() : 0;
+}
+
+} // namespace
+
+class InteractiveCommandTest : public InteractiveTest {
+protected:
+    Extrude* start()
+    {
+        Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+        EXPECT_TRUE(run(L"ExtrudeCommand").isOk());
+        EXPECT_EQ(manager->activeCommand(), *made);
+        return *made;
+    }
+};
+
+TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
+{
+    const std::size_t before = entities();
+    Extrude* extrude = start();
+    EXPECT_EQ(extrude->requests, 0) << "an invalid distance runs no request";
+
+    extrude->distance->value(5.0);
+    EXPECT_EQ(extrude->requests, 1);
+    EXPECT_EQ(extrude->sinks, 1) << "only the changed phase reaches the sink";
+    EXPECT_TRUE(extrude->validPreviewStarted());
+    EXPECT_EQ(entities(), before + 1);
+    EXPECT_EQ(activeEditChildren(), 1u) << "the point preview is drawn";
+
+    extrude->distance->value(7.0);
+    EXPECT_EQ(entities(), before + 1) << "each preview replaces the last";
+    EXPECT_EQ(activeEditChildren(), 1u);
+
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(entities(), before + 1);
+    EXPECT_EQ(activeEditChildren(), 0u) << "no preview outlives its command";
+
+    ASSERT_TRUE(transactions()->undo());
+    EXPECT_EQ(entities(), before);
+}
+
+TEST_F(InteractiveCommandTest, CancellingAfterAPreviewLeavesTheDesignUntouched)
+{
+    const std::size_t before = entities();
+    Extrude* extrude = start();
+    extrude->distance->value(2.0);
+    ASSERT_EQ(entities(), before + 1);
+
+    run(L"CancelCommand");
+    runTasks();
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(activeEditChildren(), 0u);
+}
+
+TEST_F(InteractiveCommandTest, AFailingRequestAbortsItsStepAndAnInvalidValueUndoesTheLastPreview)
+{
+    const std::size_t before = entities();
+    Extrude* extrude = start();
+    extrude->distance->value(3.0);
+    ASSERT_EQ(entities(), before + 1);
+
+    extrude->failRequest = true;
+    extrude->distance->value(4.0);
+    EXPECT_FALSE(extrude->validPreviewStarted());
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(extrude->statuses.back(), Status::eRequestFailed);
+    EXPECT_EQ(extrude->applyStep(), false) << "a request error fails the apply";
+
+    extrude->failRequest = false;
+    extrude->distance->value(6.0);
+    ASSERT_EQ(entities(), before + 1);
+    extrude->distance->value(-1.0);
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(extrude->statuses.back(), Status::eInputsInvalid);
+    extrude->distance->value(-2.0);
+    EXPECT_EQ(extrude->statuses.back(), Status::eNothingUndone) << "nothing stood to be undone";
+}
+
+TEST_F(InteractiveCommandTest, PreviewsWaitForTheSkipMarkAutomaticPreviewAndTheBatchMark)
+{
+    Extrude* extrude = start();
+
+    extrude->skipPreviewForThisCycle();
+    extrude->distance->value(1.0);
+    EXPECT_EQ(extrude->requests, 0);
+    extrude->distance->value(2.0);
+    EXPECT_EQ(extrude->requests, 1) << "the skip mark holds back one cycle only";
+
+    extrude->allowAutoPreview(false);
+    extrude->distance->value(3.0);
+    EXPECT_EQ(extrude->requests, 1);
+    EXPECT_EQ(extrude->skippedAutoPreviews, 1);
+    extrude->manualPreview();
+    EXPECT_EQ(extrude->requests, 2);
+    extrude->allowAutoPreview(true);
+
+    extrude->isPreviewSuspendedForBatchInputChange(true);
+    extrude->distance->value(4.0);
+    EXPECT_EQ(extrude->requests, 2);
+    extrude->isPreviewSuspendedForBatchInputChange(false);
+    extrude->preview();
+    EXPECT_EQ(extrude->requests, 3);
+}
+
+TEST_F(InteractiveCommandTest, WaitingForASelectionHidesTheSelectionDependentInputs)
+{
+    Extrude* extrude = start();
+    extrude->distance->selectionDependant(true);
+    extrude->waitsForSelection = true;
+    extrude->preview();
+    EXPECT_FALSE(extrude->distance->enabled());
+    EXPECT_FALSE(extrude->distance->visible());
+    EXPECT_EQ(extrude->statuses.back(), Status::eNothingUndone);
+}
+
+TEST_F(InteractiveCommandTest, PreviewAdornersSurviveOnlyWhenKeptAndDetachByTheirFirstId)
+{
+    Extrude* extrude = start();
+    extrude->keepPreviews = true;
+    extrude->distance->value(1.0);
+    ASSERT_EQ(extrude->commandPreviewAdorners().size(), 1u);
+    Kr::StrongRef<Kv::CommandPreview> kept = extrude->commandPreviewAdorners().front();
+    extrude->distance->value(2.0);
+    EXPECT_EQ(extrude->commandPreviewAdorners().size(), 2u) << "the kept preview survives the update";
+    EXPECT_EQ(extrude->commandPreviewAdorners().front(), kept);
+    EXPECT_TRUE(kept->isActive()) << "and is drawn again";
+
+    // The same id twice: detaching by id takes out the first only.
+    extrude->detachCommandPreviewAdorner(std::string("tip"));
+    ASSERT_EQ(extrude->commandPreviewAdorners().size(), 1u);
+    EXPECT_NE(extrude->commandPreviewAdorners().front(), kept);
+    EXPECT_FALSE(kept->isActive());
+
+    // Adding a listed preview moves it to the end.
+    Kr::StrongRef<Kv::CommandPreview> other = Kv::PointPreview::make({0, 0, 0}, "other", {0, 1, 0});
+    extrude->addCommandPreviewAdorner(other);
+    extrude->addCommandPreviewAdorner(extrude->commandPreviewAdorners().front());
+    EXPECT_EQ(extrude->commandPreviewAdorners().front(), other);
+    EXPECT_EQ(extrude->commandPreviewAdorners().size(), 2u);
+}
+
+TEST_F(InteractiveCommandTest, ANestedCommandDisablesTheInputsAndItsEndEnablesThemAgain)
+{
+    Extrude* extrude = start();
+    extrude->distance->value(2.0);
+    const int requests = extrude->requests;
+    defineProbe(L"GraphicsDiagnosticsCommand");
+    run(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(extrude->isSuspended());
+    EXPECT_FALSE(extrude->distance->enabled());
+    extrude->preview();
+    EXPECT_EQ(extrude->requests, requests) << "a suspended command does not preview";
+
+    run(L"CancelCommand");
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_TRUE(extrude->distance->enabled());
+    run(L"CommitCommand");
+    runTasks();
+}
+
+TEST_F(InteractiveCommandTest, OnlyTheDiagnosticsCommandRunsNested)
+{
+    Extrude* extrude = start();
+    defineProbe(L"Other");
+    run(L"Other");
+    runTasks();
+    EXPECT_NE(manager->activeCommand(), extrude) << "any other command clears the stack";
+}
+
+TEST_F(InteractiveCommandTest, TheCommitButtonFollowsValidityAndTheDetailedTextNumbersTheInputs)
+{
+    Extrude* extrude = start();
+    extrude->updateCommitState();
+    EXPECT_TRUE(extrude->commitVisible()) << "the host registers the commit command";
+    extrude->distance->value(-1.0);
+    extrude->updateCommitState();
+    EXPECT_FALSE(extrude->commitEnabled()) << "an invalid input holds the commit back";
+    extrude->distance->value(1.0);
+    extrude->updateCommitState();
+    EXPECT_TRUE(extrude->commitEnabled());
+
+    const std::wstring text = extrude->toDetailedString(true);
+    EXPECT_NE(text.find(L"Inputs\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"  (1) "), std::wstring::npos);
+    EXPECT_NE(text.find(L"    Interfaces: Kv::CommandInputBase"), std::wstring::npos);
+    EXPECT_EQ(Kv::InteractiveCommandBaseUtil::interactiveCommand(nullptr), nullptr);
+    EXPECT_EQ(Kv::InteractiveCommandBaseUtil::activeInteractiveCommand(), extrude);
+}
+
+TEST_F(InteractiveCommandTest, SettingThePromptToItsTextDoesNotNotify)
+{
+    Extrude* extrude = start();
+    int notices = 0;
+    extrude->promptNotification()->subscribe(&notices, [&notices](std::wstring) { ++notices; });
+    extrude->commandContextPrompt(L"Pick a profile");
+    extrude->commandContextPrompt(L"Pick a profile");
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(extrude->commandContextPrompt(), L"Pick a profile");
+    extrude->promptNotification()->unsubscribe(&notices);
+}

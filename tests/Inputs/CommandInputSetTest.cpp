@@ -1,0 +1,138 @@
+#include "InputTestSupport.h"
+
+#include "Inputs/Groups/CommandInputGroupBase.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvTest;
+
+namespace {
+
+class TestGroup : public Kv::CommandInputGroupBase {
+public:
+    static TestGroup* make(Kv::CommandInputSet* set, const std::wstring& key)
+    {
+        auto* group = new TestGroup(set, key);
+        group->postCreation();
+        return group;
+    }
+
+protected:
+    TestGroup(Kv::CommandInputSet* set, const std::wstring& key)
+        : Kv::CommandInputGroupBase(set, 0, makeInfo(key))
+    {
+    }
+    void onValidate() override { valid(true); }
+    void onCreateTranscriptEntry(std::wstring&) override {}
+};
+
+std::vector<std::wstring> keysOf(const std::vector<Kv::CommandInputBase*>& inputs)
+{
+    std::vector<std::wstring> keys;
+    for (const Kv::CommandInputBase* input : inputs)
+        keys.push_back(input ? input->key() : L"null");
+    return keys;
+}
+
+std::vector<std::wstring> allKeys(const Kv::CommandInputSet* set)
+{
+    std::vector<Kv::CommandInputBase*> inputs;
+    set->inputs(inputs);
+    return keysOf(inputs);
+}
+
+} // namespace
+
+TEST(CommandInputSetTest, ReorderMovesOneTopLevelInputOrAnswersFalse)
+{
+    struct Case {
+        int from, to;
+        bool moved;
+        std::vector<std::wstring> order;
+    };
+    for (const Case& c : {Case{0, 2, true, {L"A", L"B", L"C"}}, Case{2, 0, true, {L"C", L"A", L"B"}},
+                          Case{-1, 0, false, {L"A", L"B", L"C"}}, Case{0, 3, false, {L"A", L"B", L"C"}}}) {
+        SetHolder holder;
+        for (const wchar_t* key : {L"A", L"B", L"C"})
+            LoggingInput::make(holder.set, key);
+        EXPECT_EQ(holder.set->reorder(c.from, c.to), c.moved);
+        // A moved input lands at the target index of the resulting list.
+        std::vector<std::wstring> expected = c.order;
+        if (c.moved && c.from == 0)
+            expected = {L"B", L"C", L"A"};
+        EXPECT_EQ(allKeys(holder.set), expected) << c.from << " to " << c.to;
+    }
+}
+
+TEST(CommandInputSetTest, GroupsListTheirItemsRightAfterThemselves)
+{
+    SetHolder holder;
+    LoggingInput::make(holder.set, L"First");
+    TestGroup* outer = TestGroup::make(holder.set, L"Outer");
+    TestGroup* inner = TestGroup::make(holder.set, L"Inner");
+    LoggingInput* deep = LoggingInput::make(holder.set, L"Deep");
+    LoggingInput* item = LoggingInput::make(holder.set, L"Item");
+    ASSERT_TRUE(inner->addGroupItem(deep, false, -1));
+    ASSERT_TRUE(outer->addGroupItem(inner, false, -1));
+    ASSERT_TRUE(outer->addGroupItem(item, false, -1));
+    LoggingInput::make(holder.set, L"Last");
+
+    std::vector<Kv::CommandInputBase*> inputs{nullptr};
+    holder.set->inputs(inputs);
+    EXPECT_EQ(keysOf(inputs),
+              (std::vector<std::wstring>{L"null", L"First", L"Outer", L"Inner", L"Deep", L"Item", L"Last"}));
+    EXPECT_EQ(holder.set->getInputCount(), 3);
+
+    EXPECT_EQ(holder.set->getInputMatchingKey(L"dEEP", true), deep);
+    EXPECT_EQ(holder.set->getInputMatchingKey(L"missing", false), nullptr);
+
+    // Removing the item two groups deep leaves both groups otherwise as they were.
+    holder.set->remove(deep);
+    EXPECT_EQ(deep->commandInputGroup(), nullptr);
+    EXPECT_EQ(inner->numberOfGroupItems(), 0);
+    EXPECT_EQ(outer->numberOfGroupItems(), 2);
+    deep->destroy();
+}
+
+TEST(CommandInputSetTest, AnInvalidEnabledItemOfADisabledGroupMakesTheSetInvalid)
+{
+    SetHolder holder;
+    TestGroup* group = TestGroup::make(holder.set, L"Group");
+    LoggingInput* item = LoggingInput::make(holder.set, L"Item");
+    group->addGroupItem(item, false, -1);
+    holder.set->begin();
+    EXPECT_TRUE(holder.set->valid());
+
+    group->disable();
+    item->validity = false;
+    item->validate();
+    EXPECT_FALSE(holder.set->valid());
+    item->disable();
+    EXPECT_TRUE(holder.set->valid());
+}
+
+TEST(CommandInputSetTest, DestroyingTheSetDestroysGroupsAndItemsOnce)
+{
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    TestGroup* group = TestGroup::make(set, L"Group");
+    group->addGroupItem(LoggingInput::make(set, L"Item"), false, -1);
+    LoggingInput::make(set, L"Other");
+    EventLog events;
+    set->destroy();
+    EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "preDelete"), 3);
+}
+
+TEST(CommandInputSetTest, AMovingNestedGroupKeepsItsItems)
+{
+    SetHolder holder;
+    TestGroup* outer = TestGroup::make(holder.set, L"Outer");
+    TestGroup* inner = TestGroup::make(holder.set, L"Inner");
+    LoggingInput* item = LoggingInput::make(holder.set, L"Item");
+    inner->addGroupItem(item, false, -1);
+    outer->addGroupItem(inner, false, -1);
+
+    ASSERT_TRUE(outer->removeGroupItem(inner, false, true));
+    EXPECT_EQ(inner->numberOfGroupItems(), 1);
+    EXPECT_EQ(item->commandInputGroup(), inner);
+    inner->destroy();
+}

@@ -1,0 +1,46 @@
+#include "InputTestSupport.h"
+
+#include "Inputs/CommandInputUIData.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvTest;
+
+TEST(CommandInputUIDataTest, QueriesAnswerTheirDefaultsWithoutCompanions)
+{
+    SetHolder holder;
+    auto uiData = Kv::CommandInputUIData::make(LoggingInput::make(holder.set, L"A"));
+    EXPECT_EQ(uiData->presentationStyle(), Kv::CommandInputUIData::eDefaultPresentation);
+    EXPECT_FALSE(uiData->focus());
+    int a = 1, b = 2, c = 3, d = 4;
+    uiData->forcedBackgroundColor({}, a, b, c, d);
+    EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(CommandInputUIDataTest, APackedColourArrivesMostSignificantByteFirst)
+{
+    SetHolder holder;
+    auto uiData = Kv::CommandInputUIData::make(LoggingInput::make(holder.set, L"A"));
+    std::vector<int> received;
+    uiData->forcedTextColorNotification->subscribe(&received, [&](Kv::CommandInputUIData::ColorChange change) {
+        received = {std::get<1>(change), std::get<2>(change), std::get<3>(change), std::get<4>(change)};
+    });
+    uiData->addForcedTextColor({}, 0xFF8001A0u);
+    EXPECT_EQ(received, (std::vector<int>{255, 128, 1, 160}));
+}
+
+TEST(CommandInputUIDataTest, TabOrderIgnoresNegativeAndEqualValuesButStyleAlwaysNotifies)
+{
+    SetHolder holder;
+    auto uiData = Kv::CommandInputUIData::make(LoggingInput::make(holder.set, L"A"));
+    int tabNotes = 0, styleNotes = 0;
+    uiData->tabOrderNotification()->subscribe(&tabNotes, [&](int) { ++tabNotes; });
+    uiData->presentationStyleNotification()->subscribe(&styleNotes, [&](auto) { ++styleNotes; });
+    uiData->tabOrder(-1);
+    uiData->tabOrder(3);
+    uiData->tabOrder(3);
+    uiData->presentationStyle(Kv::CommandInputUIData::eDefaultPresentation);
+    EXPECT_EQ(tabNotes, 1);
+    EXPECT_EQ(uiData->tabOrder(), 3);
+    EXPECT_EQ(styleNotes, 1);
+}

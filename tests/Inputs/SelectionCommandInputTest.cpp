@@ -1,0 +1,536 @@
+// The selection input inside a running interactive command: picks recorded from the session,
+// admission and limits, activation, the selection text, the user's clear, step caches, transcript
+// lines, the JSON description and the diagnostic text.
+
+#include "CommandFramework/InteractiveFixture.h"
+#include "InputTestSupport.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Text/Transcript.h"
+#include "Geometry/TypesText.h"
+#include "Inputs/JSON/JSONToInputFactory.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Model/Selections/WorkGeometrySelectionFilters.h"
+#include "Selections/CompositeSelectionFilter.h"
+#include "Selections/SelectionState.h"
+
+using namespace InteractiveFixture;
+
+namespace {
+
+/// An extrusion with a profile and an optional second selection input.
+class Picker : public Extrude {
+public:
+    Picker(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        Kv::CommandInputSet* set = commandInputSet();
+        profile = Kv::SelectionCommandInput::make(set, 1, KvTest::makeInfo(L"Profile"));
+        edges = Kv::SelectionCommandInput::make(set, 2, KvTest::makeInfo(L"Edges"));
+    }
+
+    Kv::SelectionCommandInput* profile = nullptr;
+    Kv::SelectionCommandInput* edges = nullptr;
+};
+
+class SelectionCommandInputTest : public InteractiveTest {
+protected:
+    Picker* start()
+    {
+        Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+        EXPECT_TRUE(run(L"PickCommand").isOk());
+        runTasks();
+        return *made;
+    }
+
+    Kr::StrongRef<Kr::Selection> pick(const char* type = "Face")
+    {
+        Kr::Entity* entity = document->activeAsset()->createEntity(Kr::EntityMetaType::find(type)).get();
+        return Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(entity)));
+    }
+
+    Kr::SelectionSet& sessionSet() const { return *session->selectionManager()->selectionSet(); }
+
+    static std::size_t held(const Kv::SelectionCommandInput* input) { return input->value().size(); }
+};
+
+/// Answers the input's query events with fixed verdicts and counts them.
+struct QueryListener : KvTest::EventLog {
+    bool permitSelect = true;
+    bool permitUnselect = true;
+    int selectQueries = 0;
+    int unselectQueries = 0;
+
+    QueryListener()
+    {
+        onEvent = [this](Kv::CommandInputEvent* event) {
+            if (auto* query = Kr::queryInterface<Kv::SelectionInputQuerySelectPermittedEvent>(event)) {
+                ++selectQueries;
+                query->permitted(permitSelect);
+            } else if (auto* unselect = Kr::queryInterface<Kv::SelectionInputQueryUnSelectPermittedEvent>(event)) {
+                ++unselectQueries;
+                unselect->permitted(permitUnselect);
+            }
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(SelectionCommandInputTest, APickInTheSessionBecomesTheActiveInputsValueAndASecondPickReplacesASingleOne)
+{
+    Picker* command = start();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->profile->active());
+    EXPECT_FALSE(command->edges->active()) << "only the active input takes picks";
+    command->profile->requiredMaximumQuantity(true, 1);
+
+    const auto first = pick();
+    sessionSet().add(first);
+    EXPECT_EQ(held(command->profile), 1u);
+    EXPECT_EQ(held(command->edges), 0u);
+
+    const auto second = pick();
+    sessionSet().add(second);
+    ASSERT_EQ(held(command->profile), 1u);
+    EXPECT_TRUE(command->profile->containsSelection(second));
+    EXPECT_FALSE(sessionSet().contains(first)) << "the replaced pick leaves the session too";
+    EXPECT_TRUE(command->profile->valid());
+
+    sessionSet().remove(second, true);
+    EXPECT_FALSE(command->profile->hasAnySelections());
+
+    // While an input of the command is filled from the selection made before it, no input records.
+    command->edges->preselectionInProgress(true);
+    sessionSet().add(pick());
+    command->edges->preselectionInProgress(false);
+    EXPECT_FALSE(command->profile->hasAnySelections());
+}
+
+TEST_F(SelectionCommandInputTest, AdmissionCountsTheCallsOwnCandidatesAndAsksTheCommandOnlyWhenToldTo)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    QueryListener listener;
+    profile->requiredMaximumQuantity(true, 2);
+
+    profile->addSelections({pick(), pick(), pick()});
+    EXPECT_EQ(held(profile), 2u) << "the third candidate meets the two already accepted";
+    EXPECT_EQ(sessionSet().size(), 2u);
+    EXPECT_EQ(listener.selectQueries, 0);
+
+    // A pick of a held selection is an unselect: the maximum does not apply and nothing grows.
+    profile->addSelections({profile->value().selections().front()});
+    EXPECT_EQ(listener.unselectQueries, 1);
+    EXPECT_EQ(held(profile), 2u);
+
+    profile->requiredMaximumQuantity(false, 0);
+    profile->needCommandLevelFiltering(true);
+    listener.permitSelect = false;
+    profile->addSelections({pick()});
+    EXPECT_EQ(listener.selectQueries, 1);
+    EXPECT_EQ(held(profile), 2u) << "the command vetoed the pick";
+
+    profile->addSelections({nullptr});
+    EXPECT_EQ(held(profile), 2u);
+}
+
+TEST_F(SelectionCommandInputTest, ASingleSelectionInputAcceptsAReplacingPickWhileHoldingOne)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->requiredMaximumQuantity(true, 1);
+    profile->addSelections({pick()});
+
+    struct Case {
+        std::uint32_t flags;
+        std::size_t accepted;
+        bool admitted;
+    };
+    using Ctx = Kr::SelectionFilterContext;
+    const Case cases[] = {
+        {Ctx::eProgrammatic, 0, false},
+        {Ctx::eReplacing, 0, true},
+        {Ctx::eUserPick | Ctx::eCheckOnly, 0, true},
+        {Ctx::eReplacing, 1, false},
+    };
+    for (const Case& c : cases) {
+        Ctx context(c.flags);
+        for (std::size_t i = 0; i < c.accepted; ++i)
+            context.addAcceptedSelection(pick());
+        const auto candidate = pick();
+        Kr::SecondaryFilteringQueryEvent query(profile->requiredFilter(), &context, candidate, candidate);
+        Kr::SelectionFilterEventSource::get().fireSelectionFilterEvent(&query);
+        EXPECT_EQ(query.permitted(), c.admitted) << "flags " << c.flags << ", accepted " << c.accepted;
+    }
+}
+
+TEST_F(SelectionCommandInputTest, ParentsAndChildrenOfHeldSelectionsAreRefusedWhenAsked)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->preventParentAndChildSelection(true);
+    Kr::Entity* body = document->activeAsset()->createEntity(Kr::EntityMetaType::find("Body")).get();
+    Kr::Entity* face = document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face"), body).get();
+    const Kr::StrongRef<Kr::Selection> bodyPick(Kr::LogicalSelection::make(Kr::ObjectPath::make(body)));
+    const Kr::StrongRef<Kr::Selection> facePick(Kr::LogicalSelection::make(Kr::ObjectPath::make(face)));
+
+    profile->addSelections({bodyPick});
+    profile->addSelections({facePick});
+    EXPECT_EQ(held(profile), 1u) << "a face of a held body";
+
+    profile->clearSelections();
+    profile->addSelections({facePick});
+    profile->addSelections({bodyPick});
+    EXPECT_EQ(held(profile), 1u) << "the body of a held face";
+}
+
+TEST_F(SelectionCommandInputTest, RemovingWhatTheSessionKeepsLeavesTheValueAndFiresNoChange)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    const auto face = pick();
+    profile->addSelections({face});
+
+    struct Refuser : Kv::SelectionEventSite {
+        void selectionUnselectPermitted(Kv::SelectionPermittedQueryEvent* event) override { event->permitted(false); }
+    } refuser;
+    Kv::SelectionEventSource::get().subscribe(&refuser, session->selectionManager());
+    KvTest::EventLog log(profile);
+    profile->removeSelections({face});
+    Kv::SelectionEventSource::get().unsubscribe(&refuser);
+
+    EXPECT_TRUE(profile->containsSelection(face));
+    EXPECT_TRUE(sessionSet().contains(face));
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "value2"), 0);
+
+    // A disabled input's clear asks no permission.
+    Kv::SelectionEventSource::get().subscribe(&refuser, session->selectionManager());
+    profile->disable();
+    profile->clearSelections();
+    Kv::SelectionEventSource::get().unsubscribe(&refuser);
+    EXPECT_FALSE(profile->hasAnySelections());
+    EXPECT_FALSE(sessionSet().contains(face));
+}
+
+TEST_F(SelectionCommandInputTest, EnablingAnotherInputDeactivatesThisOneByItsDisableBehaviour)
+{
+    Picker* command = start();
+    const auto face = pick();
+    command->profile->addSelections({face});
+
+    command->edges->enable();
+    EXPECT_TRUE(command->edges->active());
+    EXPECT_FALSE(command->profile->active());
+    EXPECT_TRUE(sessionSet().contains(face)) << "the default behaviour keeps them in the session";
+    sessionSet().add(pick());
+    EXPECT_EQ(held(command->profile), 1u) << "an inactive input hears no picks";
+    EXPECT_EQ(held(command->edges), 1u);
+
+    command->edges->disableBehavior(Kv::DisableRemoveSelectionsFromSession);
+    const auto edgePick = command->edges->value().selections().front();
+    command->profile->enable();
+    EXPECT_FALSE(sessionSet().contains(edgePick));
+    EXPECT_EQ(held(command->edges), 1u) << "the value stays";
+    EXPECT_FALSE(command->edges->replacesCurrentSelection());
+}
+
+TEST_F(SelectionCommandInputTest, TheSelectionTextCountsOrSummarisesByType)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->selectionCommandInputText(L"Pick a profile");
+    EXPECT_EQ(profile->selectionCIText(), L"Pick a profile");
+
+    profile->addSelections({pick(), pick(), pick("Edge")});
+    EXPECT_EQ(profile->selectionCIText(), L"3 selected");
+
+    profile->enableSelectionContext(Kv::SelectionContextByType, nullptr);
+    profile->updateSelectionCommandInputText();
+    EXPECT_EQ(profile->selectionCIText(), L"1 Edge, 2 Faces");
+
+    int notices = 0;
+    profile->selectionCITextNotification()->subscribe(&notices, [&](const std::wstring&) { ++notices; });
+    profile->setSelectionCIText(L"1 Edge, 2 Faces");
+    EXPECT_EQ(notices, 0);
+
+    profile->disableSelectionContext();
+    profile->addSelections({pick()});
+    EXPECT_EQ(profile->selectionCIText(), L"1 Edge, 2 Faces") << "frozen";
+    profile->selectionCITextNotification()->unsubscribe(&notices);
+}
+
+TEST_F(SelectionCommandInputTest, TheUsersClearAnnouncesEachSelectionThenEmptiesTheInput)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->addSelections({pick(), pick()});
+
+    std::vector<bool> clearing;
+    KvTest::EventLog log(profile);
+    log.onEvent = [&](Kv::CommandInputEvent* event) {
+        if (auto* change = Kr::queryInterface<Kv::SelectionInputPreChangeEvent>(event)) {
+            EXPECT_EQ(change->eventContext(), Kv::SelectionInputPreChangeEvent::Removed);
+            EXPECT_EQ(held(profile), 2u) << "announced before the value empties";
+            clearing.push_back(change->clearingInput());
+        }
+    };
+    profile->readOnly(true);
+    profile->onClearSelectionInput();
+    EXPECT_EQ(held(profile), 2u) << "a read-only input is not cleared";
+
+    profile->readOnly(false);
+    profile->onClearSelectionInput();
+    EXPECT_EQ(clearing, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(profile->hasAnySelections());
+    EXPECT_TRUE(sessionSet().empty());
+}
+
+TEST_F(SelectionCommandInputTest, RestoringAStepCacheBringsBackItsSelectionsInValueAndSession)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    const auto first = pick();
+    profile->addSelections({first});
+    auto caches = profile->cacheStep(Kr::ITransactionStepCacher::eStepBegin);
+    ASSERT_EQ(caches.size(), 1u);
+
+    const auto second = pick();
+    profile->addSelections({second});
+    profile->restoreCache(caches.front());
+    EXPECT_TRUE(profile->containsSelection(first));
+    EXPECT_FALSE(profile->containsSelection(second));
+    EXPECT_FALSE(sessionSet().contains(second));
+
+    // A disabled input takes nothing back.
+    profile->removeSelections({first});
+    profile->disable();
+    profile->restoreCache(caches.front());
+    EXPECT_FALSE(profile->hasAnySelections());
+}
+
+TEST_F(SelectionCommandInputTest, ACacheForgetsSelectionsOfAnEntityDeletedOutsideATransaction)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    const auto face = pick();
+    profile->addSelections({face, pick()});
+    auto caches = profile->cacheStep(Kr::ITransactionStepCacher::eStepBegin);
+    auto* cache = dynamic_cast<Kv::SelectionInputCommandStepCache*>(caches.front().get());
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->records().size(), 2u);
+
+    Kr::StrongRef<Kr::Entity> entity(
+        static_cast<Kr::Entity*>(static_cast<Kr::LogicalSelection*>(face.get())->logicalPath().leaf()));
+    cache->onObservedEntityPreDeletion(entity, static_cast<Kr::DataChange::ETransact>(4));
+    EXPECT_EQ(cache->records().size(), 2u) << "a transacted deletion may be undone";
+    cache->onObservedEntityPreDeletion(entity, static_cast<Kr::DataChange::ETransact>(0));
+    EXPECT_EQ(cache->records().size(), 1u);
+}
+
+TEST_F(SelectionCommandInputTest, TheTranscriptWritesEveryHeldSelectionOrOnlyTheChange)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    Kr::TranscriptMgr::get().startRecording();
+    const auto first = pick();
+    const auto second = pick();
+    profile->addSelections({first});
+    profile->addSelections({second});
+    const auto path = [](const Kr::StrongRef<Kr::Selection>& s) {
+        return Kv::getONKString(Kr::StrongRef<Kr::LogicalSelection>(static_cast<Kr::LogicalSelection*>(s.get())));
+    };
+    std::vector<std::wstring> lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), L"Commands.SetSelections Profile " + path(first) + L" " + path(second));
+
+    // The pass form writes only what the session changed, never the input's own changes.
+    Kr::TranscriptMgr::get().clearLines();
+    profile->transcriptImplicitSelectionChange(false);
+    profile->addSelections({pick()});
+    EXPECT_TRUE(Kr::TranscriptMgr::get().lines().empty());
+    const auto third = pick();
+    sessionSet().add(third);
+    lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.back(), L"Commands.PassObjectToSelectionInput Profile " + path(third));
+
+    Kr::TranscriptMgr::get().clearLines();
+    sessionSet().remove(first, true);
+    lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.back(), L"Commands.PassObjectToSelectionInput Profile " + path(first));
+
+    // A delegate that handles a selection with an empty text leaves it out.
+    Kr::TranscriptMgr::get().clearLines();
+    profile->transcriptImplicitSelectionChange(true);
+    KvTest::EventLog log(profile);
+    log.onEvent = [](Kv::CommandInputEvent* event) {
+        if (auto* delegate = Kr::queryInterface<Kv::SelectionInputTranscriptEntryDelegateEvent>(event))
+            delegate->handled(true);
+    };
+    profile->addSelections({pick()});
+    lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.back(), L"Commands.SetSelections Profile");
+    Kr::TranscriptMgr::get().stopRecording();
+}
+
+TEST_F(SelectionCommandInputTest, APreselectionLineUsesTheNominalPointWhenThePickCarriesOne)
+{
+    Picker* command = start();
+    const auto face = pick();
+    auto* logical = static_cast<Kr::LogicalSelection*>(face.get());
+    logical->setHitPoint(Kr::HitInfoKind::Picked, {1, 2, 3});
+    std::wstring entry;
+    command->profile->createPreSelectionTranscriptEntry(entry, face, true);
+    EXPECT_NE(entry.find(L"Commands.PreSelection Profile "), std::wstring::npos);
+    EXPECT_NE(entry.find(Kr::Types::Point3dToString({1, 2, 3})), std::wstring::npos);
+
+    logical->setHitPoint(Kr::HitInfoKind::Nominal, {4, 5, 6});
+    command->profile->createPreSelectionTranscriptEntry(entry, face, false);
+    EXPECT_NE(entry.find(L"Commands.PreUnSelection Profile "), std::wstring::npos);
+    EXPECT_NE(entry.find(Kr::Types::Point3dToString({4, 5, 6})), std::wstring::npos);
+}
+
+TEST_F(SelectionCommandInputTest, TheJSONValueAndDescriptionAndDiagnosticText)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->requiredMaximumQuantity(true, 1);
+    profile->addSelections({pick()});
+    profile->value(Kr::SelectionSet(Kr::SelectionList{profile->value().selections().front(), pick()}));
+    const std::wstring text = profile->toString();
+    EXPECT_NE(text.find(L"+ selections (minimum none, maximum 1, current "), std::wstring::npos) << Kr::toUtf8(text);
+
+    Kr::JSONNode node;
+    profile->storeValue(node);
+    ASSERT_TRUE(node["Profile"].isArray());
+    EXPECT_EQ(node["Profile"].size(), profile->value().size());
+
+    Kr::JSONNode description(R"({"type": "select", "min": 2, "filters": []})");
+    auto* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(description, command->commandInputSet(), 9,
+                                                                   KvTest::makeInfo(L"Json"), nullptr);
+    auto* input = dynamic_cast<Kv::SelectionCommandInput*>(made);
+    ASSERT_NE(input, nullptr);
+    std::uint32_t count = 0;
+    EXPECT_TRUE(input->requiredMinimumQuantity(count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(input->requiredMaximumQuantity(count));
+    EXPECT_TRUE(input->needCommandLevelFiltering());
+    EXPECT_TRUE(input->requiredFilter()->selectionFilters().empty());
+    EXPECT_FALSE(input->inputComplete());
+}
+
+TEST_F(SelectionCommandInputTest, AnInputDestroyedBeforeItsEndLeavesNeitherFilterNorTaskBehind)
+{
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    ASSERT_TRUE(run(L"PickCommand").isOk());
+    Picker* command = *made;
+    ASSERT_NE(Kv::RevalidateSelectionStateTask::pending(), nullptr);
+    Kv::SelectionCommandInput* other =
+        Kv::RevalidateSelectionStateTask::pending()->input() == command->edges ? command->profile : command->edges;
+    Kv::RevalidateSelectionStateTask::pending()->input()->destroyAdHoc();
+    ASSERT_NE(Kv::RevalidateSelectionStateTask::pending(), nullptr);
+    EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending()->input(), other);
+    runTasks();
+    EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending(), nullptr);
+    sessionSet().add(pick());
+    EXPECT_EQ(held(other), 1u);
+
+    // Once its filter is installed, a dying input takes it out of the command's filter, which
+    // then goes on judging picks without it.
+    Kv::SelectionState* state = session->selectionManager()->selectionState();
+    ASSERT_NE(state, nullptr);
+    other->destroyAdHoc();
+    const auto candidate = pick();
+    state->effectiveFilter()->filter(candidate);
+    state->activeFilter()->filter(candidate);
+}
+
+namespace {
+
+/// A selection that, once invalid, is promoted to the one it is given.
+class PromotingSelection final : public Kr::LogicalSelection {
+public:
+    PromotingSelection(const Kr::ObjectPath& path, Kr::StrongRef<Kr::Selection> promotion)
+        : Kr::LogicalSelection(path)
+        , m_promotion(std::move(promotion))
+    {
+    }
+    void getResilientSelections(Kr::SelectionList& out) const override { out.push_back(m_promotion); }
+
+private:
+    Kr::StrongRef<Kr::Selection> m_promotion;
+};
+
+} // namespace
+
+TEST_F(SelectionCommandInputTest, PromotionReplacesOnlyTheSelectionsThatWerePromoted)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    Kr::Entity* face = document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get();
+    const auto promotion = pick();
+    const Kr::StrongRef<Kr::Selection> promoted(
+        Kr::makeStrong<PromotingSelection>(Kr::ObjectPath::make(face), promotion));
+    const auto kept = pick();
+    profile->addSelections({promoted, kept});
+    ASSERT_EQ(held(profile), 2u);
+
+    promoted->markValid(false);
+    profile->promoteResilentSelections();
+    EXPECT_FALSE(profile->containsSelection(promoted));
+    EXPECT_TRUE(profile->containsSelection(kept)) << "a later selection without promotions stays";
+    EXPECT_TRUE(profile->containsSelection(promotion));
+    EXPECT_TRUE(sessionSet().contains(promotion));
+}
+
+TEST_F(SelectionCommandInputTest, TheInputAnswersAsAStepCacherAndAJSONWriterAndKnowsWorkGeometry)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    EXPECT_NE(Kr::queryInterface<Kr::ITransactionStepCacher>(static_cast<Kv::CommandInputBase*>(profile)), nullptr);
+    EXPECT_TRUE(profile->isSameOrDerivedFrom(Kv::IInputToJSON::interfaceId()));
+    EXPECT_TRUE(profile->isSameOrDerivedFrom(Kv::CommandInputBase::interfaceId()));
+
+    EXPECT_FALSE(profile->hasWorkGeometryFilter());
+    profile->requiredFilter()->add(Kr::Geometry::WorkAxisSelectionFilter::get());
+    EXPECT_TRUE(profile->hasWorkGeometryFilter());
+    profile->requiredFilter(Kv::AnySelectionFilter::get());
+    EXPECT_FALSE(profile->hasWorkGeometryFilter());
+}
+
+TEST_F(SelectionCommandInputTest, HighlightsOfTheActiveInputAreAnnouncedAndTranscribedWhenAsked)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->transcriptPreSelection(true);
+    std::vector<int> contexts;
+    KvTest::EventLog log(profile);
+    log.onEvent = [&](Kv::CommandInputEvent* event) {
+        if (auto* preselection = Kr::queryInterface<Kv::SelectionInputPreselectionEvent>(event))
+            contexts.push_back(preselection->eventContext());
+    };
+    Kr::TranscriptMgr::get().startRecording();
+
+    const auto face = pick();
+    Kv::SelectionEvent before(session->selectionManager(), face);
+    before.setTiming(Kr::Event::Before);
+    Kv::SelectionEvent after(session->selectionManager(), face);
+    after.setTiming(Kr::Event::After);
+    Kv::SelectionEventSite* site = profile;
+    site->selectionHighlighted(&before);
+    EXPECT_TRUE(contexts.empty()) << "a notice before the change is ignored";
+    site->selectionHighlighted(&after);
+    site->selectionUnhighlighted(&after);
+
+    EXPECT_EQ(contexts, (std::vector<int>{0, 1}));
+    const auto lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(L"Commands.PreSelection Profile ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind(L"Commands.PreUnSelection Profile ", 0), 0u);
+    Kr::TranscriptMgr::get().stopRecording();
+}

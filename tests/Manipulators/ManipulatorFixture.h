@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/ManipulatorEvents.h"
+#include "Support/ManipulatorGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace KvTest {
+
+/// The smallest linear kind: it counts its change hooks and can run a callback from inside one.
+class TestLinearManipulator : public Kv::LinearManipulator {
+public:
+    static TestLinearManipulator* make(Kv::InteractiveCommandBase* command = nullptr)
+    {
+        auto* manipulator = new TestLinearManipulator(command);
+        manipulator->postCreation();
+        return manipulator;
+    }
+    static TestLinearManipulator* make(Kv::Manipulator* parent)
+    {
+        auto* manipulator = new TestLinearManipulator(parent);
+        manipulator->postCreation();
+        return manipulator;
+    }
+
+    int onChangedCalls = 0;
+    std::function<void()> whileChanging;
+    int fetchedRecords = 0;
+
+protected:
+    explicit TestLinearManipulator(Kv::InteractiveCommandBase* command)
+        : Kv::LinearManipulator(command, 0, 0)
+    {
+    }
+    explicit TestLinearManipulator(Kv::Manipulator* parent)
+        : Kv::LinearManipulator(parent, 0, 0)
+    {
+    }
+
+    void onChanged() override
+    {
+        ++onChangedCalls;
+        if (whileChanging)
+            whileChanging();
+    }
+    void onFetchedPlacementData(Kv::ManipulatorPlacementData* record) override
+    {
+        ++fetchedRecords;
+        Kv::LinearManipulator::onFetchedPlacementData(record);
+    }
+};
+
+/// Owns a handle the way a command does.
+struct ManipulatorDeleter {
+    void operator()(Kv::Manipulator* manipulator) const { manipulator->destroy(); }
+};
+template <class T>
+using ManipulatorPtr = std::unique_ptr<T, ManipulatorDeleter>;
+
+/// Keeps a copy of what each handle event carried.
+class EventRecorder : public Kv::ManipulatorEventSite {
+public:
+    struct Seen {
+        Kv::Manipulator* manipulator = nullptr;
+        int changeContext = 0;
+        int state = -1;
+        bool on = false;
+        bool placementQuery = false;
+    };
+    std::vector<Seen> seen;
+    std::function<void(Kv::ManipulatorEvent*)> reaction;
+
+    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
+    {
+        Seen entry;
+        entry.manipulator = event ? event->manipulator() : nullptr;
+        if (event) {
+            if (const auto* change = event->query<Kv::ManipulatorChangeEvent>())
+                entry.changeContext = change->context();
+            if (const auto* state = event->query<Kv::ManipulatorStateChangeEvent>()) {
+                entry.state = state->state();
+                entry.on = state->on();
+            }
+            entry.placementQuery = event->query<Kv::ManipulatorPlacementQueryEvent>() != nullptr;
+        }
+        seen.push_back(entry);
+        if (reaction)
+            reaction(event);
+    }
+
+    std::vector<int> changeContexts() const
+    {
+        std::vector<int> contexts;
+        for (const auto& entry : seen)
+            if (entry.changeContext)
+                contexts.push_back(entry.changeContext);
+        return contexts;
+    }
+};
+
+} // namespace KvTest

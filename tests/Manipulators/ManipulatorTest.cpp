@@ -1,0 +1,246 @@
+#include "ManipulatorFixture.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Manipulators/ManipulatorPlacementData.h"
+#include "Support/TestEnvironment.h"
+
+#include <stdexcept>
+
+using namespace KvTest;
+
+namespace {
+
+class ManipulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { Kv::ManipulatorEventSource::get().subscribe(&recorder); }
+    void TearDown() override { Kv::ManipulatorEventSource::get().unsubscribe(&recorder); }
+
+    EventRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(ManipulatorTest, EachNewStateWordFiresOneEventThatReportsTheLastChangedOfBitsOneTwoAndFour)
+{
+    struct Case {
+        std::uint64_t before;
+        std::uint64_t after;
+        int state;
+        bool on;
+    };
+    const Case cases[] = {
+        {0, 8, 0, false},                                                       // only the active bit: state none
+        {0, 1, 1, true},  {0, 4, 3, true},   {0, 6, 2, true}, {1, 2, 1, false}, // the removed bit is judged last
+        {4, 0, 3, false}, {0, 16, 0, false},
+    };
+    for (const auto& c : cases) {
+        ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+        handle->states(c.before);
+        recorder.seen.clear();
+        handle->states(c.after);
+        handle->states(0); // leave no active handle behind
+        ASSERT_GE(recorder.seen.size(), 1u);
+        EXPECT_EQ(recorder.seen[0].state, c.state) << c.before << " -> " << c.after;
+        EXPECT_EQ(recorder.seen[0].on, c.on) << c.before << " -> " << c.after;
+    }
+}
+
+TEST_F(ManipulatorTest, TheActiveHandleIsTheOneWithTheActiveBitAndOnlyItClearsItWhenDestroyed)
+{
+    ManipulatorPtr<TestLinearManipulator> first(TestLinearManipulator::make());
+    ManipulatorPtr<TestLinearManipulator> second(TestLinearManipulator::make());
+
+    first->states(Kv::Manipulator::activeStateBit);
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), first.get());
+    EXPECT_TRUE(first->isActiveManipulator());
+
+    expectBugAlerts();
+    second->states(Kv::Manipulator::activeStateBit);
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), second.get()) << "the second takes over";
+    EXPECT_TRUE(first->isActiveManipulator()) << "the first keeps its bit";
+
+    first.reset();
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), second.get())
+        << "a handle that lost the title must not clear its successor";
+
+    second.reset();
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr);
+}
+
+TEST_F(ManipulatorTest, ActivationOnlyTellsTheCompanions)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    std::vector<bool> told;
+    int key = 0;
+    handle->m_activeNotification->subscribe(&key, [&](bool on) { told.push_back(on); });
+
+    handle->activateManipulator();
+    handle->deactivateManipulator();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(handle->states(), 0u);
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr);
+}
+
+TEST_F(ManipulatorTest, ADragFiresBeginChangedAndEndAndDropsChangesReportedFromInsideIt)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    recorder.reaction = [&](Kv::ManipulatorEvent*) { handle->changed(true); };
+
+    handle->beginChanges();
+    handle->distance(2.5);
+    handle->endChanges();
+
+    EXPECT_EQ(recorder.changeContexts(), (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(handle->onChangedCalls, 1) << "changes fired back by a site are dropped";
+    EXPECT_DOUBLE_EQ(handle->distance(), 2.5);
+    EXPECT_FALSE(handle->changing());
+}
+
+TEST_F(ManipulatorTest, ChangedWithoutFiringNotifiesTheCompanionsButNoSite)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    int notified = 0;
+    int key = 0;
+    handle->m_changedNotification->subscribe(&key, [&](bool) { ++notified; });
+
+    handle->changed(false);
+    EXPECT_EQ(handle->onChangedCalls, 1);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(recorder.changeContexts().empty());
+}
+
+TEST_F(ManipulatorTest, ADistanceSetWhileChangingIsOnlyStored)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    handle->whileChanging = [&] {
+        if (handle->distance() > 10)
+            handle->distance(10); // a clamp from inside the hook
+    };
+    handle->distance(12);
+
+    EXPECT_DOUBLE_EQ(handle->distance(), 10);
+    EXPECT_EQ(handle->onChangedCalls, 1);
+    EXPECT_EQ(recorder.changeContexts(), (std::vector<int>{4}));
+}
+
+TEST_F(ManipulatorTest, WithoutGraphicsHidingDoesNothingAndShowingAsksEveryTime)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    int requests = 0;
+    int key = 0;
+    handle->m_visibilityNotification->subscribe(&key, [&](Kv::Manipulator::structVisiblity) { ++requests; });
+
+    handle->visible(false, true);
+    EXPECT_EQ(requests, 0);
+    handle->visible(true, true);
+    handle->preview(true);
+    EXPECT_EQ(requests, 2);
+    EXPECT_FALSE(handle->visible());
+}
+
+TEST_F(ManipulatorTest, TheGraphicsCompanionAnswersVisibilityAndActivatesTheHandle)
+{
+    installManipulatorGraphics();
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    auto* graphics = ManipulatorGraphics::of(handle.get());
+    ASSERT_NE(graphics, nullptr);
+
+    handle->visible(true, true);
+    handle->visible(true, true);
+    EXPECT_TRUE(handle->visible());
+    EXPECT_EQ(graphics->visibilityRequests(), 1) << "an unchanged visibility asks nothing";
+
+    handle->activateManipulator();
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), handle.get());
+    handle->deactivateManipulator();
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr);
+}
+
+TEST_F(ManipulatorTest, UsesPreviewNotifiesOnlyAChange)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    std::vector<bool> told;
+    int key = 0;
+    handle->m_usesPreviewNotification->subscribe(&key, [&](bool uses) { told.push_back(uses); });
+
+    handle->usesPreview(false);
+    handle->usesPreview(true);
+    handle->usesPreview(true);
+    EXPECT_EQ(told, (std::vector<bool>{true}));
+}
+
+TEST_F(ManipulatorTest, DestroyingTellsThePreDeleteSubscribers)
+{
+    auto* handle = TestLinearManipulator::make();
+    int told = 0;
+    int key = 0;
+    handle->m_preDeleteNotification->subscribe(&key, [&](bool) { ++told; });
+    handle->destroy();
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(ManipulatorTest, AnUnansweredRequeryChangesNothingAndCapturesNothing)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    Kr::JSONNode node;
+    handle->getPlacementData(node);
+
+    EXPECT_EQ(handle->fetchedRecords, 0);
+    EXPECT_TRUE(node.isNull());
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_TRUE(recorder.seen[0].placementQuery) << "the source hears the query nobody else answered";
+}
+
+TEST_F(ManipulatorTest, ARequeryAnsweredByACompanionSkipsTheSourceAndIsCapturedWithTheHandleKind)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    ManipulatorPtr<TestLinearManipulator> parent(TestLinearManipulator::make());
+    int key = 0;
+    handle->m_placementQueryNotification->subscribe(&key, [&](Kv::ManipulatorPlacementQueryEvent& query) {
+        auto* record = query.getPlacementData()->query<Kv::LinearManipulatorPlacementData>();
+        ASSERT_NE(record, nullptr);
+        record->HUDName = L"Extrude";
+        record->direction = OvGeVector3d(0, 0, 1);
+        record->parentManipulator = parent.get();
+        record->isPlacementDataFetched = true;
+    });
+
+    Kr::JSONNode node;
+    handle->getPlacementData(node);
+
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(handle->fetchedRecords, 1);
+    EXPECT_EQ(handle->parent(), parent.get()) << "the record's parent is adopted";
+    EXPECT_EQ(node["manipType"].asHString(), "Kv::LinearManipulator");
+    EXPECT_EQ(node["HUDName"].asHString(), "Extrude");
+    EXPECT_TRUE(node["isPlacementDataFetched"].asBool());
+}
+
+TEST_F(ManipulatorTest, AThrowingPlacementSubscriberLeavesNoCaptureTargetBehind)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    bool fail = true;
+    int key = 0;
+    handle->m_placementQueryNotification->subscribe(&key, [&](Kv::ManipulatorPlacementQueryEvent& query) {
+        if (fail)
+            throw std::runtime_error("no placement");
+        query.getPlacementData()->isPlacementDataFetched = true;
+    });
+
+    {
+        Kr::JSONNode gone;
+        EXPECT_THROW(handle->getPlacementData(gone), std::runtime_error);
+    }
+    fail = false;
+    handle->requeryPlacementData(); // would write into the dead node if the target were kept
+    EXPECT_EQ(handle->fetchedRecords, 1);
+}
+
+TEST_F(ManipulatorTest, AChildHandleBelongsToItsParentsCommand)
+{
+    ManipulatorPtr<TestLinearManipulator> parent(TestLinearManipulator::make());
+    ManipulatorPtr<TestLinearManipulator> child(
+        TestLinearManipulator::make(static_cast<Kv::Manipulator*>(parent.get())));
+    EXPECT_EQ(child->parent(), parent.get());
+    EXPECT_EQ(child->command(), parent->command());
+}
