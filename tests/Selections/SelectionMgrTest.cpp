@@ -166,6 +166,8 @@ TEST_F(SelectionTest, HighlightChangesReachTheHighlightNotificationsAndEvents)
 
 TEST_F(SelectionTest, OnlyTheUsersOwnPicksAreRecorded)
 {
+    // Picks are written as picks only while selections are not recorded by their object paths.
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
     Recording recording;
     EventLog log(manager);
     const auto picked = newPick();

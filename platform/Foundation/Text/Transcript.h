@@ -47,11 +47,6 @@ public:
     /// Whether key events are recorded as well; off by default.
     bool recordKeyEvent() const { return m_recordKeyEvent.load(); }
     void recordKeyEvent(bool value) { m_recordKeyEvent = value; }
-    /// Whether selections are recorded by the object paths they name rather than by where they
-    /// were picked; off by default.
-    bool selectThroughOnk() const { return m_selectThroughOnk.load(); }
-    void selectThroughOnk(bool value) { m_selectThroughOnk = value; }
-
     /// Whether the replay compares the user-interface alerts with those the script expects, so that
     /// clearing or reading them would spoil the comparison; off by default.
     bool willValidateUIAlerts() const { return m_willValidateUIAlerts.load(); }
@@ -103,7 +98,6 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_recordingNewScript{false};
     std::atomic<bool> m_recordKeyEvent{false};
-    std::atomic<bool> m_selectThroughOnk{false};
     std::atomic<bool> m_willValidateUIAlerts{false};
     std::atomic<bool> m_forceEnableClearAllAlerts{false};
     std::atomic<int> m_replaying{0};
