@@ -1,5 +1,8 @@
 #include "Services/Analytics.h"
 
+#include "Foundation/Data/JSON.h"
+#include "Foundation/OS/OS.h"
+#include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
 #include <boost/uuid/uuid_io.hpp>
@@ -118,4 +121,128 @@ void clearTrackedEvents()
     t.eventsV2.clear();
 }
 
+std::wstring hash_of(const std::wstring& text)
+{
+    // 64-bit FNV-1a over the UTF-8 bytes: fixed constants, so the value never changes between runs.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : toUtf8(text)) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring out(16, L'0');
+    for (int index = 15; index >= 0; --index, hash >>= 4)
+        out[static_cast<std::size_t>(index)] = digits[hash & 0xf];
+    return out;
+}
+
+void AnalyticItemCounts::inc(const std::wstring& name)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_counts[name];
+}
+
+std::uint64_t AnalyticItemCounts::count(const std::wstring& name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_counts.find(name);
+    return found == m_counts.end() ? 0 : found->second;
+}
+
+std::map<std::wstring, std::uint64_t> AnalyticItemCounts::counts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_counts;
+}
+
+void AnalyticItemCounts::toJson(JSONRef& out) const
+{
+    const auto snapshot = counts();
+    out.makeEmptyObject();
+    for (const auto& [name, value] : snapshot)
+        out[toUtf8(name)] = static_cast<uint64_t>(value);
+}
+
+void AnalyticItemCounts::fromJson(const JSONRef& in)
+{
+    if (!in.isObject())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const JSONRef member : in) {
+        uint64_t value = 0;
+        if (member.isInteger() && member.get(value))
+            m_counts[member.wname()] += value;
+    }
+}
+
 } // namespace Kr::Analytics
+
+namespace Kr::Utility {
+
+bool isAppStreamMachine()
+{
+    return !OS::platformGetEnvironmentVariable(std::string_view("KR_APP_STREAM_MACHINE")).empty();
+}
+
+} // namespace Kr::Utility
+
+namespace Kr {
+
+namespace {
+std::atomic<bool> wrapperAbsent{false};
+}
+
+UlvarWrapper* UlvarWrapper::get()
+{
+    static UlvarWrapper wrapper;
+    return wrapperAbsent ? nullptr : &wrapper;
+}
+
+void UlvarWrapper::setAbsent(bool absent)
+{
+    wrapperAbsent = absent;
+}
+
+void UlvarWrapper::trackEvent(const Analytics::Report& report)
+{
+    Analytics::trackEvent(report, false);
+}
+
+void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
+{
+    Analytics::trackEvent(report);
+}
+
+void UlvarWrapper::isOptedIn(std::map<std::wstring, bool>& consent) const
+{
+    std::lock_guard lock(m_mutex);
+    consent = m_consent;
+}
+
+void UlvarWrapper::setOptedIn(const std::map<std::wstring, bool>& consent)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [category, value] : consent)
+        m_consent[category] = value;
+}
+
+std::wstring UlvarWrapper::zephraId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zephraId;
+}
+
+void UlvarWrapper::zephraId(const std::wstring& id)
+{
+    std::lock_guard lock(m_mutex);
+    m_zephraId = id;
+}
+
+void UlvarWrapper::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_zephraId.clear();
+    m_consent.clear();
+}
+
+} // namespace Kr

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <atomic>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,7 +15,8 @@
 
 namespace Kr {
 class Document;
-}
+class JSONRef;
+} // namespace Kr
 
 namespace Kr::Analytics {
 
@@ -149,4 +153,68 @@ KR_PLATFORM_API std::vector<TrackedEvent> trackedEvents();
 KR_PLATFORM_API std::vector<ReportV2> trackedEventsV2();
 KR_PLATFORM_API void clearTrackedEvents();
 
+/// A text's stable hash as 16 lower-case hexadecimal digits: the same in every run and on every
+/// machine, so reports about one document can be joined without naming it.
+KR_PLATFORM_API std::wstring hash_of(const std::wstring& text);
+
+/// Named occurrence counts of one analytics item. Safe from any thread.
+class KR_PLATFORM_API AnalyticItemCounts {
+public:
+    /// Counts one occurrence of NAME.
+    void inc(const std::wstring& name);
+    /// 0 for a name never counted.
+    std::uint64_t count(const std::wstring& name) const;
+    std::map<std::wstring, std::uint64_t> counts() const;
+
+    /// Makes OUT an object with one integer member per name.
+    void toJson(JSONRef& out) const;
+    /// Adds the integer members of an object to the counts; other members are skipped.
+    void fromJson(const JSONRef& in);
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::wstring, std::uint64_t> m_counts;
+};
+
 } // namespace Kr::Analytics
+
+namespace Kr::Utility {
+/// True on an application-streaming machine: when KR_APP_STREAM_MACHINE has a non-empty value.
+KR_PLATFORM_API bool isAppStreamMachine();
+} // namespace Kr::Utility
+
+namespace Kr {
+
+/// The analytics service as this process sees it: a local sink that keeps the reports it was
+/// given, in order, and the user's consent by category. Nothing leaves the machine. A host may
+/// run without it; callers then skip their report silently.
+class KR_PLATFORM_API UlvarWrapper {
+public:
+    /// The wrapper, or null while it is absent.
+    static UlvarWrapper* get();
+    /// Makes the wrapper absent or present again, as a host without the service would run.
+    static void setAbsent(bool absent);
+
+    void trackEvent(const Analytics::Report& report);
+    void trackEvent(const Analytics::ReportV2& report);
+
+    /// Fills CONSENT (emptied first) with the consent of every category set so far.
+    void isOptedIn(std::map<std::wstring, bool>& consent) const;
+    /// Sets the consent of each category named; others keep theirs.
+    void setOptedIn(const std::map<std::wstring, bool>& consent);
+
+    std::wstring zephraId() const;
+    void zephraId(const std::wstring& id);
+
+    /// Forgets the signed-in user: identity and consent.
+    void reset();
+
+private:
+    UlvarWrapper() = default;
+
+    mutable std::mutex m_mutex;
+    std::map<std::wstring, bool> m_consent;
+    std::wstring m_zephraId;
+};
+
+} // namespace Kr

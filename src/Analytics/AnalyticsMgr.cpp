@@ -1,5 +1,7 @@
 #include "Analytics/AnalyticsMgr.h"
 
+#include "Analytics/AnalyticItemCountsMgr.h"
+
 #include "Foundation/Data/JSON.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Tasks/Application.h"
@@ -9,7 +11,9 @@
 
 #include <tbb/concurrent_vector.h>
 
+#include <locale>
 #include <optional>
+#include <sstream>
 
 namespace Kv {
 
@@ -57,25 +61,59 @@ AnalyticsMgr::AnalyticsMgr()
 
 AnalyticsMgr::~AnalyticsMgr() = default;
 
+void AnalyticsMgr::initialize()
+{
+    if (m_initialized)
+        return;
+    AnalyticItemCountsMgr::get()->initialize();
+    m_initialized = true;
+}
+
+void AnalyticsMgr::terminate()
+{
+    if (!m_initialized)
+        return;
+    AnalyticItemCountsMgr::get()->terminate();
+    m_initialized = false;
+}
+
 void AnalyticsMgr::startTracking()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    const std::size_t count = m_pending->entries.size();
-    for (std::size_t index = 0; index < count; ++index) {
-        Pending& entry = m_pending->entries[index];
+    tbb::concurrent_vector<Pending> held;
+    {
+        std::lock_guard lock(m_startMutex);
+        if (m_started)
+            return;
+        m_started = true;
+        held.swap(m_pending->entries);
+    }
+    // Replayed outside the lock: a replayed report may itself be tracked through this manager by
+    // a client, and reports arriving now go on directly.
+    for (Pending& entry : held) {
         if (entry.reportV2)
             track(*entry.reportV2);
         else if (entry.report)
             track(*entry.report, Kr::JSONNode(entry.options));
     }
-    m_pending->entries.clear();
 }
 
-void AnalyticsMgr::hold(Pending entry)
+bool AnalyticsMgr::holdUnlessStarted(Pending&& entry)
 {
+    std::lock_guard lock(m_startMutex);
+    if (m_started)
+        return false;
     m_pending->entries.push_back(std::move(entry));
+    return true;
+}
+
+template <class Report>
+void AnalyticsMgr::tellClients(Report& report)
+{
+    // Clients may unregister while they are told.
+    const std::set<AnalyticsMgrClient*> clients = m_clients;
+    for (AnalyticsMgrClient* client : clients)
+        if (m_clients.count(client))
+            client->onTrack(report);
 }
 
 void AnalyticsMgr::track(Kr::Analytics::Report& report)
@@ -91,25 +129,25 @@ void AnalyticsMgr::trackYorn(Kr::Analytics::Report& report)
 
 void AnalyticsMgr::track(Kr::Analytics::Report& report, const Kr::JSONNode& options)
 {
-    // Clients may unregister while they are told.
-    const std::set<AnalyticsMgrClient*> clients = m_clients;
-    for (AnalyticsMgrClient* client : clients)
-        if (m_clients.count(client))
-            client->onTrack(report);
+    tellClients(report);
     if (!m_allowTracking)
         return;
-    report.addAttribute(L"accessLayer", L"Brisolt");
+    if (Kr::Utility::isAppStreamMachine()) {
+        report.addAttribute(L"morvek", L"true");
+        report.addAttribute(L"accessLayer", L"Morvek");
+    } else {
+        report.addAttribute(L"accessLayer", L"Brisolt");
+    }
     if (!report.reportable)
         return;
-    if (!m_started) {
-        hold({report, std::nullopt, options.stringify(false)});
+    if (holdUnlessStarted({report, std::nullopt, options.stringify(false)})) {
         if (report.commandName == loginCancelled)
             startTracking();
         return;
     }
     complete(report);
-    if (sendsToService(options))
-        Kr::Analytics::trackEvent(report, false);
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get(); wrapper && sendsToService(options))
+        wrapper->trackEvent(report);
 }
 
 void AnalyticsMgr::complete(Kr::Analytics::Report& report)
@@ -123,17 +161,27 @@ void AnalyticsMgr::track(Kr::Analytics::ReportV2& report)
 {
     if (!m_allowTracking || !report.reportable())
         return;
-    if (!m_started) {
-        hold({std::nullopt, report, std::string()});
+    if (holdUnlessStarted({std::nullopt, report, std::string()})) {
         if (report.componentName() == loginCancelled)
             startTracking();
         return;
     }
-    const std::set<AnalyticsMgrClient*> clients = m_clients;
-    for (AnalyticsMgrClient* client : clients)
-        if (m_clients.count(client))
-            client->onTrack(report);
-    Kr::Analytics::trackEvent(report);
+    tellClients(report);
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
+        wrapper->trackEvent(report);
+}
+
+void AnalyticsMgr::reportStartupTime(const std::wstring& componentName, double seconds)
+{
+    Kr::Analytics::ReportV2 report(Kr::Analytics::makeComponentName(componentName));
+    report.componentType(L"Brisolt");
+    report.domainIntent(L"Platform");
+    report.environment(L"Platform");
+    std::wostringstream text;
+    text.imbue(std::locale::classic());
+    text << seconds;
+    report.exitInfo(text.str());
+    track(report);
 }
 
 void AnalyticsMgr::registerClient(AnalyticsMgrClient* client)
@@ -150,6 +198,29 @@ void AnalyticsMgr::unregisterClient(AnalyticsMgrClient* client)
 void AnalyticsMgr::logCommandForFerl(const std::wstring& commandId)
 {
     Kr::FerlWrapper::get().recordCommand(commandId);
+}
+
+AnalyticsMgrDeprecated* AnalyticsMgrDeprecated::get()
+{
+    static AnalyticsMgrDeprecated instance;
+    return &instance;
+}
+
+void AnalyticsMgrDeprecated::report(const std::wstring& name, const std::wstring& value)
+{
+    Kr::Analytics::Report report;
+    report.commandName = name;
+    report.misc = value;
+    AnalyticsMgr::get().track(report);
+}
+
+void AnalyticsMgrDeprecated::report(const std::wstring& name, const std::wstring& value, int eventValue)
+{
+    Kr::Analytics::Report report;
+    report.commandName = name;
+    report.type = value;
+    report.eventValue = eventValue;
+    AnalyticsMgr::get().track(report);
 }
 
 } // namespace Kv
