@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include "Analytics/AnalyticsMgr.h"
 #include "HostCommands.h"
 #include "SampleCommands.h"
 
@@ -112,6 +113,7 @@ Host::Host()
     m_parts = std::make_unique<Parts>();
 
     m_parts->addIn->initialize();
+    Kv::AnalyticsMgr::get().initialize();
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->setVariable("applicationState",
                       QVariant(Pw::QObjectDataCategory::get().addObject(root, &m_parts->applicationState)));
@@ -144,6 +146,7 @@ Host::~Host()
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");
     root->removeItem(&m_parts->applicationState);
+    Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
     m_parts.reset();

@@ -7,6 +7,8 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <chrono>
+#include <iterator>
 #include <mutex>
 
 namespace Kr::Analytics {
@@ -121,6 +123,27 @@ void clearTrackedEvents()
     t.eventsV2.clear();
 }
 
+namespace {
+std::atomic<ITracker*> s_tracker{nullptr};
+}
+
+ITracker::~ITracker() = default;
+
+ITracker* getAnalyticsMgrTracker()
+{
+    return s_tracker.load(std::memory_order_acquire);
+}
+
+void registerAnalyticsMgrTracker(ITracker* tracker)
+{
+    s_tracker.store(tracker, std::memory_order_release);
+}
+
+void unregisterAnalyticsMgrTracker(ITracker* tracker)
+{
+    s_tracker.compare_exchange_strong(tracker, nullptr);
+}
+
 std::wstring hash_of(const std::wstring& text)
 {
     // 64-bit FNV-1a over the UTF-8 bytes: fixed constants, so the value never changes between runs.
@@ -213,17 +236,85 @@ void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
     Analytics::trackEvent(report);
 }
 
-void UlvarWrapper::isOptedIn(std::map<std::wstring, bool>& consent) const
+namespace {
+
+// The categories the dialog offers; only the essential one survives an opt-out.
+const UlvarWrapper::DADialogOption dialogOptions[] = {
+    {"essential", L"Essential", L"Needed for the product to work", true, true, true},
+    {"usage", L"Usage", L"How features are used", true, false, false},
+    {"marketing", L"Marketing", L"Offers that fit how you work", true, false, false},
+};
+
+} // namespace
+
+UlvarWrapper::UlvarWrapper()
+{
+    for (const DADialogOption& option : dialogOptions)
+        m_consent[option.key] = option.required;
+    // A session id unique to this run, so that the service can group its reports.
+    m_sessionId =
+        toUtf8(Analytics::hash_of(std::to_wstring(std::chrono::system_clock::now().time_since_epoch().count())));
+}
+
+void UlvarWrapper::isOptedIn(ConsentMap& consent) const
 {
     std::lock_guard lock(m_mutex);
     consent = m_consent;
 }
 
-void UlvarWrapper::setOptedIn(const std::map<std::wstring, bool>& consent)
+void UlvarWrapper::setOptedIn(const ConsentMap& consent)
 {
     std::lock_guard lock(m_mutex);
     for (const auto& [category, value] : consent)
         m_consent[category] = value;
+}
+
+bool UlvarWrapper::isDADialogShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dialogShown;
+}
+
+void UlvarWrapper::setDADialogShown(bool shown, const ConsentMap& consent)
+{
+    setOptedIn(consent);
+    std::lock_guard lock(m_mutex);
+    m_dialogShown = shown;
+}
+
+bool UlvarWrapper::getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const
+{
+    title = L"Data collection and use";
+    options.assign(std::begin(dialogOptions), std::end(dialogOptions));
+    return true;
+}
+
+bool UlvarWrapper::isEnabled() const
+{
+    return isInitialized();
+}
+
+bool UlvarWrapper::isInitialized() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialized;
+}
+
+bool UlvarWrapper::dapUserOptIn() const
+{
+    std::lock_guard lock(m_mutex);
+    const auto usage = m_consent.find("usage");
+    return usage != m_consent.end() && usage->second;
+}
+
+bool UlvarWrapper::checkForUpdates()
+{
+    return false;
+}
+
+bool UlvarWrapper::syncUserConsent()
+{
+    return true;
 }
 
 std::wstring UlvarWrapper::zephraId() const
@@ -238,11 +329,29 @@ void UlvarWrapper::zephraId(const std::wstring& id)
     m_zephraId = id;
 }
 
+std::string UlvarWrapper::sessionId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessionId;
+}
+
+std::optional<std::wstring> UlvarWrapper::detectMisconfigured() const
+{
+    return std::nullopt;
+}
+
 void UlvarWrapper::reset()
 {
     std::lock_guard lock(m_mutex);
     m_zephraId.clear();
-    m_consent.clear();
+    for (const DADialogOption& option : dialogOptions)
+        m_consent[option.key] = option.required;
+}
+
+void UlvarWrapper::terminate()
+{
+    std::lock_guard lock(m_mutex);
+    m_initialized = false;
 }
 
 } // namespace Kr

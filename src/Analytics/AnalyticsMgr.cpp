@@ -1,14 +1,19 @@
 #include "Analytics/AnalyticsMgr.h"
 
 #include "Analytics/AnalyticItemCountsMgr.h"
+#include "Analytics/AnalyticsMgrTracker.h"
+#include "Analytics/WorkflowTrackManager.h"
 
+#include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Clock.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
 #include "Services/ProblemReporting.h"
 
+#include <boost/format.hpp>
 #include <tbb/concurrent_vector.h>
 
 #include <locale>
@@ -65,7 +70,18 @@ void AnalyticsMgr::initialize()
 {
     if (m_initialized)
         return;
+    Kr::Utility::timer timer(true);
+    const auto stage = [&timer](const wchar_t* name) {
+        Kr::AppLogMgr::get().perfLog(
+            (boost::wformat(L"\t\tPERF: AnalyticsMgr::initialize() - %1% %2$.5f") % name % timer.elapsed()).str());
+        timer.restart();
+    };
+    AnalyticsMgrTracker::get();
+    stage(L"AnalyticsMgrTracker");
+    Analytics::WorkflowTrackManager::get().initialize();
+    stage(L"WorkflowTrackManager");
     AnalyticItemCountsMgr::get()->initialize();
+    stage(L"AnalyticItemCountsMgr");
     m_initialized = true;
 }
 
@@ -73,7 +89,10 @@ void AnalyticsMgr::terminate()
 {
     if (!m_initialized)
         return;
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
+        wrapper->terminate();
     AnalyticItemCountsMgr::get()->terminate();
+    Analytics::WorkflowTrackManager::get().terminate();
     m_initialized = false;
 }
 

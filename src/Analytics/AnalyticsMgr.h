@@ -40,9 +40,11 @@ public:
     /// The one instance, made on first use from any thread; never null.
     static AnalyticsMgr& get();
 
-    /// Starts the analytics subsystem: loads the item counters. Nothing while initialised.
+    /// Starts the analytics subsystem: registers the tracker of the analytics API and loads the
+    /// saved workflows and item counters, logging the time of each stage. Nothing while initialised.
     void initialize();
-    /// Writes and empties the item counters. Nothing while not initialised.
+    /// Stops the service and writes and empties the item counters and the workflows. Nothing while
+    /// not initialised. Tracking, once started, goes on.
     void terminate();
     bool initialized() const { return m_initialized; }
 

@@ -7,6 +7,7 @@
 
 #include "Common/AddIn/KvClientAddIn.h"
 
+#include "Analytics/AnalyticsTextCommands.h"
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
@@ -50,6 +51,7 @@ public:
 
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
+    Kv::AnalyticsRegistrations analytics;
     Kv::CommandFrameworkRegistrations commandFramework;
     Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
