@@ -144,19 +144,24 @@ void unregisterAnalyticsMgrTracker(ITracker* tracker)
     s_tracker.compare_exchange_strong(tracker, nullptr);
 }
 
-std::wstring hash_of(const std::wstring& text)
+std::string hash_of(const std::string& text)
 {
-    // 64-bit FNV-1a over the UTF-8 bytes: fixed constants, so the value never changes between runs.
+    // 64-bit FNV-1a: fixed constants, so the value never changes between runs.
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const unsigned char byte : toUtf8(text)) {
+    for (const unsigned char byte : text) {
         hash ^= byte;
         hash *= 0x100000001b3ULL;
     }
-    static const wchar_t digits[] = L"0123456789abcdef";
-    std::wstring out(16, L'0');
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
     for (int index = 15; index >= 0; --index, hash >>= 4)
         out[static_cast<std::size_t>(index)] = digits[hash & 0xf];
     return out;
+}
+
+std::wstring hash_of(const std::wstring& text)
+{
+    return fromUtf8(hash_of(toUtf8(text)));
 }
 
 void AnalyticItemCounts::inc(const std::wstring& name)

@@ -180,6 +180,8 @@ KR_PLATFORM_API void unregisterAnalyticsMgrTracker(ITracker* tracker);
 /// A text's stable hash as 16 lower-case hexadecimal digits: the same in every run and on every
 /// machine, so reports about one document can be joined without naming it.
 KR_PLATFORM_API std::wstring hash_of(const std::wstring& text);
+/// The same hash of the bytes of narrow text; equal to the wide form's for the same UTF-8.
+KR_PLATFORM_API std::string hash_of(const std::string& text);
 
 /// Named occurrence counts of one analytics item. Safe from any thread.
 class KR_PLATFORM_API AnalyticItemCounts {

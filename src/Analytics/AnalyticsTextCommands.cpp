@@ -156,6 +156,16 @@ Result status(const Parameters&)
     return done(text);
 }
 
+Result hashTest(const Parameters& parameters)
+{
+    if (parameters.parameters() == 0)
+        return Result(1, L"Expected: text");
+    const std::wstring& text = parameters.parameter(0);
+    const std::wstring narrow = Kr::ToIString(Kr::Analytics::hash_of(Kr::ToHString(text)));
+    const std::wstring wide = Kr::Analytics::hash_of(text);
+    return done(L"Analytics.HashTest Hash for [" + text + L"]:narrow-char[" + narrow + L"],wide-char[" + wide + L"]");
+}
+
 struct CommandEntry {
     const wchar_t* name;
     const wchar_t* help;
@@ -181,6 +191,7 @@ const std::vector<CommandEntry>& commandTable()
          [](const Parameters&) {
              return withWrapper([](Kr::UlvarWrapper& wrapper) { return done(digit(wrapper.syncUserConsent())); });
          }},
+        {L"HashTest", L"Test Kr::Analytics::hash_of function, usage: analytics.hashtest <...>", hashTest},
         {L"ForceYorn", L"[/on] [/off]", forceYorn},
     };
     return table;

@@ -66,3 +66,10 @@ TEST(AnalyticsTextCommandsTest, StatusListsTheStateAndEachCategory)
     EXPECT_EQ(status, L"allowTracking: 1\nzrid: user-7 session: " + session
                           + L" enabled: 1 init: 1 DADialogShown: 0\n  essential: 1\n  marketing: 0\n  usage: 0");
 }
+
+TEST(AnalyticsTextCommandsTest, HashTestShowsAStableHashAndWantsItsText)
+{
+    EXPECT_EQ(run(L"Analytics.HashTest abc"),
+              L"Analytics.HashTest Hash for [abc]:narrow-char[e71fa2190541574b],wide-char[e71fa2190541574b]");
+    EXPECT_EQ(run(L"Analytics.HashTest", 1), L"Expected: text");
+}
