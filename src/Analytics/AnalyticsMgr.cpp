@@ -6,6 +6,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Clock.h"
@@ -83,6 +85,79 @@ void AnalyticsMgr::initialize()
     AnalyticItemCountsMgr::get()->initialize();
     stage(L"AnalyticItemCountsMgr");
     m_initialized = true;
+    lookForStreamerEvent();
+    stage(L"lookForStreamerEvent");
+}
+
+namespace {
+
+/// The whole file as text, decoded from UTF-8; empty when it is missing or cannot be read. False
+/// when it is there afterwards: the session must not be reported a second time.
+bool takeFile(const boost::filesystem::path& path, std::wstring& text)
+{
+    std::string bytes;
+    Kr::FileUtil::readFile(path, bytes);
+    text = Kr::fromUtf8(bytes);
+    return Kr::FileUtil::remove(path);
+}
+
+void addSessionFields(Kr::Analytics::Report& report, const Kr::JSONRef& session)
+{
+    report.type = session["sessionid"].asIString();
+    report.addAttribute(L"start-time", session["start"].asIString());
+    report.addAttribute(L"stop-time", session["end"].asIString());
+    report.addAttribute(L"duration",
+                        std::to_wstring(session["duration"].isInteger() ? session["duration"].asInt() : 0));
+    report.addAttribute(L"process-name", session["process-name"].asIString());
+    report.addAttribute(L"install-origin", session["install-origin"].asIString());
+}
+
+std::wstring attribute(const Kr::Analytics::Report& report, const std::wstring& key)
+{
+    const auto found = report.attributes.find(key);
+    return found == report.attributes.end() ? std::wstring() : found->second;
+}
+
+} // namespace
+
+void AnalyticsMgr::lookForStreamerEvent()
+{
+    std::wstring sessionText;
+    std::wstring updateText;
+    if (!takeFile(Kr::PathInfo::installRootDirectory() / "streamingsession.json", sessionText))
+        return;
+    if (!takeFile(Kr::PathInfo::unbrandedUserDataDirectoryLocal(true).parent_path() / "streamingsession2.json",
+                  updateText))
+        return;
+    if (sessionText.empty() && updateText.empty())
+        return;
+
+    Kr::Analytics::Report report;
+    report.commandName = L"StreamerSession";
+    report.environment = L"Streamer";
+    report.hubId = L"DUMMY";
+    if (!sessionText.empty()) {
+        m_streamerJson = sessionText;
+        const Kr::JSONNode session(Kr::toUtf8(sessionText));
+        if (session.exists("sessionid"))
+            addSessionFields(report, session);
+        std::string campaign;
+        if (session["initiation-code"].isObject() && session["initiation-code"]["campaignid"].get(campaign))
+            m_campaignId = campaign;
+    }
+    if (!updateText.empty()) {
+        const Kr::JSONNode update(Kr::toUtf8(updateText));
+        std::string processName;
+        const bool isUpdate = update["process-name"].get(processName) && processName == "Update";
+        if (isUpdate && sessionText.empty() && update.exists("sessionid"))
+            addSessionFields(report, update);
+        const bool sessionAllows = sessionText.empty() || attribute(report, L"process-name") == L"Update";
+        if (isUpdate && sessionAllows && update.exists("error-type"))
+            for (const char* key :
+                 {"error-type", "error-log", "current-version", "new-version", "update-type", "checksum-validation"})
+                report.addAttribute(Kr::ToIString(key), update[key].asIString());
+    }
+    track(report);
 }
 
 void AnalyticsMgr::terminate()

@@ -75,6 +75,12 @@ public:
     /// significant digits.
     void reportStartupTime(const std::wstring& componentName, double seconds);
 
+    /// The campaign of the application-streaming session this run belongs to; empty without one.
+    const std::string& campaignId() const { return m_campaignId; }
+    void resetCampaignId() { m_campaignId.clear(); }
+    /// The whole text of the streaming session's file, as found at `initialize`; empty without one.
+    const std::wstring& streamerJson() const { return m_streamerJson; }
+
     /// Hands the command's name to the error-reporting component, which records it for a crash
     /// report; nothing without that component.
     void logCommandForFerl(const std::wstring& commandId);
@@ -91,6 +97,8 @@ private:
     /// True when held; false when tracking has started and the report must go on now.
     bool holdUnlessStarted(Pending&& entry);
     static void complete(Kr::Analytics::Report& report);
+    /// Reports and deletes the files the streaming service left for this run.
+    void lookForStreamerEvent();
     template <class Report>
     void tellClients(Report& report);
 
@@ -104,6 +112,8 @@ private:
     std::atomic<bool> m_allowTracking{true};
     std::atomic<bool> m_forceYorn{false};
     std::set<AnalyticsMgrClient*> m_clients;
+    std::wstring m_streamerJson;
+    std::string m_campaignId;
 };
 
 /// Two older report calls kept for the client libraries that still make them.

@@ -36,7 +36,7 @@ TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachStageOnce
                             [](const std::wstring& line) {
                                 return line.find(L"PERF: AnalyticsMgr::initialize() - ") != std::wstring::npos;
                             }),
-              3);
+              4);
     manager.terminate();
     EXPECT_FALSE(Kv::AnalyticItemCountsMgr::get()->initialized());
 }
