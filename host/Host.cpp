@@ -1,6 +1,8 @@
 #include "Host.h"
 
 #include "ExtrudeCommand.h"
+
+#include "Analytics/AnalyticsMgr.h"
 #include "HostCommands.h"
 #include "InputReplayCommands.h"
 #include "SampleCommands.h"
@@ -116,6 +118,7 @@ Host::Host()
     m_parts = std::make_unique<Parts>();
 
     m_parts->addIn->initialize();
+    Kv::AnalyticsMgr::get().initialize();
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->setVariable("applicationState",
                       QVariant(Pw::QObjectDataCategory::get().addObject(root, &m_parts->applicationState)));
@@ -148,6 +151,7 @@ Host::~Host()
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");
     root->removeItem(&m_parts->applicationState);
+    Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
     m_parts.reset();

@@ -1,9 +1,14 @@
 #include "Services/Analytics.h"
 
+#include "Foundation/Data/JSON.h"
+#include "Foundation/OS/OS.h"
+#include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <chrono>
+#include <iterator>
 #include <mutex>
 
 namespace Kr::Analytics {
@@ -118,4 +123,240 @@ void clearTrackedEvents()
     t.eventsV2.clear();
 }
 
+namespace {
+std::atomic<ITracker*> s_tracker{nullptr};
+}
+
+ITracker::~ITracker() = default;
+
+ITracker* getAnalyticsMgrTracker()
+{
+    return s_tracker.load(std::memory_order_acquire);
+}
+
+void registerAnalyticsMgrTracker(ITracker* tracker)
+{
+    s_tracker.store(tracker, std::memory_order_release);
+}
+
+void unregisterAnalyticsMgrTracker(ITracker* tracker)
+{
+    s_tracker.compare_exchange_strong(tracker, nullptr);
+}
+
+std::string hash_of(const std::string& text)
+{
+    // 64-bit FNV-1a: fixed constants, so the value never changes between runs.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : text) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int index = 15; index >= 0; --index, hash >>= 4)
+        out[static_cast<std::size_t>(index)] = digits[hash & 0xf];
+    return out;
+}
+
+std::wstring hash_of(const std::wstring& text)
+{
+    return fromUtf8(hash_of(toUtf8(text)));
+}
+
+void AnalyticItemCounts::inc(const std::wstring& name)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_counts[name];
+}
+
+std::uint64_t AnalyticItemCounts::count(const std::wstring& name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_counts.find(name);
+    return found == m_counts.end() ? 0 : found->second;
+}
+
+std::map<std::wstring, std::uint64_t> AnalyticItemCounts::counts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_counts;
+}
+
+void AnalyticItemCounts::toJson(JSONRef& out) const
+{
+    const auto snapshot = counts();
+    out.makeEmptyObject();
+    for (const auto& [name, value] : snapshot)
+        out[toUtf8(name)] = static_cast<uint64_t>(value);
+}
+
+void AnalyticItemCounts::fromJson(const JSONRef& in)
+{
+    if (!in.isObject())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const JSONRef member : in) {
+        uint64_t value = 0;
+        if (member.isInteger() && member.get(value))
+            m_counts[member.wname()] += value;
+    }
+}
+
 } // namespace Kr::Analytics
+
+namespace Kr::Utility {
+
+bool isAppStreamMachine()
+{
+    return !OS::platformGetEnvironmentVariable(std::string_view("KR_APP_STREAM_MACHINE")).empty();
+}
+
+} // namespace Kr::Utility
+
+namespace Kr {
+
+namespace {
+std::atomic<bool> wrapperAbsent{false};
+}
+
+UlvarWrapper* UlvarWrapper::get()
+{
+    static UlvarWrapper wrapper;
+    return wrapperAbsent ? nullptr : &wrapper;
+}
+
+void UlvarWrapper::setAbsent(bool absent)
+{
+    wrapperAbsent = absent;
+}
+
+void UlvarWrapper::trackEvent(const Analytics::Report& report)
+{
+    Analytics::trackEvent(report, false);
+}
+
+void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
+{
+    Analytics::trackEvent(report);
+}
+
+namespace {
+
+// The categories the dialog offers; only the essential one survives an opt-out.
+const UlvarWrapper::DADialogOption dialogOptions[] = {
+    {"essential", L"Essential", L"Needed for the product to work", true, true, true},
+    {"usage", L"Usage", L"How features are used", true, false, false},
+    {"marketing", L"Marketing", L"Offers that fit how you work", true, false, false},
+};
+
+} // namespace
+
+UlvarWrapper::UlvarWrapper()
+{
+    for (const DADialogOption& option : dialogOptions)
+        m_consent[option.key] = option.required;
+    // A session id unique to this run, so that the service can group its reports.
+    m_sessionId =
+        toUtf8(Analytics::hash_of(std::to_wstring(std::chrono::system_clock::now().time_since_epoch().count())));
+}
+
+void UlvarWrapper::isOptedIn(ConsentMap& consent) const
+{
+    std::lock_guard lock(m_mutex);
+    consent = m_consent;
+}
+
+void UlvarWrapper::setOptedIn(const ConsentMap& consent)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [category, value] : consent)
+        m_consent[category] = value;
+}
+
+bool UlvarWrapper::isDADialogShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dialogShown;
+}
+
+void UlvarWrapper::setDADialogShown(bool shown, const ConsentMap& consent)
+{
+    setOptedIn(consent);
+    std::lock_guard lock(m_mutex);
+    m_dialogShown = shown;
+}
+
+bool UlvarWrapper::getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const
+{
+    title = L"Data collection and use";
+    options.assign(std::begin(dialogOptions), std::end(dialogOptions));
+    return true;
+}
+
+bool UlvarWrapper::isEnabled() const
+{
+    return isInitialized();
+}
+
+bool UlvarWrapper::isInitialized() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialized;
+}
+
+bool UlvarWrapper::dapUserOptIn() const
+{
+    std::lock_guard lock(m_mutex);
+    const auto usage = m_consent.find("usage");
+    return usage != m_consent.end() && usage->second;
+}
+
+bool UlvarWrapper::checkForUpdates()
+{
+    return false;
+}
+
+bool UlvarWrapper::syncUserConsent()
+{
+    return true;
+}
+
+std::wstring UlvarWrapper::zephraId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zephraId;
+}
+
+void UlvarWrapper::zephraId(const std::wstring& id)
+{
+    std::lock_guard lock(m_mutex);
+    m_zephraId = id;
+}
+
+std::string UlvarWrapper::sessionId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessionId;
+}
+
+std::optional<std::wstring> UlvarWrapper::detectMisconfigured() const
+{
+    return std::nullopt;
+}
+
+void UlvarWrapper::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_zephraId.clear();
+    for (const DADialogOption& option : dialogOptions)
+        m_consent[option.key] = option.required;
+}
+
+void UlvarWrapper::terminate()
+{
+    std::lock_guard lock(m_mutex);
+    m_initialized = false;
+}
+
+} // namespace Kr

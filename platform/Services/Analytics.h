@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <atomic>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,7 +15,8 @@
 
 namespace Kr {
 class Document;
-}
+class JSONRef;
+} // namespace Kr
 
 namespace Kr::Analytics {
 
@@ -149,4 +153,129 @@ KR_PLATFORM_API std::vector<TrackedEvent> trackedEvents();
 KR_PLATFORM_API std::vector<ReportV2> trackedEventsV2();
 KR_PLATFORM_API void clearTrackedEvents();
 
+class AnalyticItemCounts;
+
+/// The callback through which reports and item counts from any library reach the analytics of
+/// this application.
+class KR_PLATFORM_API ITracker {
+public:
+    virtual void trackEvent(ReportV2& report) = 0;
+    /// DEFER sends the report later, from the application's idle loop.
+    virtual void trackEvent(Report& report, bool defer) = 0;
+    virtual void increase(const std::wstring& key, const std::wstring& name) = 0;
+    virtual void remove(const std::wstring& key) = 0;
+    /// Null for a key that is not counted.
+    virtual std::shared_ptr<AnalyticItemCounts> getItem(const std::wstring& key) = 0;
+
+protected:
+    virtual ~ITracker();
+};
+
+/// The registered tracker, or null.
+KR_PLATFORM_API ITracker* getAnalyticsMgrTracker();
+KR_PLATFORM_API void registerAnalyticsMgrTracker(ITracker* tracker);
+/// Clears the registration when TRACKER is the registered one.
+KR_PLATFORM_API void unregisterAnalyticsMgrTracker(ITracker* tracker);
+
+/// A text's stable hash as 16 lower-case hexadecimal digits: the same in every run and on every
+/// machine, so reports about one document can be joined without naming it.
+KR_PLATFORM_API std::wstring hash_of(const std::wstring& text);
+/// The same hash of the bytes of narrow text; equal to the wide form's for the same UTF-8.
+KR_PLATFORM_API std::string hash_of(const std::string& text);
+
+/// Named occurrence counts of one analytics item. Safe from any thread.
+class KR_PLATFORM_API AnalyticItemCounts {
+public:
+    /// Counts one occurrence of NAME.
+    void inc(const std::wstring& name);
+    /// 0 for a name never counted.
+    std::uint64_t count(const std::wstring& name) const;
+    std::map<std::wstring, std::uint64_t> counts() const;
+
+    /// Makes OUT an object with one integer member per name.
+    void toJson(JSONRef& out) const;
+    /// Adds the integer members of an object to the counts; other members are skipped.
+    void fromJson(const JSONRef& in);
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::wstring, std::uint64_t> m_counts;
+};
+
 } // namespace Kr::Analytics
+
+namespace Kr::Utility {
+/// True on an application-streaming machine: when KR_APP_STREAM_MACHINE has a non-empty value.
+KR_PLATFORM_API bool isAppStreamMachine();
+} // namespace Kr::Utility
+
+namespace Kr {
+
+/// The analytics service as this process sees it: a local sink that keeps the reports it was
+/// given, in order, and the user's consent by category. Nothing leaves the machine. A host may
+/// run without it; callers then skip their report silently. Safe from any thread.
+class KR_PLATFORM_API UlvarWrapper {
+public:
+    /// Consent by category key: true when the user opted in.
+    using ConsentMap = std::map<std::string, bool>;
+
+    /// One choice of the consent dialog: its category, its texts, and whether it is shown, kept
+    /// when the user opts out of the rest, and required.
+    struct DADialogOption {
+        std::string key;
+        std::wstring title;
+        std::wstring description;
+        bool shown = true;
+        bool keptOnOptOut = false;
+        bool required = false;
+    };
+
+    /// The wrapper, or null while it is absent.
+    static UlvarWrapper* get();
+    /// Makes the wrapper absent or present again, as a host without the service would run.
+    static void setAbsent(bool absent);
+
+    void trackEvent(const Analytics::Report& report);
+    void trackEvent(const Analytics::ReportV2& report);
+
+    /// Fills CONSENT (emptied first) with the consent of every category.
+    void isOptedIn(ConsentMap& consent) const;
+    /// Sets the consent of each category named; others keep theirs.
+    void setOptedIn(const ConsentMap& consent);
+    bool isDADialogShown() const;
+    /// Records whether the consent dialog counts as shown, with the consent it left.
+    void setDADialogShown(bool shown, const ConsentMap& consent);
+    /// The dialog's title and its choices, one per category.
+    bool getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const;
+
+    bool isEnabled() const;
+    bool isInitialized() const;
+    bool dapUserOptIn() const;
+    /// Answers whether the legacy opt-in state changed; it never does here, nothing is fetched.
+    bool checkForUpdates();
+    /// Answers whether the consent is in step with the user's account: always, here.
+    bool syncUserConsent();
+
+    std::wstring zephraId() const;
+    void zephraId(const std::wstring& id);
+    std::string sessionId() const;
+    /// A description of a wrong analytics configuration; none here.
+    std::optional<std::wstring> detectMisconfigured() const;
+
+    /// Forgets the signed-in user: identity and consent.
+    void reset();
+    /// Stops the service for this run: it counts as not initialised afterwards.
+    void terminate();
+
+private:
+    UlvarWrapper();
+
+    mutable std::mutex m_mutex;
+    ConsentMap m_consent;
+    bool m_dialogShown = false;
+    bool m_initialized = true;
+    std::wstring m_zephraId;
+    std::string m_sessionId;
+};
+
+} // namespace Kr

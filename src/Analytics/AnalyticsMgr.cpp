@@ -1,15 +1,26 @@
 #include "Analytics/AnalyticsMgr.h"
 
+#include "Analytics/AnalyticItemCountsMgr.h"
+#include "Analytics/AnalyticsMgrTracker.h"
+#include "Analytics/WorkflowTrackManager.h"
+
+#include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Clock.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
 #include "Services/ProblemReporting.h"
 
+#include <boost/format.hpp>
 #include <tbb/concurrent_vector.h>
 
+#include <locale>
 #include <optional>
+#include <sstream>
 
 namespace Kv {
 
@@ -57,25 +68,146 @@ AnalyticsMgr::AnalyticsMgr()
 
 AnalyticsMgr::~AnalyticsMgr() = default;
 
+void AnalyticsMgr::initialize()
+{
+    if (m_initialized)
+        return;
+    Kr::Utility::timer timer(true);
+    const auto stage = [&timer](const wchar_t* name) {
+        Kr::AppLogMgr::get().perfLog(
+            (boost::wformat(L"\t\tPERF: AnalyticsMgr::initialize() - %1% %2$.5f") % name % timer.elapsed()).str());
+        timer.restart();
+    };
+    AnalyticsMgrTracker::get();
+    stage(L"AnalyticsMgrTracker");
+    Analytics::WorkflowTrackManager::get().initialize();
+    stage(L"WorkflowTrackManager");
+    AnalyticItemCountsMgr::get()->initialize();
+    stage(L"AnalyticItemCountsMgr");
+    m_initialized = true;
+    lookForStreamerEvent();
+    stage(L"lookForStreamerEvent");
+}
+
+namespace {
+
+/// The whole file as text, decoded from UTF-8; empty when it is missing or cannot be read. False
+/// when it is there afterwards: the session must not be reported a second time.
+bool takeFile(const boost::filesystem::path& path, std::wstring& text)
+{
+    std::string bytes;
+    Kr::FileUtil::readFile(path, bytes);
+    text = Kr::fromUtf8(bytes);
+    return Kr::FileUtil::remove(path);
+}
+
+void addSessionFields(Kr::Analytics::Report& report, const Kr::JSONRef& session)
+{
+    report.type = session["sessionid"].asIString();
+    report.addAttribute(L"start-time", session["start"].asIString());
+    report.addAttribute(L"stop-time", session["end"].asIString());
+    report.addAttribute(L"duration",
+                        std::to_wstring(session["duration"].isInteger() ? session["duration"].asInt() : 0));
+    report.addAttribute(L"process-name", session["process-name"].asIString());
+    report.addAttribute(L"install-origin", session["install-origin"].asIString());
+}
+
+std::wstring attribute(const Kr::Analytics::Report& report, const std::wstring& key)
+{
+    const auto found = report.attributes.find(key);
+    return found == report.attributes.end() ? std::wstring() : found->second;
+}
+
+} // namespace
+
+void AnalyticsMgr::lookForStreamerEvent()
+{
+    std::wstring sessionText;
+    std::wstring updateText;
+    if (!takeFile(Kr::PathInfo::installRootDirectory() / "streamingsession.json", sessionText))
+        return;
+    if (!takeFile(Kr::PathInfo::unbrandedUserDataDirectoryLocal(true).parent_path() / "streamingsession2.json",
+                  updateText))
+        return;
+    if (sessionText.empty() && updateText.empty())
+        return;
+
+    Kr::Analytics::Report report;
+    report.commandName = L"StreamerSession";
+    report.environment = L"Streamer";
+    report.hubId = L"DUMMY";
+    if (!sessionText.empty()) {
+        m_streamerJson = sessionText;
+        const Kr::JSONNode session(Kr::toUtf8(sessionText));
+        if (session.exists("sessionid"))
+            addSessionFields(report, session);
+        std::string campaign;
+        if (session["initiation-code"].isObject() && session["initiation-code"]["campaignid"].get(campaign))
+            m_campaignId = campaign;
+    }
+    if (!updateText.empty()) {
+        const Kr::JSONNode update(Kr::toUtf8(updateText));
+        std::string processName;
+        const bool isUpdate = update["process-name"].get(processName) && processName == "Update";
+        if (isUpdate && sessionText.empty() && update.exists("sessionid"))
+            addSessionFields(report, update);
+        const bool sessionAllows = sessionText.empty() || attribute(report, L"process-name") == L"Update";
+        if (isUpdate && sessionAllows && update.exists("error-type"))
+            for (const char* key :
+                 {"error-type", "error-log", "current-version", "new-version", "update-type", "checksum-validation"})
+                report.addAttribute(Kr::ToIString(key), update[key].asIString());
+    }
+    track(report);
+}
+
+void AnalyticsMgr::terminate()
+{
+    if (!m_initialized)
+        return;
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
+        wrapper->terminate();
+    AnalyticItemCountsMgr::get()->terminate();
+    Analytics::WorkflowTrackManager::get().terminate();
+    m_initialized = false;
+}
+
 void AnalyticsMgr::startTracking()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    const std::size_t count = m_pending->entries.size();
-    for (std::size_t index = 0; index < count; ++index) {
-        Pending& entry = m_pending->entries[index];
+    tbb::concurrent_vector<Pending> held;
+    {
+        std::lock_guard lock(m_startMutex);
+        if (m_started)
+            return;
+        m_started = true;
+        held.swap(m_pending->entries);
+    }
+    // Replayed outside the lock: a replayed report may itself be tracked through this manager by
+    // a client, and reports arriving now go on directly.
+    for (Pending& entry : held) {
         if (entry.reportV2)
             track(*entry.reportV2);
         else if (entry.report)
             track(*entry.report, Kr::JSONNode(entry.options));
     }
-    m_pending->entries.clear();
 }
 
-void AnalyticsMgr::hold(Pending entry)
+bool AnalyticsMgr::holdUnlessStarted(Pending&& entry)
 {
+    std::lock_guard lock(m_startMutex);
+    if (m_started)
+        return false;
     m_pending->entries.push_back(std::move(entry));
+    return true;
+}
+
+template <class Report>
+void AnalyticsMgr::tellClients(Report& report)
+{
+    // Clients may unregister while they are told.
+    const std::set<AnalyticsMgrClient*> clients = m_clients;
+    for (AnalyticsMgrClient* client : clients)
+        if (m_clients.count(client))
+            client->onTrack(report);
 }
 
 void AnalyticsMgr::track(Kr::Analytics::Report& report)
@@ -91,25 +223,25 @@ void AnalyticsMgr::trackYorn(Kr::Analytics::Report& report)
 
 void AnalyticsMgr::track(Kr::Analytics::Report& report, const Kr::JSONNode& options)
 {
-    // Clients may unregister while they are told.
-    const std::set<AnalyticsMgrClient*> clients = m_clients;
-    for (AnalyticsMgrClient* client : clients)
-        if (m_clients.count(client))
-            client->onTrack(report);
+    tellClients(report);
     if (!m_allowTracking)
         return;
-    report.addAttribute(L"accessLayer", L"Brisolt");
+    if (Kr::Utility::isAppStreamMachine()) {
+        report.addAttribute(L"morvek", L"true");
+        report.addAttribute(L"accessLayer", L"Morvek");
+    } else {
+        report.addAttribute(L"accessLayer", L"Brisolt");
+    }
     if (!report.reportable)
         return;
-    if (!m_started) {
-        hold({report, std::nullopt, options.stringify(false)});
+    if (holdUnlessStarted({report, std::nullopt, options.stringify(false)})) {
         if (report.commandName == loginCancelled)
             startTracking();
         return;
     }
     complete(report);
-    if (sendsToService(options))
-        Kr::Analytics::trackEvent(report, false);
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get(); wrapper && sendsToService(options))
+        wrapper->trackEvent(report);
 }
 
 void AnalyticsMgr::complete(Kr::Analytics::Report& report)
@@ -123,17 +255,27 @@ void AnalyticsMgr::track(Kr::Analytics::ReportV2& report)
 {
     if (!m_allowTracking || !report.reportable())
         return;
-    if (!m_started) {
-        hold({std::nullopt, report, std::string()});
+    if (holdUnlessStarted({std::nullopt, report, std::string()})) {
         if (report.componentName() == loginCancelled)
             startTracking();
         return;
     }
-    const std::set<AnalyticsMgrClient*> clients = m_clients;
-    for (AnalyticsMgrClient* client : clients)
-        if (m_clients.count(client))
-            client->onTrack(report);
-    Kr::Analytics::trackEvent(report);
+    tellClients(report);
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
+        wrapper->trackEvent(report);
+}
+
+void AnalyticsMgr::reportStartupTime(const std::wstring& componentName, double seconds)
+{
+    Kr::Analytics::ReportV2 report(Kr::Analytics::makeComponentName(componentName));
+    report.componentType(L"Brisolt");
+    report.domainIntent(L"Platform");
+    report.environment(L"Platform");
+    std::wostringstream text;
+    text.imbue(std::locale::classic());
+    text << seconds;
+    report.exitInfo(text.str());
+    track(report);
 }
 
 void AnalyticsMgr::registerClient(AnalyticsMgrClient* client)
@@ -150,6 +292,29 @@ void AnalyticsMgr::unregisterClient(AnalyticsMgrClient* client)
 void AnalyticsMgr::logCommandForFerl(const std::wstring& commandId)
 {
     Kr::FerlWrapper::get().recordCommand(commandId);
+}
+
+AnalyticsMgrDeprecated* AnalyticsMgrDeprecated::get()
+{
+    static AnalyticsMgrDeprecated instance;
+    return &instance;
+}
+
+void AnalyticsMgrDeprecated::report(const std::wstring& name, const std::wstring& value)
+{
+    Kr::Analytics::Report report;
+    report.commandName = name;
+    report.misc = value;
+    AnalyticsMgr::get().track(report);
+}
+
+void AnalyticsMgrDeprecated::report(const std::wstring& name, const std::wstring& value, int eventValue)
+{
+    Kr::Analytics::Report report;
+    report.commandName = name;
+    report.type = value;
+    report.eventValue = eventValue;
+    AnalyticsMgr::get().track(report);
 }
 
 } // namespace Kv

@@ -2,7 +2,9 @@
 
 #include "Common/Export.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -38,7 +40,16 @@ public:
     /// The one instance, made on first use from any thread; never null.
     static AnalyticsMgr& get();
 
-    /// Replays the held reports once; nothing once started.
+    /// Starts the analytics subsystem: registers the tracker of the analytics API and loads the
+    /// saved workflows and item counters, logging the time of each stage. Nothing while initialised.
+    void initialize();
+    /// Stops the service and writes and empties the item counters and the workflows. Nothing while
+    /// not initialised. Tracking, once started, goes on.
+    void terminate();
+    bool initialized() const { return m_initialized; }
+
+    /// Replays the held reports once; nothing once started. A report that another thread tracks
+    /// meanwhile is either replayed or sent directly, never both and never neither.
     void startTracking();
     bool started() const { return m_started; }
 
@@ -60,6 +71,16 @@ public:
     /// An unregistered client is ignored.
     void unregisterClient(AnalyticsMgrClient* client);
 
+    /// Sends a start-up time report for a component; the seconds are written with six
+    /// significant digits.
+    void reportStartupTime(const std::wstring& componentName, double seconds);
+
+    /// The campaign of the application-streaming session this run belongs to; empty without one.
+    const std::string& campaignId() const { return m_campaignId; }
+    void resetCampaignId() { m_campaignId.clear(); }
+    /// The whole text of the streaming session's file, as found at `initialize`; empty without one.
+    const std::wstring& streamerJson() const { return m_streamerJson; }
+
     /// Hands the command's name to the error-reporting component, which records it for a crash
     /// report; nothing without that component.
     void logCommandForFerl(const std::wstring& commandId);
@@ -73,15 +94,36 @@ private:
     AnalyticsMgr();
     ~AnalyticsMgr();
 
-    void hold(Pending entry);
+    /// True when held; false when tracking has started and the report must go on now.
+    bool holdUnlessStarted(Pending&& entry);
     static void complete(Kr::Analytics::Report& report);
+    /// Reports and deletes the files the streaming service left for this run.
+    void lookForStreamerEvent();
+    template <class Report>
+    void tellClients(Report& report);
 
     struct PendingBuffer;
     std::unique_ptr<PendingBuffer> m_pending;
-    bool m_started = false;
-    bool m_allowTracking = true;
-    bool m_forceYorn = false;
+    // Taken by "test started, then hold" and by "set started, then take the held reports", so
+    // that each report is held and replayed, or sent directly, exactly once.
+    std::mutex m_startMutex;
+    std::atomic<bool> m_initialized{false};
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_allowTracking{true};
+    std::atomic<bool> m_forceYorn{false};
     std::set<AnalyticsMgrClient*> m_clients;
+    std::wstring m_streamerJson;
+    std::string m_campaignId;
+};
+
+/// Two older report calls kept for the client libraries that still make them.
+class KV_API AnalyticsMgrDeprecated {
+public:
+    static AnalyticsMgrDeprecated* get();
+    /// A report named NAME whose free text is VALUE.
+    void report(const std::wstring& name, const std::wstring& value);
+    /// A report named NAME with the type text VALUE and the number EVENTVALUE.
+    void report(const std::wstring& name, const std::wstring& value, int eventValue);
 };
 
 } // namespace Kv

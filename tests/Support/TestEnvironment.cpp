@@ -60,6 +60,8 @@ std::vector<std::pair<std::string, std::string>> testFolderVariables()
         variables.emplace_back(name, folder.string());
     }
     variables.emplace_back("TMPDIR", root.string());
+    // The installation's folder, where a streaming session leaves the file it is reported from.
+    variables.emplace_back("KR_INSTALL_ROOT_DIR", (root / "install").string());
     variables.emplace_back(testRootVariable, root.string());
     return variables;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* brand = "Quorvel";
 constexpr const char* majorVersion = "10";
 
-enum class Base { Config, Data, Cache, Program };
+enum class Base { Config, Data, Cache, Program, ProgramParent };
 
 struct Folder {
     const char* variable;
@@ -55,6 +55,11 @@ fs::path defaultFolder(const Folder& folder)
         auto program = boost::dll::program_location(error);
         return error ? fs::current_path(error) : program.parent_path();
     }
+    case Base::ProgramParent: {
+        boost::system::error_code error;
+        auto program = boost::dll::program_location(error);
+        return error ? fs::current_path(error).parent_path() : program.parent_path().parent_path();
+    }
     }
     return {};
 }
@@ -89,6 +94,7 @@ KR_PATHINFO_FOLDER(userData, "KR_USER_DATA_DIR", Base::Data, "KvRaveriVozu10")
 KR_PATHINFO_FOLDER(unbranded, "KR_UNBRANDED_USER_DATA_DIR", Base::Data, "Common")
 KR_PATHINFO_FOLDER(cloudCache, "KR_CLOUD_CACHE_DIR", Base::Cache, "CloudCache")
 KR_PATHINFO_FOLDER(coreAddIns, "KR_CORE_ADDIN_DIR", Base::Program, "")
+KR_PATHINFO_FOLDER(installRoot, "KR_INSTALL_ROOT_DIR", Base::ProgramParent, "")
 
 #undef KR_PATHINFO_FOLDER
 
@@ -132,6 +138,11 @@ fs::path PathInfo::cloudCacheDirectory(bool create)
 fs::path PathInfo::coreAddInDirectory(bool create)
 {
     return coreAddIns(create);
+}
+
+fs::path PathInfo::installRootDirectory()
+{
+    return installRoot(false);
 }
 
 } // namespace Kr

@@ -19,6 +19,7 @@ namespace Kr {
 /// | unbranded local user data | KR_UNBRANDED_USER_DATA_DIR | $XDG_DATA_HOME/Quorvel/Common |
 /// | cloud cache | KR_CLOUD_CACHE_DIR | $XDG_CACHE_HOME/Quorvel/CloudCache |
 /// | core add-ins | KR_CORE_ADDIN_DIR | the folder of the running program |
+/// | install root | KR_INSTALL_ROOT_DIR | the parent of the running program's folder |
 ///
 /// XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME default to ~/.config, ~/.local/share and
 /// ~/.cache. With `create` the folder is made when missing. Safe from any thread.
@@ -32,6 +33,8 @@ public:
     static boost::filesystem::path unbrandedUserDataDirectoryLocal(bool create);
     static boost::filesystem::path cloudCacheDirectory(bool create);
     static boost::filesystem::path coreAddInDirectory(bool create);
+    /// Never made: the installation's own folder.
+    static boost::filesystem::path installRootDirectory();
 };
 
 } // namespace Kr

@@ -7,6 +7,7 @@
 
 #include "Common/AddIn/KvClientAddIn.h"
 
+#include "Analytics/AnalyticsTextCommands.h"
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
@@ -54,6 +55,7 @@ public:
 
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
+    Kv::AnalyticsRegistrations analytics;
     Kv::CommandFrameworkRegistrations commandFramework;
     Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
