@@ -9,6 +9,7 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Geometry/TypesText.h"
@@ -33,7 +34,8 @@ Kv::CommandInputBase* runningInput(const std::wstring& key)
 }
 
 /// The texts of the line's tail "(EXPRESSION) (NAME)", whose blanks the tokenizer has split. A
-/// name holds no parentheses, so the last ") (" parts the two.
+/// name holds no parentheses, so the last ") (" parts the two. A text holding a comma or a quote
+/// was written quoted, and is decoded here.
 struct Typed {
     std::wstring expression;
     std::wstring name;
@@ -48,8 +50,9 @@ Typed typedTexts(const Kr::TextCommandParameters& parameters)
         return {};
     const std::size_t parting = tail.rfind(L") (");
     if (parting == std::wstring::npos)
-        return {tail.substr(1, tail.size() - 2), {}};
-    return {tail.substr(1, parting - 1), tail.substr(parting + 3, tail.size() - parting - 4)};
+        return {Kr::Strings::unquote(tail.substr(1, tail.size() - 2)), {}};
+    return {Kr::Strings::unquote(tail.substr(1, parting - 1)),
+            Kr::Strings::unquote(tail.substr(parting + 3, tail.size() - parting - 4))};
 }
 
 bool readNumber(const std::wstring& text, double& value)

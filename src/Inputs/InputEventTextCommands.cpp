@@ -6,6 +6,7 @@
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/RegisteredCmdInputs.h"
 
 namespace Kv {
@@ -21,13 +22,15 @@ const std::wstring& noMatchingInputText()
 enum EParameter : std::size_t { eTargetLabel = 0, eCommandId = 1, eCommandText = 2 };
 
 /// Builds the event for the target (or for no input), fires it and reports the outcome. A line
-/// recorded with an empty text lacks its last parameter, which then reads as empty.
+/// recorded with an empty text lacks its last parameter, which then reads as empty; each field
+/// comes back with the quotes and line breaks its recording escaped.
 template <class Event>
 Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& parameters)
 {
     std::wstring error;
-    CommandInputBase* target = findReplayTargetInput(parameters.parameter(eTargetLabel), error);
-    Event event(target, parameters.parameter(eCommandId), parameters.parameter(eCommandText));
+    CommandInputBase* target = findReplayTargetInput(unescapeGroupLineField(parameters.parameter(eTargetLabel)), error);
+    Event event(target, unescapeGroupLineField(parameters.parameter(eCommandId)),
+                unescapeGroupLineField(parameters.parameter(eCommandText)));
     CommandInputEventSource::get().fireCommandInputEvent(&event);
     // A listener that destroyed the input has marked the event; the input is not touched again.
     if (event.isCommandInputDestroyed())

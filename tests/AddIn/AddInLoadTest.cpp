@@ -66,6 +66,7 @@ TEST(AddInLoadTest, HostGetsOneAddInAndTheLibraryUnloadsCleanly)
 
         EXPECT_NE(Kr::InterfaceRegister::find("Test::NtfrLower"), nullptr);
         EXPECT_NE(Kr::InterfaceRegister::find("Kv::PostLoadExecuteTask"), nullptr);
+        EXPECT_NE(Kr::InterfaceRegister::find("Kv::IChangeSelectionInputTextHandler"), nullptr);
         EXPECT_EQ(Kr::CommandLineAction::actions().size(), 8u);
         EXPECT_TRUE(Kr::Test::TestMgr::get().run(L"kvRaveriVozuNotifierTest").passed());
         EXPECT_NE(Kr::TextCommandMgr::get().findCommand(L"Orbicon.SetLocale"), nullptr);

@@ -4,6 +4,7 @@
 #include "InputTestSupport.h"
 
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/InputEventTextCommands.h"
 
 using namespace InteractiveFixture;
@@ -78,4 +79,25 @@ TEST_F(CommandInputSequenceTest, ReplayingAGroupPressFindsTheInputByKeyInAnyCase
     EXPECT_EQ(missing.message(), L"There are no matching command inputs");
     ASSERT_EQ(events.inputs.size(), 2u);
     EXPECT_EQ(events.inputs.back(), nullptr) << "the event is fired without an input all the same";
+}
+
+TEST_F(CommandInputSequenceTest, AReplayedGroupLineGivesBackTheFieldsItsRecordingEscaped)
+{
+    defineInteractive<Stepper>(L"StepCommand");
+    ASSERT_TRUE(run(L"StepCommand").isOk());
+    KvTest::EventLog events;
+    std::wstring commandId;
+    std::wstring commandText;
+    events.onEvent = [&](Kv::CommandInputEvent* event) {
+        if (auto* more = Kr::queryInterface<Kv::CommandInputTriggerGroupMoreCommandEvent>(event)) {
+            commandId = more->commandId();
+            commandText = more->commandText();
+        }
+    };
+    const std::wstring line = L"Commands.CommandInputTriggerGroupMoreCommandEvent b "
+                            + Kv::groupLineFields(L"b", L"", L"two words\nand \"more\"").substr(2);
+    const Kr::TextCommandResult replayed = Kr::TextCommandMgr::get().executeCommand(line);
+    EXPECT_EQ(replayed.code(), 0) << Kr::toUtf8(replayed.message());
+    EXPECT_EQ(commandId, L"");
+    EXPECT_EQ(commandText, L"two words\nand \"more\"");
 }

@@ -107,6 +107,22 @@ TEST_F(ExtrudeTest, CancellingOrABadExpressionLeavesTheDesignAsItWas)
     EXPECT_NE(described().find(L"Undo:\n  (none)\n"), std::wstring::npos) << Kr::toUtf8(described());
 }
 
+TEST_F(ExtrudeTest, AnExpressionWithCommasReadsBackFromItsOwnLine)
+{
+    run(L"Commands.Start ExtrudeCommand");
+    run(kPickTop);
+    ASSERT_NE(distance(), nullptr);
+    distance()->textChanged(L"max(1 mm, 3 mm)");
+    ASSERT_DOUBLE_EQ(distance()->value(), 0.3);
+    const std::wstring line = distance()->getTranscriptEntry();
+
+    distance()->textChanged(L"5 mm");
+    run(line);
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.3);
+    EXPECT_EQ(distance()->valueString(), L"max(1 mm, 3 mm)");
+    host().cancelRunningCommand();
+}
+
 TEST_F(ExtrudeTest, ALineForNoRunningInputOrNoNumberFails)
 {
     const struct {

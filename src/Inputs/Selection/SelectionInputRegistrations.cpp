@@ -12,19 +12,20 @@ namespace Kv {
 #define KV_REGISTER(CLASS) #CLASS, &CLASS::queryInterfaceOrGetInterfaces
 
 SelectionInputRegistrations::SelectionInputRegistrations()
-    : selectionInputInterface(KV_REGISTER(Kv::SelectionCommandInput))
-    , preActivateEventInterface(KV_REGISTER(Kv::SelectionInputPreActivateEvent))
-    , stateChangeEventInterface(KV_REGISTER(Kv::SelectionInputStateChangeEvent))
+    : revalidationTaskInterface(KV_REGISTER(Kv::RevalidateSelectionStateTask))
+    , advancedDirectSelectionEventInterface(KV_REGISTER(Kv::AdvancedDirectSelectionButtonClicked))
+    , selectionInputInterface(KV_REGISTER(Kv::SelectionCommandInput))
     , preChangeEventInterface(KV_REGISTER(Kv::SelectionInputPreChangeEvent))
-    , preselectionEventInterface(KV_REGISTER(Kv::SelectionInputPreselectionEvent))
     , querySelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQuerySelectPermittedEvent))
     , queryUnSelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQueryUnSelectPermittedEvent))
+    , preselectionEventInterface(KV_REGISTER(Kv::SelectionInputPreselectionEvent))
+    , stateChangeEventInterface(KV_REGISTER(Kv::SelectionInputStateChangeEvent))
+    , stepCacheInterface(KV_REGISTER(Kv::SelectionInputCommandStepCache))
+    , textHandlerInterface(KV_REGISTER(Kv::IChangeSelectionInputTextHandler))
+    , preActivateEventInterface(KV_REGISTER(Kv::SelectionInputPreActivateEvent))
     , transcriptEntryDelegateEventInterface(KV_REGISTER(Kv::SelectionInputTranscriptEntryDelegateEvent))
     , transcriptExtractionDelegateEventInterface(
           KV_REGISTER(Kv::SelectionInputTranscriptSelectionExtractionDelegateEvent))
-    , advancedDirectSelectionEventInterface(KV_REGISTER(Kv::AdvancedDirectSelectionButtonClicked))
-    , stepCacheInterface(KV_REGISTER(Kv::SelectionInputCommandStepCache))
-    , revalidationTaskInterface(KV_REGISTER(Kv::RevalidateSelectionStateTask))
 {
 }
 

@@ -20,26 +20,27 @@ protected:
                                          Info* info, std::wstring* error) override;
 };
 
-/// The start-up list's member for the selection input, its events, its step cache, its
-/// revalidation task and its JSON factory.
+/// The start-up list's member for the selection input, its events, its step cache, its text
+/// handler, its revalidation task and its JSON factory, in their load order.
 struct KV_API SelectionInputRegistrations {
     SelectionInputRegistrations();
     SelectionInputRegistrations(const SelectionInputRegistrations&) = delete;
     SelectionInputRegistrations& operator=(const SelectionInputRegistrations&) = delete;
 
+    Kr::InterfaceRegister revalidationTaskInterface;
+    Kr::InterfaceRegister advancedDirectSelectionEventInterface;
     Kr::InterfaceRegister selectionInputInterface;
-    Kr::InterfaceRegister preActivateEventInterface;
-    Kr::InterfaceRegister stateChangeEventInterface;
+    JSONToSelectionCommandInputFactory jsonFactory;
     Kr::InterfaceRegister preChangeEventInterface;
-    Kr::InterfaceRegister preselectionEventInterface;
     Kr::InterfaceRegister querySelectPermittedEventInterface;
     Kr::InterfaceRegister queryUnSelectPermittedEventInterface;
+    Kr::InterfaceRegister preselectionEventInterface;
+    Kr::InterfaceRegister stateChangeEventInterface;
+    Kr::InterfaceRegister stepCacheInterface;
+    Kr::InterfaceRegister textHandlerInterface;
+    Kr::InterfaceRegister preActivateEventInterface;
     Kr::InterfaceRegister transcriptEntryDelegateEventInterface;
     Kr::InterfaceRegister transcriptExtractionDelegateEventInterface;
-    Kr::InterfaceRegister advancedDirectSelectionEventInterface;
-    Kr::InterfaceRegister stepCacheInterface;
-    Kr::InterfaceRegister revalidationTaskInterface;
-    JSONToSelectionCommandInputFactory jsonFactory;
 };
 
 } // namespace Kv

@@ -5,6 +5,7 @@
 #include "Common/Info/Info.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Options/Option.h"
+#include "Foundation/Text/Strings.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvent.h"
@@ -89,6 +90,17 @@ std::wstring withoutLineBreaks(std::wstring text)
     std::replace(text.begin(), text.end(), L'\n', L' ');
     std::replace(text.begin(), text.end(), L'\r', L' ');
     return text;
+}
+
+/// A typed text as it stands between the parentheses of a transcript line: on one line, and
+/// quoted when a comma or a quote in it would not read back (the replay splits at commas), so
+/// "max(1 mm, 2 mm)" comes back whole; any other text is written as it is.
+std::wstring transcriptText(const std::wstring& text)
+{
+    std::wstring line = withoutLineBreaks(text);
+    if (line.find_first_of(L",\"") != std::wstring::npos)
+        return Kr::Strings::quote(line);
+    return line;
 }
 
 void putPresetText(CommandPresetValueList& values, const std::wstring& name, const std::wstring& text)
@@ -1176,8 +1188,8 @@ void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const Comm
 std::wstring RealValueCommandInput::getTranscriptEntry()
 {
     const std::wstring expression = parameterValue().expression();
-    return L"Commands.SetDouble " + key() + L" " + exactNumberText(value()) + L" (" + withoutLineBreaks(expression)
-         + L") (" + withoutLineBreaks(m_parameterUserName) + L")";
+    return L"Commands.SetDouble " + key() + L" " + exactNumberText(value()) + L" (" + transcriptText(expression)
+         + L") (" + transcriptText(m_parameterUserName) + L")";
 }
 
 void RealValueCommandInput::onCreateTranscriptEntry(std::wstring& entry)
