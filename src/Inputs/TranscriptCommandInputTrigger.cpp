@@ -1,6 +1,8 @@
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
 #include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvent.h"
+#include "Inputs/CommandInputEvents.h"
 
 namespace Kv {
 
@@ -28,6 +30,31 @@ void TranscriptCommandInputTrigger::onCreateTextCommandTranscriptEntry(std::wstr
     static Kr::UniqueString* const parameterInputId = Kr::UniqueString::find("ParamCommandInputBase");
     if (m_input->readOnly() && !entry.empty() && entry.front() != L'#' && !m_input->queryInterface(parameterInputId))
         entry.insert(0, reactionLinePrefix());
+}
+
+TranscriptTableFocusChangeEventTrigger::TranscriptTableFocusChangeEventTrigger(
+    const CommandInputFocusChangeEvent& event)
+    : Kr::TranscriptTrigger(true)
+    , m_event(event)
+{
+}
+
+void TranscriptTableFocusChangeEventTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    const CommandInputBase* input = m_event.commandInput();
+    entry = L"Commands.CommandInputFocusChangeEvent " + (input ? input->key() : std::wstring()) + L" "
+          + std::to_wstring(static_cast<int>(m_event.type()));
+}
+
+void activeFocusChanged(CommandInputBase* input, bool hasFocus)
+{
+    CommandInputFocusChangeEvent event(input, hasFocus ? CommandInputFocusChangeEvent::eFocusGained
+                                                       : CommandInputFocusChangeEvent::eFocusLost);
+    if (Kr::TranscriptMgr::get().recording()) {
+        TranscriptTableFocusChangeEventTrigger trigger(event);
+        trigger.writeTranscriptEntry();
+    }
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
 }
 
 } // namespace Kv

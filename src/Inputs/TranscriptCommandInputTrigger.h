@@ -8,6 +8,7 @@
 namespace Kv {
 
 class CommandInputBase;
+class CommandInputFocusChangeEvent;
 
 /// Writes the transcript line of one input: the input's own text command, behind the reaction
 /// prefix when the input is read-only, so that the replay skips it as a comment.
@@ -25,5 +26,22 @@ protected:
 private:
     CommandInputBase* m_input;
 };
+
+/// Writes "Commands.CommandInputFocusChangeEvent KEY TYPE" for a focus change of a field: the key of
+/// the event input's Info and 0 when the field gained the focus, 1 when it lost it.
+class KV_API TranscriptTableFocusChangeEventTrigger : public Kr::TranscriptTrigger {
+public:
+    explicit TranscriptTableFocusChangeEventTrigger(const CommandInputFocusChangeEvent& event);
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    const CommandInputFocusChangeEvent& m_event;
+};
+
+/// A field of `input` gained or lost the focus: the change is recorded first, while the
+/// transcript records, and then announced to the input's listeners.
+KV_API void activeFocusChanged(CommandInputBase* input, bool hasFocus);
 
 } // namespace Kv

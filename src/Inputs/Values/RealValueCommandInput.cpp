@@ -12,6 +12,7 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Options/RememberedValueOptionGroups.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
 #include "Manipulators/DistanceManipulator.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Sessions/ActiveAssetUtils.h"
@@ -120,26 +121,6 @@ const std::wstring* presetText(const CommandPresetValueList& values, const std::
             return std::get_if<std::wstring>(&value);
     return nullptr;
 }
-
-class FocusLineTrigger : public Kr::TranscriptTrigger {
-public:
-    explicit FocusLineTrigger(const CommandInputFocusChangeEvent& event)
-        : Kr::TranscriptTrigger(true)
-        , m_event(event)
-    {
-    }
-
-protected:
-    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override
-    {
-        const auto* input = m_event.commandInput();
-        entry = L"Commands.CommandInputFocusChangeEvent " + (input ? input->key() : std::wstring()) + L" "
-              + std::to_wstring(static_cast<int>(m_event.type()));
-    }
-
-private:
-    const CommandInputFocusChangeEvent& m_event;
-};
 
 /// The remembered value of an input: a stored text matches when it reads as an essentially equal
 /// number, so that a value written with rounding still counts as the same.
@@ -934,13 +915,7 @@ void RealValueCommandInput::fireHoverEndEvent()
 
 void RealValueCommandInput::activeFocusChanged(bool hasFocus)
 {
-    CommandInputFocusChangeEvent event(this, hasFocus ? CommandInputFocusChangeEvent::eFocusGained
-                                                      : CommandInputFocusChangeEvent::eFocusLost);
-    if (Kr::TranscriptMgr::get().recording()) {
-        FocusLineTrigger trigger(event);
-        trigger.writeTranscriptEntry();
-    }
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    Kv::activeFocusChanged(this, hasFocus);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Inputs/CommandInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Manipulators/UsesManipulator.h"
+#include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
 #include "Units/UnitDisplaySettings.h"
 #include "presets/ICommandPresetsExpressionTargetInput.h"
@@ -172,10 +173,10 @@ public:
     bool showExpressionByDefault() const { return m_showExpressionByDefault; }
     const std::wstring& parameterUserName() const { return m_parameterUserName; }
     const std::wstring& editedParameterName() const { return m_editedParameterName; }
-    int measureFilter() const { return m_measureFilter; }
-    void measureFilter(int value) { m_measureFilter = value; }
-    int measureArcShowType() const { return m_measureArcShowType; }
-    void measureArcShowType(int value) { m_measureArcShowType = value; }
+    Kr::MeasureMgr::EMeasureFilter measureFilter() const { return m_measureFilter; }
+    void measureFilter(Kr::MeasureMgr::EMeasureFilter value) { m_measureFilter = value; }
+    Kr::MeasureMgr::EMeasureArcShowType measureArcShowType() const { return m_measureArcShowType; }
+    void measureArcShowType(Kr::MeasureMgr::EMeasureArcShowType value) { m_measureArcShowType = value; }
 
     bool autolock() const { return m_autolock.get(); }
     void autolock(bool value) { m_autolock.change(value); }
@@ -381,8 +382,8 @@ private:
     bool m_makeUnitlessDimension = false;
     Kr::Units::UnitDisplaySettings m_unitDisplaySettings;
     bool m_isExpressionAllowed = true;
-    int m_measureFilter = 2;
-    int m_measureArcShowType = 1;
+    Kr::MeasureMgr::EMeasureFilter m_measureFilter{2};
+    Kr::MeasureMgr::EMeasureArcShowType m_measureArcShowType{1};
     bool m_alwaysShowDimensionLine = false;
     bool m_suppressDimensionLine = false;
     std::wstring m_parameterUserName;
