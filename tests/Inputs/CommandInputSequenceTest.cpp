@@ -6,6 +6,9 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/InputEventTextCommands.h"
+#include "Inputs/JSON/InputInterfaces.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
 
 using namespace InteractiveFixture;
 
@@ -34,6 +37,46 @@ public:
 
 protected:
     void onInputSequencingEvent(Kv::SequentialInputEventArg& arg) override { arg.nextCommandInput = named; }
+};
+
+/// Two selection inputs and a number input whose expressions the command vets; it names the
+/// selection input to enable while it resumes.
+class Vetting : public Extrude, public Kv::IExpressionValidator {
+public:
+    Vetting(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        Kv::CommandInputSet* set = commandInputSet();
+        first = Kv::SelectionCommandInput::make(set, 1, KvTest::makeInfo(L"First"), false);
+        second = Kv::SelectionCommandInput::make(set, 2, KvTest::makeInfo(L"Second"), false);
+        depth = Kv::RealValueCommandInput::make(set, 3, KvTest::makeInfo(L"Depth"));
+    }
+
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        if (id == Kv::IExpressionValidator::interfaceId())
+            return const_cast<Kv::IExpressionValidator*>(static_cast<const Kv::IExpressionValidator*>(this));
+        return Extrude::queryInterface(id);
+    }
+    bool checkExpression(const std::wstring& expression, const std::wstring&) override
+    {
+        return expression.find(L"forbidden") == std::wstring::npos;
+    }
+
+    Kv::SelectionCommandInput* first = nullptr;
+    Kv::SelectionCommandInput* second = nullptr;
+    Kv::RealValueCommandInput* depth = nullptr;
+    Kv::SelectionCommandInput* enableOnResume = nullptr;
+    using Kv::CommandBase::resume;
+    using Kv::CommandBase::suspend;
+
+protected:
+    void onResume() override
+    {
+        Extrude::onResume();
+        if (enableOnResume)
+            commandInputSet()->onInputEnabled(enableOnResume);
+    }
 };
 
 class CommandInputSequenceTest : public InteractiveTest {};
@@ -100,4 +143,40 @@ TEST_F(CommandInputSequenceTest, AReplayedGroupLineGivesBackTheFieldsItsRecordin
     EXPECT_EQ(replayed.code(), 0) << Kr::toUtf8(replayed.message());
     EXPECT_EQ(commandId, L"");
     EXPECT_EQ(commandText, L"two words\nand \"more\"");
+}
+
+TEST_F(CommandInputSequenceTest, EnablingASelectionInputWhileTheCommandResumesLeavesTheOthers)
+{
+    Vetting* const* made = defineInteractive<Vetting>(L"VetCommand");
+    ASSERT_TRUE(run(L"VetCommand").isOk());
+    Vetting* command = *made;
+    ASSERT_NE(command, nullptr);
+    command->second->enable();
+    ASSERT_TRUE(command->second->enabled());
+
+    command->enableOnResume = command->first;
+    command->suspend(nullptr);
+    command->resume();
+    EXPECT_TRUE(command->second->enabled());
+
+    command->commandInputSet()->onInputEnabled(command->first);
+    EXPECT_FALSE(command->second->enabled());
+}
+
+TEST_F(CommandInputSequenceTest, TheCommandsValidatorRefusesAnExpressionAndKeepsTheValue)
+{
+    Vetting* const* made = defineInteractive<Vetting>(L"VetCommand");
+    ASSERT_TRUE(run(L"VetCommand").isOk());
+    Kv::RealValueCommandInput* depth = (*made)->depth;
+    depth->textChanged(L"2");
+    ASSERT_TRUE(depth->valid());
+    ASSERT_DOUBLE_EQ(depth->value(), 2.0);
+
+    depth->textChanged(L"3 + 0 * forbidden");
+    EXPECT_FALSE(depth->valid());
+    EXPECT_DOUBLE_EQ(depth->value(), 2.0);
+
+    depth->textChanged(L"4");
+    EXPECT_TRUE(depth->valid());
+    EXPECT_DOUBLE_EQ(depth->value(), 4.0);
 }
