@@ -24,6 +24,7 @@
 #include "Inputs/InputRegistrations.h"
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Tables/TableInputRegistrations.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -72,6 +73,7 @@ struct LoadedLibrary {
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
     Kv::TableInputRegistrations tableInputs;
+    Kv::TextAreaInputRegistrations textAreaInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
