@@ -23,6 +23,8 @@
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
 #include "Inputs/InputRegistrations.h"
 #include "Inputs/Selection/SelectionInputRegistrations.h"
+#include "Inputs/Tables/TableInputRegistrations.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -70,6 +72,8 @@ struct LoadedLibrary {
     Kv::InputRegistrations inputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
+    Kv::TableInputRegistrations tableInputs;
+    Kv::TextAreaInputRegistrations textAreaInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
