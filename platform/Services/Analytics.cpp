@@ -1,4 +1,5 @@
 #include "Services/Analytics.h"
+#include "Services/AnalyticsMemoryStorage.h"
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/OS/OS.h"
@@ -29,21 +30,17 @@ Tracked& tracked()
 
 } // namespace
 
-StandardDocumentFields ExtractFromDocument(const Document* document)
+std::wstring Report::getAttribute(const std::wstring& key) const
 {
-    StandardDocumentFields fields;
-    if (!document)
-        return fields;
-    fields.docId = boost::uuids::to_wstring(document->identifier());
-    fields.version = document->filePath();
-    return fields;
+    const auto found = attributes.find(key);
+    return found == attributes.end() ? std::wstring() : found->second;
 }
 
 void Report::setDocumentFields(const StandardDocumentFields& fields)
 {
-    docId = fields.docId;
-    lineage = fields.lineage;
-    version = fields.version;
+    docId = fields.docId.empty() ? std::wstring() : hash_of(fields.docId);
+    lineage = fields.lineageUrl;
+    version = fields.url;
 }
 
 void Report::resetDocIDs()
@@ -67,6 +64,52 @@ void ReportV2::mapEnvironmentFromWorkspace(const std::wstring& workspace, bool o
 void ReportV2::addAttribute(const std::wstring& key, const std::wstring& value)
 {
     m_attributes.emplace_back(key, value);
+}
+
+void ReportV2::addNumberAttribute(const std::wstring& key, long long value)
+{
+    m_numberAttributes.emplace_back(key, value);
+}
+
+bool ReportV2::hasAttribute(const std::wstring& key) const
+{
+    if (attribute(key))
+        return true;
+    for (const auto& entry : m_numberAttributes)
+        if (entry.first == key)
+            return true;
+    return false;
+}
+
+void ReportV2::setDocumentFields(const StandardDocumentFields& fields)
+{
+    m_document = fields;
+    m_docIdHash = fields.docId.empty() ? std::wstring() : hash_of(fields.docId);
+}
+
+void ReportV2::resetDocIDs()
+{
+    m_document = StandardDocumentFields();
+    m_docIdHash.clear();
+}
+
+const std::wstring* ReportV2::field(Field which) const
+{
+    const auto found = m_fields.find(which);
+    return found == m_fields.end() ? nullptr : &found->second;
+}
+
+bool ReportV2::valid() const
+{
+    if (m_componentName.empty())
+        return false;
+    for (const auto& entry : m_attributes)
+        if (entry.first.empty())
+            return false;
+    for (const auto& entry : m_numberAttributes)
+        if (entry.first.empty())
+            return false;
+    return true;
 }
 
 const std::wstring* ReportV2::attribute(const std::wstring& key) const
@@ -234,11 +277,13 @@ void UlvarWrapper::setAbsent(bool absent)
 void UlvarWrapper::trackEvent(const Analytics::Report& report)
 {
     Analytics::trackEvent(report, false);
+    Analytics::Test::get().store(report);
 }
 
 void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
 {
     Analytics::trackEvent(report);
+    Analytics::Test::get().store(report);
 }
 
 namespace {

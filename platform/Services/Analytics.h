@@ -20,16 +20,20 @@ class JSONRef;
 
 namespace Kr::Analytics {
 
-/// The identifiers of a document that every report about it carries.
+/// The identification of a design document that command reports carry. A field is empty when its
+/// source is.
 struct KR_PLATFORM_API StandardDocumentFields {
+    std::wstring parentFolderUrn;
+    std::wstring hubId;
+    std::wstring projectId;
+    std::wstring cwHubId;
+    std::wstring componentId;
+    /// The text form of the document's uuid.
     std::wstring docId;
-    std::wstring lineage;
-    std::wstring version;
+    std::wstring lineageUrl;
+    std::wstring url;
+    std::wstring structureType;
 };
-
-/// The standard fields of DOCUMENT; all empty for null. A document here has no cloud lineage, so
-/// its lineage is empty and its version is the file it was opened from or saved to.
-KR_PLATFORM_API StandardDocumentFields ExtractFromDocument(const Document* document);
 
 /// One usage report for the analytics service: the event it names, numbered options (each a key
 /// and a value), the fields of the command or document it is about and free attributes.
@@ -70,9 +74,16 @@ struct KR_PLATFORM_API Report {
     void setCount(int index, std::wstring key, unsigned long value) { counts[index] = {std::move(key), value}; }
     /// Keeps the earlier text of a key that is present.
     void addAttribute(const std::wstring& key, const std::wstring& value) { attributes.emplace(key, value); }
+    bool hasAttribute(const std::wstring& key) const { return attributes.count(key) != 0; }
+    /// Empty when absent.
+    std::wstring getAttribute(const std::wstring& key) const;
+    /// Stores the document's fields; `docId` becomes the stable hash of the document's id, the
+    /// key by which document counts are found.
     void setDocumentFields(const StandardDocumentFields& fields);
     void resetDocIDs();
     void terminationReason(const std::wstring& text) { terminationReasonText = text; }
+    bool hasTerminationReason() const { return !terminationReasonText.empty(); }
+    const std::wstring& terminationReason() const { return terminationReasonText; }
 };
 
 /// The later generation of report, filled through setters. Every field is optional, so the
@@ -106,16 +117,67 @@ public:
     /// The first text of the key, or null.
     const std::wstring* attribute(const std::wstring& key) const;
 
-    void setDocumentFields(const StandardDocumentFields& fields) { m_document = fields; }
-    void resetDocIDs() { m_document = StandardDocumentFields(); }
+    /// A number attribute; kept in order beside the text attributes.
+    void addNumberAttribute(const std::wstring& key, long long value);
+    const std::vector<std::pair<std::wstring, long long>>& numberAttributes() const { return m_numberAttributes; }
+    /// Whether a text or a number attribute has the key.
+    bool hasAttribute(const std::wstring& key) const;
+
+    /// Stores the document's fields and the stable hash of its id (`docIdHash`).
+    void setDocumentFields(const StandardDocumentFields& fields);
+    void resetDocIDs();
     const std::optional<StandardDocumentFields>& documentFields() const { return m_document; }
+    const std::wstring& docIdHash() const { return m_docIdHash; }
+    void docIdHash(const std::wstring& hash) { m_docIdHash = hash; }
+    bool hasTerminationReason() const { return m_terminationReason.has_value(); }
 
     bool hasHubId() const { return m_hubId.has_value(); }
     void hubId(const std::wstring& text) { m_hubId = text; }
+    const std::optional<std::wstring>& hubId() const { return m_hubId; }
     bool hasSpaceCollectionId() const { return m_spaceCollectionId.has_value(); }
     void spaceCollectionId(const std::wstring& text) { m_spaceCollectionId = text; }
+    const std::optional<std::wstring>& spaceCollectionId() const { return m_spaceCollectionId; }
     bool hasHubEdition() const { return m_hubEdition.has_value(); }
     void hubEdition(const std::wstring& text) { m_hubEdition = text; }
+    const std::optional<std::wstring>& hubEdition() const { return m_hubEdition; }
+    bool hasCwHubID() const { return m_cwHubID.has_value(); }
+    void cwHubID(const std::wstring& text) { m_cwHubID = text; }
+    const std::optional<std::wstring>& cwHubID() const { return m_cwHubID; }
+    std::optional<bool> MEEnabled() const { return m_MEEnabled; }
+    void MEEnabled(bool value) { m_MEEnabled = value; }
+
+    /// The plain text fields a reporter may set, each absent until set.
+    enum class Field {
+        AccessLayer,
+        Region,
+        AccessPoint,
+        DocType,
+        Misc,
+        FileExt,
+        VersionUrn,
+        LineageUrn,
+        DocId,
+    };
+    void field(Field which, const std::wstring& text) { m_fields[which] = text; }
+    /// Null while unset.
+    const std::wstring* field(Field which) const;
+    void accessLayer(const std::wstring& text) { field(Field::AccessLayer, text); }
+    void region(const std::wstring& text) { field(Field::Region, text); }
+    void accessPoint(const std::wstring& text) { field(Field::AccessPoint, text); }
+    void docType(const std::wstring& text) { field(Field::DocType, text); }
+    void misc(const std::wstring& text) { field(Field::Misc, text); }
+    void fileExt(const std::wstring& text) { field(Field::FileExt, text); }
+    void versionUrn(const std::wstring& text) { field(Field::VersionUrn, text); }
+    void lineageUrn(const std::wstring& text) { field(Field::LineageUrn, text); }
+    void docId(const std::wstring& text) { field(Field::DocId, text); }
+
+    std::optional<std::uint32_t> eventValue() const { return m_eventValue; }
+    void eventValue(std::uint32_t value) { m_eventValue = value; }
+    std::optional<std::uint64_t> size() const { return m_size; }
+    void size(std::uint64_t value) { m_size = value; }
+
+    /// A report the service accepts: it names its component and every attribute has a key.
+    bool valid() const;
 
 private:
     std::wstring m_componentName;
@@ -126,10 +188,17 @@ private:
     std::optional<std::wstring> m_environment;
     std::optional<std::wstring> m_terminationReason;
     std::vector<std::pair<std::wstring, std::wstring>> m_attributes;
+    std::vector<std::pair<std::wstring, long long>> m_numberAttributes;
     std::optional<StandardDocumentFields> m_document;
+    std::wstring m_docIdHash;
     std::optional<std::wstring> m_hubId;
     std::optional<std::wstring> m_spaceCollectionId;
     std::optional<std::wstring> m_hubEdition;
+    std::optional<std::wstring> m_cwHubID;
+    std::optional<bool> m_MEEnabled;
+    std::map<Field, std::wstring> m_fields;
+    std::optional<std::uint32_t> m_eventValue;
+    std::optional<std::uint64_t> m_size;
 };
 
 /// The component name a V2 report carries for a command or product component key.

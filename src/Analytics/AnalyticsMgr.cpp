@@ -2,6 +2,7 @@
 
 #include "Analytics/AnalyticItemCountsMgr.h"
 #include "Analytics/AnalyticsMgrTracker.h"
+#include "Analytics/DocumentState.h"
 #include "Analytics/WorkflowTrackManager.h"
 
 #include "Foundation/AppLog.h"
@@ -13,6 +14,8 @@
 #include "Foundation/Tasks/Clock.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
+#include "Services/DocumentStateEvents.h"
+#include "Services/FeatureFlags.h"
 #include "Services/ProblemReporting.h"
 
 #include <boost/format.hpp>
@@ -37,6 +40,55 @@ bool sendsToService(const Kr::JSONNode& options)
 {
     bool send = false;
     return options["Ulvar"].get(send) && send;
+}
+
+bool documentStateOn()
+{
+    return Kr::FlagsManager::get().isOn("common-analytics-document-state", true);
+}
+
+std::atomic<bool> documentStateSiteExists{false};
+
+/// Turns a change of a document's counts into a "DocumentState" report.
+class AnalyticsDocumentStateEventSite final : public Kr::DocumentStateEventSite {
+public:
+    AnalyticsDocumentStateEventSite() { documentStateSiteExists = true; }
+    ~AnalyticsDocumentStateEventSite() override { documentStateSiteExists = false; }
+
+    void documentStateUpdated(Kr::DocumentStateUpdatedEvent* event) override
+    {
+        if (!event)
+            return;
+        Kr::Analytics::Report report;
+        if (const Kr::Application* application = Kr::Application::get())
+            report.appName = Kr::ToIString(application->name());
+        report.commandName = L"DocumentState";
+        report.docId = Kr::Analytics::hash_of(event->docId());
+        report.lineage = Kr::Analytics::hash_of(event->lineage());
+        report.version = Kr::Analytics::hash_of(event->version());
+        if (event->documentOpen())
+            Kr::DocumentStateProvider::addDocStateNumberAttribute(report, L"DocumentOpen", 1);
+        Kr::DocumentState::get().fillReport(report, event->type(), false);
+        AnalyticsMgr::get().track(report);
+    }
+};
+
+/// Made once, even under concurrent first calls, and subscribed when made: the listener's
+/// announcements must reach it.
+AnalyticsDocumentStateEventSite& analyticsDocumentStateSite()
+{
+    static AnalyticsDocumentStateEventSite* site = [] {
+        static AnalyticsDocumentStateEventSite instance;
+        Kr::DocumentStateEventSource::get().subscribe(&instance);
+        return &instance;
+    }();
+    return *site;
+}
+
+void ensureDocumentState()
+{
+    if (!documentStateSiteExists)
+        analyticsDocumentStateSite();
 }
 
 } // namespace
@@ -73,6 +125,10 @@ void AnalyticsMgr::initialize()
     if (m_initialized)
         return;
     Kr::Utility::timer timer(true);
+    if (documentStateOn()) {
+        analyticsDocumentStateSite();
+        Kr::DocumentState::get();
+    }
     const auto stage = [&timer](const wchar_t* name) {
         Kr::AppLogMgr::get().perfLog(
             (boost::wformat(L"\t\tPERF: AnalyticsMgr::initialize() - %1% %2$.5f") % name % timer.elapsed()).str());
@@ -223,6 +279,10 @@ void AnalyticsMgr::trackYorn(Kr::Analytics::Report& report)
 
 void AnalyticsMgr::track(Kr::Analytics::Report& report, const Kr::JSONNode& options)
 {
+    if (documentStateOn()) {
+        ensureDocumentState();
+        Kr::DocumentState::get().processEvent(report);
+    }
     tellClients(report);
     if (!m_allowTracking)
         return;
@@ -259,6 +319,10 @@ void AnalyticsMgr::track(Kr::Analytics::ReportV2& report)
         if (report.componentName() == loginCancelled)
             startTracking();
         return;
+    }
+    if (documentStateOn()) {
+        ensureDocumentState();
+        Kr::DocumentState::get().processEvent(report);
     }
     tellClients(report);
     if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())

@@ -3,13 +3,24 @@
 #include "Analytics/AnalyticsMgr.h"
 #include "Analytics/AnalyticsMgrTracker.h"
 
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Options/StandardOptionGroups.h"
+#include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Foundation/Text/TextCommandResult.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
+#include "Services/AnalyticsMemoryStorage.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/lexical_cast.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace Kv {
 
@@ -166,6 +177,225 @@ Result hashTest(const Parameters& parameters)
     return done(L"Analytics.HashTest Hash for [" + text + L"]:narrow-char[" + narrow + L"],wide-char[" + wide + L"]");
 }
 
+Result refuse(const std::wstring& message)
+{
+    return Result(1, message);
+}
+
+Result memoryStorage(const Parameters& parameters)
+{
+    Kr::BootstrapOptionGroup& options = *Kr::BootstrapOptionGroup::get();
+    Kr::Analytics::Test& storage = Kr::Analytics::Test::get();
+    if (parameters.hasFlag(L"off")) {
+        if (!options.enableAnalyticsMemoryStorage())
+            return done(L"0");
+        storage.clearMemoryStorage();
+        options.enableAnalyticsMemoryStorage(false);
+        return done(L"OK");
+    }
+    if (parameters.hasFlag(L"on")) {
+        if (options.enableAnalyticsMemoryStorage())
+            return done(L"1");
+        options.enableAnalyticsMemoryStorage(true);
+        return done(L"OK");
+    }
+    if (parameters.hasFlag(L"clear")) {
+        storage.clearMemoryStorage();
+        return done(L"OK");
+    }
+    if (parameters.hasFlag(L"dump")) {
+        storage.dumpMemoryStorageToAppLog();
+        return done(L"OK");
+    }
+    if (parameters.hasFlag(L"test")) {
+        if (parameters.parameters() != 1)
+            return refuse(L"Expected: attribute value");
+        return done(storage.testMemoryStorage(parameters.parameter(0)) ? L"true" : L"false");
+    }
+    return done(digit(options.enableAnalyticsMemoryStorage()));
+}
+
+Result testMemoryStorageFromJson(const Parameters& parameters)
+{
+    if (!Kr::BootstrapOptionGroup::get()->enableAnalyticsMemoryStorage())
+        return refuse(L"Analytics memory storage is not enabled.");
+    if (parameters.parameters() == 0)
+        return refuse(L"Missing path to rules file.");
+    std::wstring path = parameters.parameter(0);
+    Kr::Test::TestMgr& tests = Kr::Test::TestMgr::get();
+    if (tests.isRelativePath(path)) {
+        std::wstring absolute;
+        tests.toAbsolutePath(path, absolute);
+        path = absolute;
+    }
+    // A path whose status cannot be read counts as one where nothing is found.
+    boost::system::error_code error;
+    if (path.empty() || !boost::filesystem::exists(boost::filesystem::path(path), error) || error)
+        return refuse(L"File not found: " + path);
+    std::string bytes;
+    Kr::FileUtil::readFile(boost::filesystem::path(path), bytes);
+    const Kr::JSONNode rules(bytes);
+    if (!rules.isValid())
+        return refuse(L"Invalid JSON in rules file: " + path);
+    Kr::Analytics::Test& storage = Kr::Analytics::Test::get();
+    if (storage.testMemoryStorage(Kr::ToIString(rules.stringify(false))))
+        return done(L"Success testing.");
+    storage.dumpMemoryStorageToAppLog();
+    return refuse(L"Failure testing against rules file: " + path + L". Memory storage dumped to log");
+}
+
+/// The report that `Analytics.ReportV2` builds across its runs.
+Kr::Analytics::ReportV2& testReport()
+{
+    static Kr::Analytics::ReportV2 report(Kr::Analytics::makeComponentName(L"TextCommandTest"));
+    return report;
+}
+
+using ReportSetter = std::function<void(Kr::Analytics::ReportV2&, const Parameters&, const std::wstring&)>;
+
+/// One field flag of `Analytics.ReportV2` and how it sets its value P.
+struct ReportField {
+    const wchar_t* flag;
+    ReportSetter set;
+};
+
+ReportSetter text(void (Kr::Analytics::ReportV2::*setter)(const std::wstring&))
+{
+    return [setter](Kr::Analytics::ReportV2& report, const Parameters&, const std::wstring& p) { (report.*setter)(p); };
+}
+
+const std::vector<ReportField>& reportFields()
+{
+    using R = Kr::Analytics::ReportV2;
+    static const std::vector<ReportField> fields = {
+        {L"addAttribute",
+         [](R& report, const Parameters& parameters, const std::wstring& p) {
+             if (parameters.flags() >= 2)
+                 report.addAttribute(parameters.flag(1), p);
+         }},
+        {L"addNumberAttribute",
+         [](R& report, const Parameters& parameters, const std::wstring&) {
+             if (parameters.flags() >= 2)
+                 report.addNumberAttribute(parameters.flag(1), parameters.parameterAsInt(0));
+         }},
+        {L"componentName",
+         [](R& report, const Parameters&, const std::wstring& p) {
+             report.componentName(Kr::Analytics::makeComponentName(p));
+         }},
+        {L"componentType", text(static_cast<void (R::*)(const std::wstring&)>(&R::componentType))},
+        {L"environment", text(static_cast<void (R::*)(const std::wstring&)>(&R::environment))},
+        {L"accessLayer", text(&R::accessLayer)},
+        {L"domainIntent", text(static_cast<void (R::*)(const std::wstring&)>(&R::domainIntent))},
+        {L"exitInfo", text(static_cast<void (R::*)(const std::wstring&)>(&R::exitInfo))},
+        {L"eventValue",
+         [](R& report, const Parameters& parameters, const std::wstring&) {
+             report.eventValue(static_cast<std::uint32_t>(parameters.parameterAsInt(0)));
+         }},
+        {L"spaceCollectionId", text(static_cast<void (R::*)(const std::wstring&)>(&R::spaceCollectionId))},
+        {L"hubEdition", text(static_cast<void (R::*)(const std::wstring&)>(&R::hubEdition))},
+        {L"MEEnabled",
+         [](R& report, const Parameters&, const std::wstring& p) { report.MEEnabled(p == L"true"); }},
+        {L"region", text(&R::region)},
+        {L"accessPoint", text(&R::accessPoint)},
+        {L"docType", text(&R::docType)},
+        {L"misc", text(&R::misc)},
+        {L"fileExt", text(&R::fileExt)},
+        {L"versionUrn", text(&R::versionUrn)},
+        {L"lineageUrn", text(&R::lineageUrn)},
+        {L"docId", text(static_cast<void (R::*)(const std::wstring&)>(&R::docId))},
+        {L"size",
+         [](R& report, const Parameters& parameters, const std::wstring&) {
+             report.size(static_cast<std::uint64_t>(static_cast<std::int64_t>(parameters.parameterAsInt(0))));
+         }},
+    };
+    return fields;
+}
+
+Result reportV2(const Parameters& parameters)
+{
+    Kr::Analytics::ReportV2& report = testReport();
+    try {
+        if (parameters.parameters() > 0)
+            for (const ReportField& field : reportFields())
+                if (parameters.hasFlag(field.flag)) {
+                    field.set(report, parameters, parameters.parameter(0));
+                    break;
+                }
+        if (parameters.hasFlag(L"track") || parameters.hasFlag(L"send"))
+            Kr::Analytics::trackEvent(report);
+        if (parameters.hasFlag(L"clear"))
+            report = Kr::Analytics::ReportV2(Kr::Analytics::makeComponentName(L"TextCommandTest"));
+        return done(parameters.hasFlag(L"valid") ? digit(report.valid()) : L"");
+    } catch (const std::exception&) {
+        return refuse(L"Invalid input");
+    }
+}
+
+/// A typed event value: an optional sign and decimal digits within the 32-bit range.
+std::optional<std::int32_t> eventValue(const std::wstring& text)
+{
+    try {
+        return boost::lexical_cast<std::int32_t>(text);
+    } catch (const boost::bad_lexical_cast&) {
+        return std::nullopt;
+    }
+}
+
+Result send(const Parameters& parameters)
+{
+    const std::size_t n = parameters.parameters();
+    const auto p = [&parameters](std::size_t index) { return parameters.parameter(index); };
+    Kr::Analytics::Report report;
+    if (parameters.hasFlag(L"1")) {
+        if (n != 2)
+            return refuse(L"Expected: commandName misc");
+        report.commandName = p(0);
+        report.misc = p(1);
+        AnalyticsMgr::get().track(report);
+        return done(L"Sent test event 1");
+    }
+    if (parameters.hasFlag(L"2")) {
+        if (n != 3)
+            return refuse(L"Expected: commandName type eventValue<int>");
+        const auto value = eventValue(p(2));
+        if (!value)
+            return refuse(L"Invalid event value");
+        report.commandName = p(0);
+        report.type = p(1);
+        report.eventValue = *value;
+        AnalyticsMgr::get().track(report);
+        return done(L"Sent test event 2");
+    }
+    if (parameters.hasFlag(L"3")) {
+        if (n != 4)
+            return refuse(L"Expected: environment commandName type eventValue<int>");
+        report.environment = p(0);
+        report.commandName = p(1);
+        report.type = p(2);
+        const auto value = eventValue(p(3));
+        if (!value)
+            return refuse(L"Invalid event value");
+        report.eventValue = *value;
+        Kr::Analytics::trackEvent(report, true);
+        return done(L"Sent test event 3");
+    }
+    if (parameters.hasFlag(L"4")) {
+        if (n != 4)
+            return refuse(L"Expected: commandName misc attributeKey attributeValue");
+        report.commandName = p(0);
+        report.misc = p(1);
+        report.attributes[p(2)] = p(3);
+        Kr::Analytics::trackEvent(report, true);
+        return done(L"Sent test event 4");
+    }
+    if (parameters.hasFlag(L"test")) {
+        const std::wstring name = L"test_" + boost::uuids::to_wstring(boost::uuids::random_generator()());
+        AnalyticsMgrDeprecated::get()->report(name, L"MiscValue");
+        return done(name);
+    }
+    return refuse(L"No report specified");
+}
+
 struct CommandEntry {
     const wchar_t* name;
     const wchar_t* help;
@@ -180,6 +410,13 @@ const std::vector<CommandEntry>& commandTable()
          [](const Parameters&) { return done(L"Deprecated; use Analytics.Enable [/on] [/off]"); }},
         {L"Enable", L"[/on] [/off] Enable or disable analytics in debug builds",
          [](const Parameters&) { return done(L"Command not available"); }},
+        {L"MemoryStorage",
+         L"[/on] [/off] - enable or disable analytics memory storage\n[/test] [jsonLogicCondition] - test memory "
+         L"storage using Json Logic. Memory storage contains json array of ulvar events.\n[/clear] - clear memory "
+         L"storage\n[/dump] - dumps to application log",
+         memoryStorage},
+        {L"TestMemoryStorageFromJson", L"<path_to_json> - test memory storage using Json Logic and rules from file",
+         testMemoryStorageFromJson},
         {L"Applog", L"[/on] [/off] Write analytic events to application log", applog},
         {L"ResetOptIn", L"Force opt-in dialog to show next login", resetOptIn},
         {L"OptIn", L"Opt-in to all analytics", optIn},
@@ -193,6 +430,8 @@ const std::vector<CommandEntry>& commandTable()
          }},
         {L"HashTest", L"Test Kr::Analytics::hash_of function, usage: analytics.hashtest <...>", hashTest},
         {L"ForceYorn", L"[/on] [/off]", forceYorn},
+        {L"Send", L"Send simple analytic report (V1)", send},
+        {L"ReportV2", L"V2 reporting test", reportV2},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Analytics/DocumentState.h"
+
 #include "Foundation/Text/TextCommand.h"
 
 #include <memory>
@@ -18,6 +20,7 @@ struct AnalyticsRegistrations {
     std::unique_ptr<Kr::TextCommandSubjectArea> subjectArea;
     std::vector<std::unique_ptr<Kr::TextCommand>> commands;
     Kr::InterfaceRegister analyticsTask;
+    DocumentStateRegistrations documentState;
 };
 
 } // namespace Kv

@@ -3,6 +3,8 @@
 
 #include "CommandFramework/CommandBase.h"
 
+#include "Analytics/DocumentFields.h"
+
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "Foundation/Status.h"
@@ -195,8 +197,8 @@ void CommandBase::getDocIDs(std::wstring& documentId, std::wstring& lineage, std
         return;
     const Kr::Analytics::StandardDocumentFields fields = Kr::Analytics::ExtractFromDocument(document);
     documentId = fields.docId;
-    lineage = fields.lineage;
-    version = fields.version;
+    lineage = fields.lineageUrl;
+    version = fields.url;
 }
 
 } // namespace Kv

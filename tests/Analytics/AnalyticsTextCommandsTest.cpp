@@ -5,9 +5,15 @@
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
 
+#include "Foundation/Text/Strings.h"
+
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -72,4 +78,108 @@ TEST(AnalyticsTextCommandsTest, HashTestShowsAStableHashAndWantsItsText)
     EXPECT_EQ(run(L"Analytics.HashTest abc"),
               L"Analytics.HashTest Hash for [abc]:narrow-char[e71fa2190541574b],wide-char[e71fa2190541574b]");
     EXPECT_EQ(run(L"Analytics.HashTest", 1), L"Expected: text");
+}
+
+TEST(AnalyticsTextCommandsTest, MemoryStorageKeepsWhatIsSentAndTestsItWithJsonLogic)
+{
+    EXPECT_EQ(run(L"Analytics.MemoryStorage /off"), L"0");
+    EXPECT_EQ(run(L"Analytics.MemoryStorage /on"), L"OK");
+    EXPECT_EQ(run(L"Analytics.MemoryStorage /on"), L"1");
+    Kv::AnalyticsMgr::get().startTracking();
+    EXPECT_EQ(run(L"Analytics.Send /1 Sketch circle"), L"Sent test event 1");
+
+    struct Case {
+        const wchar_t* condition;
+        const wchar_t* answer;
+    };
+    for (const Case& c : {
+             Case{LR"({"some":[{"var":""},{"==":[{"var":"commandName"},"Sketch"]}]})", L"true"},
+             Case{LR"({"none":[{"var":""},{"==":[{"var":"misc"},"circle"]}]})", L"false"},
+             Case{LR"({"all":[{"var":""},{"in":[{"var":"attributes.accessLayer"},["Brisolt","Morvek"]]}]})", L"true"},
+             Case{LR"({"and":[{">":[{"var":"0.eventValue"},-1]},{"!":{"var":"missing"}}]})", L"true"},
+             Case{LR"({"or":[false,{"in":["ket","Sketch"]}]})", L"true"},
+             Case{LR"({"nosuchop":[1]})", L"false"},
+             Case{LR"({"==":[1})", L"false"},
+         })
+        EXPECT_EQ(run(std::wstring(L"Analytics.MemoryStorage /test ") + Kr::Strings::quote(c.condition)), c.answer)
+            << c.condition;
+    EXPECT_EQ(run(L"Analytics.MemoryStorage /test", 1), L"Expected: attribute value");
+
+    // Off empties the storage first.
+    EXPECT_EQ(run(L"Analytics.MemoryStorage /on /off"), L"OK");
+    EXPECT_EQ(run(LR"(Analytics.MemoryStorage /test "{\"some\":[{\"var\":\"\"},true]}")"), L"false");
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson rules.json", 1), L"Analytics memory storage is not enabled.");
+}
+
+TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
+{
+    run(L"Analytics.MemoryStorage /on");
+    const auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
+    boost::filesystem::create_directories(folder);
+    const auto write = [&folder](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).wstring();
+    };
+    const std::wstring empty = write("empty.json", R"({"none":[{"var":""},true]})");
+    const std::wstring broken = write("broken.json", "{not json");
+    const std::wstring missing = (folder / "missing.json").wstring();
+
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson", 1), L"Missing path to rules file.");
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(missing), 1),
+              L"File not found: " + missing);
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(broken), 1),
+              L"Invalid JSON in rules file: " + broken);
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty)), L"Success testing.");
+    Kv::AnalyticsMgr::get().startTracking();
+    run(L"Analytics.Send /1 Sketch circle");
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty), 1),
+              L"Failure testing against rules file: " + empty + L". Memory storage dumped to log");
+    boost::filesystem::remove_all(folder);
+}
+
+TEST(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
+{
+    Kv::AnalyticsMgr::get().startTracking();
+    Kr::Analytics::clearTrackedEvents();
+    EXPECT_EQ(run(L"Analytics.Send", 1), L"No report specified");
+    EXPECT_EQ(run(L"Analytics.Send /1 OnlyName", 1), L"Expected: commandName misc");
+    for (const wchar_t* value : {L"2147483648", L"12x", L"\"\""})
+        EXPECT_EQ(run(std::wstring(L"Analytics.Send /2 Name Type ") + value, 1), L"Invalid event value") << value;
+    EXPECT_TRUE(Kr::Analytics::trackedEvents().empty());
+
+    EXPECT_EQ(run(L"Analytics.Send /2 /1 Name Misc"), L"Sent test event 1") << "the first flag of the list decides";
+    EXPECT_EQ(run(L"Analytics.Send /2 Name Type +7"), L"Sent test event 2");
+    EXPECT_EQ(run(L"Analytics.Send /4 Name Misc Key Value"), L"Sent test event 4");
+    const auto sent = Kr::Analytics::trackedEvents();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1].report.eventValue, 7);
+    EXPECT_EQ(sent[2].report.getAttribute(L"Key"), L"Value");
+    EXPECT_TRUE(sent[2].immediate);
+
+    const std::wstring first = run(L"Analytics.Send /test");
+    EXPECT_EQ(first.rfind(L"test_", 0), 0u);
+    EXPECT_NE(run(L"Analytics.Send /test"), first);
+}
+
+TEST(AnalyticsTextCommandsTest, ReportV2IsBuiltFieldByFieldAcrossRuns)
+{
+    EXPECT_EQ(run(L"Analytics.ReportV2"), L"");
+    run(L"Analytics.ReportV2 /componentType /environment Modeling");
+    run(L"Analytics.ReportV2 /addAttribute Lonely");
+    run(L"Analytics.ReportV2 /addAttribute /Shape Round");
+    run(L"Analytics.ReportV2 /MEEnabled True");
+    Kr::Analytics::clearTrackedEvents();
+    EXPECT_EQ(run(L"Analytics.ReportV2 /track /valid"), L"1");
+    const auto sent = Kr::Analytics::trackedEventsV2();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].componentName(), L"TextCommandTest");
+    EXPECT_EQ(sent[0].componentType().value_or(L""), L"Modeling");
+    EXPECT_FALSE(sent[0].environment().has_value()) << "only the first field flag is applied";
+    ASSERT_EQ(sent[0].attributes().size(), 1u);
+    EXPECT_EQ(sent[0].attributes()[0], std::make_pair(std::wstring(L"Shape"), std::wstring(L"Round")));
+    EXPECT_EQ(sent[0].MEEnabled(), std::optional<bool>(false));
+
+    run(L"Analytics.ReportV2 /componentName \"\"");
+    EXPECT_EQ(run(L"Analytics.ReportV2 /valid"), L"0");
+    EXPECT_EQ(run(L"Analytics.ReportV2 /clear /valid"), L"1");
 }

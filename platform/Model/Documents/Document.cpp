@@ -6,6 +6,7 @@
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Transactions/Transaction.h"
+#include "Services/EntityEvents.h"
 #include "Units/Parameter.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -160,6 +161,8 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact)
     entity->m_alive = true;
     m_entities[entity->id()] = entity;
     entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+    EntityEvent added(entity, transact);
+    EntityEventSource::get().fireEntityAdded(&added);
 }
 
 void Asset::erase(Entity* entity, DataChange::ETransact transact)
@@ -169,6 +172,8 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact)
     entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
     entity->m_alive = false;
     m_entities.erase(entity->id());
+    EntityEvent removed(entity, transact);
+    EntityEventSource::get().fireEntityRemoved(&removed);
 }
 
 void Asset::closeAll()

@@ -189,6 +189,17 @@ public:
     /// that belongs to no project.
     const std::wstring& lineageUrl() const { return m_lineageUrl; }
     void lineageUrl(std::wstring url) { m_lineageUrl = std::move(url); }
+    /// The address of the open version in its project; empty for a design of no project.
+    const std::wstring& url() const { return m_url; }
+    void url(std::wstring url) { m_url = std::move(url); }
+    /// The project the design belongs to and the folder that holds it; empty without a project.
+    const std::wstring& projectId() const { return m_projectId; }
+    void projectId(std::wstring id) { m_projectId = std::move(id); }
+    const std::wstring& parentFolderUrn() const { return m_parentFolderUrn; }
+    void parentFolderUrn(std::wstring urn) { m_parentFolderUrn = std::move(urn); }
+    /// The open version's identifier, new for every version saved.
+    const boost::uuids::uuid& currentVersion() const { return m_currentVersion; }
+    void currentVersion(const boost::uuids::uuid& version) { m_currentVersion = version; }
     /// Whether the project holds a newer version than the one open.
     bool hasNewerVersion() const { return m_newerVersion; }
     void hasNewerVersion(bool value) { m_newerVersion = value; }
@@ -258,6 +269,10 @@ private:
     /// The changes that were in the design when it was last saved; none for a new document.
     std::vector<const Change*> m_savedChanges;
     std::wstring m_lineageUrl;
+    std::wstring m_url;
+    std::wstring m_projectId;
+    std::wstring m_parentFolderUrn;
+    boost::uuids::uuid m_currentVersion{};
     bool m_newerVersion = false;
     UnsavableReason m_unsavableReason = UnsavableReason::eNone;
     std::optional<DocumentType> m_type;

@@ -4,6 +4,7 @@
 
 #include "Model/Documents/Document.h"
 #include "Model/Transactions/Transaction.h"
+#include "Services/EntityEvents.h"
 
 #include <algorithm>
 #include <memory>
@@ -84,12 +85,15 @@ void Entity::assign(const std::string& name, const EntityValue& value, DataChang
                     DataChange::ETransact transact)
 {
     StrongRef<Entity> keep(this);
+    EntityChangeEvent event(this, transact, type);
     notify(Phase::Pre, type, transact);
+    EntityEventSource::get().firePreChange(&event);
     if (std::holds_alternative<std::monostate>(value))
         m_values.erase(name);
     else
         m_values[name] = value;
     notify(Phase::Post, type, transact);
+    EntityEventSource::get().fireEntityChanged(&event);
 }
 
 void Entity::subscribe(IEntityObserver* observer)
