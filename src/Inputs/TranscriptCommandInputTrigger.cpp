@@ -1,5 +1,6 @@
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include "Foundation/Text/Strings.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvent.h"
 #include "Inputs/CommandInputEvents.h"
@@ -42,8 +43,8 @@ TranscriptTableFocusChangeEventTrigger::TranscriptTableFocusChangeEventTrigger(
 void TranscriptTableFocusChangeEventTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
 {
     const CommandInputBase* input = m_event.commandInput();
-    entry = L"Commands.CommandInputFocusChangeEvent " + (input ? input->key() : std::wstring()) + L" "
-          + std::to_wstring(static_cast<int>(m_event.type()));
+    entry = L"Commands.CommandInputFocusChangeEvent " + Kr::Strings::quoteEmptyOrForSpace(input ? input->key() : L"")
+          + L" " + std::to_wstring(static_cast<int>(m_event.type()));
 }
 
 void activeFocusChanged(CommandInputBase* input, bool hasFocus)

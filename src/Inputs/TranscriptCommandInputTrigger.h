@@ -28,7 +28,8 @@ private:
 };
 
 /// Writes "Commands.CommandInputFocusChangeEvent KEY TYPE" for a focus change of a field: the key of
-/// the event input's Info and 0 when the field gained the focus, 1 when it lost it.
+/// the event input's Info (quoted when it would not read back as one parameter) and 0 when the
+/// field gained the focus, 1 when it lost it. The event must outlive the trigger.
 class KV_API TranscriptTableFocusChangeEventTrigger : public Kr::TranscriptTrigger {
 public:
     explicit TranscriptTableFocusChangeEventTrigger(const CommandInputFocusChangeEvent& event);
