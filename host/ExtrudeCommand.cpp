@@ -10,12 +10,18 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Sessions/ActiveAssetUtils.h"
+#include "presets/CommandExpressionTranslator.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/SupportsCommandPresets.h"
 
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Transactions/Request.h"
+
+#include <boost/uuid/string_generator.hpp>
 
 namespace KvHost {
 
@@ -28,15 +34,33 @@ Kv::Info* ownedInfo(const std::wstring& key, const std::wstring& name)
     return info;
 }
 
-class ExtrudeCommand final : public Kv::InteractiveCommand, public Kv::ICreatesCommandPreviewGraphics {
+class ExtrudeCommand final : public Kv::InteractiveCommand,
+                             public Kv::ICreatesCommandPreviewGraphics,
+                             public Kv::SupportsCommandPresets,
+                             public Kv::IProvidesCommandExpressionsTranslator {
 public:
     ExtrudeCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
         : Kv::InteractiveCommand(definition, context)
+        , Kv::SupportsCommandPresets(ExtrudeSample::presetsId())
+        , m_translator(Kv::CommandExpressionTranslator::make({}))
     {
         createCommandInputs();
     }
 
+    // The presets find the command's other faces through this one query.
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        if (void* presets = Kv::SupportsCommandPresets::queryInterface(id))
+            return presets;
+        if (void* translator = Kv::IProvidesCommandExpressionsTranslator::queryInterface(id))
+            return translator;
+        return Kv::InteractiveCommand::queryInterface(id);
+    }
+
 private:
+    // The distance names no other parameter: its expressions are kept as typed.
+    std::shared_ptr<Kv::CommandExpressionTranslator> onExpressionTranslator() override { return m_translator; }
+
     std::wstring onCommandTransactionName() const override { return L"Extrude"; }
 
     Kv::CommandInputSet* onCreateCommandInputs() override
@@ -47,6 +71,7 @@ private:
         m_distance = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Distance", L"Distance"),
                                                      Kv::ActiveAssetUtils::makeLengthUnit(), true);
         m_distance->minimumValue(true, 0.0, false);
+        m_distance->storeWithPresets(true);
         return inputs;
     }
 
@@ -115,6 +140,7 @@ private:
         return picked ? dynamic_cast<Kr::Entity*>(picked->logicalPath().leaf()) : nullptr;
     }
 
+    std::shared_ptr<Kv::CommandExpressionTranslator> m_translator;
     Kv::SelectionCommandInput* m_profile = nullptr;
     Kv::RealValueCommandInput* m_distance = nullptr;
 };
@@ -137,9 +163,18 @@ struct ExtrudeSample::Items {
     ExtrudeDefinition extrude;
 };
 
+const boost::uuids::uuid& ExtrudeSample::presetsId()
+{
+    static const boost::uuids::uuid id = boost::uuids::string_generator()("6E0C2B8A-41D3-4F57-9A0E-3C5D7B21E9F4");
+    return id;
+}
+
 ExtrudeSample::ExtrudeSample()
     : m_items(std::make_unique<Items>())
 {
+    // The application makes each preset set once; the registry keeps it for the process.
+    if (!Kv::CommandPresets::get(presetsId()))
+        Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(presetsId(), 0, false, false));
 }
 
 ExtrudeSample::~ExtrudeSample() = default;

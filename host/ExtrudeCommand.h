@@ -2,6 +2,8 @@
 // The sample interactive command: a dialog with a pick and a length input with its distance handle,
 // a preview that follows both, and one undoable step that adds the extrusion to the design.
 
+#include <boost/uuid/uuid.hpp>
+
 #include <memory>
 
 namespace KvHost {
@@ -10,6 +12,9 @@ namespace KvHost {
 /// "Profile" by the input "Distance", a length above 0 typed as a number, with units or as an
 /// expression, or dragged with its handle. Every change of an input previews the extrusion;
 /// committing keeps it as the step "Extrude", cancelling leaves the design as it was.
+///
+/// The command keeps presets of its distance, typed expressions included: while the sample
+/// lives, its preset set (`presetsId`) is registered, read from and written to the options folder.
 class ExtrudeSample {
 public:
     ExtrudeSample();
@@ -19,6 +24,8 @@ public:
 
     /// The entity type of an extrusion.
     static const char* extrusionType() { return "Extrusion"; }
+    /// The uuid of the command's preset set.
+    static const boost::uuids::uuid& presetsId();
 
 private:
     struct Items;

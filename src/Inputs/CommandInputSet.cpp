@@ -5,6 +5,8 @@
 #include "Common/Info/Info.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
+#include "presets/CommandPresetsInputsAdaptor.h"
+#include "presets/SupportsCommandPresets.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -74,7 +76,10 @@ CommandInputSet::~CommandInputSet()
 
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 {
-    return new CommandInputSet(command);
+    auto* set = new CommandInputSet(command);
+    if (auto* presets = Kr::queryInterface<SupportsCommandPresets>(command))
+        set->m_presetsAdaptor = CommandPresetsInputsAdaptor::make(presets->commandPresets(), set);
+    return set;
 }
 
 void CommandInputSet::destroy()

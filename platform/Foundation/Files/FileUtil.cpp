@@ -85,7 +85,10 @@ bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
         QSaveFile file(QFile::decodeName(QByteArray::fromRawData(path.c_str(), qsizetype(path.size()))));
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        // A buffered write answers for the buffer only: a short write to disk (a full disk, a
+        // size limit) shows only once flushed, and must not replace the target.
+        if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()
+            || file.size() != qint64(text.size())) {
             file.cancelWriting();
             return false;
         }

@@ -31,6 +31,7 @@
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
 #include "Sessions/SessionRegistrations.h"
+#include "presets/PresetRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Object.h"
@@ -66,6 +67,7 @@ struct LoadedLibrary {
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::InteractiveCommandRegistrations interactiveCommands;
+    Kv::PresetRegistrations presets;
     Kv::ResourceRegistrations resources;
     // The tour-guide task's identity follows the resources and leaves before them.
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",

@@ -1,0 +1,259 @@
+#include "presets/CommandPreset.h"
+
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresets.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+namespace Kv {
+
+namespace {
+
+std::uint64_t secondsNow()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+}
+
+std::string decimalText(std::uint64_t value)
+{
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+/// A timestamp stored as decimal text; `out` stays as it is otherwise.
+void readTimestamp(const Kr::JSONRef& member, std::uint64_t& out)
+{
+    std::string text;
+    if (!member.get(text) || text.empty())
+        return;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+        out = value;
+}
+
+bool keyLess(const CommandPresetInputValues& a, const CommandPresetInputValues& b)
+{
+    return a.inputKey < b.inputKey;
+}
+
+} // namespace
+
+CommandPreset::CommandPreset(CommandPresets* owner, const boost::uuids::uuid& id, const std::wstring& name,
+                             bool persistent, bool readOnly)
+    : m_owner(owner)
+    , m_id(id)
+    , m_displayName(name)
+    , m_persistent(persistent)
+    , m_readOnly(readOnly)
+{
+}
+
+std::unique_ptr<CommandPreset> CommandPreset::make(CommandPresets* owner, const boost::uuids::uuid& id,
+                                                   const std::wstring& name, bool persistent, bool readOnly)
+{
+    if (!owner)
+        return nullptr;
+    std::unique_ptr<CommandPreset> preset(new CommandPreset(owner, id, name, persistent, readOnly));
+    preset->m_created = preset->m_modified = secondsNow();
+    return preset;
+}
+
+void CommandPreset::displayName(const std::wstring& name)
+{
+    m_displayName = name;
+    m_modified = secondsNow();
+    m_dirty = true;
+    CommandPresetsEvent event(m_id, Kr::Event::Default);
+    m_owner->fire_entryRenamed(&event);
+}
+
+void CommandPreset::bumpApplied()
+{
+    m_applied = secondsNow();
+    m_dirty = true;
+}
+
+void CommandPreset::bumpModified()
+{
+    m_modified = secondsNow();
+    m_dirty = true;
+}
+
+void CommandPreset::addInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents)
+{
+    changeInputValues(std::move(entries), true, fireEvents);
+}
+
+void CommandPreset::setInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents)
+{
+    changeInputValues(std::move(entries), false, fireEvents);
+}
+
+void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents)
+{
+    if (fireEvents)
+        fireSaved(Kr::Event::Before);
+    if (!append)
+        m_inputValues.clear();
+    m_inputValues.insert(m_inputValues.end(), std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
+    sortInputValues();
+    bumpModified();
+    if (fireEvents)
+        fireSaved(Kr::Event::After);
+}
+
+void CommandPreset::fireSaved(int timing)
+{
+    CommandPresetsEvent event(m_id, static_cast<Kr::Event::ETiming>(timing));
+    m_owner->fire_entrySaved(&event);
+}
+
+void CommandPreset::sortInputValues()
+{
+    std::sort(m_inputValues.begin(), m_inputValues.end(), keyLess);
+}
+
+CommandPresetInputValues CommandPreset::inputValues(const std::wstring& key) const
+{
+    CommandPresetInputValues probe;
+    probe.inputKey = key;
+    const auto found = std::lower_bound(m_inputValues.begin(), m_inputValues.end(), probe, keyLess);
+    if (found != m_inputValues.end() && found->inputKey == key)
+        return *found;
+    probe.schemaVersion = -1;
+    return probe;
+}
+
+bool CommandPreset::valid() const
+{
+    return !m_id.is_nil() && !m_displayName.empty() && !m_inputValues.empty();
+}
+
+bool CommandPreset::disabledBySchemaVer() const
+{
+    if (m_newerFormat || m_owner->commandInputsSchemaVersion() < m_loadedSchemaVersion)
+        return true;
+    return std::any_of(m_inputValues.begin(), m_inputValues.end(), [this](const CommandPresetInputValues& entry) {
+        const std::int32_t current = m_owner->commandInputValuesSchemaVersion(entry.inputKey);
+        return current != -1 && current < entry.schemaVersion;
+    });
+}
+
+CommandPresetDisplayInfo CommandPreset::queryDisplayInfo() const
+{
+    return m_owner->queryPresetDisplayInfo(m_id);
+}
+
+std::unique_ptr<CommandPreset> CommandPreset::load(CommandPresets* owner, const Kr::JSONRef& record)
+{
+    int version = 0;
+    if (!record["ver"].get(version))
+        return nullptr;
+    const auto id = CommandPresetsUtils::uuidFromJSON(record["id"]);
+    if (!id || id->is_nil())
+        return nullptr;
+    std::wstring name;
+    if (*id == CommandPresets::lastUsedValuesPresetId())
+        name = CommandPresets::lastUsedValuesDisplayName();
+    else if (!record["name"].get(name))
+        return nullptr;
+    bool readOnly = false;
+    if (!record["readonly"].get(readOnly))
+        readOnly = false;
+
+    auto preset = make(owner, *id, name, true, readOnly);
+    if (!preset)
+        return nullptr;
+    preset->m_newerFormat = version > 0;
+    preset->m_created = preset->m_modified = 0;
+    readTimestamp(record["created"], preset->m_created);
+    readTimestamp(record["modified"], preset->m_modified);
+    readTimestamp(record["applied"], preset->m_applied);
+    int schemaVersion = 0;
+    if (record["commandInputsSchemaVer"].get(schemaVersion))
+        preset->m_loadedSchemaVersion = schemaVersion;
+
+    // A newer record keeps its values to itself; only its name and times are shown.
+    if (version == 0 && !preset->disabledBySchemaVer() && record["Inputs"].isArray()) {
+        for (const Kr::JSONRef entry : record["Inputs"]) {
+            CommandPresetInputValues values;
+            int entryVersion = 0;
+            if (entry["ver"].get(entryVersion))
+                values.schemaVersion = entryVersion;
+            const Kr::JSONRef stored = entry["Values"];
+            if (!entry["id"].get(values.inputKey) || !stored.isValid())
+                continue;
+            for (const Kr::JSONRef element : stored)
+                if (auto value = presetValueFromJSON(element))
+                    values.values.push_back(std::move(*value));
+            if (!values.values.empty())
+                preset->m_inputValues.push_back(std::move(values));
+        }
+    }
+    preset->sortInputValues();
+    preset->m_dirty = false;
+    return preset;
+}
+
+void CommandPreset::save(Kr::JSONRef record, bool found, bool snapshot, bool inputs)
+{
+    if (!snapshot) {
+        if (!m_persistent)
+            return;
+        if (disabledBySchemaVer() && m_id != CommandPresets::lastUsedValuesPresetId())
+            return;
+        // A clean preset leaves the record the file holds, which may be newer than ours.
+        if (found && !m_dirty)
+            return;
+    }
+    m_newerFormat = false;
+    m_loadedSchemaVersion = m_owner->commandInputsSchemaVersion();
+    record["ver"] = 0;
+    record["id"] = Kr::HStringfromUuid(m_id);
+    record["name"] = m_displayName;
+    if (m_readOnly)
+        record["readonly"] = true;
+    if (!snapshot) {
+        record["created"] = decimalText(m_created);
+        record["modified"] = decimalText(m_modified);
+        record["applied"] = decimalText(m_applied);
+    }
+    record["commandInputsSchemaVer"] = m_owner->commandInputsSchemaVersion();
+    record.erase("Inputs");
+    if (!inputs && m_id != CommandPresets::commandInputsValidationPresetId()) {
+        m_dirty = false;
+        return;
+    }
+    Kr::JSONNode entries;
+    entries.makeEmptyArray();
+    for (const CommandPresetInputValues& values : m_inputValues) {
+        Kr::JSONNode written;
+        written.makeEmptyArray();
+        for (const auto& [name, value] : values.values) {
+            Kr::JSONNode element("{}");
+            presetValueToJSON(name, value, element);
+            if (element.exists("val"))
+                written.push_back(element);
+        }
+        if (written.empty())
+            continue;
+        Kr::JSONRef entry = entries.push_back(Kr::JSONNode("{}"));
+        if (values.schemaVersion != 0)
+            entry["ver"] = values.schemaVersion;
+        entry["id"] = values.inputKey;
+        entry["Values"] = written;
+    }
+    if (!entries.empty())
+        record["Inputs"] = entries;
+    m_dirty = false;
+}
+
+} // namespace Kv

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "presets/CommandPresetValue.h"
+#include "presets/CommandPresetsAdaptor.h"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kr {
+class JSONRef;
+}
+
+namespace Kv {
+
+class CommandPresets;
+
+/// The values of one input in a preset, captured under the input's values schema version.
+struct CommandPresetInputValues {
+    std::int32_t schemaVersion = 0;
+    std::wstring inputKey;
+    CommandPresetValueList values;
+};
+
+/// One named set of a command's input values, owned by its preset set. Entries are kept sorted
+/// by input key (case-sensitive, code unit by code unit). Timestamps are whole seconds since
+/// 1970-01-01 UTC, 0 for none.
+class KV_API CommandPreset {
+public:
+    /// Nothing when the owner is null. The new preset is dirty, created and modified now.
+    static std::unique_ptr<CommandPreset> make(CommandPresets* owner, const boost::uuids::uuid& id,
+                                               const std::wstring& name, bool persistent, bool readOnly);
+
+    const boost::uuids::uuid& id() const { return m_id; }
+    const std::wstring& displayName() const { return m_displayName; }
+    /// Renames, stamps the modification time, marks the preset dirty and fires entry renamed.
+    void displayName(const std::wstring& name);
+    std::uint64_t created() const { return m_created; }
+    std::uint64_t modified() const { return m_modified; }
+    std::uint64_t applied() const { return m_applied; }
+    bool persistent() const { return m_persistent; }
+    bool readOnly() const { return m_readOnly; }
+    std::int32_t loadedCommandInputsSchemaVersion() const { return m_loadedSchemaVersion; }
+
+    /// Changed since last read or written; a preset that is not persistent is never dirty.
+    bool dirty() const { return m_persistent && m_dirty; }
+    void markDirty() { m_dirty = true; }
+    void bumpApplied();
+    void bumpModified();
+
+    /// Appends (or with `setInputValues` replaces) the entries and sorts them, stamps the
+    /// modification time and marks the preset dirty; with `fireEvents`, entry saved fires before
+    /// and after.
+    void addInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents);
+    void setInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents);
+    /// Flags and timestamps stay.
+    void clearInputValues() { m_inputValues.clear(); }
+    /// A copy of the entry of that key; version -1 and no values when there is none.
+    CommandPresetInputValues inputValues(const std::wstring& key) const;
+    const std::vector<CommandPresetInputValues>& allInputValues() const { return m_inputValues; }
+
+    /// A non-nil id, a name and at least one entry.
+    bool valid() const;
+    /// Written by a newer schema, as the record or the set's consumers tell: such a preset is
+    /// not written back, so that its newer record survives.
+    bool disabledBySchemaVer() const;
+    CommandPresetDisplayInfo queryDisplayInfo() const;
+
+private:
+    friend class CommandPresets;
+
+    CommandPreset(CommandPresets* owner, const boost::uuids::uuid& id, const std::wstring& name, bool persistent,
+                  bool readOnly);
+
+    /// Nothing when the record is refused (no integer "ver", no valid id, no name).
+    static std::unique_ptr<CommandPreset> load(CommandPresets* owner, const Kr::JSONRef& record);
+    /// Writes the preset into `record`, which `found` says already named it.
+    void save(Kr::JSONRef record, bool found, bool snapshot, bool inputs);
+    void changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents);
+    void sortInputValues();
+    void fireSaved(int timing);
+
+    CommandPresets* m_owner;
+    boost::uuids::uuid m_id;
+    std::wstring m_displayName;
+    std::uint64_t m_created = 0;
+    std::uint64_t m_modified = 0;
+    std::uint64_t m_applied = 0;
+    std::vector<CommandPresetInputValues> m_inputValues;
+    bool m_persistent;
+    bool m_readOnly;
+    bool m_dirty = true;
+    std::int32_t m_loadedSchemaVersion = 0;
+    bool m_newerFormat = false;
+};
+
+} // namespace Kv

@@ -1,0 +1,27 @@
+#include "presets/CommandPresetTasks.h"
+
+#include "presets/CommandPresets.h"
+
+#include "Foundation/Text/Transcript.h"
+
+namespace Kv {
+
+bool LoadDefaultCommandPresetTask::onExecute()
+{
+    if (CommandPresets* presets = CommandPresets::get(m_presetsId)) {
+        Kr::DisableNestedTranscriptTrigger quiet;
+        presets->loadDefaultPreset();
+    }
+    return true;
+}
+
+bool ResetCurrentCommandPresetTask::onExecute()
+{
+    if (CommandPresets* presets = CommandPresets::get(m_presetsId)) {
+        presets->clearCurrentPresetSessionData();
+        presets->loadPreset(presets->loadedPresetId(), true, m_keys);
+    }
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,479 @@
+#include "presets/CommandPresets.h"
+
+#include "Common/Info/LocalizedString.h"
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/CommandPresetsUtils.h"
+
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Status.h"
+#include "Foundation/Text/StringTable.h"
+#include "Foundation/Text/Transcript.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <locale>
+
+namespace Kv {
+
+namespace {
+
+using Transaction = CommandPresetsUtils::CommandPresetsTransactionWrapper;
+
+boost::uuids::uuid uuidOf(const char* text)
+{
+    return *CommandPresetsUtils::uuidFromText(text);
+}
+
+std::wstring lowerCase(const std::wstring& text)
+{
+    std::wstring lowered = text;
+    const std::locale global;
+    for (wchar_t& c : lowered)
+        c = std::tolower(c, global);
+    return lowered;
+}
+
+} // namespace
+
+const boost::uuids::uuid& CommandPresets::defaultValuesPresetId()
+{
+    static const boost::uuids::uuid id = uuidOf("98776EFA-B82A-459B-919B-A389278194F1");
+    return id;
+}
+
+const boost::uuids::uuid& CommandPresets::lastUsedValuesPresetId()
+{
+    static const boost::uuids::uuid id = uuidOf("9C6A0A93-0403-455F-8A9B-7AEFA67F47EC");
+    return id;
+}
+
+const boost::uuids::uuid& CommandPresets::featureValuesPresetId()
+{
+    static const boost::uuids::uuid id = uuidOf("66B40330-B5DB-47B2-985E-D2BE77721BB9");
+    return id;
+}
+
+const boost::uuids::uuid& CommandPresets::commandInputsValidationPresetId()
+{
+    static const boost::uuids::uuid id = uuidOf("5DAC5134-3D9A-4F61-86F7-5080F0932EF9");
+    return id;
+}
+
+const std::wstring& CommandPresets::defaultValuesDisplayName()
+{
+    static const std::wstring name = localizedString("TalvexDefault", "Talvex Default");
+    return name;
+}
+
+const std::wstring& CommandPresets::lastUsedValuesDisplayName()
+{
+    static const std::wstring name = localizedString("LastUsed", "Last Used");
+    return name;
+}
+
+const std::wstring& CommandPresets::featureValuesDisplayName()
+{
+    static const std::wstring name = localizedString("FeatureValues", "Feature Values");
+    return name;
+}
+
+const std::wstring& CommandPresets::commandInputsValidationPresetDisplayName()
+{
+    static const std::wstring name = L"Command Input Validation";
+    return name;
+}
+
+bool CommandPresets::isReservedId(const boost::uuids::uuid& id)
+{
+    return id == defaultValuesPresetId() || id == lastUsedValuesPresetId() || id == featureValuesPresetId()
+        || id == commandInputsValidationPresetId();
+}
+
+bool CommandPresets::isReservedDisplayName(const std::wstring& name)
+{
+    return name == defaultValuesDisplayName() || name == lastUsedValuesDisplayName()
+        || name == featureValuesDisplayName() || name == commandInputsValidationPresetDisplayName();
+}
+
+CommandPresets::CommandPresets(const boost::uuids::uuid& id, std::int32_t commandInputsSchemaVersion,
+                               bool captureDisabledInputs, bool captureInvisibleInputs)
+    : Kr::OptionGroup("CommandPresets-" + Kr::HStringfromUuid(id), L"CommandPresets-" + Kr::fromUuid(id))
+    , m_id(id)
+    , m_loadedPresetId()
+    , m_defaultPresetId(defaultValuesPresetId())
+    , m_commandInputsSchemaVersion(commandInputsSchemaVersion)
+    , m_captureDisabledInputs(captureDisabledInputs)
+    , m_captureInvisibleInputs(captureInvisibleInputs)
+{
+    machineSpecific(true);
+    Kr::SkelvaneEventSource::get().subscribe(this);
+}
+
+CommandPresets::~CommandPresets() = default;
+
+std::unique_ptr<CommandPresets> CommandPresets::make(const boost::uuids::uuid& id,
+                                                     std::int32_t commandInputsSchemaVersion,
+                                                     bool captureDisabledInputs, bool captureInvisibleInputs)
+{
+    if (id.is_nil() || CommandPresetsOptions::get().presets(id))
+        return nullptr;
+    std::unique_ptr<CommandPresets> set(
+        new CommandPresets(id, commandInputsSchemaVersion, captureDisabledInputs, captureInvisibleInputs));
+    std::vector<std::wstring> alternatives;
+    const std::wstring path = set->persistFile(alternatives);
+    Kr::Status status;
+    if (!set->onLoad(path, status))
+        for (const std::wstring& alternative : alternatives) {
+            status.clear();
+            if (set->onLoad(alternative, status)) {
+                set->markDirty();
+                break;
+            }
+        }
+    if (!status.isOk()) {
+        // A half-read file never shows; its records stay in the file, since a save removes only
+        // the presets removed here.
+        set.reset();
+        set.reset(new CommandPresets(id, commandInputsSchemaVersion, captureDisabledInputs, captureInvisibleInputs));
+    }
+    return set;
+}
+
+CommandPresets* CommandPresets::get(const boost::uuids::uuid& id)
+{
+    return CommandPresetsOptions::get().presets(id);
+}
+
+void CommandPresets::sorting(ECommandPresetsSorting value)
+{
+    CommandPresetsOptions::get().sorting(value);
+}
+
+ECommandPresetsSorting CommandPresets::sorting()
+{
+    return CommandPresetsOptions::get().sorting();
+}
+
+CommandPreset* CommandPresets::preset(const boost::uuids::uuid& id) const
+{
+    const auto found = std::find_if(m_presets.begin(), m_presets.end(), [&id](const auto& p) { return p->id() == id; });
+    return found == m_presets.end() ? nullptr : found->get();
+}
+
+CommandPreset* CommandPresets::preset(const std::wstring& name) const
+{
+    const auto found =
+        std::find_if(m_presets.begin(), m_presets.end(), [&name](const auto& p) { return p->displayName() == name; });
+    return found == m_presets.end() ? nullptr : found->get();
+}
+
+std::vector<CommandPreset*> CommandPresets::presets(const Filter& filter) const
+{
+    std::vector<CommandPreset*> accepted;
+    for (const auto& p : m_presets)
+        if (filter(p.get()))
+            accepted.push_back(p.get());
+    return accepted;
+}
+
+std::vector<CommandPreset*> CommandPresets::sortedUserPresets() const
+{
+    const ECommandPresetsSorting order = sorting();
+    std::vector<CommandPreset*> sorted;
+    for (const auto& p : m_presets)
+        sorted.push_back(p.get());
+    switch (order) {
+    case eSortingName: {
+        std::vector<std::pair<std::wstring, CommandPreset*>> keyed;
+        for (CommandPreset* p : sorted)
+            keyed.emplace_back(lowerCase(p->displayName()), p);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::transform(keyed.begin(), keyed.end(), sorted.begin(), [](const auto& k) { return k.second; });
+        break;
+    }
+    case eSortingCreated:
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->created() < b->created(); });
+        break;
+    case eSortingModified:
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->modified() < b->modified(); });
+        break;
+    case eSortingApplied:
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->applied() < b->applied(); });
+        break;
+    default: return {};
+    }
+    std::erase_if(sorted, [](const CommandPreset* p) { return isReservedId(p->id()) || p->readOnly(); });
+    return sorted;
+}
+
+bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring& name, bool readOnly, bool persistent,
+                               bool save, bool load, bool overwrite)
+{
+    const auto transaction = Transaction::get(true);
+    if (id.is_nil())
+        return false;
+    CommandPreset* existing = preset(id);
+    if (existing != preset(name))
+        return false;
+    if (existing && !overwrite)
+        return true;
+    if (existing && !save) {
+        existing->clearInputValues();
+    } else if (!existing) {
+        m_presets.push_back(CommandPreset::make(this, id, name, persistent, readOnly));
+        std::erase(m_removedIds, id);
+        markDirty();
+        CommandPresetsEvent event(id, Kr::Event::Default);
+        fire_entryAdded(&event);
+    }
+    // The save replaces the values; a preset that holds some keeps them when nobody can capture.
+    if (save && !savePreset(id, false))
+        return false;
+    if (load)
+        return loadPreset(id, false, {});
+    return true;
+}
+
+bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
+{
+    if (!preset(id))
+        return false;
+    const auto transaction = Transaction::get(true);
+    if (fireEvents) {
+        CommandPresetsEvent before(id, Kr::Event::Before);
+        fire_entryRemoved(&before);
+    }
+    erasePresets([&id](const CommandPreset& p) { return p.id() == id; });
+    markDirty();
+    if (fireEvents) {
+        CommandPresetsEvent after(id, Kr::Event::After);
+        fire_entryRemoved(&after);
+    }
+    return true;
+}
+
+void CommandPresets::erasePresets(const std::function<bool(const CommandPreset&)>& which)
+{
+    std::erase_if(m_presets, [&](const std::shared_ptr<CommandPreset>& p) {
+        if (!which(*p))
+            return false;
+        if (p->persistent())
+            m_removedIds.push_back(p->id());
+        return true;
+    });
+}
+
+bool CommandPresets::renamePreset(const boost::uuids::uuid& id, const std::wstring& name)
+{
+    const auto transaction = Transaction::get(true);
+    CommandPreset* renamed = preset(id);
+    if (name.empty() || !renamed || renamed->readOnly() || preset(name))
+        return false;
+    renamed->displayName(name);
+    return true;
+}
+
+bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
+{
+    const auto transaction = Transaction::get(true);
+    CommandPreset* saved = preset(id);
+    if (!saved)
+        return false;
+    std::vector<std::shared_ptr<CommandPresetsAdaptor>> live;
+    for (const auto& adaptor : m_adaptors)
+        if (auto held = adaptor.lock())
+            live.push_back(std::move(held));
+    // Clearing first would erase the stored values with nobody to capture new ones.
+    if (live.empty() && !saved->allInputValues().empty())
+        return false;
+    CommandPresetsEvent before(id, Kr::Event::Before);
+    fire_entrySaved(&before);
+    saved->clearInputValues();
+    for (const auto& adaptor : live)
+        adaptor->savePresetValues(id);
+    // An adaptor may have removed the preset meanwhile.
+    if (CommandPreset* still = preset(id))
+        still->bumpModified();
+    if (makeLoaded)
+        m_loadedPresetId = id;
+    CommandPresetsEvent after(id, Kr::Event::After);
+    fire_entrySaved(&after);
+    return true;
+}
+
+bool CommandPresets::loadPreset(const boost::uuids::uuid& id, bool apply, const std::vector<std::wstring>& keys)
+{
+    if (!preset(id))
+        return false;
+    CommandPresetsLoadPresetEvent before(id, m_commandInputsSchemaVersion, Kr::Event::Before);
+    fire_entryLoaded(&before);
+    m_loadedPresetId = id;
+    if (apply) {
+        Kr::DisableNestedTranscriptTrigger quiet;
+        forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+            adaptor.loadPresetValues(id, keys);
+            return true;
+        });
+    }
+    CommandPresetsLoadPresetEvent after(id, m_commandInputsSchemaVersion, Kr::Event::After);
+    fire_entryLoaded(&after);
+    return true;
+}
+
+bool CommandPresets::loadDefaultPreset()
+{
+    const CommandPreset* chosen = preset(m_defaultPresetId);
+    if (chosen && !chosen->disabledBySchemaVer())
+        return loadPreset(m_defaultPresetId, true, {});
+    return loadPreset(defaultValuesPresetId(), true, {});
+}
+
+bool CommandPresets::defaultPresetId(const boost::uuids::uuid& id)
+{
+    if (!isReservedId(id) && !preset(id))
+        return false;
+    const auto transaction = Transaction::get(true);
+    m_defaultPresetId = id;
+    markDirty();
+    CommandPresetsEvent event(id, Kr::Event::Default);
+    fire_defaultEntryChange(&event);
+    return true;
+}
+
+bool CommandPresets::resetValue(const std::wstring& key)
+{
+    bool reset = false;
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        reset = adaptor.resetValue(key);
+        return !reset;
+    });
+    return reset;
+}
+
+void CommandPresets::clear(const Filter& filter)
+{
+    const auto transaction = Transaction::get(true);
+    bool persistentGone = false;
+    erasePresets([&](const CommandPreset& p) {
+        const bool gone = !filter || filter(&p);
+        persistentGone |= gone && p.persistent();
+        return gone;
+    });
+    if (persistentGone)
+        markDirty();
+}
+
+void CommandPresets::removeAdaptor(const CommandPresetsAdaptor* adaptor)
+{
+    std::erase_if(m_adaptors, [adaptor](const std::weak_ptr<CommandPresetsAdaptor>& held) {
+        const auto live = held.lock();
+        return !live || live.get() == adaptor;
+    });
+}
+
+void CommandPresets::forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const
+{
+    // A snapshot: an adaptor may add or remove adaptors while it is called.
+    const auto adaptors = m_adaptors;
+    for (const auto& held : adaptors)
+        if (const auto adaptor = held.lock())
+            if (!visit(*adaptor))
+                return;
+}
+
+bool CommandPresets::loadedPresetDirty() const
+{
+    bool dirty = false;
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        dirty = adaptor.loadedPresetValuesDirty();
+        return !dirty;
+    });
+    return dirty;
+}
+
+void CommandPresets::notifyLoadedPresetDirty()
+{
+    CommandPresetsLoadedEntryDirtyEvent event(m_loadedPresetId, loadedPresetDirty());
+    fire_loadedEntryDirtyChange(&event);
+}
+
+void CommandPresets::notifyPresetLoaded(const boost::uuids::uuid& id)
+{
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        adaptor.handlePostPresetLoaded(id);
+        return true;
+    });
+}
+
+void CommandPresets::clearCurrentPresetSessionData()
+{
+    forEachAdaptor([](CommandPresetsAdaptor& adaptor) {
+        adaptor.clearCurrentPresetSessionData();
+        return true;
+    });
+}
+
+CommandPresetDisplayInfo CommandPresets::queryPresetDisplayInfo(const boost::uuids::uuid& id) const
+{
+    CommandPresetDisplayInfo info;
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        info = adaptor.queryPresetDisplayInfo(id);
+        return info.first;
+    });
+    return info;
+}
+
+std::int32_t CommandPresets::commandInputValuesSchemaVersion(const std::wstring& key) const
+{
+    std::int32_t version = -1;
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        version = adaptor.commandInputValuesSchemaVersion(key);
+        return version == -1;
+    });
+    return version;
+}
+
+bool CommandPresets::disabledBySchemaVersion() const
+{
+    return CommandPresetsOptions::get().disabledBySchemaVersion() || m_disabledBySchemaVersion;
+}
+
+std::wstring CommandPresets::newDisplayName() const
+{
+    for (int n = 1;; ++n) {
+        std::wstring name = localizedString("Preset#", "Preset %1%", n);
+        if (!preset(name))
+            return name;
+    }
+}
+
+boost::uuids::uuid CommandPresets::newId() const
+{
+    while (true) {
+        const boost::uuids::uuid id = Kr::UuidGenerator::generateRandomUuid();
+        if (!isReservedId(id) && !preset(id))
+            return id;
+    }
+}
+
+bool CommandPresets::onDirty()
+{
+    return m_dirty || !m_removedIds.empty()
+        || std::any_of(m_presets.begin(), m_presets.end(), [](const auto& p) { return p->dirty(); });
+}
+
+void CommandPresets::onReset(Kr::Status&, bool)
+{
+    if (machineSpecific())
+        defaultPresetId(defaultValuesPresetId());
+}
+
+void CommandPresets::onAuthenticated(Kr::AuthenticationEvent*)
+{
+    std::vector<std::wstring> alternatives;
+    Kr::Status status;
+    onLoad(persistFile(alternatives), status);
+}
+
+} // namespace Kv

@@ -1,0 +1,7 @@
+#include "presets/CommandPresetsAdaptor.h"
+
+namespace Kv {
+
+CommandPresetsAdaptor::~CommandPresetsAdaptor() = default;
+
+} // namespace Kv

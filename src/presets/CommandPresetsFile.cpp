@@ -1,0 +1,244 @@
+// How a preset set keeps its persistent presets in its file, which other running instances share.
+
+#include "presets/CommandPresets.h"
+
+#include "Common/Info/LocalizedString.h"
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/CommandPresetsUtils.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Status.h"
+#include "Foundation/Test/TestMgr.h"
+#include "Foundation/TextConversion.h"
+
+#include <boost/container_hash/hash.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Kv {
+
+namespace {
+
+constexpr const char* kEnvelope = "CommandPresets";
+constexpr const char* kPresets = "Presets";
+
+using UuidIndex = std::unordered_map<boost::uuids::uuid, std::size_t, boost::hash<boost::uuids::uuid>>;
+using UuidSet = std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>>;
+
+/// Makes the member an empty object unless it is one.
+void ensureObject(Kr::JSONRef member)
+{
+    if (!member.isObject())
+        member.makeEmptyObject();
+}
+
+/// Whether the envelope's "ver" says that a newer schema wrote the file.
+bool newerSchema(const Kr::JSONRef& envelope)
+{
+    double version = 0;
+    return envelope["ver"].get(version) && version > 0;
+}
+
+} // namespace
+
+std::wstring CommandPresets::onPersistFile(std::vector<std::wstring>&)
+{
+    return Kr::toWidePath(Kr::PathInfo::optionsDirectory(true)
+                          / Kr::toPath(Kr::ToIString(Kr::OptionGroup::id()) + L".json"));
+}
+
+bool CommandPresets::onLoad(const std::wstring& path, Kr::Status& status)
+{
+    if (Kr::Test::TestMgr::testing())
+        return true;
+    return loadFromJSON(path, status);
+}
+
+bool CommandPresets::onSave(const std::wstring& path, Kr::Status& status)
+{
+    if (Kr::Test::TestMgr::testing())
+        return true;
+    return saveToJSON(path, status, false, true);
+}
+
+void CommandPresets::onOptionsReloaded(bool, const std::wstring&, Kr::Status&)
+{
+    std::vector<std::wstring> alternatives;
+    Kr::Status status;
+    onLoad(persistFile(alternatives), status);
+    if (!preset(m_loadedPresetId))
+        loadPreset(defaultValuesPresetId(), false, {});
+}
+
+bool CommandPresets::loadFromJSON(const std::wstring& path, Kr::Status& status)
+{
+    if (disabledBySchemaVersion())
+        return true;
+    const std::string text = CommandPresetsUtils::procSafeReadTextFile(path, status);
+    if (text.empty())
+        return false;
+    const Kr::JSONNode document(text);
+    const Kr::JSONRef envelope = document[kEnvelope];
+    if (!document.isValid() || !envelope.isObject())
+        return false;
+    int version = 0;
+    if (!envelope["ver"].get(version))
+        return false;
+    if (version > 0)
+        m_disabledBySchemaVersion = true;
+    if (version != 0)
+        return false;
+    const auto fileId = CommandPresetsUtils::uuidFromJSON(envelope["id"]);
+    if (!fileId || *fileId != m_id)
+        return false;
+    if (const auto defaultId = CommandPresetsUtils::uuidFromJSON(envelope["defaultPresetId"]))
+        m_defaultPresetId = *defaultId;
+
+    UuidIndex held;
+    for (std::size_t i = 0; i < m_presets.size(); ++i)
+        held.emplace(m_presets[i]->id(), i);
+    const UuidSet removedHere(m_removedIds.begin(), m_removedIds.end());
+    UuidSet inFile;
+    const Kr::JSONRef records = envelope[kPresets];
+    for (std::size_t i = 0; records.isArray() && i < records.size(); ++i) {
+        std::shared_ptr<CommandPreset> loaded = CommandPreset::load(this, records[i]);
+        if (!loaded || !inFile.insert(loaded->id()).second || removedHere.count(loaded->id()))
+            continue;
+        const auto found = held.find(loaded->id());
+        if (found == held.end()) {
+            held.emplace(loaded->id(), m_presets.size());
+            m_presets.push_back(std::move(loaded));
+        } else if (m_presets[found->second]->modified() < loaded->modified()) {
+            m_presets[found->second] = std::move(loaded);
+        }
+    }
+    // Presets removed by another instance go; changes not yet written here stay.
+    std::erase_if(m_presets, [&inFile](const std::shared_ptr<CommandPreset>& p) {
+        return p->persistent() && !p->dirty() && !inFile.count(p->id());
+    });
+    m_dirty = false;
+    return true;
+}
+
+bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bool snapshot, bool inputs)
+{
+    if (snapshot)
+        return saveSnapshot(path, status, inputs);
+    if (disabledBySchemaVersion())
+        return true;
+    // Written presets clear their dirty flags; a failed write must leave them set.
+    std::vector<CommandPreset*> wereDirty;
+    for (const auto& p : m_presets)
+        if (p->dirty())
+            wereDirty.push_back(p.get());
+    const auto edit = CommandPresetsUtils::procSafeEditTextFile(
+        path, status, [&](const std::string& text) { return mergedFileText(text, inputs); });
+    switch (edit) {
+    case CommandPresetsUtils::FileEdit::Written:
+        m_dirty = false;
+        m_removedIds.clear();
+        return true;
+    case CommandPresetsUtils::FileEdit::Unchanged: return true;
+    case CommandPresetsUtils::FileEdit::WriteFailed:
+        status.add(Kr::StatusCode::makeWarning(
+            localizedString("CommandPresetsFailedToSave", "Failed to save command presets file %1%.", path),
+            "CommandPresets: Cannot save file."));
+        break;
+    case CommandPresetsUtils::FileEdit::ReadFailed: break;
+    }
+    m_dirty = true;
+    for (CommandPreset* p : wereDirty)
+        p->markDirty();
+    return false;
+}
+
+std::optional<std::string> CommandPresets::mergedFileText(const std::string& text, bool inputs)
+{
+    Kr::JSONNode document(text);
+    if (text.empty() || !document.isValid()) {
+        document = Kr::JSONNode("{}");
+        markDirty();
+    }
+    ensureObject(document);
+    Kr::JSONRef envelope = document[kEnvelope];
+    if (envelope.isObject() && newerSchema(envelope)) {
+        m_disabledBySchemaVersion = true;
+        return std::nullopt;
+    }
+    if (!onDirty())
+        return std::nullopt;
+    ensureObject(envelope);
+    envelope["ver"] = 0;
+    envelope["id"] = Kr::HStringfromUuid(m_id);
+    envelope["defaultPresetId"] = Kr::HStringfromUuid(m_defaultPresetId);
+
+    Kr::JSONRef records = envelope[kPresets];
+    const bool anyPersistent =
+        std::any_of(m_presets.begin(), m_presets.end(), [](const auto& p) { return p->persistent(); });
+    if (anyPersistent && !records.isArray())
+        records.makeEmptyArray();
+    if (records.isArray()) {
+        UuidIndex index;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (const auto id = CommandPresetsUtils::uuidFromJSON(records[i]["id"]))
+                index.emplace(*id, i);
+        for (const auto& p : m_presets) {
+            if (!p->persistent())
+                continue;
+            const auto found = index.find(p->id());
+            const bool known = found != index.end();
+            const std::size_t at = known ? found->second : records.size();
+            if (!known) {
+                records.push_back(Kr::JSONNode("{}"));
+                index.emplace(p->id(), at);
+            }
+            p->save(records[at], known, false, inputs);
+        }
+        // Only what was removed here leaves the file; records another instance added stay.
+        const UuidSet removed(m_removedIds.begin(), m_removedIds.end());
+        for (std::size_t i = records.size(); i-- > 0;) {
+            const auto id = CommandPresetsUtils::uuidFromJSON(records[i]["id"]);
+            if (id && removed.count(*id) && !preset(*id))
+                records.erase(i);
+        }
+        if (records.empty())
+            envelope.erase(kPresets);
+    }
+    return document.stringify(true);
+}
+
+bool CommandPresets::saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs)
+{
+    Kr::JSONNode document("{}");
+    markDirty();
+    Kr::JSONRef envelope = document[kEnvelope];
+    envelope.makeEmptyObject();
+    envelope["ver"] = 0;
+    envelope["id"] = Kr::HStringfromUuid(m_id);
+    envelope["defaultPresetId"] = Kr::HStringfromUuid(m_defaultPresetId);
+    envelope["loadedPresetId"] = Kr::HStringfromUuid(m_loadedPresetId);
+    envelope["loadedPresetDirty"] = loadedPresetDirty();
+
+    std::vector<CommandPreset*> written = presets([](const CommandPreset* p) { return isReservedId(p->id()); });
+    std::sort(written.begin(), written.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
+    const auto users = sortedUserPresets();
+    written.insert(written.end(), users.begin(), users.end());
+    if (!written.empty()) {
+        Kr::JSONRef records = envelope[kPresets];
+        records.makeEmptyArray();
+        for (CommandPreset* p : written)
+            p->save(records.push_back(Kr::JSONNode("{}")), false, true, inputs);
+    }
+    const std::string text = document.stringify(true);
+    if (!text.empty() && CommandPresetsUtils::procSafeWriteTextFile(path, text, status))
+        m_dirty = false;
+    return true;
+}
+
+} // namespace Kv

@@ -1,0 +1,465 @@
+#include "presets/CommandPresetsInputsAdaptor.h"
+
+#include "Common/Info/Info.h"
+#include "Common/Info/LocalizedString.h"
+#include "presets/CommandExpressionTranslator.h"
+#include "presets/CommandPreset.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/ICommandPresetsExpressionTargetInput.h"
+#include "presets/SupportsCommandPresets.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Model/Selections/Selection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kv {
+
+namespace {
+
+constexpr const wchar_t* kExpression = L"expression";
+constexpr const wchar_t* kPresetValueKey = L"presetValue";
+
+/// The input's preset key; null for an input without a UI descriptor, which has none.
+const std::wstring* presetKey(const CommandInputBase* input)
+{
+    return input && input->info() ? &input->info()->key() : nullptr;
+}
+
+SupportsCommandPresets* presetSupport(CommandBase* command)
+{
+    return Kr::queryInterface<SupportsCommandPresets>(command);
+}
+
+std::shared_ptr<CommandExpressionTranslator> translatorOf(CommandBase* command)
+{
+    auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command);
+    return provider ? provider->expressionTranslator() : nullptr;
+}
+
+ICommandPresetsExpressionTargetInput* expressionTarget(CommandInputBase* input)
+{
+    return Kr::queryInterface<ICommandPresetsExpressionTargetInput>(input);
+}
+
+bool isKept(const std::wstring& key, const std::vector<std::wstring>& keys)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+/// The first value of that name, when it holds a wide string.
+const std::wstring* wideValue(const CommandPresetValueList& values, const wchar_t* name)
+{
+    const auto found =
+        std::find_if(values.begin(), values.end(), [name](const auto& entry) { return entry.first == name; });
+    return found == values.end() ? nullptr : std::get_if<std::wstring>(&found->second);
+}
+
+bool valuesEqual(const CommandPresetValue& a, const CommandPresetValue& b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const auto* x = std::get_if<float>(&a))
+        return std::fabs(*x - std::get<float>(b)) <= 1e-5f;
+    if (const auto* x = std::get_if<double>(&a))
+        return std::fabs(*x - std::get<double>(b)) <= 1e-9;
+    return a == b;
+}
+
+/// Two lists that both carry an "expression" are compared by it alone.
+bool presetValueListsEqual(const CommandPresetValueList& current, const CommandPresetValueList& stored)
+{
+    if (current.size() != stored.size())
+        return false;
+    const std::wstring* currentExpression = wideValue(current, kExpression);
+    const std::wstring* storedExpression = wideValue(stored, kExpression);
+    if (currentExpression && storedExpression)
+        return *currentExpression == *storedExpression;
+    return std::equal(current.begin(), current.end(), stored.begin(), [](const auto& a, const auto& b) {
+        return a.first == b.first && valuesEqual(a.second, b.second);
+    });
+}
+
+/// The input's values as a capture would store them.
+CommandPresetValueList currentValues(CommandInputBase* input, CommandExpressionTranslator* translator,
+                                     bool withExpression)
+{
+    CommandPresetValueList values;
+    input->savePresetValues(values);
+    if (withExpression)
+        if (auto* target = expressionTarget(input))
+            target->savePresetExpression(values, translator);
+    return values;
+}
+
+/// Holds an interactive command's previews back while the adaptor changes several inputs; the
+/// outermost bracket previews once when it closes.
+class BatchPreviewBracket {
+public:
+    explicit BatchPreviewBracket(CommandBase* command)
+        : m_command(Kr::queryInterface<InteractiveCommand>(command))
+    {
+        if (!m_command)
+            return;
+        m_wasSuspended = m_command->isPreviewSuspendedForBatchInputChange();
+        m_command->isPreviewSuspendedForBatchInputChange(true);
+    }
+    ~BatchPreviewBracket()
+    {
+        if (!m_command || m_wasSuspended)
+            return;
+        m_command->isPreviewSuspendedForBatchInputChange(false);
+        // A change may have asked to skip the next preview; the batch previews all the same.
+        m_command->testAndClearSkipPreviewThisCycleFlag();
+        m_command->preview();
+        m_command->onPostBatchInputChange();
+    }
+    BatchPreviewBracket(const BatchPreviewBracket&) = delete;
+    BatchPreviewBracket& operator=(const BatchPreviewBracket&) = delete;
+
+private:
+    InteractiveCommand* m_command;
+    bool m_wasSuspended = false;
+};
+
+/// Keeps the adaptor's own changes from being taken for the user's.
+class InputEventPause {
+public:
+    explicit InputEventPause(CommandInputEventSite* site)
+        : m_site(site)
+    {
+        CommandInputEventSource::get().unsubscribe(m_site);
+    }
+    ~InputEventPause() { CommandInputEventSource::get().subscribe(m_site); }
+    InputEventPause(const InputEventPause&) = delete;
+    InputEventPause& operator=(const InputEventPause&) = delete;
+
+private:
+    CommandInputEventSite* m_site;
+};
+
+void applyPresetValues(const CommandPreset& source, CommandBase* command, CommandInputSet& inputs,
+                       const std::vector<std::wstring>& keys)
+{
+    std::vector<CommandInputBase*> all;
+    inputs.inputs(all);
+    {
+        BatchPreviewBracket bracket(command);
+        for (CommandInputBase* input : all) {
+            const std::wstring* key = presetKey(input);
+            if (!key || isKept(*key, keys))
+                continue;
+            const CommandPresetInputValues entry = source.inputValues(*key);
+            input->loadPresetValues(entry.schemaVersion, entry.values);
+        }
+    }
+    const auto translator = translatorOf(command);
+    if (!translator)
+        return;
+    all.clear();
+    inputs.inputs(all);
+    std::unique_ptr<BatchPreviewBracket> bracket;
+    for (CommandInputBase* input : all) {
+        const std::wstring* key = presetKey(input);
+        auto* target = expressionTarget(input);
+        if (!key || !target || isKept(*key, keys))
+            continue;
+        const CommandPresetInputValues entry = source.inputValues(*key);
+        if (!bracket && wideValue(entry.values, kExpression))
+            bracket = std::make_unique<BatchPreviewBracket>(command);
+        target->loadPresetExpression(entry.schemaVersion, entry.values, translator.get());
+    }
+}
+
+void capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInputSet* inputs, bool captureDisabled,
+                         bool captureInvisible)
+{
+    if (!preset || !presetSupport(command) || !inputs)
+        return;
+    const auto translator = translatorOf(command);
+    std::vector<CommandInputBase*> all;
+    inputs->inputs(all);
+    std::vector<CommandPresetInputValues> entries;
+    for (CommandInputBase* input : all) {
+        const std::wstring* key = presetKey(input);
+        if (!key || !input->storeWithPresets())
+            continue;
+        // The session snapshot takes every input, shown or not.
+        if (preset->persistent()
+            && ((!input->visible() && !captureInvisible) || (!input->enabled() && !captureDisabled)))
+            continue;
+        CommandPresetValueList values = currentValues(input, translator.get(), translator != nullptr);
+        if (!values.empty())
+            entries.push_back({input->currentPresetValuesSchemaVersion(), *key, std::move(values)});
+    }
+    preset->addInputValues(std::move(entries), false);
+}
+
+const Info& presetValueEntry()
+{
+    static const Info entry(kPresetValueKey, localizedString("PresetValue", "Preset Value"),
+                            static_cast<Kr::ImageSetResource*>(nullptr));
+    return entry;
+}
+
+} // namespace
+
+CommandPresetsInputsAdaptor::CommandPresetsInputsAdaptor(CommandPresets* presets, CommandInputSet* inputSet)
+    : CommandPresetsAdaptor(presets)
+    , m_inputSet(inputSet)
+{
+}
+
+std::shared_ptr<CommandPresetsInputsAdaptor> CommandPresetsInputsAdaptor::make(CommandPresets* presets,
+                                                                               CommandInputSet* inputSet)
+{
+    if (!presets || !inputSet)
+        return nullptr;
+    std::shared_ptr<CommandPresetsInputsAdaptor> adaptor(new CommandPresetsInputsAdaptor(presets, inputSet));
+    CommandInputEventSource::get().subscribe(adaptor.get());
+    presets->addAdaptor(adaptor);
+    return adaptor;
+}
+
+CommandPresetsInputsAdaptor::~CommandPresetsInputsAdaptor()
+{
+    if (commandPresets())
+        commandPresets()->removeAdaptor(this);
+}
+
+CommandBase* CommandPresetsInputsAdaptor::command() const
+{
+    return m_inputSet->command();
+}
+
+const CommandPreset* CommandPresetsInputsAdaptor::referencePreset() const
+{
+    CommandPresets* presets = commandPresets();
+    const CommandPreset* loaded = presets ? presets->preset(presets->loadedPresetId()) : nullptr;
+    if (!loaded)
+        return nullptr;
+    if (m_sessionPreset && m_sessionPreset->id() == loaded->id())
+        return m_sessionPreset.get();
+    return loaded;
+}
+
+bool CommandPresetsInputsAdaptor::owns(const CommandInputBase* input) const
+{
+    return input && input->commandInputSet() == m_inputSet && presetKey(input);
+}
+
+bool CommandPresetsInputsAdaptor::onSavePresetVaues(const boost::uuids::uuid& id)
+{
+    CommandPresets* presets = commandPresets();
+    CommandPreset* preset = presets ? presets->preset(id) : nullptr;
+    if (!preset || !presetSupport(command()))
+        return false;
+    capturePresetValues(preset, command(), m_inputSet, presets->captureDisabledCommandInputs(),
+                        presets->captureInvisibleCommandInputs());
+    if (m_loadedPresetDirty) {
+        m_loadedPresetDirty = false;
+        presets->notifyLoadedPresetDirty();
+    }
+    return true;
+}
+
+bool CommandPresetsInputsAdaptor::onLoadPresetValues(const boost::uuids::uuid& id,
+                                                     const std::vector<std::wstring>& keys)
+{
+    if (m_sessionPreset && m_sessionPreset->id() != id)
+        m_sessionPreset.reset();
+    CommandPresets* presets = commandPresets();
+    const CommandPreset* source = presets ? presets->preset(id) : nullptr;
+    if (!source)
+        return false;
+    if (source->allInputValues().empty() && m_sessionPreset)
+        source = m_sessionPreset.get();
+    SupportsCommandPresets* support = presetSupport(command());
+    if (!support)
+        return false;
+    InputEventPause pause(this);
+    if (source->allInputValues().empty()) {
+        if (id != CommandPresets::defaultValuesPresetId())
+            return false;
+        support->requestLoadDefaultValuesPreset(!keys.empty());
+        return true;
+    }
+    applyPresetValues(*source, command(), *m_inputSet, keys);
+    pollLoadedPresetDirty();
+    return true;
+}
+
+void CommandPresetsInputsAdaptor::onHandlePostPresetLoaded(const boost::uuids::uuid& id)
+{
+    if (m_sessionPreset && m_sessionPreset->id() == id) {
+        pollLoadedPresetDirty();
+        return;
+    }
+    CommandPresets* presets = commandPresets();
+    const CommandPreset* loaded = presets ? presets->preset(id) : nullptr;
+    if (!loaded)
+        return;
+    if (loaded->allInputValues().empty()) {
+        m_sessionPreset = CommandPreset::make(presets, id, {}, false, true);
+        capturePresetValues(m_sessionPreset.get(), command(), m_inputSet, presets->captureDisabledCommandInputs(),
+                            presets->captureInvisibleCommandInputs());
+    }
+    pollLoadedPresetDirty();
+}
+
+bool CommandPresetsInputsAdaptor::onResetValue(const std::wstring& key)
+{
+    CommandInputBase* input = m_inputSet->getInputMatchingKey(key, true);
+    const CommandPreset* reference = referencePreset();
+    const std::wstring* inputKey = presetKey(input);
+    if (!inputKey || !reference)
+        return false;
+    // Keys are matched regardless of case; the entry is the input's own.
+    const CommandPresetInputValues entry = reference->inputValues(*inputKey);
+    if (entry.values.empty())
+        return false;
+    InputEventPause pause(this);
+    {
+        BatchPreviewBracket bracket(command());
+        input->loadPresetValues(entry.schemaVersion, entry.values);
+    }
+    auto* target = expressionTarget(input);
+    auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command());
+    if (target && provider && wideValue(entry.values, kExpression)) {
+        BatchPreviewBracket bracket(command());
+        target->loadPresetExpression(entry.schemaVersion, entry.values, provider->expressionTranslator().get());
+    }
+    pollLoadedPresetDirty(input);
+    return true;
+}
+
+std::int32_t CommandPresetsInputsAdaptor::onCommandInputValuesSchemaVersion(const std::wstring& key) const
+{
+    const CommandInputBase* input = m_inputSet->getInputMatchingKey(key, true);
+    return input ? input->currentPresetValuesSchemaVersion() : -1;
+}
+
+void CommandPresetsInputsAdaptor::onClearCurrentPresetSessionData()
+{
+    m_sessionPreset.reset();
+}
+
+CommandPresetDisplayInfo CommandPresetsInputsAdaptor::onQueryPresetDisplayInfo(const boost::uuids::uuid& id) const
+{
+    if (SupportsCommandPresets* support = presetSupport(command()))
+        return support->queryPresetDisplayInfo(id);
+    return {};
+}
+
+void CommandPresetsInputsAdaptor::loadedPresetDirty(bool value)
+{
+    if (value == m_loadedPresetDirty)
+        return;
+    m_loadedPresetDirty = value;
+    if (CommandPresets* presets = commandPresets())
+        presets->notifyLoadedPresetDirty();
+}
+
+void CommandPresetsInputsAdaptor::pollLoadedPresetDirty(CommandInputBase* input)
+{
+    const CommandPreset* reference = referencePreset();
+    const std::wstring* key = presetKey(input);
+    if (!key || !reference)
+        return;
+    const CommandPresetInputValues stored = reference->inputValues(*key);
+    if (stored.values.empty()) {
+        pollLoadedPresetDirty();
+        return;
+    }
+    const auto translator = translatorOf(command());
+    if (presetValueListsEqual(currentValues(input, translator.get(), true), stored.values))
+        pollLoadedPresetDirty(); // another input may still differ
+    else
+        loadedPresetDirty(true);
+}
+
+void CommandPresetsInputsAdaptor::pollLoadedPresetDirty()
+{
+    CommandPresets* presets = commandPresets();
+    const CommandPreset* reference = referencePreset();
+    if (!reference)
+        return;
+    const auto translator = translatorOf(command());
+    std::vector<CommandInputBase*> all;
+    m_inputSet->inputs(all);
+    for (CommandInputBase* input : all) {
+        const std::wstring* key = presetKey(input);
+        if (!key || !input->storeWithPresets() || (!input->visible() && !presets->captureInvisibleCommandInputs())
+            || (!input->enabled() && !presets->captureDisabledCommandInputs()))
+            continue;
+        const CommandPresetInputValues stored = reference->inputValues(*key);
+        if (stored.values.empty())
+            continue;
+        if (!presetValueListsEqual(currentValues(input, translator.get(), translator != nullptr), stored.values)) {
+            loadedPresetDirty(true);
+            return;
+        }
+    }
+    loadedPresetDirty(false);
+}
+
+void CommandPresetsInputsAdaptor::onCommandInputEvent(CommandInputEvent* event)
+{
+    // Inputs of other commands may share our keys; only our own inputs count.
+    if (!event || !owns(event->commandInput()))
+        return;
+    if (event->isSameOrDerivedFrom(CommandInputVisibilityChangeEvent::interfaceId()))
+        onCommandInputVisibilityChangeEvent(event);
+    else if (event->isSameOrDerivedFrom(CommandInputEnabledChangeEvent::interfaceId()))
+        onCommandInputEnabledChangeEvent(event);
+    else if (event->isSameOrDerivedFrom(CommandInputValueChangeEvent::interfaceId()))
+        onCommandInputValueChangeEvent(event);
+    else if (event->isSameOrDerivedFrom(CommandInputQueryMRUCommandEvent::interfaceId()))
+        onCommandInputQueryMRUCommandEvent(event);
+    else if (event->isSameOrDerivedFrom(CommandInputTriggerMRUCommandEvent::interfaceId()))
+        onCommandInputTriggerMRUCommandEvent(event);
+}
+
+void CommandPresetsInputsAdaptor::onCommandInputEnabledChangeEvent(CommandInputEvent* event)
+{
+    pollLoadedPresetDirty(const_cast<CommandInputBase*>(event->commandInput()));
+}
+
+void CommandPresetsInputsAdaptor::onCommandInputValueChangeEvent(CommandInputEvent* event)
+{
+    auto* input = const_cast<CommandInputBase*>(event->commandInput());
+    if (isValueChange(event, ValueChangeContext::End) && input->storeWithPresets() && input->visible()
+        && input->enabled())
+        pollLoadedPresetDirty(input);
+}
+
+void CommandPresetsInputsAdaptor::onCommandInputQueryMRUCommandEvent(CommandInputEvent* event)
+{
+    auto* input = const_cast<CommandInputBase*>(event->commandInput());
+    const CommandPreset* reference = referencePreset();
+    if (!input->storeWithPresets() || !reference)
+        return;
+    const CommandPresetInputValues stored = reference->inputValues(*presetKey(input));
+    if (stored.values.empty())
+        return;
+    const auto translator = translatorOf(command());
+    if (!presetValueListsEqual(currentValues(input, translator.get(), true), stored.values))
+        static_cast<CommandInputQueryMRUCommandEvent*>(event)->addMruCommand(const_cast<Info*>(&presetValueEntry()));
+}
+
+void CommandPresetsInputsAdaptor::onCommandInputTriggerMRUCommandEvent(CommandInputEvent* event)
+{
+    const auto* trigger = static_cast<CommandInputTriggerMRUCommandEvent*>(event);
+    if (trigger->mruCommandId() != kPresetValueKey || !commandPresets())
+        return;
+    // Copied: the reset may change the input's descriptor.
+    const std::wstring key = *presetKey(event->commandInput());
+    CommandPresetsTranscriptingWrapper(commandPresets()).resetValue(key);
+}
+
+} // namespace Kv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "presets/CommandPresetsAdaptor.h"
+
+#include "Inputs/CommandInputEvent.h"
+
+#include <memory>
+
+namespace Kv {
+
+class CommandBase;
+class CommandInputBase;
+class CommandInputSet;
+class CommandPreset;
+struct CommandPresetInputValues;
+
+/// Connects a preset set to the inputs of one command: captures the inputs' values into a
+/// preset, applies a preset to them (previewing an interactive command once per batch), resets
+/// one input, keeps the loaded-preset-dirty flag current from the input events, and offers a
+/// "Preset Value" entry in the menu of an input that differs from the loaded preset.
+///
+/// Made by the input set of a command that supports presets, which keeps it for its own life.
+/// Inputs without a UI descriptor have no key and take no part; events of inputs of other sets
+/// are ignored.
+class KV_API CommandPresetsInputsAdaptor final : public CommandPresetsAdaptor, public CommandInputEventSite {
+public:
+    /// Empty when either is null. Subscribes to the input events and registers with the set.
+    static std::shared_ptr<CommandPresetsInputsAdaptor> make(CommandPresets* presets, CommandInputSet* inputSet);
+    ~CommandPresetsInputsAdaptor() override;
+
+    /// The command of the input set; may be null.
+    CommandBase* command() const;
+
+protected:
+    bool onLoadPresetValues(const boost::uuids::uuid& id, const std::vector<std::wstring>& keys) override;
+    bool onResetValue(const std::wstring& key) override;
+    bool onSavePresetVaues(const boost::uuids::uuid& id) override;
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring& key) const override;
+    bool onLoadedPresetValuesDirty() const override { return m_loadedPresetDirty; }
+    void onHandlePostPresetLoaded(const boost::uuids::uuid& id) override;
+    void onClearCurrentPresetSessionData() override;
+    CommandPresetDisplayInfo onQueryPresetDisplayInfo(const boost::uuids::uuid& id) const override;
+
+    void onCommandInputEvent(CommandInputEvent* event) override;
+
+private:
+    CommandPresetsInputsAdaptor(CommandPresets* presets, CommandInputSet* inputSet);
+
+    /// The loaded preset, or the session snapshot taken of it; null when nothing is loaded.
+    const CommandPreset* referencePreset() const;
+    /// Whether the input is one of this adaptor's and has a key.
+    bool owns(const CommandInputBase* input) const;
+    void loadedPresetDirty(bool value);
+    void pollLoadedPresetDirty(CommandInputBase* input);
+    void pollLoadedPresetDirty();
+    void onCommandInputValueChangeEvent(CommandInputEvent* event);
+    void onCommandInputEnabledChangeEvent(CommandInputEvent* event);
+    void onCommandInputVisibilityChangeEvent(CommandInputEvent* event) { onCommandInputEnabledChangeEvent(event); }
+    void onCommandInputQueryMRUCommandEvent(CommandInputEvent* event);
+    void onCommandInputTriggerMRUCommandEvent(CommandInputEvent* event);
+
+    CommandInputSet* m_inputSet;
+    bool m_loadedPresetDirty = false;
+    std::unique_ptr<CommandPreset> m_sessionPreset;
+};
+
+} // namespace Kv

@@ -1,0 +1,113 @@
+#include "presets/CommandPresetsUtils.h"
+
+#include "Common/Info/LocalizedString.h"
+#include "presets/CommandPresets.h"
+
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Options/OptionMgr.h"
+#include "Foundation/Status.h"
+#include "Foundation/TextConversion.h"
+
+namespace Kv::CommandPresetsUtils {
+
+namespace {
+
+void reportFailedRead(const std::wstring& path, Kr::Status& status)
+{
+    status.add(Kr::StatusCode::makeWarning(
+        localizedString("CommandPresetsFailedToLoad", "Failed to load command presets file %1%.", path),
+        "CommandPresets: Cannot load file."));
+}
+
+void reportFailedWrite(const std::wstring& path, Kr::Status& status)
+{
+    status.add(Kr::StatusCode::makeWarning(
+        localizedString("CommandPresetsFailedToSave", "Failed to save command presets file %1%.", path),
+        "CommandPresets: Cannot save file."));
+}
+
+} // namespace
+
+std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
+{
+    std::string text;
+    bool read = false;
+    try {
+        Kr::ScopedFileLock lock(Kr::ToHString(path));
+        read = Kr::FileUtil::readTextFile(Kr::toPath(path), text);
+    } catch (...) {
+        read = false;
+    }
+    if (!read)
+        reportFailedRead(path, status);
+    return text;
+}
+
+bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status)
+{
+    bool written = false;
+    try {
+        Kr::ScopedFileLock lock(Kr::ToHString(path));
+        written = Kr::FileUtil::writeTextFile(Kr::toPath(path), text);
+    } catch (...) {
+        written = false;
+    }
+    if (!written)
+        reportFailedWrite(path, status);
+    return written;
+}
+
+FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit)
+{
+    try {
+        Kr::ScopedFileLock lock(Kr::ToHString(path));
+        std::string text;
+        if (Kr::FileUtil::readFile(Kr::toPath(path), text) == Kr::FileUtil::ReadResult::Unreadable) {
+            reportFailedRead(path, status);
+            return FileEdit::ReadFailed;
+        }
+        const std::optional<std::string> edited = edit(text);
+        if (!edited || edited->empty())
+            return FileEdit::Unchanged;
+        return Kr::FileUtil::writeTextFile(Kr::toPath(path), *edited) ? FileEdit::Written : FileEdit::WriteFailed;
+    } catch (...) {
+        // Only taking the lock throws here: nothing was read.
+        reportFailedRead(path, status);
+        return FileEdit::ReadFailed;
+    }
+}
+
+std::weak_ptr<CommandPresetsTransactionWrapper> CommandPresetsTransactionWrapper::sOneAndOnly;
+
+std::shared_ptr<CommandPresetsTransactionWrapper> CommandPresetsTransactionWrapper::get(bool saveOnRelease)
+{
+    if (auto live = sOneAndOnly.lock())
+        return live;
+    std::shared_ptr<CommandPresetsTransactionWrapper> made(new CommandPresetsTransactionWrapper(saveOnRelease));
+    sOneAndOnly = made;
+    return made;
+}
+
+CommandPresetsTransactionWrapper::~CommandPresetsTransactionWrapper()
+{
+    if (m_saveOnRelease)
+        Kr::OptionMgr::get()->save(false, true, true);
+}
+
+CommandPresetsEventSuspender::CommandPresetsEventSuspender(CommandPresets* presets, bool suspend)
+    : m_presets(presets)
+{
+    if (!m_presets)
+        return;
+    m_previous = m_presets->commandPresetsEventsSuspended();
+    m_presets->commandPresetsEventsSuspended(suspend);
+}
+
+CommandPresetsEventSuspender::~CommandPresetsEventSuspender()
+{
+    if (m_presets)
+        m_presets->commandPresetsEventsSuspended(m_previous);
+}
+
+} // namespace Kv::CommandPresetsUtils

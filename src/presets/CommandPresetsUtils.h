@@ -1,0 +1,90 @@
+#pragma once
+// What the preset sets and the preset options share: locked access to their files, the preset
+// transaction that batches saving, and the switch that silences a set's events.
+
+#include "Common/Export.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Kr {
+class Status;
+}
+
+namespace Kv {
+
+class CommandPresets;
+
+namespace CommandPresetsUtils {
+
+/// The whole file under the cross-process lock of its path. On failure (a missing file too) adds
+/// one "CommandPresetsFailedToLoad" warning and answers what was read, usually nothing. Never throws.
+KV_API std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status);
+
+/// Writes the file under the lock, through a temporary file that replaces it. On failure adds one
+/// "CommandPresetsFailedToSave" warning and answers false. Never throws.
+bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status);
+
+/// How a locked edit of a file ended.
+enum class FileEdit {
+    Written,
+    /// The edit asked for nothing to be written.
+    Unchanged,
+    /// The file is there but could not be read (or locked): nothing was written.
+    ReadFailed,
+    /// The new text could not be written: the file is as it was.
+    WriteFailed,
+};
+
+/// The text of the file as the edit sees it: empty when the file is missing or empty.
+using FileEditor = std::function<std::optional<std::string>(const std::string& text)>;
+
+/// Reads, edits and writes one file while holding its lock throughout, so that no other
+/// instance writes between the read and the write. A missing file reaches the editor as empty
+/// text; a file that exists and cannot be read never reaches it. A failed read adds the
+/// "CommandPresetsFailedToLoad" warning; a failed write is left for the caller to report.
+KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit);
+
+/// While any holder keeps it, preset operations share one transaction; when the last holder lets
+/// it go the option manager saves the dirty option groups once, if the first holder asked for it.
+class KV_API CommandPresetsTransactionWrapper {
+public:
+    /// The live wrapper, or a new one with `saveOnRelease`; never empty.
+    static std::shared_ptr<CommandPresetsTransactionWrapper> get(bool saveOnRelease);
+    ~CommandPresetsTransactionWrapper();
+    CommandPresetsTransactionWrapper(const CommandPresetsTransactionWrapper&) = delete;
+    CommandPresetsTransactionWrapper& operator=(const CommandPresetsTransactionWrapper& other)
+    {
+        m_saveOnRelease = other.m_saveOnRelease;
+        return *this;
+    }
+
+private:
+    explicit CommandPresetsTransactionWrapper(bool saveOnRelease)
+        : m_saveOnRelease(saveOnRelease)
+    {
+    }
+
+    bool m_saveOnRelease;
+    static std::weak_ptr<CommandPresetsTransactionWrapper> sOneAndOnly;
+};
+
+/// For its scope, suspends (or with false lets through) the events of one preset set, then
+/// restores what it found. Events fired meanwhile are lost, not replayed. A null set is left alone.
+class KV_API CommandPresetsEventSuspender {
+public:
+    CommandPresetsEventSuspender(CommandPresets* presets, bool suspend);
+    ~CommandPresetsEventSuspender();
+    CommandPresetsEventSuspender(const CommandPresetsEventSuspender&) = delete;
+    CommandPresetsEventSuspender& operator=(const CommandPresetsEventSuspender&) = default;
+
+private:
+    CommandPresets* m_presets;
+    bool m_previous = false;
+};
+
+} // namespace CommandPresetsUtils
+
+} // namespace Kv

@@ -1,0 +1,186 @@
+// A preset set's file, which other running instances share: what a save merges, what it leaves
+// alone, and how it fails without losing the user's presets.
+
+#include "PresetSupport.h"
+
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Options/OptionMgr.h"
+#include "Foundation/Status.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+using namespace PresetTest;
+
+namespace {
+
+const boost::uuids::uuid kSetId = *Kv::CommandPresetsUtils::uuidFromText("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9");
+const char* const kTheirs = "11111111-2222-4333-8444-555555555555";
+const char* const kLater = "66666666-7777-4888-9999-AAAAAAAAAAAA";
+
+std::string record(const char* id, const char* name)
+{
+    return std::string(R"({"ver":0,"id":")") + id + R"(","name":")" + name
+         + R"(","modified":"100","Inputs":[{"id":"Distance","Values":[{"type":10,"val":1.5}]}]})";
+}
+
+std::string file(const std::string& presets, const char* version = "0")
+{
+    return std::string(R"({"CommandPresets":{"ver":)") + version + R"(,"id":")" + Kr::HStringfromUuid(kSetId)
+         + R"(","Presets":)" + presets + "}}";
+}
+
+/// While it lives, no file of this process may grow beyond a few bytes: writes fail as on a
+/// full disk, reads go on.
+class FailingWrites {
+public:
+    FailingWrites()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit small = m_before;
+        small.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FailingWrites() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+class PresetFileTest : public ::testing::Test {
+protected:
+    std::wstring path() const
+    {
+        return Kr::toWidePath(Kr::PathInfo::optionsDirectory(true)
+                              / ("CommandPresets-" + Kr::HStringfromUuid(kSetId) + ".json"));
+    }
+    void open()
+    {
+        set = registerSet(kSetId);
+        ASSERT_NE(set, nullptr);
+        adaptor = NumberAdaptor::attach(set, 2.5);
+    }
+    /// A user preset of the adaptor's values; the file is written when the call ends.
+    boost::uuids::uuid add(const std::wstring& name)
+    {
+        const boost::uuids::uuid id = set->newId();
+        EXPECT_TRUE(set->addPreset(id, name, false, true, true, false, false));
+        return id;
+    }
+    std::vector<std::wstring> stored() const
+    {
+        auto names = recordNames(path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static bool saveFailed() { return !Kr::OptionMgr::get()->lastSaveStatus().isOk(); }
+
+    Kv::CommandPresets* set = nullptr;
+    std::shared_ptr<NumberAdaptor> adaptor;
+};
+
+} // namespace
+
+TEST_F(PresetFileTest, ASaveKeepsWhatAnotherInstanceAddedAndRemovesOnlyWhatWasRemovedHere)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    ASSERT_NE(set->preset(L"Theirs"), nullptr);
+    // Another instance adds a preset after this one read the file.
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
+
+    add(L"Mine");
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine", L"Theirs"}));
+
+    set->removePreset(set->preset(L"Theirs")->id(), true);
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine"}));
+}
+
+TEST_F(PresetFileTest, AFileThatCannotBeReadIsLeftAsItWasAndWrittenOnceItCanBe)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    const std::string before = fileText(path());
+    // A folder in the file's place exists and cannot be read.
+    const std::filesystem::path folder = Kr::toPath(path()).string();
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+
+    add(L"Mine");
+    EXPECT_TRUE(saveFailed());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(set->dirty());
+
+    std::filesystem::remove(folder);
+    writeFile(path(), before);
+    Kr::Status status;
+    EXPECT_TRUE(set->save(status));
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Mine", L"Theirs"}));
+    EXPECT_FALSE(set->dirty());
+}
+
+TEST_F(PresetFileTest, AFileWrittenByANewerSchemaMeanwhileIsNeverOverwritten)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    const std::string newer = file("[" + record(kTheirs, "Theirs") + "]", "1");
+    writeFile(path(), newer);
+
+    add(L"Mine");
+    EXPECT_EQ(fileText(path()), newer);
+    EXPECT_TRUE(set->disabledBySchemaVersion());
+    set->renamePreset(set->preset(L"Mine")->id(), L"Renamed");
+    EXPECT_EQ(fileText(path()), newer);
+}
+
+TEST_F(PresetFileTest, AFailedWriteLeavesTheFileAndKeepsEveryChangeForTheNextSave)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    const std::string before = fileText(path());
+    {
+        FailingWrites full;
+        add(L"Mine");
+        EXPECT_TRUE(saveFailed());
+        // A rename dirties only the preset, not the set.
+        EXPECT_TRUE(set->renamePreset(set->preset(L"Theirs")->id(), L"Renamed"));
+        EXPECT_TRUE(saveFailed());
+        EXPECT_EQ(fileText(path()), before);
+    }
+    EXPECT_TRUE(set->dirty());
+    Kr::Status status;
+    EXPECT_TRUE(set->save(status));
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Mine", L"Renamed"}));
+}
+
+TEST_F(PresetFileTest, MembersOfTheWrongKindAreReplacedSoThatPresetsAreStored)
+{
+    open();
+    for (const std::string& broken :
+         {std::string("[]"), std::string(R"({"CommandPresets":"x"})"), file("{}"), std::string("not json")}) {
+        writeFile(path(), broken);
+        add(L"Mine " + Kr::fromUtf8(broken));
+        EXPECT_EQ(recordNames(path()).size(), 1u) << broken;
+        set->clear({});
+    }
+}
+
+TEST_F(PresetFileTest, SavingWithoutAnyCommandKeepsTheStoredValues)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    set->clearAdaptors();
+    const boost::uuids::uuid id = set->preset(L"Theirs")->id();
+
+    EXPECT_FALSE(set->savePreset(id, false));
+    EXPECT_FALSE(set->addPreset(id, L"Theirs", false, true, true, false, true));
+    EXPECT_EQ(set->preset(id)->inputValues(L"Distance").values.size(), 1u);
+    EXPECT_NE(fileText(path()).find("1.5"), std::string::npos);
+    // A new preset has nothing to lose: it is made, empty.
+    EXPECT_TRUE(set->addPreset(set->newId(), L"Empty", false, true, true, false, false));
+}

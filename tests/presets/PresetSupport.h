@@ -1,0 +1,124 @@
+#pragma once
+// Shared pieces of the preset tests: a set registered under a fresh uuid, an adaptor that stands
+// for a command's inputs, and the test program restarted as another instance of the application.
+
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PresetTest {
+
+/// Captures one input "Distance" holding the number it is given.
+class NumberAdaptor final : public Kv::CommandPresetsAdaptor {
+public:
+    static std::shared_ptr<NumberAdaptor> attach(Kv::CommandPresets* presets, double number)
+    {
+        std::shared_ptr<NumberAdaptor> adaptor(new NumberAdaptor(presets, number));
+        presets->addAdaptor(adaptor);
+        return adaptor;
+    }
+
+    double number;
+
+private:
+    NumberAdaptor(Kv::CommandPresets* presets, double value)
+        : Kv::CommandPresetsAdaptor(presets)
+        , number(value)
+    {
+    }
+    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return true; }
+    bool onResetValue(const std::wstring&) override { return false; }
+    bool onSavePresetVaues(const boost::uuids::uuid& id) override
+    {
+        commandPresets()->preset(id)->addInputValues({{0, L"Distance", {{L"value", number}}}}, false);
+        return true;
+    }
+    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
+    bool onLoadedPresetValuesDirty() const override { return false; }
+};
+
+/// Makes and registers the set of that uuid, reading its file.
+inline Kv::CommandPresets* registerSet(const boost::uuids::uuid& id)
+{
+    std::shared_ptr<Kv::CommandPresets> made = Kv::CommandPresets::make(id, 0, false, false);
+    Kv::CommandPresets* set = made.get();
+    Kv::CommandPresetsOptions::get().addPresets(std::move(made));
+    return set;
+}
+
+inline std::wstring fileOf(Kv::CommandPresets* set)
+{
+    std::vector<std::wstring> alternatives;
+    return set->persistFile(alternatives);
+}
+
+inline std::string fileText(const std::wstring& path)
+{
+    std::string text;
+    Kr::FileUtil::readTextFile(path, text);
+    return text;
+}
+
+inline void writeFile(const std::wstring& path, const std::string& text)
+{
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, text));
+}
+
+/// The names of the records in the file's "Presets".
+inline std::vector<std::wstring> recordNames(const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    const Kr::JSONNode document(fileText(path));
+    for (const Kr::JSONRef record : document["CommandPresets"]["Presets"])
+        names.push_back(record["name"].asIString());
+    return names;
+}
+
+inline constexpr const char* roleVariable = "KVTEST_PRESET_ROLE";
+
+/// The role this program was started in by `spawn`, or empty in the first instance.
+inline std::string role()
+{
+    const char* value = std::getenv(roleVariable);
+    return value ? value : "";
+}
+
+/// Starts this test program again as another instance sharing this one's folders, running only
+/// the tests of `filter` in `role`. Answers the child's id.
+inline pid_t spawn(const std::string& filter, const std::string& childRole)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(roleVariable, childRole.c_str(), 1);
+        const std::string filterArgument = "--gtest_filter=" + filter;
+        char* arguments[] = {const_cast<char*>("presets-child"), const_cast<char*>(filterArgument.c_str()),
+                             const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+        ::execv("/proc/self/exe", arguments);
+        ::_exit(127);
+    }
+    return child;
+}
+
+/// Waits for the child; true when it ran its tests and they passed.
+inline bool succeeded(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace PresetTest
