@@ -1,5 +1,6 @@
 #include "InputTestSupport.h"
 
+#include "CommandFramework/CommandTranscriptTriggers.h"
 #include "Common/Menus/MRUData.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
@@ -288,4 +289,20 @@ TEST(CommandInputBaseTest, MostRecentlyUsedItemsListExtrasThenOrderedCommands)
     EXPECT_EQ(input->mruItems(), (std::vector<std::wstring>{sepCmd, sepVal, L"Cmd", L"Val", sepCmd, sepVal, sepCmd,
                                                             sepVal, L"MeasureCommand", L"Measure", L"Reanchor",
                                                             L"Re-anchor", L"Other", L"Other"}));
+}
+
+TEST(CommandInputBaseTest, ATriggeredRecentCommandIsRecordedOnceWhenAllItsTextsAreThere)
+{
+    KvTest::SetHolder holder;
+    auto* input = KvTest::LoggingInput::make(holder.set, L"Depth value");
+    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording();
+    const Kv::CommandInputTriggerMRUCommandEvent chosen(input, L"Preset", L"Reset \"Depth\"");
+    Kv::CommandInputTriggerMRUCommandEventTranscriptTrigger trigger(&chosen);
+    const Kv::CommandInputTriggerMRUCommandEvent untitled(input, L"Preset", L"");
+    Kv::CommandInputTriggerMRUCommandEventTranscriptTrigger skipped(&untitled);
+    Kv::CommandInputTriggerMRUCommandEventTranscriptTrigger none(nullptr);
+    transcript.stopRecording();
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Commands.CommandInputTriggerMRUCommandEvent "
+                                                             L"\"Depth value\" \"Preset\" \"Reset \\\"Depth\\\"\""}));
 }
