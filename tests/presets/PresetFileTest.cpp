@@ -184,3 +184,12 @@ TEST_F(PresetFileTest, SavingWithoutAnyCommandKeepsTheStoredValues)
     // A new preset has nothing to lose: it is made, empty.
     EXPECT_TRUE(set->addPreset(set->newId(), L"Empty", false, true, true, false, false));
 }
+
+TEST(PresetSetLifetime, AnAdaptorThatOutlivesItsSetNoLongerReachesIt)
+{
+    auto set = Kv::CommandPresets::make(*Kv::CommandPresetsUtils::uuidFromText("2B3C4D5E-6F70-4182-93A4-B5C6D7E8F901"),
+                                        0, false, false);
+    const auto adaptor = NumberAdaptor::attach(set.get(), 1.0);
+    set.reset();
+    EXPECT_EQ(adaptor->commandPresets(), nullptr);
+}
