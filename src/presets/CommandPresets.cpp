@@ -110,7 +110,13 @@ CommandPresets::CommandPresets(const boost::uuids::uuid& id, std::int32_t comman
     Kr::SkelvaneEventSource::get().subscribe(this);
 }
 
-CommandPresets::~CommandPresets() = default;
+CommandPresets::~CommandPresets()
+{
+    // Adaptors may outlive the set (their input set keeps them); they must not reach it then.
+    for (const auto& held : m_adaptors)
+        if (const auto adaptor = held.lock())
+            adaptor->m_presets = nullptr;
+}
 
 std::unique_ptr<CommandPresets> CommandPresets::make(const boost::uuids::uuid& id,
                                                      std::int32_t commandInputsSchemaVersion,

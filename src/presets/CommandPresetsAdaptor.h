@@ -50,7 +50,7 @@ public:
         return onQueryPresetDisplayInfo(id);
     }
 
-    /// Not owned; may be null.
+    /// Not owned; null once the set is gone.
     CommandPresets* commandPresets() const { return m_presets; }
 
 protected:
@@ -71,6 +71,8 @@ protected:
     virtual CommandPresetDisplayInfo onQueryPresetDisplayInfo(const boost::uuids::uuid&) const { return {}; }
 
 private:
+    friend class CommandPresets;
+
     CommandPresets* m_presets;
 };
 

@@ -86,7 +86,7 @@ bool presetValueListsEqual(const CommandPresetValueList& current, const CommandP
 }
 
 /// The input's values as a capture would store them.
-CommandPresetValueList currentValues(CommandInputBase* input, CommandExpressionTranslator* translator,
+CommandPresetValueList currentValues(CommandInputBase* input, const CommandExpressionTranslator* translator,
                                      bool withExpression)
 {
     CommandPresetValueList values;

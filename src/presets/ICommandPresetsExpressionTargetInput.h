@@ -14,21 +14,21 @@ class KV_API ICommandPresetsExpressionTargetInput {
     KR_INTERFACE_ROOT(Kv::ICommandPresetsExpressionTargetInput)
 
 public:
-    void savePresetExpression(CommandPresetValueList& values, CommandExpressionTranslator* translator) const
+    void savePresetExpression(CommandPresetValueList& values, const CommandExpressionTranslator* translator) const
     {
         onSavePresetExpression(values, translator);
     }
     void loadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
-                              CommandExpressionTranslator* translator)
+                              const CommandExpressionTranslator* translator)
     {
         onLoadPresetExpression(schemaVersion, values, translator);
     }
 
 protected:
     virtual void onSavePresetExpression(CommandPresetValueList& values,
-                                        CommandExpressionTranslator* translator) const = 0;
+                                        const CommandExpressionTranslator* translator) const = 0;
     virtual void onLoadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
-                                        CommandExpressionTranslator* translator) = 0;
+                                        const CommandExpressionTranslator* translator) = 0;
 };
 
 } // namespace Kv

@@ -184,3 +184,52 @@ TEST_F(PresetFileTest, SavingWithoutAnyCommandKeepsTheStoredValues)
     // A new preset has nothing to lose: it is made, empty.
     EXPECT_TRUE(set->addPreset(set->newId(), L"Empty", false, true, true, false, false));
 }
+
+TEST_F(PresetFileTest, TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas)
+{
+    Kv::CommandPresetsOptions& options = Kv::CommandPresetsOptions::get();
+    std::vector<std::wstring> alternatives;
+    const std::wstring optionsPath = options.persistFile(alternatives);
+    const std::string stored = R"({"CommandPresetsOptions":{"ver":0,"sorting":0},"kept":true})";
+
+    const std::filesystem::path folder = Kr::toPath(optionsPath).string();
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    Kv::CommandPresets::sorting(Kv::eSortingCreated);
+    EXPECT_TRUE(saveFailed());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(options.dirty());
+    std::filesystem::remove(folder);
+
+    writeFile(optionsPath, stored);
+    {
+        FailingWrites full;
+        Kv::CommandPresets::sorting(Kv::eSortingModified);
+        EXPECT_TRUE(saveFailed());
+    }
+    EXPECT_EQ(fileText(optionsPath), stored);
+    EXPECT_TRUE(options.dirty());
+    Kr::Status status;
+    EXPECT_TRUE(options.save(status));
+    EXPECT_NE(fileText(optionsPath).find("\"kept\""), std::string::npos);
+    EXPECT_EQ(Kr::JSONNode(fileText(optionsPath))["CommandPresetsOptions"]["sorting"].asInt(), 2);
+
+    // Another instance of a newer schema writes the file: it is never overwritten, and no preset
+    // file is written either.
+    const std::string newer = R"({"CommandPresetsOptions":{"ver":1,"sorting":0}})";
+    writeFile(optionsPath, newer);
+    Kv::CommandPresets::sorting(Kv::eSortingApplied);
+    EXPECT_EQ(fileText(optionsPath), newer);
+    open();
+    add(L"Mine");
+    EXPECT_FALSE(std::filesystem::exists(Kr::toPath(path()).string()));
+}
+
+TEST(PresetSetLifetime, AnAdaptorThatOutlivesItsSetNoLongerReachesIt)
+{
+    auto set = Kv::CommandPresets::make(*Kv::CommandPresetsUtils::uuidFromText("2B3C4D5E-6F70-4182-93A4-B5C6D7E8F901"),
+                                        0, false, false);
+    const auto adaptor = NumberAdaptor::attach(set.get(), 1.0);
+    set.reset();
+    EXPECT_EQ(adaptor->commandPresets(), nullptr);
+}

@@ -13,8 +13,11 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
 
+#include "Sessions/ActiveAssetUtils.h"
+
 #include "Foundation/Text/Transcript.h"
 #include "Model/Selections/Selection.h"
+#include "Units/Parameter.h"
 
 using namespace PresetTest;
 
@@ -73,6 +76,19 @@ protected:
         ASSERT_NE(distance(), nullptr);
         command()->previewDoneNotification()->subscribe(this, [this](bool) { ++previews; });
     }
+    /// A user parameter of the design being edited.
+    static void addParameter(const std::wstring& name, const std::wstring& expression)
+    {
+        auto* table = Kr::Parameters::ParameterTable::find(Kv::ActiveAssetUtils::editingAsset());
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->add(name, expression, Kr::Units::ComplexUnit(*Kr::Units::SimpleUnit::find(L"mm"))), nullptr);
+    }
+    /// Reads again what the other instances wrote since this one read the file.
+    static void signIn()
+    {
+        Kr::AuthenticationEvent signedIn;
+        Kr::SkelvaneEventSource::get().fireAuthenticated(&signedIn);
+    }
 
     int previews = 0;
 };
@@ -92,8 +108,7 @@ TEST_F(ExtrudePresetsTest, ValuesSavedInOneInstanceLoadInAnotherWithOnePreview)
 {
     ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.DISABLED_SaveAPresetAsAnotherInstance", "saver")));
     // This instance read the file before the other one wrote it; signing in reads it again.
-    Kr::AuthenticationEvent signedIn;
-    Kr::SkelvaneEventSource::get().fireAuthenticated(&signedIn);
+    signIn();
     Kv::CommandPreset* deep = presets()->preset(std::wstring(L"Deep"));
     ASSERT_NE(deep, nullptr);
 
@@ -109,4 +124,35 @@ TEST_F(ExtrudePresetsTest, ValuesSavedInOneInstanceLoadInAnotherWithOnePreview)
 
     run(L"Commands.SetDouble Distance 0 (4 mm) ()");
     EXPECT_TRUE(presets()->loadedPresetDirty());
+}
+
+// The instance that saves an expression naming a parameter of its design.
+TEST_F(ExtrudePresetsTest, DISABLED_SaveAnExpressionAsAnotherInstance)
+{
+    start();
+    addParameter(L"thickness", L"4 mm");
+    run(L"Commands.SetDouble Distance 0 (thickness * 2) ()");
+    ASSERT_DOUBLE_EQ(distance()->value(), 0.8);
+    ASSERT_TRUE(Kv::CommandPresetsTranscriptingWrapper(presets()).addPreset(presets()->newId(), L"Twice"));
+    host().cancelRunningCommand();
+}
+
+TEST_F(ExtrudePresetsTest, ExpressionsSavedInOneInstanceLoadInAnotherAgainstItsOwnParameters)
+{
+    ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.DISABLED_SaveAnExpressionAsAnotherInstance", "saver")));
+    signIn();
+    Kv::CommandPreset* twice = presets()->preset(std::wstring(L"Twice"));
+    ASSERT_NE(twice, nullptr);
+
+    start();
+    addParameter(L"thickness", L"5 mm");
+    run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+    previews = 0;
+    ASSERT_TRUE(Kv::CommandPresetsTranscriptingWrapper(presets()).loadPreset(twice->id()));
+    // The stored expression reads this design's parameter, not the value it had when saved.
+    EXPECT_DOUBLE_EQ(distance()->value(), 1.0);
+    EXPECT_EQ(distance()->parameterValue().expression(), L"thickness * 2");
+    // One preview for the plain values and one for the expressions that follow them.
+    EXPECT_EQ(previews, 2);
+    EXPECT_FALSE(presets()->loadedPresetDirty());
 }

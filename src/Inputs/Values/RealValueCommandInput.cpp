@@ -1121,7 +1121,7 @@ void RealValueCommandInput::loadPresetValues(int schemaVersion, const CommandPre
 }
 
 void RealValueCommandInput::onSavePresetExpression(CommandPresetValueList& values,
-                                                   CommandExpressionTranslator* translator) const
+                                                   const CommandExpressionTranslator* translator) const
 {
     if (!storeWithPresets() || !translator || !hasExpression())
         return;
@@ -1131,7 +1131,7 @@ void RealValueCommandInput::onSavePresetExpression(CommandPresetValueList& value
 }
 
 void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
-                                                   CommandExpressionTranslator* translator)
+                                                   const CommandExpressionTranslator* translator)
 {
     if (schemaVersion != 0)
         return;

@@ -338,9 +338,10 @@ protected:
     void createManipulators(std::vector<Manipulator*>& manipulators) override;
     void onManipulatorEventSink(ManipulatorEvent* event) override;
     void onStoreValue(Kr::JSONNode& node) const override;
-    void onSavePresetExpression(CommandPresetValueList& values, CommandExpressionTranslator* translator) const override;
+    void onSavePresetExpression(CommandPresetValueList& values,
+                                const CommandExpressionTranslator* translator) const override;
     void onLoadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
-                                CommandExpressionTranslator* translator) override;
+                                const CommandExpressionTranslator* translator) override;
 
 private:
     bool isReanchored() const { return m_reanchoredValue != 0.0; }

@@ -1,0 +1,138 @@
+// The inputs adaptor of the sample extrusion: it follows only its own command's inputs, and the
+// user's preset operations are recorded as lines that read back as they were written.
+
+#include "PresetSupport.h"
+
+#include "Support/HostFixture.h"
+
+#include "ExtrudeCommand.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Common/Info/Info.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+
+#include "Foundation/Text/Transcript.h"
+#include "Model/Selections/Selection.h"
+
+using namespace PresetTest;
+
+namespace {
+
+class PresetAdaptorTest : public KvTest::HostTest {
+protected:
+    void SetUp() override
+    {
+        KvTest::HostTest::SetUp();
+        run(L"Commands.Start ExtrudeCommand");
+        run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+        run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+        ASSERT_NE(distance(), nullptr);
+        ASSERT_TRUE(presets()->addPreset(presets()->newId(), L"Shallow", false, true, true, true, false));
+        ASSERT_FALSE(presets()->loadedPresetDirty());
+    }
+    void TearDown() override
+    {
+        if (m_other)
+            m_other->destroy();
+        KvTest::HostTest::TearDown();
+    }
+
+    Kv::CommandInputSet* inputs() const
+    {
+        auto* command = dynamic_cast<Kv::InteractiveCommand*>(activeCommand());
+        return command ? command->commandInputSet() : nullptr;
+    }
+    Kv::RealValueCommandInput* distance() const
+    {
+        return inputs() ? dynamic_cast<Kv::RealValueCommandInput*>(inputs()->getInputMatchingKey(L"Distance", false))
+                        : nullptr;
+    }
+    static Kv::CommandPresets* presets() { return Kv::CommandPresets::get(KvHost::ExtrudeSample::presetsId()); }
+
+    /// An input of another command's set under the same key, holding another kind of value.
+    Kv::BoolValueCommandInput* otherDistance()
+    {
+        m_other = Kv::CommandInputSet::make(nullptr);
+        auto* info = new Kv::Info(L"Distance", L"Distance", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        auto* input = Kv::BoolValueCommandInput::make(m_other, 0, info);
+        input->storeWithPresets(true);
+        return input;
+    }
+    static void fire(Kv::CommandInputEvent&& event)
+    {
+        Kv::CommandInputEventSource::get().fireCommandInputEvent(&event);
+    }
+    static std::vector<Kv::Info*> menuOf(const Kv::CommandInputBase* input)
+    {
+        std::vector<Kv::Info*> entries;
+        fire(Kv::CommandInputQueryMRUCommandEvent(input, entries));
+        return entries;
+    }
+
+private:
+    Kv::CommandInputSet* m_other = nullptr;
+};
+
+} // namespace
+
+TEST_F(PresetAdaptorTest, InputsOfAnotherCommandWithTheSameKeyLeaveThePresetAlone)
+{
+    Kv::BoolValueCommandInput* other = otherDistance();
+    fire(Kv::CommandInputValueChangeEvent(other, Kv::ValueChangeContext::End));
+    fire(Kv::CommandInputEnabledChangeEvent(other, true));
+    EXPECT_FALSE(presets()->loadedPresetDirty());
+    EXPECT_TRUE(menuOf(other).empty());
+
+    run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+    ASSERT_TRUE(presets()->loadedPresetDirty());
+    ASSERT_EQ(menuOf(distance()).size(), 1u);
+    // Picking the entry in the other input's menu does not reset this command's input.
+    fire(Kv::CommandInputTriggerMRUCommandEvent(other, L"presetValue", L"Preset Value"));
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.4);
+    fire(Kv::CommandInputTriggerMRUCommandEvent(distance(), L"presetValue", L"Preset Value"));
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.3);
+    EXPECT_FALSE(presets()->loadedPresetDirty());
+}
+
+TEST_F(PresetAdaptorTest, InputsWithoutADescriptorAndTriggersWithoutAnInputTakeNoPart)
+{
+    auto* anonymous = Kv::BoolValueCommandInput::make(inputs(), 7, nullptr);
+    anonymous->storeWithPresets(true);
+    fire(Kv::CommandInputValueChangeEvent(anonymous, Kv::ValueChangeContext::End));
+    EXPECT_TRUE(menuOf(anonymous).empty());
+    fire(Kv::CommandInputTriggerMRUCommandEvent(nullptr, L"presetValue", L"Preset Value"));
+
+    const boost::uuids::uuid id = presets()->newId();
+    ASSERT_TRUE(presets()->addPreset(id, L"With the anonymous input", false, true, true, false, false));
+    run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+    EXPECT_TRUE(presets()->loadPreset(id, true, {}));
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.3);
+    EXPECT_EQ(presets()->preset(id)->allInputValues().size(), 1u);
+}
+
+TEST_F(PresetAdaptorTest, NamesAndKeysWithQuotesOrLineBreaksStayInsideTheirArgument)
+{
+    Kr::TranscriptMgr::get().startRecording();
+    Kv::CommandPresetsTranscriptingWrapper user(presets());
+    const boost::uuids::uuid id = presets()->newId();
+    const std::wstring uuid = Kr::fromUuid(id);
+    user.addPreset(id, L"Deep \"Cut\"\r\nFinal");
+    user.renamePreset(id, L"Plain name");
+    user.resetValue(L"Dis\"tance");
+    user.removePreset(id, false);
+    std::vector<std::wstring> lines = Kr::TranscriptMgr::get().lines();
+    Kr::TranscriptMgr::get().stopRecording();
+    std::erase_if(lines, [](const std::wstring& line) { return !line.starts_with(L"CommandPresets."); });
+
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L"CommandPresets.Add " + uuid + L" \"Deep #QUOCut#QUO#NLNFinal\"",
+                         L"CommandPresets.Rename " + uuid + L" \"Plain name\"",
+                         L"CommandPresets.ResetValue \"Dis#QUOtance\"",
+                         L"CommandPresets.Remove " + uuid + L" /silent",
+                     }));
+}
