@@ -21,6 +21,7 @@
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
+#include "Inputs/Choices/ChoiceInputRegistrations.h"
 #include "Inputs/InputRegistrations.h"
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Tables/TableInputRegistrations.h"
@@ -70,10 +71,12 @@ struct LoadedLibrary {
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
     Kv::InputRegistrations inputs;
+    Kv::ChoiceInputRegistrations choiceInputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
     Kv::TableInputRegistrations tableInputs;
     Kv::TextAreaInputRegistrations textAreaInputs;
+    Kv::TextInputRegistrations textInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
