@@ -5,7 +5,7 @@
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvents.h"
-#include "Inputs/Text/FocusChangeTranscriptTrigger.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::StringCommandInput);
 
@@ -131,13 +131,7 @@ void StringCommandInput::addValueToMRU()
 
 void StringCommandInput::activeFocusChanged(bool hasFocus)
 {
-    CommandInputFocusChangeEvent event(this, hasFocus ? CommandInputFocusChangeEvent::eFocusGained
-                                                      : CommandInputFocusChangeEvent::eFocusLost);
-    if (Kr::TranscriptMgr::get().recording()) {
-        TranscriptTableFocusChangeEventTrigger trigger(event);
-        trigger.writeTranscriptEntry();
-    }
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    Kv::activeFocusChanged(this, hasFocus);
 }
 
 void StringCommandInput::preCommandEndNotification(bool committed)
