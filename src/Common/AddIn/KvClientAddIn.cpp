@@ -26,6 +26,7 @@
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Tables/TableInputRegistrations.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -76,6 +77,7 @@ struct LoadedLibrary {
     Kv::SelectionInputRegistrations selectionInputs;
     Kv::TableInputRegistrations tableInputs;
     Kv::TextAreaInputRegistrations textAreaInputs;
+    Kv::ToolPropertiesInputRegistrations toolPropertiesInputs;
     Kv::TextInputRegistrations textInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
