@@ -5,12 +5,12 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
 #include "Foundation/RefCounted.h"
+#include "Model/Selections/Selection.h"
 
 #include <memory>
 #include <vector>
 
 namespace Kr {
-class Selection;
 struct TableProperty;
 } // namespace Kr
 
