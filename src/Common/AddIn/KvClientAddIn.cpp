@@ -26,6 +26,7 @@
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Tables/TableInputRegistrations.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -79,6 +80,7 @@ struct LoadedLibrary {
     Kv::TextInputRegistrations textInputs;
     Kv::TableInputRegistrations tableInputs;
     Kv::TextAreaInputRegistrations textAreaInputs;
+    Kv::ToolPropertiesInputRegistrations toolPropertiesInputs;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
