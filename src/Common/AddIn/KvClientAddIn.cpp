@@ -28,6 +28,7 @@
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
 #include "Sessions/SessionRegistrations.h"
+#include "datamodel/EntityManager.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Object.h"
@@ -56,6 +57,7 @@ public:
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
     Kv::AnalyticsRegistrations analytics;
+    Kv::DataModelFactoryRegistrations dataModelFactories;
     Kv::CommandFrameworkRegistrations commandFramework;
     Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
@@ -67,6 +69,7 @@ struct LoadedLibrary {
     // The tour-guide task's identity follows the resources and leaves before them.
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
+    Kv::DataModelRegistrations dataModel;
     Kv::InputRegistrations inputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
