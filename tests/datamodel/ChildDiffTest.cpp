@@ -90,9 +90,9 @@ TEST_F(ChildDiffTest, RunsOfInsertionsAndRemovalsAreOneCallEach)
         const char* to;
         int calls;
     };
-    for (const Case& c : {Case{"AB", "ABCDE", 1}, Case{"AE", "ABCDE", 1}, Case{"ABCDE", "AE", 1},
-                          Case{"ABCDE", "", 1}, Case{"", "ABC", 1}, Case{"ABC", "ABC", 0}, Case{"ABCD", "BCDA", 1},
-                          Case{"ABCD", "DABC", 1}}) {
+    for (const Case& c :
+         {Case{"AB", "ABCDE", 1}, Case{"AE", "ABCDE", 1}, Case{"ABCDE", "AE", 1}, Case{"ABCDE", "", 1},
+          Case{"", "ABC", 1}, Case{"ABC", "ABC", 0}, Case{"ABCD", "BCDA", 1}, Case{"ABCD", "DABC", 1}}) {
         CountingList list;
         list.insertChildren(listOf(c.from), 0);
         list.calls = 0;
