@@ -166,6 +166,7 @@ public:
 
 protected:
     using DesignEntity::DesignEntity;
+    bool announcesChildren() const override { return true; }
 };
 
 /// A group parent that lists members of its own choosing instead of its children.

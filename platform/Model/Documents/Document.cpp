@@ -170,7 +170,7 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact)
     }
     entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
     // A new member changes its parent's structure too.
-    if (parent && parent->isAlive())
+    if (parent && parent->isAlive() && parent->announcesChildren())
         parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
 }
 
@@ -183,7 +183,7 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact)
     m_entities.erase(entity->id());
     if (auto* parent = entity->parent()) {
         std::erase(parent->m_children, entity);
-        if (parent->isAlive())
+        if (parent->isAlive() && parent->announcesChildren())
             parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
     }
 }

@@ -126,6 +126,9 @@ public:
 
 protected:
     Entity(Segment* segment, const EntityMetaType* metaType, unsigned id, Entity* parent);
+    /// Whether the observers hear, as a structure change, that a child was made or deleted (and
+    /// that either was undone or redone). Off: most entities do not list their children.
+    virtual bool announcesChildren() const { return false; }
     ~Entity() override;
 
 private:
