@@ -61,7 +61,8 @@ public Q_SLOTS:
         const QMetaObject* meta = object->metaObject();
         for (int i = 0; i < meta->propertyCount(); ++i)
             if (meta->property(i).notifySignalIndex() == senderSignalIndex()) {
-                line += "=" + meta->property(i).read(object).toString().toStdString();
+                line += '=';
+                line += meta->property(i).read(object).toString().toStdString();
                 break;
             }
         m_lines[m_tags[object]].push_back(line);
