@@ -32,6 +32,7 @@
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
 #include "Sessions/SessionRegistrations.h"
+#include "datamodel/EntityManager.h"
 #include "presets/PresetRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -61,6 +62,7 @@ public:
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
     Kv::AnalyticsRegistrations analytics;
+    Kv::DataModelFactoryRegistrations dataModelFactories;
     Kv::CommandFrameworkRegistrations commandFramework;
     Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
@@ -73,6 +75,7 @@ struct LoadedLibrary {
     // The tour-guide task's identity follows the resources and leaves before them.
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
+    Kv::DataModelRegistrations dataModel;
     Kv::InputRegistrations inputs;
     Kv::ChoiceInputRegistrations choiceInputs;
     Kv::ValueInputRegistrations valueInputs;
