@@ -266,4 +266,15 @@ void Joint::dofName(JointDOF::EType type, const std::wstring& name)
 }
 
 } // namespace Comp
+Comp::ComponentAssetAdapter::ComponentAssetAdapter(Asset* asset)
+    : m_root(Design::createEntity<Component>(asset).get())
+{
+}
+
+StrongRef<Comp::Component> Comp::ComponentAssetAdapter::rootComponent() const
+{
+    Component* root = m_root.get();
+    return root && root->isAlive() ? StrongRef<Component>(root) : StrongRef<Component>();
+}
+
 } // namespace Kr

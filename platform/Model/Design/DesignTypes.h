@@ -367,17 +367,24 @@ private:
     mutable std::array<StrongRef<JointDOF>, 6> m_dofs;
 };
 
-/// The adapter of a component asset: it keeps the asset's settings.
+/// The adapter of a component asset: it keeps the asset's settings and knows its root component.
 class KR_PLATFORM_API ComponentAssetAdapter : public AssetAdapter {
     KR_INTERFACE(Kr::Comp::ComponentAssetAdapter, AssetAdapter)
 
 public:
+    ComponentAssetAdapter() = default;
+    /// Makes the asset's root component.
+    explicit ComponentAssetAdapter(Asset* asset);
+
     StrongRef<AssetSettings> assetSettings() const override { return m_settings; }
     void assetSettings(StrongRef<AssetSettings> settings) { m_settings = std::move(settings); }
     bool isModelingAsset() const override { return true; }
+    /// Null without one, or once it has left the design.
+    StrongRef<Component> rootComponent() const;
 
 private:
     StrongRef<AssetSettings> m_settings;
+    PassiveRef<Component> m_root;
 };
 
 } // namespace Comp
