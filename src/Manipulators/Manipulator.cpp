@@ -197,10 +197,10 @@ void Manipulator::visible(bool show, bool flag)
     onVisibilityChanged();
 }
 
-bool Manipulator::queryPlacement(ManipulatorPlacementData& record, bool offerToSubscribers)
+bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route)
 {
     ManipulatorPlacementQueryEvent query(this, &record);
-    if (offerToSubscribers) {
+    if (route == PlacementQueryRoute::SubscribersFirst) {
         // A subscriber may release the handle's last other reference to the notification.
         const auto subscribers = m_placementQueryNotification;
         subscribers->notify(query);
