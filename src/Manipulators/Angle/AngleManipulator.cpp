@@ -139,6 +139,16 @@ void AngleManipulator::setRotationInRadian(double radians)
     changed(true);
 }
 
+AngleValueCommandInput* AngleManipulator::commandInput() const
+{
+    return boundInput();
+}
+
+void AngleManipulator::commandInput(AngleValueCommandInput* input)
+{
+    bindInput(input);
+}
+
 void AngleManipulator::cacheTransactionStep(std::shared_ptr<AngleValueCommandStepCache>& cache,
                                             Kr::ITransactionStepCacher::CacheContext context)
 {

@@ -94,9 +94,9 @@ public:
     bool produceNegativeValue() const { return m_produceNegativeValue; }
     void produceNegativeValue(bool value) { m_produceNegativeValue = value; }
 
-    AngleValueCommandInput* commandInput() const { return boundInput(); }
+    AngleValueCommandInput* commandInput() const;
     /// Binds `input` (null unbinds), ending the subscription to the earlier one.
-    void commandInput(AngleValueCommandInput* input) { bindInput(input); }
+    void commandInput(AngleValueCommandInput* input);
 
     /// Context 0 asks the step-begin subscribers, every other context the step-cache subscribers.
     void cacheTransactionStep(std::shared_ptr<AngleValueCommandStepCache>& cache,

@@ -1,6 +1,7 @@
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CoupledAngleManipulator);
 
