@@ -4,10 +4,10 @@
 #include "Common/Info/Info.h"
 #include "Common/LocalizedString.h"
 #include "Foundation/Data/JSON.h"
-#include "Geometry/TypesJSON.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 #include <array>
 
@@ -38,20 +38,23 @@ private:
     bool& m_flag;
 };
 
+const PlacementFields::Field<NonUniformScalingManipulatorPlacementData> nonUniformScalingFields[] = {
+    {"initialTransform", &NonUniformScalingManipulatorPlacementData::initialTransform},
+    {"currentTransform", &NonUniformScalingManipulatorPlacementData::currentTransform},
+};
+
 } // namespace
 
 NonUniformScalingManipulatorPlacementData::~NonUniformScalingManipulatorPlacementData() = default;
 
 void NonUniformScalingManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
-    Kr::Types::Matrix3dToJSON(initialTransform, out, "initialTransform");
-    Kr::Types::Matrix3dToJSON(currentTransform, out, "currentTransform");
+    PlacementFields::writeAll(out, *this, nonUniformScalingFields);
 }
 
 bool NonUniformScalingManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    Kr::Types::JSONToMatrix3d(in, initialTransform, "initialTransform");
-    Kr::Types::JSONToMatrix3d(in, currentTransform, "currentTransform");
+    PlacementFields::readAll(in, *this, nonUniformScalingFields);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Foundation/Data/JSON.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ScaleLinearManipulator);
 
@@ -15,6 +16,13 @@ namespace {
 constexpr double smallestScaleStep = 0.001;
 constexpr double noMaximum = std::numeric_limits<double>::max();
 
+const PlacementFields::Field<ScaleLinearManipulatorPlacementData> scaleLinearFields[] = {
+    {"scale", &ScaleLinearManipulatorPlacementData::scale},
+    {"isAllowZero", &ScaleLinearManipulatorPlacementData::isAllowZero},
+    {"scaleForManipulatorDrag", &ScaleLinearManipulatorPlacementData::scaleForManipulatorDrag},
+    {"maxScale", &ScaleLinearManipulatorPlacementData::maxScale},
+};
+
 } // namespace
 
 ScaleLinearManipulatorPlacementData::~ScaleLinearManipulatorPlacementData() = default;
@@ -22,18 +30,12 @@ ScaleLinearManipulatorPlacementData::~ScaleLinearManipulatorPlacementData() = de
 void ScaleLinearManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     LinearManipulatorPlacementData::onToJSON(out);
-    out["scale"] = scale;
-    out["isAllowZero"] = isAllowZero;
-    out["scaleForManipulatorDrag"] = scaleForManipulatorDrag;
-    out["maxScale"] = maxScale;
+    PlacementFields::writeAll(out, *this, scaleLinearFields);
 }
 
 bool ScaleLinearManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    PlacementJSON::readNumber(in, "scale", scale);
-    PlacementJSON::readFlag(in, "isAllowZero", isAllowZero);
-    PlacementJSON::readNumber(in, "scaleForManipulatorDrag", scaleForManipulatorDrag);
-    PlacementJSON::readNumber(in, "maxScale", maxScale);
+    PlacementFields::readAll(in, *this, scaleLinearFields);
     return LinearManipulatorPlacementData::onFromJSON(in);
 }
 

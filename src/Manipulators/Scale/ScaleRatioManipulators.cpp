@@ -2,8 +2,8 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Data/JSON.h"
-#include "Geometry/TypesJSON.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ScaleNonPropManipulator);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ScalePlaneManipulator);
@@ -16,6 +16,27 @@ namespace {
 /// A ratio below this is taken for a slip of the drag, unless zero is allowed.
 constexpr double smallestRatio = 0.001;
 
+const PlacementFields::Field<ScaleNonPropManipulatorPlacementData> scaleNonPropFields[] = {
+    {"uAxis", &ScaleNonPropManipulatorPlacementData::uAxis},
+    {"vAxis", &ScaleNonPropManipulatorPlacementData::vAxis},
+    {"scale", &ScaleNonPropManipulatorPlacementData::scale},
+    {"showU", &ScaleNonPropManipulatorPlacementData::showU},
+    {"showV", &ScaleNonPropManipulatorPlacementData::showV},
+    {"isAllowZero", &ScaleNonPropManipulatorPlacementData::isAllowZero},
+};
+
+const PlacementFields::Field<ScalePlaneManipulatorPlacementData> scalePlaneFields[] = {
+    {"uAxis", &ScalePlaneManipulatorPlacementData::uAxis},
+    {"vAxis", &ScalePlaneManipulatorPlacementData::vAxis},
+    {"scale", &ScalePlaneManipulatorPlacementData::scale},
+    {"isAllowZero", &ScalePlaneManipulatorPlacementData::isAllowZero},
+};
+
+const PlacementFields::Field<ScaleUniformManipulatorPlacementData> scaleUniformFields[] = {
+    {"scale", &ScaleUniformManipulatorPlacementData::scale},
+    {"isAllowZero", &ScaleUniformManipulatorPlacementData::isAllowZero},
+};
+
 } // namespace
 
 // --- Records -------------------------------------------------------------------------------
@@ -25,22 +46,12 @@ ScaleNonPropManipulatorPlacementData::~ScaleNonPropManipulatorPlacementData() = 
 void ScaleNonPropManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     LinearManipulatorPlacementData::onToJSON(out);
-    Kr::Types::Vector3dToJSON(uAxis, out, "uAxis");
-    Kr::Types::Vector3dToJSON(vAxis, out, "vAxis");
-    out["scale"] = scale;
-    out["showU"] = showU;
-    out["showV"] = showV;
-    out["isAllowZero"] = isAllowZero;
+    PlacementFields::writeAll(out, *this, scaleNonPropFields);
 }
 
 bool ScaleNonPropManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    Kr::Types::JSONToVector3d(in, uAxis, "uAxis");
-    Kr::Types::JSONToVector3d(in, vAxis, "vAxis");
-    PlacementJSON::readNumber(in, "scale", scale);
-    PlacementJSON::readFlag(in, "showU", showU);
-    PlacementJSON::readFlag(in, "showV", showV);
-    PlacementJSON::readFlag(in, "isAllowZero", isAllowZero);
+    PlacementFields::readAll(in, *this, scaleNonPropFields);
     return LinearManipulatorPlacementData::onFromJSON(in);
 }
 
@@ -49,18 +60,12 @@ ScalePlaneManipulatorPlacementData::~ScalePlaneManipulatorPlacementData() = defa
 void ScalePlaneManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     LinearManipulatorPlacementData::onToJSON(out);
-    Kr::Types::Vector3dToJSON(uAxis, out, "uAxis");
-    Kr::Types::Vector3dToJSON(vAxis, out, "vAxis");
-    out["scale"] = scale;
-    out["isAllowZero"] = isAllowZero;
+    PlacementFields::writeAll(out, *this, scalePlaneFields);
 }
 
 bool ScalePlaneManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    Kr::Types::JSONToVector3d(in, uAxis, "uAxis");
-    Kr::Types::JSONToVector3d(in, vAxis, "vAxis");
-    PlacementJSON::readNumber(in, "scale", scale);
-    PlacementJSON::readFlag(in, "isAllowZero", isAllowZero);
+    PlacementFields::readAll(in, *this, scalePlaneFields);
     return LinearManipulatorPlacementData::onFromJSON(in);
 }
 
@@ -69,14 +74,12 @@ ScaleUniformManipulatorPlacementData::~ScaleUniformManipulatorPlacementData() = 
 void ScaleUniformManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     LinearManipulatorPlacementData::onToJSON(out);
-    out["scale"] = scale;
-    out["isAllowZero"] = isAllowZero;
+    PlacementFields::writeAll(out, *this, scaleUniformFields);
 }
 
 bool ScaleUniformManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    PlacementJSON::readNumber(in, "scale", scale);
-    PlacementJSON::readFlag(in, "isAllowZero", isAllowZero);
+    PlacementFields::readAll(in, *this, scaleUniformFields);
     return LinearManipulatorPlacementData::onFromJSON(in);
 }
 
