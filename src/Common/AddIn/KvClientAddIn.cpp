@@ -24,6 +24,7 @@
 #include "Inputs/InputRegistrations.h"
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
+#include "Manipulators/ManipulatorRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
@@ -70,6 +71,7 @@ struct LoadedLibrary {
     Kv::InputRegistrations inputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
+    Kv::ManipulatorRegistrations manipulators;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
