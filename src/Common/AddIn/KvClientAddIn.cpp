@@ -21,6 +21,7 @@
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
 #include "Common/StatusAlert/StatusAlertRegistrations.h"
+#include "Inputs/Choices/ChoiceInputRegistrations.h"
 #include "Inputs/InputRegistrations.h"
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
@@ -69,8 +70,10 @@ struct LoadedLibrary {
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
     Kv::InputRegistrations inputs;
+    Kv::ChoiceInputRegistrations choiceInputs;
     Kv::ValueInputRegistrations valueInputs;
     Kv::SelectionInputRegistrations selectionInputs;
+    Kv::TextInputRegistrations textInputs;
     Kv::ManipulatorRegistrations manipulators;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;

@@ -1,0 +1,358 @@
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Info/Info.h"
+#include "Foundation/Data/JSON.h"
+#include "Foundation/TextConversion.h"
+#include "Inputs/CommandInputEvents.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::DropDownValueCommandInput);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::DropDownValueCommandInputUIData);
+
+namespace Kv {
+
+namespace {
+
+void fire(CommandInputEvent&& event)
+{
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
+bool holds(const std::vector<Info*>& items, const Info* item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+Kr::InterfaceList DropDownValueCommandInput::ownInterfaceIds()
+{
+    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), StringCommandInputBase::staticInterfaceIds());
+    for (const auto* list : {&IInputToJSON::staticInterfaceIds(), &Kr::ITransactionStepCacher::staticInterfaceIds()})
+        ids.insert(ids.end(), list->begin(), list->end());
+    return ids;
+}
+
+void* DropDownValueCommandInput::queryInterface(const Kr::UniqueString* id) const
+{
+    if (id && id == interfaceId())
+        return const_cast<DropDownValueCommandInput*>(this);
+    if (void* found = StringCommandInputBase::queryInterface(id))
+        return found;
+    if (void* found = IInputToJSON::queryInterface(id))
+        return found;
+    return Kr::ITransactionStepCacher::queryInterface(id);
+}
+
+bool DropDownValueCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
+{
+    return Kr::detail::containsInterface(staticInterfaceIds(), id);
+}
+
+void DropDownValueCommandInput::getInterfaces(Kr::InterfaceList& out) const
+{
+    const auto& ids = staticInterfaceIds();
+    out.insert(out.end(), ids.begin(), ids.end());
+}
+
+Kr::UniqueString* DropDownValueCommandInput::factoryId() const
+{
+    static Kr::UniqueString* const kind = Kr::UniqueString::find("crva::core::DropDownCommandInput");
+    return m_factoryId ? Kr::UniqueString::find(m_factoryId) : kind;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+DropDownValueCommandInput* DropDownValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
+{
+    auto* input = new DropDownValueCommandInput(set, id, info);
+    input->postCreation();
+    return input;
+}
+
+DropDownValueCommandInput::DropDownValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : StringCommandInputBase(set, id, info)
+    , itemsNotification(std::make_shared<Notification<std::vector<Info*>>>())
+    , selectedItemNotification(std::make_shared<Notification<bool>>())
+    , enabledDisabledItemNotification(std::make_shared<Notification<Info*>>())
+    , itemStateNotification(std::make_shared<Notification<bool>>())
+    , wantToDrawNormalInTableNotification(std::make_shared<Notification<bool>>())
+    , m_enabledDisabledItem(nullptr, enabledDisabledItemNotification, this)
+    , m_wantToDrawNormalInTable(false, wantToDrawNormalInTableNotification, this)
+{
+    selectionDependant(false);
+    queueCompanionCreation<DropDownValueCommandInput>();
+}
+
+DropDownValueCommandInput::~DropDownValueCommandInput()
+{
+    notifyDestruction();
+    clearItems();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+void DropDownValueCommandInput::items(const std::vector<Info*>& items)
+{
+    if (items == m_items)
+        return;
+    replaceItems(std::vector<Info*>(items));
+}
+
+void DropDownValueCommandInput::items(std::vector<Info*>&& items)
+{
+    if (items == m_items)
+        return;
+    replaceItems(std::move(items));
+}
+
+void DropDownValueCommandInput::replaceItems(std::vector<Info*>&& items)
+{
+    std::vector<Info*> old = std::exchange(m_items, std::move(items));
+    if (m_selected && m_items.empty())
+        onSelectedItem(nullptr, true);
+    resetItems();
+    onPostItemsChanged();
+    deleteOldItems(old);
+}
+
+void DropDownValueCommandInput::clearItems()
+{
+    if (!m_items.empty()) {
+        m_selected = nullptr;
+        // An unset value is still set, so that the empty text counts as chosen.
+        CommandInput<std::wstring>::value(std::wstring());
+        m_selected = nullptr;
+    }
+    const std::vector<Info*> old = std::exchange(m_items, {});
+    deleteOldItems(old);
+}
+
+void DropDownValueCommandInput::resetItems()
+{
+    m_disabledItems.clear();
+    itemStateNotification->notify(true);
+}
+
+void DropDownValueCommandInput::deleteOldItems(const std::vector<Info*>& old)
+{
+    std::vector<Info*> doomed;
+    std::unordered_set<Info*> seen;
+    for (Info* item : old)
+        if (item && item->needsDeletion() && !holds(m_items, item) && seen.insert(item).second)
+            doomed.push_back(item);
+    if (doomed.empty())
+        return;
+
+    if (seen.count(m_selected))
+        m_selected = nullptr;
+    if (seen.count(m_enabledDisabledItem))
+        m_enabledDisabledItem = NotifiedValue<Info*>(nullptr, enabledDisabledItemNotification, this);
+    std::erase_if(m_disabledItems, [&](Info* item) { return seen.count(item) > 0; });
+    for (Info* item : doomed)
+        item->deleteIfNecessary();
+}
+
+Info* DropDownValueCommandInput::onItemBy(int field, const std::wstring& text, std::size_t* index)
+{
+    const auto matches = [&](const Info* item) {
+        switch (field) {
+        case eKey: return item->key() == text;
+        case eName: return item->name() == text;
+        case eHelpUrl: return item->helpUrl() == text;
+        default: return false;
+        }
+    };
+    const auto it =
+        std::find_if(m_items.begin(), m_items.end(), [&](const Info* item) { return item && matches(item); });
+    if (it == m_items.end())
+        return nullptr;
+    if (index)
+        *index = static_cast<std::size_t>(it - m_items.begin());
+    return *it;
+}
+
+bool DropDownValueCommandInput::itemEnabled(const Info* item) const
+{
+    return std::find(m_disabledItems.begin(), m_disabledItems.end(), item) == m_disabledItems.end();
+}
+
+void DropDownValueCommandInput::setItemEnabled(Info* item, bool enabled)
+{
+    if (itemEnabled(item) == enabled)
+        return;
+    if (enabled)
+        std::erase(m_disabledItems, item);
+    else
+        m_disabledItems.push_back(item);
+    m_enabledDisabledItem.set(item);
+    itemStateNotification->notify(true);
+}
+
+bool DropDownValueCommandInput::isItemUsedAsSeparator(const std::wstring& text)
+{
+    return text == L"eSeparator";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and value
+
+void DropDownValueCommandInput::onSelectedItem(Info* item, bool notify)
+{
+    if (item == m_selected)
+        return;
+    m_selected = item;
+    if (item)
+        listSelectionChanged(item);
+    else
+        CommandInput<std::wstring>::value(std::wstring(), false);
+    selectedItemNotification->notify(notify);
+}
+
+void DropDownValueCommandInput::listSelectionChanged(Info* item)
+{
+    if (!item)
+        return;
+    if (m_notifyWhenClick && item->key() == value()) {
+        if (beginChange() && changed())
+            endChange();
+        return;
+    }
+    CommandInput<std::wstring>::value(item->key(), false);
+}
+
+void DropDownValueCommandInput::onChanging()
+{
+    if (m_selected && m_selected->key() == value())
+        return;
+    if (Info* match = onItemBy(eKey, value(), nullptr))
+        onSelectedItem(match, false);
+}
+
+void DropDownValueCommandInput::onBeginValueChange()
+{
+    fire(DropDownInputBeginValueChangeEvent(this));
+}
+
+void DropDownValueCommandInput::onStoreValue(Kr::JSONNode& node) const
+{
+    node[Kr::ToHString(key())] = value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports of the user interface
+
+void DropDownValueCommandInput::prepareList()
+{
+    fire(DropDownInputPrepareListEvent(this));
+}
+
+void DropDownValueCommandInput::dropDownMenuCanceled()
+{
+    fire(DropDownInputMenuCanceledEvent(this));
+}
+
+void DropDownValueCommandInput::dropDownEditDeleteButtonClicked(Info* item)
+{
+    fire(DropDownInputEditDeleteButtonClicked(item, this));
+}
+
+void DropDownValueCommandInput::dropDownItemAsButtonClicked()
+{
+    fire(DropDownInputItemAsButtonClicked(this));
+}
+
+void DropDownValueCommandInput::dropDownPushButtonClicked(Info* item)
+{
+    fire(DropDownInputPushButtonStateChanged(item, this));
+}
+
+void DropDownValueCommandInput::focusOn(Info* item)
+{
+    fire(DropDownInputOnHoverEvent(item, DropDownInputOnHoverEvent::eEntered, this));
+}
+
+void DropDownValueCommandInput::focusOff(Info* item)
+{
+    fire(DropDownInputOnHoverEvent(item, DropDownInputOnHoverEvent::eLeft, this));
+}
+
+void DropDownValueCommandInput::populateDropDownMRU(std::vector<Info*>& commands)
+{
+    fire(CommandInputQueryMRUCommandEvent(this, commands));
+}
+
+void DropDownValueCommandInput::triggerDropDownMRU(const std::wstring& id, const std::wstring& text)
+{
+    fire(CommandInputTriggerMRUCommandEvent(this, id, text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction steps
+
+DropDownInputCommandStepCache::DropDownInputCommandStepCache(Info* item, DropDownValueCommandInput* input)
+    : Kr::TransactionStepUserCache(input)
+    , selectedItem(item)
+    , selectedKey(item ? item->key() : std::wstring())
+{
+}
+
+std::shared_ptr<Kr::TransactionStepUserCache> DropDownValueCommandInput::onCacheTransactionStep(CacheContext)
+{
+    if (!m_cacheInputAtStepEnd)
+        return nullptr;
+    return std::make_shared<DropDownInputCommandStepCache>(onSelectedItem(), this);
+}
+
+void DropDownValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache)
+{
+    const auto* stepCache = dynamic_cast<const DropDownInputCommandStepCache*>(cache.get());
+    if (!m_cacheInputAtStepEnd || !stepCache)
+        return;
+    // The cached item may have been deleted since: it is only compared, never read.
+    if (!stepCache->selectedItem || holds(m_items, stepCache->selectedItem))
+        onSelectedItem(stepCache->selectedItem, true);
+    else if (Info* listed = onItemBy(eKey, stepCache->selectedKey, nullptr))
+        onSelectedItem(listed, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// UI data
+
+std::unique_ptr<DropDownValueCommandInputUIData> DropDownValueCommandInputUIData::make(CommandInputBase* input)
+{
+    auto data = std::make_unique<DropDownValueCommandInputUIData>(input);
+    data->createCompanion();
+    return data;
+}
+
+DropDownValueCommandInputUIData::DropDownValueCommandInputUIData(CommandInputBase* input)
+    : CommandInputUIData(input)
+    , listTypeNotification(std::make_shared<Notification<EListType>>())
+    , maxVisibleItemsNotification(std::make_shared<Notification<int>>())
+    , m_listType(eDefaultList, listTypeNotification, this)
+    , m_maxVisibleItems(0, maxVisibleItemsNotification, this)
+{
+    queueCompanionCreation<DropDownValueCommandInputUIData>();
+}
+
+DropDownValueCommandInputUIData::DropDownValueCommandInputUIData(const DropDownValueCommandInputUIData& other)
+    : CommandInputUIData(other)
+    , listTypeNotification(other.listTypeNotification)
+    , maxVisibleItemsNotification(other.maxVisibleItemsNotification)
+    , m_listType(other.m_listType.get(), listTypeNotification, this)
+    , m_maxVisibleItems(other.m_maxVisibleItems.get(), maxVisibleItemsNotification, this)
+{
+}
+
+DropDownValueCommandInputUIData::~DropDownValueCommandInputUIData() = default;
+
+} // namespace Kv

@@ -1,0 +1,31 @@
+#include "Inputs/Choices/MessageBoxCommandInput.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Notifications/CheckOptionMessage.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MessageBoxCommandInput);
+
+namespace Kv {
+
+MessageBoxCommandInput* MessageBoxCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
+{
+    auto* input = new MessageBoxCommandInput(set, id, info);
+    input->postCreation();
+    return input;
+}
+
+MessageBoxCommandInput::MessageBoxCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : CommandInputBase(set, id, info)
+    , messageNotification(std::make_shared<Notification<CheckOptionMessage*>>())
+    , m_message(nullptr, messageNotification, this)
+{
+    m_message.set(CheckOptionMessage::make());
+    queueCompanionCreation<MessageBoxCommandInput>();
+}
+
+MessageBoxCommandInput::~MessageBoxCommandInput()
+{
+    delete m_message.get();
+}
+
+} // namespace Kv

@@ -1,0 +1,158 @@
+#include "Inputs/Text/TabBarCommandInput.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Info/Info.h"
+#include "Foundation/Text/Strings.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TabBarCommandInput);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TabCommandInput);
+
+namespace Kv {
+
+Kr::UniqueString* TabCommandInput::factoryId() const
+{
+    static Kr::UniqueString* const kind = Kr::UniqueString::find("crva::core::TabCommandInput");
+    return kind;
+}
+
+TabCommandInput::TabCommandInput(TabBarCommandInput* bar, std::uint8_t id, Info* info)
+    : CommandInputGroupBase(bar->commandInputSet(), id, info)
+    , m_link{this, bar}
+{
+    queueCompanionCreation<TabCommandInput>();
+}
+
+TabCommandInput::~TabCommandInput()
+{
+    if (TabBarCommandInput* bar = m_link.bar)
+        if (bar->letGo(this))
+            bar->tabListChanged();
+}
+
+TabBarCommandInput* TabBarCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable)
+{
+    auto* bar = new TabBarCommandInput(set, id, info, scrollable);
+    bar->postCreation();
+    return bar;
+}
+
+TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable)
+    : CommandInput<int>(set, id, info)
+    , tabListNotification(std::make_shared<Notification<bool>>())
+    , indexNotification(std::make_shared<Notification<int>>())
+    , verticalLayoutNotification(std::make_shared<Notification<bool>>())
+    , m_tabList{{}, this, scrollable, defaultTabBarHeight}
+    , m_index(0, indexNotification, this)
+    , m_verticalLayout(false, verticalLayoutNotification, this)
+{
+    valueUnset(true);
+    queueCompanionCreation<TabBarCommandInput>();
+}
+
+TabBarCommandInput::~TabBarCommandInput()
+{
+    const auto tabs = std::move(m_tabList.tabs);
+    m_tabList.tabs.clear();
+    for (TabCommandInput* tab : tabs) {
+        tab->m_link.bar = nullptr;
+        tab->destroy();
+    }
+}
+
+TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*flag*/, bool makeCurrent)
+{
+    if (!info)
+        return nullptr;
+    auto* tab = new TabCommandInput(this, id, info);
+    tab->postCreation();
+    m_tabList.tabs.push_back(tab);
+    if (m_tabList.tabs.size() == 1 || makeCurrent)
+        makeCurrentAt(numberOfTabs() - 1);
+    tabListChanged();
+    return tab;
+}
+
+void TabBarCommandInput::removeTab(TabCommandInput* tab)
+{
+    if (!tab || tab->m_link.bar != this || !letGo(tab))
+        return;
+    tab->destroy();
+    tabListChanged();
+}
+
+bool TabBarCommandInput::letGo(TabCommandInput* tab)
+{
+    const auto it = std::find(m_tabList.tabs.begin(), m_tabList.tabs.end(), tab);
+    if (it == m_tabList.tabs.end())
+        return false;
+    m_tabList.tabs.erase(it);
+    tab->m_link.bar = nullptr;
+    return true;
+}
+
+bool TabBarCommandInput::makeCurrentAt(int index)
+{
+    if (index < 0 || index >= numberOfTabs())
+        return false;
+    indexChanged(index);
+    value(index);
+    return true;
+}
+
+bool TabBarCommandInput::currentTab(int index)
+{
+    return makeCurrentAt(index);
+}
+
+bool TabBarCommandInput::currentTab(const std::wstring& key)
+{
+    TabCommandInput* tab = tabKey(key);
+    return tab && makeCurrentAt(findTab(tab));
+}
+
+bool TabBarCommandInput::currentTab(TabCommandInput* tab)
+{
+    return tab && makeCurrentAt(findTab(tab));
+}
+
+std::wstring TabBarCommandInput::currentTabKey() const
+{
+    const TabCommandInput* tab = tabAt(value());
+    return tab ? tab->key() : std::wstring();
+}
+
+TabCommandInput* TabBarCommandInput::tabKey(const std::wstring& key) const
+{
+    const auto& tabs = m_tabList.tabs;
+    const auto it =
+        std::find_if(tabs.rbegin(), tabs.rend(), [&](const TabCommandInput* tab) { return tab->key() == key; });
+    return it == tabs.rend() ? nullptr : *it;
+}
+
+int TabBarCommandInput::findTab(const TabCommandInput* tab) const
+{
+    const auto& tabs = m_tabList.tabs;
+    const auto it = std::find(tabs.begin(), tabs.end(), tab);
+    return it == tabs.end() ? -1 : static_cast<int>(it - tabs.begin());
+}
+
+TabCommandInput* TabBarCommandInput::tabAt(int index) const
+{
+    return index >= 0 && index < numberOfTabs() ? m_tabList.tabs[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void TabBarCommandInput::tabInfo(std::vector<Info*>& infos) const
+{
+    infos.clear();
+    for (const TabCommandInput* tab : m_tabList.tabs)
+        infos.push_back(tab->info());
+}
+
+void TabBarCommandInput::onCreateTranscriptEntry(std::wstring& entry)
+{
+    entry = L"Commands.SetTabIndex " + Kr::Strings::quoteForSpace(key()) + L" " + std::to_wstring(value());
+}
+
+} // namespace Kv

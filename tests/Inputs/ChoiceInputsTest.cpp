@@ -1,0 +1,330 @@
+#include "ChoiceTestSupport.h"
+#include "Common/Menus/MenuItem.h"
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Options/Option.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/Choices/MessageBoxCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/JSON/JSONToInputFactory.h"
+#include "Inputs/Options/RememberedValueOptionGroups.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Notifications/CheckOptionMessage.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvTest;
+using Kv::DropDownValueCommandInput;
+using Kv::Info;
+
+namespace {
+
+Kv::CommandInputBase* fromJSON(Kv::CommandInputSet* set, const char* text, std::wstring* error = nullptr,
+                               bool makes = true)
+{
+    return Kv::JSONToInputFactoryMgr::get().makeCommandInput(Kr::JSONNode(text), set, 0,
+                                                             makes ? makeInfo(L"Field") : nullptr, error);
+}
+
+/// An item the input owns.
+Info* owned(const std::wstring& key)
+{
+    return makeInfo(key);
+}
+
+} // namespace
+
+// --- JSON descriptions ---------------------------------------------------------------------
+
+TEST(JSONToInputFactoryTest, EveryKnownTypeMakesItsInput)
+{
+    SetHolder holder;
+    const std::pair<const char*, Kr::UniqueString*> cases[] = {
+        {R"({"type": "bool", "value": true})", Kv::BoolValueCommandInput::interfaceId()},
+        {R"({"type": "choice", "values": ["a", "b"], "value": "b"})", DropDownValueCommandInput::interfaceId()},
+        {R"({"type": "text", "value": "hello"})", Kv::StringCommandInput::interfaceId()},
+        {R"({"type": "double", "value": 2})", Kv::RealValueCommandInput::interfaceId()},
+        {R"({"type": "integer"})", Kv::RealValueCommandInput::interfaceId()},
+        {R"({"type": "length"})", Kv::RealValueCommandInput::interfaceId()},
+        {R"({"type": "select"})", Kv::SelectionCommandInput::interfaceId()},
+    };
+    for (const auto& [text, kind] : cases) {
+        Kv::CommandInputBase* input = fromJSON(holder.set, text);
+        ASSERT_NE(input, nullptr) << text;
+        EXPECT_TRUE(input->isSameOrDerivedFrom(kind)) << text;
+    }
+}
+
+TEST(JSONToInputFactoryTest, AMalformedDescriptionMakesNothingAndSaysWhy)
+{
+    SetHolder holder;
+    for (const char* text : {R"({"value": true})", "not json at all", R"({"type": "checkbox"})", "[1, 2]"}) {
+        std::wstring error;
+        EXPECT_EQ(fromJSON(holder.set, text, &error, false), nullptr) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(JSONToInputFactoryTest, ChoicesSelectTheLastEqualTextAndTextsSetTheirValue)
+{
+    SetHolder holder;
+    auto* last = dynamic_cast<DropDownValueCommandInput*>(
+        fromJSON(holder.set, R"({"type": "choice", "values": ["x", "y", "x"], "value": "x"})"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->selectedItem(), last->items()[2]);
+    EXPECT_EQ(last->value(), L"x");
+
+    auto* empty =
+        dynamic_cast<DropDownValueCommandInput*>(fromJSON(holder.set, R"({"type": "choice", "values": [""]})"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->selectedItem(), empty->items()[0]);
+
+    auto* unchecked = dynamic_cast<Kv::BoolValueCommandInput*>(fromJSON(holder.set, R"({"type": "bool", "value": 1})"));
+    ASSERT_NE(unchecked, nullptr);
+    EXPECT_TRUE(unchecked->valueUnset());
+    EXPECT_FALSE(unchecked->value());
+}
+
+// --- Check box and button --------------------------------------------------------------------
+
+TEST(BoolValueCommandInputTest, ChangesAreRecordedSavedAndRemembered)
+{
+    RecordedSet recorded;
+    auto* input = Kv::BoolValueCommandInput::make(recorded.set, 0, makeInfo(L"Flip side"));
+    recorded.start();
+    ASSERT_TRUE(input->valueUnset());
+    input->value(true);
+    EXPECT_EQ(recorded.lines(), (std::vector<std::wstring>{L"Commands.SetBool \"Flip side\" 1 "}));
+
+    Kv::CommandPresetValueList presets;
+    input->savePresetValues(presets);
+    EXPECT_TRUE(presets.empty());
+    input->storeWithPresets(true);
+    input->savePresetValues(presets);
+    input->savePresetValues(presets);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_TRUE(std::get<bool>(presets.front().second));
+    input->loadPresetValues(1, {{L"value", false}});
+    input->loadPresetValues(0, {{L"value", 0}});
+    EXPECT_TRUE(input->value());
+
+    EXPECT_FALSE(input->restoreLastSetting());
+    input->defaultValue(true);
+    input->updateLastSetting();
+    auto* option = dynamic_cast<Kr::Option<bool>*>(Kv::UIRemLastSetValueOptionGroup::get()->option("-Flip side"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->defaultValue());
+    EXPECT_TRUE(input->restoreLastSetting());
+    EXPECT_EQ(recorded.lines().size(), 1u);
+}
+
+TEST(ButtonCommandInputTest, EachPressFlipsTheStateAndHoveringOnlyFiresEvents)
+{
+    RecordedSet recorded;
+    auto* button = Kv::ButtonCommandInput::make(recorded.set, 0, makeInfo(L"Reset"));
+    recorded.start();
+    EventLog events(button);
+    button->updateState();
+    button->updateState();
+    button->focusOn();
+    button->focusOff();
+    EXPECT_EQ(recorded.lines(), (std::vector<std::wstring>{L"Commands.SetButtonValue \"Reset\" 1 ",
+                                                           L"Commands.SetButtonValue \"Reset\" 0 "}));
+    EXPECT_EQ(events.events, (std::vector<std::string>{"value1", "value2", "value4", "value1", "value2", "value4",
+                                                       "Kv::CommandInputHoverEvent", "Kv::CommandInputHoverEvent"}));
+
+    auto* option = new Kr::Option<bool>("-Reset", {}, {}, true, Kv::UIRemLastSetValueOptionGroup::get());
+    option->dynamicSetting(true);
+    button->updateLastSetting();
+    EXPECT_TRUE(option->defaultValue());
+    EXPECT_FALSE(option->value());
+}
+
+// --- Drop-down -------------------------------------------------------------------------------
+
+TEST(DropDownValueCommandInputTest, AnOwnedItemListedTwiceIsDeletedOnceAndNeverHandedOut)
+{
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+    Info* twice = owned(L"twice");
+    Info kept(L"kept", L"kept", static_cast<Kr::ImageSetResource*>(nullptr));
+    input->items({twice, &kept, twice});
+    input->selectedItem(twice, true);
+    input->setItemEnabled(twice, false);
+    ASSERT_EQ(input->getEnabledDisabledItem(), twice);
+
+    Info* next = owned(L"next");
+    input->items({next, &kept});
+
+    EXPECT_EQ(input->selectedItem(), nullptr);
+    EXPECT_EQ(input->value(), L"twice");
+    EXPECT_EQ(input->getEnabledDisabledItem(), nullptr);
+    EXPECT_TRUE(input->disabledItems().empty());
+
+    input->items({next, next, &kept});
+    input->setItemEnabled(next, false);
+    input->clearItems();
+    EXPECT_TRUE(input->disabledItems().empty());
+    EXPECT_EQ(input->getEnabledDisabledItem(), nullptr);
+    EXPECT_EQ(input->selectedItem(), nullptr);
+    EXPECT_EQ(input->value(), L"");
+    EXPECT_EQ(kept.key(), L"kept");
+}
+
+TEST(DropDownValueCommandInputTest, TheSelectionFollowsTheValueAndKeepsAnItemWithThatKey)
+{
+    RecordedSet recorded;
+    auto* input = DropDownValueCommandInput::make(recorded.set, 0, makeInfo(L"Side"));
+    recorded.start();
+    Info* a = owned(L"a");
+    Info* firstB = owned(L"b");
+    Info* secondB = owned(L"b");
+    input->items({a, firstB, secondB});
+
+    input->value(L"b");
+    EXPECT_EQ(input->selectedItem(), firstB);
+    input->selectedItem(secondB, true);
+    EXPECT_EQ(input->selectedItem(), secondB);
+    input->value(L"b", true);
+    EXPECT_EQ(input->selectedItem(), secondB);
+    input->value(L"nothing");
+    EXPECT_EQ(input->selectedItem(), secondB);
+    EXPECT_EQ(recorded.lines().back(), L"Commands.SetString Side nothing");
+
+    EventLog events(input);
+    input->listSelectionChanged(a);
+    input->notifyWhenClick(true);
+    input->listSelectionChanged(a);
+    EXPECT_EQ(input->value(), L"a");
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"value1", "Kv::DropDownInputBeginValueChangeEvent", "value2", "value4",
+                                        "value1", "Kv::DropDownInputBeginValueChangeEvent", "value2", "value4"}));
+}
+
+TEST(DropDownValueCommandInputTest, AStepRestoresOnlyAnItemTheListStillOffers)
+{
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Kind"));
+    EXPECT_TRUE(input->cacheStep(Kr::ITransactionStepCacher::eStepEnd).empty());
+    input->cacheInputAtStepEnd(true);
+    Info* round = owned(L"round");
+    Info* flat = owned(L"flat");
+    input->items({round, flat});
+    input->selectedItem(round, true);
+    const auto caches = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
+    ASSERT_EQ(caches.size(), 1u);
+
+    // The cached item goes; a new item with its key takes its place.
+    Info* newRound = owned(L"round");
+    input->items({newRound, flat});
+    input->selectedItem(flat, true);
+    input->restoreCache(caches.front());
+    EXPECT_EQ(input->selectedItem(), newRound);
+
+    input->items({owned(L"other")});
+    ASSERT_EQ(input->selectedItem(), nullptr);
+    input->restoreCache(caches.front());
+    input->restoreCache(std::make_shared<Kr::TransactionStepUserCache>(input));
+    EXPECT_EQ(input->selectedItem(), nullptr);
+    EXPECT_EQ(input->value(), L"round");
+}
+
+TEST(DropDownValueCommandInputTest, ReportsOfTheListFireEventsAndChangeNothing)
+{
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"List"));
+    Info* item = owned(L"one");
+    input->items({item});
+    input->selectedItem(item, true);
+    std::vector<bool> previews;
+    EventLog events(input);
+    events.onEvent = [&](Kv::CommandInputEvent* event) { previews.push_back(event->requiresPreview()); };
+
+    input->focusOn(item);
+    input->focusOff(item);
+    input->prepareList();
+    input->dropDownEditDeleteButtonClicked(item);
+    input->dropDownItemAsButtonClicked();
+    std::vector<Info*> offered;
+    input->populateDropDownMRU(offered);
+
+    EXPECT_EQ(previews, (std::vector<bool>{false, false, false, true, true, false}));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(input->selectedItem(), item);
+    EXPECT_EQ(input->value(), L"one");
+    EXPECT_TRUE(DropDownValueCommandInput::isItemUsedAsSeparator(L"eSeparator"));
+    EXPECT_FALSE(DropDownValueCommandInput::isItemUsedAsSeparator(L"eseparator"));
+    EXPECT_FALSE(DropDownValueCommandInput::isItemUsedAsSeparator(L"eSeparator "));
+}
+
+// --- Multi-select ----------------------------------------------------------------------------
+
+namespace {
+
+struct Entries {
+    Info a{L"a", L"a", static_cast<Kr::ImageSetResource*>(nullptr)};
+    Info b{L"needs \"care\"", L"b", static_cast<Kr::ImageSetResource*>(nullptr)};
+    Info c{L"x-y", L"c", static_cast<Kr::ImageSetResource*>(nullptr)};
+    Info d{L"x", L"d", static_cast<Kr::ImageSetResource*>(nullptr)};
+    Kv::MenuItem first{a, false};
+    Kv::MenuItem second{b, false};
+    Kv::MenuItem third{c, false};
+    Kv::MenuItem fourth{d, false};
+};
+
+} // namespace
+
+TEST(MultiSelectCommandInputTest, AToggleIsRecordedWithItsEntryAndNoEntryMeansNoLine)
+{
+    Entries entries;
+    RecordedSet recorded;
+    auto* input = Kv::MultiSelectCommandInput::make(recorded.set, 0, makeInfo(L"Faces"));
+    recorded.start();
+    input->items({&entries.first, &entries.second});
+    input->value(true);
+    EXPECT_TRUE(recorded.lines().empty());
+
+    entries.second.selected(true);
+    input->onMenuItemSelectionChange(&entries.second);
+    input->onMenuItemSelectionChange(&entries.second);
+    ASSERT_EQ(recorded.lines().size(), 2u);
+    EXPECT_EQ(replayedParameters(recorded.lines()[1]),
+              (std::vector<std::wstring>{L"Commands.ChildItemSelect", L"Faces", L"needs \"care\"", L"1"}));
+}
+
+TEST(MultiSelectCommandInputTest, RememberedEntriesComeBackByTheirWholeKey)
+{
+    Entries entries;
+    SetHolder holder;
+    auto* input = Kv::MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Edges"));
+    input->items({&entries.third, &entries.fourth});
+    EXPECT_FALSE(input->restoreLastSetting());
+    entries.third.selected(true);
+    input->updateLastSetting();
+
+    std::vector<std::pair<std::wstring, bool>> requests;
+    input->itemSelectionNotification->subscribe(this, [&](Kv::MultiSelectCommandInput::MenuItemState state) {
+        requests.emplace_back(state.item->key(), state.state);
+    });
+    EXPECT_TRUE(input->restoreLastSetting());
+    EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"x-y", true}, {L"x", false}}));
+}
+
+TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)
+{
+    RecordedSet recorded;
+    auto* input = Kv::MessageBoxCommandInput::make(recorded.set, 0, makeInfo(L"Warning"));
+    recorded.start();
+    EXPECT_EQ(input->messageBoxResponse(), -1);
+    ASSERT_NE(input->getMessage(), nullptr);
+    EXPECT_FALSE(input->enabled());
+    EventLog events(input);
+    input->messageBoxResponse(2);
+    EXPECT_EQ(input->messageBoxResponse(), 2);
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_TRUE(recorded.lines().empty());
+}
