@@ -1,6 +1,14 @@
 #include "Manipulators/ManipulatorRegistrations.h"
 
+#include "Manipulators/Angle/AngleManipulator.h"
+#include "Manipulators/Angle/CircularAngleManipulator.h"
+#include "Manipulators/CircleSizeManipulators.h"
 #include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/FlipManipulator.h"
+#include "Manipulators/Linear/FilletManipulator.h"
+#include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
+#include "Manipulators/LinearCountManipulator.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Manipulators/Manipulator.h"
 #include "Manipulators/ManipulatorEvents.h"
@@ -38,12 +46,28 @@ ManipulatorRegistrations::ManipulatorRegistrations()
     // In load order. Handles without an identity of their own answer as their base and have no
     // entry. Built on first use: one query comes from another source file.
     static const Entry entries[] = {
+        KV_REGISTER(Kv::AngleManipulator),
+        KV_REGISTER(Kv::AngleManipulatorPlacementData),
+        KV_REGISTER(Kv::CircularAngleManipulatorPlacementData),
+        KV_REGISTER(Kv::CircularCountManipulatorPlacementData),
+        KV_REGISTER(Kv::DiameterManipulator),
+        KV_REGISTER(Kv::DiameterManipulatorPlacementData),
         KV_REGISTER(Kv::DistanceManipulator),
         KV_REGISTER(Kv::ManipulatorEvent),
         KV_REGISTER(Kv::ManipulatorChangeEvent),
         KV_REGISTER(Kv::ManipulatorStateChangeEvent),
         KV_REGISTER(Kv::ManipulatorPlacementQueryEvent),
         KV_REGISTER(Kv::ManipulatorCommandInputSetEvent),
+        KV_REGISTER(Kv::FilletManipulator),
+        KV_REGISTER(Kv::FilletManipulatorPlacementData),
+        KV_REGISTER(Kv::FilletManipulatorEvent),
+        KV_REGISTER(Kv::FlipManipulator),
+        KV_REGISTER(Kv::FlipManipulatorPlacementData),
+        KV_REGISTER(Kv::FlipManipulatorEvent),
+        KV_REGISTER(Kv::HoleDepthManipulator),
+        KV_REGISTER(Kv::HoleDepthManipulatorPlacementData),
+        KV_REGISTER(Kv::LinearCountManipulator),
+        KV_REGISTER(Kv::LinearCountManipulatorPlacementData),
         KV_REGISTER(Kv::LinearManipulator),
         KV_REGISTER(Kv::LinearManipulatorPlacementData),
         KV_REGISTER(Kv::Manipulator),
@@ -62,9 +86,13 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::PositionManipulator),
         KV_REGISTER(Kv::PositionManipulatorPlacementData),
         KV_REGISTER(Kv::PositionManipulatorSnapBeginEvent),
+        KV_REGISTER(Kv::RadiusManipulator),
+        KV_REGISTER(Kv::RadiusManipulatorPlacementData),
         KV_REGISTER(Kv::RotationManipulator),
         KV_REGISTER(Kv::RotationManipulatorPlacementData),
         KV_REGISTER(Kv::RotationManipulatorChangeEvent),
+        KV_REGISTER(Kv::SingleDistanceChamferManipulator),
+        KV_REGISTER(Kv::ChamferDistanceManipulatorPlacementData),
         KV_REGISTER(Kv::StationaryManipulator),
         KV_REGISTER(Kv::StationaryManipulatorPlacementData),
         KV_REGISTER(Kv::UsesManipulator),

@@ -3,6 +3,8 @@
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Values/CoupledAngleValueCommandInput.h"
+#include "Inputs/Values/FlipCommandInput.h"
+#include "Inputs/Values/HandleValueCommandInputs.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 
 namespace Kv {
@@ -22,6 +24,10 @@ ValueInputRegistrations::ValueInputRegistrations()
     , circularCountInterface("Kv::CircularCountCommandInput", &CircularCountCommandInput::queryInterfaceOrGetInterfaces)
     , coupledAngleInterface("Kv::CoupledAngleValueCommandInput",
                             &CoupledAngleValueCommandInput::queryInterfaceOrGetInterfaces)
+    , filletValueInterface("Kv::FilletValueCommandInput", &FilletValueCommandInput::queryInterfaceOrGetInterfaces)
+    , filletValueEventInterface("Kv::FilletValueCommandInputEvent",
+                                &FilletValueCommandInputEvent::queryInterfaceOrGetInterfaces)
+    , flipInterface("Kv::FlipCommandInput", &FlipCommandInput::queryInterfaceOrGetInterfaces)
 {
 }
 

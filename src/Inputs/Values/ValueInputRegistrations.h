@@ -33,6 +33,9 @@ struct KV_API ValueInputRegistrations {
     Kr::InterfaceRegister circularCountInterface;
     JSONToCircularCountCommandInputFactory circularCountFactory;
     Kr::InterfaceRegister coupledAngleInterface;
+    Kr::InterfaceRegister filletValueInterface;
+    Kr::InterfaceRegister filletValueEventInterface;
+    Kr::InterfaceRegister flipInterface;
 };
 
 } // namespace Kv
