@@ -8,6 +8,7 @@
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/PlacementRecordFields.h"
+#include "Manipulators/RaisedFlag.h"
 
 #include <array>
 
@@ -21,22 +22,6 @@ enum AxisInputId : std::uint8_t { eAxisXInput = 1, eAxisYInput = 2, eAxisZInput 
 
 /// A scale must stay above 0; 0 itself is invalid.
 constexpr double smallestScale = 0.0;
-
-/// Holds a re-entry flag raised for one scope.
-class RaisedFlag {
-public:
-    explicit RaisedFlag(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~RaisedFlag() { m_flag = false; }
-    RaisedFlag(const RaisedFlag&) = delete;
-    RaisedFlag& operator=(const RaisedFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 const PlacementFields::Field<NonUniformScalingManipulatorPlacementData> nonUniformScalingFields[] = {
     {"initialTransform", &NonUniformScalingManipulatorPlacementData::initialTransform},
@@ -174,8 +159,7 @@ void NonUniformScalingManipulator::onFetchedPlacementData(ManipulatorPlacementDa
         if (const auto* own = record ? record->query<NonUniformScalingManipulatorPlacementData>() : nullptr) {
             if (own->isPlacementDataFetched)
                 m_transform = own->currentTransform;
-            if (own->commandInput)
-                CommandInputEventSource::get().subscribe(this, own->commandInput);
+            followInput(own->commandInput);
         }
         MultiInputManipulator::onFetchedPlacementData(record);
     }
