@@ -153,6 +153,18 @@ void MultiInputManipulator::getCommandInputs(std::vector<CommandInputBase*>& inp
         m_pCommandInputSet->inputs(inputs);
 }
 
+void MultiInputManipulator::followInput(const CommandInputBase* input)
+{
+    if (input)
+        CommandInputEventSource::get().subscribe(this, input);
+}
+
+void MultiInputManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
+{
+    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr)
+        CommandInputEventSource::get().unsubscribe(this, dying);
+}
+
 void MultiInputManipulator::notifyCommandInputEvent(CommandInputEvent* event)
 {
     const auto subscribers = m_commandInputEventNotification;

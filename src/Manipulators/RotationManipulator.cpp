@@ -7,6 +7,7 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/PlacementRecordFields.h"
+#include "Manipulators/RaisedFlag.h"
 
 #include <numbers>
 
@@ -148,15 +149,7 @@ void RotationManipulator::onEnabled()
 {
     if (!getCommandInputSet())
         return;
-    struct EnablingScope {
-        bool& flag;
-        explicit EnablingScope(bool& f)
-            : flag(f)
-        {
-            flag = true;
-        }
-        ~EnablingScope() { flag = false; }
-    } scope(m_enablingInputs);
+    const RaisedFlag enabling(m_enablingInputs);
 
     const std::pair<std::uint32_t, AngleValueCommandInput*> axes[] = {
         {RotationManipulatorPlacementData::eAxisX, m_pXAngleInput},
@@ -191,6 +184,7 @@ void RotationManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
     for (AngleValueCommandInput** input : {&m_pXAngleInput, &m_pYAngleInput, &m_pZAngleInput})
         if (dying && *input == dying)
             *input = nullptr;
+    MultiInputManipulator::onPreDeleteCommandInput(event);
 }
 
 void RotationManipulator::onCommandInputEvent(CommandInputEvent* event)
@@ -230,8 +224,7 @@ void RotationManipulator::onFetchedPlacementData(ManipulatorPlacementData* recor
             m_rotValueInZ = rotation->rotValueInZ;
             m_enabledAxes = rotation->enabledAxes;
         }
-        if (rotation->commandInput)
-            CommandInputEventSource::get().subscribe(this, rotation->commandInput);
+        followInput(rotation->commandInput);
     }
     MultiInputManipulator::onFetchedPlacementData(record);
 }

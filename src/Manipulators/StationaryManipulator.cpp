@@ -84,8 +84,15 @@ StationaryManipulator* StationaryManipulator::make(const LinearManipulatorPlacem
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.x)),
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.y)));
     manipulator->postCreation();
-    LinearManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    // The copy keeps the record's kind: a stationary record's input is heard on this path too, and
+    // the companions receive its lengths.
+    if (const auto* stationary = record->query<StationaryManipulatorPlacementData>()) {
+        StationaryManipulatorPlacementData placement = *stationary;
+        manipulator->onFetchedPlacementData(&placement);
+    } else {
+        LinearManipulatorPlacementData placement = *record;
+        manipulator->onFetchedPlacementData(&placement);
+    }
     return manipulator;
 }
 
