@@ -21,6 +21,9 @@
 #include "Manipulators/PointOnLineManipulator.h"
 #include "Manipulators/PositionManipulator.h"
 #include "Manipulators/RotationManipulator.h"
+#include "Manipulators/Scale/NonUniformScalingManipulator.h"
+#include "Manipulators/Scale/ScaleLinearManipulator.h"
+#include "Manipulators/Scale/ScaleRatioManipulators.h"
 #include "Manipulators/StationaryManipulator.h"
 #include "Manipulators/UsesManipulator.h"
 
@@ -74,6 +77,8 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::ManipulatorPlacementData),
         KV_REGISTER(Kv::ManipulatorReferenceData),
         KV_REGISTER(Kv::MultiInputManipulator),
+        KV_REGISTER(Kv::NonUniformScalingManipulator),
+        KV_REGISTER(Kv::NonUniformScalingManipulatorPlacementData),
         KV_REGISTER(Kv::OffsetOnPlaneManipulator),
         KV_REGISTER(Kv::OffsetOnPlaneManipulatorPlacementData),
         KV_REGISTER(Kv::PlanarMotionManipulator),
@@ -91,6 +96,14 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::RotationManipulator),
         KV_REGISTER(Kv::RotationManipulatorPlacementData),
         KV_REGISTER(Kv::RotationManipulatorChangeEvent),
+        KV_REGISTER(Kv::ScaleLinearManipulator),
+        KV_REGISTER(Kv::ScaleLinearManipulatorPlacementData),
+        KV_REGISTER(Kv::ScaleNonPropManipulator),
+        KV_REGISTER(Kv::ScaleNonPropManipulatorPlacementData),
+        KV_REGISTER(Kv::ScalePlaneManipulator),
+        KV_REGISTER(Kv::ScalePlaneManipulatorPlacementData),
+        KV_REGISTER(Kv::ScaleUniformManipulator),
+        KV_REGISTER(Kv::ScaleUniformManipulatorPlacementData),
         KV_REGISTER(Kv::SingleDistanceChamferManipulator),
         KV_REGISTER(Kv::ChamferDistanceManipulatorPlacementData),
         KV_REGISTER(Kv::StationaryManipulator),

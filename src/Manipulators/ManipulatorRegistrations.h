@@ -10,7 +10,9 @@ namespace Kv {
 
 /// What the handles register while the library loads: the identity of every handle, record and
 /// handle event class that has one, in the catalogue's order, undone in reverse when it unloads.
-/// The message family follows in the start-up list.
+/// The message family follows in the start-up list. The constants that the handles share (the
+/// grid count spins and the coupled-angle pivot) are built on first use instead, so that no global
+/// depends on the order of construction.
 struct KV_API ManipulatorRegistrations {
     ManipulatorRegistrations();
     ~ManipulatorRegistrations();

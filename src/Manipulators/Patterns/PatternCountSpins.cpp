@@ -1,0 +1,27 @@
+#include "Manipulators/Patterns/PatternCountSpins.h"
+
+#include "Common/Spin/Spin.h"
+
+namespace Kv {
+
+namespace {
+
+constexpr int kMostInstances = 10000;
+constexpr int kCountStep = 1;
+
+} // namespace
+
+const Spin& circularGridCountSpin()
+{
+    // A circular pattern needs the source and one more instance.
+    static const Spin spin(false, 2, kMostInstances, 3, kCountStep);
+    return spin;
+}
+
+const Spin& oneDGridCountSpin()
+{
+    static const Spin spin(false, 0, kMostInstances, 0, kCountStep);
+    return spin;
+}
+
+} // namespace Kv
