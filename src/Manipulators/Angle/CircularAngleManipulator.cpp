@@ -3,9 +3,9 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/SaturatingCast.h"
 #include "Foundation/Data/JSON.h"
-#include "Geometry/TypesJSON.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,22 @@ namespace {
 /// A value-change context that no input of this library fires; the count handle takes it like 2.
 constexpr std::int32_t otherChangedContext = 8;
 
+using CircularAngle = CircularAngleManipulatorPlacementData;
+using CircularCount = CircularCountManipulatorPlacementData;
+
+const PlacementFields::Field<CircularAngle> circularAngleFields[] = {
+    {"axisPoint", &CircularAngle::m_circularAxisPoint},
+    {"axisDir", &CircularAngle::m_circularAxisDirection},
+    {"startPoint", &CircularAngle::m_circularStartPoint},
+    {"wantsVisualCircle", &CircularAngle::m_wantVisualCircle},
+    {"wantsUsedAngleArc", &CircularAngle::m_wantUsedAngleArc},
+};
+
+const PlacementFields::Field<CircularCount> circularCountFields[] = {
+    {"totalAngle", &CircularCount::m_totalAngle},
+    {"count", &CircularCount::m_count},
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -30,21 +46,13 @@ CircularAngleManipulatorPlacementData::~CircularAngleManipulatorPlacementData() 
 void CircularAngleManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     AngleManipulatorPlacementData::onToJSON(out);
-    Kr::Types::Point3dToJSON(m_circularAxisPoint, out, "axisPoint");
-    Kr::Types::Vector3dToJSON(m_circularAxisDirection, out, "axisDir");
-    Kr::Types::Point3dToJSON(m_circularStartPoint, out, "startPoint");
-    out["wantsVisualCircle"] = m_wantVisualCircle;
-    out["wantsUsedAngleArc"] = m_wantUsedAngleArc;
+    PlacementFields::writeAll(out, *this, circularAngleFields);
 }
 
 bool CircularAngleManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
     AngleManipulatorPlacementData::onFromJSON(in);
-    Kr::Types::JSONToPoint3d(in, m_circularAxisPoint, "axisPoint");
-    Kr::Types::JSONToVector3d(in, m_circularAxisDirection, "axisDir");
-    Kr::Types::JSONToPoint3d(in, m_circularStartPoint, "startPoint");
-    PlacementJSON::readFlag(in, "wantsVisualCircle", m_wantVisualCircle);
-    PlacementJSON::readFlag(in, "wantsUsedAngleArc", m_wantUsedAngleArc);
+    PlacementFields::readAll(in, *this, circularAngleFields);
     return true;
 }
 
@@ -53,25 +61,14 @@ CircularCountManipulatorPlacementData::~CircularCountManipulatorPlacementData() 
 void CircularCountManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
     CircularAngleManipulatorPlacementData::onToJSON(out);
-    out["totalAngle"] = m_totalAngle.value();
-    out["count"] = m_count.value();
+    PlacementFields::writeAll(out, *this, circularCountFields);
 }
 
 bool CircularCountManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
     CircularAngleManipulatorPlacementData::onFromJSON(in);
     separateDegenerateCircle(in.exists("axisPoint"), in.exists("startPoint"));
-    if (in.exists("totalAngle")) {
-        double total = 0.0;
-        PlacementJSON::readNumber(in, "totalAngle", total);
-        m_totalAngle.setValue(total);
-    }
-    if (in.exists("count")) {
-        int count = 0;
-        if (!in["count"].get(count))
-            count = 0;
-        m_count.setValue(count);
-    }
+    PlacementFields::readAll(in, *this, circularCountFields);
     return true;
 }
 
