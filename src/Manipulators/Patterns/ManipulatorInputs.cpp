@@ -6,16 +6,11 @@
 
 namespace Kv {
 
-namespace {
-
-// The tooltip repeats the name and adds the description, with no tool clip.
-Info describe(const wchar_t* key, const std::wstring& name, const std::wstring& description,
-              Kr::ImageSetResource* icon = nullptr)
+Info describedPatternInfo(const wchar_t* key, const std::wstring& name, const std::wstring& description,
+                          Kr::ImageSetResource* icon)
 {
     return Info(key, name, icon, ToolTipInfo(name, description, nullptr, std::string(), ToolTipFormatAuto));
 }
-
-} // namespace
 
 Info* ManipulatorInputs::s_circularPatternSuppressionInfo()
 {
@@ -24,7 +19,7 @@ Info* ManipulatorInputs::s_circularPatternSuppressionInfo()
         localizedString("infoCircularSuppressOccurenceDesc", "Displays a suppression checkbox over each pattern "
                                                              "instance. Uncheck instances to remove them from the "
                                                              "pattern.");
-    static Info info = describe(L"infoCircularSuppressOccurence", name, description);
+    static Info info = describedPatternInfo(L"infoCircularSuppressOccurence", name, description);
     return &info;
 }
 
@@ -35,7 +30,7 @@ Info* ManipulatorInputs::s_pathPatternSuppressionInfo()
         localizedString("infoPathSuppressOccurenceDesc", "Displays a suppression checkbox over each pattern "
                                                          "instance. Uncheck instances to remove them from the "
                                                          "pattern.");
-    static Info info = describe(L"infoPathSuppressOccurence", name, description);
+    static Info info = describedPatternInfo(L"infoPathSuppressOccurence", name, description);
     return &info;
 }
 
@@ -46,7 +41,7 @@ Info* ManipulatorInputs::s_rectangularPatternSuppressionInfo()
         localizedString("infoRectangularSuppressOccurenceDesc", "Displays a suppression checkbox over each pattern "
                                                                 "instance. Uncheck instances to remove them from "
                                                                 "the pattern.");
-    static Info info = describe(L"infoRectangularSuppressOccurence", name, description);
+    static Info info = describedPatternInfo(L"infoRectangularSuppressOccurence", name, description);
     return &info;
 }
 
@@ -56,7 +51,7 @@ Info* ManipulatorInputs::s_patternExtentInfo()
     static const std::wstring description =
         localizedString("infoExtentTypeDesc", "Distributes pattern instances evenly along the full extent of the "
                                               "distance value that you specify.");
-    static Info info = describe(L"infoExtentType", name, description, Resources::pattern_distance_extent());
+    static Info info = describedPatternInfo(L"infoExtentType", name, description, Resources::pattern_distance_extent());
     return &info;
 }
 
@@ -66,7 +61,8 @@ Info* ManipulatorInputs::s_patternSpacingInfo()
     static const std::wstring description =
         localizedString("infoSpacingTypeDesc", "Distributes pattern instances so that they are spaced at the "
                                                "distance value that you specify.");
-    static Info info = describe(L"infoSpacingType", name, description, Resources::pattern_distance_spacing());
+    static Info info =
+        describedPatternInfo(L"infoSpacingType", name, description, Resources::pattern_distance_spacing());
     return &info;
 }
 

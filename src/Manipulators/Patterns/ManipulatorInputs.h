@@ -4,9 +4,19 @@
 
 #include <string>
 
+namespace Kr {
+class ImageSetResource;
+}
+
 namespace Kv {
 
 class Info;
+
+/// A pattern control's description: its key, name and icon, and a tooltip that repeats the name
+/// and adds `description`, with no tool clip. The grid handles build every description of theirs
+/// through it.
+KV_API Info describedPatternInfo(const wchar_t* key, const std::wstring& name, const std::wstring& description,
+                                 Kr::ImageSetResource* icon = nullptr);
 
 /// The descriptions shared by every patterning command: the suppression check boxes of circular,
 /// path and rectangular patterns and the extent-or-spacing choice. Each is built on its first call
