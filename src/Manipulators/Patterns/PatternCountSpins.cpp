@@ -18,10 +18,4 @@ const Spin& circularGridCountSpin()
     return spin;
 }
 
-const Spin& oneDGridCountSpin()
-{
-    static const Spin spin(false, 0, kMostInstances, 0, kCountStep);
-    return spin;
-}
-
 } // namespace Kv
