@@ -159,12 +159,6 @@ void MultiInputManipulator::followInput(const CommandInputBase* input)
         CommandInputEventSource::get().subscribe(this, input);
 }
 
-void MultiInputManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
-{
-    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr)
-        CommandInputEventSource::get().unsubscribe(this, dying);
-}
-
 void MultiInputManipulator::notifyCommandInputEvent(CommandInputEvent* event)
 {
     const auto subscribers = m_commandInputEventNotification;

@@ -67,13 +67,11 @@ protected:
     /// Passes an input's event on to the companions; kinds call it from `onCommandInputEvent`.
     void notifyCommandInputEvent(CommandInputEvent* event);
 
-    /// Hears the events of an input that a placement record names, beside the set's own inputs.
+    /// Hears the events of an input that a placement record names, beside the set's own inputs; the
+    /// subscription ends with that input.
     void followInput(const CommandInputBase* input);
 
     void onCommandInputEvent(CommandInputEvent* event) override = 0;
-    /// Ends the subscription to a dying input, so that an input made later at the same place is
-    /// not heard by mistake. Kinds that keep pointers to their inputs clear them and call this.
-    void onPreDeleteCommandInput(CommandInputEvent* event) override;
 
 private:
     /// Ends, destroys and forgets the set; nothing without one.

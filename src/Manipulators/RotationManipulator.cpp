@@ -184,7 +184,6 @@ void RotationManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
     for (AngleValueCommandInput** input : {&m_pXAngleInput, &m_pYAngleInput, &m_pZAngleInput})
         if (dying && *input == dying)
             *input = nullptr;
-    MultiInputManipulator::onPreDeleteCommandInput(event);
 }
 
 void RotationManipulator::onCommandInputEvent(CommandInputEvent* event)
