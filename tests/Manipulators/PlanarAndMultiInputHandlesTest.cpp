@@ -91,6 +91,22 @@ TEST(StationaryManipulatorTest, ATypedValueMovesTheHandleAndADestroyedInputIsFor
     EXPECT_DOUBLE_EQ(handle->parameterValue(), 20.0);
 }
 
+TEST(StationaryManipulatorTest, AHandleMadeFromAStationaryRecordHearsItsInput)
+{
+    SetHolder holder;
+    auto* input = Kv::RealValueCommandInput::make(holder.set, 0, makeInfo(L"Param"));
+    holder.set->begin();
+    ManipulatorPtr<Kv::StationaryManipulator> parent{Kv::StationaryManipulator::make(noCommand, {0, 10, 30})};
+    Kv::StationaryManipulatorPlacementData record;
+    record.parentManipulator = parent.get();
+    record.commandInput = input;
+    ManipulatorPtr<Kv::StationaryManipulator> child{Kv::StationaryManipulator::make(&record, {0, 10, 30})};
+    ASSERT_NE(child, nullptr);
+
+    input->value(25.0);
+    EXPECT_DOUBLE_EQ(child->distance(), 0.75) << "the record kept its kind, and its input";
+}
+
 TEST(PlanarMotionManipulatorTest, PlaneCoordinatesFollowTheFrame)
 {
     ManipulatorPtr<Kv::PlanarMoveManipulator> handle{Kv::PlanarMoveManipulator::make(noCommand)};
