@@ -15,6 +15,7 @@
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/PlacementRecordFields.h"
+#include "Manipulators/RaisedFlag.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/Tolerance.h"
 
@@ -36,22 +37,6 @@ enum GridInputId : std::uint8_t {
 const std::wstring gridControlsId = L"RectangularGrid";
 const CommandInputGroup::EGroupBehaviour gridGroupBehaviour = static_cast<CommandInputGroup::EGroupBehaviour>(
     CommandInputGroup::eGroupSelected | CommandInputGroup::eGroupItemsEnabled);
-
-/// Holds a re-entry flag raised for one scope.
-class RaisedFlag {
-public:
-    explicit RaisedFlag(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~RaisedFlag() { m_flag = false; }
-    RaisedFlag(const RaisedFlag&) = delete;
-    RaisedFlag& operator=(const RaisedFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
