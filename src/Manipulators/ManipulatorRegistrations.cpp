@@ -16,6 +16,7 @@
 #include "Manipulators/ManipulatorReferenceData.h"
 #include "Manipulators/MultiInputManipulator.h"
 #include "Manipulators/OffsetOnPlaneManipulator.h"
+#include "Manipulators/Patterns/OneDGridManipulator.h"
 #include "Manipulators/PlanarMotionManipulator.h"
 #include "Manipulators/PlanarMoveManipulator.h"
 #include "Manipulators/PointOnLineManipulator.h"
@@ -81,6 +82,7 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::NonUniformScalingManipulatorPlacementData),
         KV_REGISTER(Kv::OffsetOnPlaneManipulator),
         KV_REGISTER(Kv::OffsetOnPlaneManipulatorPlacementData),
+        KV_REGISTER(Kv::OneDGridManipulatorPlacementData),
         KV_REGISTER(Kv::PlanarMotionManipulator),
         KV_REGISTER(Kv::PlanarMotionManipulatorPlacementData),
         KV_REGISTER(Kv::PlanarMoveManipulator),
