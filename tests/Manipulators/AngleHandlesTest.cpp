@@ -82,7 +82,7 @@ TEST_F(AngleHandlesTest, SetAngleTakesTheExpressionOnlyWhenTheNumberNeedsNoClamp
     EXPECT_EQ(handle->angle().expression(), L"1 rad") << "an unchanged number changes nothing";
     handle->setAngle(Kr::Parameters::ParameterValue<double>(-1.0, L"-1 rad", L""), false);
     EXPECT_DOUBLE_EQ(handle->angle().value(), 0.0);
-    EXPECT_EQ(handle->angle().expression(), L"1 rad");
+    EXPECT_TRUE(handle->angle().expression().empty()) << "a clamped number drops the earlier expression";
 }
 
 TEST(AngleHandleLifetimeTest, AHandleOutlivesItsInputAndTheReverseIsClean)

@@ -2,10 +2,10 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Data/JSON.h"
-#include "Geometry/TypesJSON.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AngleManipulator);
 
@@ -14,36 +14,34 @@ namespace Kv {
 // ---------------------------------------------------------------------------------------------
 // Record
 
+namespace {
+
+using Angle = AngleManipulatorPlacementData;
+
+const PlacementFields::Field<Angle> angleFields[] = {
+    {"initialPivotOrigin", &Angle::m_initialPivotMatrix},
+    {"currentPivotOrigin", &Angle::m_currentPivotMatrix},
+    {"alignToStandardCoordSys", &Angle::alignToStandardCoordSys},
+    {"initialPlaneNormal", &Angle::m_initialPlaneNormal},
+    {"angle", &Angle::m_angle},
+    {"wantAxis", &Angle::m_wantAxis},
+    {"want4DotsVisual", &Angle::m_want4DotsVisual},
+    {"wantDominantPlane", &Angle::m_wantDominantPlane},
+    {"isInferencingEnabled", &Angle::m_inferencingEnabled},
+};
+
+} // namespace
+
 AngleManipulatorPlacementData::~AngleManipulatorPlacementData() = default;
 
 void AngleManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
-    Kr::Types::Matrix3dToJSON(m_initialPivotMatrix, out, "initialPivotOrigin");
-    Kr::Types::Matrix3dToJSON(m_currentPivotMatrix, out, "currentPivotOrigin");
-    Kr::Types::Matrix3dToJSON(alignToStandardCoordSys, out, "alignToStandardCoordSys");
-    Kr::Types::Vector3dToJSON(m_initialPlaneNormal, out, "initialPlaneNormal");
-    out["angle"] = m_angle.value();
-    out["wantAxis"] = m_wantAxis;
-    out["want4DotsVisual"] = m_want4DotsVisual;
-    out["wantDominantPlane"] = m_wantDominantPlane;
-    out["isInferencingEnabled"] = m_inferencingEnabled;
+    PlacementFields::writeAll(out, *this, angleFields);
 }
 
 bool AngleManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    Kr::Types::JSONToMatrix3d(in, m_initialPivotMatrix, "initialPivotOrigin");
-    Kr::Types::JSONToMatrix3d(in, m_currentPivotMatrix, "currentPivotOrigin");
-    Kr::Types::JSONToMatrix3d(in, alignToStandardCoordSys, "alignToStandardCoordSys");
-    Kr::Types::JSONToVector3d(in, m_initialPlaneNormal, "initialPlaneNormal");
-    if (in.exists("angle")) {
-        double number = m_angle.value();
-        PlacementJSON::readNumber(in, "angle", number);
-        m_angle.setValue(number);
-    }
-    PlacementJSON::readFlag(in, "wantAxis", m_wantAxis);
-    PlacementJSON::readFlag(in, "want4DotsVisual", m_want4DotsVisual);
-    PlacementJSON::readFlag(in, "wantDominantPlane", m_wantDominantPlane);
-    PlacementJSON::readFlag(in, "isInferencingEnabled", m_inferencingEnabled);
+    PlacementFields::readAll(in, *this, angleFields);
     return true;
 }
 
@@ -128,14 +126,14 @@ void AngleManipulator::setAngle(const Kr::Parameters::ParameterValue<double>& va
     if (value.hasExpression() && value.value() == clamped)
         m_angle = value;
     else
-        m_angle.setValue(clamped);
+        angleNumber(clamped);
     m_produceNegativeValue = clamped < 0.0;
     changed(m_isDragging || fire);
 }
 
 void AngleManipulator::setRotationInRadian(double radians)
 {
-    m_angle.setValue(adjustAngleRadiansWithinLimits(radians));
+    angleNumber(adjustAngleRadiansWithinLimits(radians));
     changed(true);
 }
 

@@ -82,10 +82,10 @@ public:
 
     const Kr::Parameters::ParameterValue<double>& angle() const { return m_angle; }
     /// Takes a new angle clamped to the input's limits; the expression comes along only when the
-    /// number needed no clamping. An unchanged number changes nothing. Reports the change with a
-    /// change event when dragging or when `fire`, otherwise without one.
+    /// number needed no clamping, and is dropped otherwise. An unchanged number changes nothing. Reports the change
+    /// with a change event when dragging or when `fire`, otherwise without one.
     void setAngle(const Kr::Parameters::ParameterValue<double>& value, bool fire);
-    /// A dragged angle: clamps the number, keeps the expression text and always reports.
+    /// A dragged angle: clamps the number, drops the expression text and always reports.
     void setRotationInRadian(double radians);
     double adjustAngleRadiansWithinLimits(double radians) const;
 
@@ -120,8 +120,13 @@ protected:
     /// A valid angle input's changed value moves the handle without a change event going back.
     void onFollowedValueChange(AngleValueCommandInput& input, const CommandInputValueChangeEvent& event) override;
 
-    /// Sets the number alone, as a drag or a clamp does.
-    void angleNumber(double radians) { m_angle.setValue(radians); }
+    /// Sets the number alone, as a drag or a clamp does. The expression text goes with it: it no
+    /// longer describes the number, and an input that took it back would undo the drag.
+    void angleNumber(double radians)
+    {
+        m_angle.setValue(radians);
+        m_angle.clearExpression();
+    }
 
 private:
     void init();
