@@ -16,7 +16,9 @@
 #include "Manipulators/ManipulatorReferenceData.h"
 #include "Manipulators/MultiInputManipulator.h"
 #include "Manipulators/OffsetOnPlaneManipulator.h"
+#include "Manipulators/Patterns/CircularGridManipulator.h"
 #include "Manipulators/Patterns/OneDGridManipulator.h"
+#include "Manipulators/Patterns/RectangularGridManipulator.h"
 #include "Manipulators/PlanarMotionManipulator.h"
 #include "Manipulators/PlanarMoveManipulator.h"
 #include "Manipulators/PointOnLineManipulator.h"
@@ -54,6 +56,7 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::AngleManipulatorPlacementData),
         KV_REGISTER(Kv::CircularAngleManipulatorPlacementData),
         KV_REGISTER(Kv::CircularCountManipulatorPlacementData),
+        KV_REGISTER(Kv::CircularGridManipulatorPlacementData),
         KV_REGISTER(Kv::DiameterManipulator),
         KV_REGISTER(Kv::DiameterManipulatorPlacementData),
         KV_REGISTER(Kv::DistanceManipulator),
@@ -95,6 +98,7 @@ ManipulatorRegistrations::ManipulatorRegistrations()
         KV_REGISTER(Kv::PositionManipulatorSnapBeginEvent),
         KV_REGISTER(Kv::RadiusManipulator),
         KV_REGISTER(Kv::RadiusManipulatorPlacementData),
+        KV_REGISTER(Kv::RectangularGridManipulatorPlacementData),
         KV_REGISTER(Kv::RotationManipulator),
         KV_REGISTER(Kv::RotationManipulatorPlacementData),
         KV_REGISTER(Kv::RotationManipulatorChangeEvent),
