@@ -326,12 +326,24 @@ void OneDGridManipulator::onFetchedPlacementData(ManipulatorPlacementData* recor
 {
     if (const auto* own = record ? record->query<OneDGridManipulatorPlacementData>() : nullptr) {
         const RaisedFlag guard(m_fetchingPlacementData);
-        if (own->isPlacementDataFetched)
+        if (own->isPlacementDataFetched) {
             m_gridData = own->gridData();
+            placeHandleAtGridDistance();
+        }
         followInput(own->commandInput);
         updateCIValue();
         DistanceManipulator::onFetchedPlacementData(record);
     }
+}
+
+void OneDGridManipulator::placeHandleAtGridDistance()
+{
+    // The record places the grid, not the handle: left where it was, the handle's distance would
+    // replace the record's at the change that reports the placement.
+    const bool wasChanging = changing();
+    changing(true);
+    distance(m_gridData.distanceParam().value());
+    changing(wasChanging);
 }
 
 void OneDGridManipulator::requeryPlacementData()

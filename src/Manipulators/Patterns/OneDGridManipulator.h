@@ -122,6 +122,8 @@ protected:
 
 private:
     bool updateGridData();
+    /// Moves the handle to the grid's distance without a report.
+    void placeHandleAtGridDistance();
     void takeCount(RealValueCommandInput& input);
     /// Calls `step` on each input present, separator first.
     template <class Step>
