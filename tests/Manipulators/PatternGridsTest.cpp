@@ -293,7 +293,7 @@ TEST(OneDGridManipulatorTest, TheInputsChangeTheGridAndEachChangeIsReportedOnce)
         double typed;
         int count;
     };
-    for (const Case c : {Case{0.5, 0}, Case{2.9, 2}, Case{7.0, 7}}) {
+    for (const Case c : {Case{0.5, 0}, Case{2.9, 2}, Case{7.0, 7}, Case{1e12, 2147483647}}) {
         handle->spacingValueCmdInput()->value(c.typed);
         EXPECT_EQ(handle->gridData().countParam().value(), c.count) << c.typed;
     }

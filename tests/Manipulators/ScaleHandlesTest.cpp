@@ -1,3 +1,4 @@
+#include "InputHandlePairs.h"
 #include "ManipulatorFixture.h"
 
 #include "Foundation/Data/JSON.h"
@@ -19,16 +20,16 @@ Kv::InteractiveCommandBase* const noCommand = nullptr;
 
 /// Answers every placement query of one handle, filling the record as the command would.
 template <class Record>
-class PlacementAnswer : public Kv::ManipulatorEventSite {
+class RecordAnswer : public Kv::ManipulatorEventSite {
 public:
-    PlacementAnswer(Kv::Manipulator* handle, std::function<void(Record&)> fill, bool mark = true)
+    RecordAnswer(Kv::Manipulator* handle, std::function<void(Record&)> fill, bool mark = true)
         : m_handle(handle)
         , m_fill(std::move(fill))
         , m_mark(mark)
     {
         Kv::ManipulatorEventSource::get().subscribe(this, m_handle);
     }
-    ~PlacementAnswer() override { Kv::ManipulatorEventSource::get().unsubscribe(this, m_handle); }
+    ~RecordAnswer() override { Kv::ManipulatorEventSource::get().unsubscribe(this, m_handle); }
 
     void onManipulatorEvent(Kv::ManipulatorEvent* event) override
     {
@@ -69,9 +70,28 @@ public:
     ManipulatorPtr<Kv::ScaleLinearManipulator> handle{Kv::ScaleLinearManipulator::make(noCommand)};
 };
 
+/// The scale-linear input and its arrow in the table of every input and handle pair: with a drag
+/// factor of 1 the dragged distance is the scale.
+const HandlePairRegistration scaleHandlePairs{{
+    {"ScaleLinear",
+     [](Kv::CommandInputSet* set) {
+         auto* input = Kv::ScaleLinearValueCommandInput::make(set, 0, makeInfo(L"Scale"));
+         auto* handle = Kv::ScaleLinearManipulator::make(noCommand);
+         handle->commandInput(input);
+         Kv::ManipulatorEventSource::get().subscribe(input, handle);
+         HandlePairRig rig;
+         rig.input = input;
+         rig.handle.reset(handle);
+         rig.move = [handle](double distance) { handle->distance(distance); };
+         rig.quantity = [handle] { return handle->distance(); };
+         return rig;
+     },
+     3.0, 3.0, 1.5, 1.5},
+}};
+
 void fetch(Kv::ScaleLinearManipulator& handle, double dragFactor, double maxScale)
 {
-    PlacementAnswer<Kv::ScaleLinearManipulatorPlacementData> answer(&handle, [&](auto& record) {
+    RecordAnswer<Kv::ScaleLinearManipulatorPlacementData> answer(&handle, [&](auto& record) {
         record.scaleForManipulatorDrag = dragFactor;
         record.maxScale = maxScale;
     });
@@ -261,7 +281,7 @@ TEST(ScaleRatioManipulatorTest, OnlyThePlaneKindReportsTheRatioResetOfAFetchedRe
         handle->scalingRatio(1.3);
         EventRecorder events;
         Kv::ManipulatorEventSource::get().subscribe(&events, handle.get());
-        PlacementAnswer<decltype(record)> answer(handle.get(), [](auto& r) { r.scale = 2.0; });
+        RecordAnswer<decltype(record)> answer(handle.get(), [](auto& r) { r.scale = 2.0; });
         handle->requeryPlacementData();
         Kv::ManipulatorEventSource::get().unsubscribe(&events, handle.get());
         EXPECT_DOUBLE_EQ(handle->scalingRatio(), 1.0);
@@ -278,7 +298,7 @@ TEST(ScaleRatioManipulatorTest, OnlyThePlaneKindReportsTheRatioResetOfAFetchedRe
 TEST(ScaleRatioManipulatorTest, AnUntouchedUniformRecordGivesAScaleOfOne)
 {
     ManipulatorPtr<Kv::ScaleUniformManipulator> handle{Kv::ScaleUniformManipulator::make(noCommand)};
-    PlacementAnswer<Kv::ScaleUniformManipulatorPlacementData> answer(handle.get(), [](auto&) {});
+    RecordAnswer<Kv::ScaleUniformManipulatorPlacementData> answer(handle.get(), [](auto&) {});
     handle->requeryPlacementData();
     EXPECT_DOUBLE_EQ(handle->initialScale(), 1.0);
     EXPECT_DOUBLE_EQ(handle->scale(), 1.0);
@@ -322,7 +342,7 @@ TEST_F(NonUniformScalingManipulatorTest, OnlyAMarkedRecordReplacesTheMatrix)
 {
     handle->begin();
     for (const bool marked : {false, true}) {
-        PlacementAnswer<Kv::NonUniformScalingManipulatorPlacementData> answer(
+        RecordAnswer<Kv::NonUniformScalingManipulatorPlacementData> answer(
             handle.get(), [&](auto& record) { record.currentTransform[0][0] = 3.0; }, marked);
         handle->requeryPlacementData();
         EXPECT_DOUBLE_EQ(handle->transform()[0][0], marked ? 3.0 : 1.0) << marked;
