@@ -5,6 +5,7 @@
 #include "Inputs/Values/CoupledAngleValueCommandInput.h"
 #include "Inputs/Values/FlipCommandInput.h"
 #include "Inputs/Values/HandleValueCommandInputs.h"
+#include "Inputs/Values/OneDGridCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 
 namespace Kv {
@@ -28,6 +29,7 @@ ValueInputRegistrations::ValueInputRegistrations()
     , filletValueEventInterface("Kv::FilletValueCommandInputEvent",
                                 &FilletValueCommandInputEvent::queryInterfaceOrGetInterfaces)
     , flipInterface("Kv::FlipCommandInput", &FlipCommandInput::queryInterfaceOrGetInterfaces)
+    , oneDGridInterface("Kv::OneDGridCommandInput", &OneDGridCommandInput::queryInterfaceOrGetInterfaces)
 {
 }
 

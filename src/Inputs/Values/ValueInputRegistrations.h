@@ -36,6 +36,7 @@ struct KV_API ValueInputRegistrations {
     Kr::InterfaceRegister filletValueInterface;
     Kr::InterfaceRegister filletValueEventInterface;
     Kr::InterfaceRegister flipInterface;
+    Kr::InterfaceRegister oneDGridInterface;
 };
 
 } // namespace Kv
