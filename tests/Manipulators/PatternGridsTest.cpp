@@ -672,3 +672,29 @@ TEST_F(RectangularGridTest, AnInvalidDirectionStaysHiddenAndAnEqualValueChangesN
     EXPECT_EQ(inputs.size(), 4u) << "grid inputs without handles add no child inputs";
     handle.reset();
 }
+
+// --- Pattern input descriptions ---------------------------------------------------------------
+
+TEST(ManipulatorInputsTest, EveryPatternShowsTheSameSharedDescriptionsUnderDistinctKeys)
+{
+    using Kv::ManipulatorInputs;
+    EXPECT_EQ(ManipulatorInputs::s_circularPatternSuppressionInfo(),
+              ManipulatorInputs::s_circularPatternSuppressionInfo());
+    const Kv::Info* suppressions[] = {ManipulatorInputs::s_circularPatternSuppressionInfo(),
+                                      ManipulatorInputs::s_pathPatternSuppressionInfo(),
+                                      ManipulatorInputs::s_rectangularPatternSuppressionInfo()};
+    for (const Kv::Info* info : suppressions) {
+        EXPECT_EQ(info->name(), L"Suppression");
+        EXPECT_EQ(info->tooltip().description(), L"Displays a suppression checkbox over each pattern instance. "
+                                                 L"Uncheck instances to remove them from the pattern.");
+    }
+    EXPECT_NE(suppressions[0]->key(), suppressions[1]->key());
+    EXPECT_NE(suppressions[1]->key(), suppressions[2]->key());
+
+    EXPECT_EQ(ManipulatorInputs::s_patternExtentInfo()->key(), L"infoExtentType");
+    EXPECT_EQ(ManipulatorInputs::s_patternExtentInfo()->name(), L"Extent");
+    EXPECT_EQ(ManipulatorInputs::s_patternSpacingInfo()->name(), L"Spacing");
+    EXPECT_NE(ManipulatorInputs::s_patternExtentInfo()->icon(), nullptr);
+    EXPECT_NE(ManipulatorInputs::s_patternSpacingInfo()->icon(), nullptr);
+    EXPECT_EQ(ManipulatorInputs::s_patternDistributionStr(), L"Distribution");
+}
