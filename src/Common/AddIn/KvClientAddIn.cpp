@@ -28,6 +28,7 @@
 #include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
+#include "Manipulators/ManipulatorRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
@@ -84,6 +85,7 @@ struct LoadedLibrary {
     Kv::TableInputRegistrations tableInputs;
     Kv::TextAreaInputRegistrations textAreaInputs;
     Kv::ToolPropertiesInputRegistrations toolPropertiesInputs;
+    Kv::ManipulatorRegistrations manipulators;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
