@@ -105,7 +105,7 @@ void AngleValueCommandInput::getInterfaces(::Kr::InterfaceList& out) const
 AngleValueCommandInput::AngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : RealValueCommandInput(set, id, info, nullptr, true)
 {
-    measureFilter(4);
+    measureFilter(Kr::MeasureMgr::EMeasureFilter{4});
 }
 
 AngleValueCommandInput::~AngleValueCommandInput() = default;

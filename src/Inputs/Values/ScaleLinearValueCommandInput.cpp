@@ -13,7 +13,7 @@ namespace Kv {
 namespace {
 
 /// The measurement the dialog shows for a factor, rather than a length.
-constexpr int unitlessMeasure = 1;
+constexpr Kr::MeasureMgr::EMeasureFilter unitlessMeasure{1};
 
 } // namespace
 

@@ -34,7 +34,7 @@ enum CircularGridInputId : std::uint8_t {
 constexpr double fullTurn = 2.0 * std::numbers::pi;
 constexpr std::int32_t initialOccurrenceCount = 3;
 /// The count input's measure filter: a plain count.
-constexpr int countMeasureFilter = 1;
+constexpr Kr::MeasureMgr::EMeasureFilter countMeasureFilter{1};
 
 CircularGridModelEnum readModel(std::int32_t number)
 {
