@@ -277,4 +277,16 @@ StrongRef<Comp::Component> Comp::ComponentAssetAdapter::rootComponent() const
     return root && root->isAlive() ? StrongRef<Component>(root) : StrongRef<Component>();
 }
 
+std::wstring Comp::ComponentBase::persistentIdentifier(const Entity* component)
+{
+    const auto* text = component ? component->_getValue<std::wstring>("persistentIdentifier") : nullptr;
+    return text ? *text : std::wstring();
+}
+
+void Comp::ComponentBase::persistentIdentifier(Entity* component, const std::wstring& identifier)
+{
+    if (component)
+        component->setValue("persistentIdentifier", identifier);
+}
+
 } // namespace Kr

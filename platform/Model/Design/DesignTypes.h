@@ -207,6 +207,11 @@ public:
     StrongRef<Overrides> overrides() const;
     Color cyclingColor() const;
     void cyclingColor(const Color& color);
+
+    /// The component's identifier that stays the same across versions of its design; empty for an
+    /// entity that has none.
+    static std::wstring persistentIdentifier(const Entity* component);
+    static void persistentIdentifier(Entity* component, const std::wstring& identifier);
 };
 
 /// A component; its collections are child entities of their types. The second body collection
