@@ -853,8 +853,9 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
     const std::wstring units = m_inputUnits && !m_inputUnits->isUnitless() ? unitText(initial) : std::wstring();
     wantsMRU(false);
     m_spin = std::make_unique<Spin>(spin);
+    // Every kind keeps the units text; the float and double kinds keep only a text they are given.
     if (!units.empty())
-        m_spin->spinValue(initial, units, {}, false);
+        m_spin->spinValue(initial, units, units, true);
     m_longPress = true;
     spinNotification->notify(true);
 }
