@@ -364,7 +364,7 @@ private:
     bool updateExpression(const Kr::Parameters::ParameterValue<double>& value);
     void addValueToMRU();
     void revalidateOthers();
-    CommandExpressionTranslator* commandTranslator() const;
+    std::shared_ptr<CommandExpressionTranslator> commandTranslator() const;
     bool refersToParameters(const std::wstring& ownName, const std::wstring& text) const;
 
     bool m_useManipulator;
