@@ -218,7 +218,10 @@ public:
 
     // Transactions (public part).
     /// The top of the transaction stack, or null.
-    Kr::Transaction* transaction() const { return m_transactions.empty() ? nullptr : m_transactions.back(); }
+    Kr::Transaction* transaction() const
+    {
+        return m_transactions.empty() ? nullptr : m_transactions.back().transaction;
+    }
     void abortStep();
     bool hasAnyComittedSteps() const;
     void undoStep();
@@ -459,7 +462,13 @@ private:
     CommandBase* m_causeForSuspend = nullptr;
     ETerminationReason m_terminationReason = eNotEnded;
     bool m_renameParentTransaction = false;
-    std::vector<Kr::Transaction*> m_transactions;
+    /// A transaction opened by the command, with its serial, by which a transaction made later at
+    /// the same address is told apart from it.
+    struct HeldTransaction {
+        Kr::Transaction* transaction;
+        std::uint64_t serial;
+    };
+    std::vector<HeldTransaction> m_transactions;
 
     /// What a `begin` switched on, so that an `end` after the command was destroyed under its
     /// `begin` can undo exactly that.

@@ -107,7 +107,7 @@ Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
         manager->start(name, commandKey, type, environmentId, assetName);
     }
     Kr::Transaction* pushed = manager->currentTransaction();
-    m_transactions.push_back(pushed);
+    m_transactions.push_back({pushed, pushed ? pushed->serial() : 0});
     if (innerStep) {
         onStepBegin();
         m_captureStepCachePending = true;
@@ -127,10 +127,12 @@ void CommandBase::beginStep(bool notUndoable, bool nonCancellable)
 
 namespace {
 
-/// Whether the transaction is among the manager's open ones.
-bool isOpenIn(Kr::TransactionMgr* manager, const Kr::Transaction* transaction)
+/// Whether the transaction is among the manager's open ones and is still the one of that serial;
+/// its serial is read only once its address is known to be open.
+bool isOpenIn(Kr::TransactionMgr* manager, const Kr::Transaction* transaction, std::uint64_t serial)
 {
-    return manager && transaction && manager->isOpen(transaction) && transaction != manager->sessionTransaction();
+    return manager && transaction && manager->isOpen(transaction) && transaction != manager->sessionTransaction()
+        && transaction->serial() == serial;
 }
 
 } // namespace
@@ -146,7 +148,7 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
     // A top that is no longer open would make the loop below close other people's transactions,
     // or never end on the session's: drop the stale entry and close nothing. A closed transaction
     // may be deleted already, so it is not asked anything (a global one's is open here as well).
-    if (!isOpenIn(manager, top)) {
+    if (!isOpenIn(manager, top, m_transactions.back().serial)) {
         m_transactions.pop_back();
         return false;
     }
@@ -208,7 +210,7 @@ void CommandBase::abortTransaction()
     Kr::TransactionMgr* manager = transactionManager();
     if (!manager)
         return;
-    if (!isOpenIn(manager, top)) {
+    if (!isOpenIn(manager, top, m_transactions.back().serial)) {
         m_transactions.pop_back();
         return;
     }
@@ -264,7 +266,8 @@ void CommandBase::abortStepAndRestart()
         return;
     manager->abortAndRestart();
     m_transactions.pop_back();
-    m_transactions.push_back(manager->currentTransaction());
+    Kr::Transaction* restarted = manager->currentTransaction();
+    m_transactions.push_back({restarted, restarted ? restarted->serial() : 0});
 }
 
 void CommandBase::commitCommandAndRestart()

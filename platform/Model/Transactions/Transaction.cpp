@@ -1,5 +1,7 @@
 #include "Model/Transactions/Transaction.h"
 
+#include <atomic>
+
 #include "Foundation/AppLog.h"
 #include "Model/Documents/Document.h"
 #include "Model/Transactions/GlobalTransaction.h"
@@ -86,6 +88,14 @@ ITransactionStepCacher* TransactionStepUserCache::owner() const
     return self ? *self : nullptr;
 }
 
+namespace {
+std::uint64_t nextSerial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+} // namespace
+
 Transaction::Transaction(Transaction* parent, std::wstring userName, std::string cmdKey, Change::EChangeType type,
                          std::string environmentId, std::wstring assetName)
     : m_parent(parent)
@@ -94,6 +104,7 @@ Transaction::Transaction(Transaction* parent, std::wstring userName, std::string
     , m_changeType(type)
     , m_environmentId(std::move(environmentId))
     , m_assetName(std::move(assetName))
+    , m_serial(nextSerial())
 {
 }
 

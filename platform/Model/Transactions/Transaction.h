@@ -2,6 +2,7 @@
 
 #include "Model/Documents/Entity.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -107,6 +108,9 @@ public:
     const std::string& environmentId() const { return m_environmentId; }
     const std::wstring& assetName() const { return m_assetName; }
     GlobalTransaction* globalTransaction() const { return m_global; }
+    /// Unique in the process: a transaction made later at the address of a deleted one has
+    /// another serial, so that a holder can tell the two apart.
+    std::uint64_t serial() const { return m_serial; }
 
     void markAsPreview(bool value) { m_preview = value; }
     bool isPreview() const { return m_preview; }
@@ -183,6 +187,7 @@ private:
     bool m_nonCancellable = false;
     bool m_undoable = true;
     bool m_redoSick = false;
+    std::uint64_t m_serial;
 };
 
 /// The transactions of one document. The session transaction is always open; transactions

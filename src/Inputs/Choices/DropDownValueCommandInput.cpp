@@ -317,8 +317,10 @@ void DropDownValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transac
     const auto* stepCache = dynamic_cast<const DropDownInputCommandStepCache*>(cache.get());
     if (!m_cacheInputAtStepEnd || !stepCache)
         return;
-    // The cached item may have been deleted since: it is only compared, never read.
-    if (!stepCache->selectedItem || holds(m_items, stepCache->selectedItem))
+    // The cached item may have been deleted since, and another item made at its address: it is
+    // read only once the list holds that address, and taken only when it still has its key.
+    if (!stepCache->selectedItem
+        || (holds(m_items, stepCache->selectedItem) && stepCache->selectedItem->key() == stepCache->selectedKey))
         onSelectedItem(stepCache->selectedItem, true);
     else if (Info* listed = onItemBy(eKey, stepCache->selectedKey, nullptr))
         onSelectedItem(listed, true);
