@@ -144,6 +144,26 @@ TEST(ButtonCommandInputTest, EachPressFlipsTheStateAndHoveringOnlyFiresEvents)
     EXPECT_FALSE(option->value());
 }
 
+TEST(BoolValueSelectionTest, ItAnswersOnlyItsOwnIdListsNothingAndAlwaysNotifies)
+{
+    Info info(L"Mirror", L"Mirror", static_cast<Kr::ImageSetResource*>(nullptr));
+    std::unique_ptr<Kv::BoolValueSelection> selection(Kv::BoolValueSelection::make(3, &info));
+    Kr::InterfaceList listed;
+    selection->getInterfaces(listed);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(selection->queryInterface(Kv::BoolValueSelection::interfaceId()), selection.get());
+    EXPECT_TRUE(selection->isSameOrDerivedFrom(Kv::BoolValueSelection::interfaceId()));
+    EXPECT_EQ(selection->queryInterface(Kv::CommandInputBase::interfaceId()), nullptr);
+
+    std::vector<bool> heard;
+    selection->valueNotification->subscribe(this, [&](bool value) { heard.push_back(value); });
+    selection->value(false);
+    selection->value(true);
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(selection->id(), 3);
+    EXPECT_EQ(selection->info(), &info);
+}
+
 // --- Drop-down -------------------------------------------------------------------------------
 
 TEST(DropDownValueCommandInputTest, AnOwnedItemListedTwiceIsDeletedOnceAndNeverHandedOut)
