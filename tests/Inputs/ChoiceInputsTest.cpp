@@ -334,6 +334,27 @@ TEST(MultiSelectCommandInputTest, RememberedEntriesComeBackByTheirWholeKey)
     EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"x-y", true}, {L"x", false}}));
 }
 
+TEST(MultiSelectCommandInputTest, AnOwnedEntryListedTwiceIsDeletedOnce)
+{
+    struct CountedItem : Kv::MenuItem {
+        CountedItem(const Info& info, int& deletions)
+            : Kv::MenuItem(info, true)
+            , deletions(deletions)
+        {
+        }
+        ~CountedItem() override { ++deletions; }
+        int& deletions;
+    };
+    int deletions = 0;
+    const Info info(L"loop", L"loop", static_cast<Kr::ImageSetResource*>(nullptr));
+    SetHolder holder;
+    auto* input = Kv::MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Loops"));
+    auto* twice = new CountedItem(info, deletions);
+    input->items({twice, twice});
+    input->destroy();
+    EXPECT_EQ(deletions, 1);
+}
+
 TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)
 {
     RecordedSet recorded;
