@@ -12,6 +12,7 @@
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/CheckOptionMessage.h"
 
@@ -51,6 +52,7 @@ TEST(JSONToInputFactoryTest, EveryKnownTypeMakesItsInput)
         {R"({"type": "integer"})", Kv::RealValueCommandInput::interfaceId()},
         {R"({"type": "length"})", Kv::RealValueCommandInput::interfaceId()},
         {R"({"type": "select"})", Kv::SelectionCommandInput::interfaceId()},
+        {R"({"type": "textArea", "value": "notes"})", Kv::TextAreaCommandInput::interfaceId()},
     };
     for (const auto& [text, kind] : cases) {
         Kv::CommandInputBase* input = fromJSON(holder.set, text);
