@@ -286,6 +286,36 @@ void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
     Analytics::Test::get().store(report);
 }
 
+void UlvarWrapper::onDocumentCreated(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
+{
+    std::lock_guard lock(m_mutex);
+    m_documentNotices.push_back({DocumentNotice::Created, path, size, extension});
+}
+
+void UlvarWrapper::onDocumentOpen(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
+{
+    std::lock_guard lock(m_mutex);
+    m_documentNotices.push_back({DocumentNotice::Opened, path, size, extension});
+}
+
+void UlvarWrapper::onDocumentSaved(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
+{
+    std::lock_guard lock(m_mutex);
+    m_documentNotices.push_back({DocumentNotice::Saved, path, size, extension});
+}
+
+void UlvarWrapper::onDocumentClose(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
+{
+    std::lock_guard lock(m_mutex);
+    m_documentNotices.push_back({DocumentNotice::Closed, path, size, extension});
+}
+
+std::vector<UlvarWrapper::DocumentNotice> UlvarWrapper::documentNotices() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_documentNotices;
+}
+
 namespace {
 
 // The categories the dialog offers; only the essential one survives an opt-out.

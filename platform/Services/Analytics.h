@@ -307,6 +307,20 @@ public:
     void trackEvent(const Analytics::Report& report);
     void trackEvent(const Analytics::ReportV2& report);
 
+    /// What happened to a document, as the service was told.
+    struct DocumentNotice {
+        enum Kind { Created, Opened, Saved, Closed } kind;
+        std::wstring path;
+        std::uint64_t size;
+        std::wstring extension;
+    };
+    void onDocumentCreated(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
+    void onDocumentOpen(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
+    void onDocumentSaved(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
+    void onDocumentClose(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
+    /// The document notices of this run, in order.
+    std::vector<DocumentNotice> documentNotices() const;
+
     /// Fills CONSENT (emptied first) with the consent of every category.
     void isOptedIn(ConsentMap& consent) const;
     /// Sets the consent of each category named; others keep theirs.
@@ -345,6 +359,7 @@ private:
     bool m_initialized = true;
     std::wstring m_zephraId;
     std::string m_sessionId;
+    std::vector<DocumentNotice> m_documentNotices;
 };
 
 } // namespace Kr

@@ -1,6 +1,9 @@
 #include "Services/CloudFileStore.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/Files/PathInfo.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <atomic>
 
@@ -23,6 +26,11 @@ std::unique_ptr<CloudFile> CloudFileStore::cloudFile(const std::wstring& path) c
     return isCloudPath(path) ? std::make_unique<CloudFile>(path) : nullptr;
 }
 
+std::wstring CloudFileStore::localFile(const std::wstring&, const std::string&) const
+{
+    return {};
+}
+
 CloudFileStore* CloudFileStore::get()
 {
     return s_store.load(std::memory_order_acquire);
@@ -35,8 +43,35 @@ void CloudFileStore::install(CloudFileStore* store)
 
 } // namespace CloudService
 
+namespace CloudFileUtility {
+
+bool isNonCadAssetType(const std::string& assetType)
+{
+    return assetType != "TalvexAssetType";
+}
+
+} // namespace CloudFileUtility
+
+std::wstring uploadQueueDirectory()
+{
+    return (PathInfo::cloudCacheDirectory(false) / "UploadQueue").generic_wstring();
+}
+
+std::wstring getUserPortionOfUploadFilePath(const std::wstring& queuedPath)
+{
+    const boost::filesystem::path queue(uploadQueueDirectory());
+    const boost::filesystem::path path = boost::filesystem::path(queuedPath).lexically_normal();
+    const boost::filesystem::path below = path.lexically_relative(queue);
+    if (below.empty() || *below.begin() == "..")
+        return path.generic_wstring();
+    return below.generic_wstring();
+}
+
 void CloudFileStoreEventSite::fileUploaded(CloudFileStoreEvent*) {}
 void CloudFileStoreEventSite::fileDownloaded(CloudFileStoreEvent*) {}
+void CloudFileStoreEventSite::uploadCanceled(CloudFileStoreEvent*) {}
+void CloudFileStoreEventSite::preFileQueuedForUpload(CloudFileStorePreFileQueuedForUploadEvent*) {}
+void CloudFileStoreEventSite::postFileQueuedForUpload(CloudFileStorePostFileQueuedForUploadEvent*) {}
 
 CloudFileStoreEventSource::CloudFileStoreEventSource()
     : EventSource(std::string_view("CloudFileStoreEventSource"))
@@ -57,6 +92,21 @@ void CloudFileStoreEventSource::fireFileUploaded(CloudFileStoreEvent* event)
 void CloudFileStoreEventSource::fireFileDownloaded(CloudFileStoreEvent* event)
 {
     deliver(*this, &CloudFileStoreEventSite::fileDownloaded, event);
+}
+
+void CloudFileStoreEventSource::fireUploadCanceled(CloudFileStoreEvent* event)
+{
+    deliver(*this, &CloudFileStoreEventSite::uploadCanceled, event);
+}
+
+void CloudFileStoreEventSource::firePreFileQueuedForUpload(CloudFileStorePreFileQueuedForUploadEvent* event)
+{
+    deliver(*this, &CloudFileStoreEventSite::preFileQueuedForUpload, event);
+}
+
+void CloudFileStoreEventSource::firePostFileQueuedForUpload(CloudFileStorePostFileQueuedForUploadEvent* event)
+{
+    deliver(*this, &CloudFileStoreEventSite::postFileQueuedForUpload, event);
 }
 
 } // namespace Kr

@@ -1,5 +1,7 @@
 #include "Services/CollaborationSavability.h"
 
+#include "Services/CloudBrowser.h"
+
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Services/CollaborationDataStore.h"
@@ -211,6 +213,12 @@ void Utilities::setTeamNameAndFileLocation(const std::wstring& reference, std::s
     std::erase_if(m_locations, [&reference](const auto& entry) { return std::get<0>(entry) == reference; });
     if (!team.empty())
         m_locations.emplace_back(reference, std::move(team), std::move(location));
+}
+
+void Utilities::getCurrentHubInfo(std::wstring& info) const
+{
+    if (const std::shared_ptr<Hub> hub = Browser::get().currentHub())
+        info = hub->edition();
 }
 
 } // namespace CloudBrowser

@@ -87,6 +87,8 @@ public:
     std::pair<std::string, std::wstring> getTeamNameAndFileLocation(const std::wstring& reference) const;
     /// Records where a design of another team lies; an empty team forgets the reference.
     void setTeamNameAndFileLocation(const std::wstring& reference, std::string team, std::wstring location);
+    /// Writes the current hub's edition into INFO; leaves it alone while no hub is current.
+    void getCurrentHubInfo(std::wstring& info) const;
 
 private:
     Utilities() = default;

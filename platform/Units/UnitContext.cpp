@@ -1,11 +1,25 @@
 #include "Units/UnitContext.h"
 
+#include "Model/Documents/Document.h"
+
 namespace Kr::Units {
 
-UnitSystem::UnitSystem(const SimpleUnit& modelingLength, const SimpleUnit& angle)
-    : m_modelingLength(&modelingLength)
-    , m_angle(&angle)
+UnitSystem::UnitSystem(Asset* asset)
+    : DesignEntity(asset ? asset->segment() : nullptr, s_metaType(), 0, nullptr)
 {
+}
+
+UnitSystem::UnitSystem(const SimpleUnit& modelingLength, const SimpleUnit& angle, Asset* asset)
+    : UnitSystem(asset)
+{
+    m_modelingLength = &modelingLength;
+    m_angle = &angle;
+}
+
+const EntityMetaType* UnitSystem::s_metaType()
+{
+    static const EntityMetaType* const type = EntityMetaType::find("Kr::Units::UnitSystem");
+    return type;
 }
 
 const SimpleUnit& UnitSystem::unitFor(UnitSystemChoiceById choice) const

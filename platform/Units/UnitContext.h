@@ -2,6 +2,7 @@
 
 #include "Foundation/Export.h"
 #include "Foundation/RefCounted.h"
+#include "Model/Design/DesignEntity.h"
 #include "Units/Unit.h"
 
 #include <optional>
@@ -13,13 +14,15 @@ namespace Kr::Units {
 enum UnitSystemChoiceById { modelingLengthId = 0, angleId = 1 };
 
 /// The units a design works in: one unit per choice. Held by strong reference; a null system
-/// means the defaults of each context.
-class KR_PLATFORM_API UnitSystem : public RefCounted {
-    KR_INTERFACE(Kr::Units::UnitSystem, RefCounted)
+/// means the defaults of each context. An entity of the asset it is made for, outside the
+/// design's entity table; its units are not transacted.
+class KR_PLATFORM_API UnitSystem : public Design::DesignEntity {
+    KR_INTERFACE(Kr::Units::UnitSystem, Design::DesignEntity)
 
 public:
-    UnitSystem() = default;
-    UnitSystem(const SimpleUnit& modelingLength, const SimpleUnit& angle);
+    explicit UnitSystem(Asset* asset = nullptr);
+    UnitSystem(const SimpleUnit& modelingLength, const SimpleUnit& angle, Asset* asset = nullptr);
+    static const EntityMetaType* s_metaType();
 
     const SimpleUnit& unitFor(UnitSystemChoiceById choice) const;
     void setUnit(UnitSystemChoiceById choice, const SimpleUnit& unit);

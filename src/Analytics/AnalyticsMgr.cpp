@@ -1,8 +1,10 @@
 #include "Analytics/AnalyticsMgr.h"
 
 #include "Analytics/AnalyticItemCountsMgr.h"
+#include "Analytics/AnalyticsEventSites.h"
 #include "Analytics/AnalyticsMgrTracker.h"
 #include "Analytics/DocumentState.h"
+#include "Analytics/OpenWorkflowEventSite.h"
 #include "Analytics/WorkflowTrackManager.h"
 
 #include "Foundation/AppLog.h"
@@ -14,7 +16,10 @@
 #include "Foundation/Tasks/Clock.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
+#include "Services/CloudBrowser.h"
+#include "Services/CollaborationSavability.h"
 #include "Services/DocumentStateEvents.h"
+#include "Services/DovraEvents.h"
 #include "Services/FeatureFlags.h"
 #include "Services/ProblemReporting.h"
 
@@ -125,15 +130,21 @@ void AnalyticsMgr::initialize()
     if (m_initialized)
         return;
     Kr::Utility::timer timer(true);
+    analyticsDovraSite();
+    analyticsOptionSite();
+    analyticCloudFileSite();
+    analyticDocumentSite();
     if (documentStateOn()) {
         analyticsDocumentStateSite();
         Kr::DocumentState::get();
     }
+    Analytics::OpenWorkflowEventSite::get().registerSubscribe();
     const auto stage = [&timer](const wchar_t* name) {
         Kr::AppLogMgr::get().perfLog(
             (boost::wformat(L"\t\tPERF: AnalyticsMgr::initialize() - %1% %2$.5f") % name % timer.elapsed()).str());
         timer.restart();
     };
+    stage(L"subscribe events");
     AnalyticsMgrTracker::get();
     stage(L"AnalyticsMgrTracker");
     Analytics::WorkflowTrackManager::get().initialize();
@@ -220,6 +231,8 @@ void AnalyticsMgr::terminate()
 {
     if (!m_initialized)
         return;
+    unsubscribeAnalyticsEventSites();
+    Analytics::OpenWorkflowEventSite::get().removeSubscribe();
     if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
         wrapper->terminate();
     AnalyticItemCountsMgr::get()->terminate();
@@ -304,11 +317,70 @@ void AnalyticsMgr::track(Kr::Analytics::Report& report, const Kr::JSONNode& opti
         wrapper->trackEvent(report);
 }
 
+namespace {
+
+std::wstring upperCase(const std::string& text)
+{
+    std::wstring wide = Kr::ToIString(text);
+    const std::locale locale;
+    for (wchar_t& character : wide)
+        character = std::toupper(character, locale);
+    return wide;
+}
+
+std::wstring currentHubInfo()
+{
+    std::wstring info;
+    Kr::CloudBrowser::Utilities::get().getCurrentHubInfo(info);
+    return info;
+}
+
+constexpr int hubEnabled = 1;
+
+} // namespace
+
 void AnalyticsMgr::complete(Kr::Analytics::Report& report)
 {
     if (report.appName.empty())
         if (const Kr::Application* application = Kr::Application::get())
             report.appName = Kr::ToIString(application->name());
+    Kr::CloudBrowser::Browser& browser = Kr::CloudBrowser::Browser::get();
+    if (report.hubId.empty())
+        report.hubId = Kr::ToIString(browser.currentHubId());
+    if (report.spaceCollectionId.empty())
+        report.spaceCollectionId = Kr::ToIString(Kr::Zimo::ZimoMgr::get().spaceCollectionId());
+    if (report.hubEdition.empty())
+        report.hubEdition = currentHubInfo();
+    if (const auto hub = browser.currentHub()) {
+        report.MEEnabled = hub->state() == hubEnabled;
+        report.region = upperCase(hub->region());
+    }
+}
+
+void AnalyticsMgr::complete(Kr::Analytics::ReportV2& report)
+{
+    Kr::CloudBrowser::Browser& browser = Kr::CloudBrowser::Browser::get();
+    if (!report.hasHubId())
+        report.hubId(Kr::ToIString(browser.currentHubId()));
+    if (!report.hasSpaceCollectionId())
+        report.spaceCollectionId(Kr::ToIString(Kr::Zimo::ZimoMgr::get().spaceCollectionId()));
+    if (!report.hasHubEdition())
+        report.hubEdition(currentHubInfo());
+    if (const auto hub = browser.currentHub()) {
+        report.MEEnabled(hub->state() == hubEnabled);
+        report.region(upperCase(hub->region()));
+        if (const std::string cwHubId = hub->cwHubId(); !report.hasCwHubID() && !cwHubId.empty())
+            report.cwHubID(Kr::ToIString(cwHubId));
+    }
+}
+
+void AnalyticsMgr::updateUserId()
+{
+    std::wstring identity;
+    if (const Kr::BaseAuth* auth = Kr::BaseAuth::globalInstance())
+        auth->getIdentityId(identity);
+    if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
+        wrapper->zephraId(identity);
 }
 
 void AnalyticsMgr::track(Kr::Analytics::ReportV2& report)
@@ -325,6 +397,7 @@ void AnalyticsMgr::track(Kr::Analytics::ReportV2& report)
         Kr::DocumentState::get().processEvent(report);
     }
     tellClients(report);
+    complete(report);
     if (Kr::UlvarWrapper* wrapper = Kr::UlvarWrapper::get())
         wrapper->trackEvent(report);
 }

@@ -40,11 +40,13 @@ public:
     /// The one instance, made on first use from any thread; never null.
     static AnalyticsMgr& get();
 
-    /// Starts the analytics subsystem: registers the tracker of the analytics API and loads the
-    /// saved workflows and item counters, logging the time of each stage. Nothing while initialised.
+    /// Starts the analytics subsystem: subscribes the event sites, registers the tracker of the
+    /// analytics API and loads the saved workflows and item counters, logging the time of each
+    /// stage. Nothing while initialised. The document, upload, sign-in and option sites are
+    /// subscribed by the first call only.
     void initialize();
-    /// Stops the service and writes and empties the item counters and the workflows. Nothing while
-    /// not initialised. Tracking, once started, goes on.
+    /// Unsubscribes the event sites, stops the service and writes and empties the item counters
+    /// and the workflows. Nothing while not initialised. Tracking, once started, goes on.
     void terminate();
     bool initialized() const { return m_initialized; }
 
@@ -70,6 +72,9 @@ public:
     void registerClient(AnalyticsMgrClient* client);
     /// An unregistered client is ignored.
     void unregisterClient(AnalyticsMgrClient* client);
+
+    /// Hands the signed-in user's identity to the analytics service.
+    void updateUserId();
 
     /// Sends a start-up time report for a component; the seconds are written with six
     /// significant digits.
@@ -97,6 +102,7 @@ private:
     /// True when held; false when tracking has started and the report must go on now.
     bool holdUnlessStarted(Pending&& entry);
     static void complete(Kr::Analytics::Report& report);
+    static void complete(Kr::Analytics::ReportV2& report);
     /// Reports and deletes the files the streaming service left for this run.
     void lookForStreamerEvent();
     template <class Report>

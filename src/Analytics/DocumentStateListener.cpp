@@ -70,7 +70,8 @@ void DocumentStateListener::countDocument(Kr::Document* document, Kr::DocumentSt
         return;
     Kr::DocumentStateData& data = record(document->identifier());
     Kr::Comp::ComponentAssetAdapter* adapter = componentAdapter(asset);
-    const Kr::StrongRef<Kr::Entity> root = adapter ? adapter->rootComponent() : Kr::StrongRef<Kr::Entity>();
+    const Kr::StrongRef<Kr::Comp::Component> root =
+        adapter ? adapter->rootComponent() : Kr::StrongRef<Kr::Comp::Component>();
     if (includes(types, Kr::eComponentsCount)) {
         if (root) {
             Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eComponentInstances, true, false);
@@ -160,9 +161,9 @@ Kr::DocumentStateType DocumentStateListener::classify(const Kr::Entity* entity, 
 {
     document = nullptr;
     Kr::DocumentStateType type = Kr::eDocumentStateNone;
-    if (Kr::Comp::ComponentInstance::answers(entity))
+    if (entity && entity->isSameOrDerivedFrom(Kr::Comp::ComponentInstance::interfaceId()))
         type = Kr::eComponentsCount;
-    else if (Kr::BREP::Body::answers(entity))
+    else if (entity && entity->isSameOrDerivedFrom(Kr::BREP::Body::interfaceId()))
         type = Kr::eBodiesCount;
     else
         return Kr::eDocumentStateNone;

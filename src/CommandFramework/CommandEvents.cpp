@@ -63,21 +63,22 @@ std::atomic<int> s_definitionSubscriptions{0};
 
 bool UIEventSource::subscribe(Kr::EventSite* site, bool verified)
 {
-    if (showSubscribeErrors() && !verified) {
+    // Only a definition's own subscriptions are checked, so that other sites, which may subscribe
+    // while the library loads, do not read the option before the host has set the options up.
+    auto* definition = verified ? nullptr : dynamic_cast<CommandDefinition*>(site);
+    if (definition && showSubscribeErrors()) {
         // A definition that subscribes while it is being built is not whole yet; its handlers may
         // be called before its own class exists.
-        if (auto* definition = dynamic_cast<CommandDefinition*>(site)) {
-            const int count = ++s_definitionSubscriptions;
-            std::string text = "**2  Should not be subscribing to [" + Kr::ToHString(id())
-                             + "] when constructing a CommandDefinition [" + Kr::ToHString(definition->id())
-                             + "]...see note in UIEventSource::subscribe";
-            if (!Kr::EventSource::oKToSubscribe())
-                text += " & EventSource::subscribe";
-            text += ".  count=" + std::to_string(count);
-            Kr::EventSource::logSubscribeError(text, 2,
-                                               "**2 Should not be subscribing when constructing a CommandDefinition");
-            verified = true;
-        }
+        const int count = ++s_definitionSubscriptions;
+        std::string text = "**2  Should not be subscribing to [" + Kr::ToHString(id())
+                         + "] when constructing a CommandDefinition [" + Kr::ToHString(definition->id())
+                         + "]...see note in UIEventSource::subscribe";
+        if (!Kr::EventSource::oKToSubscribe())
+            text += " & EventSource::subscribe";
+        text += ".  count=" + std::to_string(count);
+        Kr::EventSource::logSubscribeError(text, 2,
+                                           "**2 Should not be subscribing when constructing a CommandDefinition");
+        verified = true;
     }
     return Kr::EventSource::subscribe(site, Kr::EventFilter(), verified);
 }

@@ -35,6 +35,8 @@ public:
     const CommandInputBase* commandInput() const { return m_commandInput; }
     /// Whether the interactive command should preview again after handling the event.
     bool requiresPreview() const { return m_requiresPreview; }
+    /// Set by the firer, or by a handler that changed what the preview shows.
+    void requiresPreview(bool value) { m_requiresPreview = value; }
 
     bool isCommandInputDestroyed() const { return m_commandInputDestroyed; }
     /// Sets the destroyed flag and forgets the input.
@@ -42,9 +44,6 @@ public:
 
     /// The filter of the event's input; the null filter without one.
     Kr::EventFilter onFilter() const override;
-
-protected:
-    void requiresPreview(bool value) { m_requiresPreview = value; }
 
 private:
     bool m_requiresPreview = false;

@@ -84,16 +84,16 @@ CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 
 void CommandInputSet::destroy()
 {
-    for (CommandInputBase* input : m_inputs)
+    const std::vector<CommandInputBase*> topLevel = m_inputs;
+    for (CommandInputBase* input : topLevel)
         m_pendingDestroy[input] = true;
     // Destroying one input may remove others (a group its items); `remove` clears their marks.
-    while (true) {
-        const auto next = std::find_if(m_pendingDestroy.begin(), m_pendingDestroy.end(),
-                                       [](const auto& entry) { return entry.second; });
-        if (next == m_pendingDestroy.end())
-            break;
-        CommandInputBase* input = next->first;
-        next->second = false;
+    // Walking the snapshot visits each input once, rather than searching the marks for every one.
+    for (CommandInputBase* input : topLevel) {
+        const auto mark = m_pendingDestroy.find(input);
+        if (mark == m_pendingDestroy.end() || !mark->second)
+            continue;
+        mark->second = false;
         input->destroy();
     }
     m_pendingDestroy.clear();

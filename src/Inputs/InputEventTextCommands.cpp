@@ -8,6 +8,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/RegisteredCmdInputs.h"
+#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 
 namespace Kv {
 
@@ -51,6 +52,16 @@ CommandInputBase* findReplayTargetInput(const std::wstring& key, std::wstring& e
         }
     if (found && found->isSameOrDerivedFrom(CommandInputBase::interfaceId()))
         return found;
+    // The live tool-property panels, in the order they were made; a panel that asks for its
+    // visibility to be checked counts only while visible.
+    for (ToolPropertiesCommandInput* panel : ToolPropertiesCommandInput::getToolPropertyCommandInputs()) {
+        const CommandInputBase* input = panel->getPanelInput(key);
+        if (!input || (panel->validatePanelVisibilityForAutomation() && !panel->isVisible()))
+            continue;
+        // The panel's inputs are its own to hand out for replay.
+        return input->isSameOrDerivedFrom(CommandInputBase::interfaceId()) ? const_cast<CommandInputBase*>(input)
+                                                                           : nullptr;
+    }
     error = noMatchingInputText();
     return nullptr;
 }

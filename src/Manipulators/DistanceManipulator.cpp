@@ -13,12 +13,14 @@ namespace Kv {
 
 DistanceManipulator::DistanceManipulator(InteractiveCommandBase* command, int textureOffsetX, int textureOffsetY)
     : LinearManipulator(command, textureOffsetX, textureOffsetY)
+    , BoundInputManipulator({})
 {
     init();
 }
 
 DistanceManipulator::DistanceManipulator(Manipulator* parent, int textureOffsetX, int textureOffsetY)
     : LinearManipulator(parent, textureOffsetX, textureOffsetY)
+    , BoundInputManipulator({})
 {
     init();
 }
@@ -66,16 +68,6 @@ DistanceManipulator* DistanceManipulator::make(const LinearManipulatorPlacementD
     return manipulator;
 }
 
-void DistanceManipulator::commandInput(RealValueCommandInput* input)
-{
-    auto& source = CommandInputEventSource::get();
-    if (m_pCommandInput)
-        source.unsubscribe(this, m_pCommandInput);
-    m_pCommandInput = input;
-    if (m_pCommandInput)
-        source.subscribe(this, m_pCommandInput);
-}
-
 void DistanceManipulator::setImageType(ManipulatorImageType::ImageType type)
 {
     m_imageType = type;
@@ -92,55 +84,44 @@ void DistanceManipulator::setNormalDirection(const OvGeVector3d& normal)
 
 void DistanceManipulator::onInferedValueChange()
 {
-    if (m_pCommandInput)
-        m_pCommandInput->clearParameterValueExpression();
+    if (auto* input = commandInput())
+        input->clearParameterValueExpression();
 }
 
 void DistanceManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
 {
-    if (auto* linear = record ? record->query<LinearManipulatorPlacementData>() : nullptr;
-        linear && linear->commandInput)
-        CommandInputEventSource::get().subscribe(this, linear->commandInput);
+    if (const auto* linear = record ? record->query<LinearManipulatorPlacementData>() : nullptr)
+        followInput(linear->commandInput);
     LinearManipulator::onFetchedPlacementData(record);
 }
 
 void DistanceManipulator::onChanged()
 {
-    if (!m_pCommandInput)
+    auto* input = commandInput();
+    if (!input)
         return;
     const double dragged = distance();
     double limit = 0.0;
     bool inclusive = false;
     // The drag stops at a limit even when the limit excludes itself; the input then reports
     // itself invalid.
-    if (m_pCommandInput->hasMaximumValue(limit, inclusive) && dragged > limit)
+    if (input->hasMaximumValue(limit, inclusive) && dragged > limit)
         distance(limit);
-    if (m_pCommandInput->hasMinimumValue(limit, inclusive) && limit > dragged)
+    if (input->hasMinimumValue(limit, inclusive) && limit > dragged)
         distance(limit);
-    m_pCommandInput->value(distance(), false);
+    input->value(distance(), false);
 }
 
-void DistanceManipulator::onCommandInputEvent(CommandInputEvent* event)
+void DistanceManipulator::onFollowedValueChange(RealValueCommandInput& input,
+                                                const CommandInputValueChangeEvent& /*event*/)
 {
-    // Our own write comes back as an input event; following it would loop.
-    if (changing() || !event)
-        return;
-    if (isValueChange(event, ValueChangeContext::Changed)) {
-        const auto* input = Kr::queryInterface<RealValueCommandInput>(event->commandInput());
-        if (input && input->valid())
-            distance(input->value());
-    }
+    distance(input.value());
+}
+
+void DistanceManipulator::onInputEventHeard(CommandInputEvent* event)
+{
     const auto subscribers = m_inputEventNotification;
     subscribers->notify(event);
-}
-
-void DistanceManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
-{
-    if (!event || !m_pCommandInput || event->commandInput() != m_pCommandInput)
-        return;
-    // The handle outlives an input destroyed under it: it must never reach the input again.
-    CommandInputEventSource::get().unsubscribe(this, m_pCommandInput);
-    m_pCommandInput = nullptr;
 }
 
 } // namespace Kv

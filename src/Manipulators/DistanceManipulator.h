@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Inputs/CommandInputEvent.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/BoundInputManipulator.h"
 #include "Manipulators/LinearManipulator.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 namespace Kv {
 
 class DistanceManipulator;
-class RealValueCommandInput;
 
 using CompanionClassFactoryForDistanceManipulator = CompanionClassFactoryFor<DistanceManipulator>;
 
@@ -21,7 +21,7 @@ enum ImageType : std::int32_t {};
 /// A drag writes the distance into the bound input, clamped to the input's limits and never
 /// forced; a value typed into the dialog moves the handle. The input is observed, not owned: the
 /// handle forgets it when the input is destroyed.
-class KV_API DistanceManipulator : public LinearManipulator, public CommandInputEventSite {
+class KV_API DistanceManipulator : public LinearManipulator, public BoundInputManipulator<RealValueCommandInput> {
     KR_INTERFACE(Kv::DistanceManipulator, LinearManipulator)
 
 public:
@@ -31,9 +31,9 @@ public:
     /// the record's, truncated toward zero. Null for a null record or one without a parent handle.
     static DistanceManipulator* make(const LinearManipulatorPlacementData* record);
 
-    RealValueCommandInput* commandInput() const { return m_pCommandInput; }
+    RealValueCommandInput* commandInput() const { return boundInput(); }
     /// Binds the handle to `input` (null unbinds), ending the subscription to the earlier one.
-    void commandInput(RealValueCommandInput* input);
+    void commandInput(RealValueCommandInput* input) { bindInput(input); }
 
     ManipulatorImageType::ImageType imageType() const { return m_imageType; }
     /// Notifies the image-type subscribers, also when the type is unchanged.
@@ -64,14 +64,14 @@ protected:
     /// Clamps the distance to the bound input's limits and writes it into the input.
     void onChanged() override;
 
-    /// Takes a valid real-value input's changed value, then relays the event.
-    void onCommandInputEvent(CommandInputEvent* event) override;
-    void onPreDeleteCommandInput(CommandInputEvent* event) override;
+    /// Takes a valid real-value input's changed value.
+    void onFollowedValueChange(RealValueCommandInput& input, const CommandInputValueChangeEvent& event) override;
+    /// Relays the event.
+    void onInputEventHeard(CommandInputEvent* event) override;
 
 private:
     void init();
 
-    RealValueCommandInput* m_pCommandInput = nullptr;
     ManipulatorImageType::ImageType m_imageType{};
     bool m_allowInference = true;
     OvGeVector3d m_normalDirection{0.0, 0.0, 1.0};

@@ -2,7 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Data/JSON.h"
-#include "Geometry/TypesJSON.h"
+#include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::LinearManipulator);
 
@@ -10,26 +10,30 @@ namespace Kv {
 
 LinearManipulatorPlacementData::~LinearManipulatorPlacementData() = default;
 
+namespace {
+
+using Linear = LinearManipulatorPlacementData;
+
+const PlacementFields::Field<Linear> linearFields[] = {
+    {"initialPosition", &Linear::initialPosition},
+    {"currentPosition", &Linear::currentPosition},
+    {"direction", &Linear::direction},
+    {"texturePixelOffset", &Linear::texturePixelOffset},
+    {"wantsBillboard", &Linear::wantsBillboard},
+    {"isAutoFlipDirection", &Linear::isAutoFlipDirection},
+    {"supportsReanchor", &Linear::supportsReanchor},
+};
+
+} // namespace
+
 void LinearManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
 {
-    Kr::Types::Point3dToJSON(initialPosition, out, "initialPosition");
-    Kr::Types::Point3dToJSON(currentPosition, out, "currentPosition");
-    Kr::Types::Vector3dToJSON(direction, out, "direction");
-    Kr::Types::Point2dToJSON(texturePixelOffset, out, "texturePixelOffset");
-    out["wantsBillboard"] = wantsBillboard;
-    out["isAutoFlipDirection"] = isAutoFlipDirection;
-    out["supportsReanchor"] = supportsReanchor;
+    PlacementFields::writeAll(out, *this, linearFields);
 }
 
 bool LinearManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 {
-    Kr::Types::JSONToPoint3d(in, initialPosition, "initialPosition");
-    Kr::Types::JSONToPoint3d(in, currentPosition, "currentPosition");
-    Kr::Types::JSONToVector3d(in, direction, "direction");
-    Kr::Types::JSONToPoint2d(in, texturePixelOffset, "texturePixelOffset");
-    PlacementJSON::readFlag(in, "wantsBillboard", wantsBillboard);
-    PlacementJSON::readFlag(in, "isAutoFlipDirection", isAutoFlipDirection);
-    PlacementJSON::readFlag(in, "supportsReanchor", supportsReanchor);
+    PlacementFields::readAll(in, *this, linearFields);
     return true;
 }
 
@@ -57,8 +61,7 @@ void LinearManipulator::distance(double distance)
 
 void LinearManipulator::requeryPlacementData()
 {
-    LinearManipulatorPlacementData record;
-    queryPlacement(record);
+    requery<LinearManipulatorPlacementData>(PlacementQueryRoute::SubscribersFirst);
 }
 
 } // namespace Kv

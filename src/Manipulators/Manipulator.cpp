@@ -7,6 +7,7 @@
 #include "Foundation/Data/JSON.h"
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/RaisedFlag.h"
 
 #include <string>
 
@@ -38,22 +39,6 @@ CommandUIData* promptOf(InteractiveCommandBase* command)
 {
     return command ? command->getCmdUIData().get() : nullptr;
 }
-
-/// Sets a flag for the length of a scope, and clears it on every way out.
-class ChangingScope {
-public:
-    explicit ChangingScope(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~ChangingScope() { m_flag = false; }
-    ChangingScope(const ChangingScope&) = delete;
-    ChangingScope& operator=(const ChangingScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -157,7 +142,7 @@ void Manipulator::beginChanges()
 {
     if (auto* prompt = promptOf(m_pCommand))
         prompt->silentPrompt();
-    ChangingScope scope(m_changing);
+    const RaisedFlag scope(m_changing);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesBegin);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
 }
@@ -166,7 +151,7 @@ void Manipulator::changed(bool fire)
 {
     if (m_changing)
         return;
-    ChangingScope scope(m_changing);
+    const RaisedFlag scope(m_changing);
     onChanged();
     m_changedNotification->notify(true);
     if (fire) {
@@ -177,7 +162,7 @@ void Manipulator::changed(bool fire)
 
 void Manipulator::endChanges()
 {
-    ChangingScope scope(m_changing);
+    const RaisedFlag scope(m_changing);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
     if (auto* prompt = promptOf(m_pCommand))
@@ -197,10 +182,10 @@ void Manipulator::visible(bool show, bool flag)
     onVisibilityChanged();
 }
 
-bool Manipulator::queryPlacement(ManipulatorPlacementData& record, bool offerToSubscribers)
+bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route)
 {
     ManipulatorPlacementQueryEvent query(this, &record);
-    if (offerToSubscribers) {
+    if (route == PlacementQueryRoute::SubscribersFirst) {
         // A subscriber may release the handle's last other reference to the notification.
         const auto subscribers = m_placementQueryNotification;
         subscribers->notify(query);

@@ -115,10 +115,21 @@ protected:
     void postCreation() { ScNotifier::postCreation(); }
     void changing(bool changing) { m_changing = changing; }
 
-    /// The first two steps of every kind's requery: offer the query to the placement-query
-    /// subscribers, then, unless one of them filled the record, to the event source. Answers
-    /// whether the record is now fetched, after `onFetchedPlacementData` has run with it.
-    bool queryPlacement(ManipulatorPlacementData& record, bool offerToSubscribers = true);
+    /// Who is offered a placement query. Only the linear, distance, chamfer, angle and coupled-angle
+    /// kinds let their own placement-query subscribers answer before the event source.
+    enum class PlacementQueryRoute { SubscribersFirst, EventSourceOnly };
+
+    /// Every kind's requery: offer the query along `route` (the placement-query subscribers, then,
+    /// unless one of them filled the record, the event source). Answers whether the record is now
+    /// fetched, after `onFetchedPlacementData` has run with it.
+    bool queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route);
+    /// The same with the kind's record at its defaults.
+    template <class Record>
+    bool requery(PlacementQueryRoute route)
+    {
+        Record record;
+        return queryPlacement(record, route);
+    }
 
     /// Takes the fetched record: kinds read their geometry and then call the base, which tells
     /// the companions, adopts the record's parent and fills a pending capture.

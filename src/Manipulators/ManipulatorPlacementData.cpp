@@ -2,6 +2,7 @@
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/TextConversion.h"
+#include "Manipulators/PlacementRecordFields.h"
 #include "Model/Paths/OccurrencePathConvertor.h"
 
 namespace Kv {
@@ -59,18 +60,12 @@ namespace PlacementJSON {
 
 void readFlag(const Kr::JSONRef& in, const char* key, bool& field)
 {
-    if (!in.exists(key))
-        return;
-    if (!in[key].get(field))
-        field = false;
+    PlacementFields::read(in, key, field);
 }
 
 void readNumber(const Kr::JSONRef& in, const char* key, double& field)
 {
-    if (!in.exists(key))
-        return;
-    if (!in[key].get(field))
-        field = 0.0;
+    PlacementFields::read(in, key, field);
 }
 
 } // namespace PlacementJSON

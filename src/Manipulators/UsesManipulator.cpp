@@ -43,6 +43,11 @@ void requestFakeMouseMove()
 
 } // namespace
 
+Kr::InterfaceQuery fakeMouseMoveEventTaskQuery()
+{
+    return &FakeMouseMoveEventTask::queryInterfaceOrGetInterfaces;
+}
+
 UsesManipulator::~UsesManipulator()
 {
     destroyManipulators();

@@ -77,7 +77,9 @@ void InteractiveCommandSelectionFilter::unlockCommandInputSelections()
 {
     if (isAllowedByContext(eCommandInputFiltersActive))
         return;
-    setFlags(flags() | m_savedFlags);
+    // Only what the lock took comes back: an overlayed filter popped meanwhile must stay gone, or
+    // its empty slot would refuse every pick.
+    setFlags(flags() | (m_savedFlags & eCommandInputFiltersActive));
 }
 
 bool InteractiveCommandSelectionFilter::filterClosestOnly() const

@@ -38,7 +38,8 @@ public:
     /// Removes the input's required filter; input filters stay active.
     void popCommandInputSelectionFilter(SelectionCommandInput* input);
     void lockCommandInputSelections();
-    /// Restores what the last lock took; nothing without one.
+    /// Lets the input filters act again after a lock; nothing without one. Other flags stay as
+    /// they are now.
     void unlockCommandInputSelections();
 
     bool filterClosestOnly() const;

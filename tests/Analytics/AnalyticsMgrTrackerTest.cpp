@@ -22,7 +22,7 @@ Kr::Analytics::ITracker& apiTracker()
 
 } // namespace
 
-TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachStageOnce)
+TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachOfItsFiveStagesOnce)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     manager.terminate();
@@ -36,7 +36,7 @@ TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachStageOnce
                             [](const std::wstring& line) {
                                 return line.find(L"PERF: AnalyticsMgr::initialize() - ") != std::wstring::npos;
                             }),
-              4);
+              5);
     manager.terminate();
     EXPECT_FALSE(Kv::AnalyticItemCountsMgr::get()->initialized());
 }

@@ -127,6 +127,10 @@ TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson", 1), L"Missing path to rules file.");
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(missing), 1),
               L"File not found: " + missing);
+    // A name longer than the file system allows: its status cannot be read at all.
+    const std::wstring unreadable = (folder / std::string(300, 'n')).wstring();
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(unreadable), 1),
+              L"File not found: " + unreadable);
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(broken), 1),
               L"Invalid JSON in rules file: " + broken);
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty)), L"Success testing.");

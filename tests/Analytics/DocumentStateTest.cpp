@@ -10,6 +10,7 @@
 #include "Services/Analytics.h"
 #include "Services/Components.h"
 #include "Services/DocumentStateEvents.h"
+#include "Services/EntityEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,35 @@ TEST_F(DocumentStateTest, TheListenerCountsOnOpeningFollowsEntitiesAndRecountsCh
     first->setValue("size", 2.0, Kr::DataChange::eGeometry);
     EXPECT_TRUE(announcements.heard.empty());
     EXPECT_EQ(data(false, Kr::eComponentsCount).componentsCount, 3);
+}
+
+TEST_F(DocumentStateTest, AnEntityWithoutAnAssetOrWithoutADocumentIsIgnored)
+{
+    struct LooseAsset final : Kr::Asset {
+        LooseAsset()
+            : Asset(nullptr, L"Loose", "TalvexAssetType")
+        {
+        }
+    };
+    struct LooseBody final : Kr::Entity {
+        explicit LooseBody(Kr::Segment* segment)
+            : Entity(segment, Kr::BREP::Body::s_metaType(), 1, nullptr)
+        {
+        }
+    };
+    fullyOpen();
+    Announcements announcements;
+    Kr::Segment noAsset(nullptr);
+    Kr::StrongRef<LooseAsset> noDocument = Kr::makeStrong<LooseAsset>();
+    for (Kr::Segment* segment : {&noAsset, noDocument->segment()}) {
+        Kr::StrongRef<LooseBody> loose = Kr::makeStrong<LooseBody>(segment);
+        Kr::EntityEvent added(loose.get(), Kr::DataChange::eDo);
+        Kr::EntityEventSource::get().fireEntityAdded(&added);
+        Kr::EntityEvent removed(loose.get(), Kr::DataChange::eDo);
+        Kr::EntityEventSource::get().fireEntityRemoved(&removed);
+    }
+    EXPECT_TRUE(announcements.heard.empty());
+    EXPECT_EQ(data(false, Kr::eBodiesCount).bodiesCount, 0);
 }
 
 TEST_F(DocumentStateTest, SuspendersDoNotNestAndCountsComeBackOnAForcedLookup)

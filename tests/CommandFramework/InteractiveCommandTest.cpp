@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "Common/Scene/SceneUtilitiesDI.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "presets/CommandExpressionTranslator.h"
 
 using namespace InteractiveFixture;
 using testing::ElementsAre;
@@ -215,4 +217,63 @@ TEST_F(InteractiveCommandTest, SettingThePromptToItsTextDoesNotNotify)
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(extrude->commandContextPrompt(), L"Pick a profile");
     extrude->promptNotification()->unsubscribe(&notices);
+}
+
+namespace {
+
+/// Offers its real-value input a translator made anew for every request, as a command that keeps
+/// no translator of its own does.
+class TranslatingCommand final : public Kv::InteractiveCommand, public Kv::IProvidesCommandExpressionsTranslator {
+public:
+    TranslatingCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+    }
+
+    Kv::RealValueCommandInput* depth = nullptr;
+
+    void* queryInterface(const Kr::UniqueString* id) const override
+    {
+        if (void* translator = Kv::IProvidesCommandExpressionsTranslator::queryInterface(id))
+            return translator;
+        return Kv::InteractiveCommand::queryInterface(id);
+    }
+
+private:
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        auto* info = new Kv::Info(L"Depth", L"Depth", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        depth = Kv::RealValueCommandInput::make(set, 0, info);
+        return set;
+    }
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+    void onClearCommandRequests(bool) override {}
+    void onExecuteCommandRequest(bool, Kr::Status&) override {}
+    std::shared_ptr<Kv::CommandExpressionTranslator> onExpressionTranslator() override
+    {
+        return Kv::CommandExpressionTranslator::make({{L"depth", L"Depth"}});
+    }
+};
+
+} // namespace
+
+TEST_F(InteractiveCommandTest, AnInputHoldsATranslatorMadeForItsRequestWhileItTranslates)
+{
+    TranslatingCommand* const* made = defineInteractive<TranslatingCommand>(L"TranslatingCommand");
+    ASSERT_TRUE(run(L"TranslatingCommand").isOk());
+    TranslatingCommand* command = *made;
+
+    command->depth->textChanged(L"2 * 3");
+    EXPECT_DOUBLE_EQ(command->depth->value(), 6.0);
+    EXPECT_TRUE(command->depth->valid());
+
+    Kv::CommandPresetValueList values{{L"value", std::wstring(L"4")}};
+    command->depth->loadPresetValues(0, values);
+    EXPECT_DOUBLE_EQ(command->depth->value(), 4.0);
+    run(L"CancelCommand");
+    runTasks();
 }

@@ -1,6 +1,7 @@
 #include "InputTestSupport.h"
 
 #include "Inputs/Groups/CommandInputGroupBase.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,21 @@ TEST(CommandInputSetTest, AMovingNestedGroupKeepsItsItems)
     EXPECT_EQ(inner->numberOfGroupItems(), 1);
     EXPECT_EQ(item->commandInputGroup(), inner);
     inner->destroy();
+}
+
+TEST(CommandInputSetTest, APanelsSetWithoutACommandStillKeepsOneSelectionInputEnabled)
+{
+    SetHolder holder;
+    Kv::SelectionCommandInput* first = Kv::SelectionCommandInput::make(holder.set, 1, makeInfo(L"First"));
+    Kv::SelectionCommandInput* second = Kv::SelectionCommandInput::make(holder.set, 2, makeInfo(L"Second"));
+    LoggingInput* other = LoggingInput::make(holder.set, L"Other");
+    first->enable();
+    other->enable();
+
+    // Enabling a selection input makes it the active one, which the set answers.
+    second->enable();
+
+    EXPECT_FALSE(first->enabled());
+    EXPECT_TRUE(second->enabled());
+    EXPECT_TRUE(other->enabled()) << "only selection inputs give way";
 }

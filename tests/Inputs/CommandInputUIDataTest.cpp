@@ -12,6 +12,7 @@ TEST(CommandInputUIDataTest, QueriesAnswerTheirDefaultsWithoutCompanions)
     auto uiData = Kv::CommandInputUIData::make(LoggingInput::make(holder.set, L"A"));
     EXPECT_EQ(uiData->presentationStyle(), Kv::CommandInputUIData::eDefaultPresentation);
     EXPECT_FALSE(uiData->focus());
+    EXPECT_EQ(uiData->getInputControlVisibleBehaviour(), 0) << "read before it was ever set";
     int a = 1, b = 2, c = 3, d = 4;
     uiData->forcedBackgroundColor({}, a, b, c, d);
     EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{1, 2, 3, 4}));

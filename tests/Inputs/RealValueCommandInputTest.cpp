@@ -436,3 +436,22 @@ TEST(RealValueCommandInputTest, AFocusChangeIsRecordedBeforeItIsAnnounced)
                                                              L"Commands.CommandInputFocusChangeEvent Distance 1"}));
     EXPECT_EQ(linesWhenHeard, 2u);
 }
+
+TEST(RealValueCommandInputTest, ASpinOfEveryKindTakesTheUnitText)
+{
+    LengthField floating;
+    floating.input->hasSpin(Kv::Spin(true, 0.0f, 10.0f, 2.0f, 0.5f));
+    LengthField doubled;
+    doubled.input->hasSpin(Kv::Spin(true, 0.0, 10.0, 2.0, 0.5));
+    LengthField whole;
+    whole.input->hasSpin(Kv::Spin(true, 0, 10, 2, 1));
+
+    ASSERT_TRUE(whole.input->hasSpin());
+    const std::wstring units = whole.input->spin()->unitsText();
+    EXPECT_FALSE(units.empty());
+    for (const LengthField* field : {&floating, &doubled}) {
+        ASSERT_TRUE(field->input->hasSpin());
+        EXPECT_EQ(field->input->spin()->unitsText(), units);
+        EXPECT_DOUBLE_EQ(field->input->value(), 2.0);
+    }
+}

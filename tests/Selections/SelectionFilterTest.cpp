@@ -1,5 +1,7 @@
 #include "SelectionFixture.h"
 
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
 #include "Selections/CommandSelectionFilter.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
@@ -275,4 +277,30 @@ TEST_F(SelectionTest, AnInteractiveStateWithoutSelectionInputsAllowsNoWindowSele
     state->lockCommandInputSelections();
     state->unlockCommandInputSelections();
     EXPECT_TRUE(state->replacesCurrentSelection());
+}
+
+TEST_F(SelectionTest, UnlockingBringsBackTheInputFiltersButNotAnOverlayPoppedWhileLocked)
+{
+    using Flags = Kv::CommandSelectionFilter;
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    Kv::SelectionCommandInput* input = Kv::SelectionCommandInput::make(set, 1, nullptr);
+    Kv::InteractiveCommandSelectionFilter filter;
+    auto overlay = FunctionFilter::acceptAll();
+    auto normal = FunctionFilter::acceptAll();
+    filter.pushNormalPrioritySelectionFilter(&normal);
+    filter.pushOverlayedPrioritySelectionFilter(&overlay);
+    filter.pushCommandInputSelectionFilter(input);
+    ASSERT_TRUE(filter.flags() & Flags::eCommandInputFiltersActive);
+
+    filter.lockCommandInputSelections();
+    EXPECT_FALSE(filter.flags() & Flags::eCommandInputFiltersActive);
+    filter.popOverlayedPrioritySelectionFilter();
+    filter.unlockCommandInputSelections();
+
+    EXPECT_TRUE(filter.flags() & Flags::eCommandInputFiltersActive);
+    EXPECT_FALSE(filter.flags() & Flags::eOverlayedFilterActive) << "the popped overlay's slot stays empty";
+    Kr::SelectionFilterList children;
+    filter.getChildSelectionFilters(children);
+    EXPECT_EQ(children, (Kr::SelectionFilterList{&normal})) << "picks reach the normal filters again";
+    set->destroy();
 }

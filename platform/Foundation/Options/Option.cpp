@@ -1,5 +1,6 @@
 #include "Foundation/Options/Option.h"
 
+#include "Foundation/Options/OptionEvents.h"
 #include "Foundation/Options/OptionGroup.h"
 #include "Foundation/TextConversion.h"
 
@@ -40,6 +41,8 @@ void OptionBase::changed()
 {
     if (m_group)
         m_group->optionChanged(this);
+    OptionEvent event(this);
+    OptionEventSource::get().fireOptionValueChanged(&event);
 }
 
 // Stored text of the value kinds -----------------------------------------------------------------

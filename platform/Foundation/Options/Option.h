@@ -24,7 +24,8 @@ enum OptionValueType {
 
 /// One persisted setting of an option group. The group that an option is made with owns it and
 /// deletes it with itself; an option may also be deleted earlier, and then leaves every group.
-/// A change of value marks the group dirty and calls its `onOptionChanged`.
+/// A change of value marks the group dirty, calls its `onOptionChanged` and is announced through
+/// `OptionEventSource`.
 class KR_PLATFORM_API OptionBase {
 public:
     virtual ~OptionBase();

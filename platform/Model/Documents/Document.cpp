@@ -97,7 +97,9 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
 {
     if (!type || (parent && (parent->asset() != this || !parent->isAlive())))
         return nullptr;
-    StrongRef<Entity> entity(new SnapshotEntity(m_segment.get(), type, m_nextId++, parent));
+    const unsigned id = m_nextId++;
+    StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
+                                           : new SnapshotEntity(m_segment.get(), type, id, parent));
     m_everMade.push_back(PassiveRef<Entity>(entity.get()));
     TransactionMgr::record(this, Change::creation(entity.get()));
     return entity;
@@ -160,7 +162,17 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact)
 {
     entity->m_alive = true;
     m_entities[entity->id()] = entity;
+    auto* parent = entity->parent();
+    if (parent) {
+        auto& siblings = parent->m_children;
+        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), entity,
+                                         [](const Entity* a, const Entity* b) { return a->id() < b->id(); }),
+                        entity);
+    }
     entity->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+    // A new member changes its parent's structure too.
+    if (parent && parent->isAlive() && parent->announcesChildren())
+        parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
     EntityEvent added(entity, transact);
     EntityEventSource::get().fireEntityAdded(&added);
 }
@@ -172,6 +184,11 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact)
     entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
     entity->m_alive = false;
     m_entities.erase(entity->id());
+    if (auto* parent = entity->parent()) {
+        std::erase(parent->m_children, entity);
+        if (parent->isAlive() && parent->announcesChildren())
+            parent->notify(Entity::Phase::Post, DataChange::eStructureChange, transact);
+    }
     EntityEvent removed(entity, transact);
     EntityEventSource::get().fireEntityRemoved(&removed);
 }

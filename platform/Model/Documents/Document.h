@@ -23,17 +23,21 @@ class ParameterTable;
 }
 
 /// The domain behaviour of an asset: what kind of design it holds. Owned by its asset.
-/// The kind of file a document is, named by its identifier ("TalvexDrawingDocType").
+/// The kind of file a document is, named by its identifier ("TalvexDrawingDocType"), with the
+/// extension of its files (".tdw"; empty when the kind names none).
 class KR_PLATFORM_API DocumentType {
 public:
-    explicit DocumentType(std::string identifier)
+    explicit DocumentType(std::string identifier, std::wstring extension = {})
         : m_identifier(std::move(identifier))
+        , m_extension(std::move(extension))
     {
     }
     const std::string& identifier() const { return m_identifier; }
+    const std::wstring& extension() const { return m_extension; }
 
 private:
     std::string m_identifier;
+    std::wstring m_extension;
 };
 
 class KR_PLATFORM_API AssetAdapter : public Object {
@@ -209,7 +213,10 @@ public:
     void unsavableReason(UnsavableReason reason) { m_unsavableReason = reason; }
     /// Null for a document of no particular type.
     const DocumentType* documentType() const { return m_type ? &*m_type : nullptr; }
-    void documentType(std::string identifier) { m_type.emplace(std::move(identifier)); }
+    void documentType(std::string identifier, std::wstring extension = {})
+    {
+        m_type.emplace(std::move(identifier), std::move(extension));
+    }
 
     bool openedForReference() const { return m_forReference; }
     void openedForReference(bool value) { m_forReference = value; }

@@ -1,6 +1,7 @@
 #include "Model/Documents/DocumentEvents.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Model/Documents/Document.h"
 
 namespace Kr {
 
@@ -51,7 +52,21 @@ DocumentEvent::DocumentEvent(Document* document, ETiming timing, std::shared_ptr
     , m_reqInfo(std::move(reqInfo))
 {
 }
+DocumentEvent::DocumentEvent(std::wstring path, ETiming timing)
+    : Event(timing)
+    , m_document(nullptr)
+    , m_path(std::move(path))
+{
+}
+
 DocumentEvent::~DocumentEvent() = default;
+
+std::wstring DocumentEvent::path() const
+{
+    if (!m_path.empty() || !m_document)
+        return m_path;
+    return m_document->filePath();
+}
 DocumentClosingEvent::~DocumentClosingEvent() = default;
 
 DocumentOpenFailedEvent::DocumentOpenFailedEvent(std::string parentFolderUrn, std::string lineageId, std::string url,
@@ -121,6 +136,21 @@ void DocumentEventSource::fireDocumentPostDeactivate(DocumentEvent* event)
 void DocumentEventSource::fireDocumentOpenFailed(DocumentOpenFailedEvent* event)
 {
     deliver(*this, &DocumentEventSite::documentOpenFailed, event);
+}
+
+void DocumentEventSource::fireTopLevelDocumentOpening(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::topLevelDocumentOpening, event);
+}
+
+void DocumentEventSource::fireDocumentLinksLoaded(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentLinksLoaded, event);
+}
+
+void DocumentEventSource::fireDocumentLinksUpdated(DocumentEvent* event)
+{
+    deliver(*this, &DocumentEventSite::documentLinksUpdated, event);
 }
 
 } // namespace Kr

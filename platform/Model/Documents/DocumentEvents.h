@@ -63,13 +63,18 @@ private:
 class KR_PLATFORM_API DocumentEvent : public Event {
 public:
     DocumentEvent(Document* document, ETiming timing = Default, std::shared_ptr<NWReqInfo> reqInfo = {});
+    /// An event about the file at PATH, before or without its document.
+    DocumentEvent(std::wstring path, ETiming timing);
     ~DocumentEvent() override;
     Document* document() const { return m_document; }
     const std::shared_ptr<NWReqInfo>& reqInfo() const { return m_reqInfo; }
+    /// The path the event was made with, else the document's file path; empty for neither.
+    std::wstring path() const;
 
 private:
     Document* m_document;
     std::shared_ptr<NWReqInfo> m_reqInfo;
+    std::wstring m_path;
 };
 
 /// A listener of the "before" phase refuses the closing by setting the veto.
@@ -114,6 +119,11 @@ public:
     virtual void documentPreDeactivate(DocumentEvent*) {}
     virtual void documentPostDeactivate(DocumentEvent*) {}
     virtual void documentOpenFailed(DocumentOpenFailedEvent*) {}
+    /// A design is about to be opened as the top-level document.
+    virtual void topLevelDocumentOpening(DocumentEvent*) {}
+    /// The links of a document were loaded (before and after) or updated.
+    virtual void documentLinksLoaded(DocumentEvent*) {}
+    virtual void documentLinksUpdated(DocumentEvent*) {}
 
 protected:
     DocumentEventSite() = default;
@@ -136,6 +146,9 @@ public:
     void fireDocumentPreDeactivate(DocumentEvent* event);
     void fireDocumentPostDeactivate(DocumentEvent* event);
     void fireDocumentOpenFailed(DocumentOpenFailedEvent* event);
+    void fireTopLevelDocumentOpening(DocumentEvent* event);
+    void fireDocumentLinksLoaded(DocumentEvent* event);
+    void fireDocumentLinksUpdated(DocumentEvent* event);
 
 private:
     DocumentEventSource();

@@ -24,6 +24,13 @@ const EntityMetaType* EntityMetaType::find(const std::string& name)
     return type.get();
 }
 
+const EntityMetaType* EntityMetaType::define(const std::string& name, Maker maker)
+{
+    auto* type = const_cast<EntityMetaType*>(find(name));
+    type->m_maker = maker;
+    return type;
+}
+
 IEntityObserver::~IEntityObserver()
 {
     for (const auto& entity : std::vector(m_observed))

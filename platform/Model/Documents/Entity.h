@@ -18,8 +18,14 @@ class Segment;
 /// interned, so two lookups of one name give the same pointer.
 class KR_PLATFORM_API EntityMetaType {
 public:
+    /// Makes the entity of a type in its asset; null makes a plain entity.
+    using Maker = Entity* (*)(Segment* segment, const EntityMetaType* type, unsigned id, Entity* parent);
+
     static const EntityMetaType* find(const std::string& name);
+    /// The type of that name, made by `maker` from now on.
+    static const EntityMetaType* define(const std::string& name, Maker maker);
     const std::string& name() const { return m_name; }
+    Maker maker() const { return m_maker; }
 
     explicit EntityMetaType(std::string name)
         : m_name(std::move(name))
@@ -28,6 +34,7 @@ public:
 
 private:
     std::string m_name;
+    Maker m_maker = nullptr;
 };
 
 /// A value stored on an entity. The empty alternative means "no such value".
@@ -96,6 +103,8 @@ public:
     Asset* asset() const;
     /// False once the entity has been deleted from the design (or its creation undone).
     bool isAlive() const { return m_alive; }
+    /// The live entities whose parent this is, in order of id.
+    const std::vector<Entity*>& liveChildren() const { return m_children; }
 
     /// Records the change in the document's current transaction and tells the observers.
     void setValue(const std::string& name, EntityValue value, DataChange::EChangeType type = DataChange::eValue);
@@ -117,6 +126,9 @@ public:
 
 protected:
     Entity(Segment* segment, const EntityMetaType* metaType, unsigned id, Entity* parent);
+    /// Whether the observers hear, as a structure change, that a child was made or deleted (and
+    /// that either was undone or redone). Off: most entities do not list their children.
+    virtual bool announcesChildren() const { return false; }
     ~Entity() override;
 
 private:
@@ -135,6 +147,7 @@ private:
     bool m_alive = true;
     std::map<std::string, EntityValue> m_values;
     std::vector<IEntityObserver*> m_observers;
+    std::vector<Entity*> m_children;
 };
 
 } // namespace Kr

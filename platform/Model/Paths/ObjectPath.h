@@ -2,6 +2,7 @@
 
 #include "Foundation/RefCounted.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,27 @@ public:
     /// True while every object of the path still lives in the design.
     bool isValid() const;
 
+    /// Appends the object below the current leaf.
+    void push(RefCounted* object) { m_stack.emplace_back(object); }
+    /// A qualified path names a part of its leaf: the client type says what kind of part, the
+    /// qualifier which one.
+    bool isQualified() const { return m_qualified; }
+    std::uint32_t leafClientType() const { return m_clientType; }
+    std::uint64_t leafQualifier() const { return m_qualifier; }
+    void qualifyLeaf(std::uint32_t clientType, std::uint64_t qualifier)
+    {
+        m_qualified = true;
+        m_clientType = clientType;
+        m_qualifier = qualifier;
+    }
+
     friend bool operator==(const ObjectPath&, const ObjectPath&) = default;
 
 private:
     std::vector<PassiveRef<RefCounted>> m_stack;
+    bool m_qualified = false;
+    std::uint32_t m_clientType = 0;
+    std::uint64_t m_qualifier = 0;
 };
 
 /// Turns object paths into text and back. The text names the asset and each entity by type and

@@ -26,11 +26,14 @@
 #include "Inputs/Selection/SelectionInputRegistrations.h"
 #include "Inputs/Tables/TableInputRegistrations.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/Values/ValueInputRegistrations.h"
+#include "Manipulators/ManipulatorRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
 #include "Selections/SelectionRegistrations.h"
 #include "Sessions/SessionRegistrations.h"
+#include "datamodel/EntityManager.h"
 #include "presets/PresetRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -60,6 +63,7 @@ public:
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
     Kv::AnalyticsRegistrations analytics;
+    Kv::DataModelFactoryRegistrations dataModelFactories;
     Kv::CommandFrameworkRegistrations commandFramework;
     Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
@@ -72,6 +76,7 @@ struct LoadedLibrary {
     // The tour-guide task's identity follows the resources and leaves before them.
     Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
                                              &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
+    Kv::DataModelRegistrations dataModel;
     Kv::InputRegistrations inputs;
     Kv::ChoiceInputRegistrations choiceInputs;
     Kv::ValueInputRegistrations valueInputs;
@@ -79,6 +84,8 @@ struct LoadedLibrary {
     Kv::TextInputRegistrations textInputs;
     Kv::TableInputRegistrations tableInputs;
     Kv::TextAreaInputRegistrations textAreaInputs;
+    Kv::ToolPropertiesInputRegistrations toolPropertiesInputs;
+    Kv::ManipulatorRegistrations manipulators;
     Kv::MessageRegistrations messages;
     Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;

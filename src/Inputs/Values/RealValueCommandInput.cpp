@@ -300,21 +300,19 @@ std::wstring RealValueCommandInput::updatedTextValue()
     return textRealValue();
 }
 
-CommandExpressionTranslator* RealValueCommandInput::commandTranslator() const
+std::shared_ptr<CommandExpressionTranslator> RealValueCommandInput::commandTranslator() const
 {
     InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
     auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command);
-    if (!provider)
-        return nullptr;
-    // The command holds the translator; the pointer lives as long as the command keeps it.
-    return provider->expressionTranslator().get();
+    // A command may make its translator afresh for every request: hold it while it translates.
+    return provider ? provider->expressionTranslator() : nullptr;
 }
 
 std::wstring RealValueCommandInput::translateExpression(const std::wstring& text, bool toInternal) const
 {
     if (text.empty())
         return text;
-    CommandExpressionTranslator* translator = commandTranslator();
+    const std::shared_ptr<CommandExpressionTranslator> translator = commandTranslator();
     if (!translator)
         return text;
     std::wstring translated = translator->translate(text, toInternal, true);
@@ -855,8 +853,9 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
     const std::wstring units = m_inputUnits && !m_inputUnits->isUnitless() ? unitText(initial) : std::wstring();
     wantsMRU(false);
     m_spin = std::make_unique<Spin>(spin);
+    // Every kind keeps the units text; the float and double kinds keep only a text they are given.
     if (!units.empty())
-        m_spin->spinValue(initial, units, {}, false);
+        m_spin->spinValue(initial, units, units, true);
     m_longPress = true;
     spinNotification->notify(true);
 }
@@ -1111,7 +1110,7 @@ void RealValueCommandInput::loadPresetValues(int schemaVersion, const CommandPre
     editedByUI(false);
     std::wstring text = *stored;
     if (!text.empty())
-        if (CommandExpressionTranslator* translator = commandTranslator()) {
+        if (const std::shared_ptr<CommandExpressionTranslator> translator = commandTranslator()) {
             std::wstring translated = translator->translate(text, false, true);
             if (!translated.empty())
                 text = translated;

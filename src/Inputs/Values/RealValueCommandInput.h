@@ -305,6 +305,10 @@ protected:
 
     static const ::Kr::InterfaceList combinedInterfaceIds();
 
+    /// Empties the expression text alone; the name's cached expression stays (a drag's beginning
+    /// for most handle kinds; `clearParameterValueExpression` drops both).
+    void clearValueString() { m_valueString.clear(); }
+
     /// Re-evaluates the stored expression into the value; a failed evaluation stores nothing and
     /// marks the input invalid.
     void updateValue(bool force);
@@ -360,7 +364,7 @@ private:
     bool updateExpression(const Kr::Parameters::ParameterValue<double>& value);
     void addValueToMRU();
     void revalidateOthers();
-    CommandExpressionTranslator* commandTranslator() const;
+    std::shared_ptr<CommandExpressionTranslator> commandTranslator() const;
     bool refersToParameters(const std::wstring& ownName, const std::wstring& text) const;
 
     bool m_useManipulator;

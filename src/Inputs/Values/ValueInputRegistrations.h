@@ -2,6 +2,8 @@
 
 #include "Common/Export.h"
 #include "Foundation/Object.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
+#include "Inputs/Values/CircularValueCommandInputs.h"
 #include "Inputs/Values/RealValueJSONFactories.h"
 
 namespace Kv {
@@ -24,6 +26,17 @@ struct KV_API ValueInputRegistrations {
     JSONToDoubleRealValueCommandInputFactory doubleFactory;
     JSONToIntegerRealValueCommandInputFactory integerFactory;
     JSONToLengthRealValueCommandInputFactory lengthFactory;
+    Kr::InterfaceRegister angleValueInterface;
+    Kr::InterfaceRegister angleEventInterface;
+    AngleManipulatorEventCommandRegistration angleManipulatorEventCommand;
+    Kr::InterfaceRegister circularAngleInterface;
+    Kr::InterfaceRegister circularCountInterface;
+    JSONToCircularCountCommandInputFactory circularCountFactory;
+    Kr::InterfaceRegister coupledAngleInterface;
+    Kr::InterfaceRegister filletValueInterface;
+    Kr::InterfaceRegister filletValueEventInterface;
+    Kr::InterfaceRegister flipInterface;
+    Kr::InterfaceRegister oneDGridInterface;
 };
 
 } // namespace Kv

@@ -1,0 +1,232 @@
+#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Info/Info.h"
+#include "Common/Info/LocalizedString.h"
+#include "Common/Info/ToolTipInfo.h"
+#include "Common/Menus/MenuItem.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Text/StringTable.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Tables/TableCIWrapper.h"
+#include "Inputs/Tables/TableCommandInput.h"
+
+#include <algorithm>
+#include <cwctype>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ToolPropertiesCommandInput);
+
+namespace Kv {
+
+std::vector<ToolPropertiesCommandInput*> ToolPropertiesCommandInput::s_toolPropertyCommandInputs;
+
+namespace {
+
+std::wstring emptyLocalizedText()
+{
+    return Kr::StringTable::getLocalizedString("KvRaveriVozu", std::string(), std::string(), false);
+}
+
+bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
+           });
+}
+
+} // namespace
+
+ToolPropertiesCommandInput* ToolPropertiesCommandInput::make(const std::wstring& name, const Kr::ToolPropertySet* set,
+                                                             IToolPropertiesAdapter* adapter)
+{
+    CommandInputSet* inputSet = CommandInputSet::make(nullptr);
+    auto* info = new Info(name, set ? set->name() : std::wstring(), nullptr);
+    info->markAsNeedingDeletion(true);
+    auto* panel = new ToolPropertiesCommandInput(inputSet, set, 1, info, adapter);
+    panel->postCreation();
+    panel->initializeToolPropertiesCommandInputs();
+    return panel;
+}
+
+ToolPropertiesCommandInput::ToolPropertiesCommandInput(CommandInputSet* set, const Kr::ToolPropertySet* properties,
+                                                       std::uint8_t id, Info* info, IToolPropertiesAdapter* adapter)
+    : CommandInput<double>(set, id, info)
+    , inputsCreated(std::make_shared<Notification<bool>>())
+    , contextInputSetNotification(std::make_shared<Notification<CommandInputSet*>>())
+    , panelInputSetNotification(std::make_shared<Notification<CommandInputSet*>>())
+    , visibleNotification(std::make_shared<Notification<bool>>())
+    , collapsedNotification(std::make_shared<Notification<bool>>())
+    , footerButtonTextNotification(std::make_shared<Notification<std::wstring>>())
+    , m_set(properties)
+    , m_adapter(adapter)
+    , m_contextInputSet(nullptr, contextInputSetNotification, this)
+    , m_panelInputSet(nullptr, panelInputSetNotification, this)
+    , m_visible(false, visibleNotification, this)
+    , m_collapsed(false, collapsedNotification, this)
+    , m_footerButtonText(emptyLocalizedText(), footerButtonTextNotification, this)
+{
+    s_toolPropertyCommandInputs.push_back(this);
+    queueCompanionCreation<ToolPropertiesCommandInput>();
+}
+
+ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
+{
+    notifyDestruction();
+    s_toolPropertyCommandInputs.erase(
+        std::remove(s_toolPropertyCommandInputs.begin(), s_toolPropertyCommandInputs.end(), this),
+        s_toolPropertyCommandInputs.end());
+    cleanupBindings();
+    CommandInputEventSource::get().unsubscribe(this);
+    m_tableWrappers.clear();
+    if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
+        context->destroy();
+}
+
+Kr::UniqueString* ToolPropertiesCommandInput::factoryId() const
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::ToolPropertiesCommandInput");
+    return id;
+}
+
+std::vector<ToolPropertiesCommandInput*> ToolPropertiesCommandInput::getToolPropertyCommandInputs()
+{
+    return s_toolPropertyCommandInputs;
+}
+
+std::string ToolPropertiesCommandInput::getToolPropertySetId() const
+{
+    return m_set ? m_set->toolPropertySetId() : std::string();
+}
+
+bool ToolPropertiesCommandInput::removeToolPropertyCommandInputFromVec(CommandInputBase* input)
+{
+    const auto found = std::find(m_toolPropertyInputs.begin(), m_toolPropertyInputs.end(), input);
+    if (found == m_toolPropertyInputs.end())
+        return false;
+    m_toolPropertyInputs.erase(found);
+    return true;
+}
+
+bool ToolPropertiesCommandInput::removeTableCIWrapperfromMap(const Kr::IToolProperty* property)
+{
+    const auto found = std::find_if(m_tableWrappers.begin(), m_tableWrappers.end(),
+                                    [property](const auto& pair) { return pair.first == property; });
+    if (found == m_tableWrappers.end())
+        return false;
+    m_tableWrappers.erase(found);
+    return true;
+}
+
+std::vector<CommandInputBase*> ToolPropertiesCommandInput::getAllToolPropertyCommandInputs() const
+{
+    std::vector<CommandInputBase*> all;
+    if (m_contextInputSet.get())
+        m_contextInputSet.get()->inputs(all);
+    all.insert(all.end(), m_toolPropertyInputs.begin(), m_toolPropertyInputs.end());
+    return all;
+}
+
+const CommandInputBase* ToolPropertiesCommandInput::getPanelInput(const std::wstring& name) const
+{
+    const auto matches = [&name](const CommandInputBase* input) {
+        return input && input->info() && equalIgnoringCase(input->info()->key(), name);
+    };
+    for (const CommandInputBase* input : getAllToolPropertyCommandInputs()) {
+        if (matches(input))
+            return input;
+        const auto* table = dynamic_cast<const TableCommandInput*>(input);
+        if (!table)
+            continue;
+        if (matches(table->commandInputGroup()))
+            return table->commandInputGroup();
+        for (int index = 0; index < table->numberOfGroupItems(); ++index)
+            if (const CommandInputBase* item = table->groupItemAt(index); matches(item))
+                return item;
+    }
+    return nullptr;
+}
+
+void ToolPropertiesCommandInput::setFooterButtonText(const std::wstring& text)
+{
+    m_footerButtonText.set(text);
+    footerButtonTextNotification->notify(m_footerButtonText.get());
+}
+
+void ToolPropertiesCommandInput::collapseToolPropertiesGroup(const std::wstring& groupName, bool collapse)
+{
+    const auto found = m_groupsByName.find(groupName);
+    if (found == m_groupsByName.end() || !found->second)
+        return;
+    CommandInputGroup* group = found->second;
+    const int expanded = CommandInputGroup::eExpandedBit;
+    group->value(collapse ? (group->value() & ~expanded) : (group->value() | expanded));
+}
+
+Info* ToolPropertiesCommandInput::getInfo(const std::wstring& id, const Kr::IToolProperty* property)
+{
+    if (m_adapter)
+        if (Info* info = m_adapter->getPropertyInfo(id, property))
+            return info;
+    auto* info = new Info(id, property ? property->label() : std::wstring(), nullptr);
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+// --- Building ----------------------------------------------------------------------------------
+
+void ToolPropertiesCommandInput::initializeToolPropertiesCommandInputs()
+{
+    if (m_set) {
+        m_set->bindForPropSetChangeEvent([this] { onToolPropertySetContentChanged(); });
+        if (std::find(m_boundSets.begin(), m_boundSets.end(), m_set) == m_boundSets.end())
+            m_boundSets.push_back(m_set);
+        createCommandInputsFromToolProperties(commandInputSet(), m_set->rows(), false);
+    }
+    m_panelInputSet.set(commandInputSet());
+    inputsCreated->notify(true);
+    processContextToolProperties();
+}
+
+void ToolPropertiesCommandInput::processContextToolProperties()
+{
+    if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
+        old->destroy();
+        m_contextInputSet.set(nullptr);
+    }
+    m_ownedContextSet = CommandInputSet::make(nullptr);
+    if (m_set)
+        createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
+    m_contextInputSet.set(m_ownedContextSet);
+}
+
+void ToolPropertiesCommandInput::rememberBinding(const Kr::IToolProperty* property)
+{
+    if (property && std::find(m_boundProperties.begin(), m_boundProperties.end(), property) == m_boundProperties.end())
+        m_boundProperties.push_back(property);
+}
+
+void ToolPropertiesCommandInput::cleanupBindings()
+{
+    for (const auto* set : m_boundSets)
+        set->bindForPropSetChangeEvent(nullptr);
+    for (const auto* property : m_boundProperties) {
+        property->clearBindings();
+        property->unbindPropertyEnabledEvent();
+        property->unbindTooltipChangedEvent();
+    }
+    m_boundSets.clear();
+    m_boundProperties.clear();
+}
+
+} // namespace Kv
+
+namespace Kv {
+
+ToolPropertiesInputRegistrations::ToolPropertiesInputRegistrations()
+    : toolPropertiesInterface("Kv::ToolPropertiesCommandInput",
+                              &ToolPropertiesCommandInput::queryInterfaceOrGetInterfaces)
+{
+}
+
+} // namespace Kv

@@ -1,0 +1,315 @@
+#include "Inputs/Values/AngleValueCommandInput.h"
+
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/TranscriptUtil.h"
+#include "Foundation/Text/PythonTextCommandInfo.h"
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/RegisteredCmdInputs.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
+#include "Inputs/Values/ManipulatorDragSink.h"
+#include "Manipulators/Angle/AngleManipulator.h"
+#include "Sessions/ActiveAssetUtils.h"
+
+#include "Foundation/TextConversion.h"
+
+#include <boost/format.hpp>
+
+#include <utility>
+
+namespace Kv {
+
+// ---------------------------------------------------------------------------------------------
+// Step cache and event
+
+AngleValueCommandStepCache::AngleValueCommandStepCache(AngleValueCommandInput* input)
+    : Kr::TransactionStepUserCache(input)
+{
+}
+
+AngleValueCommandStepCache::~AngleValueCommandStepCache() = default;
+
+AngleCommandInputEvent::AngleCommandInputEvent(const CommandInputBase* input, eEventState state)
+    : CommandInputEvent(input)
+    , m_state(state)
+{
+}
+
+AngleCommandInputEvent::~AngleCommandInputEvent() = default;
+
+namespace {
+
+/// Writes "Commands.AngleManipulatorEvent key state" for one angle event.
+class TranscriptAngleInputEventTrigger : public TranscriptCommandInputTrigger {
+public:
+    TranscriptAngleInputEventTrigger(CommandInputBase* input, const AngleCommandInputEvent& event)
+        : TranscriptCommandInputTrigger(input)
+        , m_input(input)
+        , m_event(event)
+    {
+    }
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override
+    {
+        entry = L"Commands.AngleManipulatorEvent " + m_input->key() + L" "
+              + std::to_wstring(static_cast<std::int32_t>(m_event.state()));
+    }
+
+private:
+    CommandInputBase* m_input;
+    const AngleCommandInputEvent& m_event;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+const ::Kr::InterfaceList AngleValueCommandInput::combinedAngleInterfaceIds()
+{
+    ::Kr::InterfaceList ids{classType()};
+    for (const auto* list :
+         {&RealValueCommandInput::staticInterfaceIds(), &Kr::ITransactionStepCacher::staticInterfaceIds()})
+        ids.insert(ids.end(), list->begin(), list->end());
+    return ids;
+}
+
+void* AngleValueCommandInput::queryInterface(const ::Kr::UniqueString* id) const
+{
+    if (!id)
+        return nullptr;
+    if (id == interfaceId())
+        return const_cast<AngleValueCommandInput*>(this);
+    if (void* found = RealValueCommandInput::queryInterface(id))
+        return found;
+    return Kr::ITransactionStepCacher::queryInterface(id);
+}
+
+bool AngleValueCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
+{
+    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
+}
+
+void AngleValueCommandInput::getInterfaces(::Kr::InterfaceList& out) const
+{
+    const auto& ids = staticInterfaceIds();
+    out.insert(out.end(), ids.begin(), ids.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+AngleValueCommandInput::AngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : RealValueCommandInput(set, id, info, nullptr, true)
+{
+    measureFilter(Kr::MeasureMgr::EMeasureFilter{4});
+}
+
+AngleValueCommandInput::~AngleValueCommandInput() = default;
+
+AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
+                                                     const AngleManipulatorPlacementData* placement)
+{
+    auto* input = new AngleValueCommandInput(set, id, info);
+    input->postCreation();
+    input->limitToFullTurn();
+    // The handle made from a record is not bound: the record's input, not this one, drives it.
+    if (placement)
+        if (auto* handle = AngleManipulator::make(placement))
+            input->appendManipulator(handle);
+    return input;
+}
+
+void AngleValueCommandInput::limitToFullTurn()
+{
+    inputUnits(ActiveAssetUtils::makeAngleUnit());
+    minimumValue(true, 0.0, true);
+    maximumValue(true, fullTurnRadians, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handle and angle events
+
+void AngleValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
+{
+    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
+    if (!command)
+        return;
+    if (auto* handle = AngleManipulator::make(command)) {
+        handle->commandInput(this);
+        manipulators.push_back(handle);
+    }
+}
+
+void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
+{
+    ManipulatorDragSink::follow(
+        event,
+        [this] {
+            clearValueString();
+            m_bManipulatorDragging = true;
+            beginChange();
+            fireAngleInputEvent(AngleCommandInputEvent::eBegin);
+        },
+        [this](Manipulator& handle) {
+            auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle);
+            if (!angle)
+                return;
+            const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
+            if (dragged.hasExpression())
+                parameterValue(dragged);
+            else
+                value(dragged.value(), false);
+        },
+        [this] {
+            endChange();
+            m_bManipulatorDragging = false;
+            fireAngleInputEvent(AngleCommandInputEvent::eEnd);
+        });
+}
+
+void AngleValueCommandInput::onBeginValueChange()
+{
+    if (!m_bManipulatorDragging)
+        fireAngleInputEvent(AngleCommandInputEvent::eBegin);
+}
+
+void AngleValueCommandInput::onEndValueChange()
+{
+    if (!m_bManipulatorDragging)
+        fireAngleInputEvent(AngleCommandInputEvent::eEnd);
+}
+
+void AngleValueCommandInput::fireAngleInputEvent(AngleCommandInputEvent::eEventState state)
+{
+    AngleCommandInputEvent event(this, state);
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    // Transcripts rely on the line even when the event was dropped or the input is read-only.
+    TranscriptAngleInputEventTrigger trigger(this, event);
+    trigger.writeTranscriptEntry();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step caching
+
+AngleManipulator* AngleValueCommandInput::cachingHandle()
+{
+    const auto& handles = getManipulators();
+    return handles.empty() ? nullptr : dynamic_cast<AngleManipulator*>(handles.front());
+}
+
+void AngleValueCommandInput::backupStepBeginCache()
+{
+    if (!m_bCacheInputAtStepEnd)
+        return;
+    AngleManipulator* handle = cachingHandle();
+    if (!handle)
+        return;
+    auto cache = std::make_shared<AngleValueCommandStepCache>(this);
+    handle->cacheTransactionStep(cache, Kr::ITransactionStepCacher::eStepBegin);
+    m_stepBeginCache = std::move(cache);
+}
+
+std::shared_ptr<Kr::TransactionStepUserCache> AngleValueCommandInput::onCacheTransactionStep(CacheContext context)
+{
+    AngleManipulator* handle = m_bCacheInputAtStepEnd ? cachingHandle() : nullptr;
+    if (!handle)
+        return {};
+    auto cache = std::make_shared<AngleValueCommandStepCache>(this);
+    if (context == eStepBegin && m_stepBeginCache)
+        return std::exchange(m_stepBeginCache, nullptr);
+    handle->cacheTransactionStep(cache, context);
+    return cache;
+}
+
+void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache)
+{
+    AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
+    if (!handle)
+        return;
+    handle->restoreCache(static_cast<AngleValueCommandStepCache*>(cache.get()));
+    value(restoredValue(*handle), false);
+    if (!enabled())
+        enable();
+}
+
+double AngleValueCommandInput::restoredValue(AngleManipulator& handle) const
+{
+    return handle.angle().value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replaying angle events
+
+namespace {
+
+enum EParameter : std::size_t { eTargetLabel = 0, eState = 1 };
+
+AngleValueCommandInput* findTargetAngleInput(const std::wstring& label, std::wstring& error)
+{
+    error.clear();
+    InteractiveCommandBase* command = InteractiveCommandBaseUtil::activeInteractiveCommand();
+    if (!command) {
+        error = L"Command requires an active command with inputs";
+        return nullptr;
+    }
+    CommandInputSet* set = command->commandInputSet();
+    if (!set) {
+        error = L"There are no command inputs on the active command";
+        return nullptr;
+    }
+    CommandInputBase* found = set->getInputMatchingKey(label, false);
+    if (!found)
+        found = RegisteredCmdInputs::cmdInput(label);
+    if (!found) {
+        error = (boost::wformat(L"Target label '%1%' does not match any command input: (%2%)") % label
+                 % command->toDetailedString(false))
+                    .str();
+        return nullptr;
+    }
+    if (auto* angle = Kr::queryInterface<AngleValueCommandInput>(found))
+        return angle;
+    error =
+        (boost::wformat(L"Target label '%1%' is expected to be '%2%' but it is '%3%'.") % label
+         % Kr::fromUtf8(AngleValueCommandInput::interfaceId()->name()) % Kr::fromUtf8(found->getInterfaceId()->name()))
+            .str();
+    return nullptr;
+}
+
+class TextCmdCommandsAngleManipulatorEvent : public Kr::TextCommand {
+public:
+    TextCmdCommandsAngleManipulatorEvent()
+        : Kr::TextCommand(L"Commands", L"AngleManipulatorEvent", L"Fire Angle manipulator event", {}, false, false,
+                          Kr::MCPCmdType::Standard)
+    {
+        static Kr::PythonTextCommandInfo description("si", "%s%d", {}, {}, {"target", "state"});
+        install(&description);
+        description.install(this);
+    }
+
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters& parameters) override
+    {
+        std::wstring error;
+        AngleValueCommandInput* input = findTargetAngleInput(parameters.parameter(eTargetLabel), error);
+        if (input) {
+            const auto state = static_cast<AngleCommandInputEvent::eEventState>(parameters.parameterAsInt(eState));
+            AngleCommandInputEvent event(input, state);
+            CommandInputEventSource::get().fireCommandInputEvent(&event);
+        }
+        return TranscriptUtil::succeeded(input, error);
+    }
+};
+
+} // namespace
+
+AngleManipulatorEventCommandRegistration::AngleManipulatorEventCommandRegistration()
+    : command(std::make_unique<TextCmdCommandsAngleManipulatorEvent>())
+{
+}
+
+AngleManipulatorEventCommandRegistration::~AngleManipulatorEventCommandRegistration() = default;
+
+} // namespace Kv

@@ -1,0 +1,116 @@
+#include "Inputs/Values/CircularValueCommandInputs.h"
+
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Foundation/Data/JSON.h"
+#include "Foundation/TextConversion.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Values/ManipulatorDragSink.h"
+#include "Manipulators/Angle/CircularAngleManipulator.h"
+
+namespace Kv {
+
+CircularAngleCommandInput::CircularAngleCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : AngleValueCommandInput(set, id, info)
+{
+}
+
+CircularAngleCommandInput::~CircularAngleCommandInput() = default;
+
+CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
+{
+    auto* input = new CircularAngleCommandInput(set, id, info);
+    input->postCreation();
+    input->limitToFullTurn();
+    return input;
+}
+
+void CircularAngleCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
+{
+    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
+    if (!command)
+        return;
+    if (auto* handle = CircularAngleManipulator::make(command)) {
+        handle->commandInput(this);
+        manipulators.push_back(handle);
+    }
+}
+
+CircularCountCommandInput::CircularCountCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : CircularAngleCommandInput(set, id, info)
+{
+    postiveIntValuesOnly(true);
+}
+
+CircularCountCommandInput::~CircularCountCommandInput() = default;
+
+CircularCountCommandInput* CircularCountCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
+{
+    // The count keeps the default unit and sets no limit.
+    auto* input = new CircularCountCommandInput(set, id, info);
+    input->postCreation();
+    return input;
+}
+
+void CircularCountCommandInput::onValidate()
+{
+    setValid(value() >= 1.0 && checkPositiveIntegerValidity());
+}
+
+void CircularCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
+{
+    // Not bound: the input reads the handle's count on each change instead.
+    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
+    if (!command)
+        return;
+    if (auto* handle = CircularCountManipulator::make(command))
+        manipulators.push_back(handle);
+}
+
+void CircularCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
+{
+    // The angle input's drag flag stays clear, so its value-change hooks tell the angle events.
+    ManipulatorDragSink::follow(
+        event,
+        [this] {
+            clearValueString();
+            beginChange();
+        },
+        [this](Manipulator& handle) {
+            if (auto* count = ManipulatorDragSink::handleAs<CircularCountManipulator>(handle))
+                parameterValue(Kr::Parameters::ParameterUtil::toParameterDoubleValue(count->countParam()));
+        },
+        [this] { endChange(); });
+}
+
+void CircularCountCommandInput::onStoreValue(Kr::JSONNode& node) const
+{
+    node[Kr::ToHString(key())] = value();
+}
+
+double CircularCountCommandInput::restoredValue(AngleManipulator& handle) const
+{
+    if (const auto* count = dynamic_cast<const CircularCountManipulator*>(&handle))
+        return static_cast<double>(count->countParam().value());
+    return AngleValueCommandInput::restoredValue(handle);
+}
+
+JSONToCircularCountCommandInputFactory::JSONToCircularCountCommandInputFactory()
+    : JSONToInputFactory("circularCount")
+{
+}
+
+JSONToCircularCountCommandInputFactory::~JSONToCircularCountCommandInputFactory() = default;
+
+CommandInputBase* JSONToCircularCountCommandInputFactory::onMakeCommandInput(const Kr::JSONNode& description,
+                                                                             CommandInputSet* set, std::uint32_t id,
+                                                                             Info* info, std::wstring*)
+{
+    int count = 1;
+    if (description.exists("value") && !description["value"].get(count))
+        count = 0;
+    auto* input = CircularCountCommandInput::make(set, static_cast<std::uint8_t>(id), info);
+    input->value(static_cast<double>(count), false);
+    return input;
+}
+
+} // namespace Kv

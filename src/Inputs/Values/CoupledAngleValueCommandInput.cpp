@@ -1,0 +1,170 @@
+#include "Inputs/Values/CoupledAngleValueCommandInput.h"
+
+#include "Inputs/Values/ManipulatorDragSink.h"
+#include "Manipulators/Angle/CoupledAngleManipulator.h"
+#include "Units/ParameterValue.h"
+
+#include <array>
+#include <cmath>
+
+namespace Kv {
+
+namespace {
+
+/// The step to which the sine of the Y rotation is rounded, so that a value a hair above 1 still
+/// has an arcsine.
+constexpr double sineStep = 1e-6;
+
+const OvGeVector3d& axisVector(int axis)
+{
+    static const std::array<OvGeVector3d, 3> axes{OvGeVector3d::kXAxis, OvGeVector3d::kYAxis, OvGeVector3d::kZAxis};
+    return axes[axis];
+}
+
+} // namespace
+
+CoupledAngleValueCommandInput::CoupledAngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
+    : AngleValueCommandInput(set, id, info)
+{
+}
+
+CoupledAngleValueCommandInput::~CoupledAngleValueCommandInput()
+{
+    // The slots outlive their inputs; the next command's inputs must not reach this one.
+    for (int axis = eX; axis < eAxisCount; ++axis)
+        if (sibling(static_cast<Axis>(axis)) == this)
+            sibling(static_cast<Axis>(axis)) = nullptr;
+}
+
+CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
+                                                                   CoordinateSystemPlacementManipulator*,
+                                                                   const AngleManipulatorPlacementData* placement)
+{
+    auto* input = new CoupledAngleValueCommandInput(set, id, info);
+    input->postCreation();
+    input->limitToFullTurn();
+    if (placement) {
+        setSiblingVariable(input, *placement);
+        if (auto* handle = CoupledAngleManipulator::make(placement)) {
+            input->appendManipulator(handle);
+            handle->commandInput(input);
+        }
+    }
+    return input;
+}
+
+CoupledAngleValueCommandInput*& CoupledAngleValueCommandInput::sibling(Axis axis)
+{
+    static std::array<CoupledAngleValueCommandInput*, eAxisCount> slots{};
+    return slots[axis];
+}
+
+bool CoupledAngleValueCommandInput::siblingsComplete()
+{
+    return sibling(eX) && sibling(eY) && sibling(eZ);
+}
+
+bool& CoupledAngleValueCommandInput::updatingSiblings()
+{
+    static bool updating = false;
+    return updating;
+}
+
+void CoupledAngleValueCommandInput::setSiblingVariable(CoupledAngleValueCommandInput* input,
+                                                       const AngleManipulatorPlacementData& data)
+{
+    const OvGeVector3d& normal = data.initialPlaneNormal();
+    for (int axis = eX; axis < eAxisCount; ++axis) {
+        const OvGeVector3d& candidate = axisVector(axis);
+        if (normal.x == candidate.x && normal.y == candidate.y && normal.z == candidate.z) {
+            sibling(static_cast<Axis>(axis)) = input;
+            return;
+        }
+    }
+}
+
+void CoupledAngleValueCommandInput::updateSiblings(double x, double y, double z)
+{
+    if (!siblingsComplete())
+        return;
+    updatingSiblings() = true;
+    sibling(eX)->parameterValue(Kr::Parameters::ParameterValue<double>(x));
+    sibling(eY)->parameterValue(Kr::Parameters::ParameterValue<double>(y));
+    sibling(eZ)->parameterValue(Kr::Parameters::ParameterValue<double>(z));
+    updatingSiblings() = false;
+}
+
+void CoupledAngleValueCommandInput::onChanged()
+{
+    AngleValueCommandInput::onChanged();
+    if (updatingSiblings())
+        return;
+    const auto& handles = getExistingManipulators();
+    // An input made without a record owns a plain angle handle, which has no frame to turn.
+    auto* handle = handles.empty() ? nullptr : dynamic_cast<CoupledAngleManipulator*>(handles.front());
+    if (!handle)
+        return;
+    double ax = 0.0, ay = 0.0, az = 0.0;
+    if (siblingsComplete()) {
+        ax = sibling(eX)->value();
+        ay = sibling(eY)->value();
+        az = sibling(eZ)->value();
+    }
+    const OvGePoint3d origin{0.0, 0.0, 0.0};
+    const OvGeMatrix3d pivot = OvGeMatrix3d::translation(handle->getCurrentOrigin()) * handle->getInitialPivot()
+                             * OvGeMatrix3d::rotation(ax, OvGeVector3d::kXAxis, origin)
+                             * OvGeMatrix3d::rotation(ay, OvGeVector3d::kYAxis, origin)
+                             * OvGeMatrix3d::rotation(az, OvGeVector3d::kZAxis, origin);
+    handle->setCurrentPivotOrigin(pivot);
+}
+
+void CoupledAngleValueCommandInput::onBeginValueChange()
+{
+    if (!updatingSiblings())
+        AngleValueCommandInput::onBeginValueChange();
+}
+
+void CoupledAngleValueCommandInput::onEndValueChange()
+{
+    if (!updatingSiblings())
+        AngleValueCommandInput::onEndValueChange();
+}
+
+void CoupledAngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
+{
+    ManipulatorDragSink::follow(
+        event,
+        [this] {
+            clearValueString();
+            m_bManipulatorDragging = true;
+            beginChange();
+            fireAngleInputEvent(AngleCommandInputEvent::eBegin);
+        },
+        [this](Manipulator& handle) {
+            auto* coupled = ManipulatorDragSink::handleAs<CoupledAngleManipulator>(handle);
+            if (!coupled) {
+                // A plain angle handle drives this input as it drives any angle input.
+                if (auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle)) {
+                    const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
+                    if (dragged.hasExpression())
+                        parameterValue(dragged);
+                    else
+                        value(dragged.value(), false);
+                }
+                return;
+            }
+            const OvGeMatrix3d& m = coupled->pivotMatrix();
+            const double x = std::atan2(-m[1][2], m[2][2]);
+            const double sine = std::round(m[0][2] / sineStep) * sineStep;
+            const double y = std::asin(sine);
+            const double z = std::atan2(-m[0][1], m[0][0]);
+            updateSiblings(x, y, z);
+        },
+        [this] {
+            endChange();
+            m_bManipulatorDragging = false;
+            fireAngleInputEvent(AngleCommandInputEvent::eEnd);
+        });
+}
+
+} // namespace Kv

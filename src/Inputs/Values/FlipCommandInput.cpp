@@ -1,0 +1,147 @@
+#include "Inputs/Values/FlipCommandInput.h"
+
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/CommandInputSet.h"
+#include "Manipulators/FlipManipulator.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FlipCommandInput);
+
+namespace Kv {
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+const ::Kr::InterfaceList FlipCommandInput::combinedInterfaceIds()
+{
+    ::Kr::InterfaceList ids{classType()};
+    for (const auto* list : {&CommandInputBase::staticInterfaceIds(), &UsesManipulator::staticInterfaceIds()})
+        ids.insert(ids.end(), list->begin(), list->end());
+    return ids;
+}
+
+void* FlipCommandInput::queryInterface(const ::Kr::UniqueString* id) const
+{
+    if (!id)
+        return nullptr;
+    if (id == interfaceId())
+        return const_cast<FlipCommandInput*>(this);
+    if (void* found = CommandInputBase::queryInterface(id))
+        return found;
+    return UsesManipulator::queryInterface(id);
+}
+
+bool FlipCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
+{
+    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
+}
+
+void FlipCommandInput::getInterfaces(::Kr::InterfaceList& out) const
+{
+    const auto& ids = staticInterfaceIds();
+    out.insert(out.end(), ids.begin(), ids.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+FlipCommandInput::FlipCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool hideManipulatorOnDisable)
+    : CommandInput<bool>(set, id, info)
+    , m_hideManipulatorOnDisable(hideManipulatorOnDisable)
+{
+    selectionDependant(false);
+    queueCompanionCreation<FlipCommandInput>();
+}
+
+FlipCommandInput::~FlipCommandInput() = default;
+
+FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
+                                         bool hideManipulatorOnDisable, const FlipManipulatorPlacementData* placement)
+{
+    auto* input = new FlipCommandInput(set, id, info, hideManipulatorOnDisable);
+    input->postCreation();
+    if (placement)
+        if (auto* handle = FlipManipulator::make(placement, input))
+            input->appendManipulator(handle);
+    return input;
+}
+
+FlipManipulator* FlipCommandInput::manipulator()
+{
+    const auto& handles = getManipulators();
+    return handles.empty() ? nullptr : Kr::queryInterface<FlipManipulator>(handles.front());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework hooks
+
+void FlipCommandInput::savePresetValues(CommandPresetValueList& values) const
+{
+    if (storeWithPresets())
+        BoolInputSettings::save(values, value());
+}
+
+void FlipCommandInput::loadPresetValues(int schemaVersion, const CommandPresetValueList& values)
+{
+    if (const bool* loaded = BoolInputSettings::loadedValue(schemaVersion, values))
+        value(*loaded);
+}
+
+void FlipCommandInput::onValidate()
+{
+    valid(true);
+}
+
+void FlipCommandInput::onBegin()
+{
+    if (managesHUDAndManipulator()) {
+        beginUsingManipulator(true);
+        return;
+    }
+    CommandInput<bool>::onBegin();
+}
+
+void FlipCommandInput::onEnd()
+{
+    if (managesHUDAndManipulator())
+        endUsingManipulator();
+}
+
+void FlipCommandInput::onEnabled()
+{
+    UsesManipulator::onEnabled(true);
+}
+
+void FlipCommandInput::onDisabled()
+{
+    if (managesHUDAndManipulator() && m_hideManipulatorOnDisable)
+        UsesManipulator::onDisabled();
+}
+
+void FlipCommandInput::onCreateTranscriptEntry(std::wstring& entry)
+{
+    // The check box's line: whatever replays it sets the input named by the quoted key.
+    entry = L"Commands.SetBool \"" + key() + L"\" " + (value() ? L"1" : L"0") + L" ";
+}
+
+void FlipCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
+{
+    CommandInputSet* set = commandInputSet();
+    InteractiveCommandBase* command = set ? set->command() : nullptr;
+    if (!command)
+        return;
+    if (auto* handle = FlipManipulator::make(command, this))
+        manipulators.push_back(handle);
+}
+
+void FlipCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
+{
+    if (!event || !event->query<FlipManipulatorEvent>())
+        return;
+    // Whatever the handle reports, a flip turns the value over; an unset value takes the
+    // negation of the default.
+    value(!value(), true);
+}
+
+} // namespace Kv

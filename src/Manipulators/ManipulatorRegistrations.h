@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Common/Export.h"
+#include "Foundation/Object.h"
+
+#include <memory>
+#include <vector>
+
+namespace Kv {
+
+/// What the handles register while the library loads: the identity of every handle, record and
+/// handle event class that has one, in the catalogue's order, undone in reverse when it unloads.
+/// The message family follows in the start-up list. The constants that the handles share (the
+/// grid count spins and the coupled-angle pivot) are built on first use instead, so that no global
+/// depends on the order of construction.
+struct KV_API ManipulatorRegistrations {
+    ManipulatorRegistrations();
+    ~ManipulatorRegistrations();
+    ManipulatorRegistrations(const ManipulatorRegistrations&) = delete;
+    ManipulatorRegistrations& operator=(const ManipulatorRegistrations&) = delete;
+
+private:
+    std::vector<std::unique_ptr<Kr::InterfaceRegister>> m_interfaces;
+};
+
+} // namespace Kv

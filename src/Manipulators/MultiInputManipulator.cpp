@@ -1,0 +1,168 @@
+#include "Manipulators/MultiInputManipulator.h"
+
+#include "CommandFramework/CommandUIData.h"
+#include "CommandFramework/InteractiveCommandBase.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputSet.h"
+#include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/UsesManipulator.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MultiInputManipulator);
+
+namespace Kv {
+
+namespace {
+
+std::vector<CommandInputBase*> inputsOf(const CommandInputSet* set)
+{
+    std::vector<CommandInputBase*> inputs;
+    if (set)
+        set->inputs(inputs);
+    return inputs;
+}
+
+/// The first visible handle of an enabled input that uses handles, or null.
+Manipulator* firstVisibleManipulator(CommandInputBase* input)
+{
+    if (!input || !input->enabled())
+        return nullptr;
+    auto* uses = Kr::queryInterface<UsesManipulator>(input);
+    if (!uses)
+        return nullptr;
+    // The list may be made here; walk a copy, since activation notifies companions.
+    const std::vector<Manipulator*> manipulators = uses->getManipulators();
+    for (Manipulator* manipulator : manipulators)
+        if (manipulator && manipulator->visible())
+            return manipulator;
+    return nullptr;
+}
+
+void activate(Manipulator* manipulator)
+{
+    if (Manipulator* active = Manipulator::activeManipulator())
+        active->deactivateManipulator();
+    manipulator->activateManipulator();
+}
+
+} // namespace
+
+MultiInputManipulator::MultiInputManipulator(InteractiveCommandBase* command)
+    : Manipulator(command)
+    , m_begunNotification(std::make_shared<Notification<bool>>())
+    , m_enabledNotification(std::make_shared<Notification<bool>>())
+    , m_commandInputEventNotification(std::make_shared<Notification<CommandInputEvent*>>())
+{
+    queueCompanionCreation<MultiInputManipulator>();
+    m_allowActivation = false;
+}
+
+MultiInputManipulator::~MultiInputManipulator()
+{
+    // A set left behind would keep inputs and their handles that point back at this handle. The
+    // kind is gone already: its inputs' last events must not reach it.
+    CommandInputEventSource::get().unsubscribe(this);
+    destroyCommandInputSet();
+    notifyDestruction();
+}
+
+void MultiInputManipulator::begin()
+{
+    if (!m_pCommandInputSet) {
+        m_pCommandInputSet = CommandInputSet::make(command());
+        createCommandInputs(m_pCommandInputSet);
+        ManipulatorCommandInputSetEvent event(this, m_pCommandInputSet);
+        ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
+        m_pCommandInputSet->begin();
+    }
+    m_begunNotification->notify(true);
+    onBegin();
+}
+
+void MultiInputManipulator::enable()
+{
+    auto& source = CommandInputEventSource::get();
+    for (CommandInputBase* input : inputsOf(m_pCommandInputSet)) {
+        input->managesHUDAndManipulator(true);
+        source.subscribe(this, input);
+        if (input->enabled()) {
+            if (auto* uses = Kr::queryInterface<UsesManipulator>(input))
+                uses->requeryManipulatorPlacementData();
+        } else {
+            input->enable();
+        }
+    }
+    m_enabledNotification->notify(true);
+    onEnabled();
+
+    if (!m_pCommandInputSet || !command() || !command()->getCmdUIData()
+        || !command()->getCmdUIData()->isActiveManipulatorRequired())
+        return;
+    // Only the first input that has handles is considered, even when none of them is visible.
+    for (CommandInputBase* input : inputsOf(m_pCommandInputSet)) {
+        auto* uses = input->enabled() ? Kr::queryInterface<UsesManipulator>(input) : nullptr;
+        if (!uses || uses->getManipulators().empty())
+            continue;
+        if (Manipulator* found = firstVisibleManipulator(input))
+            activate(found);
+        return;
+    }
+}
+
+void MultiInputManipulator::disable()
+{
+    m_enabledNotification->notify(false);
+    onDisabled();
+    auto& source = CommandInputEventSource::get();
+    for (CommandInputBase* input : inputsOf(m_pCommandInputSet)) {
+        if (!input->enabled())
+            continue;
+        source.unsubscribe(this, input);
+        input->disable();
+    }
+}
+
+void MultiInputManipulator::end()
+{
+    onPreEnd();
+    destroyCommandInputSet();
+    m_begunNotification->notify(false);
+    onEnd();
+}
+
+void MultiInputManipulator::destroyCommandInputSet()
+{
+    if (!m_pCommandInputSet)
+        return;
+    // Forget the set first: ending it may reach back into this handle.
+    CommandInputSet* set = m_pCommandInputSet;
+    m_pCommandInputSet = nullptr;
+    set->end();
+    set->destroy();
+}
+
+void MultiInputManipulator::activateInput(CommandInputBase* input)
+{
+    if (Manipulator* found = firstVisibleManipulator(input))
+        activate(found);
+}
+
+void MultiInputManipulator::getCommandInputs(std::vector<CommandInputBase*>& inputs) const
+{
+    if (m_pCommandInputSet)
+        m_pCommandInputSet->inputs(inputs);
+}
+
+void MultiInputManipulator::followInput(const CommandInputBase* input)
+{
+    if (input)
+        CommandInputEventSource::get().subscribe(this, input);
+}
+
+void MultiInputManipulator::notifyCommandInputEvent(CommandInputEvent* event)
+{
+    const auto subscribers = m_commandInputEventNotification;
+    subscribers->notify(event);
+}
+
+} // namespace Kv

@@ -1,0 +1,373 @@
+#include "Manipulators/Patterns/OneDGridManipulator.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Info/Info.h"
+#include "Common/LocalizedString.h"
+#include "Common/Resources/Resources.h"
+#include "Common/SaturatingCast.h"
+#include "Common/Spin/Spin.h"
+#include "Foundation/Data/JSON.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Text/SeparatorCommandInput.h"
+#include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/Patterns/ManipulatorInputs.h"
+#include "Manipulators/PlacementRecordFields.h"
+#include "Manipulators/RaisedFlag.h"
+#include "Sessions/ActiveAssetUtils.h"
+#include "Units/Tolerance.h"
+
+#include <cmath>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::OneDGridManipulator);
+
+namespace Kv {
+
+namespace {
+
+enum GridInputId : std::uint8_t {
+    eDistanceInput = 3,
+    eCountInput = 4,
+    eDirectionTypeInput = 9,
+    eFrameInput = 255,
+};
+
+const std::wstring gridControlsId = L"RectangularGrid";
+const CommandInputGroup::EGroupBehaviour gridGroupBehaviour = static_cast<CommandInputGroup::EGroupBehaviour>(
+    CommandInputGroup::eGroupSelected | CommandInputGroup::eGroupItemsEnabled);
+
+} // namespace
+
+const Spin& oneDGridCountSpin()
+{
+    static const Spin spin(false, 0, 10000, 0, 1);
+    return spin;
+}
+
+OneDGridManipulatorPlacementData::~OneDGridManipulatorPlacementData() = default;
+
+void OneDGridManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
+{
+    PlacementFields::write(out, "gridOrigin", m_gridData.origin());
+    PlacementFields::write(out, "gridDirection", m_gridData.direction());
+    PlacementFields::write(out, "gridDistance", m_gridData.distanceParam());
+    PlacementFields::write(out, "nGridEntryCount", m_gridData.countParam());
+    PlacementFields::write(out, "isSymmetric", m_gridData.symmetric());
+}
+
+bool OneDGridManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
+{
+    OvGePoint3d origin = m_gridData.origin();
+    PlacementFields::read(in, "gridOrigin", origin);
+    m_gridData.setOrigin(origin);
+    OvGeVector3d direction = m_gridData.direction();
+    PlacementFields::read(in, "gridDirection", direction);
+    m_gridData.setDirection(direction);
+    PlacementFields::read(in, "gridDistance", m_gridData.accessDistanceParam());
+    PlacementFields::read(in, "nGridEntryCount", m_gridData.accessCountParam());
+    bool symmetric = m_gridData.symmetric();
+    PlacementFields::read(in, "isSymmetric", symmetric);
+    m_gridData.setSymmetric(symmetric);
+    return true;
+}
+
+Info* OneDGridManipulator::oneDirectionInfo()
+{
+    static const std::wstring name = localizedString("OneDirection", "One Direction");
+    static const std::wstring description =
+        localizedString("infoOneDirectionDesc", "Distributes pattern instances in one direction from the source "
+                                                "object along this axis.");
+    static Info info = describedPatternInfo(L"infoOneDirection", name, description, Resources::LeftSideDirection());
+    return &info;
+}
+
+Info* OneDGridManipulator::symmetricInfo()
+{
+    static const std::wstring name = localizedString("Symmetric", "Symmetric");
+    static const std::wstring description =
+        localizedString("infoSymmetricDesc", "Distributes pattern instances symmetrically in two directions from "
+                                             "the source object along this axis.");
+    static Info info = describedPatternInfo(L"infoSymmetric", name, description, Resources::SymmetricDirection());
+    return &info;
+}
+
+OneDGridManipulator::OneDGridManipulator(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,
+                                         Info* directionTypeInfo, Info* groupInfo, bool withSeparator)
+    : DistanceManipulator(command, 0, 0)
+    , m_disabledNotification(std::make_shared<Notification<bool>>())
+    , m_distanceInfo(distanceInfo)
+    , m_countInfo(countInfo)
+    , m_directionTypeInfo(directionTypeInfo)
+    , m_groupInfo(groupInfo)
+    , m_withSeparator(withSeparator)
+{
+    m_gridData.accessCountParam().setValue(3);
+    queueCompanionCreation<OneDGridManipulator>();
+}
+
+OneDGridManipulator::~OneDGridManipulator()
+{
+    // The set owns the inputs, the group some of them: ending it destroys each once, and no
+    // input is left behind pointing at this handle.
+    end();
+    notifyDestruction();
+}
+
+OneDGridManipulator* OneDGridManipulator::make(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,
+                                               Info* directionTypeInfo, Info* groupInfo, bool withSeparator)
+{
+    auto* manipulator =
+        new OneDGridManipulator(command, distanceInfo, countInfo, directionTypeInfo, groupInfo, withSeparator);
+    manipulator->postCreation();
+    return manipulator;
+}
+
+template <class Step>
+void OneDGridManipulator::forEachInput(Step step) const
+{
+    for (CommandInputBase* input :
+         {static_cast<CommandInputBase*>(m_separatorInput), static_cast<CommandInputBase*>(m_groupInput),
+          static_cast<CommandInputBase*>(m_distanceInput), static_cast<CommandInputBase*>(m_countInput),
+          static_cast<CommandInputBase*>(m_directionTypeInput)})
+        if (input)
+            step(*input);
+}
+
+void OneDGridManipulator::begin()
+{
+    // A second begin would otherwise abandon a live set and its inputs.
+    end();
+    m_pInputSet = CommandInputSet::make(command());
+    createCommandInputs(m_pInputSet);
+    ManipulatorCommandInputSetEvent event(this, m_pInputSet);
+    ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
+    m_pInputSet->begin();
+    disable();
+}
+
+void OneDGridManipulator::end()
+{
+    if (!m_pInputSet)
+        return;
+    // Forget first: ending the set reaches back into this handle through the inputs' events.
+    CommandInputSet* set = m_pInputSet;
+    m_pInputSet = nullptr;
+    forEachInput([this](CommandInputBase& input) { CommandInputEventSource::get().unsubscribe(this, &input); });
+    forgetInputs();
+    set->end();
+    set->destroy();
+}
+
+void OneDGridManipulator::forgetInputs()
+{
+    m_separatorInput = nullptr;
+    m_groupInput = nullptr;
+    m_distanceInput = nullptr;
+    m_countInput = nullptr;
+    m_directionTypeInput = nullptr;
+}
+
+void OneDGridManipulator::enable()
+{
+    forEachInput([](CommandInputBase& input) {
+        input.enable();
+        input.show(true);
+    });
+    const auto subscribers = m_disabledNotification;
+    subscribers->notify(false);
+}
+
+void OneDGridManipulator::disable()
+{
+    forEachInput([](CommandInputBase& input) {
+        input.disable();
+        input.hide();
+    });
+}
+
+void OneDGridManipulator::childCommandInputs(std::vector<CommandInputBase*>& inputs) const
+{
+    if (m_separatorInput)
+        inputs.push_back(m_separatorInput);
+    if (m_groupInput)
+        inputs.push_back(m_groupInput);
+    inputs.push_back(m_countInput);
+    inputs.push_back(m_distanceInput);
+    inputs.push_back(m_directionTypeInput);
+}
+
+void OneDGridManipulator::clearParameterValueExpression(std::uint64_t selector)
+{
+    if (selector == eDistanceParameter) {
+        m_gridData.accessDistanceParam().clearExpression();
+        if (m_distanceInput)
+            m_distanceInput->clearParameterValueExpression();
+    } else if (selector == eCountParameter) {
+        m_gridData.accessCountParam().clearExpression();
+        if (m_countInput)
+            m_countInput->clearParameterValueExpression();
+    }
+}
+
+void OneDGridManipulator::updateCIValue()
+{
+    if (m_distanceInput)
+        m_distanceInput->parameterValue(m_gridData.distanceParam());
+    if (m_countInput)
+        m_countInput->parameterValue(Kr::Parameters::ParameterUtil::toParameterDoubleValue(m_gridData.countParam()));
+    if (m_directionTypeInput)
+        m_directionTypeInput->value(m_gridData.symmetric() ? symmetricInfo()->key() : oneDirectionInfo()->key(), false);
+}
+
+void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
+{
+    auto& source = CommandInputEventSource::get();
+    if (m_withSeparator) {
+        m_separatorInput = SeparatorCommandInput::make(inputSet, eFrameInput, nullptr);
+        m_separatorInput->selectionDependant(false);
+    }
+    if (m_groupInfo) {
+        m_groupInput = CommandInputGroup::makeGroup(inputSet, eFrameInput, m_groupInfo, gridGroupBehaviour);
+        m_groupInput->selectionDependant(false);
+    }
+    const auto intoGroup = [this](CommandInputBase* input) {
+        if (m_groupInput)
+            m_groupInput->addGroupItem(input, false, -1);
+    };
+
+    m_distanceInput = RealValueCommandInput::make(inputSet, eDistanceInput, m_distanceInfo,
+                                                  ActiveAssetUtils::makeLengthUnit(), true, nullptr);
+    m_distanceInput->setUseManipulator(false);
+    m_distanceInput->value(m_gridData.distanceParam().value());
+    m_distanceInput->dynControlsId(gridControlsId);
+    m_distanceInput->managesHUDAndManipulator(true);
+    source.subscribe(this, m_distanceInput);
+    intoGroup(m_distanceInput);
+
+    m_countInput = RealValueCommandInput::make(inputSet, eCountInput, m_countInfo, nullptr, true, nullptr);
+    Kr::Units::UnitDisplaySettings settings = m_countInput->unitDisplaySettings();
+    settings.generalPrecision(0);
+    m_countInput->unitDisplaySettings(settings);
+    m_countInput->hasSpin(oneDGridCountSpin());
+    m_countInput->setUseManipulator(false);
+    m_countInput->minimumValue(true, 1.0, true);
+    m_countInput->value(static_cast<double>(m_gridData.countParam().value()));
+    m_countInput->postiveIntValuesOnly(true);
+    m_countInput->dynControlsId(gridControlsId);
+    m_countInput->managesHUDAndManipulator(true);
+    source.subscribe(this, m_countInput);
+    intoGroup(m_countInput);
+
+    m_directionTypeInput = DropDownValueCommandInput::make(inputSet, eDirectionTypeInput, m_directionTypeInfo);
+    m_directionTypeInput->items(std::vector<Info*>{oneDirectionInfo(), symmetricInfo()});
+    m_directionTypeInput->selectedItem(oneDirectionInfo(), true);
+    source.subscribe(this, m_directionTypeInput);
+    intoGroup(m_directionTypeInput);
+}
+
+void OneDGridManipulator::onCommandInputEvent(CommandInputEvent* event)
+{
+    const auto* change = event ? Kr::queryInterface<CommandInputValueChangeEvent>(event) : nullptr;
+    if (!change)
+        return;
+    const ValueChangeContext context = change->valueChangeContext();
+    const CommandInputBase* source = event->commandInput();
+    if (context == ValueChangeContext::Changed && source && source == m_directionTypeInput) {
+        m_gridData.setSymmetric(m_directionTypeInput->value() == symmetricInfo()->key());
+        changed(true);
+        return;
+    }
+    if (context != ValueChangeContext::Changed && context != ValueChangeContext::End)
+        return;
+    auto* input = Kr::queryInterface<RealValueCommandInput>(event->commandInput());
+    if (m_fetchingPlacementData || !input)
+        return;
+    if (input->id() == eDistanceInput) {
+        m_gridData.accessDistanceParam() = input->parameterValue();
+        distance(input->value());
+    } else if (input->id() == eCountInput) {
+        takeCount(*input);
+        changed(true);
+    }
+}
+
+void OneDGridManipulator::takeCount(RealValueCommandInput& input)
+{
+    const std::int32_t whole = saturatingInt32(std::floor(input.value()));
+    Kr::Parameters::ParameterValue<int>& count = m_gridData.accessCountParam();
+    if (whole < 1) {
+        count = Kr::Parameters::ParameterValue<int>(0, std::wstring(), count.name());
+        return;
+    }
+    const Kr::Parameters::ParameterValue<double> typed = input.parameterValue();
+    count = Kr::Parameters::ParameterValue<int>(saturatingInt32(typed.value()), typed.expression(), typed.name());
+}
+
+void OneDGridManipulator::onChanged()
+{
+    updateGridData();
+}
+
+bool OneDGridManipulator::updateGridData()
+{
+    if (m_fetchingPlacementData && !m_distanceInput)
+        return false;
+    const double dragged = m_fetchingPlacementData ? m_distanceInput->parameterValue().value() : distance();
+    if (Kr::Utility::essentiallyEqual(dragged, m_gridData.distanceParam().value()))
+        return false;
+    m_gridData.accessDistanceParam().setValue(dragged);
+    m_gridData.setDirection(m_direction);
+    return true;
+}
+
+void OneDGridManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
+{
+    if (const auto* own = record ? record->query<OneDGridManipulatorPlacementData>() : nullptr) {
+        const RaisedFlag guard(m_fetchingPlacementData);
+        if (own->isPlacementDataFetched) {
+            m_gridData = own->gridData();
+            placeHandleAtGridDistance();
+        }
+        followInput(own->commandInput);
+        updateCIValue();
+        DistanceManipulator::onFetchedPlacementData(record);
+    }
+}
+
+void OneDGridManipulator::placeHandleAtGridDistance()
+{
+    // The record places the grid, not the handle: left where it was, the handle's distance would
+    // replace the record's at the change that reports the placement.
+    const bool wasChanging = changing();
+    changing(true);
+    distance(m_gridData.distanceParam().value());
+    changing(wasChanging);
+}
+
+void OneDGridManipulator::requeryPlacementData()
+{
+    if (requery<OneDGridManipulatorPlacementData>(PlacementQueryRoute::EventSourceOnly))
+        changed(true);
+}
+
+void OneDGridManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
+{
+    // The command may destroy the set's inputs under the handle; never reach one again.
+    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr) {
+        if (dying == m_separatorInput)
+            m_separatorInput = nullptr;
+        if (dying == m_groupInput)
+            m_groupInput = nullptr;
+        if (dying == m_distanceInput)
+            m_distanceInput = nullptr;
+        if (dying == m_countInput)
+            m_countInput = nullptr;
+        if (dying == m_directionTypeInput)
+            m_directionTypeInput = nullptr;
+    }
+    DistanceManipulator::onPreDeleteCommandInput(event);
+}
+
+} // namespace Kv

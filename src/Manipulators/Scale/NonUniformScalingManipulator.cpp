@@ -1,0 +1,177 @@
+#include "Manipulators/Scale/NonUniformScalingManipulator.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Info/Info.h"
+#include "Common/LocalizedString.h"
+#include "Foundation/Data/JSON.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/Values/ScaleLinearValueCommandInput.h"
+#include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/PlacementRecordFields.h"
+#include "Manipulators/RaisedFlag.h"
+
+#include <array>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::NonUniformScalingManipulator);
+
+namespace Kv {
+
+namespace {
+
+enum AxisInputId : std::uint8_t { eAxisXInput = 1, eAxisYInput = 2, eAxisZInput = 3 };
+
+/// A scale must stay above 0; 0 itself is invalid.
+constexpr double smallestScale = 0.0;
+
+const PlacementFields::Field<NonUniformScalingManipulatorPlacementData> nonUniformScalingFields[] = {
+    {"initialTransform", &NonUniformScalingManipulatorPlacementData::initialTransform},
+    {"currentTransform", &NonUniformScalingManipulatorPlacementData::currentTransform},
+};
+
+} // namespace
+
+NonUniformScalingManipulatorPlacementData::~NonUniformScalingManipulatorPlacementData() = default;
+
+void NonUniformScalingManipulatorPlacementData::onToJSON(Kr::JSONNode& out) const
+{
+    PlacementFields::writeAll(out, *this, nonUniformScalingFields);
+}
+
+bool NonUniformScalingManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
+{
+    PlacementFields::readAll(in, *this, nonUniformScalingFields);
+    return true;
+}
+
+NonUniformScalingManipulator::NonUniformScalingManipulator(InteractiveCommandBase* command,
+                                                           const std::wstring& inputsControlId)
+    : MultiInputManipulator(command)
+    , m_inputsControlId(inputsControlId)
+{
+    queueCompanionCreation<NonUniformScalingManipulator>();
+}
+
+NonUniformScalingManipulator::~NonUniformScalingManipulator()
+{
+    notifyDestruction();
+}
+
+NonUniformScalingManipulator* NonUniformScalingManipulator::make(InteractiveCommandBase* command,
+                                                                 const std::wstring& inputsControlId)
+{
+    auto* manipulator = new NonUniformScalingManipulator(command, inputsControlId);
+    manipulator->postCreation();
+    return manipulator;
+}
+
+Info* NonUniformScalingManipulator::getInfoAxisX()
+{
+    static Info info(L"AxisX", localizedString("AxisXDistanceInput", "X Scale"),
+                     static_cast<Kr::ImageSetResource*>(nullptr));
+    return &info;
+}
+
+Info* NonUniformScalingManipulator::getInfoAxisY()
+{
+    static Info info(L"AxisY", localizedString("AxisYDistanceInput", "Y Scale"),
+                     static_cast<Kr::ImageSetResource*>(nullptr));
+    return &info;
+}
+
+Info* NonUniformScalingManipulator::getInfoAxisZ()
+{
+    static Info info(L"AxisZ", localizedString("AxisZDistanceInput", "Z Scale"),
+                     static_cast<Kr::ImageSetResource*>(nullptr));
+    return &info;
+}
+
+void NonUniformScalingManipulator::updateMRUPreCommandEnd(bool committed)
+{
+    if (!m_xScaleInput || !m_yScaleInput || !m_zScaleInput)
+        return;
+    m_xScaleInput->preCommandEndNotification(committed);
+    m_yScaleInput->preCommandEndNotification(committed);
+    m_zScaleInput->preCommandEndNotification(committed);
+}
+
+ScaleLinearValueCommandInput* NonUniformScalingManipulator::makeAxisInput(CommandInputSet* inputSet, std::uint8_t id,
+                                                                          Info* info) const
+{
+    auto* input = ScaleLinearValueCommandInput::make(inputSet, id, info);
+    input->dynControlsId(m_inputsControlId);
+    input->managesHUDAndManipulator(true);
+    input->minimumValue(true, smallestScale, false);
+    return input;
+}
+
+void NonUniformScalingManipulator::createCommandInputs(CommandInputSet* inputSet)
+{
+    m_xScaleInput = makeAxisInput(inputSet, eAxisXInput, getInfoAxisX());
+    m_yScaleInput = makeAxisInput(inputSet, eAxisYInput, getInfoAxisY());
+    m_zScaleInput = makeAxisInput(inputSet, eAxisZInput, getInfoAxisZ());
+}
+
+void NonUniformScalingManipulator::onEnd()
+{
+    m_xScaleInput = m_yScaleInput = m_zScaleInput = nullptr;
+}
+
+void NonUniformScalingManipulator::forgetInput(const CommandInputBase* input)
+{
+    for (ScaleLinearValueCommandInput** slot : {&m_xScaleInput, &m_yScaleInput, &m_zScaleInput})
+        if (*slot && static_cast<const CommandInputBase*>(*slot) == input)
+            *slot = nullptr;
+}
+
+void NonUniformScalingManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
+{
+    if (event)
+        forgetInput(event->commandInput());
+    MultiInputManipulator::onPreDeleteCommandInput(event);
+}
+
+void NonUniformScalingManipulator::onCommandInputEvent(CommandInputEvent* event)
+{
+    if (changing())
+        return;
+    notifyCommandInputEvent(event);
+    if (m_updatingTransform || !isValueChange(event, ValueChangeContext::Changed))
+        return;
+    const auto* input = Kr::queryInterface<RealValueCommandInput>(event->commandInput());
+    if (!input)
+        return;
+    const RaisedFlag guard(m_updatingTransform);
+    // Validity is not asked: a value below the minimum still reaches the matrix.
+    const std::wstring& axis = input->key();
+    if (axis == getInfoAxisX()->key())
+        m_transform[0][0] = input->value();
+    else if (axis == getInfoAxisY()->key())
+        m_transform[1][1] = input->value();
+    else if (axis == getInfoAxisZ()->key())
+        m_transform[2][2] = input->value();
+    changed(true);
+}
+
+void NonUniformScalingManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
+{
+    {
+        const RaisedFlag guard(m_updatingTransform);
+        if (const auto* own = record ? record->query<NonUniformScalingManipulatorPlacementData>() : nullptr) {
+            if (own->isPlacementDataFetched)
+                m_transform = own->currentTransform;
+            followInput(own->commandInput);
+        }
+        MultiInputManipulator::onFetchedPlacementData(record);
+    }
+    // The command places the three arrows only now that it knows the transform.
+    for (ScaleLinearValueCommandInput* input : {m_xScaleInput, m_yScaleInput, m_zScaleInput})
+        if (input)
+            input->requeryManipulatorPlacementData();
+}
+
+void NonUniformScalingManipulator::requeryPlacementData()
+{
+    requery<NonUniformScalingManipulatorPlacementData>(PlacementQueryRoute::EventSourceOnly);
+}
+
+} // namespace Kv

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Geometry/OvGeMatrix3d.h"
+#include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/MultiInputManipulator.h"
+
+#include <string>
+
+namespace Kv {
+
+class Info;
+class NonUniformScalingManipulator;
+class ScaleLinearValueCommandInput;
+
+using CompanionClassFactoryForNonUniformScalingManipulator = CompanionClassFactoryFor<NonUniformScalingManipulator>;
+
+/// The record of a non-uniform scaling handle: the base keys, then "initialTransform" and
+/// "currentTransform". The handle takes the current transform; the initial one is the graphics
+/// companion's.
+class KV_API NonUniformScalingManipulatorPlacementData : public ManipulatorPlacementData {
+    KR_INTERFACE(Kv::NonUniformScalingManipulatorPlacementData, ManipulatorPlacementData)
+
+public:
+    NonUniformScalingManipulatorPlacementData() = default;
+    NonUniformScalingManipulatorPlacementData(const NonUniformScalingManipulatorPlacementData&) = default;
+    NonUniformScalingManipulatorPlacementData& operator=(const NonUniformScalingManipulatorPlacementData&) = default;
+    ~NonUniformScalingManipulatorPlacementData() override;
+
+    OvGeMatrix3d initialTransform = OvGeMatrix3d::kIdentity;
+    OvGeMatrix3d currentTransform = OvGeMatrix3d::kIdentity;
+
+protected:
+    void onToJSON(Kr::JSONNode& out) const override;
+    /// Always true.
+    bool onFromJSON(const Kr::JSONNode& in) override;
+};
+
+/// Scales independently along X, Y and Z through three scale-linear inputs of its own ("X Scale",
+/// "Y Scale", "Z Scale"), each with its own arrow. The diagonal of `transform` follows the three
+/// inputs; a fetched record replaces the whole matrix. Made and driven by commands of other
+/// libraries: `begin`, `enable`, `disable`, `end`.
+class KV_API NonUniformScalingManipulator : public MultiInputManipulator {
+    KR_INTERFACE(Kv::NonUniformScalingManipulator, MultiInputManipulator)
+
+public:
+    /// The three inputs take `inputsControlId` as their dynamic-controls id.
+    static NonUniformScalingManipulator* make(InteractiveCommandBase* command, const std::wstring& inputsControlId);
+
+    /// The library-wide descriptions of the three inputs, keys "AxisX", "AxisY" and "AxisZ".
+    static Info* getInfoAxisX();
+    static Info* getInfoAxisY();
+    static Info* getInfoAxisZ();
+
+    /// Null before `begin` and again after `end`.
+    ScaleLinearValueCommandInput* getInputX() const { return m_xScaleInput; }
+    ScaleLinearValueCommandInput* getInputY() const { return m_yScaleInput; }
+    ScaleLinearValueCommandInput* getInputZ() const { return m_zScaleInput; }
+
+    OvGeMatrix3d transform() const { return m_transform; }
+    /// Stores only.
+    void transform(OvGeMatrix3d transform) { m_transform = transform; }
+
+    /// Lets the three inputs remember their values; nothing unless all three exist.
+    void updateMRUPreCommandEnd(bool committed);
+
+    /// Fires the query straight through the event source, never to the query subscribers.
+    void requeryPlacementData() override;
+
+protected:
+    NonUniformScalingManipulator(InteractiveCommandBase* command, const std::wstring& inputsControlId);
+    ~NonUniformScalingManipulator() override;
+
+    void createCommandInputs(CommandInputSet* inputSet) override;
+    /// Forgets the inputs the ended set took with it.
+    void onEnd() override;
+    /// Takes a marked record's current transform, hears a named input, then has the three inputs
+    /// place their arrows again.
+    void onFetchedPlacementData(ManipulatorPlacementData* record) override;
+    /// Relays the event, then writes a changed axis value into the diagonal and reports it.
+    void onCommandInputEvent(CommandInputEvent* event) override;
+    void onPreDeleteCommandInput(CommandInputEvent* event) override;
+
+private:
+    ScaleLinearValueCommandInput* makeAxisInput(CommandInputSet* inputSet, std::uint8_t id, Info* info) const;
+    void forgetInput(const CommandInputBase* input);
+
+    OvGeMatrix3d m_transform = OvGeMatrix3d::kIdentity;
+    ScaleLinearValueCommandInput* m_xScaleInput = nullptr;
+    ScaleLinearValueCommandInput* m_yScaleInput = nullptr;
+    ScaleLinearValueCommandInput* m_zScaleInput = nullptr;
+    bool m_updatingTransform = false;
+    std::wstring m_inputsControlId;
+};
+
+} // namespace Kv

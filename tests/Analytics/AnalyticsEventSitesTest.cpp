@@ -1,0 +1,206 @@
+#include "Analytics/AnalyticsEventSites.h"
+#include "Analytics/AnalyticsMgr.h"
+#include "Analytics/WorkflowTrackManager.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/Options/Option.h"
+#include "Foundation/Options/StandardOptionGroups.h"
+#include "Model/Documents/Document.h"
+#include "Services/Analytics.h"
+#include "Services/CloudBrowser.h"
+#include "Services/CloudFileStore.h"
+#include "Services/DovraEvents.h"
+#include "Services/Workflow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Kr::Analytics::WorkflowType;
+
+namespace {
+
+class AnalyticsEventSitesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Kv::AnalyticsMgr::get().initialize();
+        Kv::AnalyticsMgr::get().startTracking();
+        Kr::Analytics::clearTrackedEvents();
+    }
+
+    static std::vector<Kr::Analytics::Report> sent()
+    {
+        std::vector<Kr::Analytics::Report> reports;
+        for (const auto& event : Kr::Analytics::trackedEvents())
+            reports.push_back(event.report);
+        return reports;
+    }
+
+    static std::vector<std::wstring> sentNames()
+    {
+        std::vector<std::wstring> names;
+        for (const auto& report : sent())
+            names.push_back(report.commandName);
+        return names;
+    }
+
+    static Kr::JSONNode uploadData(const std::wstring& file, WorkflowType type)
+    {
+        return Kr::JSONNode(Kv::Analytics::WorkflowTrackManager::get().getWorkflow(file, type)->data);
+    }
+};
+
+TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
+{
+    Kr::LoggedInEvent signedOut(false);
+    Kr::DovraEventSource::get().fireLoggedIn(&signedOut);
+    ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"DovraLogOut"});
+    EXPECT_FALSE(sent()[0].loggedIn);
+    EXPECT_EQ(sent()[0].accessPoint, L"Spawned");
+
+    Kr::Analytics::clearTrackedEvents();
+    Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
+    Kr::LoggedInEvent signedIn(true);
+    Kr::DovraEventSource::get().fireLoggedIn(&signedIn);
+    ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"DovraLogIn", L"Language"}));
+    EXPECT_TRUE(sent()[0].loggedIn);
+    EXPECT_EQ(sent()[1].environment, L"Preference");
+    EXPECT_EQ(sent()[1].type, L"de-DE");
+}
+
+TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
+{
+    Kr::Option<std::wstring> other("someOtherOption", L"", L"", L"a", nullptr);
+    other.value(L"b");
+    EXPECT_TRUE(sent().empty());
+
+    Kr::BootstrapOptionGroup::get()->userLanguage(L"en-US");
+    Kr::Analytics::clearTrackedEvents();
+    Kr::Option<std::wstring> language("userLanguageOptionId", L"", L"", L"en-US", nullptr);
+    language.value(L"fr-FR");
+    ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"SwitchLang"});
+    EXPECT_EQ(sent()[0].type, L"en-US~fr-FR");
+    EXPECT_EQ(sent()[0].environment, L"Preference");
+}
+
+TEST_F(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)
+{
+    auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
+    struct Case {
+        const wchar_t* extension;
+        const char* assetType;
+        const wchar_t* recorded;
+        const char* fileType;
+    };
+    const Case cases[] = {
+        {L"abc.zip", "TalvexAssetType", L"abc", "CAD"},
+        {L".zip", "ImageAssetType", L"", "NonCAD"},
+        {L"abc.ZIP", "TalvexAssetType", L"abc.ZIP", "CAD"},
+        {L"zip", "TalvexAssetType", L"zip", "CAD"},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        const std::wstring original = L"/designs/part" + std::to_wstring(index);
+        const std::wstring upload = L"/queue/part" + std::to_wstring(index++);
+        for (const WorkflowType type : {WorkflowType::FileUpload, WorkflowType::QueuedUpload})
+            workflows.startWorkflow(original, L"upload", type);
+
+        Kr::CloudFileStorePreFileQueuedForUploadEvent before(original, upload, 3);
+        Kr::CloudFileStoreEventSource::get().firePreFileQueuedForUpload(&before);
+        Kr::CloudFileStorePostFileQueuedForUploadEvent after(upload, test.extension, test.assetType);
+        Kr::CloudFileStoreEventSource::get().firePostFileQueuedForUpload(&after);
+
+        for (const WorkflowType type : {WorkflowType::FileUpload, WorkflowType::QueuedUpload}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " " << test.assetType);
+            const Kr::JSONNode data = uploadData(upload, type);
+            EXPECT_EQ(data["fileRefs"].asInt(), 3);
+            EXPECT_TRUE(data["inQueue"].asBool());
+            EXPECT_EQ(data["fileExt"].asIString(), test.recorded);
+            EXPECT_EQ(data["fileType"].asHString(), test.fileType);
+        }
+    }
+}
+
+TEST_F(AnalyticsEventSitesTest, TheEndOfAnUploadForgetsItsItemCounts)
+{
+    const std::wstring queued = Kr::uploadQueueDirectory() + L"/job7/bracket.tvd";
+    auto* tracker = Kr::Analytics::getAnalyticsMgrTracker();
+    ASSERT_NE(tracker, nullptr);
+    tracker->increase(L"job7/bracket.tvd", L"Extrude");
+    tracker->increase(L"job8/plate.tvd", L"Extrude");
+
+    Kr::CloudFileStoreEvent uploaded(queued, L"bracket", L"");
+    Kr::CloudFileStoreEventSource::get().fireFileUploaded(&uploaded);
+    Kr::CloudFileStoreEvent cancelled(Kr::uploadQueueDirectory() + L"/job9/absent.tvd", L"", L"");
+    Kr::CloudFileStoreEventSource::get().fireUploadCanceled(&cancelled);
+
+    EXPECT_EQ(tracker->getItem(L"job7/bracket.tvd"), nullptr);
+    EXPECT_NE(tracker->getItem(L"job8/plate.tvd"), nullptr);
+}
+
+TEST_F(AnalyticsEventSitesTest, DocumentEventsReachTheServiceWithTheTypesExtension)
+{
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Bracket");
+    document->documentType("TalvexDesignDocType", L".tvd");
+    document->filePath(L"/designs/Bracket.tvd");
+    Kr::DocumentEvent saved(document);
+    Kr::DocumentEventSource::get().fireDocumentSaved(&saved);
+    Kr::DocumentEvent orphan(std::wstring(L"/designs/gone.tvd"), Kr::Event::Default);
+    Kr::DocumentEventSource::get().fireDocumentFullyOpened(&orphan);
+
+    const auto notices = Kr::UlvarWrapper::get()->documentNotices();
+    ASSERT_GE(notices.size(), 2u);
+    const auto& savedNotice = notices[notices.size() - 2];
+    EXPECT_EQ(savedNotice.kind, Kr::UlvarWrapper::DocumentNotice::Saved);
+    EXPECT_EQ(savedNotice.path, L"/designs/Bracket.tvd");
+    EXPECT_EQ(savedNotice.extension, L".tvd");
+    EXPECT_EQ(notices.back().kind, Kr::UlvarWrapper::DocumentNotice::Opened);
+    EXPECT_EQ(notices.back().extension, L"");
+    Kr::DocumentMgr::get().closeDocument(document);
+}
+
+TEST_F(AnalyticsEventSitesTest, ASecondInitializeLogsFiveStagesAndLeavesTheSitesUnsubscribed)
+{
+    auto& manager = Kv::AnalyticsMgr::get();
+    const auto stagesBefore = Kr::AppLogMgr::get().perfLines().size();
+    manager.initialize();
+    EXPECT_EQ(Kr::AppLogMgr::get().perfLines().size(), stagesBefore);
+
+    manager.terminate();
+    manager.initialize();
+    EXPECT_EQ(Kr::AppLogMgr::get().perfLines().size(), stagesBefore + 5);
+    EXPECT_TRUE(Kv::Analytics::WorkflowTrackManager::get().initialized());
+
+    Kr::Analytics::clearTrackedEvents();
+    Kr::LoggedInEvent signedOut(false);
+    Kr::DovraEventSource::get().fireLoggedIn(&signedOut);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(AnalyticsEventSitesTest, SentReportsCarryTheCurrentHub)
+{
+    auto hub = std::make_shared<Kr::CloudBrowser::Hub>("hub-1", 1, "emea", "cw-9", L"Team");
+    Kr::CloudBrowser::Browser::get().currentHub(hub);
+    Kr::Zimo::ZimoMgr::get().spaceCollectionId("space-4");
+
+    Kr::Analytics::Report report;
+    report.commandName = L"Extrude";
+    report.hubId = L"Own";
+    Kv::AnalyticsMgr::get().track(report);
+    Kr::Analytics::ReportV2 later(L"Fillet");
+    Kv::AnalyticsMgr::get().track(later);
+
+    EXPECT_EQ(report.hubId, L"Own");
+    EXPECT_EQ(report.spaceCollectionId, L"space-4");
+    EXPECT_EQ(report.hubEdition, L"Team");
+    EXPECT_EQ(report.region, L"EMEA");
+    EXPECT_TRUE(report.MEEnabled);
+    EXPECT_EQ(later.hubId(), std::optional<std::wstring>(L"hub-1"));
+    EXPECT_EQ(later.cwHubID(), std::optional<std::wstring>(L"cw-9"));
+    EXPECT_EQ(later.MEEnabled(), std::optional<bool>(true));
+    Kr::CloudBrowser::Browser::get().clear();
+}
+
+} // namespace

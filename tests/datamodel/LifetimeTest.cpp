@@ -1,0 +1,69 @@
+#include "DataModelFixture.h"
+
+#include "datamodel/BodySketchDMs.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+
+using namespace DataModelTest;
+
+namespace {
+
+class LifetimeTest : public Fixture {};
+
+enum class Death { Entity, Wrapper, Catalog, Manager };
+
+TEST_F(LifetimeTest, WrapperManagerCatalogAndEntityMayDieInAnyOrder)
+{
+    std::array<Death, 4> order{Death::Entity, Death::Wrapper, Death::Catalog, Death::Manager};
+    int round = 0;
+    do {
+        Kr::Document* document = host().openDocument(L"Round " + std::to_wstring(++round));
+        ASSERT_TRUE(host().setCurrent(document));
+        Kr::Asset* asset = document->assets().front().get();
+        auto owned = std::make_unique<Pw::DataCatalog>();
+        Kr::PassiveRef<Kr::Entity> body(Kr::Design::createEntity<Kr::BREP::Body>(asset).get());
+        QPointer<Kv::EntityDM> wrapper(Kv::EntityManager::createDataModel(body, owned.get()));
+        ASSERT_FALSE(wrapper.isNull());
+        Kv::EntityManager* manager = host().activeSession()->entityManager();
+
+        for (Death death : order) {
+            switch (death) {
+            case Death::Entity:
+                if (auto* target = body.getTarget(); target && target->isAlive())
+                    asset->deleteEntity(target);
+                break;
+            case Death::Wrapper: delete wrapper.data(); break;
+            case Death::Catalog: owned.reset(); break;
+            case Death::Manager:
+                host().closeDocument(document);
+                document = nullptr;
+                manager = nullptr;
+                break;
+            }
+            // Whatever is left goes on working: the flush, lookups, and changes of the entity.
+            if (manager && body.getTarget() && body.getTarget()->isAlive()) {
+                static_cast<Kr::BREP::Body*>(body.getTarget())->rename(L"Renamed");
+                EXPECT_EQ(manager->dataModel(body), wrapper.data());
+            }
+            Kv::EntityManager::notifyAllDirtyEntities();
+            deleteLaterNow();
+        }
+        EXPECT_TRUE(wrapper.isNull());
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(LifetimeTest, RevokingAWrapperOtherThanTheEntrysLeavesTheEntry)
+{
+    auto body = make<Kr::BREP::Body>();
+    auto* wrapper = wrap(body.get());
+    Kv::BodyDM stranger(Kr::PassiveRef<Kr::Entity>(body.get()), manager(), nullptr);
+    manager()->revoke(&stranger);
+    manager()->revoke(nullptr);
+    EXPECT_EQ(manager()->dataModel(body.get()), wrapper);
+    EXPECT_EQ(Kv::EntityManager::createDataModel(body.get(), catalog.get()), wrapper) << "one wrapper per entity";
+}
+
+} // namespace
