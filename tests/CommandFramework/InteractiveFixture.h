@@ -12,6 +12,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,12 @@ private:
 /// Previews and commits one sketch per request; writes down what the framework asked of it.
 class Extrude : public Kv::InteractiveCommand, public Kv::ICreatesCommandPreviewGraphics {
 public:
-    Extrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+    /// Adds further inputs to the set the command makes, after the distance.
+    using MoreInputs = std::function<void(Kv::CommandInputSet*)>;
+
+    Extrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context, MoreInputs moreInputs = {})
         : Kv::InteractiveCommand(definition, context)
+        , m_moreInputs(std::move(moreInputs))
     {
         createCommandInputs();
     }
@@ -84,6 +89,8 @@ protected:
     {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
         distance = Distance::make(set);
+        if (m_moreInputs)
+            m_moreInputs(set);
         return set;
     }
     void onCommandInputEventSink(Kv::CommandInputEvent*) override { ++sinks; }
@@ -112,6 +119,9 @@ protected:
     }
     void onAutoPreviewSkipped() override { ++skippedAutoPreviews; }
     void onPostPreview(bool, PreviewStatus status) override { statuses.push_back(status); }
+
+private:
+    MoreInputs m_moreInputs;
 };
 
 /// A command fixture that defines interactive commands and counts the design's entities.

@@ -12,6 +12,7 @@
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/CheckOptionMessage.h"
 
@@ -51,6 +52,7 @@ TEST(JSONToInputFactoryTest, EveryKnownTypeMakesItsInput)
         {R"({"type": "integer"})", Kv::RealValueCommandInput::interfaceId()},
         {R"({"type": "length"})", Kv::RealValueCommandInput::interfaceId()},
         {R"({"type": "select"})", Kv::SelectionCommandInput::interfaceId()},
+        {R"({"type": "textArea", "value": "notes"})", Kv::TextAreaCommandInput::interfaceId()},
     };
     for (const auto& [text, kind] : cases) {
         Kv::CommandInputBase* input = fromJSON(holder.set, text);
@@ -142,6 +144,26 @@ TEST(ButtonCommandInputTest, EachPressFlipsTheStateAndHoveringOnlyFiresEvents)
     button->updateLastSetting();
     EXPECT_TRUE(option->defaultValue());
     EXPECT_FALSE(option->value());
+}
+
+TEST(BoolValueSelectionTest, ItAnswersOnlyItsOwnIdListsNothingAndAlwaysNotifies)
+{
+    Info info(L"Mirror", L"Mirror", static_cast<Kr::ImageSetResource*>(nullptr));
+    std::unique_ptr<Kv::BoolValueSelection> selection(Kv::BoolValueSelection::make(3, &info));
+    Kr::InterfaceList listed;
+    selection->getInterfaces(listed);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(selection->queryInterface(Kv::BoolValueSelection::interfaceId()), selection.get());
+    EXPECT_TRUE(selection->isSameOrDerivedFrom(Kv::BoolValueSelection::interfaceId()));
+    EXPECT_EQ(selection->queryInterface(Kv::CommandInputBase::interfaceId()), nullptr);
+
+    std::vector<bool> heard;
+    selection->valueNotification->subscribe(this, [&](bool value) { heard.push_back(value); });
+    selection->value(false);
+    selection->value(true);
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(selection->id(), 3);
+    EXPECT_EQ(selection->info(), &info);
 }
 
 // --- Drop-down -------------------------------------------------------------------------------
@@ -312,6 +334,27 @@ TEST(MultiSelectCommandInputTest, RememberedEntriesComeBackByTheirWholeKey)
     });
     EXPECT_TRUE(input->restoreLastSetting());
     EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"x-y", true}, {L"x", false}}));
+}
+
+TEST(MultiSelectCommandInputTest, AnOwnedEntryListedTwiceIsDeletedOnce)
+{
+    struct CountedItem : Kv::MenuItem {
+        CountedItem(const Info& info, int& deletions)
+            : Kv::MenuItem(info, true)
+            , deletions(deletions)
+        {
+        }
+        ~CountedItem() override { ++deletions; }
+        int& deletions;
+    };
+    int deletions = 0;
+    const Info info(L"loop", L"loop", static_cast<Kr::ImageSetResource*>(nullptr));
+    SetHolder holder;
+    auto* input = Kv::MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Loops"));
+    auto* twice = new CountedItem(info, deletions);
+    input->items({twice, twice});
+    input->destroy();
+    EXPECT_EQ(deletions, 1);
 }
 
 TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)

@@ -105,6 +105,30 @@ TEST(RangeCommandInputTest, RememberedValuesComeBackWheneverTheyAreValidTogether
     }
 }
 
+TEST(RangeCommandInputTest, AListenerThatDestroysTheInputEndsTheRestore)
+{
+    // Together valid, restored high end first; and not valid together, restored one by one.
+    for (const std::wstring remembered : {L"8 9", L"3 2"}) {
+        SetHolder holder;
+        const std::wstring key = L"Doomed " + remembered;
+        auto* range = RangeCommandIntInput::make(holder.set, 0, makeInfo(key), 0, 10, 1, 5, nullptr);
+        holder.set->begin();
+        remember(Kr::toUtf8(key), remembered);
+        int changes = 0;
+        EventLog events(range);
+        events.onEvent = [&](Kv::CommandInputEvent* event) {
+            if (Kv::isValueChange(event, Kv::ValueChangeContext::Changed)) {
+                ++changes;
+                event->markCommandInputDestroyed();
+                range->destroy();
+            }
+        };
+        EXPECT_TRUE(range->restoreLastSetting());
+        EXPECT_EQ(changes, 1) << Kr::toUtf8(remembered);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
 TEST(RangeCommandInputTest, AFloatIsRememberedToTheSameFloat)
 {
     SetHolder holder;

@@ -119,6 +119,16 @@ void BoolValueCommandInput::onStoreValue(Kr::JSONNode& node) const
     node[Kr::ToHString(key())] = value();
 }
 
+void* BoolValueSelection::queryInterface(const Kr::UniqueString* id) const
+{
+    return id && id == interfaceId() ? const_cast<BoolValueSelection*>(this) : nullptr;
+}
+
+bool BoolValueSelection::isSameOrDerivedFrom(const Kr::UniqueString* id) const
+{
+    return id && id == interfaceId();
+}
+
 BoolValueSelection* BoolValueSelection::make(std::uint8_t id, Info* info)
 {
     auto* selection = new BoolValueSelection(id, info);

@@ -75,9 +75,16 @@ private:
 /// One bool choice with an id and a description that the dialog shows like an input, outside any
 /// input set. Owned by its maker.
 class KV_API BoolValueSelection : public ScNotifier {
-    KR_INTERFACE_ROOT(Kv::BoolValueSelection)
+    KR_DETAIL_INTERFACE_STATICS("Kv::BoolValueSelection", ::Kr::InterfaceList{classType()})
 
 public:
+    virtual Kr::UniqueString* getInterfaceId() const { return interfaceId(); }
+    /// Answers its own id alone.
+    virtual void* queryInterface(const Kr::UniqueString* id) const;
+    virtual bool isSameOrDerivedFrom(const Kr::UniqueString* id) const;
+    /// Lists nothing: the selection is no input and offers no interface to enumerate.
+    virtual void getInterfaces(Kr::InterfaceList& /*out*/) const {}
+
     static BoolValueSelection* make(std::uint8_t id, Info* info);
     ~BoolValueSelection() override;
 

@@ -144,10 +144,11 @@ void DropDownValueCommandInput::resetItems()
 
 void DropDownValueCommandInput::deleteOldItems(const std::vector<Info*>& old)
 {
+    const std::unordered_set<Info*> kept(m_items.begin(), m_items.end());
     std::vector<Info*> doomed;
     std::unordered_set<Info*> seen;
     for (Info* item : old)
-        if (item && item->needsDeletion() && !holds(m_items, item) && seen.insert(item).second)
+        if (item && item->needsDeletion() && !kept.count(item) && seen.insert(item).second)
             doomed.push_back(item);
     if (doomed.empty())
         return;

@@ -6,6 +6,7 @@
 #include "Inputs/Choices/StoredInputValues.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MultiSelectCommandInput);
 
@@ -44,8 +45,11 @@ MultiSelectCommandInput::MultiSelectCommandInput(CommandInputSet* set, std::uint
 
 MultiSelectCommandInput::~MultiSelectCommandInput()
 {
+    // An entry listed more than once is still deleted once.
+    std::unordered_set<MenuItem*> seen;
     for (MenuItem* item : std::exchange(m_items, {}))
-        item->deleteIfNecessary();
+        if (seen.insert(item).second)
+            item->deleteIfNecessary();
 }
 
 void MultiSelectCommandInput::items(const std::vector<MenuItem*>& items)

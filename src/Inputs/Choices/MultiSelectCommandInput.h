@@ -21,8 +21,9 @@ using CompanionClassFactoryForMultiSelectCommandInput = CompanionClassFactoryFor
 /// bool value only marks changes: every selection the user makes flips it, so the command
 /// previews and the change is recorded as "Commands.ChildItemSelect".
 ///
-/// Entries are compared by key and never null. At its end the input deletes the entries of its
-/// current list that are marked as needing deletion; entries dropped earlier stay their maker's.
+/// Entries are compared by key and never null. At its end the input deletes, once each, the entries
+/// of its current list that are marked as needing deletion; entries dropped earlier stay their
+/// maker's.
 class KV_API MultiSelectCommandInput : public CommandInput<bool> {
     KR_INTERFACE(Kv::MultiSelectCommandInput, CommandInputBase)
 

@@ -104,24 +104,32 @@ int CommandInputEx<T>::addValue(const T& v)
 template <class T>
 void CommandInputEx<T>::value(int index, const T& v)
 {
-    if (!isIndexValid(index) || v == value(index) || !isValueValid(index, v))
-        return;
-    store(index, v);
+    assign(index, v);
 }
 
 template <class T>
-void CommandInputEx<T>::store(int index, const T& v)
+bool CommandInputEx<T>::assign(int index, const T& v)
+{
+    if (!isIndexValid(index) || v == value(index) || !isValueValid(index, v))
+        return true;
+    return store(index, v);
+}
+
+template <class T>
+bool CommandInputEx<T>::store(int index, const T& v)
 {
     m_indexOfChangingValue = index;
     if (!beginChange())
-        return;
+        return false;
     m_values[static_cast<std::size_t>(index)] = v;
-    if (changed() && endChange())
-        m_indexOfChangingValue = -1;
+    if (!changed() || !endChange())
+        return false;
+    m_indexOfChangingValue = -1;
+    return true;
 }
 
 template <class T>
-void CommandInputEx<T>::applyValues(const std::vector<T>& given)
+bool CommandInputEx<T>::applyValues(const std::vector<T>& given)
 {
     const int count = std::min(numberOfValues(), static_cast<int>(given.size()));
     std::vector<T> wanted = m_values;
@@ -132,8 +140,9 @@ void CommandInputEx<T>::applyValues(const std::vector<T>& given)
 
     if (!together) {
         for (int i = 0; i < count; ++i)
-            value(i, given[static_cast<std::size_t>(i)]);
-        return;
+            if (!assign(i, given[static_cast<std::size_t>(i)]))
+                return false;
+        return true;
     }
     // Each pass lets through the values whose neighbours already make room for them; a list that is
     // valid as a whole needs at most one pass per value.
@@ -142,13 +151,15 @@ void CommandInputEx<T>::applyValues(const std::vector<T>& given)
         for (int i = 0; i < count; ++i) {
             const T& v = given[static_cast<std::size_t>(i)];
             if (v != value(i) && isValueValid(i, v)) {
-                store(i, v);
+                if (!store(i, v))
+                    return false;
                 progress = true;
             }
         }
         if (!progress)
             break;
     }
+    return true;
 }
 
 template <class T>

@@ -45,10 +45,14 @@ protected:
     /// Sets the leading values to those given, as far as the input has values. When the given values
     /// are valid together they all go through, in whatever order lets each pass its neighbours;
     /// otherwise each is tried once, first to last, against its neighbours as they then stand.
-    void applyValues(const std::vector<T>& given);
+    /// False when a listener destroyed the input on the way: the caller must then leave it alone.
+    bool applyValues(const std::vector<T>& given);
 
 private:
-    void store(int index, const T& v);
+    /// `value` that answers false when a listener destroyed the input.
+    bool assign(int index, const T& v);
+    /// The change bracket of one value; false when a listener destroyed the input.
+    bool store(int index, const T& v);
 
     std::vector<T> m_values;
     int m_indexOfChangingValue = -1;
