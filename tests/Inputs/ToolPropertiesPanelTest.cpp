@@ -88,16 +88,19 @@ TEST_F(ToolPropertiesPanelTest, ChangesTravelBothWays)
 
 TEST_F(ToolPropertiesPanelTest, AContentChangeReplacesOnlyTheContextInputs)
 {
-    Kv::CommandInputSet* before = panel->contextCommandInputSet();
+    ASSERT_NE(panel->contextCommandInputSet(), nullptr);
     auto* mainInput = panel->getPanelInput(L"Snap");
     std::vector<Kv::CommandInputSet*> seen;
     panel->contextInputSetNotification->subscribe(this, [&seen](Kv::CommandInputSet* set) { seen.push_back(set); });
 
     properties.setContextRows({{local}});
 
+    // The old set goes first; the new one may be made at its address, so it is told by the
+    // announcement, not by its address.
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen.front(), nullptr);
-    EXPECT_NE(panel->contextCommandInputSet(), before);
+    EXPECT_NE(seen.back(), nullptr);
+    EXPECT_EQ(panel->contextCommandInputSet(), seen.back());
     EXPECT_EQ(panel->getPanelInput(L"Snap"), mainInput);
     local->value(true);
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
