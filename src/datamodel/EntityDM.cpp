@@ -82,8 +82,10 @@ void EntityDM::onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataCha
 void EntityDM::onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact)
 {
     if (entity && Kr::PassiveRef<Kr::Entity>(entity.get()) == m_entity) {
-        if (m_manager)
-            m_manager->revoke(this);
+        // Revoked, the wrapper has no business with its manager any more, and the manager may go
+        // before the deferred deletion runs.
+        if (auto* manager = std::exchange(m_manager, nullptr))
+            manager->revoke(this);
         entity->unsubscribe(this);
         m_entity = Kr::PassiveRef<Kr::Entity>();
         deleteLater();

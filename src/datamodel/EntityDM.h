@@ -57,7 +57,7 @@ public:
     bool isVisible() const { return m_visible; }
     qulonglong entityId() const { return m_entityId; }
     const Kr::PassiveRef<Kr::Entity>& entity() const { return m_entity; }
-    /// Null once detached.
+    /// Null once detached: when the manager went first, or when the entity was deleted.
     EntityManager* manager() const { return m_manager; }
 
     bool isDirty() const { return m_dirty; }

@@ -66,4 +66,20 @@ TEST_F(LifetimeTest, RevokingAWrapperOtherThanTheEntrysLeavesTheEntry)
     EXPECT_EQ(Kv::EntityManager::createDataModel(body.get(), catalog.get()), wrapper) << "one wrapper per entity";
 }
 
+TEST_F(LifetimeTest, AWrapperWhoseEntityWentOutlivesItsManagerUntilItIsDeleted)
+{
+    Kr::Document* document = host().openDocument(L"Short-lived");
+    ASSERT_TRUE(host().setCurrent(document));
+    Kr::Asset* asset = document->assets().front().get();
+    auto body = Kr::Design::createEntity<Kr::BREP::Body>(asset);
+    QPointer<Kv::EntityDM> wrapper(Kv::EntityManager::createDataModel(body.get(), catalog.get()));
+    ASSERT_FALSE(wrapper.isNull());
+
+    asset->deleteEntity(body.get());
+    ASSERT_FALSE(wrapper.isNull()) << "deleted later";
+    host().closeDocument(document);
+    deleteLaterNow();
+    EXPECT_TRUE(wrapper.isNull());
+}
+
 } // namespace

@@ -72,4 +72,24 @@ TEST_F(ComponentsModelTest, AComponentAssetWithASessionGetsOneComponentsModelOnc
     EXPECT_EQ(assemblyManager->componentsModel(), model) << "one per asset";
 }
 
+TEST_F(ComponentsModelTest, ADocumentCreatedWithComponentAssetsGivesEachOfThemAComponentsModel)
+{
+    Kr::Asset* first = design()->createAsset(L"First", "TalvexAssetType");
+    Kr::Asset* plain = design()->createAsset(L"Plain", "TalvexAssetType");
+    Kr::Asset* second = design()->createAsset(L"Second", "TalvexAssetType");
+    first->adapter(std::make_unique<Kr::Comp::ComponentAssetAdapter>());
+    second->adapter(std::make_unique<Kr::Comp::ComponentAssetAdapter>());
+    const auto modelOf = [](Kr::Asset* asset) {
+        return Kv::SessionMgr::assetSession(asset)->entityManager()->componentsModel();
+    };
+
+    ASSERT_EQ(modelOf(first), nullptr);
+
+    Kr::DocumentEvent event(design(), Kr::Event::After);
+    Kr::DocumentEventSource::get().fireDocumentCreated(&event);
+    EXPECT_NE(modelOf(first), nullptr);
+    EXPECT_NE(modelOf(second), nullptr);
+    EXPECT_EQ(modelOf(plain), nullptr) << "not a component asset";
+}
+
 } // namespace
