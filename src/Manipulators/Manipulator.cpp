@@ -7,7 +7,6 @@
 #include "Foundation/Data/JSON.h"
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
-#include "Manipulators/RaisedFlag.h"
 
 #include <string>
 
@@ -138,11 +137,37 @@ void Manipulator::deactivateManipulator()
     m_activeNotification->notify(false);
 }
 
+/// Raises the changing flag for a scope. A listener of the change may destroy the handle (its input
+/// destroyed ad hoc takes the handle with it), so the scope lowers the flag, and the bracket goes
+/// on, only while the handle lives.
+class Manipulator::ChangingScope {
+public:
+    explicit ChangingScope(Manipulator& manipulator)
+        : m_flag(manipulator.m_changing)
+        , m_alive(manipulator.m_liveness.alive)
+    {
+        m_flag = true;
+    }
+    ~ChangingScope()
+    {
+        if (*m_alive)
+            m_flag = false;
+    }
+    ChangingScope(const ChangingScope&) = delete;
+    ChangingScope& operator=(const ChangingScope&) = delete;
+
+    bool handleLives() const { return *m_alive; }
+
+private:
+    bool& m_flag;
+    const std::shared_ptr<bool> m_alive;
+};
+
 void Manipulator::beginChanges()
 {
     if (auto* prompt = promptOf(m_pCommand))
         prompt->silentPrompt();
-    const RaisedFlag scope(m_changing);
+    const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesBegin);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
 }
@@ -151,10 +176,12 @@ void Manipulator::changed(bool fire)
 {
     if (m_changing)
         return;
-    const RaisedFlag scope(m_changing);
+    const ChangingScope scope(*this);
     onChanged();
+    if (!scope.handleLives())
+        return;
     m_changedNotification->notify(true);
-    if (fire) {
+    if (fire && scope.handleLives()) {
         ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChanged);
         ManipulatorEventSource::get().fireManipulatorEvent(&event);
     }
@@ -162,9 +189,11 @@ void Manipulator::changed(bool fire)
 
 void Manipulator::endChanges()
 {
-    const RaisedFlag scope(m_changing);
+    const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
+    if (!scope.handleLives())
+        return;
     if (auto* prompt = promptOf(m_pCommand))
         prompt->unsilentPrompt();
 }

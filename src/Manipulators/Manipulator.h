@@ -147,6 +147,20 @@ protected:
     bool m_allowActivation = true;
 
 private:
+    /// Tells a running change bracket whether a listener destroyed the handle under it. A copied
+    /// handle is another handle, with a token of its own.
+    struct Liveness {
+        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        Liveness() = default;
+        Liveness(const Liveness&)
+            : Liveness()
+        {
+        }
+        Liveness& operator=(const Liveness&) { return *this; }
+        ~Liveness() { *alive = false; }
+    };
+    class ChangingScope;
+
     void fireStateChange(std::uint64_t added, std::uint64_t removed);
 
     Manipulator* m_pParent = nullptr;
@@ -155,6 +169,7 @@ private:
     std::uint64_t m_states = 0;
     bool m_usesPreview = false;
     Kr::JSONNode* m_pPlacementJSON = nullptr;
+    Liveness m_liveness;
 
     static Manipulator* m_pActiveManipulator;
 };

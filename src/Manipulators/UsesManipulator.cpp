@@ -50,6 +50,7 @@ Kr::InterfaceQuery fakeMouseMoveEventTaskQuery()
 
 UsesManipulator::~UsesManipulator()
 {
+    *m_alive = false;
     destroyManipulators();
 }
 
@@ -183,8 +184,11 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
         return;
     }
 
+    // A listener of the value change that the sink makes may destroy the input.
+    const std::shared_ptr<bool> alive = m_alive;
     onManipulatorEventSink(event);
-    m_changesEnding = false;
+    if (*alive)
+        m_changesEnding = false;
 }
 
 void UsesManipulator::answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query)

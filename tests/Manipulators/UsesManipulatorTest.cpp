@@ -31,6 +31,8 @@ public:
     };
     std::vector<Sunk> sunk;
     int created = 0;
+    /// The change context on which the sink destroys the input, as a listener of its value may.
+    int destroyOn = 0;
 
     void enableHandles(bool requery) { Kv::UsesManipulator::onEnabled(requery); }
     void disableHandles() { Kv::UsesManipulator::onDisabled(); }
@@ -60,6 +62,8 @@ protected:
     {
         const auto* change = event->query<Kv::ManipulatorChangeEvent>();
         sunk.push_back({change ? change->context() : 0, changesEnding()});
+        if (change && change->context() == destroyOn)
+            destroyAdHoc();
     }
 };
 
@@ -168,6 +172,25 @@ TEST_F(UsesManipulatorTest, ADragMarksTheChangeAsNotTypedAndEndsWithTheFocusOnTh
     EXPECT_EQ(input->sunk[3].context, Kv::ManipulatorChangeEvent::eChangesEnd);
     EXPECT_TRUE(input->sunk[3].changesEnding);
     EXPECT_FALSE(input->sunk[2].changesEnding);
+}
+
+TEST_F(UsesManipulatorTest, AnInputDestroyedFromInsideADragStepTakesItsHandleWithItSafely)
+{
+    for (const int context : {Kv::ManipulatorChangeEvent::eChangesBegin, Kv::ManipulatorChangeEvent::eChanged,
+                              Kv::ManipulatorChangeEvent::eChangesEnd}) {
+        auto* doomed = HandleInput::make(holder.set, L"Doomed");
+        doomed->beginUsingManipulator();
+        doomed->enableHandles(false);
+        doomed->destroyOn = context;
+        TestLinearManipulator* handle = doomed->handle();
+
+        handle->beginChanges();
+        if (context != Kv::ManipulatorChangeEvent::eChangesBegin)
+            handle->distance(1.0);
+        if (context == Kv::ManipulatorChangeEvent::eChangesEnd)
+            handle->endChanges();
+        EXPECT_EQ(holder.set->getInputMatchingKey(L"Doomed", false), nullptr) << context;
+    }
 }
 
 TEST_F(UsesManipulatorTest, APlacementQueryNamesTheInputAndReachesTheCommandAsAnInputEventEvenWithoutCommand)
