@@ -4,12 +4,11 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Base64.h"
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Components.h"
-
-#include <boost/uuid/uuid_io.hpp>
 
 #include <cstdio>
 
@@ -83,7 +82,7 @@ StandardDocumentFields ExtractFromDocument(const Document* document)
     StandardDocumentFields fields;
     if (!document)
         return fields;
-    fields.docId = boost::uuids::to_wstring(document->identifier());
+    fields.docId = fromUuid(document->identifier());
     fields.lineageUrl = document->lineageUrl();
     fields.url = document->url();
     fields.structureType = CollabAssemblyUtil::getDocumentStructureTypeAsString(document);

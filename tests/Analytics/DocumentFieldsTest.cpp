@@ -2,14 +2,13 @@
 #include "Analytics/AnalyticsMgr.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Data/Uuid.h"
 #include "Model/Documents/Document.h"
 #include "Services/Analytics.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Components.h"
 
 #include <gtest/gtest.h>
-
-#include <boost/uuid/uuid_io.hpp>
 
 #include <string>
 
@@ -78,7 +77,7 @@ TEST_F(DocumentFieldsTest, TheProjectsGroupGivesTheHubAndItsWorkspaceId)
     EXPECT_EQ(fields.projectId, L"proj-1");
     EXPECT_EQ(fields.hubId, L"hub-2");
     EXPECT_EQ(fields.cwHubId, L"cw-3");
-    EXPECT_EQ(fields.docId, boost::uuids::to_wstring(document->identifier()));
+    EXPECT_EQ(fields.docId, Kr::fromUuid(document->identifier())) << "the system's own text form";
     EXPECT_EQ(fields.structureType, L"Part");
 
     document->projectId(L"proj-unknown");
