@@ -10,7 +10,7 @@
 #include "Services/CloudBrowser.h"
 #include "Services/Components.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace Kr::Analytics {
 
@@ -140,9 +140,10 @@ void LiveUpdateAnalytics::track(Kr::LiveUpdateMgr::ActionType action, Kr::LiveUp
 void LiveUpdateAnalytics::trackNextStartup(double seconds)
 {
     Kr::Analytics::Report report = liveUpdateReport(L"NextStartup");
+    // Written without the process's number format, which may put a comma for the point.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    report.addAttribute(L"WaitTimeOnStartup", Kr::ToIString(text));
+    char* end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 2).ptr;
+    report.addAttribute(L"WaitTimeOnStartup", Kr::ToIString(std::string(text, end)));
     AnalyticsMgr::get().track(report);
 }
 

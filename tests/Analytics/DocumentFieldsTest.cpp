@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -146,6 +147,20 @@ TEST(LiveUpdateAnalyticsTest, ReportsStartTrackingAndCarryTheUpdatesState)
     EXPECT_EQ(events[2].report.getAttribute(L"WaitTimeOnStartup"), L"0.00");
     EXPECT_EQ(events[3].report.getAttribute(L"WaitTimeOnStartup"), L"75.50");
     EXPECT_EQ(events[4].report.getAttribute(L"WaitTimeOnStartup"), L"3.14");
+}
+
+TEST(LiveUpdateAnalyticsTest, TheWaitIsWrittenWithADotWhateverTheSystemsNumberFormat)
+{
+    // The application object sets the C locale from the user's environment.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    Kv::LiveUpdateAnalytics::trackNextStartup(3.14159);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    const auto events = Kr::Analytics::trackedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].report.getAttribute(L"WaitTimeOnStartup"), L"3.14");
 }
 
 } // namespace
