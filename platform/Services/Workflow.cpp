@@ -169,10 +169,10 @@ WorkflowEvent::WorkflowEvent(std::wstring key, std::shared_ptr<IWorkflow> workfl
 
 WorkflowEvent::~WorkflowEvent() = default;
 
-void WorkflowEventSite::workflowStarted(WorkflowEvent*) {}
-void WorkflowEventSite::workflowSucceed(WorkflowEvent*) {}
-void WorkflowEventSite::workflowFailed(WorkflowEvent*) {}
-void WorkflowEventSite::workflowCanceled(WorkflowEvent*) {}
+void WorkflowEventSite::WorkflowStarted(WorkflowEvent*) {}
+void WorkflowEventSite::WorkflowSucceed(WorkflowEvent*) {}
+void WorkflowEventSite::WorkflowFailed(WorkflowEvent*) {}
+void WorkflowEventSite::WorkflowCanceled(WorkflowEvent*) {}
 
 WorkflowEventSource::WorkflowEventSource()
     : EventSource(std::string_view("WorkflowEventSource"))
@@ -187,22 +187,22 @@ WorkflowEventSource& WorkflowEventSource::get()
 
 void WorkflowEventSource::fireWorkflowStarted(WorkflowEvent* event)
 {
-    deliver(*this, &WorkflowEventSite::workflowStarted, event);
+    deliver(*this, &WorkflowEventSite::WorkflowStarted, event);
 }
 
 void WorkflowEventSource::fireWorkflowSucceed(WorkflowEvent* event)
 {
-    deliver(*this, &WorkflowEventSite::workflowSucceed, event);
+    deliver(*this, &WorkflowEventSite::WorkflowSucceed, event);
 }
 
 void WorkflowEventSource::fireWorkflowFailed(WorkflowEvent* event)
 {
-    deliver(*this, &WorkflowEventSite::workflowFailed, event);
+    deliver(*this, &WorkflowEventSite::WorkflowFailed, event);
 }
 
 void WorkflowEventSource::fireWorkflowCanceled(WorkflowEvent* event)
 {
-    deliver(*this, &WorkflowEventSite::workflowCanceled, event);
+    deliver(*this, &WorkflowEventSite::WorkflowCanceled, event);
 }
 
 IWorkflowTracker* getWorkflowTracker()

@@ -133,10 +133,10 @@ private:
 /// Receives workflow events; every handler does nothing unless overridden.
 class KR_PLATFORM_API WorkflowEventSite : public EventSite {
 public:
-    virtual void workflowStarted(WorkflowEvent* event);
-    virtual void workflowSucceed(WorkflowEvent* event);
-    virtual void workflowFailed(WorkflowEvent* event);
-    virtual void workflowCanceled(WorkflowEvent* event);
+    virtual void WorkflowStarted(WorkflowEvent* event);
+    virtual void WorkflowSucceed(WorkflowEvent* event);
+    virtual void WorkflowFailed(WorkflowEvent* event);
+    virtual void WorkflowCanceled(WorkflowEvent* event);
 
 protected:
     WorkflowEventSite() = default;

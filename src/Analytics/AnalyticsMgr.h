@@ -65,6 +65,8 @@ public:
 
     /// False when the build server switched reporting off through the environment.
     bool allowTracking() const { return m_allowTracking; }
+    /// Kept for callers of an earlier interface; it changes nothing.
+    void allowDebugTracking(bool) {}
     void forceYorn(bool value) { m_forceYorn = value; }
     bool forceYorn() const { return m_forceYorn; }
 

@@ -4,14 +4,13 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Base64.h"
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Components.h"
 
-#include <boost/uuid/uuid_io.hpp>
-
-#include <cstdio>
+#include <charconv>
 
 namespace Kr::Analytics {
 
@@ -83,7 +82,7 @@ StandardDocumentFields ExtractFromDocument(const Document* document)
     StandardDocumentFields fields;
     if (!document)
         return fields;
-    fields.docId = boost::uuids::to_wstring(document->identifier());
+    fields.docId = fromUuid(document->identifier());
     fields.lineageUrl = document->lineageUrl();
     fields.url = document->url();
     fields.structureType = CollabAssemblyUtil::getDocumentStructureTypeAsString(document);
@@ -141,9 +140,10 @@ void LiveUpdateAnalytics::track(Kr::LiveUpdateMgr::ActionType action, Kr::LiveUp
 void LiveUpdateAnalytics::trackNextStartup(double seconds)
 {
     Kr::Analytics::Report report = liveUpdateReport(L"NextStartup");
+    // Written without the process's number format, which may put a comma for the point.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    report.addAttribute(L"WaitTimeOnStartup", Kr::ToIString(text));
+    char* end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 2).ptr;
+    report.addAttribute(L"WaitTimeOnStartup", Kr::ToIString(std::string(text, end)));
     AnalyticsMgr::get().track(report);
 }
 

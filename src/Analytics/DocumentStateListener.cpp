@@ -1,12 +1,11 @@
 #include "Analytics/DocumentStateListener.h"
 
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 #include "Services/Analytics.h"
 #include "Services/Components.h"
-
-#include <boost/uuid/uuid_io.hpp>
 
 namespace Kv {
 
@@ -54,7 +53,7 @@ Kr::Asset* DocumentStateListener::designAsset(const Kr::Document* document)
 
 std::wstring DocumentStateListener::documentHash(const boost::uuids::uuid& identifier)
 {
-    return Kr::Analytics::hash_of(boost::uuids::to_wstring(identifier));
+    return Kr::Analytics::hash_of(Kr::fromUuid(identifier));
 }
 
 Kr::DocumentStateData& DocumentStateListener::record(const boost::uuids::uuid& identifier)
@@ -121,10 +120,9 @@ void DocumentStateListener::announce(const Kr::Document* document, Kr::DocumentS
 {
     if (!document)
         return;
-    const std::wstring version =
-        document->url().empty() ? boost::uuids::to_wstring(document->currentVersion()) : document->url();
-    Kr::DocumentStateUpdatedEvent event(boost::uuids::to_wstring(document->identifier()), document->lineageUrl(),
-                                        version, type, open);
+    const std::wstring version = document->url().empty() ? Kr::fromUuid(document->currentVersion()) : document->url();
+    Kr::DocumentStateUpdatedEvent event(Kr::fromUuid(document->identifier()), document->lineageUrl(), version, type,
+                                        open);
     Kr::DocumentStateEventSource::get().fireDocumentStateUpdated(&event);
 }
 

@@ -90,7 +90,7 @@ bool OpenWorkflowEventSite::measuresOpenDesign(const Kr::Analytics::WorkflowEven
     return event && m_tracking && event->getWorkflowType() == WorkflowType::OpenDesign;
 }
 
-void OpenWorkflowEventSite::workflowStarted(Kr::Analytics::WorkflowEvent* event)
+void OpenWorkflowEventSite::WorkflowStarted(Kr::Analytics::WorkflowEvent* event)
 {
     // A workflow without its object has nowhere to keep the measurements.
     if (!event || m_tracking || event->getWorkflowType() != WorkflowType::OpenDesign || !event->getWorkflow())
@@ -101,7 +101,7 @@ void OpenWorkflowEventSite::workflowStarted(Kr::Analytics::WorkflowEvent* event)
     setTrackingState(true);
 }
 
-void OpenWorkflowEventSite::workflowSucceed(Kr::Analytics::WorkflowEvent* event)
+void OpenWorkflowEventSite::WorkflowSucceed(Kr::Analytics::WorkflowEvent* event)
 {
     if (!measuresOpenDesign(event))
         return;
@@ -115,7 +115,7 @@ void OpenWorkflowEventSite::workflowSucceed(Kr::Analytics::WorkflowEvent* event)
     setTrackingState(false);
 }
 
-void OpenWorkflowEventSite::workflowFailed(Kr::Analytics::WorkflowEvent* event)
+void OpenWorkflowEventSite::WorkflowFailed(Kr::Analytics::WorkflowEvent* event)
 {
     if (!measuresOpenDesign(event))
         return;
@@ -132,7 +132,7 @@ void OpenWorkflowEventSite::workflowFailed(Kr::Analytics::WorkflowEvent* event)
     setTrackingState(false);
 }
 
-void OpenWorkflowEventSite::workflowCanceled(Kr::Analytics::WorkflowEvent* event)
+void OpenWorkflowEventSite::WorkflowCanceled(Kr::Analytics::WorkflowEvent* event)
 {
     if (!measuresOpenDesign(event))
         return;

@@ -40,10 +40,10 @@ public:
     bool subscribed() const { return m_subscribed; }
     bool tracking() const { return m_tracking; }
 
-    void workflowStarted(Kr::Analytics::WorkflowEvent* event) override;
-    void workflowSucceed(Kr::Analytics::WorkflowEvent* event) override;
-    void workflowFailed(Kr::Analytics::WorkflowEvent* event) override;
-    void workflowCanceled(Kr::Analytics::WorkflowEvent* event) override;
+    void WorkflowStarted(Kr::Analytics::WorkflowEvent* event) override;
+    void WorkflowSucceed(Kr::Analytics::WorkflowEvent* event) override;
+    void WorkflowFailed(Kr::Analytics::WorkflowEvent* event) override;
+    void WorkflowCanceled(Kr::Analytics::WorkflowEvent* event) override;
 
     void topLevelDocumentOpening(Kr::DocumentEvent* event) override;
     void documentFullyOpened(Kr::DocumentEvent* event) override;

@@ -60,8 +60,8 @@ TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
     EXPECT_FALSE(sent()[0].loggedIn);
     EXPECT_EQ(sent()[0].accessPoint, L"Spawned");
 
-    Kr::Analytics::clearTrackedEvents();
     Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
+    Kr::Analytics::clearTrackedEvents();
     Kr::LoggedInEvent signedIn(true);
     Kr::DovraEventSource::get().fireLoggedIn(&signedIn);
     ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"DovraLogIn", L"Language"}));
@@ -76,12 +76,11 @@ TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
     other.value(L"b");
     EXPECT_TRUE(sent().empty());
 
-    Kr::BootstrapOptionGroup::get()->userLanguage(L"en-US");
-    Kr::Analytics::clearTrackedEvents();
-    Kr::Option<std::wstring> language("userLanguageOptionId", L"", L"", L"en-US", nullptr);
-    language.value(L"fr-FR");
+    Kr::BootstrapOptionGroup::get()->userLanguageId(1036);
+    EXPECT_TRUE(sent().empty());
+    Kr::BootstrapOptionGroup::get()->userLanguage(L"fr-FR");
     ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"SwitchLang"});
-    EXPECT_EQ(sent()[0].type, L"en-US~fr-FR");
+    EXPECT_EQ(sent()[0].type, L"fr-FR~fr-FR") << "the group's language, then the option's new value";
     EXPECT_EQ(sent()[0].environment, L"Preference");
 }
 

@@ -133,7 +133,8 @@ TEST(AnalyticsMgrTest, NothingIsSentWhenTheBuildServerSwitchesTrackingOff)
     ::setenv("BUILDSERVER_DISABLE_GA", "0", 1);
     CountingClient client;
     auto& manager = Kv::AnalyticsMgr::get();
-    ASSERT_FALSE(manager.allowTracking());
+    manager.allowDebugTracking(true);
+    ASSERT_FALSE(manager.allowTracking()) << "even when debug tracking is asked for";
     manager.registerClient(&client);
     auto early = named(L"Early");
     manager.track(early);

@@ -2,6 +2,7 @@
 #include "Analytics/AnalyticsMgr.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Data/Uuid.h"
 #include "Model/Documents/Document.h"
 #include "Services/Analytics.h"
 #include "Services/CloudBrowser.h"
@@ -9,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/uuid/uuid_io.hpp>
-
+#include <clocale>
 #include <string>
 
 namespace {
@@ -78,7 +78,7 @@ TEST_F(DocumentFieldsTest, TheProjectsGroupGivesTheHubAndItsWorkspaceId)
     EXPECT_EQ(fields.projectId, L"proj-1");
     EXPECT_EQ(fields.hubId, L"hub-2");
     EXPECT_EQ(fields.cwHubId, L"cw-3");
-    EXPECT_EQ(fields.docId, boost::uuids::to_wstring(document->identifier()));
+    EXPECT_EQ(fields.docId, Kr::fromUuid(document->identifier())) << "the system's own text form";
     EXPECT_EQ(fields.structureType, L"Part");
 
     document->projectId(L"proj-unknown");
@@ -147,6 +147,20 @@ TEST(LiveUpdateAnalyticsTest, ReportsStartTrackingAndCarryTheUpdatesState)
     EXPECT_EQ(events[2].report.getAttribute(L"WaitTimeOnStartup"), L"0.00");
     EXPECT_EQ(events[3].report.getAttribute(L"WaitTimeOnStartup"), L"75.50");
     EXPECT_EQ(events[4].report.getAttribute(L"WaitTimeOnStartup"), L"3.14");
+}
+
+TEST(LiveUpdateAnalyticsTest, TheWaitIsWrittenWithADotWhateverTheSystemsNumberFormat)
+{
+    // The application object sets the C locale from the user's environment.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    Kv::LiveUpdateAnalytics::trackNextStartup(3.14159);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    const auto events = Kr::Analytics::trackedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].report.getAttribute(L"WaitTimeOnStartup"), L"3.14");
 }
 
 } // namespace

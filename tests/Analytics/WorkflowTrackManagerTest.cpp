@@ -56,10 +56,10 @@ bool logged(const std::wstring& line)
 
 struct Recorder final : Kr::Analytics::WorkflowEventSite {
     Recorder() { Kr::Analytics::WorkflowEventSource::get().subscribe(this); }
-    void workflowStarted(Kr::Analytics::WorkflowEvent* event) override { record(L"started", event); }
-    void workflowSucceed(Kr::Analytics::WorkflowEvent* event) override { record(L"succeed", event); }
-    void workflowFailed(Kr::Analytics::WorkflowEvent* event) override { record(L"failed", event); }
-    void workflowCanceled(Kr::Analytics::WorkflowEvent* event) override
+    void WorkflowStarted(Kr::Analytics::WorkflowEvent* event) override { record(L"started", event); }
+    void WorkflowSucceed(Kr::Analytics::WorkflowEvent* event) override { record(L"succeed", event); }
+    void WorkflowFailed(Kr::Analytics::WorkflowEvent* event) override { record(L"failed", event); }
+    void WorkflowCanceled(Kr::Analytics::WorkflowEvent* event) override
     {
         record(L"canceled", event);
         storedAtCancel = tracker().storedKeys().size();

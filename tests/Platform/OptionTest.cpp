@@ -1,5 +1,6 @@
 #include "Foundation/Options/Option.h"
 #include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/Options/OptionGroup.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Options/StandardOptionGroups.h"
@@ -242,4 +243,23 @@ TEST(OptionTest, StandardGroupsStartWithTheirDefaultsAndPersist)
     EXPECT_NE(text.find("\"1031\""), std::string::npos);
     ASSERT_TRUE(Kr::FileUtil::readTextFile(Kr::GeneralOptionGroup::get()->persistFile(unused), text));
     EXPECT_NE(text.find("ShowSubscribeErrors"), std::string::npos);
+}
+
+TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
+{
+    const auto file = Kr::PathInfo::bootstrapOptionsDirectory(true) / "BootstrapOptions.xml";
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(file,
+                                            R"(<Options><OptionGroup id="BootstrapOptionGroup">)"
+                                            R"(<Option id="UserLanguage" Value="de-DE"/></OptionGroup></Options>)"));
+    auto* bootstrap = Kr::BootstrapOptionGroup::get();
+    Kr::Status status;
+    ASSERT_TRUE(bootstrap->load(status));
+    EXPECT_EQ(bootstrap->userLanguage(), L"de-DE");
+    ASSERT_NE(bootstrap->option("userLanguageOptionId"), nullptr);
+
+    bootstrap->userLanguage(L"fr-FR");
+    ASSERT_TRUE(bootstrap->save(status));
+    bootstrap->userLanguage(L"en-US");
+    ASSERT_TRUE(bootstrap->load(status));
+    EXPECT_EQ(bootstrap->userLanguage(), L"fr-FR") << "the current id wins over the former one";
 }

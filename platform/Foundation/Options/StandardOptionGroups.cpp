@@ -8,12 +8,14 @@ namespace Kr {
 
 namespace {
 constexpr unsigned usEnglish = 1033;
-}
+// Earlier builds stored the language tag under this id.
+constexpr std::string_view formerLanguageId = "UserLanguage";
+} // namespace
 
 BootstrapOptionGroup::BootstrapOptionGroup()
     : OptionGroup("BootstrapOptionGroup", L"Bootstrap", L"Settings read at start-up")
     , m_languageId("UserLanguageId", L"User language id", L"The user's language", usEnglish, this)
-    , m_language("UserLanguage", L"User language", L"The user's language", L"en-US", this)
+    , m_language("userLanguageOptionId", L"User language", L"The user's language", L"en-US", this)
     , m_analyticsApplog("EnableAnalyticsApplog", L"Analytics log", L"Write analytics events to the application log",
                         false, this)
     , m_analyticsMemoryStorage("EnableAnalyticsMemoryStorage", L"Analytics memory storage",
@@ -25,6 +27,15 @@ BootstrapOptionGroup::BootstrapOptionGroup()
 }
 
 BootstrapOptionGroup::~BootstrapOptionGroup() = default;
+
+bool BootstrapOptionGroup::onLoad(const std::wstring& path, Status& status)
+{
+    if (!OptionGroup::onLoad(path, status))
+        return false;
+    if (!dynamicStub(m_language.id()->name()))
+        populateFromDynamicStub(&m_language, dynamicStub(formerLanguageId));
+    return true;
+}
 
 BootstrapOptionGroup* BootstrapOptionGroup::get()
 {

@@ -15,7 +15,8 @@ public:
     /// The user's language as a Windows language id (LCID); 1033, US English, by default.
     unsigned userLanguageId() const { return m_languageId.value(); }
     void userLanguageId(unsigned value) { m_languageId.value(value); }
-    /// The user's language as a tag ("en-US").
+    /// The user's language as a tag ("en-US"); its option's id is "userLanguageOptionId", which
+    /// the analytics listen for.
     const std::wstring& userLanguage() const { return m_language.value(); }
     void userLanguage(const std::wstring& value) { m_language.value(value); }
     bool enableAnalyticsApplog() const { return m_analyticsApplog.value(); }
@@ -25,6 +26,9 @@ public:
 
 protected:
     std::wstring onPersistFile(std::vector<std::wstring>& alternatives) override;
+    /// A file from an earlier build keeps the language tag under its former id; it is taken when
+    /// the file has none under the current one.
+    bool onLoad(const std::wstring& path, Status& status) override;
 
 private:
     BootstrapOptionGroup();
