@@ -97,6 +97,16 @@ OvGeMatrix3d PlanarMotionManipulator::relativePositionCoordinateSystem() const
                                        OvGeVector3d::kYAxis, OvGeVector3d::kZAxis);
 }
 
+void PlanarMotionManipulator::xInput(RealValueCommandInput* input)
+{
+    m_inputs.set(eXInput, input);
+}
+
+void PlanarMotionManipulator::yInput(RealValueCommandInput* input)
+{
+    m_inputs.set(eYInput, input);
+}
+
 void PlanarMotionManipulator::requeryPlacementData()
 {
     requery<PlanarMotionManipulatorPlacementData>(PlacementQueryRoute::EventSourceOnly);
@@ -116,7 +126,7 @@ void PlanarMotionManipulator::onStatesEnd(std::uint64_t removedStates)
 
 void PlanarMotionManipulator::showInputControls(bool visible)
 {
-    for (RealValueCommandInput* input : {m_pXInput, m_pYInput}) {
+    for (RealValueCommandInput* input : {xInput(), yInput()}) {
         // A passing UI-data object: its companions see the setting before it goes.
         if (input)
             CommandInputUIData::make(input)->setInputControlVisiblity(visible,

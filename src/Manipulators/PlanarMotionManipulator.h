@@ -7,6 +7,7 @@
 #include "Geometry/OvGeVector3d.h"
 #include "Manipulators/Manipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/ObservedInputs.h"
 
 namespace Kv {
 
@@ -61,11 +62,11 @@ public:
     /// The position in plane coordinates; (0, 0) on the origin.
     OvGeVector2d relativePosition() const;
 
-    /// Null unless set; setting only stores the pointer.
-    RealValueCommandInput* xInput() const { return m_pXInput; }
-    void xInput(RealValueCommandInput* input) { m_pXInput = input; }
-    RealValueCommandInput* yInput() const { return m_pYInput; }
-    void yInput(RealValueCommandInput* input) { m_pYInput = input; }
+    /// Null unless set, and once the input is destroyed; setting only stores the pointer.
+    RealValueCommandInput* xInput() const { return m_inputs[eXInput]; }
+    void xInput(RealValueCommandInput* input);
+    RealValueCommandInput* yInput() const { return m_inputs[eYInput]; }
+    void yInput(RealValueCommandInput* input);
 
     /// Asks the event source alone for the kind's record.
     void requeryPlacementData() override;
@@ -94,8 +95,8 @@ private:
     OvGeVector3d m_wAxis;
     OvGePlane m_plane;
     OvGePoint3d m_relPosition;
-    RealValueCommandInput* m_pXInput = nullptr;
-    RealValueCommandInput* m_pYInput = nullptr;
+    enum InputSlot : std::size_t { eXInput, eYInput };
+    ObservedInputs<RealValueCommandInput, 2> m_inputs;
 };
 
 } // namespace Kv

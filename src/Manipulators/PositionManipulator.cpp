@@ -1,6 +1,7 @@
 #include "Manipulators/PositionManipulator.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::PositionManipulator);
@@ -83,6 +84,21 @@ void PositionManipulator::transform(const OvGeMatrix3d& transform)
 {
     m_transform = transform;
     changed(true);
+}
+
+void PositionManipulator::xInput(RealValueCommandInput* input)
+{
+    m_inputs.set(eXInput, input);
+}
+
+void PositionManipulator::yInput(RealValueCommandInput* input)
+{
+    m_inputs.set(eYInput, input);
+}
+
+void PositionManipulator::zInput(RealValueCommandInput* input)
+{
+    m_inputs.set(eZInput, input);
 }
 
 void PositionManipulator::onInferedPositionChanged()

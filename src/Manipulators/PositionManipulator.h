@@ -4,6 +4,7 @@
 #include "Manipulators/Manipulator.h"
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/ObservedInputs.h"
 
 namespace Kv {
 
@@ -57,12 +58,13 @@ public:
     void transform(const OvGeMatrix3d& transform);
     OvGeMatrix3d transform() const { return m_transform; }
 
-    RealValueCommandInput* xInput() const { return m_pXInput; }
-    void xInput(RealValueCommandInput* input) { m_pXInput = input; }
-    RealValueCommandInput* yInput() const { return m_pYInput; }
-    void yInput(RealValueCommandInput* input) { m_pYInput = input; }
-    RealValueCommandInput* zInput() const { return m_pZInput; }
-    void zInput(RealValueCommandInput* input) { m_pZInput = input; }
+    /// Null unless set, and once the input is destroyed; setting only stores the pointer.
+    RealValueCommandInput* xInput() const { return m_inputs[eXInput]; }
+    void xInput(RealValueCommandInput* input);
+    RealValueCommandInput* yInput() const { return m_inputs[eYInput]; }
+    void yInput(RealValueCommandInput* input);
+    RealValueCommandInput* zInput() const { return m_inputs[eZInput]; }
+    void zInput(RealValueCommandInput* input);
 
     /// Fires one snap-begin event for this handle; nothing changes.
     void onInferedPositionChanged();
@@ -78,9 +80,8 @@ protected:
 
 private:
     OvGeMatrix3d m_transform;
-    RealValueCommandInput* m_pXInput = nullptr;
-    RealValueCommandInput* m_pYInput = nullptr;
-    RealValueCommandInput* m_pZInput = nullptr;
+    enum InputSlot : std::size_t { eXInput, eYInput, eZInput };
+    ObservedInputs<RealValueCommandInput, 3> m_inputs;
 };
 
 } // namespace Kv

@@ -120,22 +120,22 @@ void RotationManipulator::createCommandInputs(CommandInputSet* inputSet)
     const OvGeVector3d& X = OvGeVector3d::kXAxis;
     const OvGeVector3d& Y = OvGeVector3d::kYAxis;
     const OvGeVector3d& Z = OvGeVector3d::kZAxis;
-    struct Axis {
+    struct AxisInput {
         OvGeMatrix3d pivot;
         std::uint8_t id;
         Info* info;
-        AngleValueCommandInput** input;
+        Axis slot;
     };
-    const Axis axes[] = {
-        {axisFrame(Z, Y, X), 1, infoValueRotateX(), &m_pXAngleInput},
-        {axisFrame(X, Z, Y), 2, infoValueRotateY(), &m_pYAngleInput},
-        {axisFrame(Y, X, Z), 3, infoValueRotateZ(), &m_pZAngleInput},
+    const AxisInput axes[] = {
+        {axisFrame(Z, Y, X), 1, infoValueRotateX(), eAxisX},
+        {axisFrame(X, Z, Y), 2, infoValueRotateY(), eAxisY},
+        {axisFrame(Y, X, Z), 3, infoValueRotateZ(), eAxisZ},
     };
-    for (const Axis& axis : axes) {
+    for (const AxisInput& axis : axes) {
         record.setInitialPivotMatrix(axis.pivot);
         record.setCurrentPivotMatrix(axis.pivot);
         AngleValueCommandInput* input = AngleValueCommandInput::make(inputSet, axis.id, axis.info, &record);
-        *axis.input = input;
+        m_angleInputs.set(axis.slot, input);
         if (!input)
             continue;
         input->dynControlsId(m_inputsControlId);
@@ -152,9 +152,9 @@ void RotationManipulator::onEnabled()
     const RaisedFlag enabling(m_enablingInputs);
 
     const std::pair<std::uint32_t, AngleValueCommandInput*> axes[] = {
-        {RotationManipulatorPlacementData::eAxisX, m_pXAngleInput},
-        {RotationManipulatorPlacementData::eAxisY, m_pYAngleInput},
-        {RotationManipulatorPlacementData::eAxisZ, m_pZAngleInput},
+        {RotationManipulatorPlacementData::eAxisX, xAngleInput()},
+        {RotationManipulatorPlacementData::eAxisY, yAngleInput()},
+        {RotationManipulatorPlacementData::eAxisZ, zAngleInput()},
     };
     for (const auto& [bit, input] : axes) {
         if (!input)
@@ -170,20 +170,6 @@ void RotationManipulator::onEnabled()
     for (const auto& [bit, input] : axes)
         if (input)
             input->requeryManipulatorPlacementData();
-}
-
-void RotationManipulator::onEnd()
-{
-    // The inputs went with the set.
-    m_pXAngleInput = m_pYAngleInput = m_pZAngleInput = nullptr;
-}
-
-void RotationManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
-{
-    const CommandInputBase* dying = event ? event->commandInput() : nullptr;
-    for (AngleValueCommandInput** input : {&m_pXAngleInput, &m_pYAngleInput, &m_pZAngleInput})
-        if (dying && *input == dying)
-            *input = nullptr;
 }
 
 void RotationManipulator::onCommandInputEvent(CommandInputEvent* event)

@@ -4,6 +4,7 @@
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/MultiInputManipulator.h"
+#include "Manipulators/ObservedInputs.h"
 
 #include <cstdint>
 #include <string>
@@ -81,10 +82,11 @@ public:
     void rotValueInZ(double value) { m_rotValueInZ = value; }
     std::uint32_t enabledAxes() const { return m_enabledAxes; }
 
-    /// Null until the inputs are made; they belong to the handle's input set.
-    AngleValueCommandInput* xAngleInput() const { return m_pXAngleInput; }
-    AngleValueCommandInput* yAngleInput() const { return m_pYAngleInput; }
-    AngleValueCommandInput* zAngleInput() const { return m_pZAngleInput; }
+    /// Null until the inputs are made, and from the moment `end` destroys the handle's input set,
+    /// to which they belong.
+    AngleValueCommandInput* xAngleInput() const { return m_angleInputs[eAxisX]; }
+    AngleValueCommandInput* yAngleInput() const { return m_angleInputs[eAxisY]; }
+    AngleValueCommandInput* zAngleInput() const { return m_angleInputs[eAxisZ]; }
 
     /// The descriptions of the three inputs; a derived handle may answer others.
     virtual Info* infoValueRotateX();
@@ -103,20 +105,18 @@ protected:
     void createCommandInputs(CommandInputSet* inputSet) override;
     /// Shows and enables the enabled axes, disables and hides the others, and requeries all three.
     void onEnabled() override;
-    void onEnd() override;
     void onCommandInputEvent(CommandInputEvent* event) override;
     /// A fetched rotation record gives the values and the axis mask; its input is heard, fetched
     /// or not.
     void onFetchedPlacementData(ManipulatorPlacementData* record) override;
-    void onPreDeleteCommandInput(CommandInputEvent* event) override;
 
 private:
+    enum Axis : std::size_t { eAxisX, eAxisY, eAxisZ };
+
     void forwardCommandInputEvent(CommandInputEvent* event);
 
     OvGeMatrix3d m_transform;
-    AngleValueCommandInput* m_pXAngleInput = nullptr;
-    AngleValueCommandInput* m_pYAngleInput = nullptr;
-    AngleValueCommandInput* m_pZAngleInput = nullptr;
+    ObservedInputs<AngleValueCommandInput, 3> m_angleInputs;
     double m_rotValueInX = 0.0;
     double m_rotValueInY = 0.0;
     double m_rotValueInZ = 0.0;

@@ -5,8 +5,10 @@
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
+#include "Inputs/Values/CoupledAngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
+#include "Manipulators/Angle/CoupledAngleManipulator.h"
 
 #include <cmath>
 #include <numbers>
@@ -24,6 +26,37 @@ public:
         if (const auto* angle = Kr::queryInterface<Kv::AngleCommandInputEvent>(event))
             states.push_back(angle->state());
     }
+};
+
+/// Three coupled inputs of one set, for the X, Y and Z axes, each owning the coupled handle made
+/// from its record; their angle events are recorded together.
+struct CoupledTriple {
+    explicit CoupledTriple(Kv::CommandInputSet* set, const OvGeMatrix3d& initialFrame = OvGeMatrix3d::kIdentity)
+    {
+        const OvGeVector3d axes[] = {OvGeVector3d::kXAxis, OvGeVector3d::kYAxis, OvGeVector3d::kZAxis};
+        for (int axis = 0; axis < 3; ++axis) {
+            Kv::AngleManipulatorPlacementData record;
+            record.parentManipulator = frame.get();
+            record.isPlacementDataFetched = true;
+            record.m_initialPlaneNormal = axes[axis];
+            record.setInitialPivotMatrix(initialFrame);
+            inputs[axis] = Kv::CoupledAngleValueCommandInput::make(set, static_cast<std::uint8_t>(axis),
+                                                                   makeInfo(L"Axis"), nullptr, &record);
+            Kv::CommandInputEventSource::get().subscribe(&events, inputs[axis]);
+        }
+        Kv::ManipulatorEventSource::get().subscribe(inputs[0], handle());
+    }
+    ~CoupledTriple() { Kv::CommandInputEventSource::get().unsubscribe(&events); }
+
+    /// The X input's handle.
+    Kv::CoupledAngleManipulator* handle() const
+    {
+        return dynamic_cast<Kv::CoupledAngleManipulator*>(inputs[0]->getExistingManipulators().front());
+    }
+
+    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+    Kv::CoupledAngleValueCommandInput* inputs[3] = {};
+    AngleEventRecorder events;
 };
 
 class AngleHandlesTest : public ::testing::Test {
@@ -168,4 +201,144 @@ TEST(AngleRecordsTest, CountRecordsRoundTripAndADegenerateCircleIsSeparated)
     degenerate.setCircularAxisDirection({0.0, 0.0, 1.0});
     EXPECT_TRUE(degenerate.fromJSON(Kr::JSONNode(std::string_view("{}"))));
     EXPECT_TRUE(degenerate.circularStartPoint().isEqualTo({0.0, 1.0, 0.0}));
+}
+
+// --- Coupled angle inputs ----------------------------------------------------------------------
+
+TEST(CoupledAngleInputsTest, TypingTurnsTheSharedFrameAndADragSetsAllThreeInsideOnePairOfEvents)
+{
+    const double pi = std::numbers::pi;
+    SetHolder holder;
+    const OvGeMatrix3d initialFrame =
+        OvGeMatrix3d::translation({1.0, 2.0, 3.0}) * OvGeMatrix3d::rotation(0.3, OvGeVector3d::kZAxis);
+    CoupledTriple coupled(holder.set, initialFrame);
+    holder.set->begin();
+    Kv::CoupledAngleManipulator* handle = coupled.handle();
+    ASSERT_NE(handle, nullptr);
+    coupled.events.states.clear();
+
+    coupled.inputs[0]->value(pi / 2);
+    EXPECT_TRUE(handle->getCurrentPivotOrigin().isEqualTo(OvGeMatrix3d::rotation(0.3, OvGeVector3d::kZAxis)
+                                                          * OvGeMatrix3d::rotation(pi / 2, OvGeVector3d::kXAxis)))
+        << "translation to the current origin, the initial rotation, then the three angles";
+    coupled.events.states.clear();
+
+    handle->beginChanges();
+    handle->setPivotMatrix(OvGeMatrix3d::rotation(pi / 6, OvGeVector3d::kYAxis));
+    handle->endChanges();
+    EXPECT_NEAR(coupled.inputs[0]->value(), 0.0, 1e-6);
+    EXPECT_NEAR(coupled.inputs[1]->value(), pi / 6, 1e-6);
+    EXPECT_NEAR(coupled.inputs[2]->value(), 0.0, 1e-6);
+    EXPECT_EQ(coupled.events.states,
+              (std::vector<int>{Kv::AngleCommandInputEvent::eBegin, Kv::AngleCommandInputEvent::eEnd}))
+        << "the siblings' own changes tell no angle events";
+
+    OvGeMatrix3d nearlyVertical = OvGeMatrix3d::kIdentity;
+    nearlyVertical.entry[0][2] = 1.0000000002;
+    handle->setPivotMatrix(nearlyVertical);
+    EXPECT_DOUBLE_EQ(coupled.inputs[1]->value(), pi / 2) << "a sine a hair above 1 still has an arcsine";
+}
+
+TEST(CoupledAngleInputsTest, ADestroyedInputEmptiesItsSlotSoTheNextCommandsInputDoesNotReachIt)
+{
+    {
+        SetHolder earlier;
+        CoupledTriple gone(earlier.set);
+        earlier.set->begin();
+    }
+    SetHolder holder;
+    Kv::AngleManipulatorPlacementData record;
+    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+    record.parentManipulator = frame.get();
+    record.isPlacementDataFetched = true;
+    record.m_initialPlaneNormal = OvGeVector3d::kXAxis;
+    auto* alone = Kv::CoupledAngleValueCommandInput::make(holder.set, 0, makeInfo(L"Roll"), nullptr, &record);
+    holder.set->begin();
+    auto* handle = dynamic_cast<Kv::CoupledAngleManipulator*>(alone->getExistingManipulators().front());
+    ASSERT_NE(handle, nullptr);
+    Kv::ManipulatorEventSource::get().subscribe(alone, handle);
+
+    // With the Y and Z slots empty, typing turns the frame as if all angles were 0 ...
+    alone->value(1.0);
+    EXPECT_TRUE(handle->getCurrentPivotOrigin().isEqualTo(OvGeMatrix3d::kIdentity));
+    // ... and a drag changes no input.
+    handle->beginChanges();
+    handle->setPivotMatrix(OvGeMatrix3d::rotation(0.5, OvGeVector3d::kXAxis));
+    handle->endChanges();
+    EXPECT_DOUBLE_EQ(alone->value(), 1.0);
+}
+
+TEST(CoupledAngleInputsTest, APlainAngleHandleDrivesACoupledInputAsItDrivesAnyAngleInput)
+{
+    SetHolder holder;
+    CoupledTriple coupled(holder.set);
+    auto* plain = Kv::CoupledAngleValueCommandInput::make(holder.set, 3, makeInfo(L"Tilt"), nullptr, nullptr);
+    double limit = 0.0;
+    bool inclusive = false;
+    ASSERT_TRUE(plain->hasMaximumValue(limit, inclusive));
+    EXPECT_EQ(limit, Kv::fullTurnRadians) << "an ordinary angle input, limited to a full turn";
+    ManipulatorPtr<Kv::AngleManipulator> handle{
+        Kv::AngleManipulator::make(static_cast<Kv::InteractiveCommandBase*>(nullptr))};
+    handle->commandInput(plain);
+    Kv::ManipulatorEventSource::get().subscribe(plain, handle.get());
+    holder.set->begin();
+
+    handle->beginChanges();
+    handle->setRotationInRadian(1.25);
+    handle->endChanges();
+    EXPECT_DOUBLE_EQ(plain->value(), 1.25);
+    for (auto* sibling : coupled.inputs)
+        EXPECT_DOUBLE_EQ(sibling->value(), 0.0) << "a plain handle's drag is no rotation of the frame";
+}
+
+// --- Step caching ------------------------------------------------------------------------------
+
+TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHandlesAngle)
+{
+    SetHolder holder;
+    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+    Kv::AngleManipulatorPlacementData record;
+    record.parentManipulator = frame.get();
+    auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
+    auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
+    ASSERT_NE(handle, nullptr);
+
+    // The graphics side numbers the caches it fills: begin caches from 1, the others from 100.
+    int beginCaches = 0;
+    int otherCaches = 99;
+    auto mark = [](Kv::AngleValueCommandStepCache& cache, int number) {
+        OvGeMatrix3d marked = OvGeMatrix3d::kIdentity;
+        marked.entry[0][3] = number;
+        cache.currentTransformCache(marked);
+    };
+    handle->m_stepBeginCacheNotification->subscribe(&beginCaches, [&](auto& cache) { mark(*cache, ++beginCaches); });
+    handle->m_stepCacheNotification->subscribe(&otherCaches, [&](auto& cache) { mark(*cache, ++otherCaches); });
+    handle->m_restoreCacheNotification->subscribe(&record, [&](Kv::AngleValueCommandStepCache* cache) {
+        handle->setRotationInRadian(cache->currentTransformCache().entry[0][3] / 100);
+    });
+    auto number = [](const std::shared_ptr<Kr::TransactionStepUserCache>& cache) {
+        return static_cast<Kv::AngleValueCommandStepCache*>(cache.get())->currentTransformCache().entry[0][3];
+    };
+
+    input->backupStepBeginCache();
+    EXPECT_TRUE(input->cacheStep(Kr::ITransactionStepCacher::eStepBegin).empty()) << "caching is off";
+    input->cacheInputAtStepEnd(true);
+    input->backupStepBeginCache();
+    const auto snapshot = input->cacheStep(Kr::ITransactionStepCacher::eStepBegin);
+    const auto fresh = input->cacheStep(Kr::ITransactionStepCacher::eStepBegin);
+    const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
+    ASSERT_EQ(snapshot.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(number(snapshot.front()), 1.0);
+    EXPECT_EQ(number(fresh.front()), 2.0);
+    EXPECT_EQ(number(ended.front()), 100.0);
+
+    input->disable();
+    input->restoreCache(ended.front());
+    EXPECT_DOUBLE_EQ(input->value(), 1.0) << "the handle's restored angle";
+    EXPECT_TRUE(input->enabled());
+    handle->m_stepBeginCacheNotification->unsubscribe(&beginCaches);
+    handle->m_stepCacheNotification->unsubscribe(&otherCaches);
+    handle->m_restoreCacheNotification->unsubscribe(&record);
 }

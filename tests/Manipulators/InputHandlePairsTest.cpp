@@ -4,9 +4,11 @@
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
+#include "Inputs/Values/CoupledAngleValueCommandInput.h"
 #include "Inputs/Values/HandleValueCommandInputs.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
+#include "Manipulators/Angle/CoupledAngleManipulator.h"
 #include "Manipulators/CircleSizeManipulators.h"
 #include "Manipulators/DistanceManipulator.h"
 #include "Manipulators/Linear/FilletManipulator.h"
@@ -14,6 +16,7 @@
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
 #include "Manipulators/LinearCountManipulator.h"
 
+#include <cmath>
 #include <numbers>
 
 using namespace KvTest;
@@ -46,6 +49,28 @@ void moveTo(Kv::LinearManipulator& handle, double value)
     handle.distance(value);
 }
 
+/// Coupled inputs for the three axes; the X input is returned. Their records name no parent handle,
+/// so each takes its axis's slot and owns no handle of its own.
+Kv::CoupledAngleValueCommandInput* coupledInputs(Kv::CommandInputSet* set)
+{
+    Kv::CoupledAngleValueCommandInput* x = nullptr;
+    for (const OvGeVector3d& axis : {OvGeVector3d::kXAxis, OvGeVector3d::kYAxis, OvGeVector3d::kZAxis}) {
+        Kv::AngleManipulatorPlacementData record;
+        record.m_initialPlaneNormal = axis;
+        auto* input = Kv::CoupledAngleValueCommandInput::make(set, 0, makeInfo(L"Rotation"), nullptr, &record);
+        if (!x)
+            x = input;
+    }
+    return x;
+}
+
+/// The rotation about X of a coupled handle's dragged pivot.
+double draggedRotationAboutX(const Kv::CoupledAngleManipulator& handle)
+{
+    const OvGeMatrix3d& m = handle.pivotMatrix();
+    return std::atan2(-m[1][2], m[2][2]);
+}
+
 const HandlePairRegistration valueHandlePairs{{
     {"Distance",
      [](Kv::CommandInputSet* set) {
@@ -75,6 +100,31 @@ const HandlePairRegistration valueHandlePairs{{
              [](const auto& h) { return h.angle().value(); });
      },
      1.25, 1.25, 0.75, 0.75},
+    // Unbound: the answered record names the input. A move turns the step angle to give the count.
+    {"CircularCount",
+     [](Kv::CommandInputSet* set) {
+         auto* input = Kv::CircularCountCommandInput::make(set, 0, makeInfo(L"Count"));
+         auto* handle = Kv::CircularCountManipulator::make(noCommand);
+         PlacementAnswer answer(handle, input);
+         handle->requeryPlacementData();
+         return rig<Kv::CircularCountManipulator>(
+             input, handle, [](auto& h, double count) { h.setRotationInRadian(h.totalAngle().value() / count); },
+             [](const auto& h) { return static_cast<double>(h.countParam().value()); });
+     },
+     5.0, 5.0, 7.0, 7.0},
+    // A drag is a rotation of the frame about X; typing turns the shared frame and leaves the
+    // dragged rotation where it is.
+    {"CoupledAngle",
+     [](Kv::CommandInputSet* set) {
+         Kv::CoupledAngleValueCommandInput* input = coupledInputs(set);
+         auto* handle = Kv::CoupledAngleManipulator::make(noCommand);
+         handle->commandInput(input);
+         return rig<Kv::CoupledAngleManipulator>(
+             input, handle,
+             [](auto& h, double angle) { h.setPivotMatrix(OvGeMatrix3d::rotation(angle, OvGeVector3d::kXAxis)); },
+             draggedRotationAboutX);
+     },
+     0.5, 0.5, 1.0, 0.5},
     // Unbound: the answered record names the input and gives the ratio.
     {"ChamferDistance",
      [](Kv::CommandInputSet* set) {

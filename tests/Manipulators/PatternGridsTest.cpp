@@ -556,6 +556,41 @@ TEST_F(CircularGridTest, ARecordSetsTheGridAndMayHideTheCheckBoxForGood)
     EXPECT_TRUE(handle->getAngleCmdInput()->visible());
 }
 
+TEST(PatternGridEndTest, SubscribersToldOfTheEndFindNoInputsLeft)
+{
+    // Ending destroys the set before the begun subscribers hear of it: by then the handle must
+    // have let go of the inputs the set took with it.
+    ManipulatorPtr<Kv::CircularGridManipulator> circular{Kv::CircularGridManipulator::make(noCommand)};
+    ManipulatorPtr<Kv::RectangularGridManipulator> rectangular{Kv::RectangularGridManipulator::make(noCommand, false)};
+    std::vector<bool> seen;
+    circular->m_begunNotification->subscribe(&seen, [&](bool begun) {
+        seen.push_back(begun);
+        if (begun)
+            return;
+        EXPECT_EQ(circular->getAngleCmdInput(), nullptr);
+        EXPECT_EQ(circular->getGridModelCmdInput(), nullptr);
+        EXPECT_FALSE(circular->getSuppressionCheckboxValue());
+        circular->setSuppressionCheckboxValue(true);
+    });
+    rectangular->m_begunNotification->subscribe(&seen, [&](bool begun) {
+        seen.push_back(begun);
+        if (begun)
+            return;
+        EXPECT_EQ(rectangular->uGridInput(), nullptr);
+        EXPECT_TRUE(rectangular->isExtentDistanceType()) << "no drop-down left to ask";
+        EXPECT_FALSE(rectangular->getSuppressionCheckboxValue());
+    });
+    for (Kv::MultiInputManipulator* handle : {static_cast<Kv::MultiInputManipulator*>(circular.get()),
+                                              static_cast<Kv::MultiInputManipulator*>(rectangular.get())}) {
+        handle->begin();
+        handle->end();
+    }
+    rectangular->setExtentDistanceType(false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
+    circular->m_begunNotification->unsubscribe(&seen);
+    rectangular->m_begunNotification->unsubscribe(&seen);
+}
+
 TEST(CircularGridRecordTest, AFullModelMeansAFullTurnUnlessTheAngleIsGivenAndUnknownModelsAreFull)
 {
     struct Case {

@@ -154,6 +154,32 @@ TEST(PlanarMotionManipulatorTest, AFetchedOffsetRecordSetsThePlaneFromItsNormalO
     EXPECT_EQ(fromAxes->origin(), OvGePoint3d(0, 0, 5));
 }
 
+TEST(PlanarMotionManipulatorTest, TheCoordinateInputsAreForgottenWhenTheyGoAndOnlyTheLiveOneIsShown)
+{
+    SetHolder holder;
+    auto* x = Kv::RealValueCommandInput::make(holder.set, 1, makeInfo(L"X"));
+    auto* y = Kv::RealValueCommandInput::make(holder.set, 2, makeInfo(L"Y"));
+    ManipulatorPtr<Kv::PlanarMoveManipulator> planar{Kv::PlanarMoveManipulator::make(noCommand)};
+    ManipulatorPtr<Kv::PositionManipulator> position{Kv::PositionManipulator::make(noCommand)};
+    planar->xInput(x);
+    planar->yInput(y);
+    position->xInput(x);
+    position->zInput(x);
+
+    x->destroy();
+    EXPECT_EQ(planar->xInput(), nullptr);
+    EXPECT_EQ(planar->yInput(), y);
+    EXPECT_EQ(position->xInput(), nullptr);
+    EXPECT_EQ(position->zInput(), nullptr);
+    // Becoming active and ceasing to be shows and hides the controls of the input that is left.
+    planar->states(Kv::Manipulator::activeStateBit);
+    planar->states(0);
+
+    planar->yInput(nullptr);
+    y->destroy();
+    EXPECT_EQ(planar->yInput(), nullptr);
+}
+
 TEST(PositionManipulatorTest, ATransformReportsOnceAndNotFromInsideItsOwnReport)
 {
     ManipulatorPtr<Kv::PositionManipulator> handle{Kv::PositionManipulator::make(noCommand)};

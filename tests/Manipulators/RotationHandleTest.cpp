@@ -278,10 +278,16 @@ TEST(RotationHandleLifetimeTest, EitherTheHandleOrItsSetMayGoFirst)
     } // destroyed while begun and enabled: the set and the angle handles go with it
     ManipulatorPtr<Kv::RotationManipulator> handle{
         Kv::RotationManipulator::make(static_cast<Kv::InteractiveCommandBase*>(nullptr), L"")};
+    std::vector<Kv::AngleValueCommandInput*> seen;
+    handle->m_begunNotification->subscribe(&seen, [&](bool begun) {
+        if (!begun)
+            seen = {handle->xAngleInput(), handle->yAngleInput(), handle->zAngleInput()};
+    });
     handle->begin();
     handle->enable();
     handle->disable();
     handle->end();
+    EXPECT_EQ(seen, std::vector<Kv::AngleValueCommandInput*>(3, nullptr)) << "the inputs went with the set";
     handle->begin();
     EXPECT_NE(handle->xAngleInput(), nullptr) << "a second begin after end makes new inputs";
 }

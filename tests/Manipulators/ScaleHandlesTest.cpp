@@ -362,6 +362,22 @@ TEST_F(NonUniformScalingManipulatorTest, TheAxisDescriptionsAreSharedAcrossHandl
     EXPECT_EQ(Kv::NonUniformScalingManipulator::getInfoAxisZ()->key(), L"AxisZ");
 }
 
+TEST_F(NonUniformScalingManipulatorTest, WhoHearsTheEndFindsTheInputsGoneWithTheSet)
+{
+    std::vector<Kv::ScaleLinearValueCommandInput*> seen;
+    handle->m_begunNotification->subscribe(&seen, [&](bool begun) {
+        if (begun)
+            return;
+        seen = {handle->getInputX(), handle->getInputY(), handle->getInputZ()};
+        handle->updateMRUPreCommandEnd(true);
+    });
+    handle->begin();
+    handle->enable();
+    handle->disable(); // no longer hears its inputs
+    handle->end();
+    EXPECT_EQ(seen, std::vector<Kv::ScaleLinearValueCommandInput*>(3, nullptr));
+}
+
 TEST_F(NonUniformScalingManipulatorTest, DestroyingABegunHandleTakesItsInputsCleanly)
 {
     handle->begin();

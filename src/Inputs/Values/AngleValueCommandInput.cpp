@@ -154,21 +154,24 @@ void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
             beginChange();
             fireAngleInputEvent(AngleCommandInputEvent::eBegin);
         },
-        [this](Manipulator& handle) {
-            auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle);
-            if (!angle)
-                return;
-            const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
-            if (dragged.hasExpression())
-                parameterValue(dragged);
-            else
-                value(dragged.value(), false);
-        },
+        [this](Manipulator& handle) { takeDraggedAngle(handle); },
         [this] {
             endChange();
             m_bManipulatorDragging = false;
             fireAngleInputEvent(AngleCommandInputEvent::eEnd);
         });
+}
+
+void AngleValueCommandInput::takeDraggedAngle(Manipulator& handle)
+{
+    auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle);
+    if (!angle)
+        return;
+    const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
+    if (dragged.hasExpression())
+        parameterValue(dragged);
+    else
+        value(dragged.value(), false);
 }
 
 void AngleValueCommandInput::onBeginValueChange()

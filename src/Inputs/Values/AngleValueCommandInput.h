@@ -89,6 +89,9 @@ protected:
 
     void createManipulators(std::vector<Manipulator*>& manipulators) override;
     void onManipulatorEventSink(ManipulatorEvent* event) override;
+    /// One move of an angle handle's drag: its angle becomes the value, as an expression when it
+    /// carries one; a handle of any other kind changes nothing.
+    void takeDraggedAngle(Manipulator& handle);
     void onBeginValueChange() override;
     void onEndValueChange() override;
     /// The value a restored step gives the input: the handle's angle.

@@ -2,6 +2,7 @@
 
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
+#include "Manipulators/RaisedFlag.h"
 #include "Units/ParameterValue.h"
 
 #include <array>
@@ -87,11 +88,12 @@ void CoupledAngleValueCommandInput::updateSiblings(double x, double y, double z)
 {
     if (!siblingsComplete())
         return;
-    updatingSiblings() = true;
-    sibling(eX)->parameterValue(Kr::Parameters::ParameterValue<double>(x));
-    sibling(eY)->parameterValue(Kr::Parameters::ParameterValue<double>(y));
-    sibling(eZ)->parameterValue(Kr::Parameters::ParameterValue<double>(z));
-    updatingSiblings() = false;
+    const RaisedFlag updating(updatingSiblings());
+    const std::array<double, eAxisCount> angles{x, y, z};
+    // Read each slot afresh: a listener of one sibling's change may destroy another.
+    for (int axis = eX; axis < eAxisCount; ++axis)
+        if (CoupledAngleValueCommandInput* input = sibling(static_cast<Axis>(axis)))
+            input->parameterValue(Kr::Parameters::ParameterValue<double>(angles[axis]));
 }
 
 void CoupledAngleValueCommandInput::onChanged()
@@ -144,13 +146,7 @@ void CoupledAngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* eve
             auto* coupled = ManipulatorDragSink::handleAs<CoupledAngleManipulator>(handle);
             if (!coupled) {
                 // A plain angle handle drives this input as it drives any angle input.
-                if (auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle)) {
-                    const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
-                    if (dragged.hasExpression())
-                        parameterValue(dragged);
-                    else
-                        value(dragged.value(), false);
-                }
+                takeDraggedAngle(handle);
                 return;
             }
             const OvGeMatrix3d& m = coupled->pivotMatrix();

@@ -201,7 +201,7 @@ void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     enableAndShow(m_angleInput, false);
 }
 
-void CircularGridManipulator::onEnd()
+void CircularGridManipulator::onPreEnd()
 {
     m_gridModelInput = nullptr;
     m_pSuppressionCheckbox = nullptr;

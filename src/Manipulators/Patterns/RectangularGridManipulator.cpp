@@ -215,7 +215,7 @@ void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     updateDistanceTooltips(isExtentDistanceType());
 }
 
-void RectangularGridManipulator::onEnd()
+void RectangularGridManipulator::onPreEnd()
 {
     m_uGridInput = nullptr;
     m_vGridInput = nullptr;

@@ -129,8 +129,9 @@ protected:
     void createCommandInputs(CommandInputSet* inputSet) override;
     void onEnabled() override;
     void onDisabled() override;
-    /// Forgets the inputs the ended set took with it.
-    void onEnd() override;
+    /// Forgets the inputs before the set is ended and destroyed with them, so that nothing told of
+    /// the end, or heard while the set ends, reaches one of them.
+    void onPreEnd() override;
     void onFetchedPlacementData(ManipulatorPlacementData* record) override;
     void onCommandInputEvent(CommandInputEvent* event) override;
     void onPreDeleteCommandInput(CommandInputEvent* event) override;

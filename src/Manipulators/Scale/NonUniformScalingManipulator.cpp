@@ -87,11 +87,11 @@ Info* NonUniformScalingManipulator::getInfoAxisZ()
 
 void NonUniformScalingManipulator::updateMRUPreCommandEnd(bool committed)
 {
-    if (!m_xScaleInput || !m_yScaleInput || !m_zScaleInput)
+    if (!getInputX() || !getInputY() || !getInputZ())
         return;
-    m_xScaleInput->preCommandEndNotification(committed);
-    m_yScaleInput->preCommandEndNotification(committed);
-    m_zScaleInput->preCommandEndNotification(committed);
+    getInputX()->preCommandEndNotification(committed);
+    getInputY()->preCommandEndNotification(committed);
+    getInputZ()->preCommandEndNotification(committed);
 }
 
 ScaleLinearValueCommandInput* NonUniformScalingManipulator::makeAxisInput(CommandInputSet* inputSet, std::uint8_t id,
@@ -106,28 +106,9 @@ ScaleLinearValueCommandInput* NonUniformScalingManipulator::makeAxisInput(Comman
 
 void NonUniformScalingManipulator::createCommandInputs(CommandInputSet* inputSet)
 {
-    m_xScaleInput = makeAxisInput(inputSet, eAxisXInput, getInfoAxisX());
-    m_yScaleInput = makeAxisInput(inputSet, eAxisYInput, getInfoAxisY());
-    m_zScaleInput = makeAxisInput(inputSet, eAxisZInput, getInfoAxisZ());
-}
-
-void NonUniformScalingManipulator::onEnd()
-{
-    m_xScaleInput = m_yScaleInput = m_zScaleInput = nullptr;
-}
-
-void NonUniformScalingManipulator::forgetInput(const CommandInputBase* input)
-{
-    for (ScaleLinearValueCommandInput** slot : {&m_xScaleInput, &m_yScaleInput, &m_zScaleInput})
-        if (*slot && static_cast<const CommandInputBase*>(*slot) == input)
-            *slot = nullptr;
-}
-
-void NonUniformScalingManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
-{
-    if (event)
-        forgetInput(event->commandInput());
-    MultiInputManipulator::onPreDeleteCommandInput(event);
+    m_scaleInputs.set(eAxisX, makeAxisInput(inputSet, eAxisXInput, getInfoAxisX()));
+    m_scaleInputs.set(eAxisY, makeAxisInput(inputSet, eAxisYInput, getInfoAxisY()));
+    m_scaleInputs.set(eAxisZ, makeAxisInput(inputSet, eAxisZInput, getInfoAxisZ()));
 }
 
 void NonUniformScalingManipulator::onCommandInputEvent(CommandInputEvent* event)
@@ -164,7 +145,7 @@ void NonUniformScalingManipulator::onFetchedPlacementData(ManipulatorPlacementDa
         MultiInputManipulator::onFetchedPlacementData(record);
     }
     // The command places the three arrows only now that it knows the transform.
-    for (ScaleLinearValueCommandInput* input : {m_xScaleInput, m_yScaleInput, m_zScaleInput})
+    for (ScaleLinearValueCommandInput* input : {getInputX(), getInputY(), getInputZ()})
         if (input)
             input->requeryManipulatorPlacementData();
 }

@@ -3,6 +3,7 @@
 #include "Geometry/OvGeMatrix3d.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/MultiInputManipulator.h"
+#include "Manipulators/ObservedInputs.h"
 
 #include <string>
 
@@ -51,10 +52,10 @@ public:
     static Info* getInfoAxisY();
     static Info* getInfoAxisZ();
 
-    /// Null before `begin` and again after `end`.
-    ScaleLinearValueCommandInput* getInputX() const { return m_xScaleInput; }
-    ScaleLinearValueCommandInput* getInputY() const { return m_yScaleInput; }
-    ScaleLinearValueCommandInput* getInputZ() const { return m_zScaleInput; }
+    /// Null before `begin`, and from the moment `end` destroys the set.
+    ScaleLinearValueCommandInput* getInputX() const { return m_scaleInputs[eAxisX]; }
+    ScaleLinearValueCommandInput* getInputY() const { return m_scaleInputs[eAxisY]; }
+    ScaleLinearValueCommandInput* getInputZ() const { return m_scaleInputs[eAxisZ]; }
 
     OvGeMatrix3d transform() const { return m_transform; }
     /// Stores only.
@@ -71,23 +72,20 @@ protected:
     ~NonUniformScalingManipulator() override;
 
     void createCommandInputs(CommandInputSet* inputSet) override;
-    /// Forgets the inputs the ended set took with it.
-    void onEnd() override;
     /// Takes a marked record's current transform, hears a named input, then has the three inputs
     /// place their arrows again.
     void onFetchedPlacementData(ManipulatorPlacementData* record) override;
     /// Relays the event, then writes a changed axis value into the diagonal and reports it.
     void onCommandInputEvent(CommandInputEvent* event) override;
-    void onPreDeleteCommandInput(CommandInputEvent* event) override;
 
 private:
+    enum Axis : std::size_t { eAxisX, eAxisY, eAxisZ };
+
     ScaleLinearValueCommandInput* makeAxisInput(CommandInputSet* inputSet, std::uint8_t id, Info* info) const;
-    void forgetInput(const CommandInputBase* input);
 
     OvGeMatrix3d m_transform = OvGeMatrix3d::kIdentity;
-    ScaleLinearValueCommandInput* m_xScaleInput = nullptr;
-    ScaleLinearValueCommandInput* m_yScaleInput = nullptr;
-    ScaleLinearValueCommandInput* m_zScaleInput = nullptr;
+    /// Owned by the set; cleared as the set destroys them.
+    ObservedInputs<ScaleLinearValueCommandInput, 3> m_scaleInputs;
     bool m_updatingTransform = false;
     std::wstring m_inputsControlId;
 };

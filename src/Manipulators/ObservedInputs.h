@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvent.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace Kv {
+
+/// A fixed number of input pointers that a handle keeps, for whoever drives it or because its own
+/// input set owns the inputs: observed, never owned. A slot is cleared as its input is destroyed,
+/// whatever else the handle hears of that input, so no slot ever names a destroyed input.
+///
+/// Setting a slot needs the input type complete; reading one does not.
+template <class Input, std::size_t Count>
+class ObservedInputs final : public CommandInputEventSite {
+public:
+    ObservedInputs() = default;
+    /// Observes the same inputs under a subscription of its own.
+    ObservedInputs(const ObservedInputs& other)
+        : CommandInputEventSite()
+    {
+        for (std::size_t slot = 0; slot < Count; ++slot)
+            set(slot, other.m_inputs[slot]);
+    }
+    ObservedInputs& operator=(const ObservedInputs&) = delete;
+    ~ObservedInputs() override = default;
+
+    /// Null unless set, and once the input is destroyed.
+    Input* operator[](std::size_t slot) const { return m_inputs[slot]; }
+
+    /// Null clears the slot.
+    void set(std::size_t slot, Input* input)
+    {
+        Input* previous = std::exchange(m_inputs[slot], input);
+        auto& source = CommandInputEventSource::get();
+        if (previous && !holds(previous))
+            source.unsubscribe(this, previous);
+        if (input)
+            source.subscribe(this, input);
+    }
+
+    void clear()
+    {
+        for (std::size_t slot = 0; slot < Count; ++slot)
+            set(slot, nullptr);
+    }
+
+private:
+    bool holds(const CommandInputBase* input) const
+    {
+        for (const Input* held : m_inputs)
+            if (held && static_cast<const CommandInputBase*>(held) == input)
+                return true;
+        return false;
+    }
+
+    void onPreDeleteCommandInput(CommandInputEvent* event) override
+    {
+        const CommandInputBase* dying = event ? event->commandInput() : nullptr;
+        if (!dying)
+            return;
+        for (Input*& held : m_inputs)
+            if (held && static_cast<const CommandInputBase*>(held) == dying)
+                held = nullptr;
+        CommandInputEventSource::get().unsubscribe(this, dying);
+    }
+
+    std::array<Input*, Count> m_inputs{};
+};
+
+} // namespace Kv
