@@ -311,6 +311,24 @@ TEST_F(TableCIWrapperTest, AForgottenTableAnswersZeroAndIgnoresSettings)
     EXPECT_EQ(wrapper->fixedCols(), 0);
 }
 
+TEST_F(TableCIWrapperTest, AWrapperAndItsCopyLetGoOfADestroyedTable)
+{
+    auto row = wrapper->add(L"a");
+    Wrapper copy(*wrapper);
+    wrapper->tableCI()->destroy();
+
+    for (Wrapper* each : {wrapper.get(), &copy}) {
+        EXPECT_EQ(each->tableCI(), nullptr);
+        EXPECT_EQ(each->getActiveRowIndex(), -1);
+        EXPECT_EQ(row->datarow(), -1);
+        // The buttons went with the table; nothing reaches them any more.
+        each->exitAddMode();
+        each->hideTable();
+        each->showTable();
+        EXPECT_FALSE(each->isAddButtonInput(nullptr));
+    }
+}
+
 TEST_F(TableCIWrapperTest, DestroyingAWrapperUnlinksRowsParentAndChildren)
 {
     auto row = wrapper->add(L"a");
