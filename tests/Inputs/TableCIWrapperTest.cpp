@@ -1,4 +1,5 @@
 #include "Inputs/Tables/TableCIWrapper.h"
+#include "Foundation/AppLog.h"
 #include "InputTestSupport.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Tables/TableCommandInput.h"
@@ -44,9 +45,9 @@ private:
 
 class Wrapper : public TableCIWrapper {
 public:
-    static std::shared_ptr<Wrapper> make(Kv::CommandInputSet* set, bool buttons)
+    static std::shared_ptr<Wrapper> make(Kv::CommandInputSet* set, bool buttons, bool columnWise = false)
     {
-        auto wrapper = std::shared_ptr<Wrapper>(new Wrapper(set, buttons));
+        auto wrapper = std::shared_ptr<Wrapper>(new Wrapper(set, buttons, columnWise));
         wrapper->postCreation();
         return wrapper;
     }
@@ -59,7 +60,11 @@ public:
         addRowData(row, activate);
         return row;
     }
+    using TableCIWrapper::addColumnData;
+    using TableCIWrapper::addRowData;
+    using TableCIWrapper::rearrangeTableColumnData;
     using TableCIWrapper::rearrangeTableRowData;
+    using TableCIWrapper::removeColumnData;
     using TableCIWrapper::removeRowData;
 
     std::vector<std::wstring> keysInTableOrder() const
@@ -73,8 +78,8 @@ public:
     }
 
 protected:
-    Wrapper(Kv::CommandInputSet* set, bool buttons)
-        : TableCIWrapper(set, buttons, buttons, false, L"", nullptr, nullptr, nullptr, false)
+    Wrapper(Kv::CommandInputSet* set, bool buttons, bool columnWise)
+        : TableCIWrapper(set, buttons, buttons, false, L"", nullptr, nullptr, nullptr, columnWise)
     {
     }
     TableEventHandledStatus onHandleTableEvent(CommandInputEvent* event) override
@@ -84,6 +89,66 @@ protected:
     }
     void onRowDataRemoved() override {}
 };
+
+/// A row of a column-wise table: one input in each of the first `cells` columns (all columns by
+/// default), appended below the rows already there.
+class GridRow : public OneCellRow {
+public:
+    GridRow(TableCIWrapper* table, std::wstring key, int cells = -1)
+        : OneCellRow(table, L"")
+        , m_key(std::move(key))
+        , m_cells(cells)
+    {
+    }
+
+    void onCreateRowDataCommandInputs(int) override
+    {
+        Kv::TableCommandInput* table = getTable()->tableCI();
+        const int row = table->rows();
+        const int cells = m_cells >= 0 ? m_cells : std::max(1, table->columns());
+        for (int column = 0; column < cells; ++column)
+            addCommandInput(LoggingInput::make(getTableCommandCIInputSet(), m_key + std::to_wstring(column)), row,
+                            column, false, nullptr, 1, false);
+    }
+
+private:
+    std::wstring m_key;
+    int m_cells;
+};
+
+/// A column appended right of the others, with one input in each row there is.
+class GridColumn : public Kv::TableCIColumnData {
+public:
+    GridColumn(TableCIWrapper* table, std::wstring key)
+        : TableCIColumnData(table)
+        , m_key(std::move(key))
+    {
+    }
+
+    void onCreateColumnDataCommandInputs(int) override
+    {
+        Kv::TableCommandInput* table = getTable()->tableCI();
+        const int column = table->columns();
+        for (int row = 0; row < table->rows(); ++row)
+            addColumnCommandInput(LoggingInput::make(getTableCommandCIInputSet(), m_key + std::to_wstring(row)), row,
+                                  column, false, nullptr, true);
+    }
+    void onCleanupBeforeRemoval() override {}
+
+    using TableCIColumnData::dataColumn;
+    using TableCIColumnData::getColumnCommandInputs;
+
+private:
+    std::wstring m_key;
+};
+
+std::wstring keysOf(const std::vector<CommandInputBase*>& inputs)
+{
+    std::wstring keys;
+    for (const auto* input : inputs)
+        keys += (keys.empty() ? L"" : L" ") + input->key();
+    return keys;
+}
 
 struct TableCIWrapperTest : ::testing::Test {
     SetHolder holder;
@@ -153,6 +218,72 @@ TEST_F(TableCIWrapperTest, ReorderingTakesOnlyAPermutationOfTheRows)
     EXPECT_EQ(keys, (std::vector<std::wstring>{L"0c", L"1a", L"2b"}));
 }
 
+TEST_F(TableCIWrapperTest, RowsAndColumnsOfAColumnWiseTableKeepEachOthersInputs)
+{
+    auto grid = Wrapper::make(holder.set, false, true);
+    Kv::TableCommandInput* table = grid->tableCI();
+    auto a = std::make_shared<GridRow>(grid.get(), L"A");
+    auto b = std::make_shared<GridRow>(grid.get(), L"B");
+    grid->addRowData(a, false);
+    grid->addRowData(b, false);
+    auto x = std::make_shared<GridColumn>(grid.get(), L"X");
+    auto y = std::make_shared<GridColumn>(grid.get(), L"Y");
+    grid->addColumnData(x);
+    grid->addColumnData(y);
+    auto c = std::make_shared<GridRow>(grid.get(), L"C");
+    grid->addRowData(c, false);
+
+    EXPECT_EQ(keysOf(a->getRowCommandInputs()), L"A0 X0 Y0");
+    EXPECT_EQ(keysOf(c->getRowCommandInputs()), L"C0 C1 C2");
+    EXPECT_EQ(keysOf(x->getColumnCommandInputs()), L"X0 X1 C1");
+    EXPECT_EQ(keysOf(y->getColumnCommandInputs()), L"Y0 Y1 C2");
+    EXPECT_EQ(table->currentCol(), 2);
+
+    // Only a permutation of the column objects reorders; the table follows with its own order.
+    grid->fixedCols(1);
+    for (const auto& bad : std::vector<std::vector<unsigned int>>{{0}, {0, 0}, {0, 2}})
+        grid->rearrangeTableColumnData(bad);
+    EXPECT_EQ(keysOf(a->getRowCommandInputs()), L"A0 X0 Y0");
+    grid->rearrangeTableColumnData({1, 0});
+    table->rearrangeColumns({1, 0});
+    EXPECT_EQ(keysOf(a->getRowCommandInputs()), L"A0 Y0 X0");
+    for (const auto& [number, column] : grid->getTableColumnData())
+        EXPECT_EQ(number, std::static_pointer_cast<GridColumn>(column)->dataColumn());
+    EXPECT_EQ(grid->colData(1), y);
+
+    grid->removeRowData(b, false, false);
+    EXPECT_EQ(keysOf(x->getColumnCommandInputs()), L"X0 C1");
+    EXPECT_EQ(keysOf(y->getColumnCommandInputs()), L"Y0 C2");
+    EXPECT_TRUE(b->getRowCommandInputs().empty());
+
+    EXPECT_TRUE(grid->removeColumnData(x));
+    EXPECT_EQ(keysOf(a->getRowCommandInputs()), L"A0 Y0");
+    EXPECT_EQ(keysOf(c->getRowCommandInputs()), L"C0 C2");
+    EXPECT_TRUE(x->getColumnCommandInputs().empty()); // the table destroyed them
+    EXPECT_EQ(x->getTable(), nullptr);
+    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->commandInput(1, 1)->key(), L"C2");
+}
+
+TEST_F(TableCIWrapperTest, SynchronisingSkipsAPlaceOutsideTheOtherInputs)
+{
+    KvTest::expectBugAlerts();
+    auto grid = Wrapper::make(holder.set, false, true);
+    grid->addRowData(std::make_shared<GridRow>(grid.get(), L"A"), false);
+    auto y = std::make_shared<GridColumn>(grid.get(), L"Y");
+    grid->addColumnData(y);
+    const auto alertsBefore = Kr::bugAlerts().size();
+
+    // A row without a cell in the column, then a row below a place the column never had.
+    grid->addRowData(std::make_shared<GridRow>(grid.get(), L"B", 1), false);
+    grid->addRowData(std::make_shared<GridRow>(grid.get(), L"C"), false);
+
+    EXPECT_EQ(Kr::bugAlerts().size(), alertsBefore + 2);
+    EXPECT_EQ(Kr::bugAlerts().back().function, "Kv::TableCIWrapper::syncColumnDatasAfterRowAdd");
+    EXPECT_EQ(keysOf(y->getColumnCommandInputs()), L"Y0");
+}
+
 TEST_F(TableCIWrapperTest, EventsWithoutAnInputAreClaimedByNoButton)
 {
     auto bare = Wrapper::make(holder.set, false); // no add or remove button
@@ -178,6 +309,24 @@ TEST_F(TableCIWrapperTest, AForgottenTableAnswersZeroAndIgnoresSettings)
     wrapper->needHorizontalScroll(true);
     EXPECT_EQ(wrapper->fixedRows(), 0);
     EXPECT_EQ(wrapper->fixedCols(), 0);
+}
+
+TEST_F(TableCIWrapperTest, AWrapperAndItsCopyLetGoOfADestroyedTable)
+{
+    auto row = wrapper->add(L"a");
+    Wrapper copy(*wrapper);
+    wrapper->tableCI()->destroy();
+
+    for (Wrapper* each : {wrapper.get(), &copy}) {
+        EXPECT_EQ(each->tableCI(), nullptr);
+        EXPECT_EQ(each->getActiveRowIndex(), -1);
+        EXPECT_EQ(row->datarow(), -1);
+        // The buttons went with the table; nothing reaches them any more.
+        each->exitAddMode();
+        each->hideTable();
+        each->showTable();
+        EXPECT_FALSE(each->isAddButtonInput(nullptr));
+    }
 }
 
 TEST_F(TableCIWrapperTest, DestroyingAWrapperUnlinksRowsParentAndChildren)

@@ -78,6 +78,20 @@ TEST_F(TextAreaTest, ExpressionEditsAreCheckedBeforeTheyBecomeTheValue)
     EXPECT_FALSE(area->showingLiteralTextValue());
 }
 
+TEST_F(TextAreaTest, AFocusLineQuotesAKeyThatHoldsASpace)
+{
+    TextAreaCommandInput* spaced = TextAreaCommandInput::make(holder.set, 3, makeInfo(L"my notes"));
+    Kr::TranscriptMgr::get().startRecording();
+    spaced->onFocusChange(true);
+    spaced->onFocusChange(false);
+    Kr::TranscriptMgr::get().stopRecording();
+
+    const auto lines = Kr::TranscriptMgr::get().lines();
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], L"Commands.CommandInputFocusChangeEvent \"my notes\" 0");
+    EXPECT_EQ(lines.back(), L"Commands.CommandInputFocusChangeEvent \"my notes\" 1");
+}
+
 TEST_F(TextAreaTest, TheLiteralDisplayNeverShowsAnEmptyText)
 {
     area->setExpressionTextInputMode(true);

@@ -1,7 +1,12 @@
+#include "Common/Menus/MenuItem.h"
 #include "InputTestSupport.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
 #include "Inputs/InputEventTextCommands.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInputUIData.h"
 #include "Inputs/Values/RealValueCommandInput.h"
@@ -153,6 +158,111 @@ TEST_F(ToolPropertiesPanelTest, TheFooterTextIsHeardTwiceAndTheTitleEveryTime)
     uiData->setPanelTitle(L"T");
     uiData->setPanelTitle(L"T");
     EXPECT_EQ(titles, 2);
+}
+
+/// A set whose inputs choose: tabs, an action menu, options and a ranged slider.
+struct ChoicePanelTest : ::testing::Test {
+    Kr::ToolPropertySet properties{L"Pattern", "pattern-set"};
+    Kr::ToolProperty<Kr::TabsProperty>* tabs = properties.add<Kr::TabsProperty>(
+        L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+    Kr::ToolProperty<Kr::ActionProperty>* actions = properties.add<Kr::ActionProperty>(
+        L"Act", L"Actions", Kr::ActionProperty{{{L"fit", L"Fit"}, {L"flip", L"Flip"}, {L"undo", L"Undo"}}});
+    Kr::ToolProperty<Kr::OptionsProperty>* kind = properties.add<Kr::OptionsProperty>(
+        L"Kind", L"Kind", Kr::OptionsProperty{{{L"line", L"Line"}, {L"arc", L"Arc"}}, L"line"});
+    Kr::ToolProperty<float>* size = properties.add<float>(L"Size", L"Size", 5.0F);
+    Adapter adapter;
+    ToolPropertiesCommandInput* panel = nullptr;
+
+    ChoicePanelTest()
+    {
+        size->range(0.0F, 10.0F);
+        properties.addRow({tabs});
+        properties.addRow({actions, kind});
+        properties.addRow({size});
+        panel = ToolPropertiesCommandInput::make(L"PatternPanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+    }
+    ~ChoicePanelTest() override { panel->commandInputSet()->destroy(); }
+
+    template <class Input>
+    Input* input(const std::wstring& key) const
+    {
+        return dynamic_cast<Input*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(key)));
+    }
+
+    /// Each item's key, "+" when selected, "x" when disabled.
+    std::wstring menuState() const
+    {
+        std::wstring state;
+        for (const Kv::MenuItem* item : input<Kv::MultiSelectCommandInput>(L"Act")->items())
+            state += item->key() + (item->selected() ? L"+" : L"") + (item->enabled() ? L"" : L"x") + L" ";
+        return state;
+    }
+};
+
+TEST_F(ChoicePanelTest, ActionsFollowTheInvokedAndTheDisabledIds)
+{
+    // A view that shows the items as the input asks.
+    auto* menu = input<Kv::MultiSelectCommandInput>(L"Act");
+    using State = Kv::MultiSelectCommandInput::MenuItemState;
+    menu->itemSelectionNotification->subscribe(this, [](State state) { state.item->selected(state.state); });
+    menu->itemEnablingNotification->subscribe(this, [](State state) { state.item->enabled(state.state); });
+
+    Kr::ActionProperty value = actions->value();
+    value.invokedActionId = L"flip";
+    value.disabledActionIds = {L"undo"};
+    actions->value(value);
+    EXPECT_EQ(menuState(), L"fit flip+ undox ");
+
+    // A disabled action stays disabled through later updates.
+    value.invokedActionId = L"fit";
+    actions->value(value);
+    EXPECT_EQ(menuState(), L"fit+ flip undox ");
+
+    value.disabledActionIds.clear();
+    value.invokedActionId.clear();
+    actions->value(value);
+    EXPECT_EQ(menuState(), L"fit flip undo ");
+}
+
+TEST_F(ChoicePanelTest, OptionsAndTabsTravelBothWays)
+{
+    auto* dropDown = input<Kv::DropDownValueCommandInput>(L"Kind");
+    auto* tabBar = input<Kv::TabBarCommandInput>(L"Tabs");
+    ASSERT_NE(dropDown, nullptr);
+    ASSERT_NE(tabBar, nullptr);
+    EXPECT_EQ(dropDown->value(), L"line");
+    EXPECT_EQ(tabBar->currentTabKey(), L"basic");
+
+    Kr::OptionsProperty options = kind->value();
+    options.selectedOptionId = L"arc";
+    kind->value(options);
+    Kr::TabsProperty pages = tabs->value();
+    pages.currentTabId = L"more";
+    tabs->value(pages);
+    EXPECT_EQ(dropDown->value(), L"arc");
+    EXPECT_EQ(tabBar->currentTabKey(), L"more");
+
+    dropDown->value(std::wstring(L"line"));
+    tabBar->currentTab(std::wstring(L"basic"));
+    EXPECT_EQ(kind->value().selectedOptionId, L"line");
+    EXPECT_EQ(tabs->value().currentTabId, L"basic");
+}
+
+TEST_F(ChoicePanelTest, ASliderTakesARangeAboveOrBelowItsOldOne)
+{
+    auto* slider = input<Kv::RangeCommandFloatInput>(L"Size");
+    ASSERT_NE(slider, nullptr);
+    struct Case {
+        float min, max, value;
+    };
+    for (const Case& next : {Case{20.0F, 30.0F, 25.0F}, Case{-30.0F, -20.0F, -25.0F}, Case{-1.0F, 1.0F, 0.5F}}) {
+        size->range(next.min, next.max);
+        size->value(next.value);
+        EXPECT_FLOAT_EQ(slider->getMin(), next.min);
+        EXPECT_FLOAT_EQ(slider->getMax(), next.max);
+        EXPECT_FLOAT_EQ(slider->value(0), next.value);
+    }
 }
 
 } // namespace

@@ -189,6 +189,7 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
     m_tableCI = TableCommandInput::make(set, eTableId, orDefault(tableInfo, defaultTableInfo));
     if (!m_tableCI)
         return;
+    watchTable();
     if (auto uiData = TableCommandInputUIData::make(m_tableCI)) {
         uiData->hasGrid(false);
         uiData->minimumVisibleRows(3);
@@ -257,10 +258,65 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
     queueCompanionCreation<TableCIWrapper>();
 }
 
-TableCIWrapper::TableCIWrapper(const TableCIWrapper& other) = default;
+TableCIWrapper::TableCIWrapper(const TableCIWrapper& other)
+    : ScNotifier(other)
+    , commandInputEventNotification(other.commandInputEventNotification)
+    , rowDataNotification(other.rowDataNotification)
+    , m_tableGroup(other.m_tableGroup)
+    , m_selectionInput(other.m_selectionInput)
+    , m_addMode(other.m_addMode)
+    , m_tableRowDatas(other.m_tableRowDatas)
+    , m_tableColumnDatas(other.m_tableColumnDatas)
+    , m_childTables(other.m_childTables)
+    , m_parentTable(other.m_parentTable)
+    , m_rowNameIndex(other.m_rowNameIndex)
+    , m_tableCI(other.m_tableCI)
+    , m_addButton(other.m_addButton)
+    , m_removeButton(other.m_removeButton)
+    , m_rowCountValue(other.m_rowCountValue)
+    , m_rowCountLabel(other.m_rowCountLabel)
+    , m_moveRowUpButton(other.m_moveRowUpButton)
+    , m_moveRowDownButton(other.m_moveRowDownButton)
+    , m_moveColumnLeftButton(other.m_moveColumnLeftButton)
+    , m_moveColumnRightButton(other.m_moveColumnRightButton)
+    , m_separator(other.m_separator)
+    , m_textInput(other.m_textInput)
+{
+    // The copy points to the same table and must let go of it as well when it goes.
+    watchTable();
+}
+
+void TableCIWrapper::watchTable()
+{
+    if (m_tableCI)
+        m_tableCI->tableCIWrapperNotification->subscribe(this, [this](TableCIWrapper* wrapper) {
+            if (!wrapper)
+                forgetDestroyedTable();
+        });
+}
+
+void TableCIWrapper::forgetDestroyedTable()
+{
+    // The toolbar inputs are the table's children and go with it.
+    m_tableCI = nullptr;
+    m_addButton = m_removeButton = m_moveRowUpButton = m_moveRowDownButton = nullptr;
+    m_moveColumnLeftButton = m_moveColumnRightButton = m_separator = nullptr;
+    m_rowCountValue = nullptr;
+    m_rowCountLabel = m_textInput = nullptr;
+    m_addMode = false;
+}
+
+void TableCIWrapper::clearTableCIValue()
+{
+    if (m_tableCI)
+        m_tableCI->tableCIWrapperNotification->unsubscribe(this);
+    m_tableCI = nullptr;
+}
 
 TableCIWrapper::~TableCIWrapper()
 {
+    if (m_tableCI)
+        m_tableCI->tableCIWrapperNotification->unsubscribe(this);
     removeTableReferenceFromRowDatas();
     for (auto& [number, column] : m_tableColumnDatas)
         if (column && column->m_table == this)

@@ -78,11 +78,12 @@ public:
 
     // --- Accessors ----------------------------------------------------------------------------
 
-    /// Null once forgotten with `clearTableCIValue`.
+    /// Null once forgotten with `clearTableCIValue`, and once the table is destroyed: the toolbar
+    /// inputs, which are the table's children, are forgotten with it.
     TableCommandInput* tableCI() const { return m_tableCI; }
     CommandInputGroup* tableGroup() const { return m_tableGroup; }
     CommandInputSet* getTableCommandCIInputSet() const;
-    void clearTableCIValue() { m_tableCI = nullptr; }
+    void clearTableCIValue();
     void associatedSelCmdinput(SelectionCommandInput* input) { m_selectionInput = input; }
     SelectionCommandInput* associatedSelCmdinput() const { return m_selectionInput; }
     void enableSelectionInput();
@@ -250,6 +251,8 @@ private:
     friend class TableCIColumnData;
 
     void removeTableReferenceFromRowDatas();
+    void watchTable();
+    void forgetDestroyedTable();
     void makeCurrent(const std::shared_ptr<TableCIRowData>& row, TableCIRowData::RowActivationReason reason,
                      const std::shared_ptr<TableCIRowData>& previous);
     TableEventHandledStatus handleCellClick(CommandInputEvent* event);

@@ -4,9 +4,9 @@
 #include "Common/Info/LocalizedString.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Text/Strings.h"
-#include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvents.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/Expression.h"
 #include "Units/Parameter.h"
@@ -226,14 +226,7 @@ void TextAreaCommandInput::onFocusChange(bool focused)
 {
     if (!focused && showingLiteralTextValue())
         switchToShowingTextExpression();
-    CommandInputFocusChangeEvent event(this, focused ? CommandInputFocusChangeEvent::eFocusGained
-                                                     : CommandInputFocusChangeEvent::eFocusLost);
-    if (Kr::TranscriptMgr::get().recording())
-        Kr::FunctionTranscriptTrigger::write([&](std::wstring& line) {
-            line = L"Commands.CommandInputFocusChangeEvent " + key() + L' '
-                 + std::to_wstring(static_cast<int>(event.type()));
-        });
-    CommandInputEventSource::get().fireCommandInputEvent(&event);
+    activeFocusChanged(this, focused);
 }
 
 bool TextAreaCommandInput::getUnsubmittedContent(std::wstring& content) const

@@ -9,6 +9,7 @@
 #include "Foundation/Text/StringTable.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 
@@ -226,6 +227,7 @@ namespace Kv {
 ToolPropertiesInputRegistrations::ToolPropertiesInputRegistrations()
     : toolPropertiesInterface("Kv::ToolPropertiesCommandInput",
                               &ToolPropertiesCommandInput::queryInterfaceOrGetInterfaces)
+    , addInToolbarNameInterface("Kv::IAddInToolbarName", &IAddInToolbarName::queryInterfaceOrGetInterfaces)
 {
 }
 

@@ -195,13 +195,14 @@ private:
 
 namespace Kv {
 
-/// The start-up list's member for the tool-properties input.
+/// The start-up list's member for the tool-properties input, and the last of the inputs' identities.
 struct KV_API ToolPropertiesInputRegistrations {
     ToolPropertiesInputRegistrations();
     ToolPropertiesInputRegistrations(const ToolPropertiesInputRegistrations&) = delete;
     ToolPropertiesInputRegistrations& operator=(const ToolPropertiesInputRegistrations&) = delete;
 
     Kr::InterfaceRegister toolPropertiesInterface;
+    Kr::InterfaceRegister addInToolbarNameInterface;
 };
 
 } // namespace Kv

@@ -13,7 +13,6 @@ namespace Kv {
 ValueInputRegistrations::ValueInputRegistrations()
     : inputToJSONInterface("Kv::IInputToJSON", &IInputToJSON::queryInterfaceOrGetInterfaces)
     , expressionValidatorInterface("Kv::IExpressionValidator", &IExpressionValidator::queryInterfaceOrGetInterfaces)
-    , addInToolbarNameInterface("Kv::IAddInToolbarName", &IAddInToolbarName::queryInterfaceOrGetInterfaces)
     , groupBaseInterface("Kv::CommandInputGroupBase", &CommandInputGroupBase::queryInterfaceOrGetInterfaces)
     , groupInterface("Kv::CommandInputGroup", &CommandInputGroup::queryInterfaceOrGetInterfaces)
     , groupStartInterface("Kv::GroupStart", &GroupStart::queryInterfaceOrGetInterfaces)

@@ -17,7 +17,6 @@ struct KV_API ValueInputRegistrations {
 
     Kr::InterfaceRegister inputToJSONInterface;
     Kr::InterfaceRegister expressionValidatorInterface;
-    Kr::InterfaceRegister addInToolbarNameInterface;
     Kr::InterfaceRegister groupBaseInterface;
     Kr::InterfaceRegister groupInterface;
     Kr::InterfaceRegister groupStartInterface;
