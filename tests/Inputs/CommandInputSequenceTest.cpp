@@ -50,6 +50,7 @@ public:
         first = Kv::SelectionCommandInput::make(set, 1, KvTest::makeInfo(L"First"), false);
         second = Kv::SelectionCommandInput::make(set, 2, KvTest::makeInfo(L"Second"), false);
         depth = Kv::RealValueCommandInput::make(set, 3, KvTest::makeInfo(L"Depth"));
+        note = KvTest::LoggingInput::make(set, L"Note");
     }
 
     void* queryInterface(const Kr::UniqueString* id) const override
@@ -66,6 +67,7 @@ public:
     Kv::SelectionCommandInput* first = nullptr;
     Kv::SelectionCommandInput* second = nullptr;
     Kv::RealValueCommandInput* depth = nullptr;
+    KvTest::LoggingInput* note = nullptr;
     Kv::SelectionCommandInput* enableOnResume = nullptr;
     using Kv::CommandBase::resume;
     using Kv::CommandBase::suspend;
@@ -179,4 +181,31 @@ TEST_F(CommandInputSequenceTest, TheCommandsValidatorRefusesAnExpressionAndKeeps
     depth->textChanged(L"4");
     EXPECT_TRUE(depth->valid());
     EXPECT_DOUBLE_EQ(depth->value(), 4.0);
+}
+
+TEST_F(CommandInputSequenceTest, AnEnabledInputPutsItsPromptUpAndTakesOnlyItsOwnDown)
+{
+    Vetting* const* made = defineInteractive<Vetting>(L"VetCommand");
+    ASSERT_TRUE(run(L"VetCommand").isOk());
+    Vetting* command = *made;
+    command->depth->disable();
+    command->note->disable();
+    command->commandContextPrompt(L"Start");
+    command->depth->cursorPrompt(L"Type the depth");
+    command->note->cursorPrompt(L"Add a note");
+
+    command->depth->enable();
+    EXPECT_EQ(command->commandContextPrompt(), L"Type the depth");
+    command->note->enable();
+    EXPECT_EQ(command->commandContextPrompt(), L"Add a note");
+
+    command->depth->disable();
+    EXPECT_EQ(command->commandContextPrompt(), L"Add a note") << "another input's prompt stays";
+    command->note->suspend();
+    EXPECT_EQ(command->commandContextPrompt(), L"Type the depth");
+    command->note->resume();
+    EXPECT_EQ(command->commandContextPrompt(), L"Add a note");
+
+    command->note->cursorPrompt(L"Add a short note");
+    EXPECT_EQ(command->commandContextPrompt(), L"Add a short note") << "a live input's new prompt shows at once";
 }
