@@ -61,8 +61,16 @@ public:
     BenchDefinition(const std::wstring& id, Factory factory);
     ~BenchDefinition() override;
 
+    /// How often any such definition was asked whether it applies.
+    static inline long long applicabilityAsked = 0;
+
 protected:
     Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override;
+    bool onIsApplicable(Kv::CommandContext*) override
+    {
+        ++applicabilityAsked;
+        return true;
+    }
 
 private:
     Factory m_factory;

@@ -14,13 +14,17 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -30,8 +34,9 @@
 #include <vector>
 
 namespace KvBench {
-void registerMeasures();
-}
+/// Each measure runs for at least MIN_TIME seconds.
+void registerMeasures(double minTime);
+} // namespace KvBench
 
 namespace {
 
@@ -54,7 +59,8 @@ public:
                 figure.error = run.error_message;
             else if (run.iterations > 0)
                 figure.nanoseconds = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            figures[run.benchmark_name()] = figure;
+            const auto& name = run.run_name;
+            figures[name.function_name + (name.args.empty() ? "" : "/" + name.args)] = figure;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -146,6 +152,7 @@ public:
     }
 
     void add(Line line) { m_lines.push_back(std::move(line)); }
+    void append(const Table& other) { m_lines.insert(m_lines.end(), other.m_lines.begin(), other.m_lines.end()); }
     void notMeasured(const std::string& measure, const std::string& target, const std::string& why)
     {
         m_lines.push_back({measure, "not measured: " + why, target, std::nullopt});
@@ -180,6 +187,68 @@ private:
     std::vector<Line> m_lines;
 };
 
+/// The peak resident memory of a traced child that is stopped at its exit, in kilobytes; 0 when
+/// it cannot be read.
+long peakKilobytesOf(pid_t child)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(child) + "/status").c_str(), "r");
+    if (!file)
+        return 0;
+    long kilobytes = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1)
+            break;
+    std::fclose(file);
+    return kilobytes;
+}
+
+/// Runs the program on an empty standard input, traced so that its peak memory is read from its
+/// own image just before it exits: the resource usage of a child counts the memory of the process
+/// it was forked from. Answers the wall time in milliseconds and the peak in kilobytes, or nothing
+/// when it did not run to a clean end.
+std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& program)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execl(program.c_str(), program.c_str(), "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0)
+        return std::nullopt;
+    long peak = 0;
+    bool optionsSet = false;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child)
+            return std::nullopt;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == 0)
+                return std::nullopt;
+            break;
+        }
+        int pass = 0;
+        if (!optionsSet) {
+            // The stop after the program image was loaded.
+            ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+            optionsSet = true;
+        } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peak = peakKilobytesOf(child);
+        } else {
+            pass = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
+    }
+    return std::make_pair(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                          peak);
+}
+
 /// Runs the console host on an empty transcript as a child process, five times: the median wall
 /// time and the largest peak resident memory.
 void measureHostStart(Table& table)
@@ -194,25 +263,13 @@ void measureHostStart(Table& table)
     std::vector<double> walls;
     long peakKilobytes = 0;
     for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(program.c_str(), program.c_str(), "-", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        struct rusage usage {};
-        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)
-            || WEXITSTATUS(status) != 0) {
-            table.notMeasured(measure, target, "kvhost did not run to a clean end");
+        const auto taken = runTraced(program);
+        if (!taken) {
+            table.notMeasured(measure, target, "kvhost did not run to a clean end, or could not be traced");
             return;
         }
-        walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+        walls.push_back(taken->first);
+        peakKilobytes = std::max(peakKilobytes, taken->second);
     }
     std::sort(walls.begin(), walls.end());
     const double wall = walls[walls.size() / 2];
@@ -260,10 +317,14 @@ void measureCommandMemory(Table& table, KvHost::Host& host)
 int main(int argc, char** argv)
 {
     bool check = false;
+    // A minimum time given on the command line stands for every measure, when profiling one.
+    double minTime = 0.1;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--check") == 0)
             check = true;
+        else if (i > 0 && std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
+            minTime = std::atof(argv[i] + 21);
         else
             arguments.push_back(argv[i]);
     }
@@ -279,11 +340,17 @@ int main(int argc, char** argv)
         KvHost::Host host;
         host.openSampleDesign(L"Design");
         KvBench::host(&host);
-        KvBench::registerMeasures();
+        // Measured first, while this process holds only the host: the figures of memory must not
+        // include what the other measures leave behind.
         Collector collector;
+        Table table(collector);
+        Table early(collector);
+        measureHostStart(early);
+        measureCommandMemory(early, host);
+
+        KvBench::registerMeasures(minTime);
         benchmark::RunSpecifiedBenchmarks(&collector);
 
-        Table table(collector);
         table.notifyLine(1);
         table.notifyLine(8);
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
@@ -296,8 +363,7 @@ int main(int argc, char** argv)
         table.ratioLine("replay, 1,000 against 100 lines", "replay", 100, 1000, 15);
         table.timeLine("one drag step of \"ExtrudeCommand\"", "dragStep", 100e3);
         table.timeLine("one plain command, from execute to destroyed", "plainCommand", 50e3);
-        measureHostStart(table);
-        measureCommandMemory(table, host);
+        table.append(early);
         met = table.print();
         KvBench::host(nullptr);
     }

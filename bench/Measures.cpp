@@ -12,6 +12,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
 #include "presets/CommandPreset.h"
@@ -55,12 +56,18 @@ std::wstring numbered(const wchar_t* stem, std::int64_t i)
 // ---------------------------------------------------------------------------------------------
 // Notifications against Qt signals and Boost.Signals2
 
+/// What one subscriber adds to, on a cache line of its own: a counter that happened to share the
+/// line of a mechanism's own data would measure where the heap put it.
+struct alignas(64) Sum {
+    long long value = 0;
+};
+
 void notificationNotify(benchmark::State& state)
 {
     auto notification = std::make_shared<Kv::Notification<int>>();
-    std::vector<long long> sums(static_cast<std::size_t>(state.range(0)));
+    std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
     for (auto& sum : sums)
-        notification->subscribe(&sum, [&sum](int value) { sum += value; });
+        notification->subscribe(&sum, [&sum](int value) { sum.value += value; });
     for (auto _ : state)
         notification->notify(1);
     benchmark::DoNotOptimize(sums.data());
@@ -82,9 +89,9 @@ void qtSignal(benchmark::State& state)
 void boostSignal(benchmark::State& state)
 {
     boost::signals2::signal<void(int)> signal;
-    std::vector<long long> sums(static_cast<std::size_t>(state.range(0)));
+    std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
     for (auto& sum : sums)
-        signal.connect([&sum](int value) { sum += value; });
+        signal.connect([&sum](int value) { sum.value += value; });
     for (auto _ : state)
         signal(1);
     benchmark::DoNotOptimize(sums.data());
@@ -103,17 +110,19 @@ void inputEvent(benchmark::State& state)
         inputs.push_back(PlainInput::make(set, numbered(L"Input", static_cast<std::int64_t>(i))));
         listeners.push_back(std::make_unique<InputListener>(inputs.back()));
     }
-    std::size_t next = 0;
+    // The event is about one input, the one in the middle; the others are only subscribed. (Firing
+    // at each input in turn measures the caches instead: every event then reaches cold memory.)
+    const std::size_t changed = count / 2;
     for (auto _ : state) {
-        Kv::CommandInputValueChangeEvent event(inputs[next], Kv::ValueChangeContext::Changed);
+        Kv::CommandInputValueChangeEvent event(inputs[changed], Kv::ValueChangeContext::Changed);
         Kv::CommandInputEventSource::get().fireCommandInputEvent(&event);
-        next = next + 1 == count ? 0 : next + 1;
     }
     long long heard = 0;
     for (const auto& listener : listeners)
         heard += listener->heard;
-    if (heard != static_cast<long long>(state.iterations()))
-        state.SkipWithError("the inputs' listeners did not hear every event once");
+    if (heard != static_cast<long long>(state.iterations())
+        || listeners[changed]->heard != static_cast<long long>(state.iterations()))
+        state.SkipWithError("the input's listener alone did not hear every event once");
     listeners.clear();
     set->destroy();
 }
@@ -158,18 +167,34 @@ void wrapperFlush(benchmark::State& state)
 // ---------------------------------------------------------------------------------------------
 // Ten times the work
 
+/// A workspace that lists no command of its own.
+class Workspace final : public Kv::EnvironmentDefinition {
+public:
+    Workspace()
+        : Kv::EnvironmentDefinition(makeInfo(L"BenchEnvironment"), L"Bench environment")
+    {
+    }
+};
+
 void definitionStatePass(benchmark::State& state)
 {
     std::vector<std::unique_ptr<BenchDefinition>> definitions;
     for (std::int64_t i = 0; i < state.range(0); ++i)
         definitions.push_back(
             std::make_unique<BenchDefinition>(numbered(L"StateCommand", i), BenchDefinition::Factory()));
+    // The pass refreshes the definitions of the active session's environment: without one it runs
+    // not at all.
+    Workspace workspace;
+    host().activeSession()->activateEnvironment(&workspace);
     Kv::CommandDefinitionMgr* manager = Kv::CommandDefinitionMgr::get();
     manager->environmentChanged();
+    const long long askedBefore = BenchDefinition::applicabilityAsked;
     for (int i = 0; i < 3; ++i)
         manager->updateInputControls("kvbench", true);
     for (auto _ : state)
         manager->updateInputControls("kvbench", true);
+    if (BenchDefinition::applicabilityAsked - askedBefore < state.range(0) * static_cast<long long>(state.iterations()))
+        state.SkipWithError("the pass did not reach every definition");
     definitions.clear();
     manager->environmentChanged();
 }
@@ -345,14 +370,12 @@ void plainCommand(benchmark::State& state)
 
 } // namespace
 
-void registerMeasures()
+void registerMeasures(double minTime)
 {
-    const double minTime = 0.1;
     benchmark::RegisterBenchmark("notify/Notification", notificationNotify)->Arg(1)->Arg(8)->MinTime(minTime);
     benchmark::RegisterBenchmark("notify/QtSignal", qtSignal)->Arg(1)->Arg(8)->MinTime(minTime);
     benchmark::RegisterBenchmark("notify/Signals2", boostSignal)->Arg(1)->Arg(8)->MinTime(minTime);
     benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("wrapperFlush", wrapperFlush)->Arg(1000)->Arg(100000)->Iterations(2000);
     benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
     benchmark::RegisterBenchmark("batchSelection", batchSelection)
         ->Arg(100)
@@ -365,6 +388,8 @@ void registerMeasures()
     benchmark::RegisterBenchmark("replay", replay)->Arg(100)->Arg(1000)->MinTime(minTime);
     benchmark::RegisterBenchmark("dragStep", extrudeDragStep)->MinTime(minTime);
     benchmark::RegisterBenchmark("plainCommand", plainCommand)->MinTime(minTime);
+    // Last: its hundred thousand entities and wrappers leave a heap that would slow the others.
+    benchmark::RegisterBenchmark("wrapperFlush", wrapperFlush)->Arg(1000)->Arg(100000)->Iterations(2000);
 }
 
 } // namespace KvBench

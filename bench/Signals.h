@@ -17,7 +17,8 @@ class Receiver : public QObject {
     Q_OBJECT
 
 public:
-    long long sum = 0;
+    /// On a cache line of its own, as the other mechanisms' counters are.
+    alignas(64) long long sum = 0;
 
 public Q_SLOTS:
     void take(int value) { sum += value; }
