@@ -47,13 +47,16 @@ bool FerlWrapper::addFileToAppExtraDataZip(const std::wstring& path, const std::
 void FerlWrapper::recordCommand(const std::wstring& command)
 {
     std::lock_guard lock(m_mutex);
+    // A long session begins commands without end; a report needs only the latest.
+    if (m_commands.size() == recordedCommandLimit)
+        m_commands.pop_front();
     m_commands.push_back(command);
 }
 
 std::vector<std::wstring> FerlWrapper::recordedCommands() const
 {
     std::lock_guard lock(m_mutex);
-    return m_commands;
+    return {m_commands.begin(), m_commands.end()};
 }
 
 std::vector<FerlWrapper::Attachment> FerlWrapper::attachments() const

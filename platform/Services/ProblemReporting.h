@@ -2,6 +2,8 @@
 
 #include "Foundation/Export.h"
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -48,8 +50,13 @@ public:
 
     static FerlWrapper& get();
 
-    /// Notes a command the user began, so that a report names the last commands before it.
+    /// How many of the latest commands are kept.
+    static constexpr std::size_t recordedCommandLimit = 100;
+
+    /// Notes a command the user began, so that a report names the last commands before it; the
+    /// oldest is forgotten once `recordedCommandLimit` are kept.
     void recordCommand(const std::wstring& command);
+    /// Oldest first.
     std::vector<std::wstring> recordedCommands() const;
 
     /// Adds the file at `path` to the next report under `name`. False for an empty path or name.
@@ -81,7 +88,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Attachment> m_attachments;
-    std::vector<std::wstring> m_commands;
+    std::deque<std::wstring> m_commands;
     std::wstring m_reportsFolder;
     std::wstring m_lastReportFolder;
     std::wstring m_activeFileSize;

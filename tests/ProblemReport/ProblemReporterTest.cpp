@@ -130,3 +130,16 @@ TEST_F(ProblemReporterTest, AReportUsedOffTheUserInterfaceThreadLivesUntilItsEve
     EXPECT_EQ(site.heard, (std::vector<std::string>{"compiled", "submitted", "cleaning"}));
     EXPECT_EQ(site.messages, (std::vector<std::string>{"from a worker", "from a worker"}));
 }
+
+TEST(ProblemReportCommandsTest, OnlyTheLatestCommandsAreKeptForAReport)
+{
+    auto& ferl = Kr::FerlWrapper::get();
+    const std::size_t limit = Kr::FerlWrapper::recordedCommandLimit;
+    for (std::size_t i = 0; i < limit + 5; ++i)
+        ferl.recordCommand(L"Command" + std::to_wstring(i));
+
+    const std::vector<std::wstring> kept = ferl.recordedCommands();
+    ASSERT_EQ(kept.size(), limit);
+    EXPECT_EQ(kept.front(), L"Command5");
+    EXPECT_EQ(kept.back(), L"Command" + std::to_wstring(limit + 4));
+}

@@ -159,6 +159,10 @@ std::vector<std::pair<const Transaction*, bool>> Transaction::steps() const
 
 Transaction* Transaction::transactionToRedo() const
 {
+    // Asked before every change that is recorded: without undone steps it answers at once, however
+    // many changes the transaction holds.
+    if (m_undoneSteps == 0)
+        return nullptr;
     for (const auto& entry : m_entries)
         if (entry.child && entry.undone)
             return entry.child.get();
@@ -218,6 +222,7 @@ void Transaction::replay(DataChange::ETransact transact)
 void Transaction::dropRedo()
 {
     std::erase_if(m_entries, [](const Entry& entry) { return entry.child && entry.undone; });
+    m_undoneSteps = 0;
     m_redoSick = false;
 }
 
@@ -329,8 +334,10 @@ bool TransactionMgr::undo(Transaction* target)
     while (auto* step = current->transactionToUndo()) {
         step->revert(DataChange::eUndo);
         for (auto& entry : current->m_entries)
-            if (entry.child.get() == step)
+            if (entry.child.get() == step && !entry.undone) {
                 entry.undone = true;
+                ++current->m_undoneSteps;
+            }
         undone = true;
         if (!target || step == target)
             break;
@@ -347,8 +354,10 @@ bool TransactionMgr::redo(Transaction* target)
     while (auto* step = current->transactionToRedo()) {
         step->replay(DataChange::eRedo);
         for (auto& entry : current->m_entries)
-            if (entry.child.get() == step)
+            if (entry.child.get() == step && entry.undone) {
                 entry.undone = false;
+                --current->m_undoneSteps;
+            }
         redone = true;
         if (!target || step == target)
             break;

@@ -182,6 +182,8 @@ private:
     std::wstring m_assetName;
     GlobalTransaction* m_global = nullptr;
     std::vector<Entry> m_entries;
+    /// How many of the entries are undone children.
+    std::size_t m_undoneSteps = 0;
     std::vector<CacheEntry> m_caches;
     bool m_preview = false;
     bool m_nonCancellable = false;

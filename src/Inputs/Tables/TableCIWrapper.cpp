@@ -411,10 +411,16 @@ std::shared_ptr<TableCIRowData> TableCIWrapper::getCurrentRowData() const
     if (!m_tableCI)
         return nullptr;
     const int current = m_tableCI->currentRow();
+    const bool fresh = rowNumbersFresh();
     for (const auto& [n, row] : m_tableRowDatas)
-        if (row && row->datarow() == current)
+        if (row && (fresh ? n : row->datarow()) == current)
             return row;
     return nullptr;
+}
+
+bool TableCIWrapper::rowNumbersFresh() const
+{
+    return m_tableCI && m_tableCI == m_numberedTable && m_tableCI->placementChanges() == m_numberedAtChanges;
 }
 
 std::shared_ptr<TableCIColumnData> TableCIWrapper::getCurrentColData() const

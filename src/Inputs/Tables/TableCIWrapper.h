@@ -253,6 +253,9 @@ private:
     void removeTableReferenceFromRowDatas();
     void watchTable();
     void forgetDestroyedTable();
+    /// Whether every listed row's number is still the row its inputs are in: read since, with no
+    /// placed input moved or gone.
+    bool rowNumbersFresh() const;
     void makeCurrent(const std::shared_ptr<TableCIRowData>& row, TableCIRowData::RowActivationReason reason,
                      const std::shared_ptr<TableCIRowData>& previous);
     TableEventHandledStatus handleCellClick(CommandInputEvent* event);
@@ -265,6 +268,10 @@ private:
     SelectionCommandInput* m_selectionInput = nullptr;
     bool m_addMode = false;
     std::vector<RowPair> m_tableRowDatas;
+    /// The table, and its count of placement changes, when the rows' numbers were last read from
+    /// it; null once anything else renumbered the rows.
+    const TableCommandInput* m_numberedTable = nullptr;
+    std::uint64_t m_numberedAtChanges = 0;
     std::vector<ColumnPair> m_tableColumnDatas;
     std::vector<TableCIWrapper*> m_childTables;
     TableCIWrapper* m_parentTable = nullptr;

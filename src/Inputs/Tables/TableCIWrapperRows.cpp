@@ -60,13 +60,18 @@ void TableCIWrapper::addRowData(std::shared_ptr<TableCIRowData> row, bool activa
     else
         row->onCreateRowDataCommandInputs(c);
 
-    for (auto& pair : m_tableRowDatas)
-        pair.first = pair.second ? pair.second->datarow() : -1;
+    // The numbers of the rows already listed are read again only when a placed input has moved or
+    // left since they were last read: appending row after row stays linear.
+    if (!rowNumbersFresh())
+        for (auto& pair : m_tableRowDatas)
+            pair.first = pair.second ? pair.second->datarow() : -1;
     const int p = row->datarow();
     if (p >= 0 && p < static_cast<int>(m_tableRowDatas.size()))
         m_tableRowDatas.insert(m_tableRowDatas.begin() + p, {p, row});
     else
         m_tableRowDatas.emplace_back(p, row);
+    m_numberedTable = m_tableCI;
+    m_numberedAtChanges = m_tableCI ? m_tableCI->placementChanges() : 0;
     if (m_tableRowDatas.empty())
         Kr::bugAlertInternal("!m_tableRowDatas.empty()", "Kv::TableCIWrapper::addRowData", __FILE__, __LINE__);
 
@@ -102,6 +107,7 @@ void TableCIWrapper::removeRowData(std::shared_ptr<TableCIRowData> row, bool rem
         syncColumnDatasAfterRowRemove(row);
     row->m_table = nullptr;
     eraseAndRenumber(m_tableRowDatas, row.get());
+    m_numberedTable = nullptr;
     if (m_tableCI && m_tableCI->removeRow(r, 1.0))
         row->m_inputs.clear(); // the table destroyed them
     onRowDataRemoved();
@@ -128,6 +134,7 @@ void TableCIWrapper::clearAllTableRows()
     // Rows that refused removal leave the list too, and so let go of the wrapper.
     removeTableReferenceFromRowDatas();
     m_tableRowDatas.clear();
+    m_numberedTable = nullptr;
     if (!m_tableCI)
         return;
     m_tableCI->currentRow(-1);
@@ -237,6 +244,7 @@ void TableCIWrapper::rearrangeTableRowData(const std::vector<unsigned int>& orde
         return;
     for (int i = f; i < n; ++i)
         m_tableRowDatas[static_cast<std::size_t>(i)].first = i;
+    m_numberedTable = nullptr;
     for (const auto& column : getAllColumnsData())
         if (column)
             column->rearrangeColumnDataCommandInputs(order);

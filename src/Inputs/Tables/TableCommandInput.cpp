@@ -103,6 +103,8 @@ public:
     TableCommandInput* parentTableCI = nullptr;
     std::vector<TableCommandInput*> childTableCIs;
     std::unordered_map<const CommandInputBase*, Placement> positionMap;
+    /// Counts every change of a placed child's place: moves, reorders, removals and re-placings.
+    std::uint64_t placementChanges = 0;
     std::unordered_map<Cell, CommandInputBase*, CellHash> cellMap;
     bool isColumnInputs = false;
     CommandInputBase* pendingItem = nullptr;
@@ -154,6 +156,8 @@ public:
     int move(const std::vector<CommandInputBase*>& inputs, Axis axis, int delta)
     {
         int highest = -1;
+        if (!inputs.empty())
+            ++placementChanges;
         for (CommandInputBase* input : inputs) {
             const Placement& p = positionMap.at(input);
             if (const auto it = cellMap.find({p.row, p.column}); it != cellMap.end() && it->second == input)
@@ -265,6 +269,7 @@ void TableCommandInputImpl::rearrange(Axis axis, const std::vector<unsigned int>
         return it == newIndexOf.end() ? index : it->second;
     };
 
+    ++placementChanges;
     for (auto& [input, placement] : positionMap)
         if (!placement.inToolbar())
             placement.along(axis) = renumbered(placement.along(axis));
@@ -398,6 +403,8 @@ void TableCommandInput::onPostAddGroupItem(CommandInputBase* input)
     if (!input || input != m_impl->pendingItem)
         return;
     const Placement& p = m_impl->pendingPlacement;
+    if (m_impl->positionMap.count(input))
+        ++m_impl->placementChanges;
     m_impl->positionMap[input] = p;
     m_impl->cellMap[{p.row, p.column}] = input;
     itemAddedNotification->notify({p.row, p.column, input});
@@ -410,6 +417,7 @@ void TableCommandInput::onPostRemoveGroupItem(CommandInputBase* input)
         return;
     const Placement p = it->second;
     itemRemovedNotification->notify({p.row, p.column, input});
+    ++m_impl->placementChanges;
     m_impl->positionMap.erase(input);
     if (const auto cell = m_impl->cellMap.find({p.row, p.column});
         cell != m_impl->cellMap.end() && cell->second == input)
@@ -466,7 +474,8 @@ bool TableCommandInput::removeCommandInput(int row, int column)
         return false;
     if (!removeGroupItem(input, true, false)) {
         input->destroy();
-        m_impl->positionMap.erase(input);
+        if (m_impl->positionMap.erase(input))
+            ++m_impl->placementChanges;
         m_impl->cellMap.erase({row, column});
     }
     return true;
@@ -502,6 +511,11 @@ void TableCommandInput::clear()
 
 // ---------------------------------------------------------------------------------------------
 // Finding children
+
+std::uint64_t TableCommandInput::placementChanges() const
+{
+    return m_impl->placementChanges;
+}
 
 bool TableCommandInput::position(const CommandInputBase* input, int& row, int& column, int& rowSpan,
                                  int& columnSpan) const

@@ -73,6 +73,10 @@ public:
 
     // --- Finding children ---------------------------------------------------------------------
 
+    /// How often a placed child's place has changed: moved, reordered, removed or placed again.
+    /// Placing a new child elsewhere does not count, so an unchanged count says that every child
+    /// placed before is where it was.
+    std::uint64_t placementChanges() const;
     /// False, leaving the outputs untouched, for an input without position.
     bool position(const CommandInputBase* input, int& row, int& column, int& rowSpan, int& columnSpan) const;
     /// The child anchored exactly at the cell; a cell only covered by a span answers null.

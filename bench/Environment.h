@@ -1,0 +1,22 @@
+#pragma once
+// The benchmark program's own per-user folders and the host it measures through.
+
+#include <string>
+
+namespace KvHost {
+class Host;
+} // namespace KvHost
+
+namespace KvBench {
+
+/// The host every measure drives; made by `main` before the measures run.
+KvHost::Host& host();
+void host(KvHost::Host* value);
+
+/// The temporary folder that holds this run's per-user folders.
+std::string benchRoot();
+
+/// The resident memory of this process now, in bytes; 0 when it cannot be read.
+long long residentBytes();
+
+} // namespace KvBench

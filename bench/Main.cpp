@@ -1,0 +1,372 @@
+// kvbench [--check] [Google Benchmark's options]: runs the measures, then prints each target of
+// the library beside the figure measured in this run. With --check it exits with 1 when a target
+// is missed or a measure could not be taken.
+
+#include "Environment.h"
+#include "Fixtures.h"
+
+#include "Host.h"
+
+#include "CommandFramework/CommandMgr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KvBench {
+/// Each measure runs for at least MIN_TIME seconds.
+void registerMeasures(double minTime);
+} // namespace KvBench
+
+namespace {
+
+/// Keeps each run's real time per iteration, in nanoseconds, or why it could not be taken.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    struct Figure {
+        double nanoseconds = 0;
+        std::string error;
+    };
+    std::map<std::string, Figure> figures;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            Figure figure;
+            if (run.error_occurred)
+                figure.error = run.error_message;
+            else if (run.iterations > 0)
+                figure.nanoseconds = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+            const auto& name = run.run_name;
+            figures[name.function_name + (name.args.empty() ? "" : "/" + name.args)] = figure;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+/// One line of the table: the figure as text, and whether it meets its target; no value when the
+/// measure was not taken.
+struct Line {
+    std::string measure;
+    std::string figure;
+    std::string target;
+    std::optional<bool> met;
+};
+
+std::string printed(const char* format, double a, double b = 0, double c = 0)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+std::string duration(double nanoseconds)
+{
+    if (nanoseconds < 1e3)
+        return printed("%.1f ns", nanoseconds);
+    if (nanoseconds < 1e6)
+        return printed("%.2f us", nanoseconds / 1e3);
+    return printed("%.2f ms", nanoseconds / 1e6);
+}
+
+class Table {
+public:
+    explicit Table(const Collector& collector)
+        : m_collector(collector)
+    {
+    }
+
+    /// The figure of a run, or a line that says why there is none.
+    const Collector::Figure* figure(const std::string& name, const std::string& measure, const std::string& target)
+    {
+        const auto found = m_collector.figures.find(name);
+        if (found == m_collector.figures.end()) {
+            notMeasured(measure, target, "not run");
+            return nullptr;
+        }
+        if (!found->second.error.empty()) {
+            notMeasured(measure, target, found->second.error);
+            return nullptr;
+        }
+        return &found->second;
+    }
+
+    void notifyLine(int subscribers)
+    {
+        const std::string measure = "Kv::Notification::notify, " + std::to_string(subscribers)
+                                  + (subscribers == 1 ? " subscriber" : " subscribers");
+        const std::string target = "<= 0.5 x Qt and x Signals2";
+        const std::string arg = "/" + std::to_string(subscribers);
+        const auto* kv = figure("notify/Notification" + arg, measure, target);
+        const auto* qt = kv ? figure("notify/QtSignal" + arg, measure, target) : nullptr;
+        const auto* boost = qt ? figure("notify/Signals2" + arg, measure, target) : nullptr;
+        if (!boost)
+            return;
+        const double ratio = kv->nanoseconds / std::min(qt->nanoseconds, boost->nanoseconds);
+        add({measure,
+             duration(kv->nanoseconds) + " (Qt " + duration(qt->nanoseconds) + ", Signals2 "
+                 + duration(boost->nanoseconds) + ", " + printed("%.2f x", ratio) + ")",
+             target, ratio <= 0.5});
+    }
+
+    void ratioLine(const std::string& measure, const std::string& name, int small, int large, double limit)
+    {
+        const std::string target = printed("<= %.0f x", limit);
+        const auto* few = figure(name + "/" + std::to_string(small), measure, target);
+        const auto* many = few ? figure(name + "/" + std::to_string(large), measure, target) : nullptr;
+        if (!many)
+            return;
+        const double ratio = many->nanoseconds / few->nanoseconds;
+        add({measure,
+             printed("%.2f x", ratio) + " (" + duration(many->nanoseconds) + " / " + duration(few->nanoseconds) + ")",
+             target, ratio <= limit});
+    }
+
+    void timeLine(const std::string& measure, const std::string& name, double limitNanoseconds)
+    {
+        const std::string target = "< " + duration(limitNanoseconds);
+        if (const auto* taken = figure(name, measure, target))
+            add({measure, duration(taken->nanoseconds), target, taken->nanoseconds < limitNanoseconds});
+    }
+
+    void add(Line line) { m_lines.push_back(std::move(line)); }
+    void append(const Table& other) { m_lines.insert(m_lines.end(), other.m_lines.begin(), other.m_lines.end()); }
+    void notMeasured(const std::string& measure, const std::string& target, const std::string& why)
+    {
+        m_lines.push_back({measure, "not measured: " + why, target, std::nullopt});
+    }
+
+    /// Prints the table; answers whether every target was met.
+    bool print() const
+    {
+        std::size_t widths[2] = {7, 6};
+        for (const auto& line : m_lines) {
+            widths[0] = std::max(widths[0], line.measure.size());
+            widths[1] = std::max(widths[1], line.figure.size());
+        }
+        const auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+            std::printf("%-*s  %-*s  %-30s %s\n", static_cast<int>(widths[0]), a.c_str(), static_cast<int>(widths[1]),
+                        b.c_str(), c.c_str(), d.c_str());
+        };
+        std::printf("\n");
+        row("Measure", "Figure", "Target", "");
+        bool all = true;
+        for (const auto& line : m_lines) {
+            const bool met = line.met.value_or(false);
+            all = all && met;
+            row(line.measure, line.figure, line.target, met ? "ok" : "MISS");
+        }
+        std::fflush(stdout);
+        return all;
+    }
+
+private:
+    const Collector& m_collector;
+    std::vector<Line> m_lines;
+};
+
+/// The peak resident memory of a traced child that is stopped at its exit, in kilobytes; 0 when
+/// it cannot be read.
+long peakKilobytesOf(pid_t child)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(child) + "/status").c_str(), "r");
+    if (!file)
+        return 0;
+    long kilobytes = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1)
+            break;
+    std::fclose(file);
+    return kilobytes;
+}
+
+/// Runs the program on an empty standard input, traced so that its peak memory is read from its
+/// own image just before it exits: the resource usage of a child counts the memory of the process
+/// it was forked from. Answers the wall time in milliseconds and the peak in kilobytes, or nothing
+/// when it did not run to a clean end.
+std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& program)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execl(program.c_str(), program.c_str(), "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0)
+        return std::nullopt;
+    long peak = 0;
+    bool optionsSet = false;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child)
+            return std::nullopt;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == 0)
+                return std::nullopt;
+            break;
+        }
+        int pass = 0;
+        if (!optionsSet) {
+            // The stop after the program image was loaded.
+            ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+            optionsSet = true;
+        } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peak = peakKilobytesOf(child);
+        } else {
+            pass = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
+    }
+    return std::make_pair(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                          peak);
+}
+
+/// Runs the console host on an empty transcript as a child process, five times: the median wall
+/// time and the largest peak resident memory.
+void measureHostStart(Table& table)
+{
+    const std::string measure = "kvhost on an empty transcript";
+    const std::string target = "< 50 ms and < 60 MB";
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kvhost";
+    if (!std::filesystem::exists(program)) {
+        table.notMeasured(measure, target, program.string() + " is not built");
+        return;
+    }
+    std::vector<double> walls;
+    long peakKilobytes = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto taken = runTraced(program);
+        if (!taken) {
+            table.notMeasured(measure, target, "kvhost did not run to a clean end, or could not be traced");
+            return;
+        }
+        walls.push_back(taken->first);
+        peakKilobytes = std::max(peakKilobytes, taken->second);
+    }
+    std::sort(walls.begin(), walls.end());
+    const double wall = walls[walls.size() / 2];
+    const double megabytes = static_cast<double>(peakKilobytes) / 1024.0;
+    table.add({measure, printed("%.1f ms, %.1f MB", wall, megabytes), target, wall < 50 && megabytes < 60});
+}
+
+/// Starts and cancels held commands: the resident memory after 100,000 against after 10,000.
+void measureCommandMemory(Table& table, KvHost::Host& host)
+{
+    const std::string measure = "memory, 100,000 against 10,000 started and cancelled commands";
+    const std::string target = "within 5%";
+    KvBench::BenchDefinition definition(
+        L"HeldCommand", [](Kv::CommandDefinition* d, Kv::CommandContext* c) { return new KvBench::HeldCommand(d, c); });
+    const auto startAndCancel = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            definition.execute();
+            host.drain();
+            if (!host.commandManager() || !host.commandManager()->activeCommand())
+                return false;
+            host.cancelRunningCommand();
+        }
+        return true;
+    };
+    if (!startAndCancel(10000)) {
+        table.notMeasured(measure, target, "a held command did not start");
+        return;
+    }
+    const long long after10k = KvBench::residentBytes();
+    startAndCancel(90000);
+    const long long after100k = KvBench::residentBytes();
+    if (after10k <= 0 || after100k <= 0) {
+        table.notMeasured(measure, target, "the resident memory cannot be read");
+        return;
+    }
+    const double growth = static_cast<double>(after100k - after10k) / static_cast<double>(after10k);
+    table.add({measure,
+               printed("%+.1f%% (%.1f MB to %.1f MB)", growth * 100, static_cast<double>(after10k) / 1048576.0,
+                       static_cast<double>(after100k) / 1048576.0),
+               target, growth <= 0.05});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool check = false;
+    // A minimum time given on the command line stands for every measure, when profiling one.
+    double minTime = 0.1;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else if (i > 0 && std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
+            minTime = std::atof(argv[i] + 21);
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 2;
+
+    QCoreApplication application(count, arguments.data());
+    bool met = false;
+    {
+        KvHost::Host host;
+        host.openSampleDesign(L"Design");
+        KvBench::host(&host);
+        // Measured first, while this process holds only the host: the figures of memory must not
+        // include what the other measures leave behind.
+        Collector collector;
+        Table table(collector);
+        Table early(collector);
+        measureHostStart(early);
+        measureCommandMemory(early, host);
+
+        KvBench::registerMeasures(minTime);
+        benchmark::RunSpecifiedBenchmarks(&collector);
+
+        table.notifyLine(1);
+        table.notifyLine(8);
+        table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
+        table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
+        table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);
+        table.ratioLine("batch selection into an input, 1,000 against 100", "batchSelection", 100, 1000, 15);
+        table.ratioLine("making and destroying a dialog, 100 against 10 inputs", "dialog", 10, 100, 15);
+        table.ratioLine("appending table rows, 100 against 10", "tableRows", 10, 100, 15);
+        table.ratioLine("preset save and load, 100 against 10 presets", "presets", 10, 100, 15);
+        table.ratioLine("replay, 1,000 against 100 lines", "replay", 100, 1000, 15);
+        table.timeLine("one drag step of \"ExtrudeCommand\"", "dragStep", 100e3);
+        table.timeLine("one plain command, from execute to destroyed", "plainCommand", 50e3);
+        table.append(early);
+        met = table.print();
+        KvBench::host(nullptr);
+    }
+    benchmark::Shutdown();
+    return check && !met ? 1 : 0;
+}

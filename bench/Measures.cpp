@@ -1,0 +1,395 @@
+// The measures that Google Benchmark times. Each figure is one iteration's real time; a measure
+// that cannot be set up skips with the reason, which the table reports.
+
+#include "Environment.h"
+#include "Fixtures.h"
+#include "Signals.h"
+
+#include "Host.h"
+
+#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandMgr.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/LinearManipulator.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
+#include "presets/CommandPreset.h"
+#include "presets/CommandPresetsOptions.h"
+
+#include "Foundation/Events/DelayedEvent.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Design/DesignTypes.h"
+#include "Model/Documents/Document.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Replication/DataCatalog.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/signals2/signal.hpp>
+#include <boost/uuid/random_generator.hpp>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KvBench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::wstring numbered(const wchar_t* stem, std::int64_t i)
+{
+    return stem + std::to_wstring(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications against Qt signals and Boost.Signals2
+
+/// What one subscriber adds to, on a cache line of its own: a counter that happened to share the
+/// line of a mechanism's own data would measure where the heap put it.
+struct alignas(64) Sum {
+    long long value = 0;
+};
+
+void notificationNotify(benchmark::State& state)
+{
+    auto notification = std::make_shared<Kv::Notification<int>>();
+    std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
+    for (auto& sum : sums)
+        notification->subscribe(&sum, [&sum](int value) { sum.value += value; });
+    for (auto _ : state)
+        notification->notify(1);
+    benchmark::DoNotOptimize(sums.data());
+}
+
+void qtSignal(benchmark::State& state)
+{
+    Sender sender;
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        receivers.push_back(std::make_unique<Receiver>());
+        QObject::connect(&sender, &Sender::fired, receivers.back().get(), &Receiver::take, Qt::DirectConnection);
+    }
+    for (auto _ : state)
+        Q_EMIT sender.fired(1);
+    benchmark::DoNotOptimize(receivers.front()->sum);
+}
+
+void boostSignal(benchmark::State& state)
+{
+    boost::signals2::signal<void(int)> signal;
+    std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
+    for (auto& sum : sums)
+        signal.connect([&sum](int value) { sum.value += value; });
+    for (auto _ : state)
+        signal(1);
+    benchmark::DoNotOptimize(sums.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// One input event among many subscribed inputs
+
+void inputEvent(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    std::vector<PlainInput*> inputs;
+    std::vector<std::unique_ptr<InputListener>> listeners;
+    for (std::size_t i = 0; i < count; ++i) {
+        inputs.push_back(PlainInput::make(set, numbered(L"Input", static_cast<std::int64_t>(i))));
+        listeners.push_back(std::make_unique<InputListener>(inputs.back()));
+    }
+    // The event is about one input, the one in the middle; the others are only subscribed. (Firing
+    // at each input in turn measures the caches instead: every event then reaches cold memory.)
+    const std::size_t changed = count / 2;
+    for (auto _ : state) {
+        Kv::CommandInputValueChangeEvent event(inputs[changed], Kv::ValueChangeContext::Changed);
+        Kv::CommandInputEventSource::get().fireCommandInputEvent(&event);
+    }
+    long long heard = 0;
+    for (const auto& listener : listeners)
+        heard += listener->heard;
+    if (heard != static_cast<long long>(state.iterations())
+        || listeners[changed]->heard != static_cast<long long>(state.iterations()))
+        state.SkipWithError("the input's listener alone did not hear every event once");
+    listeners.clear();
+    set->destroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flush of ten changed wrappers among many
+
+void wrapperFlush(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    KvHost::Host& application = host();
+    Kr::Document* document = application.openDocument(L"Wrappers");
+    Kr::Asset* asset = document->assets().front().get();
+    auto catalog = std::make_unique<Pw::DataCatalog>();
+    auto container = Kr::Design::createEntity<Kr::BREP::Bodies>(asset);
+    std::vector<Kr::StrongRef<Kr::BREP::Body>> bodies;
+    bodies.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bodies.push_back(Kr::Design::createEntity<Kr::BREP::Body>(asset, container.get()));
+        Kv::EntityManager::createDataModel(Kr::PassiveRef<Kr::Entity>(bodies.back().get()), catalog.get());
+    }
+    Kv::EntityManager::notifyAllDirtyEntities();
+    constexpr std::size_t changed = 10;
+    const std::size_t stride = count / changed;
+    bool even = false;
+    for (auto _ : state) {
+        even = !even;
+        for (std::size_t i = 0; i < changed; ++i)
+            bodies[i * stride]->rename(even ? L"Even" : L"Odd");
+        Kv::EntityManager::notifyAllDirtyEntities();
+    }
+    Kv::EntityManager* manager = application.activeSession()->entityManager();
+    if (!manager->dataModel(Kr::PassiveRef<Kr::Entity>(bodies.front().get())))
+        state.SkipWithError("the bodies have no wrappers");
+    bodies.clear();
+    container = {};
+    catalog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    application.closeDocument(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ten times the work
+
+/// A workspace that lists no command of its own.
+class Workspace final : public Kv::EnvironmentDefinition {
+public:
+    Workspace()
+        : Kv::EnvironmentDefinition(makeInfo(L"BenchEnvironment"), L"Bench environment")
+    {
+    }
+};
+
+void definitionStatePass(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<BenchDefinition>> definitions;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        definitions.push_back(
+            std::make_unique<BenchDefinition>(numbered(L"StateCommand", i), BenchDefinition::Factory()));
+    // The pass refreshes the definitions of the active session's environment: without one it runs
+    // not at all.
+    Workspace workspace;
+    host().activeSession()->activateEnvironment(&workspace);
+    Kv::CommandDefinitionMgr* manager = Kv::CommandDefinitionMgr::get();
+    manager->environmentChanged();
+    const long long askedBefore = BenchDefinition::applicabilityAsked;
+    for (int i = 0; i < 3; ++i)
+        manager->updateInputControls("kvbench", true);
+    for (auto _ : state)
+        manager->updateInputControls("kvbench", true);
+    if (BenchDefinition::applicabilityAsked - askedBefore < state.range(0) * static_cast<long long>(state.iterations()))
+        state.SkipWithError("the pass did not reach every definition");
+    definitions.clear();
+    manager->environmentChanged();
+}
+
+void batchSelection(benchmark::State& state)
+{
+    KvHost::Host& application = host();
+    PickCommand* command = nullptr;
+    BenchDefinition definition(L"PickCommand", [&](Kv::CommandDefinition* d, Kv::CommandContext* c) {
+        command = new PickCommand(d, c);
+        return command;
+    });
+    application.run(L"Commands.Start PickCommand");
+    if (!command || application.commandManager()->activeCommand() != command) {
+        state.SkipWithError("the pick command did not start");
+        return;
+    }
+    Kr::Asset* asset = application.activeSession()->asset();
+    Kr::SelectionList picks;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        Kr::Entity* face = asset->createEntity(Kr::EntityMetaType::find("Face")).get();
+        picks.push_back(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+    }
+    bool allHeld = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        command->profile->addSelections(picks);
+        state.SetIterationTime(secondsSince(start));
+        allHeld = allHeld && command->profile->value().size() == picks.size();
+        command->profile->clearSelections();
+    }
+    application.cancelRunningCommand();
+    if (!allHeld)
+        state.SkipWithError("the input did not take every pick");
+}
+
+void dialog(benchmark::State& state)
+{
+    std::vector<std::wstring> keys;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        keys.push_back(numbered(L"Input", i));
+    for (auto _ : state) {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        for (const auto& key : keys)
+            PlainInput::make(set, key);
+        set->destroy();
+    }
+}
+
+void tableRows(benchmark::State& state)
+{
+    std::vector<std::wstring> keys;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        keys.push_back(numbered(L"Row", i));
+    bool allThere = true;
+    for (auto _ : state) {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        auto table = OneCellTable::make(set);
+        const auto start = Clock::now();
+        for (const auto& key : keys)
+            table->append(key);
+        state.SetIterationTime(secondsSince(start));
+        allThere = allThere && table->tableCI()->rows() == static_cast<int>(keys.size());
+        table.reset();
+        set->destroy();
+    }
+    if (!allThere)
+        state.SkipWithError("the table did not hold every row");
+}
+
+void presetSaveLoad(benchmark::State& state)
+{
+    boost::uuids::random_generator uuids;
+    std::shared_ptr<Kv::CommandPresets> made = Kv::CommandPresets::make(uuids(), 0, false, false);
+    Kv::CommandPresets* set = made.get();
+    if (!set || !Kv::CommandPresetsOptions::get().addPresets(std::move(made))) {
+        state.SkipWithError("the preset set could not be registered");
+        return;
+    }
+    auto adaptor = NumberAdaptor::attach(set, 2.5);
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        set->addPreset(set->newId(), numbered(L"Preset ", i), false, true, true, false, false);
+    const std::vector<Kv::CommandPreset*> presets = set->sortedUserPresets();
+    if (presets.empty()) {
+        state.SkipWithError("no preset was added");
+        return;
+    }
+    // Saving one preset's values writes the set's file, merged with every other preset's record.
+    const boost::uuids::uuid saved = presets.front()->id();
+    bool sound = true;
+    for (auto _ : state) {
+        Kr::Status status;
+        sound = set->savePreset(saved, false) && sound;
+        sound = set->load(status) && sound;
+    }
+    if (!sound || set->sortedUserPresets().size() != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("the presets did not save and load back");
+    set->clearAdaptors();
+}
+
+void replay(benchmark::State& state)
+{
+    KvHost::Host& application = host();
+    const std::vector<std::wstring> cycle{
+        L"Commands.Start ExtrudeCommand",
+        L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)",
+        L"Commands.SetDouble Distance 0 (12 mm) ()",
+        L"Commands.Start CancelCommand",
+    };
+    std::vector<std::wstring> lines;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        lines.push_back(cycle[static_cast<std::size_t>(i) % cycle.size()]);
+    bool allRan = true;
+    for (auto _ : state)
+        for (const auto& line : lines)
+            allRan = application.run(line).succeeded() && allRan;
+    application.cancelRunningCommand();
+    if (!allRan)
+        state.SkipWithError("a replayed line failed");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A drag step and a plain command
+
+void extrudeDragStep(benchmark::State& state)
+{
+    KvHost::Host& application = host();
+    HandleGraphics::install();
+    application.run(L"Commands.Start ExtrudeCommand");
+    application.run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+    auto* command = dynamic_cast<Kv::InteractiveCommand*>(application.commandManager()->activeCommand());
+    Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
+    auto* distance =
+        inputs ? dynamic_cast<Kv::RealValueCommandInput*>(inputs->getInputMatchingKey(L"Distance", false)) : nullptr;
+    auto* handle = distance && !distance->getExistingManipulators().empty()
+                     ? dynamic_cast<Kv::LinearManipulator*>(distance->getExistingManipulators().front())
+                     : nullptr;
+    if (!handle) {
+        application.cancelRunningCommand();
+        state.SkipWithError("the extrusion has no distance handle");
+        return;
+    }
+    handle->activateManipulator();
+    handle->beginChanges();
+    bool far = false;
+    bool followed = true;
+    for (auto _ : state) {
+        far = !far;
+        const double to = far ? 2.0 : 1.0;
+        handle->distance(to);
+        application.drain();
+        followed = followed && distance->value() == to;
+    }
+    handle->endChanges();
+    application.cancelRunningCommand();
+    if (!followed)
+        state.SkipWithError("the input did not follow the handle");
+}
+
+void plainCommand(benchmark::State& state)
+{
+    KvHost::Host& application = host();
+    BenchDefinition definition(L"PlainCommand",
+                               [](Kv::CommandDefinition* d, Kv::CommandContext* c) { return new PlainCommand(d, c); });
+    const long long before = PlainCommand::destroyed;
+    for (auto _ : state) {
+        definition.execute();
+        application.drain();
+    }
+    if (PlainCommand::destroyed - before != static_cast<long long>(state.iterations()))
+        state.SkipWithError("not every command was destroyed");
+}
+
+} // namespace
+
+void registerMeasures(double minTime)
+{
+    benchmark::RegisterBenchmark("notify/Notification", notificationNotify)->Arg(1)->Arg(8)->MinTime(minTime);
+    benchmark::RegisterBenchmark("notify/QtSignal", qtSignal)->Arg(1)->Arg(8)->MinTime(minTime);
+    benchmark::RegisterBenchmark("notify/Signals2", boostSignal)->Arg(1)->Arg(8)->MinTime(minTime);
+    benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("batchSelection", batchSelection)
+        ->Arg(100)
+        ->Arg(1000)
+        ->UseManualTime()
+        ->MinTime(minTime);
+    benchmark::RegisterBenchmark("dialog", dialog)->Arg(10)->Arg(100)->MinTime(minTime);
+    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(10)->Arg(100)->UseManualTime()->MinTime(minTime);
+    benchmark::RegisterBenchmark("presets", presetSaveLoad)->Arg(10)->Arg(100)->MinTime(minTime);
+    benchmark::RegisterBenchmark("replay", replay)->Arg(100)->Arg(1000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("dragStep", extrudeDragStep)->MinTime(minTime);
+    benchmark::RegisterBenchmark("plainCommand", plainCommand)->MinTime(minTime);
+    // Last: its hundred thousand entities and wrappers leave a heap that would slow the others.
+    benchmark::RegisterBenchmark("wrapperFlush", wrapperFlush)->Arg(1000)->Arg(100000)->Iterations(2000);
+}
+
+} // namespace KvBench
