@@ -30,12 +30,11 @@ public:
 /// Always made with `std::make_shared` and never copied. A payload may be a reference through
 /// which subscribers answer a question (see `ask`).
 ///
-/// An empty notification holds no memory besides itself, and firing allocates nothing and takes no
-/// lock or atomic operation. While it fires, a callback may unsubscribe itself or others, fire the
-/// notification again or destroy the notification's owner: a subscriber removed before its turn
-/// is not called, the others are, and the subscribers live until the outermost firing ends. A
-/// notification whose last reference went during a firing is gone: the callbacks still to come
-/// must not use it. A subscriber added during a firing joins when that firing ends.
+/// An empty notification holds no memory besides itself, and firing allocates nothing. While it
+/// fires, a callback may unsubscribe itself or others, fire the notification again or destroy the
+/// notification's owner: a subscriber removed before its turn is not called, the others are, and
+/// the notification lives until the outermost firing ends. A subscriber added during a firing
+/// joins when that firing ends.
 template <class... Args>
 class Notification final : public NotificationBase, public std::enable_shared_from_this<Notification<Args...>> {
 public:
@@ -44,7 +43,6 @@ public:
     Notification() = default;
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
-    ~Notification() override { release(m_core); }
 
     /// Stores `callback` under `key` unless the key already has one (the first stays) or the
     /// callback is empty.
@@ -52,43 +50,37 @@ public:
     {
         if (!key || !callback || isSubscribed(key))
             return;
-        if (!m_core)
-            m_core = new Core;
-        (m_core->firing ? m_core->joining : m_core->subscribers).push_back({key, std::move(callback)});
+        (m_firing ? m_joining : m_subscribers).push_back({key, std::move(callback)});
     }
 
     void unsubscribe(const void* key) override
     {
-        if (!key || !m_core)
+        if (!key)
             return;
-        Core& core = *m_core;
-        if (std::erase_if(core.joining, [key](const Subscriber& s) { return s.key == key; }))
+        if (std::erase_if(m_joining, [key](const Subscriber& s) { return s.key == key; }))
             return;
-        const auto it = findSubscriber(core, key);
-        if (it == core.subscribers.end())
+        const auto it = findSubscriber(key);
+        if (it == m_subscribers.end())
             return;
-        if (core.firing) {
+        if (m_firing) {
             // The callback may be the one running now: it is only marked, and dropped once the
             // outermost firing ends.
             it->key = nullptr;
-            core.hasRemoved = true;
+            m_hasRemoved = true;
         } else {
-            core.subscribers.erase(it);
+            m_subscribers.erase(it);
         }
     }
 
     void notify(Args... args)
     {
-        if (!m_core)
-            return;
-        // A callback may release the last reference to this notification: the firing holds the
-        // subscribers, not the notification, and touches only them from here on.
-        FiringScope firing(*m_core);
-        Core& core = firing.core;
+        // A callback may release the last other reference to this notification.
+        const auto keepAlive = this->weak_from_this().lock();
+        FiringScope firing(*this);
         // The subscriber list neither grows nor shrinks while a firing is under way.
-        const std::size_t count = core.subscribers.size();
+        const std::size_t count = m_subscribers.size();
         for (std::size_t i = 0; i < count; ++i) {
-            auto& subscriber = core.subscribers[i];
+            auto& subscriber = m_subscribers[i];
             if (subscriber.key)
                 subscriber.callback(args...);
         }
@@ -96,20 +88,16 @@ public:
 
     bool isSubscribed(const void* key) const
     {
-        if (!key || !m_core)
+        if (!key)
             return false;
-        return findSubscriber(*m_core, key) != m_core->subscribers.end()
-            || std::any_of(m_core->joining.begin(), m_core->joining.end(),
-                           [key](const Subscriber& s) { return s.key == key; });
+        return findSubscriber(key) != m_subscribers.end()
+            || std::any_of(m_joining.begin(), m_joining.end(), [key](const Subscriber& s) { return s.key == key; });
     }
 
     std::size_t subscriberCount() const
     {
-        if (!m_core)
-            return 0;
-        return m_core->joining.size()
-             + std::count_if(m_core->subscribers.begin(), m_core->subscribers.end(),
-                             [](const Subscriber& s) { return s.key; });
+        return m_joining.size()
+             + std::count_if(m_subscribers.begin(), m_subscribers.end(), [](const Subscriber& s) { return s.key; });
     }
 
 private:
@@ -118,65 +106,47 @@ private:
         Callback callback;
     };
 
-    /// The subscribers, made with the first of them and held by the notification and by each
-    /// firing under way. A plain count holds it, as firing takes no atomic operation: a
-    /// notification is used on one thread at a time.
-    struct Core {
-        std::vector<Subscriber> subscribers;
-        std::vector<Subscriber> joining;
-        unsigned firing = 0;
-        unsigned holders = 1;
-        bool hasRemoved = false;
-    };
-
     struct FiringScope {
-        Core& core;
-        explicit FiringScope(Core& c)
-            : core(c)
+        Notification& notification;
+        explicit FiringScope(Notification& n)
+            : notification(n)
         {
-            ++core.holders;
-            ++core.firing;
+            ++notification.m_firing;
         }
         ~FiringScope()
         {
-            if (--core.firing == 0)
-                settle(core);
-            release(&core);
+            if (--notification.m_firing == 0)
+                notification.settle();
         }
-        FiringScope(const FiringScope&) = delete;
-        FiringScope& operator=(const FiringScope&) = delete;
     };
 
-    static void release(Core* core)
+    auto findSubscriber(const void* key) const
     {
-        if (core && --core->holders == 0)
-            delete core;
-    }
-
-    static auto findSubscriber(const Core& core, const void* key)
-    {
-        return std::find_if(core.subscribers.begin(), core.subscribers.end(),
+        return std::find_if(m_subscribers.begin(), m_subscribers.end(),
                             [key](const Subscriber& s) { return s.key == key; });
     }
-    static auto findSubscriber(Core& core, const void* key)
+    auto findSubscriber(const void* key)
     {
-        return std::find_if(core.subscribers.begin(), core.subscribers.end(),
+        return std::find_if(m_subscribers.begin(), m_subscribers.end(),
                             [key](const Subscriber& s) { return s.key == key; });
     }
 
-    static void settle(Core& core)
+    void settle()
     {
-        if (core.hasRemoved) {
-            std::erase_if(core.subscribers, [](const Subscriber& s) { return !s.key; });
-            core.hasRemoved = false;
+        if (m_hasRemoved) {
+            std::erase_if(m_subscribers, [](const Subscriber& s) { return !s.key; });
+            m_hasRemoved = false;
         }
-        if (!core.joining.empty()) {
-            std::move(core.joining.begin(), core.joining.end(), std::back_inserter(core.subscribers));
-            core.joining.clear();
+        if (!m_joining.empty()) {
+            std::move(m_joining.begin(), m_joining.end(), std::back_inserter(m_subscribers));
+            m_joining.clear();
         }
     }
 
-    Core* m_core = nullptr;
+    std::vector<Subscriber> m_subscribers;
+    std::vector<Subscriber> m_joining;
+    unsigned m_firing = 0;
+    bool m_hasRemoved = false;
 };
 
 /// A field of a model object that announces itself through a notification it shares with its
