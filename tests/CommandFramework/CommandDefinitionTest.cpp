@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -183,10 +184,12 @@ TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesT
     EXPECT_TRUE(camera->contains(definition.get()));
     EXPECT_EQ(groups.groupsForDef(definition.get()), "CameraCommands, SketchCommands");
 
-    const TestDefinition* address = definition.get();
+    // Only the address is asked about once the definition has gone, never the object.
+    const auto address = reinterpret_cast<std::uintptr_t>(definition.get());
     definition.reset();
-    EXPECT_FALSE(camera->contains(address));
-    EXPECT_EQ(groups.groupsForDef(address), "");
+    const auto* gone = reinterpret_cast<const TestDefinition*>(address);
+    EXPECT_FALSE(camera->contains(gone));
+    EXPECT_EQ(groups.groupsForDef(gone), "");
 }
 
 TEST(CommandDefinitionTest, StackingCategoriesAreDistinctAndStable)
