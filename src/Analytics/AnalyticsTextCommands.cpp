@@ -13,7 +13,6 @@
 #include "Services/Analytics.h"
 #include "Services/AnalyticsMemoryStorage.h"
 
-#include <boost/filesystem.hpp>
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -228,12 +227,13 @@ Result testMemoryStorageFromJson(const Parameters& parameters)
         tests.toAbsolutePath(path, absolute);
         path = absolute;
     }
-    // A path whose status cannot be read counts as one where nothing is found.
-    boost::system::error_code error;
-    if (path.empty() || !boost::filesystem::exists(boost::filesystem::path(path), error) || error)
+    // The typed path is UTF-8 on disk whatever the process locale. One whose status cannot be
+    // read counts as one where nothing is found.
+    const boost::filesystem::path file = Kr::toPath(path);
+    if (path.empty() || !Kr::FileUtil::exists(file))
         return refuse(L"File not found: " + path);
     std::string bytes;
-    Kr::FileUtil::readFile(boost::filesystem::path(path), bytes);
+    Kr::FileUtil::readFile(file, bytes);
     const Kr::JSONNode rules(bytes);
     if (!rules.isValid())
         return refuse(L"Invalid JSON in rules file: " + path);

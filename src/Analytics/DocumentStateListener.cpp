@@ -167,8 +167,13 @@ Kr::DocumentStateType DocumentStateListener::classify(const Kr::Entity* entity, 
         return Kr::eDocumentStateNone;
     const Kr::Asset* asset = entity->asset();
     document = asset ? asset->document() : nullptr;
-    // An entity outside any document has no counts to follow.
-    return document ? type : Kr::eDocumentStateNone;
+    // An entity outside any document has no counts to follow, nor has one of a closing document:
+    // its counts are forgotten, and its entities going with it would only bring them back.
+    if (!document || document->isClosing()) {
+        document = nullptr;
+        return Kr::eDocumentStateNone;
+    }
+    return type;
 }
 
 bool DocumentStateListener::ignores(const Kr::EntityEvent* event) const

@@ -62,7 +62,8 @@ private:
     ~DocumentStateListener() override;
 
     Kr::DocumentStateData& record(const boost::uuids::uuid& identifier);
-    /// The type an entity counts as, or none; the entity's document through its asset.
+    /// The type an entity counts as, or none; the entity's document through its asset. None for an
+    /// entity of no document or of a closing one.
     static Kr::DocumentStateType classify(const Kr::Entity* entity, Kr::Document*& document);
     bool ignores(const Kr::EntityEvent* event) const;
     void followEntity(Kr::EntityEvent* event, int delta);

@@ -4,6 +4,7 @@
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Services/Analytics.h"
+#include "Support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -96,13 +97,23 @@ TEST(AnalyticItemCountsMgrTest, AFailedWriteLeavesTheStoredCountersWhole)
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(countersFile(), stored));
     counters().initialize();
     counters().increase(L"new", L"open");
-    // The file cannot be replaced while a folder stands at the place of its temporary sibling
-    // and its own place: make the write fail by turning the target into a non-empty folder.
+    {
+        KvTest::FailingWrites diskFull;
+        counters().terminate();
+    }
+    std::string text;
+    Kr::FileUtil::readFile(countersFile(), text);
+    EXPECT_EQ(text, stored);
+    EXPECT_FALSE(counters().initialized()) << "the items are dropped all the same at sign-out";
+    EXPECT_FALSE(counters().getItem(L"new"));
+
+    // The file cannot be replaced while a non-empty folder stands in its place.
+    counters().initialize();
+    counters().increase(L"new", L"open");
     ASSERT_TRUE(Kr::FileUtil::remove(countersFile()));
     ASSERT_TRUE(Kr::FileUtil::createFolders(countersFile() / "inside"));
     counters().terminate();
     EXPECT_EQ(Kr::FileUtil::state(countersFile() / "inside"), Kr::FileUtil::State::Folder);
-    EXPECT_FALSE(counters().initialized()) << "the items are dropped all the same at sign-out";
 }
 
 TEST(AnalyticItemCountsMgrTest, TwoThreadsCountingANewItemShareOneSet)

@@ -1,5 +1,6 @@
 #include "Analytics/AnalyticsMgr.h"
 
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
@@ -134,6 +135,17 @@ TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(broken), 1),
               L"Invalid JSON in rules file: " + broken);
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty)), L"Success testing.");
+    {
+        // A name beyond ASCII is found also where the process locale cannot convert it.
+        const boost::filesystem::path named = folder / "r\xc3\xa8gles.json";
+        std::ofstream(named, std::ios::binary) << R"({"none":[{"var":""},true]})";
+        const std::locale previous = boost::filesystem::path::imbue(std::locale::classic());
+        const std::wstring line = L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(Kr::toWidePath(named));
+        const Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line);
+        boost::filesystem::path::imbue(previous);
+        EXPECT_EQ(result.code(), 0);
+        EXPECT_EQ(result.message(), L"Success testing.");
+    }
     Kv::AnalyticsMgr::get().startTracking();
     run(L"Analytics.Send /1 Sketch circle");
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty), 1),

@@ -230,8 +230,11 @@ TEST_F(DocumentStateTest, ClosingForgetsEveryDocumentsCountsAndLookupsOfUnknownD
     DocumentState::get().getData(plainKey, true, Kr::eBodiesCount);
     Kr::DocumentMgr::get().closeDocument(plain);
 
+    // The entities that go with the closing design change no count and announce nothing.
+    Announcements announcements;
     Kr::DocumentMgr::get().closeDocument(document);
     document = nullptr;
+    EXPECT_TRUE(announcements.heard.empty());
     EXPECT_EQ(DocumentState::get().getData(key, false, Kr::eBodiesCount).bodiesCount, 0);
     EXPECT_EQ(DocumentState::get().getData(L"no such document", true, Kr::eBodiesAndComponentsCount).bodiesCount, 0);
 }

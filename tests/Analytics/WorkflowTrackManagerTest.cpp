@@ -7,6 +7,7 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Services/Analytics.h"
 #include "Services/Workflow.h"
+#include "Support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,25 @@ TEST(WorkflowTrackManagerTest, SavedWorkflowsSurviveAnUnreadableFileAndAFailedWr
     tracker().terminate();
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_EQ(Kr::FileUtil::state(workflowsFile()), Kr::FileUtil::State::Folder);
+
+    // A write that fails part way, as on a full disk, leaves the saved workflows whole.
+    ASSERT_TRUE(Kr::FileUtil::remove(workflowsFile()));
+    tracker().initialize();
+    ASSERT_TRUE(tracker().initialized());
+    tracker().terminate();
+    std::string saved;
+    Kr::FileUtil::readFile(workflowsFile(), saved);
+    ASSERT_NE(saved.find("a.1"), std::string::npos);
+    tracker().initialize();
+    tracker().startWorkflow(L"b", L"", upload);
+    {
+        KvTest::FailingWrites diskFull;
+        tracker().terminate();
+    }
+    std::string after;
+    Kr::FileUtil::readFile(workflowsFile(), after);
+    EXPECT_EQ(after, saved);
+    EXPECT_TRUE(stored().empty()) << "the tracker is emptied all the same at sign-out";
 
     // A write that cannot replace the file leaves what stands there.
     ASSERT_TRUE(Kr::FileUtil::remove(workflowsFile()));

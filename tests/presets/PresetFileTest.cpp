@@ -2,19 +2,18 @@
 // alone, and how it fails without losing the user's presets.
 
 #include "PresetSupport.h"
+#include "Support/FailingWrites.h"
 
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 using namespace PresetTest;
+using KvTest::FailingWrites;
 
 namespace {
 
@@ -33,24 +32,6 @@ std::string file(const std::string& presets, const char* version = "0")
     return std::string(R"({"CommandPresets":{"ver":)") + version + R"(,"id":")" + Kr::HStringfromUuid(kSetId)
          + R"(","Presets":)" + presets + "}}";
 }
-
-/// While it lives, no file of this process may grow beyond a few bytes: writes fail as on a
-/// full disk, reads go on.
-class FailingWrites {
-public:
-    FailingWrites()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        rlimit small = m_before;
-        small.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FailingWrites() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
-
-private:
-    rlimit m_before{};
-};
 
 class PresetFileTest : public ::testing::Test {
 protected:
