@@ -200,13 +200,13 @@ namespace {
 
 boost::filesystem::path metadataPath(const std::wstring& localPath)
 {
-    return boost::filesystem::path(localPath + L".wipmeta");
+    return Kr::toPath(localPath + L".wipmeta");
 }
 
 } // namespace
 
 WIPFileMetaData::WIPFileMetaData(const std::wstring& localPath, bool, bool)
-    : m_fileName(boost::filesystem::path(localPath).filename().wstring())
+    : m_fileName(Kr::toWidePath(Kr::toPath(localPath).filename()))
 {
     std::string text;
     if (FileUtil::readFile(metadataPath(localPath), text) != FileUtil::ReadResult::Ok)

@@ -1,6 +1,7 @@
 #include "Services/CloudFileStore.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 
 #include <boost/filesystem/path.hpp>
@@ -54,17 +55,17 @@ bool isNonCadAssetType(const std::string& assetType)
 
 std::wstring uploadQueueDirectory()
 {
-    return (PathInfo::cloudCacheDirectory(false) / "UploadQueue").generic_wstring();
+    return toWidePath((PathInfo::cloudCacheDirectory(false) / "UploadQueue").generic_path());
 }
 
 std::wstring getUserPortionOfUploadFilePath(const std::wstring& queuedPath)
 {
-    const boost::filesystem::path queue(uploadQueueDirectory());
-    const boost::filesystem::path path = boost::filesystem::path(queuedPath).lexically_normal();
+    const boost::filesystem::path queue = toPath(uploadQueueDirectory());
+    const boost::filesystem::path path = toPath(queuedPath).lexically_normal();
     const boost::filesystem::path below = path.lexically_relative(queue);
     if (below.empty() || *below.begin() == "..")
-        return path.generic_wstring();
-    return below.generic_wstring();
+        return toWidePath(path.generic_path());
+    return toWidePath(below.generic_path());
 }
 
 void CloudFileStoreEventSite::fileUploaded(CloudFileStoreEvent*) {}

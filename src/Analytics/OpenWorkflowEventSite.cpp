@@ -1,5 +1,6 @@
 #include "Analytics/OpenWorkflowEventSite.h"
 
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
@@ -22,14 +23,14 @@ bool existsOnDisk(const std::wstring& path)
     if (path.empty())
         return false;
     boost::system::error_code error;
-    return fs::exists(fs::path(path), error) && !error;
+    return fs::exists(Kr::toPath(path), error) && !error;
 }
 
 std::wstring genericForm(const std::wstring& path)
 {
     std::wstring text = path;
     std::replace(text.begin(), text.end(), L'\\', L'/');
-    return fs::path(text).lexically_normal().generic_wstring();
+    return Kr::toWidePath(Kr::toPath(text).lexically_normal().generic_path());
 }
 
 std::wstring lowerCase(std::wstring text)
@@ -43,7 +44,7 @@ std::wstring lowerCase(std::wstring text)
 double sizeOnDisk(const std::wstring& path)
 {
     boost::system::error_code error;
-    const auto size = fs::file_size(fs::path(path), error);
+    const auto size = fs::file_size(Kr::toPath(path), error);
     return error ? 0.0 : static_cast<double>(size);
 }
 
@@ -280,10 +281,10 @@ bool OpenWorkflowEventSite::checkTopFromDownload()
 {
     if (!existsOnDisk(m_topDesignLocalPath))
         return false;
-    const fs::path top(m_topDesignLocalPath);
+    const fs::path top = Kr::toPath(m_topDesignLocalPath);
     SpinLockGuard lock(m_downloadsLock);
     return std::any_of(m_downloadedFiles.begin(), m_downloadedFiles.end(),
-                       [&top](const std::wstring& file) { return fs::path(file).compare(top) == 0; });
+                       [&top](const std::wstring& file) { return Kr::toPath(file).compare(top) == 0; });
 }
 
 void OpenWorkflowEventSite::setTopDesignData()

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/path.hpp>
+
 #include <string>
 
 using Kr::Analytics::WorkflowType;
@@ -92,6 +94,22 @@ TEST_F(OpenWorkflowEventSiteTest, ALocalDesignWithoutLinksComesFromTheCache)
     EXPECT_EQ(data["fileExt"].asIString(), L".tvd");
     EXPECT_EQ(data["fileRefsOutOfDate"].asInt(), 0);
     EXPECT_FALSE(OpenWorkflowEventSite::get().tracking());
+}
+
+TEST_F(OpenWorkflowEventSiteTest, ADesignNamedOutsideAsciiIsMeasuredWhateverTheProcessLocale)
+{
+    const std::wstring design = file(L"pl\u00e4tte.tvd", 100, L"");
+    // The measurement finds its files through the one UTF-8 conversion, not the locale's.
+    const std::locale previous = boost::filesystem::path::imbue(std::locale::classic());
+    open(design);
+    const auto workflow = start(L"key-1");
+    opening(design);
+    tracker().endWorkflow(L"key-1", openDesign);
+    boost::filesystem::path::imbue(previous);
+
+    const Kr::JSONNode data(workflow->data);
+    EXPECT_EQ(data["fileDesignSize"].asDouble(), 100.0);
+    EXPECT_EQ(data["fileFromCache"].asInt(), 1);
 }
 
 TEST_F(OpenWorkflowEventSiteTest, LinkedFilesWithCapitalsAreFoundAndCyclesVisitedOnce)
