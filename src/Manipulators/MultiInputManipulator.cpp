@@ -79,6 +79,19 @@ void MultiInputManipulator::begin()
     onBegin();
 }
 
+void MultiInputManipulator::enableAndShow(CommandInputBase* input, bool on)
+{
+    if (!input)
+        return;
+    if (on) {
+        input->enable();
+        input->show(true);
+    } else {
+        input->disable();
+        input->hide();
+    }
+}
+
 void MultiInputManipulator::enable()
 {
     auto& source = CommandInputEventSource::get();

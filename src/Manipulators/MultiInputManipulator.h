@@ -64,6 +64,10 @@ protected:
     virtual void onEnd() {}
     virtual void onPreEnd() {}
 
+    /// Enables and shows the input, or disables and hides it; nothing for null. A kind keeps the
+    /// inputs it shows only at times off until then.
+    static void enableAndShow(CommandInputBase* input, bool on);
+
     /// Passes an input's event on to the companions; kinds call it from `onCommandInputEvent`.
     void notifyCommandInputEvent(CommandInputEvent* event);
 

@@ -9,6 +9,21 @@
 
 namespace Kv {
 
+/// Clears each of the handle's own input pointers that names the input the event says is being
+/// destroyed; a handle calls it as it hears that, before anything can reach the input again.
+template <class... Input>
+void forgetDyingInput(const CommandInputEvent* event, Input*&... inputs)
+{
+    const CommandInputBase* dying = event ? event->commandInput() : nullptr;
+    if (!dying)
+        return;
+    const auto forget = [dying](auto*& input) {
+        if (input && static_cast<const CommandInputBase*>(input) == dying)
+            input = nullptr;
+    };
+    (forget(inputs), ...);
+}
+
 /// A fixed number of input pointers that a handle keeps, for whoever drives it or because its own
 /// input set owns the inputs: observed, never owned. A slot is cleared as its input is destroyed,
 /// whatever else the handle hears of that input, so no slot ever names a destroyed input.

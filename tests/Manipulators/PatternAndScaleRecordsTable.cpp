@@ -14,62 +14,44 @@ using namespace KvTest;
 
 namespace {
 
-const std::vector<std::string> baseKeys = {"HUDName", "HUDItemName", "isCreateHud", "isPlacementDataFetched",
-                                           "isInferencingDisabled"};
-const std::vector<std::string> linearKeys = {"initialPosition",    "currentPosition", "direction",
-                                             "texturePixelOffset", "wantsBillboard",  "isAutoFlipDirection",
-                                             "supportsReanchor"};
-
-std::vector<std::string> keys(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all = baseKeys;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 template <class Record>
 RecordKind kind(const char* name, std::vector<std::string> keys, std::function<void(Record&)> fill)
 {
-    return {name, std::move(keys),
-            [fill] {
-                auto record = std::make_unique<Record>();
-                record->HUDName = L"Pattern";
-                record->isPlacementDataFetched = true;
-                fill(*record);
-                return std::unique_ptr<Kv::ManipulatorPlacementData>(std::move(record));
-            },
-            [] { return std::unique_ptr<Kv::ManipulatorPlacementData>(std::make_unique<Record>()); }};
+    return recordKind<Record>(name, std::move(keys), [fill](Record& record) {
+        record.HUDName = L"Pattern";
+        record.isPlacementDataFetched = true;
+        fill(record);
+    });
 }
 
 const RecordTableRegistration patternAndScaleKinds{{
     kind<Kv::ScaleLinearManipulatorPlacementData>(
-        "ScaleLinear", keys({linearKeys, {"scale", "isAllowZero", "scaleForManipulatorDrag", "maxScale"}}),
+        "ScaleLinear", recordKeys({linearRecordKeys, {"scale", "isAllowZero", "scaleForManipulatorDrag", "maxScale"}}),
         [](auto& r) {
             r.scale = 2.5;
             r.isAllowZero = true;
             r.maxScale = 40;
         }),
     kind<Kv::ScaleNonPropManipulatorPlacementData>(
-        "ScaleNonProp", keys({linearKeys, {"uAxis", "vAxis", "scale", "showU", "showV", "isAllowZero"}}),
+        "ScaleNonProp", recordKeys({linearRecordKeys, {"uAxis", "vAxis", "scale", "showU", "showV", "isAllowZero"}}),
         [](auto& r) {
             r.scale = 0.5;
             r.uAxis = OvGeVector3d(1, 0, 0);
             r.showV = false;
         }),
-    kind<Kv::ScalePlaneManipulatorPlacementData>("ScalePlane",
-                                                 keys({linearKeys, {"uAxis", "vAxis", "scale", "isAllowZero"}}),
-                                                 [](auto& r) {
-                                                     r.scale = 3;
-                                                     r.vAxis = OvGeVector3d(0, 1, 0);
-                                                 }),
-    kind<Kv::ScaleUniformManipulatorPlacementData>("ScaleUniform", keys({linearKeys, {"scale", "isAllowZero"}}),
-                                                   [](auto& r) { r.scale = 1.75; }),
+    kind<Kv::ScalePlaneManipulatorPlacementData>(
+        "ScalePlane", recordKeys({linearRecordKeys, {"uAxis", "vAxis", "scale", "isAllowZero"}}),
+        [](auto& r) {
+            r.scale = 3;
+            r.vAxis = OvGeVector3d(0, 1, 0);
+        }),
+    kind<Kv::ScaleUniformManipulatorPlacementData>(
+        "ScaleUniform", recordKeys({linearRecordKeys, {"scale", "isAllowZero"}}), [](auto& r) { r.scale = 1.75; }),
     kind<Kv::NonUniformScalingManipulatorPlacementData>(
-        "NonUniformScaling", keys({{"initialTransform", "currentTransform"}}),
+        "NonUniformScaling", recordKeys({{"initialTransform", "currentTransform"}}),
         [](auto& r) { r.currentTransform = OvGeMatrix3d::scaling(2.0); }),
     kind<Kv::OneDGridManipulatorPlacementData>(
-        "OneDGrid", keys({{"gridOrigin", "gridDirection", "gridDistance", "nGridEntryCount", "isSymmetric"}}),
+        "OneDGrid", recordKeys({{"gridOrigin", "gridDirection", "gridDistance", "nGridEntryCount", "isSymmetric"}}),
         [](auto& r) {
             Kv::OneDGridData grid;
             grid.setOrigin(OvGePoint3d(1, 2, 3));
@@ -81,8 +63,8 @@ const RecordTableRegistration patternAndScaleKinds{{
         }),
     kind<Kv::CircularGridManipulatorPlacementData>(
         "CircularGrid",
-        keys({{"suppressedOccs", "circularAxisPt", "circularAxisDir", "circularStartRefPt", "circularTotalAngle",
-               "gridCount", "gridModel", "showSuppressOccurence"}}),
+        recordKeys({{"suppressedOccs", "circularAxisPt", "circularAxisDir", "circularStartRefPt", "circularTotalAngle",
+                     "gridCount", "gridModel", "showSuppressOccurence"}}),
         [](auto& r) {
             r.setSuppressedOccurrences({4, 1});
             r.setCircularAxisDirection(OvGeVector3d(0, 0, 1));
@@ -93,8 +75,8 @@ const RecordTableRegistration patternAndScaleKinds{{
         }),
     kind<Kv::RectangularGridManipulatorPlacementData>(
         "RectangularGrid",
-        keys({{"suppressedOccs", "gridOrigin", "uDirection", "vDirection", "nUGridRowCount", "nVGridRowCount",
-               "uDistance", "vDistance", "isUSymmetric", "isVSymmetric"}}),
+        recordKeys({{"suppressedOccs", "gridOrigin", "uDirection", "vDirection", "nUGridRowCount", "nVGridRowCount",
+                     "uDistance", "vDistance", "isUSymmetric", "isVSymmetric"}}),
         [](auto& r) {
             r.setSuppressedOccurrences({0, 7});
             r.accessGridOrigin() = OvGePoint3d(1, 1, 0);

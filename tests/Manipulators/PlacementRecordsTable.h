@@ -3,6 +3,7 @@
 #include "Manipulators/ManipulatorPlacementData.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,6 +23,36 @@ struct RecordKind {
 inline void PrintTo(const RecordKind& kind, std::ostream* out)
 {
     *out << kind.name;
+}
+
+/// The keys every record writes first, and those every linear handle's record writes next.
+inline const std::vector<std::string> baseRecordKeys = {"HUDName", "HUDItemName", "isCreateHud",
+                                                        "isPlacementDataFetched", "isInferencingDisabled"};
+inline const std::vector<std::string> linearRecordKeys = {
+    "initialPosition", "currentPosition",     "direction",       "texturePixelOffset",
+    "wantsBillboard",  "isAutoFlipDirection", "supportsReanchor"};
+
+/// The base keys followed by each part's keys, in order.
+inline std::vector<std::string> recordKeys(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all = baseRecordKeys;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+/// A kind whose filled record is a default `Record` that `fill` changes; each table file states
+/// its own base values in its `fill`.
+template <class Record>
+RecordKind recordKind(const char* name, std::vector<std::string> keys, std::function<void(Record&)> fill)
+{
+    return {name, std::move(keys),
+            [fill] {
+                auto record = std::make_unique<Record>();
+                fill(*record);
+                return std::unique_ptr<Kv::ManipulatorPlacementData>(std::move(record));
+            },
+            [] { return std::unique_ptr<Kv::ManipulatorPlacementData>(std::make_unique<Record>()); }};
 }
 
 /// Every kind registered so far; a test file adds its kinds with a static registration.

@@ -23,36 +23,18 @@ std::vector<std::string> keysOf(const Kr::JSONNode& node)
     return keys;
 }
 
-const std::vector<std::string> baseKeys = {"HUDName", "HUDItemName", "isCreateHud", "isPlacementDataFetched",
-                                           "isInferencingDisabled"};
-
-std::vector<std::string> withBase(std::vector<std::string> own)
-{
-    std::vector<std::string> keys = baseKeys;
-    keys.insert(keys.end(), own.begin(), own.end());
-    return keys;
-}
-
-const std::vector<std::string> linearKeys = {"initialPosition",    "currentPosition", "direction",
-                                             "texturePixelOffset", "wantsBillboard",  "isAutoFlipDirection",
-                                             "supportsReanchor"};
-
 template <class Record>
 RecordKind kind(const char* name, std::vector<std::string> keys, std::function<void(Record&)> fill)
 {
-    return {name, withBase(std::move(keys)),
-            [fill] {
-                auto record = std::make_unique<Record>();
-                record->HUDName = L"Näme";
-                record->isCreateHud = true;
-                fill(*record);
-                return std::unique_ptr<Kv::ManipulatorPlacementData>(std::move(record));
-            },
-            [] { return std::unique_ptr<Kv::ManipulatorPlacementData>(std::make_unique<Record>()); }};
+    return recordKind<Record>(name, recordKeys({keys}), [fill](Record& record) {
+        record.HUDName = L"Näme";
+        record.isCreateHud = true;
+        fill(record);
+    });
 }
 
 const RecordTableRegistration ownKinds{{
-    kind<Kv::LinearManipulatorPlacementData>("Linear", linearKeys,
+    kind<Kv::LinearManipulatorPlacementData>("Linear", linearRecordKeys,
                                              [](auto& r) {
                                                  r.direction = OvGeVector3d(0, 0, 1);
                                                  r.texturePixelOffset = OvGePoint2d(1.5, -2);
@@ -64,7 +46,7 @@ const RecordTableRegistration ownKinds{{
                                                      r.minLength = -2.5;
                                                      r.currentParameterValue = 10;
                                                  }),
-    kind<Kv::PointOnLineManipulatorPlacementData>("PointOnLine", linearKeys,
+    kind<Kv::PointOnLineManipulatorPlacementData>("PointOnLine", linearRecordKeys,
                                                   [](auto& r) {
                                                       r.currentPosition = OvGePoint3d(1, 2, 3);
                                                       r.flag = true;

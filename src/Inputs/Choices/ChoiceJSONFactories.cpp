@@ -1,9 +1,9 @@
 #include "Inputs/Choices/ChoiceJSONFactories.h"
 
 #include "Common/Info/Info.h"
-#include "Foundation/Data/JSON.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/Text/StringCommandInput.h"
 
 #include <vector>
@@ -12,10 +12,7 @@ namespace Kv {
 
 namespace {
 
-std::uint8_t inputId(std::uint32_t id)
-{
-    return static_cast<std::uint8_t>(id);
-}
+using DescriptionMembers::inputId;
 
 std::wstring textMember(const Kr::JSONNode& description, const char* name)
 {
@@ -35,9 +32,7 @@ CommandInputBase* JSONToBoolValueCommandInputFactory::onMakeCommandInput(const K
                                                                          CommandInputSet* set, std::uint32_t id,
                                                                          Info* info, std::wstring*)
 {
-    bool checked = false;
-    if (description.exists("value") && !description["value"].get(checked))
-        checked = false;
+    const bool checked = DescriptionMembers::read<bool>(description, "value").value_or(false);
     auto* input = BoolValueCommandInput::make(set, inputId(id), info);
     if (checked)
         input->value(true);

@@ -2,6 +2,7 @@
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/UniqueString.h"
+#include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
@@ -40,7 +41,7 @@ CommandInputBase* JSONToSelectionCommandInputFactory::onMakeCommandInput(const K
                                                                          CommandInputSet* set, std::uint32_t id,
                                                                          Info* info, std::wstring* /*error*/)
 {
-    auto* input = SelectionCommandInput::make(set, static_cast<std::uint8_t>(id), info, false);
+    auto* input = SelectionCommandInput::make(set, DescriptionMembers::inputId(id), info, false);
     if (description.exists("prompt"))
         input->cursorPrompt(description["prompt"].asIString());
     if (description.exists("min"))

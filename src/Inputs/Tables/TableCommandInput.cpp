@@ -630,10 +630,6 @@ void TableCommandInput::childTableCI(TableCommandInput* child)
 {
     m_impl->childTableCIs.push_back(child);
 }
-void TableCommandInput::removeChildTableCI(TableCommandInput* child)
-{
-    std::erase(m_impl->childTableCIs, child);
-}
 
 TableCommandInput::EToolbarAllignmentStyle TableCommandInput::toolbarAllignmentStyle() const
 {

@@ -113,8 +113,6 @@ public:
     std::vector<TableCommandInput*> childTableCI() const;
     /// Appends, without a test for repeats.
     void childTableCI(TableCommandInput* child);
-    /// Removes every mention of the table from the children.
-    void removeChildTableCI(TableCommandInput* child);
 
     // --- Current cell -------------------------------------------------------------------------
 

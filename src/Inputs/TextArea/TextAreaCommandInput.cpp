@@ -6,6 +6,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvents.h"
+#include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/Expression.h"
@@ -321,7 +322,7 @@ CommandInputBase* JSONToTextAreaCommandInputFactory::onMakeCommandInput(const Kr
     std::wstring text;
     if (description.exists("value") && description["value"].isString())
         text = description["value"].asIString();
-    auto* input = TextAreaCommandInput::make(set, static_cast<std::uint8_t>(id), info);
+    auto* input = TextAreaCommandInput::make(set, DescriptionMembers::inputId(id), info);
     if (!text.empty())
         input->value(text);
     return input;

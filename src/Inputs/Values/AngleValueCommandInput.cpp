@@ -9,6 +9,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/RegisteredCmdInputs.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
+#include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Sessions/ActiveAssetUtils.h"
@@ -135,13 +136,7 @@ void AngleValueCommandInput::limitToFullTurn()
 
 void AngleValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-    if (!command)
-        return;
-    if (auto* handle = AngleManipulator::make(command)) {
-        handle->commandInput(this);
-        manipulators.push_back(handle);
-    }
+    InputHandles::append<AngleManipulator, InputHandles::Binding::bound>(*this, manipulators);
 }
 
 void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)

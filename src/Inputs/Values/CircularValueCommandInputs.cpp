@@ -1,9 +1,10 @@
 #include "Inputs/Values/CircularValueCommandInputs.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
-#include "Foundation/Data/JSON.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/JSON/DescriptionMembers.h"
+#include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
 
@@ -26,13 +27,7 @@ CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set,
 
 void CircularAngleCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-    if (!command)
-        return;
-    if (auto* handle = CircularAngleManipulator::make(command)) {
-        handle->commandInput(this);
-        manipulators.push_back(handle);
-    }
+    InputHandles::append<CircularAngleManipulator, InputHandles::Binding::bound>(*this, manipulators);
 }
 
 CircularCountCommandInput::CircularCountCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
@@ -59,11 +54,7 @@ void CircularCountCommandInput::onValidate()
 void CircularCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
     // Not bound: the input reads the handle's count on each change instead.
-    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-    if (!command)
-        return;
-    if (auto* handle = CircularCountManipulator::make(command))
-        manipulators.push_back(handle);
+    InputHandles::append<CircularCountManipulator, InputHandles::Binding::unbound>(*this, manipulators);
 }
 
 void CircularCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
@@ -105,10 +96,8 @@ CommandInputBase* JSONToCircularCountCommandInputFactory::onMakeCommandInput(con
                                                                              CommandInputSet* set, std::uint32_t id,
                                                                              Info* info, std::wstring*)
 {
-    int count = 1;
-    if (description.exists("value") && !description["value"].get(count))
-        count = 0;
-    auto* input = CircularCountCommandInput::make(set, static_cast<std::uint8_t>(id), info);
+    const int count = DescriptionMembers::read<int>(description, "value").value_or(1);
+    auto* input = CircularCountCommandInput::make(set, DescriptionMembers::inputId(id), info);
     input->value(static_cast<double>(count), false);
     return input;
 }

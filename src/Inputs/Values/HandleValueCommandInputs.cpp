@@ -1,10 +1,9 @@
 #include "Inputs/Values/HandleValueCommandInputs.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
-#include "Inputs/Values/ManipulatorDragSink.h"
+#include "Inputs/Values/InputHandles.h"
 #include "Manipulators/CircleSizeManipulators.h"
 #include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
@@ -17,12 +16,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FilletValueCommandInput);
 namespace Kv {
 
 namespace {
-
-InteractiveCommandBase* interactiveCommandOf(CommandInputBase& input)
-{
-    CommandInputSet* set = input.commandInputSet();
-    return set ? set->command() : nullptr;
-}
 
 /// The first of the input's handles that is of kind T; the handles are made first when there are
 /// none.
@@ -64,24 +57,13 @@ SingleDistanceChamferManipulator* ChamferDistanceValueCommandInput::getSingleDis
 
 void ChamferDistanceValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    if (InteractiveCommandBase* command = interactiveCommandOf(*this))
-        if (auto* handle = SingleDistanceChamferManipulator::make(command))
-            manipulators.push_back(handle);
+    InputHandles::append<SingleDistanceChamferManipulator, InputHandles::Binding::unbound>(*this, manipulators);
 }
 
 void ChamferDistanceValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    ManipulatorDragSink::follow(
-        event,
-        [this] {
-            clearValueString();
-            beginChange();
-        },
-        [this](Manipulator& handle) {
-            if (auto* chamfer = ManipulatorDragSink::handleAs<SingleDistanceChamferManipulator>(handle))
-                value(chamfer->chamferDistance(), false);
-        },
-        [this] { endChange(); });
+    followDragOf<SingleDistanceChamferManipulator>(
+        event, [](const SingleDistanceChamferManipulator& handle) { return handle.chamferDistance(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,24 +86,13 @@ DiameterCommandInput* DiameterCommandInput::make(CommandInputSet* set, std::uint
 
 void DiameterCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    if (InteractiveCommandBase* command = interactiveCommandOf(*this))
-        if (auto* handle = DiameterManipulator::make(command))
-            manipulators.push_back(handle);
+    InputHandles::append<DiameterManipulator, InputHandles::Binding::unbound>(*this, manipulators);
 }
 
 void DiameterCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    ManipulatorDragSink::follow(
-        event,
-        [this] {
-            clearParameterValueExpression();
-            beginChange();
-        },
-        [this](Manipulator& handle) {
-            if (auto* diameter = ManipulatorDragSink::handleAs<DiameterManipulator>(handle))
-                value(diameter->diameter(), false);
-        },
-        [this] { endChange(); });
+    followDragOf<DiameterManipulator>(
+        event, [](const DiameterManipulator& handle) { return handle.diameter(); }, DragDrops::parameterExpression);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,26 +135,13 @@ void FilletValueCommandInput::onManipulatorDeactivated()
 
 void FilletValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    if (InteractiveCommandBase* command = interactiveCommandOf(*this))
-        if (auto* handle = FilletManipulator::make(command)) {
-            handle->commandInput(this);
-            manipulators.push_back(handle);
-        }
+    InputHandles::append<FilletManipulator, InputHandles::Binding::bound>(*this, manipulators);
 }
 
 void FilletValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    const bool followed = ManipulatorDragSink::follow(
-        event,
-        [this] {
-            clearValueString();
-            beginChange();
-        },
-        [this](Manipulator& handle) {
-            if (auto* fillet = ManipulatorDragSink::handleAs<FilletManipulator>(handle))
-                value(fillet->radius(), false);
-        },
-        [this] { endChange(); });
+    const bool followed =
+        followDragOf<FilletManipulator>(event, [](const FilletManipulator& handle) { return handle.radius(); });
     if (followed)
         return;
     if (const auto* pick = event ? event->query<FilletManipulatorEvent>() : nullptr) {
@@ -220,24 +178,12 @@ HoleDepthCommandInput* HoleDepthCommandInput::make(CommandInputSet* set, std::ui
 
 void HoleDepthCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    if (InteractiveCommandBase* command = interactiveCommandOf(*this))
-        if (auto* handle = HoleDepthManipulator::make(command))
-            manipulators.push_back(handle);
+    InputHandles::append<HoleDepthManipulator, InputHandles::Binding::unbound>(*this, manipulators);
 }
 
 void HoleDepthCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    ManipulatorDragSink::follow(
-        event,
-        [this] {
-            clearValueString();
-            beginChange();
-        },
-        [this](Manipulator& handle) {
-            if (auto* holeDepth = ManipulatorDragSink::handleAs<HoleDepthManipulator>(handle))
-                value(holeDepth->depth(), false);
-        },
-        [this] { endChange(); });
+    followDragOf<HoleDepthManipulator>(event, [](const HoleDepthManipulator& handle) { return handle.depth(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,26 +206,12 @@ LinearCountCommandInput* LinearCountCommandInput::make(CommandInputSet* set, std
 
 void LinearCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    if (InteractiveCommandBase* command = interactiveCommandOf(*this))
-        if (auto* handle = LinearCountManipulator::make(command)) {
-            handle->commandInput(this);
-            manipulators.push_back(handle);
-        }
+    InputHandles::append<LinearCountManipulator, InputHandles::Binding::bound>(*this, manipulators);
 }
 
 void LinearCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    ManipulatorDragSink::follow(
-        event,
-        [this] {
-            clearValueString();
-            beginChange();
-        },
-        [this](Manipulator& handle) {
-            if (auto* linearCount = ManipulatorDragSink::handleAs<LinearCountManipulator>(handle))
-                value(static_cast<double>(linearCount->count()), false);
-        },
-        [this] { endChange(); });
+    followDragOf<LinearCountManipulator>(event, [](const LinearCountManipulator& handle) { return handle.count(); });
 }
 
 } // namespace Kv

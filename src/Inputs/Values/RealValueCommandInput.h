@@ -5,6 +5,7 @@
 #include "Common/Spin/Spin.h"
 #include "Inputs/CommandInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
+#include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/UsesManipulator.h"
 #include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
@@ -12,6 +13,7 @@
 #include "presets/ICommandPresetsExpressionTargetInput.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -309,6 +311,16 @@ protected:
     /// for most handle kinds; `clearParameterValueExpression` drops both).
     void clearValueString() { m_valueString.clear(); }
 
+    /// What the beginning of a handle's drag drops: the expression text alone, or the whole
+    /// parameter expression with it.
+    enum class DragDrops { expressionText, parameterExpression };
+    /// Follows the drag of a handle of kind `Handle` into the value: the beginning drops the
+    /// expression and opens the change bracket, every move stores `read(handle)` the unforced way,
+    /// the end closes the bracket. A handle of another kind is passed over. Answers whether the
+    /// event was a change event.
+    template <class Handle, class Read>
+    bool followDragOf(ManipulatorEvent* event, Read read, DragDrops drops = DragDrops::expressionText);
+
     /// Re-evaluates the stored expression into the value; a failed evaluation stores nothing and
     /// marks the input invalid.
     void updateValue(bool force);
@@ -421,5 +433,24 @@ private:
     NotifiedValue<bool> m_hasExpression;
     NotifiedValue<Kr::ImageSetResource*> m_customExpressionIcon;
 };
+
+template <class Handle, class Read>
+bool RealValueCommandInput::followDragOf(ManipulatorEvent* event, Read read, DragDrops drops)
+{
+    return ManipulatorDragSink::follow(
+        event,
+        [this, drops] {
+            if (drops == DragDrops::parameterExpression)
+                clearParameterValueExpression();
+            else
+                clearValueString();
+            beginChange();
+        },
+        [this, &read](Manipulator& handle) {
+            if (auto* dragged = ManipulatorDragSink::handleAs<Handle>(handle))
+                value(static_cast<double>(std::invoke(read, *dragged)), false);
+        },
+        [this] { endChange(); });
+}
 
 } // namespace Kv

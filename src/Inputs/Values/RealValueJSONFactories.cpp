@@ -1,6 +1,6 @@
 #include "Inputs/Values/RealValueJSONFactories.h"
 
-#include "Foundation/Data/JSON.h"
+#include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/Tolerance.h"
@@ -12,34 +12,43 @@ namespace Kv {
 
 namespace {
 
-/// A member read when present: a value that is not a number reads as 0.
-template <class T>
-std::optional<T> member(const Kr::JSONNode& description, const char* name)
-{
-    if (!description.exists(name))
-        return std::nullopt;
-    T value{};
-    if (!description[name].get(value))
-        value = T{};
-    return value;
-}
+using DescriptionMembers::inputId;
+using DescriptionMembers::read;
 
-/// Limits that contradict the given value are dropped.
+/// A description's "value", "min" and "max", read as `T`; limits that contradict the value are
+/// dropped.
 template <class T>
-void dropContradictingLimits(const std::optional<T>& value, std::optional<T>& minimum, std::optional<T>& maximum)
-{
-    if (!value)
-        return;
-    if (maximum && *maximum < *value)
-        maximum.reset();
-    if (minimum && *minimum > *value)
-        minimum.reset();
-}
+struct LimitedValue {
+    explicit LimitedValue(const Kr::JSONNode& description)
+        : value(read<T>(description, "value"))
+        , minimum(read<T>(description, "min"))
+        , maximum(read<T>(description, "max"))
+    {
+        if (!value)
+            return;
+        if (maximum && *maximum < *value)
+            maximum.reset();
+        if (minimum && *minimum > *value)
+            minimum.reset();
+    }
 
-std::uint8_t inputId(std::uint32_t id)
-{
-    return static_cast<std::uint8_t>(id);
-}
+    /// A unitless input that drives a distance handle, with what the description gives.
+    RealValueCommandInput* makeInput(CommandInputSet* set, std::uint32_t id, Info* info) const
+    {
+        auto* input = RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
+        if (value)
+            input->value(static_cast<double>(*value));
+        if (minimum)
+            input->minimumValue(true, *minimum, true);
+        if (maximum)
+            input->maximumValue(true, *maximum, true);
+        return input;
+    }
+
+    std::optional<T> value;
+    std::optional<T> minimum;
+    std::optional<T> maximum;
+};
 
 } // namespace
 
@@ -54,19 +63,7 @@ CommandInputBase* JSONToDoubleRealValueCommandInputFactory::onMakeCommandInput(c
                                                                                CommandInputSet* set, std::uint32_t id,
                                                                                Info* info, std::wstring*)
 {
-    const auto value = member<double>(description, "value");
-    auto minimum = member<double>(description, "min");
-    auto maximum = member<double>(description, "max");
-    dropContradictingLimits(value, minimum, maximum);
-
-    auto* input = RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
-    if (value)
-        input->value(*value);
-    if (minimum)
-        input->minimumValue(true, *minimum, true);
-    if (maximum)
-        input->maximumValue(true, *maximum, true);
-    return input;
+    return LimitedValue<double>(description).makeInput(set, id, info);
 }
 
 JSONToIntegerRealValueCommandInputFactory::JSONToIntegerRealValueCommandInputFactory()
@@ -80,20 +77,11 @@ CommandInputBase* JSONToIntegerRealValueCommandInputFactory::onMakeCommandInput(
                                                                                 CommandInputSet* set, std::uint32_t id,
                                                                                 Info* info, std::wstring*)
 {
-    const auto value = member<int>(description, "value");
-    auto minimum = member<int>(description, "min");
-    auto maximum = member<int>(description, "max");
-    dropContradictingLimits(value, minimum, maximum);
-
-    auto* input = RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
-    if (value)
-        input->value(static_cast<double>(*value));
-    if (minimum)
-        input->minimumValue(true, *minimum, true);
-    if (maximum)
-        input->maximumValue(true, *maximum, true);
+    const LimitedValue<int> limited(description);
+    auto* input = limited.makeInput(set, id, info);
     input->setPositiveIntValuesOnly(true);
-    input->hasSpin(Spin(false, minimum.value_or(0), maximum.value_or(10000), value.value_or(1), 1));
+    input->hasSpin(
+        Spin(false, limited.minimum.value_or(0), limited.maximum.value_or(10000), limited.value.value_or(1), 1));
     return input;
 }
 
@@ -108,7 +96,7 @@ CommandInputBase* JSONToLengthRealValueCommandInputFactory::onMakeCommandInput(c
                                                                                CommandInputSet* set, std::uint32_t id,
                                                                                Info* info, std::wstring*)
 {
-    const double value = member<double>(description, "value").value_or(0.0);
+    const double value = read<double>(description, "value").value_or(0.0);
     auto* input = RealValueCommandInput::make(set, inputId(id), info, ActiveAssetUtils::makeLengthUnit(), true);
     if (value != 0.0)
         input->value(value);

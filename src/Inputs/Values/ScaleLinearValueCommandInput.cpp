@@ -3,6 +3,7 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Scale/ScaleLinearManipulator.h"
 
@@ -35,13 +36,7 @@ ScaleLinearValueCommandInput* ScaleLinearValueCommandInput::make(CommandInputSet
 
 void ScaleLinearValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-    if (!command)
-        return;
-    if (auto* handle = ScaleLinearManipulator::make(command)) {
-        handle->commandInput(this);
-        manipulators.push_back(handle);
-    }
+    InputHandles::append<ScaleLinearManipulator, InputHandles::Binding::bound>(*this, manipulators);
 }
 
 void ScaleLinearValueCommandInput::onDisabled()

@@ -11,6 +11,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/Patterns/PatternCountSpins.h"
 #include "Manipulators/Patterns/PatternRecordJSON.h"
@@ -43,19 +44,6 @@ CircularGridModelEnum readModel(std::int32_t number)
     return number == eCircularGridPartial || number == eCircularGridSymmetric
              ? static_cast<CircularGridModelEnum>(number)
              : eCircularGridFull;
-}
-
-void enableAndShow(CommandInputBase* input, bool on)
-{
-    if (!input)
-        return;
-    if (on) {
-        input->enable();
-        input->show(true);
-    } else {
-        input->disable();
-        input->hide();
-    }
 }
 
 } // namespace
@@ -103,42 +91,41 @@ Info* CircularGridManipulator::gridModelInfo()
 
 Info* CircularGridManipulator::fullModelInfo()
 {
-    static const std::wstring name = localizedString("CircularGirdFullModel", "Full");
-    static const std::wstring description =
-        localizedString("infoCircularGirdFullModelDesc", "Distributes pattern instances 360 degrees around the axis.");
-    static Info info = describedPatternInfo(L"infoCircularGirdFullModel", name, description, Resources::AngleFull());
+    static Info info = describedPatternInfo(
+        L"infoCircularGirdFullModel", localizedString("CircularGirdFullModel", "Full"),
+        localizedString("infoCircularGirdFullModelDesc", "Distributes pattern instances 360 degrees around the axis."),
+        Resources::AngleFull());
     return &info;
 }
 
 Info* CircularGridManipulator::partialModelInfo()
 {
-    static const std::wstring name = localizedString("CircularGirdAngleModel", "Partial");
-    static const std::wstring description =
+    static Info info = describedPatternInfo(
+        L"infoCircularGirdAngleModel", localizedString("CircularGirdAngleModel", "Partial"),
         localizedString("infoCircularGirdAngleModelDesc", "Distributes pattern instances in one direction from the "
                                                           "source object around the axis to an angle value that you "
-                                                          "specify.");
-    static Info info = describedPatternInfo(L"infoCircularGirdAngleModel", name, description, Resources::Angle());
+                                                          "specify."),
+        Resources::Angle());
     return &info;
 }
 
 Info* CircularGridManipulator::symmetricModelInfo()
 {
-    static const std::wstring name = localizedString("CircularGirdSymetricModel", "Symmetric");
-    static const std::wstring description =
+    static Info info = describedPatternInfo(
+        L"infoCircularGirdSymetricModel", localizedString("CircularGirdSymetricModel", "Symmetric"),
         localizedString("infoCircularGirdSymetricModelDesc", "Distributes pattern instances symmetrically in two "
                                                              "directions from the source object around the axis to "
-                                                             "an angle value that you specify.");
-    static Info info =
-        describedPatternInfo(L"infoCircularGirdSymetricModel", name, description, Resources::SymmetricDirection());
+                                                             "an angle value that you specify."),
+        Resources::SymmetricDirection());
     return &info;
 }
 
 Info* CircularGridManipulator::s_countInfo()
 {
-    static const std::wstring name = localizedString("CircularGridEntryCount", "Quantity");
-    static const std::wstring description = localizedString(
-        "infoCircularGridEntryCountDesc", "Specify the number of pattern instances to create around the axis.");
-    static Info info = describedPatternInfo(L"infoCircularGridEntryCount", name, description);
+    static Info info =
+        describedPatternInfo(L"infoCircularGridEntryCount", localizedString("CircularGridEntryCount", "Quantity"),
+                             localizedString("infoCircularGridEntryCountDesc",
+                                             "Specify the number of pattern instances to create around the axis."));
     return &info;
 }
 
@@ -211,16 +198,7 @@ void CircularGridManipulator::onPreEnd()
 
 void CircularGridManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
 {
-    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr) {
-        if (dying == m_gridModelInput)
-            m_gridModelInput = nullptr;
-        if (dying == m_pSuppressionCheckbox)
-            m_pSuppressionCheckbox = nullptr;
-        if (dying == m_angleInput)
-            m_angleInput = nullptr;
-        if (dying == m_countInput)
-            m_countInput = nullptr;
-    }
+    forgetDyingInput(event, m_gridModelInput, m_pSuppressionCheckbox, m_angleInput, m_countInput);
     MultiInputManipulator::onPreDeleteCommandInput(event);
 }
 

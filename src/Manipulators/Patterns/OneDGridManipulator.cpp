@@ -13,6 +13,7 @@
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Text/SeparatorCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/PlacementRecordFields.h"
 #include "Manipulators/RaisedFlag.h"
@@ -75,21 +76,21 @@ bool OneDGridManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 
 Info* OneDGridManipulator::oneDirectionInfo()
 {
-    static const std::wstring name = localizedString("OneDirection", "One Direction");
-    static const std::wstring description =
+    static Info info = describedPatternInfo(
+        L"infoOneDirection", localizedString("OneDirection", "One Direction"),
         localizedString("infoOneDirectionDesc", "Distributes pattern instances in one direction from the source "
-                                                "object along this axis.");
-    static Info info = describedPatternInfo(L"infoOneDirection", name, description, Resources::LeftSideDirection());
+                                                "object along this axis."),
+        Resources::LeftSideDirection());
     return &info;
 }
 
 Info* OneDGridManipulator::symmetricInfo()
 {
-    static const std::wstring name = localizedString("Symmetric", "Symmetric");
-    static const std::wstring description =
+    static Info info = describedPatternInfo(
+        L"infoSymmetric", localizedString("Symmetric", "Symmetric"),
         localizedString("infoSymmetricDesc", "Distributes pattern instances symmetrically in two directions from "
-                                             "the source object along this axis.");
-    static Info info = describedPatternInfo(L"infoSymmetric", name, description, Resources::SymmetricDirection());
+                                             "the source object along this axis."),
+        Resources::SymmetricDirection());
     return &info;
 }
 
@@ -355,18 +356,7 @@ void OneDGridManipulator::requeryPlacementData()
 void OneDGridManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
 {
     // The command may destroy the set's inputs under the handle; never reach one again.
-    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr) {
-        if (dying == m_separatorInput)
-            m_separatorInput = nullptr;
-        if (dying == m_groupInput)
-            m_groupInput = nullptr;
-        if (dying == m_distanceInput)
-            m_distanceInput = nullptr;
-        if (dying == m_countInput)
-            m_countInput = nullptr;
-        if (dying == m_directionTypeInput)
-            m_directionTypeInput = nullptr;
-    }
+    forgetDyingInput(event, m_separatorInput, m_groupInput, m_distanceInput, m_countInput, m_directionTypeInput);
     DistanceManipulator::onPreDeleteCommandInput(event);
 }
 

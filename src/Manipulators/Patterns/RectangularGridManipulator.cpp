@@ -12,6 +12,7 @@
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Inputs/Values/OneDGridCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
+#include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/Patterns/OneDGridManipulator.h"
 #include "Manipulators/Patterns/PatternRecordJSON.h"
@@ -97,19 +98,6 @@ Info* distanceTypeInfo()
     static Info info(L"infoDistanceType", ManipulatorInputs::s_patternDistributionStr(),
                      static_cast<Kr::ImageSetResource*>(nullptr));
     return &info;
-}
-
-void enableAndShow(CommandInputBase* input, bool on)
-{
-    if (!input)
-        return;
-    if (on) {
-        input->enable();
-        input->show(true);
-    } else {
-        input->disable();
-        input->hide();
-    }
 }
 
 /// The input's first existing handle that is a one-direction grid handle; makes none.
@@ -225,16 +213,7 @@ void RectangularGridManipulator::onPreEnd()
 
 void RectangularGridManipulator::onPreDeleteCommandInput(CommandInputEvent* event)
 {
-    if (const CommandInputBase* dying = event ? event->commandInput() : nullptr) {
-        if (dying == m_uGridInput)
-            m_uGridInput = nullptr;
-        if (dying == m_vGridInput)
-            m_vGridInput = nullptr;
-        if (dying == m_distanceTypeInput)
-            m_distanceTypeInput = nullptr;
-        if (dying == m_pSuppressionCheckbox)
-            m_pSuppressionCheckbox = nullptr;
-    }
+    forgetDyingInput(event, m_uGridInput, m_vGridInput, m_distanceTypeInput, m_pSuppressionCheckbox);
     MultiInputManipulator::onPreDeleteCommandInput(event);
 }
 
