@@ -38,6 +38,8 @@ namespace {
 
 constexpr unsigned kDefaultSeed = 20240611;
 constexpr int kDefaultSteps = 400;
+/// The last steps a failure names.
+constexpr std::size_t kStepsShown = 30;
 
 unsigned long long setting(const char* name, unsigned long long fallback)
 {
@@ -226,9 +228,10 @@ protected:
         }
         if (HasFailure()) {
             std::ostringstream steps;
-            for (std::size_t i = 0; i < trail.size(); ++i)
-                steps << (i ? ", " : "") << i << ":" << trail[i];
-            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << m_steps << " took " << steps.str();
+            for (std::size_t i = trail.size() > kStepsShown ? trail.size() - kStepsShown : 0; i < trail.size(); ++i)
+                steps << " " << i << ":" << trail[i];
+            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << m_steps << " ended with"
+                          << steps.str();
         }
         std::cout << "walk of seed " << m_seed << ": " << trail.size() << " steps, " << m_watch.compared
                   << " cancelled commands compared\n";
@@ -286,12 +289,13 @@ private:
         return dynamic_cast<Kv::DistanceManipulator*>(input->getExistingManipulators().front());
     }
 
-    /// Runs a line that may fail; a command line that fails leaves the design as it was.
+    /// Runs a line that may fail. A command line that fails leaves the design as it was, when no
+    /// other command ran: one that did may redo its preview as it resumes.
     void type(const std::wstring& line)
     {
         Kr::Document* document = currentDocument();
         const std::optional<Kr::DesignSnapshot> before =
-            document ? std::optional<Kr::DesignSnapshot>(document->snapshot()) : std::nullopt;
+            document && idle() ? std::optional<Kr::DesignSnapshot>(document->snapshot()) : std::nullopt;
         const Kr::TextCommandResult result = m_host->run(line);
         if (result.succeeded() || !line.starts_with(L"Commands.Start") || !before
             || !Kr::DocumentMgr::get().isValid(document))
