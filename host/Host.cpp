@@ -144,6 +144,7 @@ Host::~Host()
     documents.closeAll();
     drain();
 
+    switchWindow(0);
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
     drain();
@@ -208,7 +209,7 @@ bool Host::setCurrent(Kr::Document* document)
     if (!Kr::DocumentMgr::get().isValid(document) || !document->activeAsset())
         return false;
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
-    Kv::SessionMgr* window = primaryWindow();
+    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, true);
     if (!session || !window->currentAssetSession(session))
         return false;
     // A window activated while it showed nothing stays inactive until it has a session to show.
@@ -216,6 +217,12 @@ bool Host::setCurrent(Kr::Document* document)
         window->activate();
     drain();
     return true;
+}
+
+void Host::switchWindow(int index)
+{
+    Kv::SessionMgr::activate(index);
+    drain();
 }
 
 Kv::AssetSession* Host::activeSession() const

@@ -43,10 +43,15 @@ public:
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it.
     bool closeDocument(Kr::Document* document);
-    /// Makes the session of the document's active asset current. False when it may not become so.
+    /// Makes the session of the document's active asset current in the active window. False when
+    /// it may not become so.
     bool setCurrent(Kr::Document* document);
+    /// Brings the window forward, as the user does by clicking into it: a command running in the
+    /// window left is cancelled, and the window's current session, if any, becomes active.
+    /// Documents opened afterwards open in it. The primary window is 0, and active at the start.
+    void switchWindow(int index);
 
-    /// The active asset session of the primary window, or null.
+    /// The active asset session of the active window, or null.
     Kv::AssetSession* activeSession() const;
     /// The command manager of the active session, or null.
     Kv::CommandMgr* commandManager() const;

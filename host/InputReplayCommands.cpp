@@ -13,6 +13,7 @@
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Geometry/TypesText.h"
+#include "Model/Documents/Document.h"
 #include "Model/Selections/Selection.h"
 
 #include <charconv>
@@ -22,11 +23,16 @@ namespace KvHost {
 
 namespace {
 
+Kv::AssetSession* activeSession()
+{
+    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
+    return window ? window->activeAssetSession() : nullptr;
+}
+
 /// The input of the running interactive command whose key is KEY, or null.
 Kv::CommandInputBase* runningInput(const std::wstring& key)
 {
-    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, false);
-    Kv::AssetSession* session = window ? window->activeAssetSession() : nullptr;
+    Kv::AssetSession* session = activeSession();
     Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
     auto* command = dynamic_cast<Kv::InteractiveCommand*>(manager ? manager->activeCommand() : nullptr);
     Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
@@ -104,6 +110,10 @@ Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
     if (!input)
         return Kr::TextCommandResult(1, missing);
 
+    // The paths name the design by its asset's name, which the other open documents may share:
+    // they are read in the document the command runs in.
+    Kr::Asset* asset = activeSession() ? activeSession()->asset() : nullptr;
+    const Kr::Object* document = asset ? asset->document() : nullptr;
     Kr::SelectionList picks;
     for (std::size_t i = 1; i < parameters.parameters();) {
         const std::wstring& path = parameters.parameter(i++);
@@ -111,7 +121,7 @@ Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
         std::wstring pointText;
         while (i < parameters.parameters() && (pointText.empty() || pointText.back() != L')'))
             pointText += (pointText.empty() ? L"" : L",") + parameters.parameter(i++);
-        Kr::StrongRef<Kr::LogicalSelection> pick = Kr::LogicalSelection::fromText(path);
+        Kr::StrongRef<Kr::LogicalSelection> pick = Kr::LogicalSelection::fromText(path, document);
         OvGePoint3d point;
         if (!pick || !Kr::Types::StringToPoint3d(pointText, point))
             return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key);

@@ -73,6 +73,14 @@ void CommandMgr::destroy(CommandMgr* manager)
     delete manager;
 }
 
+void CommandMgr::afterCalls(std::function<void()> work)
+{
+    if (m_calls == 0)
+        work();
+    else
+        m_afterCalls.push_back(std::move(work));
+}
+
 CommandMgr* CommandMgr::find(AssetSession* session)
 {
     CommandMgr* global = get();
@@ -134,6 +142,7 @@ void CommandMgr::begin()
 
 void CommandMgr::activate()
 {
+    CallScope call(*this);
     if (!m_begun || m_activated)
         return;
     m_active.change(true);
@@ -155,6 +164,7 @@ void CommandMgr::postActivate()
 
 void CommandMgr::suspend()
 {
+    CallScope call(*this);
     if (!m_begun || !isActive())
         return;
     if (CommandBase* top = activeCommand()) {
@@ -170,6 +180,7 @@ void CommandMgr::suspend()
 
 void CommandMgr::resume()
 {
+    CallScope call(*this);
     if (!m_begun || isActive())
         return;
     m_active.change(true);
@@ -184,6 +195,7 @@ void CommandMgr::resume()
 
 void CommandMgr::end()
 {
+    CallScope call(*this);
     if (!m_begun)
         return;
     while (activeCommand())

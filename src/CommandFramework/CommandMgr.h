@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kr {
@@ -95,6 +96,10 @@ public:
     /// Called by `CommandBase::destroy` before the command is deleted; afterwards the manager
     /// holds no pointer to it.
     void destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason);
+    /// Runs the work now when no call of this manager is under way, else as the outermost one
+    /// returns. The work may destroy the manager: a listener that closes the session's document
+    /// while a command ends leaves the session, and with it the manager, to go here.
+    void afterCalls(std::function<void()> work);
 
     // Queries.
     AssetSession* assetSession() const { return m_assetSession; }
@@ -159,6 +164,28 @@ public:
 private:
     struct RunCounter;
 
+    /// Counts one call of the manager while it runs; as the outermost returns, it runs the work
+    /// held back for it. Nothing may touch the manager after the scope has ended.
+    class CallScope {
+    public:
+        explicit CallScope(CommandMgr& manager)
+            : m_manager(manager)
+        {
+            ++m_manager.m_calls;
+        }
+        ~CallScope()
+        {
+            if (--m_manager.m_calls == 0 && !m_manager.m_afterCalls.empty())
+                for (const std::function<void()>& work : std::exchange(m_manager.m_afterCalls, {}))
+                    work();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CommandMgr& m_manager;
+    };
+
     explicit CommandMgr(AssetSession* session);
     ~CommandMgr() override;
 
@@ -220,6 +247,9 @@ private:
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;
+    /// The calls of the manager under way, and the work held back until the outermost returns.
+    int m_calls = 0;
+    std::vector<std::function<void()>> m_afterCalls;
     /// Commands whose run in place is under way, as the run knows them.
 };
 

@@ -167,6 +167,7 @@ void CommandMgr::uncountRun()
 Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const CommandContext& context,
                                       const std::vector<Kr::ObjectPath>* objectPaths, bool noUI)
 {
+    CallScope call(*this);
     Kr::Status status;
     if (!definition || isCommandBlocked(definition, context, status))
         return status;

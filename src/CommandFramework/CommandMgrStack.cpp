@@ -247,6 +247,7 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
 
 void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason)
 {
+    CallScope call(*this);
     if (m_beingDestroyed.count(command))
         return;
     addBeingDestroyed(command);
@@ -307,7 +308,8 @@ void CommandMgr::postActivateCommand(CommandBase* command)
 
 void CommandMgr::launchDefaultSessionCommand()
 {
-    if (!m_assetSession || !m_stack.empty())
+    // An ended manager runs nothing more: its session may have ended under the call that got here.
+    if (!m_assetSession || !m_begun || !m_stack.empty())
         return;
     // The run of a default command must not launch the default command again from its own end.
     const bool wasLaunching = m_launchingDefault;

@@ -111,13 +111,23 @@ public:
         int index = session->workspaceIndex();
         if (index < 0)
             index = m_activeIndex;
-        if (auto* owner = manager(index, false))
+        auto* owner = manager(index, false);
+        if (owner)
             owner->assetClosing(session);
+        // Another window may show the session too, or remember it in its history.
+        for (auto& [other, shown] : m_managers)
+            if (shown != owner)
+                shown->removeAssetSession(session);
         // The session is ended even when its window has no manager any more.
         session->end();
         SessionMgr::removeAssetSessionDocumentLock(session);
         std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
-        delete session;
+        // A listener may close the document while the session's command manager is still at work
+        // further up: the session and its manager go once that work has returned.
+        if (CommandMgr* commands = session->commandManager())
+            commands->afterCalls([session] { delete session; });
+        else
+            delete session;
     }
 
     void openAsset(Kr::Asset* asset)

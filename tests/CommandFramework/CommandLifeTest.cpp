@@ -466,3 +466,13 @@ TEST_F(CommandLifeTest, AStackedCommandThatStacksAnotherWhileBeginningStaysSuspe
     EXPECT_TRUE((*starter)->isActive());
     EXPECT_FALSE((*starter)->isSuspended());
 }
+
+TEST_F(CommandLifeTest, APostEndListenerMayCloseTheDocumentOfTheCommandThatEnded)
+{
+    defineProbe(L"Closer", {}, false);
+    Kr::Document* closing = document;
+    RunOnPostEnd listener("Closer", [closing] { Kr::DocumentMgr::get().closeDocument(closing); });
+    run(L"Closer");
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    EXPECT_THAT(journalOf("Closer."), testing::Contains("onDestroy").Times(1));
+}

@@ -10,6 +10,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/DistanceManipulator.h"
+#include "Sessions/AssetSession.h"
 
 #include "Foundation/Text/Transcript.h"
 #include "Model/Selections/Selection.h"
@@ -200,4 +201,21 @@ TEST_F(ExtrudeTest, ARecordedPickAndDragReplayToTheSameDesign)
     EXPECT_TRUE(transcript.replayScript(lines).isOk()) << Kr::toUtf8(transcript.script());
     host().drain();
     EXPECT_EQ(fresh->snapshot().toString(), recorded.toString()) << Kr::toUtf8(transcript.script());
+}
+
+TEST_F(ExtrudeTest, APickReadsItsPathInTheDocumentTheCommandRunsIn)
+{
+    const Kr::DesignSnapshot first = design()->snapshot();
+    Kr::Document* second = host().openSampleDesign(L"Second");
+    ASSERT_EQ(host().activeSession()->asset()->document(), second);
+
+    run(L"Commands.Start ExtrudeCommand");
+    run(kPickTop);
+    run(L"Commands.SetDouble Distance 0 (10 mm) ()");
+    run(L"Commands.Start CommitCommand");
+
+    EXPECT_EQ(design()->snapshot(), first) << Kr::toUtf8(described());
+    const std::wstring extruded = KvHost::Host::describe(second);
+    EXPECT_NE(extruded.find(L"parent 1 distance=1\n"), std::wstring::npos) << Kr::toUtf8(extruded);
+    EXPECT_NE(extruded.find(L"Undo:\n  Extrude\n"), std::wstring::npos) << Kr::toUtf8(extruded);
 }

@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 
 namespace {
@@ -16,6 +17,29 @@ TEST_F(ModelTest, ValidityIsAnsweredForDeadPointersWithoutTouchingThem)
     EXPECT_FALSE(Kr::AssetUtil::isValidAsset(otherAsset));
     EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(other));
     EXPECT_FALSE(Kr::AssetUtil::isValidAsset(nullptr));
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
+}
+
+TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFirst)
+{
+    struct Recloser : Kr::AssetEventSite {
+        Kr::Document* closing = nullptr;
+        int refused = 0;
+        Recloser() { Kr::AssetEventSource::get().subscribe(this, {}, true); }
+        ~Recloser() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
+        void assetClosing(Kr::AssetEvent* event) override
+        {
+            if (event->timing() == Kr::Event::After && event->asset()->document() == closing)
+                refused += !Kr::DocumentMgr::get().closeDocument(closing);
+        }
+    } recloser;
+    auto* other = Kr::DocumentMgr::get().createDocument(L"Lid");
+    other->createAsset(L"Lid Design", "DesignAsset");
+    recloser.closing = other;
+
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    EXPECT_EQ(recloser.refused, 1);
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other));
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
 }
 

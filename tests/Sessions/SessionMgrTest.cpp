@@ -72,6 +72,28 @@ TEST_F(SessionTest, SwitchingWithinADocumentLeavesTheDocumentSessionAloneAndKeep
     EXPECT_EQ(history, (std::vector<Kv::AssetSession*>{first, second}));
 }
 
+TEST_F(SessionTest, ASessionShownInAWindowOtherThanItsOwnIsForgottenThereWhenItsDocumentCloses)
+{
+    Kv::AssetSession* local = activate(open(L"Here"));
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    Kr::Document* elsewhere = open(L"There");
+    Kv::SessionMgr::setActiveSessionMgrIndex(0);
+    Kv::AssetSession* visitor = sessionOf(elsewhere);
+    ASSERT_EQ(visitor->workspaceIndex(), 1);
+    // Shown here and left again, then shown once more: the primary window knows it both as its
+    // current session and in its history.
+    ASSERT_TRUE(primary()->currentAssetSession(visitor));
+    ASSERT_TRUE(primary()->currentAssetSession(local));
+    ASSERT_TRUE(primary()->currentAssetSession(visitor));
+
+    Kr::DocumentMgr::get().closeDocument(elsewhere);
+
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+    EXPECT_EQ(primary()->sessions(), std::vector<Kv::AssetSession*>{local});
+    EXPECT_TRUE(primary()->currentAssetSession(local));
+    EXPECT_EQ(primary()->activeAssetSession(), local);
+}
+
 TEST_F(SessionTest, ACorruptAssetCannotBecomeCurrentAndTheManagerStaysAsItWas)
 {
     auto* document = open(L"Broken");

@@ -381,6 +381,10 @@ bool DocumentMgr::closeDocument(Document* document)
     auto found = std::find(m_documents.begin(), m_documents.end(), document);
     if (found == m_documents.end())
         return false;
+    // A listener told that the document's assets are closing may close it again; the close under
+    // way finishes the work.
+    if (document->m_closing)
+        return false;
     DocumentClosingEvent asking(document, Event::Before);
     DocumentEventSource::get().fireDocumentClosing(&asking);
     if (asking.veto())
