@@ -64,12 +64,9 @@ private:
 class KV_API JointDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
+    KV_ENTITY_DM_BASICS(JointDM, Kr::Comp::Joint, joint)
 
 public:
-    JointDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~JointDM() override;
-
-    Kr::Comp::Joint* joint() const;
     void notify() override;
 
 protected:
