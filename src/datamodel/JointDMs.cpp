@@ -9,12 +9,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace Xi::imp {
-IRAzidirodeProxy::~IRAzidirodeProxy() = default;
-
-void IRAzidirodeProxy::occurrencePath(const Kr::ObjectPath&, Kr::Comp::OccurrencePath&) const {}
-} // namespace Xi::imp
-
 namespace Kv {
 
 namespace {
