@@ -23,6 +23,23 @@ namespace Kv {
 // Defined with the messages: posts the validation report as a user message.
 void postCommandValidationMessage(const std::wstring& text);
 
+/// The class-wide validation state: counts, callers and flags that the report and the passes share.
+struct CommandDefinitionMgr::ValidationState {
+    int invalidateCount = 0;
+    int oldInvalidateCount = 0;
+    int directUpdateCount = 0;
+    int fullUpdateCount = 0;
+    int changeCount = 0;
+    std::wstring changeList;
+    std::wstring skippedCallers;
+    int distinctOldCallers = 0;
+    std::wstring lastCommand;
+    std::wstring previousCommand;
+    bool validating = false;
+    bool updating = false;
+    bool checkTaskIdle = true;
+};
+
 namespace {
 
 /// While the data model runs this operation, updates of the controls are dropped.
@@ -249,11 +266,6 @@ void CommandDefinitionMgr::initialize()
 void CommandDefinitionMgr::sessionEndForAsset(AssetSessionEvent* event)
 {
     m_sessionEnded->notify(event ? event->assetSession() : nullptr);
-}
-
-const CommandDefinitionMgr::ValidationState& CommandDefinitionMgr::validationState()
-{
-    return state();
 }
 
 // ---------------------------------------------------------------------------------------------

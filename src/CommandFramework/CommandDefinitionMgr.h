@@ -87,9 +87,8 @@ public:
     /// `environmentChanged`, so a definition unblocked since it was built is not left out.
     void blockStateChanged() { environmentChanged(); }
 
-    // What the validation keeps, for diagnostics.
+    /// What the validation keeps across managers; defined with it.
     struct ValidationState;
-    static const ValidationState& validationState();
 
     void sessionEndForAsset(AssetSessionEvent* event) override;
 
@@ -125,23 +124,6 @@ private:
     /// While a full pass runs: the definitions that left the registry since it started.
     int m_passDepth = 0;
     std::unordered_set<const CommandDefinition*> m_leftDuringPass;
-};
-
-/// The class-wide validation state of `CommandDefinitionMgr`.
-struct CommandDefinitionMgr::ValidationState {
-    int invalidateCount = 0;
-    int oldInvalidateCount = 0;
-    int directUpdateCount = 0;
-    int fullUpdateCount = 0;
-    int changeCount = 0;
-    std::wstring changeList;
-    std::wstring skippedCallers;
-    int distinctOldCallers = 0;
-    std::wstring lastCommand;
-    std::wstring previousCommand;
-    bool validating = false;
-    bool updating = false;
-    bool checkTaskIdle = true;
 };
 
 } // namespace Kv

@@ -192,8 +192,6 @@ private:
     /// Attaches the stack to the report and names the current command in its comment.
     void reportBeingCompiled(ProblemReportEvent* event) override;
 
-    Kr::Status runCommand(CommandDefinition* definition, const CommandContext& context,
-                          const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);

@@ -88,57 +88,75 @@ CommandDefinition* definitionById(const std::wstring& id)
     return definitions ? definitions->findCommandDefinitionById(id) : nullptr;
 }
 
-class ImplicitApplyCommandTask final : public Kr::Task {
-    KR_INTERFACE(ImplicitApplyCommandTask, Kr::Task)
-
+/// The common part of the tasks that run a command: they do nothing when the session has gone
+/// since the task was queued, or when no definition has the id. Each task states only how it
+/// runs the definition.
+class CommandRunTask : public Kr::Task {
 public:
-    ImplicitApplyCommandTask(AssetSession* session, CommandContext::ECommandExecutionBehavior behavior)
-        : m_session(session)
-        , m_behavior(behavior)
-    {
-    }
-
-    bool onExecute() override
+    bool onExecute() final
     {
         CommandMgr* manager = liveManager(m_session);
         if (!manager)
             return true;
-        CommandDefinition* definition = definitionById(kCommitCommand);
-        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-        context.executionBehavior(m_behavior);
-        if (definition)
-            manager->executeCommand(definition, context, false);
+        if (CommandDefinition* definition = definitionById(m_id))
+            run(*manager, definition);
         return true;
     }
 
+protected:
+    CommandRunTask(AssetSession* session, std::wstring id)
+        : m_session(session)
+        , m_id(std::move(id))
+    {
+    }
+
+    /// Live while `run` is called.
+    AssetSession* session() const { return m_session; }
+    virtual void run(CommandMgr& manager, CommandDefinition* definition) = 0;
+
 private:
     AssetSession* m_session;
+    std::wstring m_id;
+};
+
+class ImplicitApplyCommandTask final : public CommandRunTask {
+    KR_INTERFACE(ImplicitApplyCommandTask, Kr::Task)
+
+public:
+    ImplicitApplyCommandTask(AssetSession* session, CommandContext::ECommandExecutionBehavior behavior)
+        : CommandRunTask(session, kCommitCommand)
+        , m_behavior(behavior)
+    {
+    }
+
+private:
+    void run(CommandMgr& manager, CommandDefinition* definition) override
+    {
+        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
+        context.executionBehavior(m_behavior);
+        manager.executeCommand(definition, context, false);
+    }
+
     CommandContext::ECommandExecutionBehavior m_behavior;
 };
 
-class ImplicitCancelCommandTask final : public Kr::Task {
+class ImplicitCancelCommandTask final : public CommandRunTask {
     KR_INTERFACE(ImplicitCancelCommandTask, Kr::Task)
 
 public:
     explicit ImplicitCancelCommandTask(AssetSession* session)
-        : m_session(session)
+        : CommandRunTask(session, kCancelCommand)
     {
-    }
-
-    bool onExecute() override
-    {
-        CommandMgr* manager = liveManager(m_session);
-        if (!manager || m_session->isClosing())
-            return true;
-        CommandDefinition* definition = definitionById(kCancelCommand);
-        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
-        if (definition)
-            manager->executeCommand(definition, context, false);
-        return true;
     }
 
 private:
-    AssetSession* m_session;
+    void run(CommandMgr& manager, CommandDefinition* definition) override
+    {
+        if (session()->isClosing())
+            return;
+        CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
+        manager.executeCommand(definition, context, false);
+    }
 };
 
 /// Moves every argument object from one map to the other; the source keeps no entry.
@@ -149,72 +167,52 @@ void lendArguments(CommandContext::ArgumentMap& from, CommandContext::ArgumentMa
     from.clear();
 }
 
-class SequenceCommandTask final : public Kr::Task {
+class SequenceCommandTask final : public CommandRunTask {
     KR_INTERFACE(SequenceCommandTask, Kr::Task)
 
 public:
     SequenceCommandTask(AssetSession* session, std::wstring id, const CommandContext& context, bool batchMode)
-        : m_session(session)
-        , m_id(std::move(id))
+        : CommandRunTask(session, std::move(id))
         , m_context(context)
         , m_batchMode(batchMode)
     {
     }
 
-    bool onExecute() override
+private:
+    void run(CommandMgr& manager, CommandDefinition* definition) override
     {
-        CommandMgr* manager = liveManager(m_session);
-        if (!manager)
-            return true;
-        CommandDefinition* definition = definitionById(m_id);
-        if (!definition)
-            return true;
         CommandContext context(CommandContext::eSpawned);
         context.executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
             CommandContext::eBehaviorChained | CommandContext::eBehaviorSequenced));
         context.runBatchMode(m_batchMode);
         // The run sees the very argument objects of the stored context, which keeps owning them.
         lendArguments(*m_context.argumentMap(), *context.argumentMap());
-        manager->executeCommand(definition, context, false);
+        manager.executeCommand(definition, context, false);
         lendArguments(*context.argumentMap(), *m_context.argumentMap());
-        return true;
     }
 
-private:
-    AssetSession* m_session;
-    std::wstring m_id;
     CommandContext m_context;
     bool m_batchMode;
 };
 
-class SpawnCommandTask final : public Kr::Task {
+class SpawnCommandTask final : public CommandRunTask {
     KR_INTERFACE(SpawnCommandTask, Kr::Task)
 
 public:
     SpawnCommandTask(AssetSession* session, std::wstring id, bool flag)
-        : m_session(session)
-        , m_id(std::move(id))
+        : CommandRunTask(session, std::move(id))
         , m_flag(flag)
     {
     }
 
-    bool onExecute() override
+private:
+    void run(CommandMgr& manager, CommandDefinition* definition) override
     {
-        CommandMgr* manager = liveManager(m_session);
-        if (!manager)
-            return true;
-        CommandDefinition* definition = definitionById(m_id);
-        if (!definition)
-            return true;
         CommandContext context(CommandContext::eSpawned);
         context.executionBehavior(m_flag ? CommandContext::eBehaviorSpawned : CommandContext::eBehaviorChained);
-        manager->executeCommand(definition, context, false);
-        return true;
+        manager.executeCommand(definition, context, false);
     }
 
-private:
-    AssetSession* m_session;
-    std::wstring m_id;
     bool m_flag;
 };
 

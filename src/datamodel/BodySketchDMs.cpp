@@ -16,17 +16,7 @@ bool hasFlatPatternRole(const Kr::BREP::Body& body, const wchar_t* role)
 }
 } // namespace
 
-BodyDM::BodyDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-BodyDM::~BodyDM() = default;
-
-Kr::BREP::Body* BodyDM::body() const
-{
-    return entityAs<Kr::BREP::Body>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(BodyDM, EntityDM, Kr::BREP::Body, body)
 
 void BodyDM::init()
 {
@@ -54,17 +44,7 @@ void BodyDM::notify()
     refresh(m_isVisible, IVisibilityToggleDM::getIsVisible(target), &BodyDM::isVisibleChanged);
 }
 
-SketchDM::SketchDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-SketchDM::~SketchDM() = default;
-
-Kr::Geometry::Sketch* SketchDM::sketch() const
-{
-    return entityAs<Kr::Geometry::Sketch>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(SketchDM, EntityDM, Kr::Geometry::Sketch, sketch)
 
 void SketchDM::init()
 {

@@ -32,12 +32,9 @@ private:
     KV_RENAME_PROPERTIES
     Q_PROPERTY(bool isSelectable READ isSelectable NOTIFY isSelectableChanged)
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    KV_ENTITY_DM_BASICS(BodyDM, Kr::BREP::Body, body)
 
 public:
-    BodyDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~BodyDM() override;
-
-    Kr::BREP::Body* body() const;
     Types type() const { return m_type; }
     bool isFlatPatternCenters() const { return m_isFlatPatternCenters; }
     bool isFlatPatternExtentLines() const { return m_isFlatPatternExtentLines; }
@@ -68,12 +65,9 @@ class KV_API SketchDM : public EntityDM {
     Q_PROPERTY(bool isFullyConstrained READ isFullyConstrained NOTIFY isFullyConstrainedChanged)
     KV_RENAME_PROPERTIES
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    KV_ENTITY_DM_BASICS(SketchDM, Kr::Geometry::Sketch, sketch)
 
 public:
-    SketchDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~SketchDM() override;
-
-    Kr::Geometry::Sketch* sketch() const;
     bool isFullyConstrained() const { return m_isFullyConstrained; }
     bool isVisible() const { return m_isVisible; }
     void notify() override;

@@ -37,17 +37,7 @@ QVariantList colorList(const Kr::Color& color)
 
 } // namespace
 
-ComponentDM::ComponentDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-ComponentDM::~ComponentDM() = default;
-
-Kr::Comp::Component* ComponentDM::component() const
-{
-    return entityAs<Kr::Comp::Component>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(ComponentDM, EntityDM, Kr::Comp::Component, component)
 
 EntityDM* ComponentDM::collectionWrapper(int index) const
 {

@@ -21,18 +21,7 @@ const Kr::CommonData::CommonDataAssetSettings* commonSettings(const Kr::Entity& 
 }
 } // namespace
 
-ComponentInstanceDM::ComponentInstanceDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-                                         QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-ComponentInstanceDM::~ComponentInstanceDM() = default;
-
-Kr::Comp::ComponentInstance* ComponentInstanceDM::componentInstance() const
-{
-    return entityAs<Kr::Comp::ComponentInstance>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(ComponentInstanceDM, EntityDM, Kr::Comp::ComponentInstance, componentInstance)
 
 EntityDM* ComponentInstanceDM::targetComponentWrapper() const
 {

@@ -6,17 +6,7 @@
 
 namespace Kv {
 
-BodiesDM::BodiesDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-BodiesDM::~BodiesDM() = default;
-
-Kr::BREP::Bodies* BodiesDM::bodies() const
-{
-    return entityAs<Kr::BREP::Bodies>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(BodiesDM, EntityDM, Kr::BREP::Bodies, bodies)
 
 void BodiesDM::init()
 {
@@ -36,17 +26,7 @@ void BodiesDM::notify()
     }
 }
 
-SketchesDM::SketchesDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-SketchesDM::~SketchesDM() = default;
-
-Kr::Geometry::Sketches* SketchesDM::sketches() const
-{
-    return entityAs<Kr::Geometry::Sketches>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(SketchesDM, EntityDM, Kr::Geometry::Sketches, sketches)
 
 void SketchesDM::init()
 {
@@ -65,29 +45,6 @@ void SketchesDM::notify()
         updateManagedGroupChildren(-1);
     }
 }
-
-#define KV_DEFINE_CONTAINER_DM(CLASS, ENTITY, ACCESSOR)                                                                \
-    CLASS::CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)                    \
-        : EntityDM(entity, manager, parent)                                                                            \
-    {                                                                                                                  \
-    }                                                                                                                  \
-    CLASS::~CLASS() = default;                                                                                         \
-    ENTITY* CLASS::ACCESSOR() const                                                                                    \
-    {                                                                                                                  \
-        return entityAs<ENTITY>();                                                                                     \
-    }                                                                                                                  \
-    void CLASS::init()                                                                                                 \
-    {                                                                                                                  \
-        EntityDM::init();                                                                                              \
-        if (ACCESSOR())                                                                                                \
-            addManagedGroupChildren(-1);                                                                               \
-    }                                                                                                                  \
-    void CLASS::notify()                                                                                               \
-    {                                                                                                                  \
-        EntityDM::notify();                                                                                            \
-        if (ACCESSOR())                                                                                                \
-            updateManagedGroupChildren(-1);                                                                            \
-    }
 
 KV_DEFINE_CONTAINER_DM(SurfaceGroupsDM, Kr::BREP::SurfaceGroups, surfaceGroups)
 KV_DEFINE_CONTAINER_DM(NamedViewsDM, Kr::NameView::NamedViews, namedViews)

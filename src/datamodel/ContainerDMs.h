@@ -35,12 +35,9 @@ namespace Kv {
 class KV_API BodiesDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(bool isSelectable READ isSelectable NOTIFY isSelectableChanged)
+    KV_ENTITY_DM_BASICS(BodiesDM, Kr::BREP::Bodies, bodies)
 
 public:
-    BodiesDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~BodiesDM() override;
-
-    Kr::BREP::Bodies* bodies() const;
     bool isSelectable() const { return m_isSelectable; }
     void notify() override;
 
@@ -59,12 +56,9 @@ private:
 class KV_API SketchesDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    KV_ENTITY_DM_BASICS(SketchesDM, Kr::Geometry::Sketches, sketches)
 
 public:
-    SketchesDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~SketchesDM() override;
-
-    Kr::Geometry::Sketches* sketches() const;
     bool isVisible() const { return m_isVisible; }
     void notify() override;
 
@@ -78,65 +72,72 @@ private:
     bool m_isVisible = false;
 };
 
-/// Declares a collection wrapper that shows nothing but its members.
-#define KV_CONTAINER_DM_MEMBERS(CLASS, ENTITY, ACCESSOR)                                                               \
-public:                                                                                                                \
-    CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);                          \
-    ~CLASS() override;                                                                                                 \
-    ENTITY* ACCESSOR() const;                                                                                          \
-    void notify() override;                                                                                            \
-                                                                                                                       \
-protected:                                                                                                             \
-    void init() override;
+/// Defines a collection wrapper that shows nothing but its members: the basics, and the two
+/// overrides that keep the members' wrappers as its children.
+#define KV_DEFINE_CONTAINER_DM(CLASS, ENTITY, ACCESSOR)                                                                \
+    KV_DEFINE_ENTITY_DM_BASICS(CLASS, EntityDM, ENTITY, ACCESSOR)                                                      \
+    void CLASS::init()                                                                                                 \
+    {                                                                                                                  \
+        EntityDM::init();                                                                                              \
+        if (ACCESSOR())                                                                                                \
+            addManagedGroupChildren(-1);                                                                               \
+    }                                                                                                                  \
+    void CLASS::notify()                                                                                               \
+    {                                                                                                                  \
+        EntityDM::notify();                                                                                            \
+        if (ACCESSOR())                                                                                                \
+            updateManagedGroupChildren(-1);                                                                            \
+    }
 
+/// The collection wrappers that show nothing but their members.
 class KV_API SurfaceGroupsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(SurfaceGroupsDM, Kr::BREP::SurfaceGroups, surfaceGroups)
+    KV_ENTITY_DM_MEMBERS(SurfaceGroupsDM, Kr::BREP::SurfaceGroups, surfaceGroups)
 };
 
 class KV_API NamedViewsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(NamedViewsDM, Kr::NameView::NamedViews, namedViews)
+    KV_ENTITY_DM_MEMBERS(NamedViewsDM, Kr::NameView::NamedViews, namedViews)
 };
 
 class KV_API AssyConstraintsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(AssyConstraintsDM, Kr::Comp::AssyConstraints, assyConstraints)
+    KV_ENTITY_DM_MEMBERS(AssyConstraintsDM, Kr::Comp::AssyConstraints, assyConstraints)
 };
 
 class KV_API ComponentInstancesDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(ComponentInstancesDM, Kr::Comp::ComponentInstances, componentInstances)
+    KV_ENTITY_DM_MEMBERS(ComponentInstancesDM, Kr::Comp::ComponentInstances, componentInstances)
 };
 
 class KV_API ContactSetsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(ContactSetsDM, Kr::Comp::ContactSets, contactSets)
+    KV_ENTITY_DM_MEMBERS(ContactSetsDM, Kr::Comp::ContactSets, contactSets)
 };
 
 class KV_API JointOriginsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(JointOriginsDM, Kr::Comp::JointOrigins, jointOrigins)
+    KV_ENTITY_DM_MEMBERS(JointOriginsDM, Kr::Comp::JointOrigins, jointOrigins)
 };
 
 class KV_API MotionStudiesDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(MotionStudiesDM, Kr::Comp::MotionStudies, motionStudies)
+    KV_ENTITY_DM_MEMBERS(MotionStudiesDM, Kr::Comp::MotionStudies, motionStudies)
 };
 
 class KV_API OverridesDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(OverridesDM, Kr::Comp::Overrides, overrides)
+    KV_ENTITY_DM_MEMBERS(OverridesDM, Kr::Comp::Overrides, overrides)
 };
 
 class KV_API WorkGeometriesDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(WorkGeometriesDM, Kr::Geometry::WorkGeometries, workGeometries)
+    KV_ENTITY_DM_MEMBERS(WorkGeometriesDM, Kr::Geometry::WorkGeometries, workGeometries)
 };
 
 class KV_API SelectionGroupsDM : public EntityDM {
     Q_OBJECT
-    KV_CONTAINER_DM_MEMBERS(SelectionGroupsDM, Kr::CommonData::SelectionGroups, selectionGroups)
+    KV_ENTITY_DM_MEMBERS(SelectionGroupsDM, Kr::CommonData::SelectionGroups, selectionGroups)
 };
 
 } // namespace Kv

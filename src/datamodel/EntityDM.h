@@ -166,4 +166,32 @@ private:                                                                        
     Q_PROPERTY(QString renameText READ renameText NOTIFY renameTextChanged)                                            \
     Q_PROPERTY(bool canRename READ canRename NOTIFY canRenameChanged)
 
+/// Declares what every wrapper class has, in its public part: the constructor, the destructor and
+/// the reader of its entity as the wrapped type (null once the entity has gone).
+#define KV_ENTITY_DM_BASICS(CLASS, ENTITY, ACCESSOR)                                                                   \
+public:                                                                                                                \
+    CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);                          \
+    ~CLASS() override;                                                                                                 \
+    ENTITY* ACCESSOR() const;
+
+/// Declares the basics and the two overrides of a wrapper that caches values of its own.
+#define KV_ENTITY_DM_MEMBERS(CLASS, ENTITY, ACCESSOR)                                                                  \
+    KV_ENTITY_DM_BASICS(CLASS, ENTITY, ACCESSOR)                                                                       \
+    void notify() override;                                                                                            \
+                                                                                                                       \
+protected:                                                                                                             \
+    void init() override;
+
+/// Defines the basics of a wrapper derived from BASE.
+#define KV_DEFINE_ENTITY_DM_BASICS(CLASS, BASE, ENTITY, ACCESSOR)                                                      \
+    CLASS::CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)                    \
+        : BASE(entity, manager, parent)                                                                                \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    CLASS::~CLASS() = default;                                                                                         \
+    ENTITY* CLASS::ACCESSOR() const                                                                                    \
+    {                                                                                                                  \
+        return entityAs<ENTITY>();                                                                                     \
+    }
+
 } // namespace Kv

@@ -9,12 +9,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace Xi::imp {
-IRAzidirodeProxy::~IRAzidirodeProxy() = default;
-
-void IRAzidirodeProxy::occurrencePath(const Kr::ObjectPath&, Kr::Comp::OccurrencePath&) const {}
-} // namespace Xi::imp
-
 namespace Kv {
 
 namespace {
@@ -75,17 +69,7 @@ void JointDOFDM::notify()
     emit nameChanged(m_name);
 }
 
-JointDM::JointDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-JointDM::~JointDM() = default;
-
-Kr::Comp::Joint* JointDM::joint() const
-{
-    return entityAs<Kr::Comp::Joint>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(JointDM, EntityDM, Kr::Comp::Joint, joint)
 
 void JointDM::init()
 {

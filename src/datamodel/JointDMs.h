@@ -5,24 +5,6 @@
 
 #include "Model/Design/DesignTypes.h"
 
-namespace Kr {
-class ObjectPath;
-}
-
-namespace Xi::imp {
-/// Answers the occurrence path of an object path for other libraries; nothing here implements
-/// or calls it.
-class KV_API IRAzidirodeProxy {
-public:
-    IRAzidirodeProxy() = default;
-    IRAzidirodeProxy(const IRAzidirodeProxy&) {}
-    IRAzidirodeProxy& operator=(const IRAzidirodeProxy&) { return *this; }
-    virtual ~IRAzidirodeProxy();
-    virtual bool isProxyFor(const Kr::ObjectPath& path) const = 0;
-    virtual void occurrencePath(const Kr::ObjectPath& path, Kr::Comp::OccurrencePath& out) const;
-};
-} // namespace Xi::imp
-
 namespace Kv {
 
 class JointDM;
@@ -64,12 +46,9 @@ private:
 class KV_API JointDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
+    KV_ENTITY_DM_BASICS(JointDM, Kr::Comp::Joint, joint)
 
 public:
-    JointDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~JointDM() override;
-
-    Kr::Comp::Joint* joint() const;
     void notify() override;
 
 protected:

@@ -4,17 +4,7 @@
 
 namespace Kv {
 
-OverrideDM::OverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-OverrideDM::~OverrideDM() = default;
-
-Kr::Comp::Override* OverrideDM::override() const
-{
-    return entityAs<Kr::Comp::Override>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(OverrideDM, EntityDM, Kr::Comp::Override, override)
 
 QByteArray OverrideDM::wrapperId(Kr::Entity* entity) const
 {
@@ -42,19 +32,8 @@ void OverrideDM::notify()
     EntityDM::notify();
 }
 
-ComponentObjectVisibilityOverrideDM::ComponentObjectVisibilityOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity,
-                                                                         EntityManager* manager, QObject* parent)
-    : OverrideDM(entity, manager, parent)
-{
-}
-
-ComponentObjectVisibilityOverrideDM::~ComponentObjectVisibilityOverrideDM() = default;
-
-Kr::Comp::ComponentObjectVisibilityOverride*
-ComponentObjectVisibilityOverrideDM::componentObjectVisibilityOverride() const
-{
-    return entityAs<Kr::Comp::ComponentObjectVisibilityOverride>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(ComponentObjectVisibilityOverrideDM, OverrideDM, Kr::Comp::ComponentObjectVisibilityOverride,
+                           componentObjectVisibilityOverride)
 
 void ComponentObjectVisibilityOverrideDM::init()
 {
@@ -72,18 +51,8 @@ void ComponentObjectVisibilityOverrideDM::notify()
         refresh(m_isVisible, target->visibilityFlag(), &ComponentObjectVisibilityOverrideDM::isVisibleChanged);
 }
 
-GroundComponentOverrideDM::GroundComponentOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-                                                     QObject* parent)
-    : OverrideDM(entity, manager, parent)
-{
-}
-
-GroundComponentOverrideDM::~GroundComponentOverrideDM() = default;
-
-Kr::Comp::GroundComponentOverride* GroundComponentOverrideDM::groundComponentOverride() const
-{
-    return entityAs<Kr::Comp::GroundComponentOverride>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(GroundComponentOverrideDM, OverrideDM, Kr::Comp::GroundComponentOverride,
+                           groundComponentOverride)
 
 void GroundComponentOverrideDM::init()
 {
@@ -95,18 +64,8 @@ void GroundComponentOverrideDM::notify()
     OverrideDM::notify();
 }
 
-SelectabilitySuppressionOverrideDM::SelectabilitySuppressionOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity,
-                                                                       EntityManager* manager, QObject* parent)
-    : OverrideDM(entity, manager, parent)
-{
-}
-
-SelectabilitySuppressionOverrideDM::~SelectabilitySuppressionOverrideDM() = default;
-
-Kr::Comp::SelectabilitySuppressionOverride* SelectabilitySuppressionOverrideDM::selectabilitySuppressionOverride() const
-{
-    return entityAs<Kr::Comp::SelectabilitySuppressionOverride>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(SelectabilitySuppressionOverrideDM, OverrideDM, Kr::Comp::SelectabilitySuppressionOverride,
+                           selectabilitySuppressionOverride)
 
 void SelectabilitySuppressionOverrideDM::init()
 {
@@ -122,18 +81,8 @@ void SelectabilitySuppressionOverrideDM::notify()
         refresh(m_isSelectable, target->isSelectable(), &SelectabilitySuppressionOverrideDM::isSelectableChanged);
 }
 
-VisibilitySuppressionOverrideDM::VisibilitySuppressionOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity,
-                                                                 EntityManager* manager, QObject* parent)
-    : OverrideDM(entity, manager, parent)
-{
-}
-
-VisibilitySuppressionOverrideDM::~VisibilitySuppressionOverrideDM() = default;
-
-Kr::Comp::VisibilitySuppressionOverride* VisibilitySuppressionOverrideDM::visibilitySuppressionOverride() const
-{
-    return entityAs<Kr::Comp::VisibilitySuppressionOverride>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(VisibilitySuppressionOverrideDM, OverrideDM, Kr::Comp::VisibilitySuppressionOverride,
+                           visibilitySuppressionOverride)
 
 void VisibilitySuppressionOverrideDM::init()
 {

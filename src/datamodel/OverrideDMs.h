@@ -22,12 +22,9 @@ class KV_API OverrideDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(QByteArray sourceComponent READ sourceComponent CONSTANT)
     Q_PROPERTY(QByteArrayList occurrencePath READ occurrencePath CONSTANT)
+    KV_ENTITY_DM_BASICS(OverrideDM, Kr::Comp::Override, override)
 
 public:
-    OverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~OverrideDM() override;
-
-    Kr::Comp::Override* override() const;
     const QByteArray& sourceComponent() const { return m_sourceComponent; }
     const QByteArrayList& occurrencePath() const { return m_occurrencePath; }
     void notify() override;
@@ -46,13 +43,10 @@ class KV_API ComponentObjectVisibilityOverrideDM : public OverrideDM {
     Q_OBJECT
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QByteArray componentObject READ componentObject CONSTANT)
+    KV_ENTITY_DM_BASICS(ComponentObjectVisibilityOverrideDM, Kr::Comp::ComponentObjectVisibilityOverride,
+                        componentObjectVisibilityOverride)
 
 public:
-    ComponentObjectVisibilityOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-                                        QObject* parent);
-    ~ComponentObjectVisibilityOverrideDM() override;
-
-    Kr::Comp::ComponentObjectVisibilityOverride* componentObjectVisibilityOverride() const;
     bool isVisible() const { return m_isVisible; }
     const QByteArray& componentObject() const { return m_componentObject; }
     void notify() override;
@@ -70,28 +64,16 @@ private:
 
 class KV_API GroundComponentOverrideDM : public OverrideDM {
     Q_OBJECT
-
-public:
-    GroundComponentOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~GroundComponentOverrideDM() override;
-
-    Kr::Comp::GroundComponentOverride* groundComponentOverride() const;
-    void notify() override;
-
-protected:
-    void init() override;
+    KV_ENTITY_DM_MEMBERS(GroundComponentOverrideDM, Kr::Comp::GroundComponentOverride, groundComponentOverride)
 };
 
 class KV_API SelectabilitySuppressionOverrideDM : public OverrideDM {
     Q_OBJECT
     Q_PROPERTY(bool isSelectable READ isSelectable NOTIFY isSelectableChanged)
+    KV_ENTITY_DM_BASICS(SelectabilitySuppressionOverrideDM, Kr::Comp::SelectabilitySuppressionOverride,
+                        selectabilitySuppressionOverride)
 
 public:
-    SelectabilitySuppressionOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-                                       QObject* parent);
-    ~SelectabilitySuppressionOverrideDM() override;
-
-    Kr::Comp::SelectabilitySuppressionOverride* selectabilitySuppressionOverride() const;
     bool isSelectable() const { return m_isSelectable; }
     void notify() override;
 
@@ -109,12 +91,10 @@ private:
 class KV_API VisibilitySuppressionOverrideDM : public OverrideDM {
     Q_OBJECT
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    KV_ENTITY_DM_BASICS(VisibilitySuppressionOverrideDM, Kr::Comp::VisibilitySuppressionOverride,
+                        visibilitySuppressionOverride)
 
 public:
-    VisibilitySuppressionOverrideDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~VisibilitySuppressionOverrideDM() override;
-
-    Kr::Comp::VisibilitySuppressionOverride* visibilitySuppressionOverride() const;
     bool isVisible() const { return m_isVisible; }
     void notify() override;
 

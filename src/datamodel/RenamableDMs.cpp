@@ -6,15 +6,7 @@ namespace Kv {
 
 /// The definitions of a renamable item wrapper; a group item also keeps its members as children.
 #define KV_DEFINE_RENAMABLE_DM(CLASS, ENTITY, ACCESSOR, LISTS_MEMBERS)                                                 \
-    CLASS::CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)                    \
-        : EntityDM(entity, manager, parent)                                                                            \
-    {                                                                                                                  \
-    }                                                                                                                  \
-    CLASS::~CLASS() = default;                                                                                         \
-    ENTITY* CLASS::ACCESSOR() const                                                                                    \
-    {                                                                                                                  \
-        return entityAs<ENTITY>();                                                                                     \
-    }                                                                                                                  \
+    KV_DEFINE_ENTITY_DM_BASICS(CLASS, EntityDM, ENTITY, ACCESSOR)                                                      \
     void CLASS::init()                                                                                                 \
     {                                                                                                                  \
         EntityDM::init();                                                                                              \
@@ -42,17 +34,7 @@ KV_DEFINE_RENAMABLE_DM(SelectionGroupDM, Kr::CommonData::SelectionGroup, selecti
 KV_DEFINE_RENAMABLE_DM(TransitionalRelationshipDM, Kr::Comp::TransitionalRelationship, transitionalRelationship, false)
 KV_DEFINE_RENAMABLE_DM(WorkGeometryDM, Kr::Geometry::WorkGeometry, workGeometry, false)
 
-NamedViewDM::NamedViewDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-NamedViewDM::~NamedViewDM() = default;
-
-Kr::NameView::NamedView* NamedViewDM::namedView() const
-{
-    return entityAs<Kr::NameView::NamedView>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(NamedViewDM, EntityDM, Kr::NameView::NamedView, namedView)
 
 void NamedViewDM::init()
 {

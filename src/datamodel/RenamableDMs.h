@@ -27,71 +27,57 @@ class NamedView;
 
 namespace Kv {
 
-/// The members of a renamable item wrapper besides its rename trio.
-#define KV_RENAMABLE_ITEM_MEMBERS(CLASS, ENTITY, ACCESSOR)                                                             \
-public:                                                                                                                \
-    CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);                          \
-    ~CLASS() override;                                                                                                 \
-    ENTITY* ACCESSOR() const;                                                                                          \
-    void notify() override;                                                                                            \
-                                                                                                                       \
-protected:                                                                                                             \
-    void init() override;
-
 /// A surface group; when it is a managed group, its members' wrappers are its children.
 class KV_API SurfaceGroupDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(SurfaceGroupDM, Kr::BREP::SurfaceGroup, surfaceGroup)
+    KV_ENTITY_DM_MEMBERS(SurfaceGroupDM, Kr::BREP::SurfaceGroup, surfaceGroup)
 };
 
 class KV_API ContactSetDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(ContactSetDM, Kr::Comp::ContactSet, contactSet)
+    KV_ENTITY_DM_MEMBERS(ContactSetDM, Kr::Comp::ContactSet, contactSet)
 };
 
 class KV_API JointDOFRelationshipDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(JointDOFRelationshipDM, Kr::Comp::JointDOFRelationship, jointDOFRelationship)
+    KV_ENTITY_DM_MEMBERS(JointDOFRelationshipDM, Kr::Comp::JointDOFRelationship, jointDOFRelationship)
 };
 
 class KV_API MotionStudyDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(MotionStudyDM, Kr::Comp::MotionStudy, motionStudy)
+    KV_ENTITY_DM_MEMBERS(MotionStudyDM, Kr::Comp::MotionStudy, motionStudy)
 };
 
 class KV_API SelectionGroupDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(SelectionGroupDM, Kr::CommonData::SelectionGroup, selectionGroup)
+    KV_ENTITY_DM_MEMBERS(SelectionGroupDM, Kr::CommonData::SelectionGroup, selectionGroup)
 };
 
 class KV_API TransitionalRelationshipDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(TransitionalRelationshipDM, Kr::Comp::TransitionalRelationship, transitionalRelationship)
+    KV_ENTITY_DM_MEMBERS(TransitionalRelationshipDM, Kr::Comp::TransitionalRelationship, transitionalRelationship)
 };
 
 /// Work geometry: the base of the work point, axis, plane and joint-origin wrappers.
 class KV_API WorkGeometryDM : public EntityDM {
     KV_RENAMABLE_DM
     KV_RENAME_PROPERTIES
-    KV_RENAMABLE_ITEM_MEMBERS(WorkGeometryDM, Kr::Geometry::WorkGeometry, workGeometry)
+    KV_ENTITY_DM_MEMBERS(WorkGeometryDM, Kr::Geometry::WorkGeometry, workGeometry)
 };
 
 /// A saved view of the design, shown by its name.
 class KV_API NamedViewDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    KV_ENTITY_DM_BASICS(NamedViewDM, Kr::NameView::NamedView, namedView)
 
 public:
-    NamedViewDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~NamedViewDM() override;
-
-    Kr::NameView::NamedView* namedView() const;
     const QString& name() const { return m_name; }
     void notify() override;
 

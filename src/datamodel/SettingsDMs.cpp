@@ -13,18 +13,8 @@ bool isDirectModeling(const Kr::CommonData::CommonDataAssetSettings& settings)
 }
 } // namespace
 
-CommonDataAssetSettingsDM::CommonDataAssetSettingsDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-                                                     QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-CommonDataAssetSettingsDM::~CommonDataAssetSettingsDM() = default;
-
-Kr::CommonData::CommonDataAssetSettings* CommonDataAssetSettingsDM::commonDataAssetSettings() const
-{
-    return entityAs<Kr::CommonData::CommonDataAssetSettings>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(CommonDataAssetSettingsDM, EntityDM, Kr::CommonData::CommonDataAssetSettings,
+                           commonDataAssetSettings)
 
 EntityDM* CommonDataAssetSettingsDM::unitSystemWrapper() const
 {
@@ -61,17 +51,7 @@ void CommonDataAssetSettingsDM::notify()
     }
 }
 
-ThreadSettingsDM::ThreadSettingsDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-ThreadSettingsDM::~ThreadSettingsDM() = default;
-
-Kr::CommonData::ThreadSettings* ThreadSettingsDM::threadSettings() const
-{
-    return entityAs<Kr::CommonData::ThreadSettings>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(ThreadSettingsDM, EntityDM, Kr::CommonData::ThreadSettings, threadSettings)
 
 void ThreadSettingsDM::init()
 {
@@ -87,17 +67,7 @@ void ThreadSettingsDM::notify()
         refresh(m_isModeledThread, settings->isModeledThread(), &ThreadSettingsDM::isModeledThreadChanged);
 }
 
-UnitSystemDM::UnitSystemDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent)
-    : EntityDM(entity, manager, parent)
-{
-}
-
-UnitSystemDM::~UnitSystemDM() = default;
-
-Kr::Units::UnitSystem* UnitSystemDM::unitSystem() const
-{
-    return entityAs<Kr::Units::UnitSystem>();
-}
+KV_DEFINE_ENTITY_DM_BASICS(UnitSystemDM, EntityDM, Kr::Units::UnitSystem, unitSystem)
 
 void UnitSystemDM::init()
 {

@@ -56,12 +56,9 @@ private:
 class KV_API ThreadSettingsDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(bool isModeledThread READ isModeledThread NOTIFY isModeledThreadChanged)
+    KV_ENTITY_DM_BASICS(ThreadSettingsDM, Kr::CommonData::ThreadSettings, threadSettings)
 
 public:
-    ThreadSettingsDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~ThreadSettingsDM() override;
-
-    Kr::CommonData::ThreadSettings* threadSettings() const;
     bool isModeledThread() const { return m_isModeledThread; }
     void notify() override;
 
@@ -80,12 +77,9 @@ private:
 class KV_API UnitSystemDM : public EntityDM {
     Q_OBJECT
     Q_PROPERTY(QString units READ units CONSTANT)
+    KV_ENTITY_DM_BASICS(UnitSystemDM, Kr::Units::UnitSystem, unitSystem)
 
 public:
-    UnitSystemDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~UnitSystemDM() override;
-
-    Kr::Units::UnitSystem* unitSystem() const;
     const QString& units() const { return m_units; }
     void notify() override;
 

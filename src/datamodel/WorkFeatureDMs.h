@@ -20,43 +20,28 @@ namespace Kv {
 
 class KV_API OriginWorkGeometryDM : public EntityDM {
     Q_OBJECT
-
-public:
-    OriginWorkGeometryDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
-    ~OriginWorkGeometryDM() override;
-
-    Kr::Geometry::OriginWorkGeometry* originWorkGeometry() const;
-    void notify() override;
-
-protected:
-    void init() override;
+    KV_ENTITY_DM_MEMBERS(OriginWorkGeometryDM, Kr::Geometry::OriginWorkGeometry, originWorkGeometry)
 };
 
-/// A work feature: the work-geometry wrapper under a class name of its own.
-#define KV_WORK_FEATURE_DM_MEMBERS(CLASS, ENTITY, ACCESSOR)                                                            \
-public:                                                                                                                \
-    CLASS(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);                          \
-    ~CLASS() override;                                                                                                 \
-    ENTITY* ACCESSOR() const;
-
+/// The work features: the work-geometry wrapper, each under a class name of its own.
 class KV_API WorkPointDM : public WorkGeometryDM {
     Q_OBJECT
-    KV_WORK_FEATURE_DM_MEMBERS(WorkPointDM, Kr::Geometry::WorkPoint, workPoint)
+    KV_ENTITY_DM_BASICS(WorkPointDM, Kr::Geometry::WorkPoint, workPoint)
 };
 
 class KV_API WorkAxisDM : public WorkGeometryDM {
     Q_OBJECT
-    KV_WORK_FEATURE_DM_MEMBERS(WorkAxisDM, Kr::Geometry::WorkAxis, workAxis)
+    KV_ENTITY_DM_BASICS(WorkAxisDM, Kr::Geometry::WorkAxis, workAxis)
 };
 
 class KV_API WorkPlaneDM : public WorkGeometryDM {
     Q_OBJECT
-    KV_WORK_FEATURE_DM_MEMBERS(WorkPlaneDM, Kr::Geometry::WorkPlane, workPlane)
+    KV_ENTITY_DM_BASICS(WorkPlaneDM, Kr::Geometry::WorkPlane, workPlane)
 };
 
 class KV_API JointOriginDM : public WorkGeometryDM {
     Q_OBJECT
-    KV_WORK_FEATURE_DM_MEMBERS(JointOriginDM, Kr::Comp::JointOrigin, jointOrigin)
+    KV_ENTITY_DM_BASICS(JointOriginDM, Kr::Comp::JointOrigin, jointOrigin)
 };
 
 } // namespace Kv

@@ -1,6 +1,8 @@
 #include "Common/Scene/SceneUtilitiesDI.h"
 #include "Common/Scene/SessionLookups.h"
 
+#include "Support/DesignAdapter.h"
+
 #include "Foundation/Resources/Resource.h"
 #include "Model/Documents/Document.h"
 #include "Scene/Attributes.h"
@@ -10,18 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-/// The domain adapter of a design whose scene answers the scene-adapter query.
-class DesignAdapter : public Kr::AssetAdapter {
-public:
-    void* queryInterface(const Kr::UniqueString* id) const override
-    {
-        if (id == Kr::Scene::SceneAssetAdapter::interfaceId())
-            return const_cast<Kr::Scene::SceneAssetAdapter*>(&scene);
-        return Kr::AssetAdapter::queryInterface(id);
-    }
-    Kr::Scene::SceneAssetAdapter scene;
-};
 
 template <class Attribute>
 const Attribute& attributeOf(const Tessel::Graphics::ARenderNode& node)

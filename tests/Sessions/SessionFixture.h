@@ -5,6 +5,8 @@
 #include "Sessions/SessionMgr.h"
 #include "Sessions/SessionRegistrations.h"
 
+#include "Support/DesignAdapter.h"
+
 #include "Model/Documents/Document.h"
 #include "Scene/SceneAssetAdapter.h"
 
@@ -12,18 +14,6 @@
 
 #include <memory>
 #include <optional>
-
-/// The adapter of an ordinary design, whose scene answers the scene-adapter query.
-class DesignAdapter : public Kr::AssetAdapter {
-public:
-    void* queryInterface(const Kr::UniqueString* id) const override
-    {
-        if (id == Kr::Scene::SceneAssetAdapter::interfaceId())
-            return const_cast<Kr::Scene::SceneAssetAdapter*>(&scene);
-        return Kr::AssetAdapter::queryInterface(id);
-    }
-    Kr::Scene::SceneAssetAdapter scene;
-};
 
 /// The global session registry, following the data model's documents as the library does.
 class SessionTest : public ::testing::Test {

@@ -9,8 +9,6 @@ namespace {
 constexpr float kPlaneVisibleOpacity = 1.0f;
 constexpr float kPlaneOccludedOpacity = 0.4f;
 constexpr float kPlaneOpacity = 0.2f;
-constexpr std::uint64_t kScreenAlignedItem = 0x80000;
-constexpr std::uint64_t kTranslucentItem = 0x40000;
 
 Kr::Scene::Double3 toDouble3(const OvGeVector3d& vector)
 {
@@ -58,8 +56,8 @@ Kr::StrongRef<Tessel::Graphics::BoxNode<double>> BoundedPlanePreview::CreateGeom
         nullptr, toDouble3(origin.asVector()), toDouble3(u), toDouble3(v), toDouble3(n), extentU, extentV, 0.0);
     change.occludedEffect(L"", PreviewScene::toSceneColor(m_color), kPlaneVisibleOpacity, kPlaneOccludedOpacity);
     change.opacity(kPlaneOpacity, true);
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kScreenAlignedItem), true);
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kTranslucentItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::screenAlignedItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::translucentItem), true);
     change.transform(PreviewScene::toSceneMatrix(transform));
     if (m_pixelScale) {
         const OvGePoint3d& anchor = m_pixelScale->anchor;

@@ -5,6 +5,7 @@
 #include "Geometry/OvGeMatrix3d.h"
 #include "Selections/Adorner.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
 };
 
 namespace PreviewScene {
+/// The item flags that previews set on their nodes.
+inline constexpr std::uint64_t textItem = 0x8000;
+inline constexpr std::uint64_t translucentItem = 0x40000;
+inline constexpr std::uint64_t screenAlignedItem = 0x80000;
+
 /// The scene transform of a geometry matrix.
 KV_API Kr::Scene::Matrix4d toSceneMatrix(const OvGeMatrix3d& matrix);
 KV_API Kr::Scene::ColorRGBA toSceneColor(const Kr::Color& color);

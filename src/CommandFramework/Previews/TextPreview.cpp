@@ -10,8 +10,6 @@ namespace {
 constexpr int kConsolidateText = 3;
 constexpr float kTextVisibleOpacity = 1.0f;
 constexpr float kTextOccludedOpacity = 0.6f;
-constexpr std::uint64_t kScreenAlignedItem = 0x80000;
-constexpr std::uint64_t kTextItem = 0x8000;
 } // namespace
 
 Kr::StrongRefCreator<TextPreview> TextPreview::make(const Kr::Geometry::TextInfo& text, const std::string& id,
@@ -49,8 +47,8 @@ Kr::StrongRef<Tessel::Scene::TextNode> TextPreview::CreateTextNode(const Kr::Geo
     change.textStyle(style);
     change.anchor(0, 0);
     change.textData(text.text());
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kScreenAlignedItem), true);
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kTextItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::screenAlignedItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::textItem), true);
     // The text is placed with its y negated; callers place their texts accordingly.
     OvGeMatrix3d placement = OvGeMatrix3d::rotation(font.rotationAngle, OvGeVector3d(0, 0, 1));
     const OvGePoint3d& position = text.position();

@@ -12,8 +12,6 @@ constexpr int kLevelOfDetail = 15;
 constexpr int kOutlineDepthPriority = 2;
 constexpr std::uint32_t kPreviewClientType = 0x8000000;
 constexpr int kSingleSided = 0;
-constexpr std::uint64_t kScreenAlignedItem = 0x80000;
-constexpr std::uint64_t kTranslucentItem = 0x40000;
 constexpr int kColorFromMaterial = 0;
 constexpr int kPlainColorPriority = 4;
 constexpr int kVisualMaterialPriority = 2;
@@ -167,8 +165,8 @@ Kr::StrongRef<Tessel::Graphics::GeometryNode> TriangleListPreview::CreateGeometr
     change.addChild(node.get());
     change.clientType(kPreviewClientType);
     change.doubleSided(kSingleSided);
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kScreenAlignedItem), true);
-    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(kTranslucentItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::screenAlignedItem), true);
+    change.setFlags(Kr::Scene::INode::_ITEMFLAGS(PreviewScene::translucentItem), true);
 
     const Kr::Scene::ColorRGBA color =
         m_ownColor ? PreviewScene::toSceneColor(m_color) : Kr::Scene::IEnvironment::SketchEntityColor();

@@ -16,6 +16,16 @@ std::atomic<std::int32_t> s_liveCount{0};
 // While an operation of this kind runs, descriptors that die are not taken off the count.
 constexpr int FrozenCountOperation = 2;
 
+/// Stores the value and answers true only when it differs from the stored one.
+template <class T>
+bool storeIfChanged(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 } // namespace
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon)
@@ -191,51 +201,33 @@ bool Info::queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::Interfa
 
 bool Info::tooltip(const ToolTipInfo& value)
 {
-    if (value == m_tooltip)
-        return false;
-    m_tooltip = value;
-    return true;
+    return storeIfChanged(m_tooltip, value);
 }
 
 bool Info::ciStatusTooltip(const ToolTipInfo& value)
 {
-    if (value == m_ciStatusTooltip)
-        return false;
-    m_ciStatusTooltip = value;
-    return true;
+    return storeIfChanged(m_ciStatusTooltip, value);
 }
 
 bool Info::ciStatusIconResourceId(const std::wstring& value)
 {
-    if (value == m_ciStatusIconResourceId)
-        return false;
-    m_ciStatusIconResourceId = value;
-    return true;
+    return storeIfChanged(m_ciStatusIconResourceId, value);
 }
 
 bool Info::changeAppearance(const std::wstring& name)
 {
-    if (name == m_name)
-        return false;
-    m_name = name;
-    return true;
+    return storeIfChanged(m_name, name);
 }
 
 bool Info::changeAppearance(Kr::ImageSetResource* icon)
 {
-    if (icon == m_icon)
-        return false;
-    m_icon = icon;
-    return true;
+    return storeIfChanged(m_icon, icon);
 }
 
 bool Info::changeAppearance(const std::wstring& name, Kr::ImageSetResource* icon)
 {
-    if (name == m_name && icon == m_icon)
-        return false;
-    m_name = name;
-    m_icon = icon;
-    return true;
+    const bool renamed = storeIfChanged(m_name, name);
+    return storeIfChanged(m_icon, icon) || renamed;
 }
 
 bool Info::isExtended() const

@@ -25,75 +25,41 @@ void runNotifierScript(Kr::UnitTest& test, const std::wstring& suffix)
 
     // A notifier gets its level's companions, in the factory's order, once it is post-created.
     auto* upper = Upper::make();
-    check.count(4);
-    check.at(0, line(L"NtfrUpper", L"()"));
-    check.at(1, L"postCreation()");
-    check.at(2, line(L"CmpnUpperFirst", L"()"));
-    check.at(3, line(L"CmpnUpperSecond", L"()"));
-    check.clearLog();
+    check.logIs({line(L"NtfrUpper", L"()"), L"postCreation()", line(L"CmpnUpperFirst", L"()"),
+                 line(L"CmpnUpperSecond", L"()")});
 
     upper->initializeWithCheck();
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- initialize");
-    check.clearLog();
-
     upper->setValid(true);
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- valid");
-    check.clearLog();
-
     upper->initialize();
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- initialize");
-    check.clearLog();
 
     delete upper;
-    check.count(3);
     check.sortLog();
-    check.at(0, line(L"~CmpnUpperFirst", L"()"));
-    check.at(1, line(L"~CmpnUpperSecond", L"()"));
-    check.at(2, line(L"~NtfrUpper", L"()"));
-    check.clearLog();
+    check.logIs({line(L"~CmpnUpperFirst", L"()"), line(L"~CmpnUpperSecond", L"()"), line(L"~NtfrUpper", L"()")});
 
     // The derived level's companions come first and leave the base level nothing to make.
     auto* lower = Lower::make();
-    check.count(7);
-    check.at(0, line(L"NtfrUpper", L"()"));
-    check.at(1, line(L"NtfrLower", L"()"));
-    check.at(2, L"postCreation()");
-    check.at(3, line(L"CmpnUpperFirst", L"()"));
-    check.at(4, line(L"CmpnLowerFirst", L"()"));
-    check.at(5, line(L"CmpnUpperSecond", L"()"));
-    check.at(6, line(L"CmpnLowerSecond", L"()"));
-    check.clearLog();
+    check.logIs({line(L"NtfrUpper", L"()"), line(L"NtfrLower", L"()"), L"postCreation()",
+                 line(L"CmpnUpperFirst", L"()"), line(L"CmpnLowerFirst", L"()"), line(L"CmpnUpperSecond", L"()"),
+                 line(L"CmpnLowerSecond", L"()")});
 
     lower->initializeWithCheck();
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- initialize");
-    check.clearLog();
-
     lower->setValid(true);
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- valid");
-    check.clearLog();
-
     lower->setCheese(true);
     check.heardByBoth(L"CmpnLowerFirst", L"CmpnLowerSecond", L" -- cheese");
-    check.clearLog();
-
     lower->announceCrackers();
     check.heardByBoth(L"CmpnLowerFirst", L"CmpnLowerSecond", L" -- crackers");
-    check.clearLog();
-
     lower->initialize();
     check.heardByBoth(L"CmpnUpperFirst", L"CmpnUpperSecond", L" -- initialize");
-    check.clearLog();
 
     delete lower;
-    check.count(6);
     check.sortLog();
-    check.at(0, line(L"~CmpnLowerFirst", L"()"));
-    check.at(1, line(L"~CmpnLowerSecond", L"()"));
-    check.at(2, line(L"~CmpnUpperFirst", L"()"));
-    check.at(3, line(L"~CmpnUpperSecond", L"()"));
-    check.at(4, line(L"~NtfrLower", L"()"));
-    check.at(5, line(L"~NtfrUpper", L"()"));
-    check.clearLog();
+    check.logIs({line(L"~CmpnLowerFirst", L"()"), line(L"~CmpnLowerSecond", L"()"), line(L"~CmpnUpperFirst", L"()"),
+                 line(L"~CmpnUpperSecond", L"()"), line(L"~NtfrLower", L"()"), line(L"~NtfrUpper", L"()")});
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "Foundation/Test/UnitTest.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -35,7 +37,17 @@ public:
         report(entryIs(index, line), entryText(index, line), where);
     }
 
-    /// Two companions heard one notification, in either order.
+    /// The log holds these lines in this order; it is then cleared for the next step.
+    void logIs(std::initializer_list<std::wstring> lines, std::source_location where = std::source_location::current())
+    {
+        count(lines.size(), where);
+        std::size_t index = 0;
+        for (const auto& line : lines)
+            at(index++, line, where);
+        clearLog();
+    }
+
+    /// Two companions heard one notification, in either order; the log is then cleared.
     void heardByBoth(const wchar_t* first, const wchar_t* second, const wchar_t* what,
                      std::source_location where = std::source_location::current())
     {
@@ -44,6 +56,7 @@ public:
             const auto line = named(companion) + what;
             report(entryIs(0, line) || entryIs(1, line), entryText(0, line) + L" || " + entryText(1, line), where);
         }
+        clearLog();
     }
 
     void sortLog() { std::sort(m_log.begin(), m_log.end()); }

@@ -91,11 +91,6 @@ EnvironmentEventSource::EnvironmentEventSource()
 
 EnvironmentEventSource::~EnvironmentEventSource() = default;
 
-std::uint64_t EnvironmentEventSource::firingDepth()
-{
-    return s_firingDepth.load();
-}
-
 void EnvironmentEventSource::subscribe(EnvironmentEventSite* site)
 {
     Kr::EventSource::subscribe(site, {}, true);

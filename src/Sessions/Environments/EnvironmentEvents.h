@@ -126,8 +126,6 @@ public:
     void fireOrderEnvironments(EnvironmentEvent* event);
     void fireEnvironmentDefinitionIsApplicableNotification(EnvironmentDefinitionIsApplicableEvent* event);
 
-    static std::uint64_t firingDepth();
-
 private:
     EnvironmentEventSource();
     ~EnvironmentEventSource() override;

@@ -1,0 +1,7 @@
+#include "datamodel/IRAzidirodeProxy.h"
+
+namespace Xi::imp {
+IRAzidirodeProxy::~IRAzidirodeProxy() = default;
+
+void IRAzidirodeProxy::occurrencePath(const Kr::ObjectPath&, Kr::Comp::OccurrencePath&) const {}
+} // namespace Xi::imp
