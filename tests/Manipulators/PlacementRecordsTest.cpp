@@ -1,13 +1,6 @@
 #include "PlacementRecordsTable.h"
 
 #include "Foundation/Data/JSON.h"
-#include "Manipulators/LinearManipulator.h"
-#include "Manipulators/OffsetOnPlaneManipulator.h"
-#include "Manipulators/PlanarMoveManipulator.h"
-#include "Manipulators/PointOnLineManipulator.h"
-#include "Manipulators/PositionManipulator.h"
-#include "Manipulators/RotationManipulator.h"
-#include "Manipulators/StationaryManipulator.h"
 
 #include <gtest/gtest.h>
 
@@ -22,78 +15,6 @@ std::vector<std::string> keysOf(const Kr::JSONNode& node)
         keys.push_back(member.name());
     return keys;
 }
-
-const std::vector<std::string> baseKeys = {"HUDName", "HUDItemName", "isCreateHud", "isPlacementDataFetched",
-                                           "isInferencingDisabled"};
-
-std::vector<std::string> withBase(std::vector<std::string> own)
-{
-    std::vector<std::string> keys = baseKeys;
-    keys.insert(keys.end(), own.begin(), own.end());
-    return keys;
-}
-
-const std::vector<std::string> linearKeys = {"initialPosition",    "currentPosition", "direction",
-                                             "texturePixelOffset", "wantsBillboard",  "isAutoFlipDirection",
-                                             "supportsReanchor"};
-
-template <class Record>
-RecordKind kind(const char* name, std::vector<std::string> keys, std::function<void(Record&)> fill)
-{
-    return {name, withBase(std::move(keys)),
-            [fill] {
-                auto record = std::make_unique<Record>();
-                record->HUDName = L"Näme";
-                record->isCreateHud = true;
-                fill(*record);
-                return std::unique_ptr<Kv::ManipulatorPlacementData>(std::move(record));
-            },
-            [] { return std::unique_ptr<Kv::ManipulatorPlacementData>(std::make_unique<Record>()); }};
-}
-
-const RecordTableRegistration ownKinds{{
-    kind<Kv::LinearManipulatorPlacementData>("Linear", linearKeys,
-                                             [](auto& r) {
-                                                 r.direction = OvGeVector3d(0, 0, 1);
-                                                 r.texturePixelOffset = OvGePoint2d(1.5, -2);
-                                                 r.wantsBillboard = false;
-                                             }),
-    kind<Kv::StationaryManipulatorPlacementData>("Stationary", {"maxLength", "minLength", "currentParameterValue"},
-                                                 [](auto& r) {
-                                                     r.maxLength = 30;
-                                                     r.minLength = -2.5;
-                                                     r.currentParameterValue = 10;
-                                                 }),
-    kind<Kv::PointOnLineManipulatorPlacementData>("PointOnLine", linearKeys,
-                                                  [](auto& r) {
-                                                      r.currentPosition = OvGePoint3d(1, 2, 3);
-                                                      r.flag = true;
-                                                  }),
-    kind<Kv::PlanarMotionManipulatorPlacementData>("PlanarMotion", {}, [](auto&) {}),
-    kind<Kv::PlanarMoveManipulatorPlacementData>("PlanarMove", {}, [](auto&) {}),
-    kind<Kv::OffsetOnPlaneManipulatorPlacementData>("OffsetOnPlane",
-                                                    {"normal", "center", "uAsix", "vAsix", "radius",
-                                                     "useNormalForPlaneCalculation", "extractPointRelativeToOrigin",
-                                                     "useCenterImage"},
-                                                    [](auto& r) {
-                                                        r.radius = 4;
-                                                        r.normal = OvGeVector3d(0, 0, 1);
-                                                        r.uAxis = OvGeVector3d(1, 0, 0);
-                                                        r.vAxis = OvGeVector3d(0, 1, 0);
-                                                        r.useNormalForPlaneCalculation = false;
-                                                        r.useCenterImage = true;
-                                                    }),
-    kind<Kv::PositionManipulatorPlacementData>("Position", {"initialTransform"},
-                                               [](auto& r) {
-                                                   r.initialTransform = OvGeMatrix3d::translation({1, 2, 3});
-                                               }),
-    kind<Kv::RotationManipulatorPlacementData>(
-        "Rotation", {"initialTransform", "currentTransform", "rotValueInX", "rotValueInY", "rotValueInZ"},
-        [](auto& r) {
-            r.currentTransform = OvGeMatrix3d::rotation(0.5, OvGeVector3d::kZAxis);
-            r.rotValueInY = -1.25;
-        }),
-}};
 
 class PlacementRecordsTest : public ::testing::TestWithParam<RecordKind> {};
 
