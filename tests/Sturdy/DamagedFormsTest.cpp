@@ -339,39 +339,54 @@ std::string presetRecord(const char* id, const char* name)
            R"("val":"11111111-2222-4333-8444-555555555555"}]},{"id":"Name","Values":[{"val":"Vent"}]}]})";
 }
 
+/// The file of the preset set of that id, holding two presets.
+std::string presetFile(const std::string& id)
+{
+    return R"({"CommandPresets":{"ver":0,"id":")" + id
+         + R"(","defaultPresetId":"00000000-0000-0000-0000-000000000000","Presets":[)"
+         + presetRecord("22222222-2222-4333-8444-555555555555", "Deep") + ","
+         + presetRecord("33333333-2222-4333-8444-555555555555", "Wide") + "]}}";
+}
+
+/// Writes the text as the file of the set of that id, then registers the set, which reads it.
+Kv::CommandPresets* readPresetSet(const std::string& id, const std::string& text)
+{
+    const auto path = Kr::PathInfo::optionsDirectory(true) / ("CommandPresets-" + id + ".json");
+    EXPECT_TRUE(Kr::FileUtil::writeTextFile(path, text));
+    std::shared_ptr<Kv::CommandPresets> made =
+        Kv::CommandPresets::make(*Kv::CommandPresetsUtils::uuidFromText(id), 0, false, false);
+    Kv::CommandPresets* set = made.get();
+    Kv::CommandPresetsOptions::get().addPresets(std::move(made));
+    return set;
+}
+
 TEST(DamagedForms, DamagedPresetFilesLoadOrAreRefused)
 {
+    const std::string sampleId = "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9";
+    ASSERT_EQ(readPresetSet(sampleId, presetFile(sampleId))->sortedUserPresets().size(), 2u);
+
+    // Each round reads a set of its own, so that a file that looks newer switches off only what
+    // it reaches; the set's id leads the input.
     int round = 0;
     std::vector<std::shared_ptr<ValuesAdaptor>> adaptors;
     feedDamaged<std::string>(
         "Damaged preset files", 120,
         [&round](Damager& damager) {
-            // Each round reads a set of its own, so that a file that looks newer switches off
-            // only what it reaches.
             char id[40];
             std::snprintf(id, sizeof id, "0F1E2D3C-4B5A-4978-8695-%012X", ++round);
-            const std::string file = std::string(R"({"CommandPresets":{"ver":0,"id":")") + id
-                                   + R"(","defaultPresetId":"00000000-0000-0000-0000-000000000000","Presets":[)"
-                                   + presetRecord("22222222-2222-4333-8444-555555555555", "Deep") + ","
-                                   + presetRecord("33333333-2222-4333-8444-555555555555", "Wide") + "]}}";
-            return std::string(id) + "\n" + damager.damaged(file);
+            return std::string(id) + "\n" + damager.damaged(presetFile(id));
         },
         [&adaptors](const std::string& input) {
-            const std::string idText = input.substr(0, input.find('\n'));
-            const auto id = Kv::CommandPresetsUtils::uuidFromText(idText);
-            ASSERT_TRUE(id);
-            const auto path = Kr::PathInfo::optionsDirectory(true) / ("CommandPresets-" + idText + ".json");
-            writeFile(path, input.substr(idText.size() + 1));
-
-            std::shared_ptr<Kv::CommandPresets> made = Kv::CommandPresets::make(*id, 0, false, false);
-            Kv::CommandPresets* set = made.get();
-            Kv::CommandPresetsOptions::get().addPresets(std::move(made));
+            const std::string id = input.substr(0, input.find('\n'));
+            Kv::CommandPresets* set = readPresetSet(id, input.substr(id.size() + 1));
             adaptors.push_back(ValuesAdaptor::attach(set));
             for (Kv::CommandPreset* preset : set->sortedUserPresets())
                 set->loadPreset(preset->id(), false, {});
             // A save merges into the damaged file; what it writes reads back.
             const bool saved = set->addPreset(set->newId(), L"Mine", false, true, true, false, false);
-            EXPECT_TRUE(!saved || set->disabledBySchemaVersion() || Kr::JSONNode(fileText(path)).isValid());
+            std::vector<std::wstring> alternatives;
+            EXPECT_TRUE(!saved || set->disabledBySchemaVersion()
+                        || Kr::JSONNode(fileText(Kr::toPath(set->persistFile(alternatives)))).isValid());
             Kr::Status status;
             set->load(status, true);
         });
@@ -397,17 +412,27 @@ TEST(DamagedForms, ADamagedPresetsOptionsFileLoadsOrIsRefused)
 
 // --- The recent-documents file ---------------------------------------------------------------
 
-/// The manager reads its file once a process: each round reads it in a process of its own, forked
-/// before anything reads it here. Answers the child's exit code, or -1 when it ran over the bound
-/// or was killed by a signal.
-int inAChild(const std::function<void()>& work, std::chrono::seconds bound)
+/// The manager reads its file once a process: each reading is done in a process of its own,
+/// forked before anything reads it here, within a time bound. Answers 10 and the number of
+/// entries read; 2 for a failed expectation, 3 for a bug alert, -1 for a crash or a hang.
+int readRecentDocuments(const boost::filesystem::path& file, const std::string& text)
 {
+    writeFile(file, text);
     const pid_t child = ::fork();
     if (child == 0) {
-        work();
-        ::_exit(::testing::Test::HasFailure() ? 2 : Kr::bugAlerts().empty() ? 0 : 3);
+        Kv::RecentDocumentMgr& manager = Kv::RecentDocumentMgr::get();
+        std::vector<Kv::RecentDocument*> recent;
+        manager.recentDocuments(recent, 0);
+        std::vector<Kv::RecentDocument*> latest;
+        manager.recentDocuments(latest, 1);
+        if (Kv::RecentDocument* last = manager.recentDocument())
+            manager.recentDocument(last->path());
+        manager.saveOnCLose();
+        ::_exit(::testing::Test::HasFailure() ? 2
+                : !Kr::bugAlerts().empty()    ? 3
+                                              : 10 + static_cast<int>(std::min<std::size_t>(recent.size(), 100)));
     }
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -434,23 +459,10 @@ TEST(DamagedForms, ADamagedRecentDocumentsFileGivesTheEntriesItCanReadOrNone)
     const std::string sample = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Documents>" + entries
                              + "<Document Path=\"/nowhere/missing.f3d\" DocumentGUID=\"M\"/></Documents>";
     const auto mru = Kr::PathInfo::userDataDirectoryLocal(false, true) / "MRU.xml";
+    ASSERT_EQ(readRecentDocuments(mru, sample), 10 + 3) << "the undamaged file keeps the documents that exist";
 
     feedDamaged<std::string>("Damaged recent-documents file", 40, damagedSample<std::string>({sample}),
-                             [&](const std::string& text) {
-                                 writeFile(mru, text);
-                                 const int code = inAChild(
-                                     [] {
-                                         Kv::RecentDocumentMgr& manager = Kv::RecentDocumentMgr::get();
-                                         std::vector<Kv::RecentDocument*> recent;
-                                         manager.recentDocuments(recent, 2);
-                                         if (Kv::RecentDocument* latest = manager.recentDocument())
-                                             manager.recentDocument(latest->path());
-                                         manager.saveOnCLose();
-                                     },
-                                     std::chrono::seconds(20));
-                                 EXPECT_EQ(code, 0) << "0: read; 2: a failed expectation; 3: a bug "
-                                                       "alert; -1: a crash or a hang";
-                             });
+                             [&](const std::string& text) { EXPECT_GE(readRecentDocuments(mru, text), 10); });
 }
 
 // --- The analytics counters and workflows files ----------------------------------------------
