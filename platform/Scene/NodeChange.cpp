@@ -146,25 +146,19 @@ void NodeChange::geometry(StrongRef<Devices::ISimpleMesh> mesh, int levelOfDetai
         if (auto* geometryNode = node.query<Tessel::Graphics::GeometryNode>()) {
             geometryNode->m_mesh = mesh;
             geometryNode->m_levelOfDetail = levelOfDetail;
-            ++node.m_revision;
         }
     });
 }
 
 void NodeChange::transform(const Matrix4d& matrix)
 {
-    edit([matrix](ARenderNode& node) {
-        node.m_transform = matrix;
-        ++node.m_revision;
-    });
+    edit([matrix](ARenderNode& node) { node.m_transform = matrix; });
 }
 
 void NodeChange::setFlags(ItemFlags flags, bool on)
 {
-    edit([flags, on](ARenderNode& node) {
-        node.m_flags = on ? node.m_flags | flags.bits : node.m_flags & ~flags.bits;
-        ++node.m_revision;
-    });
+    edit(
+        [flags, on](ARenderNode& node) { node.m_flags = on ? node.m_flags | flags.bits : node.m_flags & ~flags.bits; });
 }
 
 void NodeChange::setImmediateConsolidateFlag(int flag)
@@ -177,7 +171,6 @@ void NodeChange::textData(std::wstring text)
     edit([text = std::move(text)](ARenderNode& node) {
         if (auto* textNode = node.query<Tessel::Scene::TextNode>()) {
             textNode->m_text = text;
-            ++node.m_revision;
         }
     });
 }
@@ -187,7 +180,6 @@ void NodeChange::anchor(float x, float y)
     edit([x, y](ARenderNode& node) {
         if (auto* textNode = node.query<Tessel::Scene::TextNode>()) {
             textNode->m_anchor = {x, y};
-            ++node.m_revision;
         }
     });
 }
