@@ -10,9 +10,27 @@
 
 namespace Kr {
 
+/// The interfaces that ride on a status or on one of its codes (see `InterfaceHost`).
+class KR_PLATFORM_API InterfaceCarrier {
+public:
+    /// Never null.
+    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
+    const InterfaceHost* interfaceHost() const { return &m_interfaceHost; }
+    /// A hosted interface that answers the id, or null.
+    void* queryInterface(const UniqueString* id) const { return m_interfaceHost.queryInterface(id); }
+    template <class T>
+    T* query() const
+    {
+        return m_interfaceHost.query<T>();
+    }
+
+protected:
+    InterfaceHost m_interfaceHost;
+};
+
 /// One entry of a status: a severity, a user-facing message, an optional machine code, and
 /// nested entries that explain it.
-class KR_PLATFORM_API StatusCode {
+class KR_PLATFORM_API StatusCode : public InterfaceCarrier {
 public:
     enum class Type { Ok = 0, Note = 1, Warning = 2, Error = 3 };
 
@@ -39,17 +57,6 @@ public:
     /// The message, then the nested messages indented below it.
     std::wstring toString() const;
 
-    /// The interfaces that ride on this code (see `InterfaceHost`); never null.
-    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
-    const InterfaceHost* interfaceHost() const { return &m_interfaceHost; }
-    /// A hosted interface of the code that answers the id, or null.
-    void* queryInterface(const UniqueString* id) const { return m_interfaceHost.queryInterface(id); }
-    template <class T>
-    T* query() const
-    {
-        return m_interfaceHost.query<T>();
-    }
-
     /// Codes are equal by what they say; the interfaces riding on them do not count.
     friend bool operator==(const StatusCode& a, const StatusCode& b)
     {
@@ -62,12 +69,12 @@ private:
     std::wstring m_message;
     std::string m_code;
     std::vector<StatusCode> m_children;
-    InterfaceHost m_interfaceHost;
 };
 
 /// The result record that operations fill: their status codes in order, a reported mark and an
 /// exit code. Ok means no warning and no error; an error makes the exit code non-zero.
-class KR_PLATFORM_API Status {
+/// The interfaces it carries ride on the status as a whole, apart from those of its codes.
+class KR_PLATFORM_API Status : public InterfaceCarrier {
 public:
     Status() = default;
 
@@ -99,20 +106,8 @@ public:
     /// Empties the status, its hosted interfaces included.
     void clear();
 
-    /// The interfaces that ride on the status as a whole; never null.
-    InterfaceHost* interfaceHost() { return &m_interfaceHost; }
-    const InterfaceHost* interfaceHost() const { return &m_interfaceHost; }
-    /// A hosted interface of the status that answers the id, or null.
-    void* queryInterface(const UniqueString* id) const { return m_interfaceHost.queryInterface(id); }
-    template <class T>
-    T* query() const
-    {
-        return m_interfaceHost.query<T>();
-    }
-
 private:
     std::vector<StatusCode> m_codes;
-    InterfaceHost m_interfaceHost;
     bool m_reported = false;
     int m_exitCode = 0;
 };

@@ -19,16 +19,6 @@ inline glm::dvec3 toGlm(const OvGePoint3d& p)
     return {p.x, p.y, p.z};
 }
 
-inline OvGeVector3d toVector(const glm::dvec3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
-inline OvGePoint3d toPoint(const glm::dvec3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
 // The arithmetic library stores matrices column by column; ours are addressed row first.
 inline glm::dmat4 toGlm(const OvGeMatrix3d& m)
 {

@@ -49,11 +49,6 @@ bool OvGeCurve3d::hasEndPoint(OvGePoint3d& point) const
     return true;
 }
 
-bool OvGeCurve3d::isClosed(const OvGeTol& tol) const
-{
-    return evalPoint(startParam()).isEqualTo(evalPoint(endParam()), tol);
-}
-
 OvGeLineSeg3d& OvGeLineSeg3d::set(const OvGePoint3d& start, const OvGePoint3d& end)
 {
     m_start = start;
@@ -236,13 +231,6 @@ bool OvGeNurbCurve3d::isValid() const
             || !std::all_of(m_weights.begin(), m_weights.end(), [](double w) { return std::isfinite(w) && w > 0.0; })))
         return false;
     return true;
-}
-
-OvGePoint3d OvGeNurbCurve3d::controlPointAt(int index) const
-{
-    if (index < 0 || index >= numControlPoints())
-        return {};
-    return m_controlPoints[static_cast<size_t>(index)];
 }
 
 OvGeEntity3d& OvGeNurbCurve3d::transformBy(const OvGeMatrix3d& matrix)

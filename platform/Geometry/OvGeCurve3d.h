@@ -17,7 +17,6 @@ public:
     /// Writes the point at the start parameter and answers true; every curve here is bounded.
     bool hasStartPoint(OvGePoint3d& point) const;
     bool hasEndPoint(OvGePoint3d& point) const;
-    bool isClosed(const OvGeTol& tol = OvGeContext::gTol) const;
 };
 
 /// The straight segment from a start point to an end point; parameter 0 is the start, 1 the end.
@@ -33,7 +32,6 @@ public:
     OvGeLineSeg3d& set(const OvGePoint3d& start, const OvGePoint3d& end);
     const OvGePoint3d& startPoint() const { return m_start; }
     const OvGePoint3d& endPoint() const { return m_end; }
-    OvGePoint3d midPoint() const { return evalPoint(0.5); }
     OvGeVector3d direction() const { return m_end - m_start; }
     double length() const { return direction().length(); }
 
@@ -67,8 +65,6 @@ public:
     const OvGeVector3d& normal() const { return m_normal; }
     const OvGeVector3d& refVec() const { return m_refVec; }
     double radius() const { return m_radius; }
-    double startAng() const { return m_startAngle; }
-    double endAng() const { return m_endAngle; }
 
     OvGe::EntityId type() const override { return OvGe::kCircArc3d; }
     OvGeEntity3d* copy() const override { return new OvGeCircArc3d(*this); }
@@ -104,8 +100,6 @@ public:
     OvGeVector3d normal() const { return m_majorAxis.crossProduct(m_minorAxis).normal(); }
     double majorRadius() const { return m_majorRadius; }
     double minorRadius() const { return m_minorRadius; }
-    double startAng() const { return m_startAngle; }
-    double endAng() const { return m_endAngle; }
 
     OvGe::EntityId type() const override { return OvGe::kEllipArc3d; }
     OvGeEntity3d* copy() const override { return new OvGeEllipArc3d(*this); }
@@ -138,7 +132,6 @@ public:
     int numFitPoints() const { return static_cast<int>(m_points.size()); }
     /// The origin for an index out of range.
     OvGePoint3d fitPointAt(int index) const;
-    const std::vector<OvGePoint3d>& fitPoints() const { return m_points; }
     double length() const;
 
     OvGe::EntityId type() const override { return OvGe::kPolyline3d; }
@@ -167,9 +160,6 @@ public:
     /// knots over an interval of positive length, and no weights or one positive weight per point.
     bool isValid() const;
     int degree() const { return m_degree; }
-    bool isRational() const { return !m_weights.empty(); }
-    int numControlPoints() const { return static_cast<int>(m_controlPoints.size()); }
-    OvGePoint3d controlPointAt(int index) const;
     const std::vector<OvGePoint3d>& controlPoints() const { return m_controlPoints; }
     const std::vector<double>& knots() const { return m_knots; }
     const std::vector<double>& weights() const { return m_weights; }

@@ -105,11 +105,6 @@ bool OvGeMatrix3d::inverse(OvGeMatrix3d& result, const OvGeTol& tol) const
     return true;
 }
 
-OvGeMatrix3d OvGeMatrix3d::transpose() const
-{
-    return toMatrix(glm::transpose(toGlm(*this)));
-}
-
 bool OvGeMatrix3d::isEqualTo(const OvGeMatrix3d& other, const OvGeTol& tol) const
 {
     for (int row = 0; row < 4; ++row)

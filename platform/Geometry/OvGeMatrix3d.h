@@ -34,27 +34,10 @@ public:
                                       const OvGeVector3d& fromY, const OvGeVector3d& fromZ, const OvGePoint3d& toOrigin,
                                       const OvGeVector3d& toX, const OvGeVector3d& toY, const OvGeVector3d& toZ);
 
-    OvGeMatrix3d& setToIdentity() { return *this = OvGeMatrix3d(); }
-    OvGeMatrix3d& setToTranslation(const OvGeVector3d& offset) { return *this = translation(offset); }
-    OvGeMatrix3d& setToRotation(double angle, const OvGeVector3d& axis,
-                                const OvGePoint3d& center = OvGePoint3d::kOrigin)
-    {
-        return *this = rotation(angle, axis, center);
-    }
-    OvGeMatrix3d& setToScaling(double scale, const OvGePoint3d& center = OvGePoint3d::kOrigin)
-    {
-        return *this = scaling(scale, center);
-    }
     OvGeMatrix3d& setCoordSystem(const OvGePoint3d& origin, const OvGeVector3d& xAxis, const OvGeVector3d& yAxis,
                                  const OvGeVector3d& zAxis)
     {
         return *this = coordSystem(origin, xAxis, yAxis, zAxis);
-    }
-    OvGeMatrix3d& setToAlignCoordSys(const OvGePoint3d& fromOrigin, const OvGeVector3d& fromX,
-                                     const OvGeVector3d& fromY, const OvGeVector3d& fromZ, const OvGePoint3d& toOrigin,
-                                     const OvGeVector3d& toX, const OvGeVector3d& toY, const OvGeVector3d& toZ)
-    {
-        return *this = alignCoordSys(fromOrigin, fromX, fromY, fromZ, toOrigin, toX, toY, toZ);
     }
     /// Reads the columns back as a frame.
     void getCoordSystem(OvGePoint3d& origin, OvGeVector3d& xAxis, OvGeVector3d& yAxis, OvGeVector3d& zAxis) const;
@@ -65,10 +48,6 @@ public:
 
     OvGeMatrix3d operator*(const OvGeMatrix3d& right) const;
     OvGeMatrix3d& operator*=(const OvGeMatrix3d& right) { return *this = *this * right; }
-    /// this = left · this: `left` acts after this transform.
-    OvGeMatrix3d& preMultBy(const OvGeMatrix3d& left) { return *this = left * *this; }
-    /// this = this · right: `right` acts before this transform.
-    OvGeMatrix3d& postMultBy(const OvGeMatrix3d& right) { return *this *= right; }
 
     double det() const;
     /// True when the determinant is within the tolerance's `equalVector` of zero.
@@ -78,7 +57,6 @@ public:
     bool inverse(OvGeMatrix3d& result, const OvGeTol& tol = OvGeContext::gTol) const;
     /// Inverts in place; a singular matrix answers false and stays as it was.
     bool invert(const OvGeTol& tol = OvGeContext::gTol) { return inverse(*this, tol); }
-    OvGeMatrix3d transpose() const;
 
     /// True when every entry lies within the tolerance's `equalVector` of the other's.
     bool isEqualTo(const OvGeMatrix3d& other, const OvGeTol& tol = OvGeContext::gTol) const;

@@ -18,8 +18,6 @@ public:
 
     constexpr double equalPoint() const { return m_equalPoint; }
     constexpr double equalVector() const { return m_equalVector; }
-    void setEqualPoint(double value) { m_equalPoint = value; }
-    void setEqualVector(double value) { m_equalVector = value; }
 
 private:
     double m_equalPoint = kDefault;

@@ -28,11 +28,6 @@ bool OvGeVector3d::isZeroLength(const OvGeTol& tol) const
     return length() <= tol.equalVector();
 }
 
-bool OvGeVector3d::isUnitLength(const OvGeTol& tol) const
-{
-    return std::abs(length() - 1.0) <= tol.equalVector();
-}
-
 OvGeVector3d OvGeVector3d::normal(const OvGeTol& tol) const
 {
     const double size = length();
@@ -78,18 +73,6 @@ bool OvGeVector3d::isParallelTo(const OvGeVector3d& v, const OvGeTol& tol) const
     if (isZeroLength(tol) || v.isZeroLength(tol))
         return false;
     return normal(tol).crossProduct(v.normal(tol)).length() <= tol.equalVector();
-}
-
-bool OvGeVector3d::isCodirectionalTo(const OvGeVector3d& v, const OvGeTol& tol) const
-{
-    return isParallelTo(v, tol) && dotProduct(v) > 0.0;
-}
-
-bool OvGeVector3d::isPerpendicularTo(const OvGeVector3d& v, const OvGeTol& tol) const
-{
-    if (isZeroLength(tol) || v.isZeroLength(tol))
-        return false;
-    return std::abs(normal(tol).dotProduct(v.normal(tol))) <= tol.equalVector();
 }
 
 bool OvGeVector3d::isEqualTo(const OvGeVector3d& v, const OvGeTol& tol) const

@@ -43,7 +43,6 @@ public:
 
     /// True when no longer than the tolerance's `equalVector`.
     bool isZeroLength(const OvGeTol& tol = OvGeContext::gTol) const;
-    bool isUnitLength(const OvGeTol& tol = OvGeContext::gTol) const;
     /// A unit vector along this one, or the zero vector when this one is zero length.
     OvGeVector3d normal(const OvGeTol& tol = OvGeContext::gTol) const;
     /// Scales this vector to unit length; leaves a zero-length vector as it is.
@@ -57,8 +56,6 @@ public:
     /// The angle from this vector to `v` about `reference`, in [0, 2π).
     double angleTo(const OvGeVector3d& v, const OvGeVector3d& reference) const;
     bool isParallelTo(const OvGeVector3d& v, const OvGeTol& tol = OvGeContext::gTol) const;
-    bool isCodirectionalTo(const OvGeVector3d& v, const OvGeTol& tol = OvGeContext::gTol) const;
-    bool isPerpendicularTo(const OvGeVector3d& v, const OvGeTol& tol = OvGeContext::gTol) const;
     bool isEqualTo(const OvGeVector3d& v, const OvGeTol& tol = OvGeContext::gTol) const;
 
     OvGeVector3d& negate()

@@ -58,7 +58,6 @@ struct Rect2 {
     int width = 0;
     int height = 0;
 
-    constexpr Point2 topLeft() const { return {left, top}; }
     constexpr Size2 size() const { return {width, height}; }
     constexpr int right() const { return left + width; }
     constexpr int bottom() const { return top + height; }

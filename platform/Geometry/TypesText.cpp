@@ -136,22 +136,6 @@ bool StringToPoint3d(std::wstring_view text, OvGePoint3d& point)
     return numbers.has_value();
 }
 
-bool StringToVector3d(std::wstring_view text, OvGeVector3d& vector)
-{
-    const auto numbers = readForm<double, 3>(text);
-    if (numbers)
-        vector.set((*numbers)[0], (*numbers)[1], (*numbers)[2]);
-    return numbers.has_value();
-}
-
-bool StringToPoint2d(std::wstring_view text, OvGePoint2d& point)
-{
-    const auto numbers = readForm<double, 2>(text);
-    if (numbers)
-        point = {(*numbers)[0], (*numbers)[1]};
-    return numbers.has_value();
-}
-
 bool StringToMatrix3d(std::wstring_view text, OvGeMatrix3d& matrix)
 {
     const auto numbers = readForm<double, 16>(text);

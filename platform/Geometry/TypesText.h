@@ -31,8 +31,6 @@ KR_PLATFORM_API std::wstring BRectToString(const Kr::BRect& rect);
 KR_PLATFORM_API std::wstring ColorToString(const Kr::Color& color);
 
 KR_PLATFORM_API bool StringToPoint3d(std::wstring_view text, OvGePoint3d& point);
-KR_PLATFORM_API bool StringToVector3d(std::wstring_view text, OvGeVector3d& vector);
-KR_PLATFORM_API bool StringToPoint2d(std::wstring_view text, OvGePoint2d& point);
 KR_PLATFORM_API bool StringToMatrix3d(std::wstring_view text, OvGeMatrix3d& matrix);
 KR_PLATFORM_API bool StringToBRect(std::wstring_view text, Kr::BRect& rect);
 KR_PLATFORM_API bool StringToColor(std::wstring_view text, Kr::Color& color);

@@ -47,6 +47,12 @@ void NodeChange::edit(std::function<void(ARenderNode&)> step)
         step(*m_target);
 }
 
+template <class Attribute>
+void NodeChange::setAttribute(Attribute attribute)
+{
+    edit([attribute = std::move(attribute)](ARenderNode& node) { node.setAttribute(attribute); });
+}
+
 template <class Node>
 StrongRef<Node> NodeChange::adopt(Node* node)
 {
@@ -146,25 +152,19 @@ void NodeChange::geometry(StrongRef<Devices::ISimpleMesh> mesh, int levelOfDetai
         if (auto* geometryNode = node.query<Tessel::Graphics::GeometryNode>()) {
             geometryNode->m_mesh = mesh;
             geometryNode->m_levelOfDetail = levelOfDetail;
-            ++node.m_revision;
         }
     });
 }
 
 void NodeChange::transform(const Matrix4d& matrix)
 {
-    edit([matrix](ARenderNode& node) {
-        node.m_transform = matrix;
-        ++node.m_revision;
-    });
+    edit([matrix](ARenderNode& node) { node.m_transform = matrix; });
 }
 
 void NodeChange::setFlags(ItemFlags flags, bool on)
 {
-    edit([flags, on](ARenderNode& node) {
-        node.m_flags = on ? node.m_flags | flags.bits : node.m_flags & ~flags.bits;
-        ++node.m_revision;
-    });
+    edit(
+        [flags, on](ARenderNode& node) { node.m_flags = on ? node.m_flags | flags.bits : node.m_flags & ~flags.bits; });
 }
 
 void NodeChange::setImmediateConsolidateFlag(int flag)
@@ -177,7 +177,6 @@ void NodeChange::textData(std::wstring text)
     edit([text = std::move(text)](ARenderNode& node) {
         if (auto* textNode = node.query<Tessel::Scene::TextNode>()) {
             textNode->m_text = text;
-            ++node.m_revision;
         }
     });
 }
@@ -187,7 +186,6 @@ void NodeChange::anchor(float x, float y)
     edit([x, y](ARenderNode& node) {
         if (auto* textNode = node.query<Tessel::Scene::TextNode>()) {
             textNode->m_anchor = {x, y};
-            ++node.m_revision;
         }
     });
 }
@@ -200,9 +198,7 @@ void NodeChange::removeAttribute(int type)
 void NodeChange::selectability(bool selectable, int value, StrongRef<ISelectionQualifier> qualifier,
                                AttributeOverride override)
 {
-    edit([attribute = SelectabilityAttribute{selectable, value, std::move(qualifier), override}](ARenderNode& node) {
-        node.setAttribute(attribute);
-    });
+    setAttribute(SelectabilityAttribute{selectable, value, std::move(qualifier), override});
 }
 
 void NodeChange::selectability(bool selectable, int value, StrongRef<ISelectionQualifier> qualifier,
@@ -213,60 +209,50 @@ void NodeChange::selectability(bool selectable, int value, StrongRef<ISelectionQ
 
 void NodeChange::visibility(bool visible, bool includeChildren, int levelMask)
 {
-    edit([attribute = VisibilityAttribute{visible, includeChildren, levelMask}](ARenderNode& node) {
-        node.setAttribute(attribute);
-    });
+    setAttribute(VisibilityAttribute{visible, includeChildren, levelMask});
 }
 
 void NodeChange::opacity(float opacity, bool blend, bool overrideEnabled, int overridePriority, bool overrideInherited)
 {
-    edit([attribute = OpacityAttribute{opacity, blend, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(OpacityAttribute{opacity, blend, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::colorEffect(ColorRGBA color, bool overrideEnabled, int overridePriority, bool overrideInherited)
 {
-    edit([attribute = ColorEffectAttribute{color, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(ColorEffectAttribute{color, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::occludedEffect(std::wstring imagePath, ColorRGBA color, float visibleOpacity, float occludedOpacity,
                                 bool overrideEnabled, int overridePriority, bool overrideInherited)
 {
-    edit([attribute = OccludedEffectAttribute{std::move(imagePath),
-                                              color,
-                                              visibleOpacity,
-                                              occludedOpacity,
-                                              {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(OccludedEffectAttribute{std::move(imagePath),
+                                         color,
+                                         visibleOpacity,
+                                         occludedOpacity,
+                                         {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::depthPriority(int priority, bool overrideEnabled, int overridePriority, bool overrideInherited)
 {
-    edit([attribute = DepthPriorityAttribute{priority, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(DepthPriorityAttribute{priority, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::pixelScale(double scale, double secondFactor, Double3 anchor, bool overrideEnabled,
                             int overridePriority, bool minimumScale, bool overrideInherited)
 {
-    edit([attribute =
-              PixelScaleAttribute{
-                  scale, secondFactor, anchor, minimumScale, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(PixelScaleAttribute{
+        scale, secondFactor, anchor, minimumScale, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::billBoard(Double3 anchor, int style, Double3 up, bool overrideEnabled, int overridePriority,
                            bool overrideInherited)
 {
-    edit([attribute = BillBoardAttribute{anchor, style, up, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(BillBoardAttribute{anchor, style, up, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::lineStyle(const LineStyle& style, bool overrideEnabled, int overridePriority, bool overrideInherited)
 {
-    edit([attribute = LineStyleAttribute{style, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(LineStyleAttribute{style, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::materialEffect(const BasicColorMaterial& material, int colorSource, bool overrideEnabled,
@@ -276,7 +262,7 @@ void NodeChange::materialEffect(const BasicColorMaterial& material, int colorSou
     attribute.colorMaterial = material;
     attribute.colorSource = colorSource;
     attribute.override = {overrideEnabled, overridePriority, overrideInherited};
-    edit([attribute](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(std::move(attribute));
 }
 
 void NodeChange::materialEffect(const VisualMaterial& material, bool overrideEnabled, int overridePriority,
@@ -286,35 +272,33 @@ void NodeChange::materialEffect(const VisualMaterial& material, bool overrideEna
     attribute.isColorMaterial = false;
     attribute.visualMaterial = material;
     attribute.override = {overrideEnabled, overridePriority, overrideInherited};
-    edit([attribute](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(std::move(attribute));
 }
 
 void NodeChange::wireframeMaterialEffect(const BasicColorMaterial& material, bool overrideEnabled, int overridePriority,
                                          bool overrideInherited)
 {
-    edit([attribute =
-              WireframeMaterialEffectAttribute{material, {overrideEnabled, overridePriority, overrideInherited}}](
-             ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(WireframeMaterialEffectAttribute{material, {overrideEnabled, overridePriority, overrideInherited}});
 }
 
 void NodeChange::textStyle(const TextStyle& style)
 {
-    edit([attribute = TextStyleAttribute{style}](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(TextStyleAttribute{style});
 }
 
 void NodeChange::doubleSided(int mode)
 {
-    edit([attribute = DoubleSidedAttribute{mode}](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(DoubleSidedAttribute{mode});
 }
 
 void NodeChange::clientType(std::uint32_t type)
 {
-    edit([attribute = ClientTypeAttribute{type}](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(ClientTypeAttribute{type});
 }
 
 void NodeChange::qualifier(std::uint64_t value)
 {
-    edit([attribute = QualifierAttribute{value}](ARenderNode& node) { node.setAttribute(attribute); });
+    setAttribute(QualifierAttribute{value});
 }
 
 } // namespace Kr::Scene

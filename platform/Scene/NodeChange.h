@@ -100,6 +100,9 @@ public:
 
 private:
     void edit(std::function<void(Tessel::Graphics::ARenderNode&)> step);
+    /// Sets the attribute on the target, now or when the change closes.
+    template <class Attribute>
+    void setAttribute(Attribute attribute);
     template <class Node>
     StrongRef<Node> adopt(Node* node);
     StrongRef<Tessel::Graphics::APrimitiveNode> createSampledCurveNode(INodeSource* source, const OvGeCurve3d& curve);

@@ -16,7 +16,6 @@ void IPrimitiveNode::SetImmediateConsolidateFlag(Tessel::Graphics::ARenderNode* 
     if (!node)
         return;
     node->m_immediateConsolidateFlag = flag;
-    ++node->m_revision;
 }
 
 } // namespace Kr::Scene
@@ -59,7 +58,6 @@ bool ARenderNode::removeAttribute(Kr::Scene::EAttributeType type)
 {
     if (!m_attributes.erase(type))
         return false;
-    ++m_revision;
     return true;
 }
 
@@ -72,7 +70,6 @@ bool ARenderNode::addChild(ARenderNode* child)
         child->m_parent->removeChild(child);
     m_children.push_back(keep);
     child->m_parent = this;
-    ++m_revision;
     return true;
 }
 
@@ -86,7 +83,6 @@ bool ARenderNode::removeChild(ARenderNode* child)
     Kr::StrongRef<ARenderNode> keep = *found;
     m_children.erase(found);
     child->m_parent = nullptr;
-    ++m_revision;
     return true;
 }
 
@@ -95,7 +91,6 @@ void ARenderNode::clearSource()
     if (!m_source)
         return;
     m_source = nullptr;
-    ++m_revision;
 }
 
 GroupNode::GroupNode(Kr::Scene::INodeSource* source)

@@ -84,8 +84,6 @@ public:
     int immediateConsolidateFlag() const { return m_immediateConsolidateFlag; }
     /// Asked to take part in picking when it was made.
     bool pickable() const { return m_pickable; }
-    /// Grows by one with every change the node takes.
-    std::uint64_t revision() const { return m_revision; }
 
 protected:
     ARenderNode(Kind kind, Kr::Scene::INodeSource* source, bool pickable);
@@ -100,7 +98,6 @@ private:
     void setAttribute(Attribute value)
     {
         m_attributes[Attribute::type] = std::move(value);
-        ++m_revision;
     }
     bool removeAttribute(Kr::Scene::EAttributeType type);
     bool addChild(ARenderNode* child);
@@ -116,7 +113,6 @@ private:
     std::uint64_t m_flags = 0;
     int m_immediateConsolidateFlag = 0;
     bool m_pickable = false;
-    std::uint64_t m_revision = 0;
 };
 
 class KR_PLATFORM_API GroupNode : public ARenderNode {

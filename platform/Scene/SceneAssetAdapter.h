@@ -30,7 +30,6 @@ public:
 
     /// The root of the scene; the layers below are its children, after the model group.
     Tessel::Graphics::GroupNode* root() const { return m_root.get(); }
-    Tessel::Graphics::GroupNode* modelScene() const { return m_model.get(); }
 
     Tessel::Graphics::GroupNode* selectionScene() const { return layer(Layer::Selection); }
     Tessel::Graphics::GroupNode* prehighlightScene() const { return layer(Layer::Prehighlight); }

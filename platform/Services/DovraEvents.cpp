@@ -26,11 +26,6 @@ void DovraEventSource::fireLoggedIn(LoggedInEvent* event)
     deliver(*this, &DovraEventSite::onLoggedInEvent, event);
 }
 
-void DovraEventSource::fireStatusUpdate(Event* event)
-{
-    deliver(*this, &DovraEventSite::onStatusUpdateEvent, event);
-}
-
 BaseAuth* BaseAuth::globalInstance()
 {
     static BaseAuth auth;

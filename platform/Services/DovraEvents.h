@@ -52,7 +52,6 @@ public:
     bool unsubscribe(DovraEventSite* site) { return EventSource::unsubscribe(site); }
 
     void fireLoggedIn(LoggedInEvent* event);
-    void fireStatusUpdate(Event* event);
 
 private:
     DovraEventSource();

@@ -31,7 +31,6 @@ class KR_PLATFORM_API SkelvaneEventSite : public EventSite {
 public:
     ~SkelvaneEventSite() override;
 
-    virtual void onNotification(Event*) {}
     virtual void onAuthenticated(AuthenticationEvent*) {}
     virtual void onLoggingOut(Event*) {}
     virtual void onLoggedOut(Event*) {}

@@ -153,44 +153,27 @@ struct KR_PLATFORM_API TableProperty {
     bool operator==(const TableProperty&) const = default;
 };
 
+/// The kind of the property that holds a value of type T; no kind holds any other type.
 template <class T>
-struct ToolPropertyTraits;
+inline constexpr IToolProperty::PropertyType toolPropertyType = IToolProperty::eNone;
 template <>
-struct ToolPropertyTraits<ActionProperty> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eAction;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<ActionProperty> = IToolProperty::eAction;
 template <>
-struct ToolPropertyTraits<bool> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eBool;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<bool> = IToolProperty::eBool;
 template <>
-struct ToolPropertyTraits<double> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eDouble;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<double> = IToolProperty::eDouble;
 template <>
-struct ToolPropertyTraits<float> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eFloat;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<float> = IToolProperty::eFloat;
 template <>
-struct ToolPropertyTraits<int> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eInt;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<int> = IToolProperty::eInt;
 template <>
-struct ToolPropertyTraits<OptionsProperty> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eOptions;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<OptionsProperty> = IToolProperty::eOptions;
 template <>
-struct ToolPropertyTraits<TabsProperty> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eTabs;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<TabsProperty> = IToolProperty::eTabs;
 template <>
-struct ToolPropertyTraits<TableProperty> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eTable;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<TableProperty> = IToolProperty::eTable;
 template <>
-struct ToolPropertyTraits<StringProperty> {
-    static constexpr IToolProperty::PropertyType type = IToolProperty::eString;
-};
+inline constexpr IToolProperty::PropertyType toolPropertyType<StringProperty> = IToolProperty::eString;
 
 /// The limits of a float property's slider; other kinds have none.
 template <class T>
@@ -217,6 +200,8 @@ private:
 /// A property holding a value of type T.
 template <class T>
 class ToolProperty final : public IToolProperty, public ToolPropertyRange<T> {
+    static_assert(toolPropertyType<T> != eNone, "no kind of tool property holds this type");
+
 public:
     using Callback = std::function<void(const T& value, const std::wstring& id)>;
 
@@ -226,7 +211,7 @@ public:
     {
     }
 
-    PropertyType type() const override { return ToolPropertyTraits<T>::type; }
+    PropertyType type() const override { return toolPropertyType<T>; }
 
     const T& value() const { return m_value; }
     /// Stores the value and calls the binding, only when it differs from the stored one.

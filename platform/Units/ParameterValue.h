@@ -30,7 +30,6 @@ public:
     void clearExpression() { m_expression.clear(); }
     bool hasExpression() const { return !m_expression.empty(); }
     const std::wstring& name() const { return m_name; }
-    void setName(std::wstring name) { m_name = std::move(name); }
     bool isConfigured() const { return m_configured; }
     void setIsConfigured(bool value) { m_configured = value; }
 

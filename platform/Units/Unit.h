@@ -119,7 +119,6 @@ public:
     bool isUnitless() const { return dimension().isUnitless(); }
     /// The unit when it is a single simple unit to the first power, else null.
     const SimpleUnit* simpleUnit() const;
-    const Factor& factorOf(BaseQuantity quantity) const { return m_factors[static_cast<size_t>(quantity)]; }
 
     /// The product; where both have a unit of the same quantity, this unit's is kept.
     ComplexUnit times(const ComplexUnit& other) const;

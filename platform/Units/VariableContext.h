@@ -31,7 +31,6 @@ public:
     /// expression that refers to it.
     void addOverride(const std::wstring& name, const std::wstring& expression,
                      const Units::ComplexUnit* units = nullptr);
-    bool hasOverride(const std::wstring& name) const { return m_overrides.count(name) != 0; }
 
     /// Whether the table's driven parameters may be referred to.
     void allowDrivenParameters(bool allow) { m_allowDriven = allow; }

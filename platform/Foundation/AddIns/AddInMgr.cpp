@@ -55,11 +55,6 @@ std::vector<std::string> AddInMgr::enabledAddins() const
     return {m_enabled.begin(), m_enabled.end()};
 }
 
-std::vector<std::string> AddInMgr::disabledAddins() const
-{
-    return {m_disabled.begin(), m_disabled.end()};
-}
-
 void AddInMgr::clear()
 {
     m_enabled.clear();

@@ -34,7 +34,6 @@ public:
 
     /// In name order.
     std::vector<std::string> enabledAddins() const;
-    std::vector<std::string> disabledAddins() const;
     /// Forgets every request and dependency.
     void clear();
 

@@ -59,13 +59,4 @@ App* AppMgr::addApp(std::string_view name)
     return m_apps->list.emplace_back(std::make_unique<App>(std::string(name))).get();
 }
 
-bool AppMgr::removeApp(std::string_view name)
-{
-    auto it = m_apps->find(name);
-    if (it == m_apps->list.end())
-        return false;
-    m_apps->list.erase(it);
-    return true;
-}
-
 } // namespace Kr

@@ -41,8 +41,6 @@ public:
     App* app(std::size_t index) const;
     /// Adds an application of that name, or answers the one already listed under it.
     App* addApp(std::string_view name);
-    /// False when no application has that name.
-    bool removeApp(std::string_view name);
 
     AppMgr(const AppMgr&) = delete;
     AppMgr& operator=(const AppMgr&) = delete;

@@ -354,11 +354,6 @@ int JSONRef::asInt(int fallback) const
     get(fallback);
     return fallback;
 }
-int64_t JSONRef::asInt64(int64_t fallback) const
-{
-    get(fallback);
-    return fallback;
-}
 double JSONRef::asDouble(double fallback) const
 {
     get(fallback);

@@ -135,7 +135,6 @@ public:
 
     bool asBool(bool fallback = false) const;
     int asInt(int fallback = 0) const;
-    int64_t asInt64(int64_t fallback = 0) const;
     double asDouble(double fallback = 0.0) const;
     std::string asHString(std::string_view fallback = {}) const;
     std::wstring asIString(std::wstring_view fallback = {}) const;

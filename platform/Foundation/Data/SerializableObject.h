@@ -19,7 +19,6 @@ public:
     /// The factory's text for the object, after the factory's name and "::" when `withTypeName`;
     /// empty without a factory.
     std::wstring serialize(bool withTypeName = true) const;
-    SerializableObjectFactory* serializableFactory() const { return onGetSerializableFactory(); }
 
 protected:
     virtual SerializableObjectFactory* onGetSerializableFactory() const = 0;

@@ -41,7 +41,6 @@ public:
     void ignoreLastRecord(bool value) { m_ignoreLast = value; }
     bool ignoresLastRecord() const { return m_ignoreLast; }
     std::uint64_t ticks() const { return m_ticks; }
-    void resetTicks() { m_ticks = 0; }
 
 private:
     std::uint64_t m_ticks = 0;

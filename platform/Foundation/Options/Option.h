@@ -58,7 +58,6 @@ public:
     /// Whether the text reads as the current value.
     virtual bool doesStringMatchValue(std::wstring_view text) const = 0;
     virtual void resetToDefault() = 0;
-    virtual bool isDefault() const = 0;
     virtual int valueType() const = 0;
 
 protected:
@@ -144,7 +143,6 @@ public:
         return OptionTraits<T>::fromString(text, parsed) && parsed == m_value;
     }
     void resetToDefault() override { value(m_default); }
-    bool isDefault() const override { return m_value == m_default; }
     int valueType() const override { return OptionTraits<T>::valueType; }
 
 private:

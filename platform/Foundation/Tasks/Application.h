@@ -24,7 +24,6 @@ public:
 
     /// The second task list for true (the default), the first for false.
     Tasks* tasks(bool second = true) const { return second ? m_secondTasks : m_firstTasks; }
-    Tasks* idleTasks() const { return m_idleTasks; }
     /// Hands the task to the idle list, which owns it from then on.
     static void addIdleTask(Task* task);
 

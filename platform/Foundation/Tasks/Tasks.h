@@ -32,7 +32,6 @@ public:
     std::vector<Task*> tasks(const UniqueString* interfaceId = nullptr) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
-    bool runsWhenIdle() const { return m_runWhenIdle; }
 
     /// Runs once each task that is here when the call begins: a finished task is destroyed, an
     /// unfinished one waits for the next call, an invalid one is destroyed unrun. Tasks added

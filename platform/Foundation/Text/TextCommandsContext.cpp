@@ -8,12 +8,6 @@ TextCommandsContext& TextCommandsContext::get()
     return context;
 }
 
-int TextCommandsContext::currentWorkspace() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_workspace;
-}
-
 void TextCommandsContext::setCurrentWorkspace(int index)
 {
     std::lock_guard lock(m_mutex);

@@ -15,7 +15,6 @@ class KR_PLATFORM_API TextCommandsContext {
 public:
     static TextCommandsContext& get();
 
-    int currentWorkspace() const;
     void setCurrentWorkspace(int index);
 
     /// Replaces the object under the key for the window.

@@ -117,8 +117,6 @@ class KR_PLATFORM_API EnumerableSelectionFilter : public SelectionFilter {
 public:
     /// Appends the children, in order.
     void getChildSelectionFilters(SelectionFilterList& out) const { onGetChildSelectionFilters(out); }
-    /// Appends the priority filters, in order.
-    void getPrioritySelectionFilters(SelectionFilterList& out) const { onGetPrioritySelectionFilters(out); }
     /// The first priority filter, or null.
     SelectionFilter* getPrioritySelectionFilter() const;
 

@@ -14,24 +14,6 @@ bool ISelectionSetHandler::onMayRemoveSelection(SelectionSet*, const StrongRef<S
 }
 ISelectionSetHandler::~ISelectionSetHandler() = default;
 
-namespace {
-
-/// Brackets one operation of a set as a batch of its own, so that nested changes made by the
-/// handler join it, and so that the notice pair is sent once.
-class ImplicitBatch {
-public:
-    explicit ImplicitBatch(SelectionSet& set)
-        : m_batcher(set)
-    {
-    }
-    bool setAlive() const { return m_batcher.continueBatching(); }
-
-private:
-    SelectionSetChangeBatcher m_batcher;
-};
-
-} // namespace
-
 std::size_t SelectionSet::KeyHash::operator()(const PassiveRef<RefCounted>& key) const noexcept
 {
     return std::hash<const void*>{}(key.identity());
@@ -159,7 +141,9 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
     if (found != m_index.end() && (!replace || m_slots[found->second] == selection))
         return false;
 
-    ImplicitBatch batch(*this);
+    // A batch of its own, so that nested changes made by the handler join it and the notice pair
+    // is sent once.
+    SelectionSetChangeBatcher batch(*this);
     auto alive = m_alive;
     beginChangeIfNeeded();
     if (!*alive)
@@ -205,7 +189,7 @@ bool SelectionSet::remove(const StrongRef<Selection>& selection, bool force)
         return false;
     const auto held = m_slots[found->second];
 
-    ImplicitBatch batch(*this);
+    SelectionSetChangeBatcher batch(*this);
     auto alive = m_alive;
     if (!force && m_handler && m_forceDepth == 0 && !m_handler->onMayRemoveSelection(this, held))
         return false;

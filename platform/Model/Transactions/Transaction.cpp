@@ -330,19 +330,7 @@ bool TransactionMgr::undo(Transaction* target)
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
     if (target && !current->holdsStep(target, false))
         return false;
-    bool undone = false;
-    while (auto* step = current->transactionToUndo()) {
-        step->revert(DataChange::eUndo);
-        for (auto& entry : current->m_entries)
-            if (entry.child.get() == step && !entry.undone) {
-                entry.undone = true;
-                ++current->m_undoneSteps;
-            }
-        undone = true;
-        if (!target || step == target)
-            break;
-    }
-    return undone;
+    return stepThrough(current, target, false);
 }
 
 bool TransactionMgr::redo(Transaction* target)
@@ -350,19 +338,31 @@ bool TransactionMgr::redo(Transaction* target)
     auto* current = currentTransaction();
     if (current->m_redoSick || (target && !current->holdsStep(target, true)))
         return false;
-    bool redone = false;
-    while (auto* step = current->transactionToRedo()) {
-        step->replay(DataChange::eRedo);
+    return stepThrough(current, target, true);
+}
+
+bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool forward)
+{
+    bool stepped = false;
+    while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
+        if (forward)
+            step->replay(DataChange::eRedo);
+        else
+            step->revert(DataChange::eUndo);
         for (auto& entry : current->m_entries)
-            if (entry.child.get() == step && entry.undone) {
-                entry.undone = false;
-                --current->m_undoneSteps;
+            if (entry.child.get() == step && entry.undone == forward) {
+                // The count of undone steps follows each step that changes side.
+                entry.undone = !forward;
+                if (forward)
+                    --current->m_undoneSteps;
+                else
+                    ++current->m_undoneSteps;
             }
-        redone = true;
+        stepped = true;
         if (!target || step == target)
             break;
     }
-    return redone;
+    return stepped;
 }
 
 bool TransactionMgr::isRedoSick() const

@@ -245,6 +245,10 @@ public:
 private:
     friend class GlobalTransaction;
 
+    /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
+    /// (all of them when null). False when there was no step to take.
+    bool stepThrough(Transaction* current, Transaction* target, bool forward);
+
     Document* m_document;
     std::unique_ptr<Transaction> m_session;
     std::vector<std::unique_ptr<Transaction>> m_open;
