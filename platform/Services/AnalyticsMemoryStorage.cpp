@@ -86,14 +86,14 @@ Json evaluate(const Json& rule, const Json& data);
 /// The value at a dotted path of DATA ("a.0.b"); the empty path is DATA itself.
 Json variable(const Json& arguments, const Json& data)
 {
-    const Json spec = arguments.is_array() ? (arguments.empty() ? Json("") : arguments[0]) : arguments;
+    const Json named = arguments.is_array() ? (arguments.empty() ? Json("") : arguments[0]) : arguments;
     const Json fallback = arguments.is_array() && arguments.size() > 1 ? arguments[1] : Json();
     std::string path;
-    if (spec.is_string())
-        path = spec.get<std::string>();
-    else if (spec.is_number_integer())
-        path = std::to_string(spec.get<long long>());
-    else if (!spec.is_null())
+    if (named.is_string())
+        path = named.get<std::string>();
+    else if (named.is_number_integer())
+        path = std::to_string(named.get<long long>());
+    else if (!named.is_null())
         throw Malformed();
     if (path.empty())
         return data;
