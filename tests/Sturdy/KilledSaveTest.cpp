@@ -42,7 +42,7 @@ std::multiset<std::wstring> savedNames(const std::wstring& path)
 
 // The instance that is killed: adds presets one by one, each written as it is added, with values
 // long enough that a write takes a while.
-TEST(KilledSave, DISABLED_SavePresetsUntilKilled)
+KV_INSTANCE_BODY(KilledSave, SavePresetsUntilKilled)
 {
     Kv::CommandPresets* set = registerSet(kSavedSet);
     ASSERT_NE(set, nullptr);
@@ -69,7 +69,7 @@ TEST(KilledSave, AnInstanceKilledWhileSavingLeavesTheOldFileOrACompleteNewOne)
         SCOPED_TRACE("kill " + std::to_string(kill));
         const std::string childRole = "k" + std::to_string(kill);
         const std::string before = fileText(path);
-        const pid_t child = spawn("KilledSave.DISABLED_SavePresetsUntilKilled", childRole);
+        const pid_t child = spawn("KilledSave.SavePresetsUntilKilled", childRole);
 
         // Once the instance has written a first time, it is killed at a random moment of its saves.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

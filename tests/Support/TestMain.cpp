@@ -1,12 +1,14 @@
 // Every test program starts here: it gives the process folders of its own, so that no test reads
 // or writes the user's settings, and fails any test that raises an unexpected bug alert.
 
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +50,14 @@ void restartWithTestFolders(int, char** argv, char** environment)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // An instance that a test started to play one of its bodies runs that body alone.
+    if (const char* body = std::getenv(KvTest::instanceBodyVariable)) {
+        const auto found = KvTest::instanceBodies().find(body);
+        if (found == KvTest::instanceBodies().end())
+            return 2;
+        testing::RegisterTest("Instance", body, nullptr, nullptr, __FILE__, __LINE__, found->second);
+        testing::GTEST_FLAG(filter) = std::string("Instance.") + body;
+    }
     KvTest::installTestEnvironment();
     return RUN_ALL_TESTS();
 }

@@ -30,7 +30,7 @@ constexpr int kPresetsEach = 10;
 } // namespace
 
 // One of the other instances: adds its presets one by one, each written as it is added.
-TEST(PresetInstances, DISABLED_AddPresetsAsAnotherInstance)
+KV_INSTANCE_BODY(PresetInstances, AddPresetsAsAnotherInstance)
 {
     Kv::CommandPresets* set = registerSet(kSharedSet);
     ASSERT_NE(set, nullptr);
@@ -45,8 +45,7 @@ TEST(PresetInstances, PresetsAddedByInstancesAtOnceAreAllKept)
 {
     std::vector<pid_t> children;
     for (int i = 0; i < kInstances; ++i)
-        children.push_back(
-            spawn("PresetInstances.DISABLED_AddPresetsAsAnotherInstance", "instance" + std::to_string(i)));
+        children.push_back(spawn("PresetInstances.AddPresetsAsAnotherInstance", "instance" + std::to_string(i)));
     for (const pid_t child : children)
         EXPECT_TRUE(succeeded(child));
 
@@ -96,7 +95,7 @@ protected:
 } // namespace
 
 // The instance that saves: types an expression and keeps it as a preset.
-TEST_F(ExtrudePresetsTest, DISABLED_SaveAPresetAsAnotherInstance)
+KV_INSTANCE_BODY_F(ExtrudePresetsTest, SaveAPresetAsAnotherInstance)
 {
     start();
     run(L"Commands.SetDouble Distance 0 (10 mm + 2.5 mm) ()");
@@ -106,7 +105,7 @@ TEST_F(ExtrudePresetsTest, DISABLED_SaveAPresetAsAnotherInstance)
 
 TEST_F(ExtrudePresetsTest, ValuesSavedInOneInstanceLoadInAnotherWithOnePreview)
 {
-    ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.DISABLED_SaveAPresetAsAnotherInstance", "saver")));
+    ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.SaveAPresetAsAnotherInstance", "saver")));
     // This instance read the file before the other one wrote it; signing in reads it again.
     signIn();
     Kv::CommandPreset* deep = presets()->preset(std::wstring(L"Deep"));
@@ -127,7 +126,7 @@ TEST_F(ExtrudePresetsTest, ValuesSavedInOneInstanceLoadInAnotherWithOnePreview)
 }
 
 // The instance that saves an expression naming a parameter of its design.
-TEST_F(ExtrudePresetsTest, DISABLED_SaveAnExpressionAsAnotherInstance)
+KV_INSTANCE_BODY_F(ExtrudePresetsTest, SaveAnExpressionAsAnotherInstance)
 {
     start();
     addParameter(L"thickness", L"4 mm");
@@ -139,7 +138,7 @@ TEST_F(ExtrudePresetsTest, DISABLED_SaveAnExpressionAsAnotherInstance)
 
 TEST_F(ExtrudePresetsTest, ExpressionsSavedInOneInstanceLoadInAnotherAgainstItsOwnParameters)
 {
-    ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.DISABLED_SaveAnExpressionAsAnotherInstance", "saver")));
+    ASSERT_TRUE(succeeded(spawn("ExtrudePresetsTest.SaveAnExpressionAsAnotherInstance", "saver")));
     signIn();
     Kv::CommandPreset* twice = presets()->preset(std::wstring(L"Twice"));
     ASSERT_NE(twice, nullptr);

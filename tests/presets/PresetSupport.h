@@ -2,6 +2,7 @@
 // Shared pieces of the preset tests: a set registered under a fresh uuid, an adaptor that stands
 // for a command's inputs, and the test program restarted as another instance of the application.
 
+#include "Support/InstanceBodies.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
@@ -98,16 +99,15 @@ inline std::string role()
     return value ? value : "";
 }
 
-/// Starts this test program again as another instance sharing this one's folders, running only
-/// the tests of `filter` in `role`. Answers the child's id.
-inline pid_t spawn(const std::string& filter, const std::string& childRole)
+/// Starts this test program again as another instance sharing this one's folders, playing the
+/// body `name` (see `KV_INSTANCE_BODY`) in `role`. Answers the child's id.
+inline pid_t spawn(const std::string& name, const std::string& childRole)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv(roleVariable, childRole.c_str(), 1);
-        const std::string filterArgument = "--gtest_filter=" + filter;
-        char* arguments[] = {const_cast<char*>("presets-child"), const_cast<char*>(filterArgument.c_str()),
-                             const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+        ::setenv(KvTest::instanceBodyVariable, name.c_str(), 1);
+        char* arguments[] = {const_cast<char*>("presets-child"), nullptr};
         ::execv("/proc/self/exe", arguments);
         ::_exit(127);
     }
