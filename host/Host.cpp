@@ -10,14 +10,11 @@
 #include "CommandFramework/CommandBase.h"
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandMgr.h"
 #include "Common/AddIn/KvClientAddIn.h"
 #include "Common/Application/ApplicationState.h"
-#include "Selections/SelectionRegistrations.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
-#include "Sessions/SessionRegistrations.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AddIns/AppMgr.h"
@@ -42,27 +39,6 @@ namespace KvHost {
 namespace {
 
 const char* const kAssetType = "TalvexAssetType";
-
-/// The load-time registrations that the library's start-up list does not hold yet, made here for
-/// the life of the host; each is made only when nothing of it is registered.
-struct MissingRegistrations {
-    std::optional<Kv::CommandFrameworkRegistrations> commandFramework;
-    std::optional<Kv::CommandTranscriptRegistrations> commandTranscripts;
-    std::optional<Kv::SessionRegistrations> sessions;
-    std::optional<Kv::SelectionRegistrations> selections;
-
-    MissingRegistrations()
-    {
-        if (!Kr::InterfaceRegister::find("Kv::CommandBase"))
-            commandFramework.emplace();
-        if (!Kr::TextCommandMgr::get().findCommand(L"Commands.Start"))
-            commandTranscripts.emplace();
-        if (!Kv::SessionMgr::get(-1, true))
-            sessions.emplace();
-        if (!Kr::InterfaceRegister::find("Kv::Adorner"))
-            selections.emplace();
-    }
-};
 
 /// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
 /// application's graphics would give it.
@@ -100,7 +76,6 @@ Kv::SessionMgr* primaryWindow()
 
 struct Host::Parts {
     std::unique_ptr<QCoreApplication> qt = ensureQtApplication();
-    MissingRegistrations registrations;
     Kr::IAddIn* addIn = GetIAddIn();
     // The application state lives in the replicated data, where the busy context finds it.
     Kv::ApplicationState applicationState;

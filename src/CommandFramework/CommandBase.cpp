@@ -33,12 +33,14 @@ IRAzidirode::~IRAzidirode() = default;
 
 namespace Kv {
 
-namespace {
-
-Kr::Metrics::RateMetric& interactivityMetric()
+Kr::Metrics::RateMetric& commandInteractivityMetric()
 {
-    return Kr::Metrics::RateMetric::get("Command Interactivity");
+    static Kr::Metrics::RateMetric* const metric =
+        Kr::Metrics::RateMetric::make(Kr::UniqueString::find("CommandInteractivity", true), "Command Interactivity");
+    return *metric;
 }
+
+namespace {
 
 const std::wstring& commitCommandId()
 {
@@ -112,7 +114,7 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
     // The definition may go while its command runs; the command then has none.
     if (m_definition)
         m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
-    interactivityMetric().ignoreLastRecord(true);
+    commandInteractivityMetric().ignoreLastRecord(true);
     subscribeToRequests();
     int unidentified = 0;
     if (m_context->argument(CommandContext::markAsUnidentifiedArgumentName(), CommandContext::eInt, &unidentified)
@@ -197,7 +199,7 @@ bool CommandBase::isExecutionBehavior(std::int32_t behavior) const
 
 void CommandBase::tickMetric()
 {
-    interactivityMetric().tick();
+    commandInteractivityMetric().tick();
 }
 
 void CommandBase::updateCommandTxnBehaviorForSuspend(bool affectsParent)
@@ -315,7 +317,7 @@ void CommandBase::begin()
             m_beginTrace.autoSaveDisabled.insert(document);
         }
     }
-    interactivityMetric().start();
+    commandInteractivityMetric().start();
     m_beginTrace.metricStarted = true;
     if (edits && m_definition->id() != commitCommandId()) {
         CommandServices::clearAllAlerts(assetSession());
@@ -445,9 +447,9 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         && onStackingBehavior() == eClearsStack)
         removeInvalidSelections();
     endAlternateSelectionSet();
-    if (interactivityMetric().isRunning()) {
-        interactivityMetric().stop();
-        interactivityMetric().reset();
+    if (commandInteractivityMetric().isRunning()) {
+        commandInteractivityMetric().stop();
+        commandInteractivityMetric().reset();
     }
     if (m_clearAlertsWhenCancelled && (reason == eCancelled || reason == ePreempted)) {
         CommandServices::clearAllAlerts(assetSession());
@@ -471,9 +473,9 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
 {
     if (m_beginTrace.alternateSetPushed)
         endAlternateSelectionSet();
-    if (m_beginTrace.metricStarted && interactivityMetric().isRunning()) {
-        interactivityMetric().stop();
-        interactivityMetric().reset();
+    if (m_beginTrace.metricStarted && commandInteractivityMetric().isRunning()) {
+        commandInteractivityMetric().stop();
+        commandInteractivityMetric().reset();
     }
     for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
         if (Kr::DocumentMgr::get().isValid(document))

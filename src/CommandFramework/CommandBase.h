@@ -32,6 +32,9 @@ namespace Analytics {
 struct Report;
 class ReportV2;
 } // namespace Analytics
+namespace Metrics {
+class RateMetric;
+}
 } // namespace Kr
 
 namespace Xi::imp {
@@ -63,6 +66,10 @@ using CompanionClassFactoryForCommandBase = CompanionClassFactoryFor<CommandBase
 /// What `executeRequests` does first to an open transaction of the command: 0 nothing (the
 /// requests join it), 1 restart it, 2 open a new inner step on top. Other values act as 0.
 enum ExecutionOptions : std::int32_t { eJoinTransaction = 0, eRestartTransaction = 1, eNewInnerStep = 2 };
+
+/// The metric that times command interaction ("CommandInteractivity"): commands start, tick,
+/// stop and reset it.
+Kr::Metrics::RateMetric& commandInteractivityMetric();
 
 /// The base of every command. A command is made by its definition for one run with its own copy
 /// of a context, is owned and driven by the command manager of its asset session, and lives

@@ -6,6 +6,15 @@
 #include "CommandFramework/CommandDefinitionMgrTasks.h"
 #include "CommandFramework/CommandGroup.h"
 #include "CommandFramework/CommandTasks.h"
+#include "CommandFramework/Previews/BoundedPlanePreview.h"
+#include "CommandFramework/Previews/CommandPreview.h"
+#include "CommandFramework/Previews/CurvePreview.h"
+#include "CommandFramework/Previews/LineListPreview.h"
+#include "CommandFramework/Previews/PointPreview.h"
+#include "CommandFramework/Previews/TextPreview.h"
+#include "CommandFramework/Previews/TrianglePreviews.h"
+#include "Common/BuiltAtLoad.h"
+#include "Common/RecentDocuments/RecentDocuments.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommand.h"
@@ -51,7 +60,10 @@ Kr::TextCommandResult hideCommands(const Kr::TextCommandParameters& parameters)
 } // namespace
 
 struct CommandFrameworkRegistrations::Items {
-    // The command and its tasks.
+    // The command: the recent documents listen to the cloud file store from load on, the metric
+    // that times command interaction, and the identities of the command and its tasks.
+    BuiltAtLoad recentDocsCloudSite{[] { RecentDocsCloudFSEventSite::get(); }};
+    BuiltAtLoad interactivityMetric{[] { commandInteractivityMetric(); }};
     Kr::InterfaceRegister implicitCancel{implicitCancelTask, &taskInterfaceQuery<implicitCancelTask>};
     Kr::InterfaceRegister implicitApply{implicitApplyTask, &taskInterfaceQuery<implicitApplyTask>};
     Kr::InterfaceRegister spawn{spawnTask, &taskInterfaceQuery<spawnTask>};
@@ -77,6 +89,17 @@ struct CommandFrameworkRegistrations::Items {
 
     Kr::InterfaceRegister group{"Kv::CommandGroup", &CommandGroup::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister executeCommand{executeTask, &taskInterfaceQuery<executeTask>};
+    // The previews.
+    Kr::InterfaceRegister commandPreview{"Kv::CommandPreview", &CommandPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister pointPreview{"Kv::PointPreview", &PointPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister curvePreview{"Kv::CurvePreview", &CurvePreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister boundedPlanePreview{"Kv::BoundedPlanePreview",
+                                              &BoundedPlanePreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister tiranglesPreview{"Kv::TiranglesPreview", &TiranglesPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister triangleListPreview{"Kv::TriangleListPreview",
+                                              &TriangleListPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lineListPreview{"Kv::LineListPreview", &LineListPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister textPreview{"Kv::TextPreview", &TextPreview::queryInterfaceOrGetInterfaces};
 };
 
 CommandFrameworkRegistrations::CommandFrameworkRegistrations()

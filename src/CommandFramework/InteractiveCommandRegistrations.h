@@ -6,7 +6,7 @@
 
 namespace Kv {
 
-/// The interface registrations of the interactive commands and the command previews, made while
+/// The interface registrations of the interactive and sequential commands, made while
 /// the library loads and undone in reverse when it unloads.
 struct KV_API InteractiveCommandRegistrations {
     InteractiveCommandRegistrations();

@@ -5,14 +5,12 @@
 namespace Kv {
 
 /// What the shared services register while the library loads: the interface identities of the
-/// animated task, the clipboard and the menu item, and the recent
-/// documents' listener to the cloud file store.
+/// animated task and the clipboard.
 struct ServiceRegistrations {
     ServiceRegistrations();
 
     Kr::InterfaceRegister animatedTask;
     Kr::InterfaceRegister clipboard;
-    Kr::InterfaceRegister menuItem;
 };
 
 } // namespace Kv

@@ -1,45 +1,57 @@
 #include "Selections/SelectionRegistrations.h"
 
-#include "CommandFramework/CommandInputSetEvents.h"
-#include "Foundation/Text/TextCommandParameters.h"
-#include "Model/Selections/DMOptionGroup.h"
+#include "Common/BuiltAtLoad.h"
 #include "Selections/AdornedSelectionSession.h"
 #include "Selections/Adorner.h"
 #include "Selections/CommandSelectionFilter.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 #include "Selections/SelectionEvents.h"
+#include "Sessions/SessionRegistrations.h"
+#include "datamodel/ContainerDMs.h"
+#include "datamodel/EntityManager.h"
+#include "datamodel/RenamableDMs.h"
+
+#include "Foundation/Object.h"
+#include "Model/Design/DesignTypes.h"
 
 namespace Kv {
 
-Kr::TextCommandResult switchResilientSelections(const Kr::TextCommandParameters& parameters)
+struct AdornerRegistrations::Items {
+    BuiltAtLoad workspaceKindNames{[] { workspaceKinds(); }};
+    Kr::InterfaceRegister adorner{"Kv::Adorner", &Adorner::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister selectionAdorner{"Kv::SelectionAdornerBase",
+                                           &SelectionAdornerBase::queryInterfaceOrGetInterfaces};
+};
+
+AdornerRegistrations::AdornerRegistrations()
+    : items(std::make_unique<Items>())
 {
-    Kr::DMOptionGroup* options = Kr::DMOptionGroup::get();
-    const bool on = parameters.hasFlag(L"on");
-    if (on || parameters.hasFlag(L"off"))
-        options->resilientSelection(on);
-    return Kr::TextCommandResult(
-        0, options->resilientSelection() ? L"Resilient Selection is on" : L"Resilient Selection is off", Kr::Status());
 }
 
+AdornerRegistrations::~AdornerRegistrations() = default;
+
+struct SelectionRegistrations::Items {
+    Kr::InterfaceRegister adornedSelectionSession{"Kv::AdornedSelectionSession",
+                                                  &AdornedSelectionSession::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister anySelectionFilter{"Kv::AnySelectionFilter",
+                                             &AnySelectionFilter::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister commandSelectionFilter{"Kv::CommandSelectionFilter",
+                                                 &CommandSelectionFilter::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister compositeSelectionFilter{"Kv::CompositeSelectionFilter",
+                                                   &CompositeSelectionFilter::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister interactiveCommandSelectionFilter{
+        "Kv::InteractiveCommandSelectionFilter", &InteractiveCommandSelectionFilter::queryInterfaceOrGetInterfaces};
+    RegisterEntityDMFactory<Kr::CommonData::SelectionGroup, SelectionGroupDM> selectionGroup;
+    RegisterEntityDMFactory<Kr::CommonData::SelectionGroups, SelectionGroupsDM> selectionGroups;
+    Kr::InterfaceRegister selectionSession{"Kv::SelectionSession", &SelectionSession::queryInterfaceOrGetInterfaces};
+};
+
 SelectionRegistrations::SelectionRegistrations()
-    : adornerInterface("Kv::Adorner", &Adorner::queryInterfaceOrGetInterfaces)
-    , selectionAdornerInterface("Kv::SelectionAdornerBase", &SelectionAdornerBase::queryInterfaceOrGetInterfaces)
-    , adornedSelectionSessionInterface("Kv::AdornedSelectionSession",
-                                       &AdornedSelectionSession::queryInterfaceOrGetInterfaces)
-    , anySelectionFilterInterface("Kv::AnySelectionFilter", &AnySelectionFilter::queryInterfaceOrGetInterfaces)
-    , commandSelectionFilterInterface("Kv::CommandSelectionFilter",
-                                      &CommandSelectionFilter::queryInterfaceOrGetInterfaces)
-    , compositeSelectionFilterInterface("Kv::CompositeSelectionFilter",
-                                        &CompositeSelectionFilter::queryInterfaceOrGetInterfaces)
-    , interactiveCommandSelectionFilterInterface("Kv::InteractiveCommandSelectionFilter",
-                                                 &InteractiveCommandSelectionFilter::queryInterfaceOrGetInterfaces)
-    , selectionSessionInterface("Kv::SelectionSession", &SelectionSession::queryInterfaceOrGetInterfaces)
-    , commandInputSetEventInterface("Kv::CommandInputSetEvent", &CommandInputSetEvent::queryInterfaceOrGetInterfaces)
-    , resilientSelections(L"Options", L"ResilientSelections",
-                          L"[/on] [/off] Switches Resilient Selections on or off or reports on the setting",
-                          &switchResilientSelections, {}, false, false, Kr::MCPCmdType::Standard)
+    : items(std::make_unique<Items>())
 {
 }
+
+SelectionRegistrations::~SelectionRegistrations() = default;
 
 } // namespace Kv

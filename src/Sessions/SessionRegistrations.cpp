@@ -1,10 +1,21 @@
 #include "Sessions/SessionRegistrations.h"
 
+#include "Common/BuiltAtLoad.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/OccurrenceTreeCleanup.h"
+#include "Sessions/SessionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Sessions/Views/Transition.h"
+#include "datamodel/EntityManager.h"
+#include "datamodel/SettingsDMs.h"
+
+#include "Foundation/Object.h"
+#include "Model/Design/DesignTypes.h"
+#include "Model/Documents/AssetSettings.h"
+#include "Units/UnitContext.h"
 
 namespace Kv {
 
@@ -14,24 +25,46 @@ const std::map<std::int32_t, std::string>& workspaceKinds()
     return kinds;
 }
 
-SessionRegistrations::SessionRegistrations()
-    : assetSessionFactoryInterface("AssetSessionSerializableObjectFactory",
-                                   &AssetSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces)
-    , assetSessionInterface("Kv::AssetSession", &AssetSession::queryInterfaceOrGetInterfaces)
-    , documentSessionFactoryInterface("DocumentSessionSerializableObjectFactory",
-                                      &DocumentSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces)
-    , documentSessionInterface("Kv::DocumentSession", &DocumentSession::queryInterfaceOrGetInterfaces)
-    , sessionInterface("Kv::Session", &Session::queryInterfaceOrGetInterfaces)
-    , occurrenceTreeCleanupTaskInterface("Kv::OccurrenceTreeCleanupTask",
-                                         &OccurrenceTreeCleanupTask::queryInterfaceOrGetInterfaces)
-    , transitionInterface("Kv::Transition", &Transition::queryInterfaceOrGetInterfaces)
-    , environmentDefinitionInterface("Kv::EnvironmentDefinition", &EnvironmentDefinition::queryInterfaceOrGetInterfaces)
-    , environmentStateInterface("Kv::EnvironmentState", &EnvironmentState::queryInterfaceOrGetInterfaces)
-{
+struct SessionRegistrations::Items {
+    AssetSessionSerializableObjectFactory assetSessionFactory;
+    Kr::InterfaceRegister assetSessionFactoryInterface{
+        "AssetSessionSerializableObjectFactory", &AssetSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister assetSession{"Kv::AssetSession", &AssetSession::queryInterfaceOrGetInterfaces};
+    RegisterEntityDMFactory<Kr::CommonData::CommonDataAssetSettings, CommonDataAssetSettingsDM> assetSettings;
+    DocumentSessionSerializableObjectFactory documentSessionFactory;
+    Kr::InterfaceRegister documentSessionFactoryInterface{
+        "DocumentSessionSerializableObjectFactory",
+        &DocumentSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister documentSession{"Kv::DocumentSession", &DocumentSession::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister session{"Kv::Session", &Session::queryInterfaceOrGetInterfaces};
+    SessionRegistry registry;
     // The helper observes transcripts from load on, so the first recording already resets it.
-    SessionTranscriptingHelper::get();
+    BuiltAtLoad transcriptingHelper{[] { SessionTranscriptingHelper::get(); }};
+    Kr::InterfaceRegister occurrenceTreeCleanupTask{"Kv::OccurrenceTreeCleanupTask",
+                                                    &OccurrenceTreeCleanupTask::queryInterfaceOrGetInterfaces};
+    RegisterEntityDMFactory<Kr::CommonData::ThreadSettings, ThreadSettingsDM> threadSettings;
+    RegisterEntityDMFactory<Kr::Units::UnitSystem, UnitSystemDM> unitSystem;
+    Kr::InterfaceRegister transition{"Kv::Transition", &Transition::queryInterfaceOrGetInterfaces};
+};
+
+SessionRegistrations::SessionRegistrations()
+    : items(std::make_unique<Items>())
+{
 }
 
 SessionRegistrations::~SessionRegistrations() = default;
+
+struct EnvironmentRegistrations::Items {
+    Kr::InterfaceRegister definition{"Kv::EnvironmentDefinition",
+                                     &EnvironmentDefinition::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister state{"Kv::EnvironmentState", &EnvironmentState::queryInterfaceOrGetInterfaces};
+};
+
+EnvironmentRegistrations::EnvironmentRegistrations()
+    : items(std::make_unique<Items>())
+{
+}
+
+EnvironmentRegistrations::~EnvironmentRegistrations() = default;
 
 } // namespace Kv

@@ -3,14 +3,10 @@
 // What the sessions register while the library loads, undone in reverse when it unloads.
 
 #include "Common/Export.h"
-#include "Sessions/AssetSession.h"
-#include "Sessions/DocumentSession.h"
-#include "Sessions/SessionMgr.h"
-
-#include "Foundation/Object.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Kv {
@@ -18,25 +14,29 @@ namespace Kv {
 /// The kinds of workspace window, by number.
 KV_API const std::map<std::int32_t, std::string>& workspaceKinds();
 
-/// The start-up list's member for sessions, environments, transitions and their services.
+/// The start-up list's member for sessions, their serialisable-object factories, the global
+/// session registry, the transcripting helper, transitions, and the wrapper factories of the
+/// settings that sessions own, in their load order.
 struct KV_API SessionRegistrations {
     SessionRegistrations();
     ~SessionRegistrations();
     SessionRegistrations(const SessionRegistrations&) = delete;
     SessionRegistrations& operator=(const SessionRegistrations&) = delete;
 
-    AssetSessionSerializableObjectFactory assetSessionFactory;
-    Kr::InterfaceRegister assetSessionFactoryInterface;
-    Kr::InterfaceRegister assetSessionInterface;
-    DocumentSessionSerializableObjectFactory documentSessionFactory;
-    Kr::InterfaceRegister documentSessionFactoryInterface;
-    Kr::InterfaceRegister documentSessionInterface;
-    Kr::InterfaceRegister sessionInterface;
-    SessionRegistry registry;
-    Kr::InterfaceRegister occurrenceTreeCleanupTaskInterface;
-    Kr::InterfaceRegister transitionInterface;
-    Kr::InterfaceRegister environmentDefinitionInterface;
-    Kr::InterfaceRegister environmentStateInterface;
+    struct Items;
+    std::unique_ptr<Items> items;
+};
+
+/// The start-up list's member for the identities of environment definitions and states, which
+/// follow the browser wrappers.
+struct KV_API EnvironmentRegistrations {
+    EnvironmentRegistrations();
+    ~EnvironmentRegistrations();
+    EnvironmentRegistrations(const EnvironmentRegistrations&) = delete;
+    EnvironmentRegistrations& operator=(const EnvironmentRegistrations&) = delete;
+
+    struct Items;
+    std::unique_ptr<Items> items;
 };
 
 } // namespace Kv

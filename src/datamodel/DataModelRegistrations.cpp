@@ -27,8 +27,6 @@ struct WrapperFactories {
     RegisterEntityDMFactory<Kr::BREP::Body, BodyDM> body;
     RegisterEntityDMFactory<Kr::BREP::SurfaceGroup, SurfaceGroupDM> surfaceGroup;
     RegisterEntityDMFactory<Kr::BREP::SurfaceGroups, SurfaceGroupsDM> surfaceGroups;
-    RegisterEntityDMFactory<Kr::NameView::NamedView, NamedViewDM> namedView;
-    RegisterEntityDMFactory<Kr::NameView::NamedViews, NamedViewsDM> namedViews;
     RegisterEntityDMFactory<Kr::Comp::AssyConstraints, AssyConstraintsDM> assyConstraints;
     RegisterEntityDMFactory<Kr::Comp::Component, ComponentDM> component;
     RegisterEntityDMFactory<Kr::Comp::ComponentInstance, ComponentInstanceDM> componentInstance;
@@ -58,11 +56,6 @@ struct WrapperFactories {
     RegisterEntityDMFactory<Kr::Geometry::WorkGeometry, WorkGeometryDM> workGeometry;
     RegisterEntityDMFactory<Kr::Geometry::WorkPlane, WorkPlaneDM> workPlane;
     RegisterEntityDMFactory<Kr::Geometry::WorkPoint, WorkPointDM> workPoint;
-    RegisterEntityDMFactory<Kr::CommonData::SelectionGroup, SelectionGroupDM> selectionGroup;
-    RegisterEntityDMFactory<Kr::CommonData::SelectionGroups, SelectionGroupsDM> selectionGroups;
-    RegisterEntityDMFactory<Kr::CommonData::CommonDataAssetSettings, CommonDataAssetSettingsDM> assetSettings;
-    RegisterEntityDMFactory<Kr::CommonData::ThreadSettings, ThreadSettingsDM> threadSettings;
-    RegisterEntityDMFactory<Kr::Units::UnitSystem, UnitSystemDM> unitSystem;
 };
 
 namespace {

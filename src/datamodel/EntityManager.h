@@ -110,7 +110,8 @@ struct RegisterEntityDMFactory {
 };
 
 /// What the wrappers register while the library loads: the wrapper factories and the observer
-/// that flushes the managers after each command.
+/// that flushes the managers after each command. The factories of named views, selection groups
+/// and the settings that sessions own are registered later, with the common units and the sessions.
 struct KV_API DataModelFactoryRegistrations {
     DataModelFactoryRegistrations();
     ~DataModelFactoryRegistrations();

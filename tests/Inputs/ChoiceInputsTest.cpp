@@ -13,6 +13,7 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/Values/CircularValueCommandInputs.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Notifications/CheckOptionMessage.h"
 
@@ -41,11 +42,12 @@ Info* owned(const std::wstring& key)
 
 // --- JSON descriptions ---------------------------------------------------------------------
 
-TEST(JSONToInputFactoryTest, EveryKnownTypeMakesItsInput)
+TEST(JSONToInputFactoryTest, EachOfTheNineTypesMakesItsInput)
 {
     SetHolder holder;
     const std::pair<const char*, Kr::UniqueString*> cases[] = {
         {R"({"type": "bool", "value": true})", Kv::BoolValueCommandInput::interfaceId()},
+        {R"({"type": "circularCount", "value": 4})", Kv::CircularCountCommandInput::interfaceId()},
         {R"({"type": "choice", "values": ["a", "b"], "value": "b"})", DropDownValueCommandInput::interfaceId()},
         {R"({"type": "text", "value": "hello"})", Kv::StringCommandInput::interfaceId()},
         {R"({"type": "double", "value": 2})", Kv::RealValueCommandInput::interfaceId()},

@@ -20,10 +20,6 @@ Kr::TextCommandResult run(const wchar_t* line)
 
 TEST(ResilientSelectionsTest, TheSwitchReportsTheSettingAndOnWinsOverOff)
 {
-    // The start-up list registers the command while the library is loaded; this test holds its own.
-    std::optional<Kv::SelectionRegistrations> registrations;
-    if (run(L"Options.ResilientSelections").code() != 0)
-        registrations.emplace();
     auto* options = Kr::DMOptionGroup::get();
     EXPECT_TRUE(options->resilientSelection());
 
@@ -87,12 +83,12 @@ TEST(SelectionRegistrationsTest, TheClassesAreKnownByNameWhileTheRegistrationsLi
                            "Kv::CommandSelectionFilter",
                            "Kv::CompositeSelectionFilter",
                            "Kv::InteractiveCommandSelectionFilter",
-                           "Kv::SelectionSession",
-                           "Kv::CommandInputSetEvent"};
+                           "Kv::SelectionSession"};
     // The start-up list holds them while the library is loaded; a second set of registrations
     // stands in for them and leaves by identity, the start-up list's staying.
     const bool loaded = Kr::InterfaceRegister::find("Kv::CompositeSelectionFilter") != nullptr;
     {
+        Kv::AdornerRegistrations adorners;
         Kv::SelectionRegistrations selections;
         for (const char* name : names)
             EXPECT_TRUE(Kr::InterfaceRegister::find(name)) << name;

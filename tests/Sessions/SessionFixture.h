@@ -3,7 +3,6 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
-#include "Sessions/SessionRegistrations.h"
 
 #include "Support/DesignAdapter.h"
 
@@ -13,17 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 /// The global session registry, following the data model's documents as the library does.
 class SessionTest : public ::testing::Test {
 protected:
-    SessionTest()
-    {
-        // The library's start-up list builds the registrations once it lists the sessions.
-        if (!Kv::AssetSessionSerializableObjectFactory::singleton())
-            m_registrations.emplace();
-    }
     ~SessionTest() override { Kr::DocumentMgr::get().closeAll(); }
 
     /// A document holding one design with a scene.
@@ -56,7 +48,4 @@ protected:
         primary()->activate();
         return session;
     }
-
-private:
-    std::optional<Kv::SessionRegistrations> m_registrations;
 };

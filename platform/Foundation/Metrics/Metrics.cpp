@@ -31,15 +31,15 @@ void MetricBase::reset()
     m_runs = 0;
 }
 
-RateMetric& RateMetric::get(const std::string& name)
+RateMetric* RateMetric::make(UniqueString* id, const std::string& displayName)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<RateMetric>> metrics;
+    static std::map<UniqueString*, std::unique_ptr<RateMetric>> metrics;
     const std::lock_guard lock(mutex);
-    auto& slot = metrics[name];
+    auto& slot = metrics[id];
     if (!slot)
-        slot = std::make_unique<RateMetric>(name);
-    return *slot;
+        slot = std::make_unique<RateMetric>(displayName);
+    return slot.get();
 }
 
 void RateMetric::tick()

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+namespace Kr {
+class UniqueString;
+}
+
 namespace Kr::Metrics {
 
 /// A metric that runs between `start` and `stop` and counts the ticks it gets meanwhile.
 class KR_PLATFORM_API MetricBase {
 public:
+    /// The display name is what reports show.
     explicit MetricBase(std::string name);
     virtual ~MetricBase();
     MetricBase(const MetricBase&) = delete;
@@ -33,8 +38,8 @@ private:
 /// replaces the latest record instead of adding one.
 class KR_PLATFORM_API RateMetric : public MetricBase {
 public:
-    /// The one metric of that name, made on first use.
-    static RateMetric& get(const std::string& name);
+    /// The one metric of that id, made on its first call with the display name given then.
+    static RateMetric* make(UniqueString* id, const std::string& displayName);
 
     using MetricBase::MetricBase;
     void tick();

@@ -13,21 +13,13 @@
 #include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
+#include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
 #include "Common/Navigation/NavigationTables.h"
-#include "Common/Resources/ResourceRegistrations.h"
-#include "Common/Scene/TourGuide.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
-#include "Common/StatusAlert/StatusAlertRegistrations.h"
-#include "Inputs/Choices/ChoiceInputRegistrations.h"
 #include "Inputs/InputRegistrations.h"
-#include "Inputs/Selection/SelectionInputRegistrations.h"
-#include "Inputs/Tables/TableInputRegistrations.h"
-#include "Inputs/TextArea/TextAreaCommandInput.h"
-#include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
-#include "Inputs/Values/ValueInputRegistrations.h"
 #include "Manipulators/ManipulatorRegistrations.h"
 #include "Notifications/MessageRegistrations.h"
 #include "Selections/ResilientSelectionOption.h"
@@ -62,32 +54,23 @@ public:
 
 struct LoadedLibrary {
     Kv::CommandLineRegistrations commandLine;
+    Kv::AdornerRegistrations adorners;
     Kv::AnalyticsRegistrations analytics;
     Kv::DataModelFactoryRegistrations dataModelFactories;
     Kv::CommandFrameworkRegistrations commandFramework;
-    Kv::CommandRegistrations commands;
     Kv::DMOptionGroupRegistrations dmOptionGroup;
+    Kv::CommandRegistrations commands;
     Kv::ServiceRegistrations services;
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::PresetRegistrations presets;
-    Kv::ResourceRegistrations resources;
-    // The tour-guide task's identity follows the resources and leaves before them.
-    Kr::InterfaceRegister tourGuideInterface{"Kv::Utility::ShowTourGuideTask",
-                                             &Kv::Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
+    Kv::CommonUnitRegistrations commonUnits;
     Kv::DataModelRegistrations dataModel;
+    Kv::EnvironmentRegistrations environments;
     Kv::InputRegistrations inputs;
-    Kv::ChoiceInputRegistrations choiceInputs;
-    Kv::ValueInputRegistrations valueInputs;
-    Kv::SelectionInputRegistrations selectionInputs;
-    Kv::TextInputRegistrations textInputs;
-    Kv::TableInputRegistrations tableInputs;
-    Kv::TextAreaInputRegistrations textAreaInputs;
-    Kv::ToolPropertiesInputRegistrations toolPropertiesInputs;
     Kv::ManipulatorRegistrations manipulators;
     Kv::MessageRegistrations messages;
-    Kv::StatusAlertRegistrations statusAlert;
     Kv::SelectionRegistrations selections;
     Kv::SessionRegistrations sessions;
     Kv::NotifierSelfCheckRegistrations notifierSelfChecks;

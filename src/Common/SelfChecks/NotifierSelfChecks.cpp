@@ -116,20 +116,22 @@ void registerNotifierSelfCheckCreators()
 }
 
 struct NotifierSelfCheckRegistrations::Entries {
-    Kr::InterfaceRegister lowerFirst{"Test::CmpnLowerFirst", &Test::CmpnLowerFirst::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister lowerSecond{"Test::CmpnLowerSecond", &Test::CmpnLowerSecond::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperFirst{"Test::CmpnUpperFirst", &Test::CmpnUpperFirst::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperSecond{"Test::CmpnUpperSecond", &Test::CmpnUpperSecond::queryInterfaceOrGetInterfaces};
+    // The Qt-extension self-check: its companions, its case, its notifiers.
     Kr::InterfaceRegister lowerSecondQtExt{"Test::CmpnLowerSecondQtExt",
                                            &Test::CmpnLowerSecondQtExt::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister upperSecondQtExt{"Test::CmpnUpperSecondQtExt",
                                            &Test::CmpnUpperSecondQtExt::queryInterfaceOrGetInterfaces};
     Test::TestkvRaveriVozuNotifierQtExtTest qtExtCase;
+    Kr::InterfaceRegister lowerQtExt{"Test::NtfrLowerQtExt", &Test::NtfrLowerQtExt::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister upperQtExt{"Test::NtfrUpperQtExt", &Test::NtfrUpperQtExt::queryInterfaceOrGetInterfaces};
+    // The plain self-check, in the same order.
+    Kr::InterfaceRegister lowerFirst{"Test::CmpnLowerFirst", &Test::CmpnLowerFirst::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lowerSecond{"Test::CmpnLowerSecond", &Test::CmpnLowerSecond::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister upperFirst{"Test::CmpnUpperFirst", &Test::CmpnUpperFirst::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister upperSecond{"Test::CmpnUpperSecond", &Test::CmpnUpperSecond::queryInterfaceOrGetInterfaces};
     Test::TestkvRaveriVozuNotifierTest plainCase;
     Kr::InterfaceRegister lower{"Test::NtfrLower", &Test::NtfrLower::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister upper{"Test::NtfrUpper", &Test::NtfrUpper::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister lowerQtExt{"Test::NtfrLowerQtExt", &Test::NtfrLowerQtExt::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperQtExt{"Test::NtfrUpperQtExt", &Test::NtfrUpperQtExt::queryInterfaceOrGetInterfaces};
 };
 
 NotifierSelfCheckRegistrations::NotifierSelfCheckRegistrations()

@@ -79,6 +79,9 @@ public:
     virtual void onUpdateSelectionCommandInputText(std::wstring& /*text*/, const SelectionCommandInput* /*input*/) {}
 };
 
+/// The text a selection input shows until it is configured otherwise: "Select", looked up once.
+KV_API const std::wstring& defaultSelectionInputText();
+
 /// The dialog input whose value is a set of picked objects.
 ///
 /// The input mirrors the selection set of its command's asset session: it admits or refuses each

@@ -15,7 +15,6 @@
 
 namespace Kv {
 
-const std::wstring& defaultSelectionInputText();
 InteractiveCommandSelectionState* interactiveSelectionState(const CommandInputBase* input);
 
 namespace {

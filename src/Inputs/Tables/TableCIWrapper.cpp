@@ -26,6 +26,12 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TableCIWrapper);
 
 namespace Kv {
 
+const std::wstring& tableTextInput()
+{
+    static const std::wstring text = localizedString("TableTextInput", "Click Add Button");
+    return text;
+}
+
 namespace {
 
 constexpr std::int64_t controlModifier = 0x04000000;
@@ -119,10 +125,7 @@ Info* defaultSeparatorInfo()
 }
 Info* defaultTextInputInfo()
 {
-    static Info* const info = [] {
-        const std::wstring text = localizedString("TableTextInput", "Click Add Button");
-        return describe(L"TableTextInput", text, text);
-    }();
+    static Info* const info = describe(L"TableTextInput", tableTextInput(), tableTextInput());
     return info;
 }
 

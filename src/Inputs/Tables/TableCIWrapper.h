@@ -30,6 +30,9 @@ class SelectionCommandInput;
 class StringCommandInput;
 class TableCommandInput;
 
+/// The text of a table's read-only line until a row is added: "Click Add Button", looked up once.
+KV_API const std::wstring& tableTextInput();
+
 using CompanionClassFactoryForTableCIWrapper = CompanionClassFactoryFor<TableCIWrapper>;
 
 /// Runs a table of rows in a command dialog: it makes a table input, an optional framing group and

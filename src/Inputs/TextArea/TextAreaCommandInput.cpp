@@ -328,11 +328,4 @@ CommandInputBase* JSONToTextAreaCommandInputFactory::onMakeCommandInput(const Kr
     return input;
 }
 
-TextAreaInputRegistrations::TextAreaInputRegistrations()
-    : textAreaBaseInterface("Kv::TextAreaCommandInputBase", &TextAreaCommandInputBase::queryInterfaceOrGetInterfaces)
-    , textAreaInterface("Kv::TextAreaCommandInput", &TextAreaCommandInput::queryInterfaceOrGetInterfaces)
-{
-    TextAreaCommandInputUIData::startingTextColor();
-}
-
 } // namespace Kv

@@ -234,15 +234,4 @@ protected:
                                          Info* info, std::wstring* error) override;
 };
 
-/// The start-up list's member for the text area: its colour, identities and JSON factory.
-struct KV_API TextAreaInputRegistrations {
-    TextAreaInputRegistrations();
-    TextAreaInputRegistrations(const TextAreaInputRegistrations&) = delete;
-    TextAreaInputRegistrations& operator=(const TextAreaInputRegistrations&) = delete;
-
-    Kr::InterfaceRegister textAreaBaseInterface;
-    JSONToTextAreaCommandInputFactory jsonFactory;
-    Kr::InterfaceRegister textAreaInterface;
-};
-
 } // namespace Kv

@@ -221,14 +221,3 @@ void ToolPropertiesCommandInput::cleanupBindings()
 }
 
 } // namespace Kv
-
-namespace Kv {
-
-ToolPropertiesInputRegistrations::ToolPropertiesInputRegistrations()
-    : toolPropertiesInterface("Kv::ToolPropertiesCommandInput",
-                              &ToolPropertiesCommandInput::queryInterfaceOrGetInterfaces)
-    , addInToolbarNameInterface("Kv::IAddInToolbarName", &IAddInToolbarName::queryInterfaceOrGetInterfaces)
-{
-}
-
-} // namespace Kv

@@ -192,17 +192,3 @@ private:
 };
 
 } // namespace Kv
-
-namespace Kv {
-
-/// The start-up list's member for the tool-properties input, and the last of the inputs' identities.
-struct KV_API ToolPropertiesInputRegistrations {
-    ToolPropertiesInputRegistrations();
-    ToolPropertiesInputRegistrations(const ToolPropertiesInputRegistrations&) = delete;
-    ToolPropertiesInputRegistrations& operator=(const ToolPropertiesInputRegistrations&) = delete;
-
-    Kr::InterfaceRegister toolPropertiesInterface;
-    Kr::InterfaceRegister addInToolbarNameInterface;
-};
-
-} // namespace Kv

@@ -1,36 +1,12 @@
-#include "Inputs/Selection/SelectionInputRegistrations.h"
+#include "Inputs/Selection/SelectionJSONFactory.h"
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/UniqueString.h"
 #include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
-#include "Inputs/Selection/SelectionInputEvents.h"
-#include "Inputs/Selection/SelectionInputRevalidation.h"
 #include "Selections/CompositeSelectionFilter.h"
 
 namespace Kv {
-
-#define KV_REGISTER(CLASS) #CLASS, &CLASS::queryInterfaceOrGetInterfaces
-
-SelectionInputRegistrations::SelectionInputRegistrations()
-    : revalidationTaskInterface(KV_REGISTER(Kv::RevalidateSelectionStateTask))
-    , advancedDirectSelectionEventInterface(KV_REGISTER(Kv::AdvancedDirectSelectionButtonClicked))
-    , selectionInputInterface(KV_REGISTER(Kv::SelectionCommandInput))
-    , preChangeEventInterface(KV_REGISTER(Kv::SelectionInputPreChangeEvent))
-    , querySelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQuerySelectPermittedEvent))
-    , queryUnSelectPermittedEventInterface(KV_REGISTER(Kv::SelectionInputQueryUnSelectPermittedEvent))
-    , preselectionEventInterface(KV_REGISTER(Kv::SelectionInputPreselectionEvent))
-    , stateChangeEventInterface(KV_REGISTER(Kv::SelectionInputStateChangeEvent))
-    , stepCacheInterface(KV_REGISTER(Kv::SelectionInputCommandStepCache))
-    , textHandlerInterface(KV_REGISTER(Kv::IChangeSelectionInputTextHandler))
-    , preActivateEventInterface(KV_REGISTER(Kv::SelectionInputPreActivateEvent))
-    , transcriptEntryDelegateEventInterface(KV_REGISTER(Kv::SelectionInputTranscriptEntryDelegateEvent))
-    , transcriptExtractionDelegateEventInterface(
-          KV_REGISTER(Kv::SelectionInputTranscriptSelectionExtractionDelegateEvent))
-{
-}
-
-#undef KV_REGISTER
 
 JSONToSelectionCommandInputFactory::JSONToSelectionCommandInputFactory()
     : JSONToInputFactory("select")

@@ -1,0 +1,356 @@
+// The load order: what the library registers while it loads, in the order it registers it, and
+// that nothing of it stays registered after the library unloads.
+
+#include "Foundation/Object.h"
+#include "Foundation/UniqueString.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The handles' block, the message family that shares its place included.
+const char* const handleRegistrations[] = {
+    "Kv::AngleManipulator",
+    "Kv::AngleManipulatorPlacementData",
+    "Kv::CircularAngleManipulatorPlacementData",
+    "Kv::CircularCountManipulatorPlacementData",
+    "Kv::CircularGridManipulatorPlacementData",
+    "Kv::DiameterManipulator",
+    "Kv::DiameterManipulatorPlacementData",
+    "Kv::DistanceManipulator",
+    "Kv::ManipulatorEvent",
+    "Kv::ManipulatorChangeEvent",
+    "Kv::ManipulatorStateChangeEvent",
+    "Kv::ManipulatorPlacementQueryEvent",
+    "Kv::ManipulatorCommandInputSetEvent",
+    "Kv::FilletManipulator",
+    "Kv::FilletManipulatorPlacementData",
+    "Kv::FilletManipulatorEvent",
+    "Kv::FlipManipulator",
+    "Kv::FlipManipulatorPlacementData",
+    "Kv::FlipManipulatorEvent",
+    "Kv::HoleDepthManipulator",
+    "Kv::HoleDepthManipulatorPlacementData",
+    "Kv::LinearCountManipulator",
+    "Kv::LinearCountManipulatorPlacementData",
+    "Kv::LinearManipulator",
+    "Kv::LinearManipulatorPlacementData",
+    "Kv::Manipulator",
+    "Kv::ManipulatorPlacementData",
+    "Kv::ManipulatorReferenceData",
+    "Kv::MultiInputManipulator",
+    "Kv::NonUniformScalingManipulator",
+    "Kv::NonUniformScalingManipulatorPlacementData",
+    "Kv::OffsetOnPlaneManipulator",
+    "Kv::OffsetOnPlaneManipulatorPlacementData",
+    "Kv::OneDGridManipulatorPlacementData",
+    "Kv::PlanarMotionManipulator",
+    "Kv::PlanarMotionManipulatorPlacementData",
+    "Kv::PlanarMoveManipulator",
+    "Kv::PlanarMoveManipulatorPlacementData",
+    "Kv::PointOnLineManipulator",
+    "Kv::PointOnLineManipulatorPlacementData",
+    "Kv::PointOnLineReferenceData",
+    "Kv::PositionManipulator",
+    "Kv::PositionManipulatorPlacementData",
+    "Kv::PositionManipulatorSnapBeginEvent",
+    "Kv::RadiusManipulator",
+    "Kv::RadiusManipulatorPlacementData",
+    "Kv::RectangularGridManipulatorPlacementData",
+    "Kv::RotationManipulator",
+    "Kv::RotationManipulatorPlacementData",
+    "Kv::RotationManipulatorChangeEvent",
+    "Kv::ScaleLinearManipulator",
+    "Kv::ScaleLinearManipulatorPlacementData",
+    "Kv::ScaleNonPropManipulator",
+    "Kv::ScaleNonPropManipulatorPlacementData",
+    "Kv::ScalePlaneManipulator",
+    "Kv::ScalePlaneManipulatorPlacementData",
+    "Kv::ScaleUniformManipulator",
+    "Kv::ScaleUniformManipulatorPlacementData",
+    "Kv::SingleDistanceChamferManipulator",
+    "Kv::ChamferDistanceManipulatorPlacementData",
+    "Kv::StationaryManipulator",
+    "Kv::StationaryManipulatorPlacementData",
+    "Kv::UsesManipulator",
+    "FakeMouseMoveEventTask",
+    "Kv::AlertMessage",
+    "Kv::Message",
+};
+
+// The inputs' block: every input, input event and input interface.
+const char* const inputRegistrations[] = {
+    "Kv::AngleValueCommandInput",
+    "Kv::AngleCommandInputEvent",
+    "Kv::BoolValueCommandInput",
+    "Kv::BoolValueSelection",
+    "Kv::ButtonCommandInput",
+    "Kv::CircularAngleCommandInput",
+    "Kv::CircularCountCommandInput",
+    "Kv::CommandInputBase",
+    "Kv::CommandInputGroup",
+    "Kv::CommandInputGroupBase",
+    "Kv::GroupEnd",
+    "Kv::GroupStart",
+    "Kv::CommandInputSet",
+    "Kv::CoupledAngleValueCommandInput",
+    "Kv::DropDownValueCommandInput",
+    "Kv::DropDownInputBeginValueChangeEvent",
+    "Kv::DropDownInputPrepareListEvent",
+    "Kv::DropDownInputMenuCanceledEvent",
+    "Kv::DropDownInputOnHoverEvent",
+    "Kv::DropDownInputPushButtonStateChanged",
+    "Kv::DropDownInputEditDeleteButtonClicked",
+    "Kv::DropDownInputItemAsButtonClicked",
+    "Kv::CommandInputEvent",
+    "Kv::CommandInputActivateChangeEvent",
+    "Kv::CommandInputConfiguredChangeEvent",
+    "Kv::CommandInputVisibilityChangeEvent",
+    "Kv::CommandInputEnabledChangeEvent",
+    "Kv::CommandInputValueChangeEvent",
+    "Kv::CommandInputValidityChangedEvent",
+    "Kv::CommandInputManipulatorPlacementQueryEvent",
+    "Kv::CommandInputQueryMRUCommandEvent",
+    "Kv::CommandInputTriggerMRUCommandEvent",
+    "Kv::CommandInputHoverEvent",
+    "Kv::CommandInputFocusChangeEvent",
+    "Kv::CommandInputCellClickedEvent",
+    "Kv::CommandInputCellDoubleClickedEvent",
+    "Kv::CommandInputCellRightClickedEvent",
+    "Kv::CommandInputLockChangedEvent",
+    "Kv::WidgetCommandInputAdjustWidgetSizeEvent",
+    "Kv::WidgetCommandInputAdjustWidgetHeightEvent",
+    "Kv::WidgetCommandInputBackingScaleFactorEvent",
+    "Kv::CommandInputQueryGroupMoreCommandEvent",
+    "Kv::CommandInputTriggerGroupMoreCommandEvent",
+    "Kv::CommandInputTableMenuActionClickedEvent",
+    "Kv::CommandInputSameLineCheckBoxEvent",
+    "Kv::CommandInputQueryGroupButtonCommandEvent",
+    "Kv::CommandInputGroupHeaderRenameEvent",
+    "Kv::CommandInputTableRowAddedEvent",
+    "Kv::CommandInputTableRowRemovedEvent",
+    "Kv::CommandInputTableRowActivatedEvent",
+    "Kv::CommandInputPostRowDataActivatedEvent",
+    "Kv::CommandInputSetEvent",
+    "Kv::FilletValueCommandInput",
+    "Kv::FilletValueCommandInputEvent",
+    "Kv::FlipCommandInput",
+    "Kv::IExpressionValidator",
+    "Kv::IInputToJSON",
+    "Kv::MessageBoxCommandInput",
+    "Kv::MultiSelectCommandInput",
+    "Kv::OneDGridCommandInput",
+    "Kv::RangeCommandFloatInput",
+    "Kv::RangeCommandIntInput",
+    "Kv::RealValueCommandInput",
+    "Kv::RevalidateSelectionStateTask",
+    "Kv::AdvancedDirectSelectionButtonClicked",
+    "Kv::SelectionCommandInput",
+    "Kv::SelectionInputPreChangeEvent",
+    "Kv::SelectionInputQuerySelectPermittedEvent",
+    "Kv::SelectionInputQueryUnSelectPermittedEvent",
+    "Kv::SelectionInputPreselectionEvent",
+    "Kv::SelectionInputStateChangeEvent",
+    "Kv::SelectionInputCommandStepCache",
+    "Kv::IChangeSelectionInputTextHandler",
+    "Kv::SelectionInputPreActivateEvent",
+    "Kv::SelectionInputTranscriptEntryDelegateEvent",
+    "Kv::SelectionInputTranscriptSelectionExtractionDelegateEvent",
+    "Kv::SeparatorCommandInput",
+    "Kv::StringCommandInputBase",
+    "Kv::StringCommandInput",
+    "Kv::TabCommandInput",
+    "Kv::TabBarCommandInput",
+    "Kv::TableCommandInput",
+    "Kv::TextAreaCommandInputBase",
+    "Kv::TextAreaCommandInput",
+    "Kv::ToolPropertiesCommandInput",
+    "Kv::IAddInToolbarName",
+};
+
+// The command framework's block: the command and its tasks, the definition, the definition
+// manager's tasks, the group, the manager's task and the previews.
+const char* const commandFrameworkRegistrations[] = {
+    "ImplicitCancelCommandTask",
+    "ImplicitApplyCommandTask",
+    "SpawnCommandTask",
+    "SequenceCommandTask",
+    "Kv::CommandGarbageCollectionTask",
+    "Kv::CommandBase",
+    "Kv::CommandDefinition",
+    "InvalidateCommandsTask",
+    "CheckValidationTask",
+    "InvalidateCommandByIdTask",
+    "Kv::CommandGroup",
+    "ExecuteCommandTask",
+    "Kv::CommandPreview",
+    "Kv::PointPreview",
+    "Kv::CurvePreview",
+    "Kv::BoundedPlanePreview",
+    "Kv::TiranglesPreview",
+    "Kv::TriangleListPreview",
+    "Kv::LineListPreview",
+    "Kv::TextPreview",
+};
+
+// The sessions' main block: selection sessions and filters, sessions and their factories,
+// transitions, then the notifier self-checks.
+const char* const sessionRegistrations[] = {
+    "Kv::AdornedSelectionSession",
+    "Kv::AnySelectionFilter",
+    "Kv::CommandSelectionFilter",
+    "Kv::CompositeSelectionFilter",
+    "Kv::InteractiveCommandSelectionFilter",
+    "Kv::SelectionSession",
+    "AssetSessionSerializableObjectFactory",
+    "Kv::AssetSession",
+    "DocumentSessionSerializableObjectFactory",
+    "Kv::DocumentSession",
+    "Kv::Session",
+    "Kv::OccurrenceTreeCleanupTask",
+    "Kv::Transition",
+    "Test::CmpnLowerSecondQtExt",
+    "Test::CmpnUpperSecondQtExt",
+    "Test::NtfrLowerQtExt",
+    "Test::NtfrUpperQtExt",
+    "Test::CmpnLowerFirst",
+    "Test::CmpnLowerSecond",
+    "Test::CmpnUpperFirst",
+    "Test::CmpnUpperSecond",
+    "Test::NtfrLower",
+    "Test::NtfrUpper",
+};
+
+// Blocks whose entries others may stand between: the library's entry, the first block of the
+// sessions, and the common units with the environments.
+const char* const entryRegistrations[] = {"Kv::PostLoadExecuteTask", "Kv::PostLoadDiagnosticsTask"};
+const char* const adornerRegistrations[] = {"Kv::Adorner", "Kv::SelectionAdornerBase"};
+const char* const commonUnitRegistrations[] = {"Kv::MenuItem", "Kv::Utility::ShowTourGuideTask",
+                                               "Kv::StatusAlertControllerCallback", "Kv::EnvironmentDefinition",
+                                               "Kv::EnvironmentState"};
+
+// The library reads the user's settings while it loads, so the process gets folders of its own first.
+void useTemporaryUserFolders()
+{
+    const auto root = std::filesystem::temp_directory_path() / ("kvhandles-" + std::to_string(::getpid()));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const auto folder = root / name;
+        std::filesystem::create_directories(folder);
+        ::setenv(name, folder.c_str(), 1);
+    }
+}
+
+} // namespace
+
+TEST(HandleRegistrationsLoadTest, EveryHandleKindIsKnownWhileLoadedAndNoneAfterUnloading)
+{
+    useTemporaryUserFolders();
+    void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+
+    for (const char* name : handleRegistrations) {
+        const Kr::InterfaceQuery query = Kr::InterfaceRegister::find(name);
+        ASSERT_NE(query, nullptr) << name;
+        // The query answers for the class it is registered under.
+        EXPECT_TRUE(query(Kr::UniqueString::find(name), nullptr)) << name;
+    }
+    // The kinds without an identity of their own answer as their bases and have no entry.
+    for (const char* name : {"Kv::CircularAngleManipulator", "Kv::CoupledAngleManipulator", "Kv::OneDGridManipulator",
+                             "Kv::CircularGridManipulator", "Kv::RectangularGridManipulator"})
+        EXPECT_EQ(Kr::InterfaceRegister::find(name), nullptr) << name;
+
+    dlclose(library);
+    for (const char* name : handleRegistrations)
+        EXPECT_EQ(Kr::InterfaceRegister::find(name), nullptr) << name;
+}
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+/// Where the block begins among the names; the end when it is missing.
+Names::const_iterator findRun(const Names& names, const char* const* first, std::size_t count)
+{
+    return std::search(names.begin(), names.end(), first, first + count,
+                       [](const std::string& name, const char* wanted) { return name == wanted; });
+}
+
+/// Where each name of the list stands, in the list's order, or the end for one that is missing.
+std::vector<Names::const_iterator> positions(const Names& names, const char* const* first, std::size_t count)
+{
+    std::vector<Names::const_iterator> found;
+    for (std::size_t i = 0; i < count; ++i)
+        found.push_back(std::find(names.begin(), names.end(), first[i]));
+    return found;
+}
+
+} // namespace
+
+TEST(LoadOrderTest, TheLibraryRegistersBlockByBlockInItsLoadOrderAndLeavesNothingBehind)
+{
+    useTemporaryUserFolders();
+    const Names before = Kr::InterfaceRegister::registeredNames();
+    void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const Names names = Kr::InterfaceRegister::registeredNames();
+
+    // The blocks that stand whole, each entry right after the one before.
+    struct Run {
+        const char* block;
+        const char* const* first;
+        std::size_t count;
+    };
+    const Run runs[] = {
+        {"command framework", commandFrameworkRegistrations, std::size(commandFrameworkRegistrations)},
+        {"inputs", inputRegistrations, std::size(inputRegistrations)},
+        {"handles", handleRegistrations, std::size(handleRegistrations)},
+        {"sessions", sessionRegistrations, std::size(sessionRegistrations)},
+    };
+    EXPECT_EQ(std::size(inputRegistrations), 86u);
+    EXPECT_EQ(std::size(handleRegistrations), 66u);
+    std::vector<Names::const_iterator> starts;
+    for (const Run& run : runs) {
+        const auto at = findRun(names, run.first, run.count);
+        EXPECT_NE(at, names.end()) << "the " << run.block << " do not register as one block in their order";
+        starts.push_back(at);
+    }
+    // The inputs are followed at once by the handles, and the handles by the sessions.
+    if (starts[1] != names.end() && starts[2] != names.end() && starts[3] != names.end()) {
+        EXPECT_EQ(starts[1] + std::size(inputRegistrations), starts[2]);
+        EXPECT_EQ(starts[2] + std::size(handleRegistrations), starts[3]);
+    }
+
+    // The scattered blocks, each in its order, and every block in the library's order.
+    std::vector<Names::const_iterator> order;
+    const auto append = [&](const char* const* first, std::size_t count) {
+        const auto found = positions(names, first, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_NE(found[i], names.end()) << "not registered: " << first[i];
+            order.push_back(found[i]);
+        }
+    };
+    append(entryRegistrations, std::size(entryRegistrations));
+    append(adornerRegistrations, std::size(adornerRegistrations));
+    append(commandFrameworkRegistrations, std::size(commandFrameworkRegistrations));
+    append(commonUnitRegistrations, std::size(commonUnitRegistrations));
+    append(inputRegistrations, std::size(inputRegistrations));
+    append(handleRegistrations, std::size(handleRegistrations));
+    append(sessionRegistrations, std::size(sessionRegistrations));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1] != names.end() && order[i] != names.end()) {
+            EXPECT_LT(order[i - 1], order[i]) << *order[i - 1] << " is registered after " << *order[i];
+        }
+    }
+
+    dlclose(library);
+    EXPECT_EQ(Kr::InterfaceRegister::registeredNames(), before) << "something stays registered after unloading";
+}
