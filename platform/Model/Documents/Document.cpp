@@ -446,6 +446,19 @@ Document* DocumentMgr::document(const std::wstring& path) const
     return found == m_documents.end() ? nullptr : *found;
 }
 
+std::vector<Document*> DocumentMgr::documentsByLineage(const std::wstring& lineageUrl, bool withClosing,
+                                                       bool withNoUI) const
+{
+    std::vector<Document*> found;
+    if (lineageUrl.empty())
+        return found;
+    for (auto* document : m_documents)
+        if (document->lineageUrl() == lineageUrl && (withClosing || !document->isClosing())
+            && (withNoUI || !document->isNoUI()))
+            found.push_back(document);
+    return found;
+}
+
 bool DocumentMgr::isValid(const Document* document) const
 {
     return document && std::find(m_documents.begin(), m_documents.end(), document) != m_documents.end();

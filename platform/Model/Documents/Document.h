@@ -224,7 +224,9 @@ public:
 
     /// The file the document is saved in; empty for a document never saved.
     bool isOnDisk() const { return !m_filePath.empty(); }
-    bool isCloud() const { return false; }
+    /// A document kept in the cloud, whose file is a local copy; the host says so when it opens it.
+    bool isCloud() const { return m_cloud; }
+    void isCloud(bool value) { m_cloud = value; }
     /// A document opened without user interface, for a script or a reference.
     bool isNoUI() const { return m_noUI; }
     void isNoUI(bool value) { m_noUI = value; }
@@ -286,6 +288,7 @@ private:
     bool m_forReference = false;
     bool m_closing = false;
     bool m_noUI = false;
+    bool m_cloud = false;
     Asset* m_activeAsset = nullptr;
     std::map<std::wstring, int> m_sourceLocks;
     bool m_unlockNeeded = false;
@@ -310,6 +313,9 @@ public:
     Document* document(size_t index) const;
     /// The first open document whose file path equals `path` exactly; null for an empty path.
     Document* document(const std::wstring& path) const;
+    /// The open documents of the lineage, in order of opening; none for an empty lineage. Those
+    /// that are closing or open without user interface only when asked for.
+    std::vector<Document*> documentsByLineage(const std::wstring& lineageUrl, bool withClosing, bool withNoUI) const;
     /// True for an open document; safe to ask about a dangling pointer.
     bool isValid(const Document* document) const;
 
