@@ -1,11 +1,15 @@
 #include "SessionFixture.h"
 
+#include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
 
 #include <filesystem>
 #include <fstream>
@@ -229,4 +233,26 @@ TEST_F(SessionTest, ACloudDocumentIsWrittenByItsLineageAndFoundAgainAmongTheDocu
 
     // With no such file either it falls back to its path.
     EXPECT_EQ(helper.serializeDocument(unsent), L"\"" + unsent->filePath() + L"\"");
+}
+
+TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
+{
+    auto* owner = open(L"Owner");
+    auto* hiddenDocument = open(L"Hidden");
+    auto* bystanderDocument = open(L"Bystander");
+    auto* hidden = hiddenDocument->assets().front().get();
+    owner->assets().front()->addHiddenChildAsset(hidden);
+    auto select = [](Kr::Document* document) {
+        auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+        auto* set = sessionOf(document)->selectionManager()->selectionSet();
+        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+        return set;
+    };
+    auto* hiddenSet = select(hiddenDocument);
+    auto* bystanderSet = select(bystanderDocument);
+    ASSERT_EQ(hiddenSet->size(), 1u);
+
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(owner));
+    EXPECT_TRUE(hiddenSet->empty());
+    EXPECT_EQ(bystanderSet->size(), 1u);
 }

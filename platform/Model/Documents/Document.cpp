@@ -158,6 +158,23 @@ void Asset::addReferencedAsset(Asset* asset)
         m_references.emplace_back(asset);
 }
 
+std::vector<Asset*> Asset::hiddenChildAssets() const
+{
+    std::vector<Asset*> live;
+    for (const auto& child : m_hiddenChildren)
+        if (auto* asset = child.get())
+            live.push_back(asset);
+    return live;
+}
+
+void Asset::addHiddenChildAsset(Asset* asset)
+{
+    if (asset && asset != this
+        && std::find(m_hiddenChildren.begin(), m_hiddenChildren.end(), PassiveRef<Asset>(asset))
+               == m_hiddenChildren.end())
+        m_hiddenChildren.emplace_back(asset);
+}
+
 void Asset::insert(Entity* entity, DataChange::ETransact transact)
 {
     entity->m_alive = true;

@@ -86,8 +86,11 @@ public:
     void fullyInitializeIfNeeded(Status& status);
     /// Leaves the asset to load on first use, failing when `corrupt`; for hosts and tests.
     void deferInitialization(bool corrupt);
-    /// The assets that this one hides inside itself; none here.
-    std::vector<Asset*> hiddenChildAssets() const { return {}; }
+    /// The live assets that this one hides inside itself, in the order they were added.
+    std::vector<Asset*> hiddenChildAssets() const;
+    /// Hides `asset` inside this one; null, this asset itself or one already hidden changes nothing.
+    /// The hidden asset is only observed: it goes from the list when it dies.
+    void addHiddenChildAsset(Asset* asset);
     void markForDelete(bool value) { m_markedForDelete = value; }
 
     /// Makes an entity in the current transaction; null for a parent of another asset.
@@ -127,6 +130,7 @@ private:
     mutable std::unique_ptr<Parameters::ParameterTable> m_parameters;
     std::map<unsigned, StrongRef<Entity>> m_entities;
     std::vector<PassiveRef<Asset>> m_references;
+    std::vector<PassiveRef<Asset>> m_hiddenChildren;
     std::vector<PassiveRef<Entity>> m_everMade;
     unsigned m_nextId = 1;
     bool m_markedForDelete = false;
