@@ -42,7 +42,8 @@ std::wstring portablePath(const std::wstring& path)
     const auto& tests = Kr::Test::TestMgr::get();
     std::wstring relative;
     if (tests.isWithinTestResultPath(path)) {
-        if (tests.toRelativeResultPath(path, relative, false))
+        // Marked: a bare relative path is read back inside the data folder, not the result folder.
+        if (tests.toRelativeResultPath(path, relative, true))
             return relative;
     } else if (tests.isWithinTestDataPath(path)) {
         if (tests.toRelativeDataPath(path, relative, true))

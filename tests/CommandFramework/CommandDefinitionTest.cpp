@@ -299,21 +299,30 @@ TEST(CommandDefinitionTest, PathsOfARecordedLineAreWrittenSoThatTheyReplayOnAnot
     Kr::CloudService::CloudFileStore::install(&store);
     auto& tests = Kr::Test::TestMgr::get();
     tests.testDataPath(L"/tests/data");
+    tests.testResultPath(L"/tests/result");
     tests.wipPath(L"/tests/wip");
 
-    // Data file; cloud address; local copy of a cloud file; another file of the same folder.
+    // Data file; result file; cloud address; local copy of a cloud file; another file of the
+    // work-in-progress folder.
     Kv::CommandContext context(Kv::CommandContext::eMenuBar);
     context.addArgument(
         Kv::CommandContext::pathArgumentName(),
-        std::wstring(L"/tests/data/a.kvd;cloud:2/urn:lineage:b;/tests/wip/cache/c.kvd;/tests/wip/d.kvd"), nullptr);
-    EXPECT_EQ(Kv::commandTranscriptLine(&definition, &context),
-              L"Test.Place \"$(DATA)/a.kvd;$(CLOUD)/2/urn:lineage:b;$(WIP)/cache/c.kvd;/tests/wip/d.kvd\"");
+        std::wstring(
+            L"/tests/data/a.kvd;/tests/result/r.kvd;cloud:2/urn:lineage:b;/tests/wip/cache/c.kvd;/tests/wip/d.kvd"),
+        nullptr);
+    EXPECT_EQ(
+        Kv::commandTranscriptLine(&definition, &context),
+        L"Test.Place \"$(DATA)/a.kvd;$(RESULT)/r.kvd;$(CLOUD)/2/urn:lineage:b;$(WIP)/cache/c.kvd;/tests/wip/d.kvd\"");
 
-    // Read back, a cloud item of a transcript stands for its lineage.
+    // Read back, a result path lies in the result folder again and a cloud item of a transcript
+    // stands for its lineage.
     Kr::Status status;
     Kv::CommandContext replayed(Kv::CommandContext::eMenuBar);
-    replayed.addArgument(Kv::CommandContext::pathArgumentName(), std::wstring(L"$(CLOUD)/2/urn:lineage:b"), &status);
+    replayed.addArgument(Kv::CommandContext::pathArgumentName(), std::wstring(L"$(RESULT)/r.kvd"), &status);
+    EXPECT_EQ(replayed.argumentAsString(Kv::CommandContext::pathArgumentName()), L"/tests/result/r.kvd");
+    Kv::CommandContext cloud(Kv::CommandContext::eMenuBar);
+    cloud.addArgument(Kv::CommandContext::pathArgumentName(), std::wstring(L"$(CLOUD)/2/urn:lineage:b"), &status);
     EXPECT_TRUE(status.isOk());
-    EXPECT_EQ(replayed.argumentAsString(Kv::CommandContext::pathArgumentName()), L"urn:lineage:b");
+    EXPECT_EQ(cloud.argumentAsString(Kv::CommandContext::pathArgumentName()), L"urn:lineage:b");
     Kr::CloudService::CloudFileStore::install(nullptr);
 }
