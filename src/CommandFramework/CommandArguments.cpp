@@ -12,6 +12,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Services/CloudTranscriptObject.h"
 #include "Sessions/AssetSession.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -63,9 +64,19 @@ bool isPathName(const Kr::UniqueString* name)
 
 /// Resolves a path argument's text: relative paths become absolute through the test manager,
 /// which knows where recorded scripts keep their files.
+/// A cloud item of a transcript becomes its lineage id, any other text an absolute path.
 void resolvePath(const std::wstring& text, std::wstring& resolved, Kr::Status* status)
 {
-    Kr::Status local = Kr::Test::TestMgr::get().toAbsolutePath(text, resolved);
+    Kr::Status local;
+    if (Kr::CloudBrowser::Transcript::Object::isPath(text)) {
+        std::string lineage;
+        int type = 0;
+        local = Kr::CloudBrowser::Transcript::Object::toObject(Kr::ToHString(text), lineage, type, false);
+        if (!lineage.empty())
+            resolved = Kr::ToIString(lineage);
+    } else {
+        local = Kr::Test::TestMgr::get().toAbsolutePath(text, resolved);
+    }
     if (status)
         *status += local;
 }

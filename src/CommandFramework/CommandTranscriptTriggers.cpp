@@ -10,6 +10,8 @@
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
+#include "Services/CloudFileStore.h"
+#include "Services/CloudTranscriptObject.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include <boost/uuid/string_generator.hpp>
@@ -32,17 +34,26 @@ std::pair<std::wstring, std::wstring> splitTyped(const std::wstring& text, bool 
     return {text.substr(0, at + typeSeparator.size()), text.substr(at + typeSeparator.size())};
 }
 
-/// A path as it replays on another machine: relative to the test folders when inside them.
+/// A path as it replays on another machine: relative to the test folders when inside them, a
+/// cloud address as the cloud item it names, the local copy of a cloud file as its
+/// work-in-progress file.
 std::wstring portablePath(const std::wstring& path)
 {
     const auto& tests = Kr::Test::TestMgr::get();
     std::wstring relative;
-    if (tests.isWithinTestResultPath(path) && tests.toRelativeResultPath(path, relative, false))
-        return relative;
-    if (tests.isWithinTestDataPath(path) && tests.toRelativeDataPath(path, relative, true))
-        return relative;
-    if (tests.toWIPRelativePath(path, relative))
-        return relative;
+    if (tests.isWithinTestResultPath(path)) {
+        // Marked: a bare relative path is read back inside the data folder, not the result folder.
+        if (tests.toRelativeResultPath(path, relative, true))
+            return relative;
+    } else if (tests.isWithinTestDataPath(path)) {
+        if (tests.toRelativeDataPath(path, relative, true))
+            return relative;
+    } else if (const auto item = Kr::CloudBrowser::Transcript::Object::fromUri(path)) {
+        return item->serialize(false);
+    } else if (const auto* store = Kr::CloudService::CloudFileStore::get(); store && store->isCloudPath(path)) {
+        if (tests.toWIPRelativePath(path, relative))
+            return relative;
+    }
     return path;
 }
 

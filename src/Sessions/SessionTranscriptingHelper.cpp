@@ -6,7 +6,9 @@
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/Strings.h"
+#include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Services/CloudTranscriptObject.h"
 
 #include <filesystem>
 
@@ -113,20 +115,57 @@ void SessionTranscriptingHelper::onBeginReplayScript()
         resetDefaults();
 }
 
+boost::uuids::uuid SessionTranscriptingHelper::recordedIdentifier(const Kr::Document* document) const
+{
+    const auto id = document->identifier();
+    if (m_uuidMap.empty())
+        return id;
+    const auto old = findOldUuid(id);
+    return old.is_nil() ? id : old;
+}
+
+std::wstring SessionTranscriptingHelper::serializeCloudDocument(const Kr::Document* document) const
+{
+    if (!document->lineageUrl().empty()) {
+        const Kr::CloudBrowser::Transcript::Object item(Kr::ToHString(document->lineageUrl()),
+                                                        Kr::CloudBrowser::Transcript::Object::eDocument);
+        return Kr::Strings::quoteForSpace(item.serialize(false));
+    }
+    // A cloud design not yet uploaded has no lineage: its local copy is a work-in-progress file.
+    const auto& tests = Kr::Test::TestMgr::get();
+    std::wstring relative;
+    if (tests.toWIPRelativePath(document->filePath(), relative))
+        return Kr::Strings::quoteForSpace(relative);
+    if (tests.getWIPRPByIdentifier(Kr::fromUuid(recordedIdentifier(document)), relative))
+        return Kr::Strings::quoteForSpace(relative);
+    return {};
+}
+
 std::wstring SessionTranscriptingHelper::serializeDocument(const Kr::Document* document) const
 {
     if (!document)
         return {};
-    if (!document->isOnDisk()) {
-        auto id = document->identifier();
-        if (!m_uuidMap.empty()) {
-            const auto old = findOldUuid(id);
-            if (!old.is_nil())
-                id = old;
-        }
-        return Kr::fromUuid(id);
+    if (!document->isOnDisk())
+        return Kr::fromUuid(recordedIdentifier(document));
+    if (document->isCloud()) {
+        std::wstring text = serializeCloudDocument(document);
+        if (!text.empty())
+            return text;
     }
     return Kr::Strings::quoteForSpace(portablePath(document->filePath()));
+}
+
+Kr::Document* SessionTranscriptingHelper::cloudDocument(const std::wstring& text)
+{
+    std::string lineage;
+    int type = 0;
+    if (!Kr::CloudBrowser::Transcript::Object::toObject(Kr::ToHString(text), lineage, type, false).isOk()
+        || lineage.empty())
+        return nullptr;
+    for (auto* document : Kr::DocumentMgr::get().documentsByLineage(Kr::ToIString(lineage), false, false))
+        if (document && !document->openedForReference())
+            return document;
+    return nullptr;
 }
 
 Kr::Document* SessionTranscriptingHelper::deserializeDocument(const std::wstring& quoted) const
@@ -148,6 +187,8 @@ Kr::Document* SessionTranscriptingHelper::deserializeDocument(const std::wstring
                 path.clear();
             }
         }
+    } else if (Kr::CloudBrowser::Transcript::Object::isPath(text)) {
+        return cloudDocument(text);
     } else if (!text.empty() && fileExists(text)) {
         path = text;
     }

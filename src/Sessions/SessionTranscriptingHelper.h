@@ -36,9 +36,12 @@ public:
     void clearCache() { m_uuidMap.clear(); }
     const boost::uuids::uuid& defaultDocumentUuid() const;
 
-    /// A path (quoted where it holds blanks) or, for a document never saved, its uuid.
+    /// For a document never saved, its uuid; for a cloud document, its lineage as a cloud item of
+    /// transcripts, or its work-in-progress file; otherwise its path. A path or cloud item is
+    /// quoted where it holds blanks.
     std::wstring serializeDocument(const Kr::Document* document) const;
     /// The open document the text names, or null. One pair of enclosing quotes is dropped first.
+    /// A cloud item names the first open document of its lineage not opened for reference.
     Kr::Document* deserializeDocument(const std::wstring& text) const;
 
 protected:
@@ -48,6 +51,12 @@ protected:
 
 private:
     SessionTranscriptingHelper();
+
+    /// The document's identifier, or the recorded uuid that maps to it.
+    boost::uuids::uuid recordedIdentifier(const Kr::Document* document) const;
+    /// Empty when the cloud document has neither a lineage nor a work-in-progress file.
+    std::wstring serializeCloudDocument(const Kr::Document* document) const;
+    static Kr::Document* cloudDocument(const std::wstring& text);
 
     std::map<boost::uuids::uuid, boost::uuids::uuid> m_uuidMap;
 };

@@ -2,12 +2,15 @@
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandEvents.h"
 #include "CommandFramework/CommandGroup.h"
+#include "CommandFramework/CommandTranscriptTriggers.h"
 #include "CommandFramework/StackingCategory.h"
 #include "CommandFramework/TranscriptedCommandTextCommand.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Services/CloudFileStore.h"
 
 #include <gtest/gtest.h>
 
@@ -273,4 +276,53 @@ TEST(CommandDefinitionTest, ADefinitionUnblockedAfterTheCacheWasBuiltJoinsTheUnb
     const auto& after = manager->commandDefinitions(true);
     EXPECT_EQ(std::count(after.begin(), after.end(), &held), 1);
     EXPECT_EQ(std::count(after.begin(), after.end(), &open), 1);
+}
+
+TEST(CommandDefinitionTest, PathsOfARecordedLineAreWrittenSoThatTheyReplayOnAnotherMachine)
+{
+    class PlaceCommand final : public Kv::TranscriptedCommandTextCommand {
+    public:
+        PlaceCommand()
+            : Kv::TranscriptedCommandTextCommand(L"Test", L"Place", L"", "", true, false, L"Place")
+        {
+        }
+
+    protected:
+        void onInitCommandContext(const Kr::TextCommandParameters&, Kv::CommandContext&, Kr::Status&) override {}
+    };
+    struct CacheStore final : Kr::CloudService::CloudFileStore {
+        bool isCloudPath(const std::wstring& path) const override { return path.find(L"/wip/cache/") != path.npos; }
+    };
+    PlaceCommand command;
+    TestDefinition definition(L"Place");
+    CacheStore store;
+    Kr::CloudService::CloudFileStore::install(&store);
+    auto& tests = Kr::Test::TestMgr::get();
+    tests.testDataPath(L"/tests/data");
+    tests.testResultPath(L"/tests/result");
+    tests.wipPath(L"/tests/wip");
+
+    // Data file; result file; cloud address; local copy of a cloud file; another file of the
+    // work-in-progress folder.
+    Kv::CommandContext context(Kv::CommandContext::eMenuBar);
+    context.addArgument(
+        Kv::CommandContext::pathArgumentName(),
+        std::wstring(
+            L"/tests/data/a.kvd;/tests/result/r.kvd;cloud:2/urn:lineage:b;/tests/wip/cache/c.kvd;/tests/wip/d.kvd"),
+        nullptr);
+    EXPECT_EQ(
+        Kv::commandTranscriptLine(&definition, &context),
+        L"Test.Place \"$(DATA)/a.kvd;$(RESULT)/r.kvd;$(CLOUD)/2/urn:lineage:b;$(WIP)/cache/c.kvd;/tests/wip/d.kvd\"");
+
+    // Read back, a result path lies in the result folder again and a cloud item of a transcript
+    // stands for its lineage.
+    Kr::Status status;
+    Kv::CommandContext replayed(Kv::CommandContext::eMenuBar);
+    replayed.addArgument(Kv::CommandContext::pathArgumentName(), std::wstring(L"$(RESULT)/r.kvd"), &status);
+    EXPECT_EQ(replayed.argumentAsString(Kv::CommandContext::pathArgumentName()), L"/tests/result/r.kvd");
+    Kv::CommandContext cloud(Kv::CommandContext::eMenuBar);
+    cloud.addArgument(Kv::CommandContext::pathArgumentName(), std::wstring(L"$(CLOUD)/2/urn:lineage:b"), &status);
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(cloud.argumentAsString(Kv::CommandContext::pathArgumentName()), L"urn:lineage:b");
+    Kr::CloudService::CloudFileStore::install(nullptr);
 }

@@ -1,11 +1,15 @@
 #include "SessionFixture.h"
 
+#include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionSet.h"
 
 #include <filesystem>
 #include <fstream>
@@ -188,4 +192,67 @@ TEST_F(SessionTest, DocumentsInTheTestFoldersAreWrittenRelativeToThemAndFoundAga
     auto* unsaved = open(L"Unsaved");
     EXPECT_EQ(helper.deserializeDocument(L"$(WIP)/copy_" + Kr::fromUuid(unsaved->identifier())), unsaved);
     EXPECT_EQ(helper.deserializeDocument(L"$(WIP)/missing.kvd"), nullptr);
+}
+
+TEST_F(SessionTest, ACloudDocumentIsWrittenByItsLineageAndFoundAgainAmongTheDocumentsOfThatLineage)
+{
+    auto& helper = Kv::SessionTranscriptingHelper::get();
+    const auto root = std::filesystem::temp_directory_path() / "cloud transcripts";
+    Kr::Test::TestMgr::get().wipPath((root / "wip").generic_wstring());
+
+    auto* reference = open(L"Reference");
+    reference->filePath((root / "cache" / "bracket v1.kvd").generic_wstring());
+    reference->isCloud(true);
+    reference->lineageUrl(L"urn:lineage:bracket");
+    reference->openedForReference(true);
+    auto* bracket = open(L"Bracket");
+    bracket->filePath((root / "cache" / "bracket v2.kvd").generic_wstring());
+    bracket->isCloud(true);
+    bracket->lineageUrl(L"urn:lineage:bracket");
+
+    const std::wstring text = helper.serializeDocument(bracket);
+    EXPECT_EQ(text, L"$(CLOUD)/2/urn:lineage:bracket");
+    EXPECT_EQ(helper.deserializeDocument(text), bracket);
+    EXPECT_EQ(helper.deserializeDocument(L"$(CLOUD)/2/urn:lineage:elsewhere"), nullptr);
+
+    // Without a lineage, a cloud design is named by its work-in-progress file: the one it is
+    // open from, or else the one kept under its uuid.
+    auto* draft = open(L"Draft");
+    draft->filePath((root / "wip" / "draft.kvd").generic_wstring());
+    draft->isCloud(true);
+    EXPECT_EQ(helper.serializeDocument(draft), L"$(WIP)/draft.kvd");
+
+    auto* unsent = open(L"Unsent");
+    unsent->filePath((root / "cache" / "unsent.kvd").generic_wstring());
+    unsent->isCloud(true);
+    const std::wstring kept = L"unsent_" + Kr::fromUuid(unsent->identifier());
+    std::filesystem::create_directories(root / "wip" / "queue");
+    std::ofstream(root / "wip" / "queue" / kept) << "design";
+    EXPECT_EQ(helper.serializeDocument(unsent), L"$(WIP)/queue/" + kept);
+    std::filesystem::remove_all(root);
+
+    // With no such file either it falls back to its path.
+    EXPECT_EQ(helper.serializeDocument(unsent), L"\"" + unsent->filePath() + L"\"");
+}
+
+TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
+{
+    auto* owner = open(L"Owner");
+    auto* hiddenDocument = open(L"Hidden");
+    auto* bystanderDocument = open(L"Bystander");
+    auto* hidden = hiddenDocument->assets().front().get();
+    owner->assets().front()->addHiddenChildAsset(hidden);
+    auto select = [](Kr::Document* document) {
+        auto* face = document->assets().front()->createEntity(Kr::EntityMetaType::find("Face")).get();
+        auto* set = sessionOf(document)->selectionManager()->selectionSet();
+        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
+        return set;
+    };
+    auto* hiddenSet = select(hiddenDocument);
+    auto* bystanderSet = select(bystanderDocument);
+    ASSERT_EQ(hiddenSet->size(), 1u);
+
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(owner));
+    EXPECT_TRUE(hiddenSet->empty());
+    EXPECT_EQ(bystanderSet->size(), 1u);
 }

@@ -81,6 +81,9 @@ public:
     bool toRelativeDataPath(const std::wstring& path, std::wstring& out, bool marked) const;
     bool toRelativeResultPath(const std::wstring& path, std::wstring& out, bool marked) const;
     bool toWIPRelativePath(const std::wstring& path, std::wstring& out) const;
+    /// The marked relative path of the work-in-progress file kept for a document: a file whose
+    /// name ends in "_" and the document's identifier. False, leaving `out` alone, when there is none.
+    bool getWIPRPByIdentifier(const std::wstring& identifier, std::wstring& out) const;
 
 private:
     TestMgr() = default;

@@ -136,4 +136,19 @@ bool TestMgr::toWIPRelativePath(const std::wstring& path, std::wstring& out) con
     return markedRelative(path, m_wipPath, wipMark.data(), true, out);
 }
 
+bool TestMgr::getWIPRPByIdentifier(const std::wstring& identifier, std::wstring& out) const
+{
+    if (identifier.empty() || m_wipPath.empty())
+        return false;
+    const std::string suffix = "_" + toUtf8(identifier);
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(toPath(m_wipPath), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > suffix.size() && name.ends_with(suffix) && it->is_regular_file(error))
+            return toWIPRelativePath(fromPath(it->path()), out);
+    }
+    return false;
+}
+
 } // namespace Kr::Test

@@ -158,6 +158,23 @@ void Asset::addReferencedAsset(Asset* asset)
         m_references.emplace_back(asset);
 }
 
+std::vector<Asset*> Asset::hiddenChildAssets() const
+{
+    std::vector<Asset*> live;
+    for (const auto& child : m_hiddenChildren)
+        if (auto* asset = child.get())
+            live.push_back(asset);
+    return live;
+}
+
+void Asset::addHiddenChildAsset(Asset* asset)
+{
+    if (asset && asset != this
+        && std::find(m_hiddenChildren.begin(), m_hiddenChildren.end(), PassiveRef<Asset>(asset))
+               == m_hiddenChildren.end())
+        m_hiddenChildren.emplace_back(asset);
+}
+
 void Asset::insert(Entity* entity, DataChange::ETransact transact)
 {
     entity->m_alive = true;
@@ -444,6 +461,19 @@ Document* DocumentMgr::document(const std::wstring& path) const
     const auto found = std::find_if(m_documents.begin(), m_documents.end(),
                                     [&path](const Document* document) { return document->filePath() == path; });
     return found == m_documents.end() ? nullptr : *found;
+}
+
+std::vector<Document*> DocumentMgr::documentsByLineage(const std::wstring& lineageUrl, bool withClosing,
+                                                       bool withNoUI) const
+{
+    std::vector<Document*> found;
+    if (lineageUrl.empty())
+        return found;
+    for (auto* document : m_documents)
+        if (document->lineageUrl() == lineageUrl && (withClosing || !document->isClosing())
+            && (withNoUI || !document->isNoUI()))
+            found.push_back(document);
+    return found;
 }
 
 bool DocumentMgr::isValid(const Document* document) const

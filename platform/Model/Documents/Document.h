@@ -86,8 +86,11 @@ public:
     void fullyInitializeIfNeeded(Status& status);
     /// Leaves the asset to load on first use, failing when `corrupt`; for hosts and tests.
     void deferInitialization(bool corrupt);
-    /// The assets that this one hides inside itself; none here.
-    std::vector<Asset*> hiddenChildAssets() const { return {}; }
+    /// The live assets that this one hides inside itself, in the order they were added.
+    std::vector<Asset*> hiddenChildAssets() const;
+    /// Hides `asset` inside this one; null, this asset itself or one already hidden changes nothing.
+    /// The hidden asset is only observed: it goes from the list when it dies.
+    void addHiddenChildAsset(Asset* asset);
     void markForDelete(bool value) { m_markedForDelete = value; }
 
     /// Makes an entity in the current transaction; null for a parent of another asset.
@@ -127,6 +130,7 @@ private:
     mutable std::unique_ptr<Parameters::ParameterTable> m_parameters;
     std::map<unsigned, StrongRef<Entity>> m_entities;
     std::vector<PassiveRef<Asset>> m_references;
+    std::vector<PassiveRef<Asset>> m_hiddenChildren;
     std::vector<PassiveRef<Entity>> m_everMade;
     unsigned m_nextId = 1;
     bool m_markedForDelete = false;
@@ -224,7 +228,9 @@ public:
 
     /// The file the document is saved in; empty for a document never saved.
     bool isOnDisk() const { return !m_filePath.empty(); }
-    bool isCloud() const { return false; }
+    /// A document kept in the cloud, whose file is a local copy; the host says so when it opens it.
+    bool isCloud() const { return m_cloud; }
+    void isCloud(bool value) { m_cloud = value; }
     /// A document opened without user interface, for a script or a reference.
     bool isNoUI() const { return m_noUI; }
     void isNoUI(bool value) { m_noUI = value; }
@@ -286,6 +292,7 @@ private:
     bool m_forReference = false;
     bool m_closing = false;
     bool m_noUI = false;
+    bool m_cloud = false;
     Asset* m_activeAsset = nullptr;
     std::map<std::wstring, int> m_sourceLocks;
     bool m_unlockNeeded = false;
@@ -310,6 +317,9 @@ public:
     Document* document(size_t index) const;
     /// The first open document whose file path equals `path` exactly; null for an empty path.
     Document* document(const std::wstring& path) const;
+    /// The open documents of the lineage, in order of opening; none for an empty lineage. Those
+    /// that are closing or open without user interface only when asked for.
+    std::vector<Document*> documentsByLineage(const std::wstring& lineageUrl, bool withClosing, bool withNoUI) const;
     /// True for an open document; safe to ask about a dangling pointer.
     bool isValid(const Document* document) const;
 
