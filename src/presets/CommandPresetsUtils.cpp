@@ -20,14 +20,14 @@ void reportFailedRead(const std::wstring& path, Kr::Status& status)
         "CommandPresets: Cannot load file."));
 }
 
+} // namespace
+
 void reportFailedWrite(const std::wstring& path, Kr::Status& status)
 {
     status.add(Kr::StatusCode::makeWarning(
         localizedString("CommandPresetsFailedToSave", "Failed to save command presets file %1%.", path),
         "CommandPresets: Cannot save file."));
 }
-
-} // namespace
 
 std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
 {
@@ -76,6 +76,46 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
         reportFailedRead(path, status);
         return FileEdit::ReadFailed;
     }
+}
+
+std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status)
+{
+    const std::string text = procSafeReadTextFile(path, status);
+    if (text.empty())
+        return std::nullopt;
+    const Kr::JSONNode document(text);
+    const Kr::JSONRef object = document[root];
+    int version = 0;
+    if (!document.isValid() || !object.isObject() || !object["ver"].get(version))
+        return std::nullopt;
+    return VersionedRoot{object, version};
+}
+
+VersionedFileEdit::VersionedFileEdit(const std::string& text, const char* root)
+    : m_document(text)
+    , m_root(root)
+    , m_damaged(text.empty() || !m_document.isValid())
+{
+    if (m_damaged)
+        m_document = Kr::JSONNode("{}");
+    if (!m_document.isObject())
+        m_document.makeEmptyObject();
+}
+
+bool VersionedFileEdit::newerSchema() const
+{
+    const Kr::JSONRef object = m_document[m_root];
+    double version = 0;
+    return object.isObject() && object["ver"].get(version) && version > 0;
+}
+
+Kr::JSONRef VersionedFileEdit::root()
+{
+    Kr::JSONRef object = m_document[m_root];
+    if (!object.isObject())
+        object.makeEmptyObject();
+    object["ver"] = 0;
+    return object;
 }
 
 std::weak_ptr<CommandPresetsTransactionWrapper> CommandPresetsTransactionWrapper::sOneAndOnly;
