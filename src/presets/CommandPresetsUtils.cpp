@@ -20,6 +20,18 @@ void reportFailedRead(const std::wstring& path, Kr::Status& status)
         "CommandPresets: Cannot load file."));
 }
 
+/// Whether WORK succeeded while holding the cross-process lock of PATH; false when the lock could
+/// not be taken.
+bool underLock(const std::wstring& path, const std::function<bool()>& work)
+{
+    try {
+        Kr::ScopedFileLock lock(Kr::ToHString(path));
+        return work();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void reportFailedWrite(const std::wstring& path, Kr::Status& status)
@@ -32,30 +44,17 @@ void reportFailedWrite(const std::wstring& path, Kr::Status& status)
 std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
 {
     std::string text;
-    bool read = false;
-    try {
-        Kr::ScopedFileLock lock(Kr::ToHString(path));
-        read = Kr::FileUtil::readTextFile(Kr::toPath(path), text);
-    } catch (...) {
-        read = false;
-    }
-    if (!read)
+    if (!underLock(path, [&] { return Kr::FileUtil::readTextFile(Kr::toPath(path), text); }))
         reportFailedRead(path, status);
     return text;
 }
 
 bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status)
 {
-    bool written = false;
-    try {
-        Kr::ScopedFileLock lock(Kr::ToHString(path));
-        written = Kr::FileUtil::writeTextFile(Kr::toPath(path), text);
-    } catch (...) {
-        written = false;
-    }
-    if (!written)
-        reportFailedWrite(path, status);
-    return written;
+    if (underLock(path, [&] { return Kr::FileUtil::writeTextFile(Kr::toPath(path), text); }))
+        return true;
+    reportFailedWrite(path, status);
+    return false;
 }
 
 FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit)
