@@ -1,10 +1,6 @@
 #include "Services/CloudBrowser.h"
 
-#include "Foundation/Data/JSON.h"
-#include "Foundation/Files/FileUtil.h"
-#include "Foundation/TextConversion.h"
-#include "Model/Documents/Document.h"
-#include "Services/Components.h"
+#include <algorithm>
 
 namespace Kr::CloudBrowser {
 
@@ -122,144 +118,31 @@ void Browser::clear()
     m_files.clear();
 }
 
+Utilities& Utilities::get()
+{
+    static Utilities utilities;
+    return utilities;
+}
+
+std::pair<std::string, std::wstring> Utilities::getTeamNameAndFileLocation(const std::wstring& reference) const
+{
+    for (const auto& [known, team, location] : m_locations)
+        if (known == reference)
+            return {team, location};
+    return {};
+}
+
+void Utilities::setTeamNameAndFileLocation(const std::wstring& reference, std::string team, std::wstring location)
+{
+    std::erase_if(m_locations, [&reference](const auto& entry) { return std::get<0>(entry) == reference; });
+    if (!team.empty())
+        m_locations.emplace_back(reference, std::move(team), std::move(location));
+}
+
+void Utilities::getCurrentHubInfo(std::wstring& info) const
+{
+    if (const std::shared_ptr<Hub> hub = Browser::get().currentHub())
+        info = hub->edition();
+}
+
 } // namespace Kr::CloudBrowser
-
-namespace Kr::Zimo {
-
-ZimoMgr& ZimoMgr::get()
-{
-    static ZimoMgr manager;
-    return manager;
-}
-
-std::string ZimoMgr::spaceCollectionId() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_spaceCollectionId;
-}
-
-void ZimoMgr::spaceCollectionId(std::string id)
-{
-    std::lock_guard lock(m_mutex);
-    m_spaceCollectionId = std::move(id);
-}
-
-} // namespace Kr::Zimo
-
-namespace Kr::ZelkorAPI {
-
-ZelkorIdCache& ZelkorIdCache::get()
-{
-    static ZelkorIdCache cache;
-    return cache;
-}
-
-std::optional<std::wstring> ZelkorIdCache::modelIdSync(const std::wstring& lineageUrl, const std::wstring& persistentId,
-                                                       bool, int) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_models.find({lineageUrl, persistentId});
-    if (found == m_models.end())
-        return std::nullopt;
-    return found->second;
-}
-
-std::optional<std::wstring> ZelkorIdCache::componentIdSync(const ZelkorIdAtTime& model, bool, int) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_components.find(model.modelId);
-    if (found == m_components.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void ZelkorIdCache::addModelId(const std::wstring& lineageUrl, const std::wstring& persistentId, std::wstring modelId)
-{
-    std::lock_guard lock(m_mutex);
-    m_models[{lineageUrl, persistentId}] = std::move(modelId);
-}
-
-void ZelkorIdCache::addComponentId(const std::wstring& modelId, std::wstring componentId)
-{
-    std::lock_guard lock(m_mutex);
-    m_components[modelId] = std::move(componentId);
-}
-
-void ZelkorIdCache::clear()
-{
-    std::lock_guard lock(m_mutex);
-    m_models.clear();
-    m_components.clear();
-}
-
-} // namespace Kr::ZelkorAPI
-
-namespace Kr {
-
-namespace {
-
-boost::filesystem::path metadataPath(const std::wstring& localPath)
-{
-    return Kr::toPath(localPath + L".wipmeta");
-}
-
-} // namespace
-
-WIPFileMetaData::WIPFileMetaData(const std::wstring& localPath, bool, bool)
-    : m_fileName(Kr::toWidePath(Kr::toPath(localPath).filename()))
-{
-    std::string text;
-    if (FileUtil::readFile(metadataPath(localPath), text) != FileUtil::ReadResult::Ok)
-        return;
-    const JSONNode meta(text);
-    if (!meta.isObject())
-        return;
-    m_fileSize = meta["fileSize"].asInt();
-    m_projectId = meta["projectId"].asIString();
-    m_versionUri = meta["versionUri"].asHString();
-    m_lineageUri = meta["lineageUri"].asHString();
-    if (meta.exists("fileName"))
-        m_fileName = meta["fileName"].asIString();
-    for (const JSONRef& property : meta["properties"])
-        m_properties[property.name()] = property.asHString();
-}
-
-const std::unordered_map<std::string, std::string>& WIPFileMetaData::properties(bool) const
-{
-    return m_properties;
-}
-
-bool WIPFileMetaData::write(const std::wstring& localPath, const Fields& fields)
-{
-    JSONNode meta("{}");
-    meta["fileSize"] = fields.fileSize;
-    meta["projectId"] = fields.projectId;
-    meta["versionUri"] = fields.versionUri;
-    meta["lineageUri"] = fields.lineageUri;
-    if (!fields.fileName.empty())
-        meta["fileName"] = fields.fileName;
-    meta["properties"].makeEmptyObject();
-    for (const auto& [name, value] : fields.properties)
-        meta["properties"][name] = value;
-    return FileUtil::writeTextFile(metadataPath(localPath), meta.stringify(true));
-}
-
-namespace CollabAssemblyUtil {
-
-std::wstring getDocumentStructureTypeAsString(const Document* document)
-{
-    if (!document)
-        return {};
-    const Asset* asset = document->activeAsset();
-    const auto* adapter = asset ? dynamic_cast<const Comp::ComponentAssetAdapter*>(asset->adapter()) : nullptr;
-    const StrongRef<Entity> root = adapter ? adapter->rootComponent() : StrongRef<Entity>();
-    if (!root)
-        return {};
-    Comp::ComponentVisitor visitor(Comp::ComponentVisitor::eComponentInstances, false, true);
-    visitor.visit(root.get());
-    return visitor.componentInstances().empty() ? L"Part" : L"Assembly";
-}
-
-} // namespace CollabAssemblyUtil
-
-} // namespace Kr

@@ -1,8 +1,6 @@
 #pragma once
-// What the cloud browser knows of the user's hubs, projects and cached files, and the services that
-// stand beside it: the product-information service's space collection, the id cache that maps a
-// design's component to its data-model id, and the metadata of the local copies of cloud files.
-// Hosts and tests fill them; nothing is fetched.
+// What the cloud browser knows of the user's hubs, projects and cached files, and of designs that
+// live in other teams. Hosts and tests fill it; nothing is fetched.
 
 #include "Foundation/Export.h"
 #include "Foundation/Status.h"
@@ -10,13 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
-
-namespace Kr {
-class Document;
-}
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace Kr::CloudBrowser {
 
@@ -134,103 +129,22 @@ private:
     std::map<std::string, std::shared_ptr<File>> m_files;
 };
 
+/// What the cloud browser knows of designs that live in other teams.
+class KR_PLATFORM_API Utilities {
+public:
+    static Utilities& get();
+
+    /// The team that holds the referenced design and the folder it lies in; both empty when the
+    /// reference names no design of another team.
+    std::pair<std::string, std::wstring> getTeamNameAndFileLocation(const std::wstring& reference) const;
+    /// Records where a design of another team lies; an empty team forgets the reference.
+    void setTeamNameAndFileLocation(const std::wstring& reference, std::string team, std::wstring location);
+    /// Writes the current hub's edition into INFO; leaves it alone while no hub is current.
+    void getCurrentHubInfo(std::wstring& info) const;
+
+private:
+    Utilities() = default;
+    std::vector<std::tuple<std::wstring, std::string, std::wstring>> m_locations;
+};
+
 } // namespace Kr::CloudBrowser
-
-namespace Kr::Zimo {
-
-/// The product-information service: the space collection the signed-in user works in.
-class KR_PLATFORM_API ZimoMgr {
-public:
-    static ZimoMgr& get();
-    std::string spaceCollectionId() const;
-    void spaceCollectionId(std::string id);
-
-private:
-    ZimoMgr() = default;
-    mutable std::mutex m_mutex;
-    std::string m_spaceCollectionId;
-};
-
-} // namespace Kr::Zimo
-
-namespace Kr::ZelkorAPI {
-
-/// A model id, at a point of time or at its latest state.
-struct KR_PLATFORM_API ZelkorIdAtTime {
-    ZelkorIdAtTime(std::wstring modelId, std::optional<std::wstring> time)
-        : modelId(std::move(modelId))
-        , time(std::move(time))
-    {
-    }
-    std::wstring modelId;
-    std::optional<std::wstring> time;
-};
-
-/// The cache of data-model ids: the model of a design lineage's component and the component id of
-/// a model. Answers from what it was told; no value for what it does not know.
-class KR_PLATFORM_API ZelkorIdCache {
-public:
-    static ZelkorIdCache& get();
-
-    std::optional<std::wstring> modelIdSync(const std::wstring& lineageUrl, const std::wstring& persistentId,
-                                            bool refresh, int timeoutMs) const;
-    /// The component id as the service gives it: Base64 text.
-    std::optional<std::wstring> componentIdSync(const ZelkorIdAtTime& model, bool refresh, int timeoutMs) const;
-
-    void addModelId(const std::wstring& lineageUrl, const std::wstring& persistentId, std::wstring modelId);
-    void addComponentId(const std::wstring& modelId, std::wstring componentId);
-    void clear();
-
-private:
-    ZelkorIdCache() = default;
-    mutable std::mutex m_mutex;
-    std::map<std::pair<std::wstring, std::wstring>, std::wstring> m_models;
-    std::map<std::wstring, std::wstring> m_components;
-};
-
-} // namespace Kr::ZelkorAPI
-
-namespace Kr {
-
-/// The metadata that the cloud store keeps beside the local copy of a cloud file, in a file named
-/// like it with ".wipmeta" appended. A file without one has only its name.
-class KR_PLATFORM_API WIPFileMetaData {
-public:
-    WIPFileMetaData(const std::wstring& localPath, bool refresh, bool create);
-
-    /// 0 when the metadata names no size.
-    int fileSize() const { return m_fileSize; }
-    const std::wstring& projectId() const { return m_projectId; }
-    const std::string& versionUri() const { return m_versionUri; }
-    const std::string& lineageUri() const { return m_lineageUri; }
-    const std::wstring& fileName() const { return m_fileName; }
-    const std::unordered_map<std::string, std::string>& properties(bool all) const;
-
-    /// What the metadata of a local file holds; written as its metadata file.
-    struct Fields {
-        int fileSize = 0;
-        std::wstring projectId;
-        std::string versionUri;
-        std::string lineageUri;
-        std::wstring fileName;
-        std::unordered_map<std::string, std::string> properties;
-    };
-    /// False when the metadata file could not be written.
-    static bool write(const std::wstring& localPath, const Fields& fields);
-
-private:
-    int m_fileSize = 0;
-    std::wstring m_projectId;
-    std::string m_versionUri;
-    std::string m_lineageUri;
-    std::wstring m_fileName;
-    std::unordered_map<std::string, std::string> m_properties;
-};
-
-namespace CollabAssemblyUtil {
-/// "Assembly" for a design that holds component instances, "Part" for one that holds none, empty
-/// for a document without a component design.
-KR_PLATFORM_API std::wstring getDocumentStructureTypeAsString(const Document* document);
-} // namespace CollabAssemblyUtil
-
-} // namespace Kr

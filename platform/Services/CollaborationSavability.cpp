@@ -1,7 +1,5 @@
 #include "Services/CollaborationSavability.h"
 
-#include "Services/CloudBrowser.h"
-
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Services/CollaborationDataStore.h"
@@ -191,36 +189,5 @@ void helpWebSite(const std::wstring& address)
 }
 
 } // namespace Utility
-
-namespace CloudBrowser {
-
-Utilities& Utilities::get()
-{
-    static Utilities utilities;
-    return utilities;
-}
-
-std::pair<std::string, std::wstring> Utilities::getTeamNameAndFileLocation(const std::wstring& reference) const
-{
-    for (const auto& [known, team, location] : m_locations)
-        if (known == reference)
-            return {team, location};
-    return {};
-}
-
-void Utilities::setTeamNameAndFileLocation(const std::wstring& reference, std::string team, std::wstring location)
-{
-    std::erase_if(m_locations, [&reference](const auto& entry) { return std::get<0>(entry) == reference; });
-    if (!team.empty())
-        m_locations.emplace_back(reference, std::move(team), std::move(location));
-}
-
-void Utilities::getCurrentHubInfo(std::wstring& info) const
-{
-    if (const std::shared_ptr<Hub> hub = Browser::get().currentHub())
-        info = hub->edition();
-}
-
-} // namespace CloudBrowser
 
 } // namespace Kr

@@ -75,26 +75,4 @@ KR_PLATFORM_API void helpWebSite(const std::wstring& address);
 
 } // namespace Utility
 
-namespace CloudBrowser {
-
-/// What the cloud browser knows of designs that live in other teams.
-class KR_PLATFORM_API Utilities {
-public:
-    static Utilities& get();
-
-    /// The team that holds the referenced design and the folder it lies in; both empty when the
-    /// reference names no design of another team.
-    std::pair<std::string, std::wstring> getTeamNameAndFileLocation(const std::wstring& reference) const;
-    /// Records where a design of another team lies; an empty team forgets the reference.
-    void setTeamNameAndFileLocation(const std::wstring& reference, std::string team, std::wstring location);
-    /// Writes the current hub's edition into INFO; leaves it alone while no hub is current.
-    void getCurrentHubInfo(std::wstring& info) const;
-
-private:
-    Utilities() = default;
-    std::vector<std::tuple<std::wstring, std::string, std::wstring>> m_locations;
-};
-
-} // namespace CloudBrowser
-
 } // namespace Kr

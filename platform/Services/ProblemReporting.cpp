@@ -73,18 +73,7 @@ std::vector<FerlWrapper::Attachment> FerlWrapper::takeAttachments()
 
 std::wstring FerlWrapper::reportsFolder() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_reportsFolder.empty())
-            return m_reportsFolder;
-    }
     return toWidePath(PathInfo::userDataDirectoryLocal(false, true) / "ProblemReports");
-}
-
-void FerlWrapper::setReportsFolder(std::wstring folder)
-{
-    std::lock_guard lock(m_mutex);
-    m_reportsFolder = std::move(folder);
 }
 
 std::wstring FerlWrapper::lastReportFolder() const

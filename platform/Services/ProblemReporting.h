@@ -66,13 +66,13 @@ public:
     std::vector<Attachment> takeAttachments();
 
     /// The folder under which each sent report gets a folder of its own: "ProblemReports" in the
-    /// local user data folder unless set.
+    /// local user data folder.
     std::wstring reportsFolder() const;
-    void setReportsFolder(std::wstring folder);
     /// The folder of the report sent last; empty before the first.
     std::wstring lastReportFolder() const;
 
-    // Facts about the active document and the machine that the next report carries.
+    // Facts about the active document and the machine, kept for the host to read; a report's
+    // folder holds only its comment, its dump and its attachments.
     void setActiveFileSize(const std::wstring& size);
     std::wstring activeFileSize() const;
     void setTotalComponentCount(std::size_t count);
@@ -89,7 +89,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Attachment> m_attachments;
     std::deque<std::wstring> m_commands;
-    std::wstring m_reportsFolder;
     std::wstring m_lastReportFolder;
     std::wstring m_activeFileSize;
     long long m_totalComponentCount = -1;

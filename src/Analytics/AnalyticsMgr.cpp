@@ -17,11 +17,11 @@
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
 #include "Services/CloudBrowser.h"
-#include "Services/CollaborationSavability.h"
 #include "Services/DocumentStateEvents.h"
 #include "Services/DovraEvents.h"
 #include "Services/FeatureFlags.h"
 #include "Services/ProblemReporting.h"
+#include "Services/ZimoMgr.h"
 
 #include <boost/format.hpp>
 #include <tbb/concurrent_vector.h>

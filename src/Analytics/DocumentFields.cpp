@@ -8,7 +8,9 @@
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
+#include "Services/CollabAssemblyUtil.h"
 #include "Services/Components.h"
+#include "Services/ZelkorIdCache.h"
 
 #include <charconv>
 

@@ -5,6 +5,7 @@
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Links.h"
+#include "Services/WIPFileMetaData.h"
 
 #include <boost/filesystem/operations.hpp>
 

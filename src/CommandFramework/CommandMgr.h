@@ -162,8 +162,6 @@ public:
     CommandMgr& operator=(const CommandMgr&) = delete;
 
 private:
-    struct RunCounter;
-
     /// Counts one call of the manager while it runs; as the outermost returns, it runs the work
     /// held back for it. Nothing may touch the manager after the scope has ended.
     class CallScope {

@@ -144,7 +144,7 @@ private:
     bool saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs);
     /// The new file text, or nothing when nothing must be written.
     std::optional<std::string> mergedFileText(const std::string& text, bool inputs);
-    /// Removes the presets at the positions; remembers the persistent ones' ids for the file.
+    /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     void forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const;
 

@@ -2,7 +2,6 @@
 
 #include "presets/CommandPresets.h"
 
-#include "Common/Info/LocalizedString.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresetsOptions.h"
 #include "presets/CommandPresetsUtils.h"
@@ -30,20 +29,6 @@ constexpr const char* kPresets = "Presets";
 
 using UuidIndex = std::unordered_map<boost::uuids::uuid, std::size_t, boost::hash<boost::uuids::uuid>>;
 using UuidSet = std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>>;
-
-/// Makes the member an empty object unless it is one.
-void ensureObject(Kr::JSONRef member)
-{
-    if (!member.isObject())
-        member.makeEmptyObject();
-}
-
-/// Whether the envelope's "ver" says that a newer schema wrote the file.
-bool newerSchema(const Kr::JSONRef& envelope)
-{
-    double version = 0;
-    return envelope["ver"].get(version) && version > 0;
-}
 
 } // namespace
 
@@ -80,20 +65,14 @@ bool CommandPresets::loadFromJSON(const std::wstring& path, Kr::Status& status)
 {
     if (disabledBySchemaVersion())
         return true;
-    const std::string text = CommandPresetsUtils::procSafeReadTextFile(path, status);
-    if (text.empty())
+    const auto file = CommandPresetsUtils::procSafeReadVersionedFile(path, kEnvelope, status);
+    if (!file)
         return false;
-    const Kr::JSONNode document(text);
-    const Kr::JSONRef envelope = document[kEnvelope];
-    if (!document.isValid() || !envelope.isObject())
-        return false;
-    int version = 0;
-    if (!envelope["ver"].get(version))
-        return false;
-    if (version > 0)
+    if (file->version > 0)
         m_disabledBySchemaVersion = true;
-    if (version != 0)
+    if (file->version != 0)
         return false;
+    const Kr::JSONRef& envelope = file->root;
     const auto fileId = CommandPresetsUtils::uuidFromJSON(envelope["id"]);
     if (!fileId || *fileId != m_id)
         return false;
@@ -145,11 +124,7 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
         m_removedIds.clear();
         return true;
     case CommandPresetsUtils::FileEdit::Unchanged: return true;
-    case CommandPresetsUtils::FileEdit::WriteFailed:
-        status.add(Kr::StatusCode::makeWarning(
-            localizedString("CommandPresetsFailedToSave", "Failed to save command presets file %1%.", path),
-            "CommandPresets: Cannot save file."));
-        break;
+    case CommandPresetsUtils::FileEdit::WriteFailed: CommandPresetsUtils::reportFailedWrite(path, status); break;
     case CommandPresetsUtils::FileEdit::ReadFailed: break;
     }
     m_dirty = true;
@@ -160,21 +135,16 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
 
 std::optional<std::string> CommandPresets::mergedFileText(const std::string& text, bool inputs)
 {
-    Kr::JSONNode document(text);
-    if (text.empty() || !document.isValid()) {
-        document = Kr::JSONNode("{}");
+    CommandPresetsUtils::VersionedFileEdit file(text, kEnvelope);
+    if (file.damaged())
         markDirty();
-    }
-    ensureObject(document);
-    Kr::JSONRef envelope = document[kEnvelope];
-    if (envelope.isObject() && newerSchema(envelope)) {
+    if (file.newerSchema()) {
         m_disabledBySchemaVersion = true;
         return std::nullopt;
     }
     if (!onDirty())
         return std::nullopt;
-    ensureObject(envelope);
-    envelope["ver"] = 0;
+    Kr::JSONRef envelope = file.root();
     envelope["id"] = Kr::HStringfromUuid(m_id);
     envelope["defaultPresetId"] = Kr::HStringfromUuid(m_defaultPresetId);
 
@@ -210,7 +180,7 @@ std::optional<std::string> CommandPresets::mergedFileText(const std::string& tex
         if (records.empty())
             envelope.erase(kPresets);
     }
-    return document.stringify(true);
+    return file.text();
 }
 
 bool CommandPresets::saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs)

@@ -103,21 +103,14 @@ bool CommandPresetsOptions::loadFromJSON(const std::wstring& path, Kr::Status& s
 {
     if (m_disabledBySchemaVersion)
         return true;
-    const std::string text = CommandPresetsUtils::procSafeReadTextFile(path, status);
-    if (text.empty())
+    const auto file = CommandPresetsUtils::procSafeReadVersionedFile(path, kRoot, status);
+    if (!file)
         return false;
-    const Kr::JSONNode document(text);
-    const Kr::JSONRef root = document[kRoot];
-    if (!document.isValid() || !root.isObject())
-        return false;
-    int version = 0;
-    if (!root["ver"].get(version))
-        return false;
-    if (version > 0) {
+    if (file->version > 0) {
         m_disabledBySchemaVersion = true;
-    } else if (version == 0) {
+    } else if (file->version == 0) {
         int sorting = 0;
-        if (root["sorting"].get(sorting))
+        if (file->root["sorting"].get(sorting))
             m_sorting = sorting;
     }
     m_dirty = false;
@@ -129,26 +122,17 @@ bool CommandPresetsOptions::saveToJSON(const std::wstring& path, Kr::Status& sta
     if (m_disabledBySchemaVersion)
         return true;
     const auto edit = CommandPresetsUtils::procSafeEditTextFile(path, status, [this](const std::string& text) {
-        Kr::JSONNode document(text);
-        if (text.empty() || !document.isValid()) {
-            document = Kr::JSONNode("{}");
+        CommandPresetsUtils::VersionedFileEdit file(text, kRoot);
+        if (file.damaged())
             markDirty();
-        }
-        if (!document.isObject())
-            document.makeEmptyObject();
-        Kr::JSONRef root = document[kRoot];
-        double version = 0;
-        if (root.isObject() && root["ver"].get(version) && version > 0) {
+        if (file.newerSchema()) {
             m_disabledBySchemaVersion = true;
             return std::optional<std::string>();
         }
         if (!m_dirty)
             return std::optional<std::string>();
-        if (!root.isObject())
-            root.makeEmptyObject();
-        root["ver"] = 0;
-        root["sorting"] = static_cast<int>(m_sorting);
-        return std::optional<std::string>(document.stringify(true));
+        file.root()["sorting"] = static_cast<int>(m_sorting);
+        return std::optional<std::string>(file.text());
     });
     switch (edit) {
     case CommandPresetsUtils::FileEdit::Written: m_dirty = false; return true;

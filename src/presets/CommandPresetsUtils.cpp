@@ -20,6 +20,20 @@ void reportFailedRead(const std::wstring& path, Kr::Status& status)
         "CommandPresets: Cannot load file."));
 }
 
+/// Whether WORK succeeded while holding the cross-process lock of PATH; false when the lock could
+/// not be taken.
+bool underLock(const std::wstring& path, const std::function<bool()>& work)
+{
+    try {
+        Kr::ScopedFileLock lock(Kr::ToHString(path));
+        return work();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void reportFailedWrite(const std::wstring& path, Kr::Status& status)
 {
     status.add(Kr::StatusCode::makeWarning(
@@ -27,35 +41,20 @@ void reportFailedWrite(const std::wstring& path, Kr::Status& status)
         "CommandPresets: Cannot save file."));
 }
 
-} // namespace
-
 std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
 {
     std::string text;
-    bool read = false;
-    try {
-        Kr::ScopedFileLock lock(Kr::ToHString(path));
-        read = Kr::FileUtil::readTextFile(Kr::toPath(path), text);
-    } catch (...) {
-        read = false;
-    }
-    if (!read)
+    if (!underLock(path, [&] { return Kr::FileUtil::readTextFile(Kr::toPath(path), text); }))
         reportFailedRead(path, status);
     return text;
 }
 
 bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status)
 {
-    bool written = false;
-    try {
-        Kr::ScopedFileLock lock(Kr::ToHString(path));
-        written = Kr::FileUtil::writeTextFile(Kr::toPath(path), text);
-    } catch (...) {
-        written = false;
-    }
-    if (!written)
-        reportFailedWrite(path, status);
-    return written;
+    if (underLock(path, [&] { return Kr::FileUtil::writeTextFile(Kr::toPath(path), text); }))
+        return true;
+    reportFailedWrite(path, status);
+    return false;
 }
 
 FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit)
@@ -76,6 +75,46 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
         reportFailedRead(path, status);
         return FileEdit::ReadFailed;
     }
+}
+
+std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status)
+{
+    const std::string text = procSafeReadTextFile(path, status);
+    if (text.empty())
+        return std::nullopt;
+    const Kr::JSONNode document(text);
+    const Kr::JSONRef object = document[root];
+    int version = 0;
+    if (!document.isValid() || !object.isObject() || !object["ver"].get(version))
+        return std::nullopt;
+    return VersionedRoot{object, version};
+}
+
+VersionedFileEdit::VersionedFileEdit(const std::string& text, const char* root)
+    : m_document(text)
+    , m_root(root)
+    , m_damaged(text.empty() || !m_document.isValid())
+{
+    if (m_damaged)
+        m_document = Kr::JSONNode("{}");
+    if (!m_document.isObject())
+        m_document.makeEmptyObject();
+}
+
+bool VersionedFileEdit::newerSchema() const
+{
+    const Kr::JSONRef object = m_document[m_root];
+    double version = 0;
+    return object.isObject() && object["ver"].get(version) && version > 0;
+}
+
+Kr::JSONRef VersionedFileEdit::root()
+{
+    Kr::JSONRef object = m_document[m_root];
+    if (!object.isObject())
+        object.makeEmptyObject();
+    object["ver"] = 0;
+    return object;
 }
 
 std::weak_ptr<CommandPresetsTransactionWrapper> CommandPresetsTransactionWrapper::sOneAndOnly;

@@ -1,8 +1,11 @@
 #pragma once
-// What the preset sets and the preset options share: locked access to their files, the preset
-// transaction that batches saving, and the switch that silences a set's events.
+// What the preset sets and the preset options share: locked access to their files and the schema
+// version those files state, the preset transaction that batches saving, and the switch that
+// silences a set's events.
 
 #include "Common/Export.h"
+
+#include "Foundation/Data/JSON.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,9 @@ KV_API std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& st
 /// "CommandPresetsFailedToSave" warning and answers false. Never throws.
 bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status);
 
+/// Adds the "CommandPresetsFailedToSave" warning, as a failed `procSafeWriteTextFile` does.
+void reportFailedWrite(const std::wstring& path, Kr::Status& status);
+
 /// How a locked edit of a file ended.
 enum class FileEdit {
     Written,
@@ -46,6 +52,37 @@ using FileEditor = std::function<std::optional<std::string>(const std::string& t
 /// text; a file that exists and cannot be read never reaches it. A failed read adds the
 /// "CommandPresetsFailedToLoad" warning; a failed write is left for the caller to report.
 KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit);
+
+/// The object under a preset file's root name and the schema version it states in "ver".
+struct VersionedRoot {
+    Kr::JSONRef root;
+    int version;
+};
+
+/// The file read as `procSafeReadTextFile` reads it. Nothing when it could not be read, is empty
+/// or no JSON, or has no object under ROOT stating a whole-number version.
+std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status);
+
+/// The text of a preset file opened for rewriting the object under its root name at schema
+/// version 0, keeping every other member as it stands.
+class VersionedFileEdit {
+public:
+    VersionedFileEdit(const std::string& text, const char* root);
+
+    /// The text was empty or no JSON: the edit starts from an empty object, and must be written.
+    bool damaged() const { return m_damaged; }
+    /// The object under the root name states a newer schema version, which this one must not
+    /// overwrite.
+    bool newerSchema() const;
+    /// The object under the root name, made one if it was not, stating version 0.
+    Kr::JSONRef root();
+    std::string text() const { return m_document.stringify(true); }
+
+private:
+    Kr::JSONNode m_document;
+    std::string m_root;
+    bool m_damaged;
+};
 
 /// While any holder keeps it, preset operations share one transaction; when the last holder lets
 /// it go the option manager saves the dirty option groups once, if the first holder asked for it.

@@ -11,6 +11,7 @@
 #include "Services/CloudFileStore.h"
 #include "Services/DovraEvents.h"
 #include "Services/Workflow.h"
+#include "Services/ZimoMgr.h"
 
 #include <gtest/gtest.h>
 

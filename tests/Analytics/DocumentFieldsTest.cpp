@@ -7,6 +7,7 @@
 #include "Services/Analytics.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Components.h"
+#include "Services/ZelkorIdCache.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "Model/Documents/Document.h"
 #include "Services/CloudBrowser.h"
 #include "Services/Links.h"
+#include "Services/WIPFileMetaData.h"
 #include "Services/Workflow.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "Foundation/Text/StringTable.h"
 #include "Model/Documents/Document.h"
+#include "Services/CloudBrowser.h"
 #include "Services/CollaborationSavability.h"
 
 namespace Util = Kv::CollaborationMsgUtil;

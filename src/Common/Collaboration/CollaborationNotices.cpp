@@ -4,6 +4,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Services/CloudBrowser.h"
 #include "Services/CollaborationSavability.h"
 
 namespace Kv::CollaborationMsgUtil {
