@@ -1,6 +1,6 @@
 #include "Selections/ResilientSelectionOption.h"
 
-#include "Model/Selections/DMOptionGroup.h"
+#include "Selections/DMOptionGroup.h"
 
 namespace Kv {
 

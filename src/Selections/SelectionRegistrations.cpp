@@ -2,11 +2,11 @@
 
 #include "CommandFramework/CommandInputSetEvents.h"
 #include "Foundation/Text/TextCommandParameters.h"
-#include "Model/Selections/DMOptionGroup.h"
 #include "Selections/AdornedSelectionSession.h"
 #include "Selections/Adorner.h"
 #include "Selections/CommandSelectionFilter.h"
 #include "Selections/CompositeSelectionFilter.h"
+#include "Selections/DMOptionGroup.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 #include "Selections/SelectionEvents.h"
 
