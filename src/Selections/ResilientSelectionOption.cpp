@@ -1,7 +1,7 @@
 #include "Selections/ResilientSelectionOption.h"
 
 #include "Foundation/Text/TextCommandParameters.h"
-#include "Model/Selections/DMOptionGroup.h"
+#include "Selections/DMOptionGroup.h"
 
 namespace Kv {
 

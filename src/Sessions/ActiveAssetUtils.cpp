@@ -5,11 +5,14 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Model/Design/DesignTypes.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentServices.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Services/CloudFileStore.h"
+#include "Services/Components.h"
 #include "Services/ProblemReporting.h"
 #include "Units/UnitContext.h"
 
@@ -51,16 +54,48 @@ Kr::Units::UnitContext lengthContext()
     return Kr::Units::UnitContext(activeUnitSystem(), Kr::Units::modelingLengthId, L"cm");
 }
 
-bool computeReadonly(Kr::SelectionSet* set, bool* /*fromReadonlyReference*/, bool* /*allHaveTargets*/)
+/// The asset whose rules decide what is read-only: the one the active asset is edited in, when a
+/// component asset is edited in place, else the active asset itself.
+Kr::Asset* readonlyContextAsset()
+{
+    auto* active = asset();
+    if (!active || !Kr::queryInterface<Kr::Comp::ComponentAssetAdapter>(active->adapter()))
+        return active;
+    auto* context = Kr::EIPMgr::get().contextAsset(active);
+    return context ? context : active;
+}
+
+/// Notes, for an instance of a component, whether that component comes from a read-only
+/// reference and whether it has one at all.
+void examineInstance(const Kr::Asset* context, const Kr::LogicalSelection& selection, bool* fromReadonlyReference,
+                     bool* allHaveTargets)
+{
+    if (!fromReadonlyReference && !allHaveTargets)
+        return;
+    const auto* instance = Kr::queryInterface<Kr::Comp::ComponentInstance>(selection.logicalPath().leaf());
+    if (!instance)
+        return;
+    const auto target = instance->targetComponent();
+    if (fromReadonlyReference && target && target->asset()
+        && Kr::AssetUtil::isReadonlyXRefAsset(context, target->asset()))
+        *fromReadonlyReference = true;
+    if (allHaveTargets && !target)
+        *allHaveTargets = false;
+}
+
+bool computeReadonly(Kr::SelectionSet* set, bool* fromReadonlyReference, bool* allHaveTargets)
 {
     if (!set)
         set = selectionSet();
-    auto* context = asset();
+    auto* context = readonlyContextAsset();
     if (!context || !set)
         return false;
     for (const auto& selection : set->selections()) {
         const auto* logical = Kr::queryInterface<Kr::LogicalSelection>(selection.get());
-        if (logical && Kr::ComponentUtil::isObjectPathReadonly(context, logical->logicalPath()))
+        if (!logical)
+            continue;
+        examineInstance(context, *logical, fromReadonlyReference, allHaveTargets);
+        if (Kr::ComponentUtil::isObjectPathReadonly(context, logical->logicalPath()))
             return true;
     }
     return false;
@@ -239,6 +274,25 @@ void updateFileSizeToFerl(const Kr::Document* document)
     if (error)
         return;
     ferl.setActiveFileSize(std::to_wstring(bytes / 1024) + L"KB");
+}
+
+void updateTotalComponentCountToFerl(const Kr::Document* document)
+{
+    document = documentOrActive(document);
+    if (!document || document->openedForReference())
+        return;
+    auto* active = document->activeAsset();
+    auto* adapter = active ? Kr::queryInterface<Kr::Comp::ComponentAssetAdapter>(active->adapter()) : nullptr;
+    if (!adapter)
+        return;
+    std::size_t count = 0;
+    if (const auto root = adapter->rootComponent()) {
+        // Every occurrence beneath the root counts, hidden ones too.
+        Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eComponentInstances, true, true);
+        visitor.visit(root.get());
+        count = visitor.componentInstances().size();
+    }
+    Kr::FerlWrapper::get().setTotalComponentCount(count);
 }
 
 void updateSystemResourceInfoToFerl()

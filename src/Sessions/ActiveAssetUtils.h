@@ -74,6 +74,9 @@ KV_API void selectionSetChanged();
 
 /// Facts about the document (the active one when null) for the next problem report.
 KV_API void updateFileSizeToFerl(const Kr::Document* document = nullptr);
+/// The number of occurrences beneath the root component of the document's active asset; nothing
+/// is recorded for a document opened for reference or one whose active asset has no components.
+KV_API void updateTotalComponentCountToFerl(const Kr::Document* document = nullptr);
 KV_API void updateSystemResourceInfoToFerl();
 } // namespace ActiveAssetUtils
 } // namespace Kv

@@ -199,8 +199,12 @@ bool AssetSession::canActivate()
     const std::wstring text = L"The file : " + name
                             + L" you are trying to open or operate is corrupt! The current operation will be aborted.";
     Kr::AppLogMgr::get().appLogEx(1, L"Kv::AssetSession::canActivate: " + text);
-    Kr::DocumentOpenFailedEvent failed({}, {}, document ? Kr::ToHString(document->filePath()) : std::string(), false,
-                                       status, {});
+    // The platform keeps no recovered copies of a design, so no file that fails here is one.
+    constexpr bool recovered = false;
+    Kr::DocumentOpenFailedEvent failed(document ? Kr::ToHString(document->parentFolderUrn()) : std::string(),
+                                       document ? Kr::ToHString(document->lineageUrl()) : std::string(),
+                                       document ? Kr::ToHString(document->url()) : std::string(), recovered, status,
+                                       {});
     Kr::DocumentEventSource::get().fireDocumentOpenFailed(&failed);
     reportCorruptFile();
     return false;

@@ -1,8 +1,6 @@
 #include "SelectionFixture.h"
 
-#include "Foundation/Files/PathInfo.h"
 #include "Foundation/Status.h"
-#include "Model/Selections/DMOptionGroup.h"
 #include "Model/Selections/SelectionFilter.h"
 #include "Model/Selections/SelectionFilterEvents.h"
 
@@ -125,27 +123,6 @@ TEST_F(SelectionTest, ANamedFilterIsFoundUntilItDies)
         EXPECT_EQ(Kr::SelectionFilterFinder::findFilter(name), &bodies);
     }
     EXPECT_EQ(Kr::SelectionFilterFinder::findFilter(name), nullptr);
-}
-
-TEST(DMOptionGroupTest, ResilientSelectionsAreOnByDefaultAndKeptInTheMachineSpecificFile)
-{
-    auto* group = Kr::DMOptionGroup::get();
-    EXPECT_EQ(group->id(), "DMOptionGroup");
-    EXPECT_TRUE(group->machineSpecific());
-    EXPECT_TRUE(group->resilientSelection());
-    EXPECT_TRUE(group->resilientSelectionOption().developer());
-    EXPECT_EQ(group->resilientSelectionOption().valueType(), 3);
-
-    std::vector<std::wstring> alternatives;
-    const auto file = group->persistFile(alternatives);
-    EXPECT_TRUE(file.ends_with(Kr::machineSpecificOptionFileName() + L".xml"));
-
-    group->resilientSelection(false);
-    Kr::Status status;
-    ASSERT_TRUE(group->save(status));
-    group->resilientSelection(true);
-    group->load(status);
-    EXPECT_FALSE(group->resilientSelection());
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #include "SelectionFixture.h"
 
 #include "CommandFramework/CommandDialogEvents.h"
+#include "Selections/DMOptionGroup.h"
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionRegistrations.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/Status.h"
+#include "Foundation/Text/StringTable.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
-#include "Model/Selections/DMOptionGroup.h"
 
 namespace {
 
@@ -17,6 +19,34 @@ Kr::TextCommandResult run(const wchar_t* line)
 }
 
 } // namespace
+
+TEST(DMOptionGroupTest, ResilientSelectionsAreOnByDefaultAndKeptInTheMachineSpecificFile)
+{
+    // The shown names come from the library's string table, as the group is made.
+    Kr::StringTable::loadTranslation("KvRaveriVozu", "DMOptionsUserName", L"Options MD");
+    Kr::StringTable::loadTranslation("KvRaveriVozu", "resilientSelectionToolTip", L"Suivi des entités");
+    auto* group = Kr::DMOptionGroup::get();
+    EXPECT_EQ(group->id(), "DMOptionGroup");
+    EXPECT_EQ(group->name(), L"Options MD");
+    EXPECT_EQ(group->tooltip(), L"Direct Modeling Options");
+    EXPECT_EQ(group->resilientSelectionOption().name(), L"Resilient Selections");
+    EXPECT_EQ(group->resilientSelectionOption().tooltip(), L"Suivi des entités");
+    EXPECT_TRUE(group->machineSpecific());
+    EXPECT_TRUE(group->resilientSelection());
+    EXPECT_TRUE(group->resilientSelectionOption().developer());
+    EXPECT_EQ(group->resilientSelectionOption().valueType(), 3);
+
+    std::vector<std::wstring> alternatives;
+    const auto file = group->persistFile(alternatives);
+    EXPECT_TRUE(file.ends_with(Kr::machineSpecificOptionFileName() + L".xml"));
+
+    group->resilientSelection(false);
+    Kr::Status status;
+    ASSERT_TRUE(group->save(status));
+    group->resilientSelection(true);
+    group->load(status);
+    EXPECT_FALSE(group->resilientSelection());
+}
 
 TEST(ResilientSelectionsTest, TheSwitchReportsTheSettingAndOnWinsOverOff)
 {

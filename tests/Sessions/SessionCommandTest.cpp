@@ -11,6 +11,7 @@
 
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Model/Design/DesignTypes.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionSet.h"
@@ -148,4 +149,74 @@ TEST_F(SessionTest, TheFileSizeGoesToTheProblemReportInWholeKilobytes)
     document->filePath(std::filesystem::temp_directory_path().wstring());
     Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
     EXPECT_EQ(ferl.activeFileSize(), L"4KB");
+}
+
+namespace {
+
+/// A document of its own whose one design is a component asset.
+Kr::Comp::Component* openComponentDesign(const std::wstring& name)
+{
+    auto* document = Kr::DocumentMgr::get().createDocument(name);
+    auto* asset = document->createAsset(name, "TalvexAssetType");
+    asset->adapter(std::make_unique<Kr::Comp::ComponentAssetAdapter>(asset));
+    return static_cast<Kr::Comp::ComponentAssetAdapter*>(asset->adapter())->rootComponent().get();
+}
+
+Kr::Comp::ComponentInstance* addInstance(Kr::Comp::Component* parent, Kr::Comp::Component* target)
+{
+    auto* instance = static_cast<Kr::Comp::ComponentInstance*>(
+        parent->asset()->createEntity(Kr::Comp::ComponentInstance::s_metaType(), parent).get());
+    if (target)
+        instance->targetComponent(target);
+    return instance;
+}
+
+} // namespace
+
+TEST_F(SessionTest, TheReadOnlyAnswerFlagsInstancesOfReadOnlyReferencesAndInstancesWithoutAComponent)
+{
+    auto* root = openComponentDesign(L"Assembly");
+    auto* referenced = openComponentDesign(L"Bolt");
+    referenced->asset()->document()->readOnly(true);
+    auto* writable = openComponentDesign(L"Nut");
+    auto* session = activate(root->asset()->document());
+    auto* set = session->selectionManager()->selectionSet();
+    const auto select = [set](Kr::Entity* entity) {
+        set->add(Kr::StrongRef<Kr::Selection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(entity))));
+    };
+
+    struct Case {
+        Kr::Comp::Component* target;
+        bool fromReadonlyReference;
+        bool allHaveTargets;
+    };
+    for (const Case& c : {Case{writable, false, true}, Case{referenced, true, true}, Case{nullptr, false, false}}) {
+        set->clear();
+        select(addInstance(root, c.target));
+        Kv::ActiveAssetUtils::selectionSetChanged();
+        bool fromReadonlyReference = false;
+        bool allHaveTargets = true;
+        EXPECT_FALSE(Kv::ActiveAssetUtils::isSelectionSetReadonly(set, &fromReadonlyReference, &allHaveTargets));
+        EXPECT_EQ(fromReadonlyReference, c.fromReadonlyReference);
+        EXPECT_EQ(allHaveTargets, c.allHaveTargets);
+    }
+}
+
+TEST_F(SessionTest, TheProblemReportCountsEveryOccurrenceBeneathTheRootButNotOfAReferenceDocument)
+{
+    auto& ferl = Kr::FerlWrapper::get();
+    auto* root = openComponentDesign(L"Assembly");
+    auto* bolt = openComponentDesign(L"Bolt");
+    addInstance(bolt, nullptr);
+    addInstance(root, bolt);
+    addInstance(root, nullptr);
+
+    Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(root->asset()->document());
+    EXPECT_EQ(ferl.totalComponentCount(), 3);
+
+    // A document opened for reference, or one of plain designs, leaves the count as it was.
+    bolt->asset()->document()->openedForReference(true);
+    Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(bolt->asset()->document());
+    Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(open(L"Sketchbook"));
+    EXPECT_EQ(ferl.totalComponentCount(), 3);
 }

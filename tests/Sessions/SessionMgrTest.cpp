@@ -109,6 +109,33 @@ TEST_F(SessionTest, ACorruptAssetCannotBecomeCurrentAndTheManagerStaysAsItWas)
     EXPECT_FALSE(session->activated());
 }
 
+TEST_F(SessionTest, ACorruptAssetReportsItsDocumentsProjectAddressesWithTheFailure)
+{
+    struct Listener : Kr::DocumentEventSite {
+        std::vector<std::string> heard;
+        bool failed = false;
+        bool recovered = true;
+        Listener() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Listener() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentOpenFailed(Kr::DocumentOpenFailedEvent* event) override
+        {
+            heard = {event->parentFolderUrn(), event->lineageId(), event->url()};
+            failed = !event->status().isOk();
+            recovered = event->isRecoveredFile();
+        }
+    } listener;
+    auto* document = open(L"Broken");
+    document->parentFolderUrn(L"urn:folder:7");
+    document->lineageUrl(L"urn:lineage:42");
+    document->url(L"urn:version:42?v=3");
+    document->assets().front()->deferInitialization(true);
+
+    EXPECT_FALSE(primary()->currentAssetSession(sessionOf(document)));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"urn:folder:7", "urn:lineage:42", "urn:version:42?v=3"}));
+    EXPECT_TRUE(listener.failed);
+    EXPECT_FALSE(listener.recovered);
+}
+
 TEST_F(SessionTest, AVetoFromAnEarlierListenerSurvivesTheSessionsAnswer)
 {
     struct Refuser : Kr::DocumentEventSite {

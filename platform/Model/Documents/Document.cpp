@@ -227,6 +227,12 @@ bool AssetUtil::isValidAsset(const Asset* asset, bool)
     return asset && openAssets().count(asset) != 0;
 }
 
+bool AssetUtil::isReadonlyXRefAsset(const Asset* context, const Asset* asset)
+{
+    const Document* document = asset ? asset->document() : nullptr;
+    return context && document && document != context->document() && document->isReadOnly();
+}
+
 std::string DesignSnapshot::toString() const
 {
     std::ostringstream out;

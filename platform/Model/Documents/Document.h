@@ -145,6 +145,9 @@ namespace AssetUtil {
 /// dereferencing, so a dangling pointer is safe to ask about. With `fullyLoaded`, the asset must
 /// also have finished opening.
 KR_PLATFORM_API bool isValidAsset(const Asset* asset, bool fullyLoaded = false);
+/// True when `asset` lies in another document than `context` does and that document is read-only:
+/// an external reference that cannot be changed from the context.
+KR_PLATFORM_API bool isReadonlyXRefAsset(const Asset* context, const Asset* asset);
 } // namespace AssetUtil
 
 /// The comparable state of a document's design: every live entity with its type, parent and

@@ -94,7 +94,11 @@ public:
     DocumentOpenFailedEvent(std::string parentFolderUrn, std::string lineageId, std::string url, bool recovered,
                             Status status, std::wstring text);
     ~DocumentOpenFailedEvent() override;
+    const std::string& parentFolderUrn() const { return m_parentFolderUrn; }
+    const std::string& lineageId() const { return m_lineageId; }
     const std::string& url() const { return m_url; }
+    /// Whether the file that failed was one saved by the recovery of an earlier session.
+    bool isRecoveredFile() const { return m_recovered; }
     const Status& status() const { return m_status; }
 
 private:

@@ -97,7 +97,7 @@ Info* OneDGridManipulator::symmetricInfo()
 OneDGridManipulator::OneDGridManipulator(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,
                                          Info* directionTypeInfo, Info* groupInfo, bool withSeparator)
     : DistanceManipulator(command, 0, 0)
-    , m_disabledNotification(std::make_shared<Notification<bool>>())
+    , disabledNotification(std::make_shared<Notification<bool>>())
     , m_distanceInfo(distanceInfo)
     , m_countInfo(countInfo)
     , m_directionTypeInfo(directionTypeInfo)
@@ -176,7 +176,7 @@ void OneDGridManipulator::enable()
         input.enable();
         input.show(true);
     });
-    const auto subscribers = m_disabledNotification;
+    const auto subscribers = disabledNotification;
     subscribers->notify(false);
 }
 

@@ -71,7 +71,7 @@ public:
     void begin();
     /// Ends and destroys the set; nothing without one.
     void end();
-    /// Enables and shows every input, then notifies `m_disabledNotification` with false.
+    /// Enables and shows every input, then notifies `disabledNotification` with false.
     void enable();
     /// Disables and hides every input.
     void disable();
@@ -104,7 +104,7 @@ public:
     /// Fires the query straight through the event source; a fetched record is taken and reported.
     void requeryPlacementData() override;
 
-    std::shared_ptr<Notification<bool>> m_disabledNotification;
+    const std::shared_ptr<Notification<bool>> disabledNotification;
 
 protected:
     OneDGridManipulator(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo, Info* directionTypeInfo,

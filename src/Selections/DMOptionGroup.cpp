@@ -1,4 +1,6 @@
-#include "Model/Selections/DMOptionGroup.h"
+#include "Selections/DMOptionGroup.h"
+
+#include "Common/LocalizedString.h"
 
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
@@ -9,8 +11,9 @@ namespace Kr {
 
 DMOptionGroup::DMOptionGroup(std::string_view id, std::wstring name, std::wstring tooltip)
     : OptionGroup(id, std::move(name), std::move(tooltip))
-    , m_resilientSelection("resilientSelectionOptionId", L"Resilient Selections",
-                           L"Whether selections use entity tracking", true, this)
+    , m_resilientSelection(
+          "resilientSelectionOptionId", Kv::localizedString("resilientSelectionUserName", "Resilient Selections"),
+          Kv::localizedString("resilientSelectionToolTip", "Whether selections use entity tracking"), true, this)
 {
     m_resilientSelection.developer(true);
     machineSpecific(true);
@@ -22,7 +25,8 @@ DMOptionGroup::~DMOptionGroup() = default;
 
 DMOptionGroup* DMOptionGroup::get()
 {
-    static DMOptionGroup group("DMOptionGroup", L"DM Options", L"Direct Modeling Options");
+    static DMOptionGroup group("DMOptionGroup", Kv::localizedString("DMOptionsUserName", "DM Options"),
+                               Kv::localizedString("DMOptionsToolTip", "Direct Modeling Options"));
     return &group;
 }
 
