@@ -99,8 +99,9 @@ template <class Report>
 bool DocumentState::fill(Report& report, const std::wstring& documentHash, DocumentStateType types)
 {
     std::lock_guard lock(m_fillMutex);
-    // Copied under the lock: the record may change as soon as the listener's lock is released.
-    const DocumentStateData data = getData(documentHash, true, eBodiesAndComponentsCount);
+    // The counts change under the listener's lock, not under this one: they are copied under that.
+    const DocumentStateData data =
+        Kv::DocumentStateListener::get().snapshot(documentHash, true, eBodiesAndComponentsCount);
     bool added = false;
     if ((types & eComponentsCount) && data.componentsCount != 0) {
         addDocStateNumberAttribute(report, eComponentsCount, data.componentsCount);
@@ -222,9 +223,8 @@ public:
         Kr::Document* document = session ? session->document() : nullptr;
         if (!document)
             return Kr::TextCommandResult(1, L"No document opened");
-        Kr::DocumentState& state = Kr::DocumentState::get();
-        const Kr::DocumentStateData& data =
-            state.getData(state.documentId(document->identifier()), parameters.parameters() > 0, m_type);
+        const Kr::DocumentStateData data = DocumentStateListener::get().snapshot(
+            Kr::DocumentState::get().documentId(document->identifier()), parameters.parameters() > 0, m_type);
         return Kr::TextCommandResult(
             0, std::to_wstring(m_type == Kr::eBodiesCount ? data.bodiesCount : data.componentsCount));
     }

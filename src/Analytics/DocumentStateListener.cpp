@@ -116,6 +116,12 @@ const Kr::DocumentStateData& DocumentStateListener::getData(const std::wstring& 
     return data;
 }
 
+Kr::DocumentStateData DocumentStateListener::snapshot(const std::wstring& key, bool force, Kr::DocumentStateType types)
+{
+    std::lock_guard lock(m_mutex);
+    return getData(key, force, types);
+}
+
 void DocumentStateListener::announce(const Kr::Document* document, Kr::DocumentStateType type, bool open)
 {
     if (!document)

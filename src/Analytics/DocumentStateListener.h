@@ -35,6 +35,10 @@ public:
     /// to date (all of them with FORCE). A key of no open document gives the empty record of no
     /// document. The record stays valid until its document closes.
     const Kr::DocumentStateData& getData(const std::wstring& key, bool force, Kr::DocumentStateType types);
+    /// What `getData` answers, copied before the listener's lock is released: a reader on another
+    /// thread than the events' must not hold on to the record, which changes, or goes with its
+    /// document, under the lock only.
+    Kr::DocumentStateData snapshot(const std::wstring& key, bool force, Kr::DocumentStateType types);
     /// Counts the TYPES of DOCUMENT's design in full; nothing for a document without a design.
     void countDocument(Kr::Document* document, Kr::DocumentStateType types);
 

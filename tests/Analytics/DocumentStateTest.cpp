@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -237,6 +238,34 @@ TEST_F(DocumentStateTest, ClosingForgetsEveryDocumentsCountsAndLookupsOfUnknownD
     EXPECT_TRUE(announcements.heard.empty());
     EXPECT_EQ(DocumentState::get().getData(key, false, Kr::eBodiesCount).bodiesCount, 0);
     EXPECT_EQ(DocumentState::get().getData(L"no such document", true, Kr::eBodiesAndComponentsCount).bodiesCount, 0);
+}
+
+TEST_F(DocumentStateTest, AReportFilledWhileAnotherThreadFollowsEntitiesGetsTheCountOfOneMoment)
+{
+    fullyOpen();
+    body();
+    Kr::Entity* moving = body();
+    constexpr int rounds = 2000;
+    // Entity events reach the listener on the thread their source delivers them on.
+    std::thread follower([moving] {
+        Kv::DocumentStateListener& listener = Kv::DocumentStateListener::get();
+        for (int round = 0; round < rounds; ++round) {
+            Kr::EntityEvent removed(moving, Kr::DataChange::eDo);
+            listener.entityRemoved(&removed);
+            Kr::EntityEvent added(moving, Kr::DataChange::eDo);
+            listener.entityAdded(&added);
+        }
+    });
+    int torn = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Kr::Analytics::Report report = completed(L"Extrude");
+        DocumentState::get().fillReport(report, Kr::eBodiesCount, false);
+        // Each fill counts afresh: the report carries that count, whatever followed it.
+        if (report.getAttribute(L"docStateBodiesCount") != L"2")
+            ++torn;
+    }
+    follower.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(DocumentStateSelfCheckTest, DocumentStateTestsPasses)

@@ -1,4 +1,5 @@
 #include "Common/Menus/MenuItem.h"
+#include "Foundation/Tasks/Application.h"
 #include "InputTestSupport.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace KvTest;
 using Kv::ToolPropertiesCommandInput;
 
@@ -21,8 +24,15 @@ namespace {
 
 struct Adapter : Kv::IToolPropertiesAdapter {
     std::vector<std::wstring> changed;
+    /// What the owner does besides, once it heard of a change.
+    std::function<void(const std::wstring&)> answer;
     Kv::Info* getPropertyInfo(const std::wstring&, const Kr::IToolProperty*) override { return nullptr; }
-    void onPropertyChanged(const std::wstring& id) override { changed.push_back(id); }
+    void onPropertyChanged(const std::wstring& id) override
+    {
+        changed.push_back(id);
+        if (answer)
+            answer(id);
+    }
 };
 
 /// A set with a check box, a number, a whole number and a text in its main rows, and one check
@@ -109,6 +119,33 @@ TEST_F(ToolPropertiesPanelTest, AContentChangeReplacesOnlyTheContextInputs)
     EXPECT_EQ(panel->getPanelInput(L"Snap"), mainInput);
     local->value(true);
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
+}
+
+TEST_F(ToolPropertiesPanelTest, AContextInputWhoseOwnChangeReplacesTheContextLivesUntilItsReportEnds)
+{
+    // The owner answers a change of a context property with new context rows, as a tool whose
+    // context follows its own options does: the rebuild runs inside the input's own setter.
+    adapter.answer = [this](const std::wstring& id) {
+        if (id == L"Local")
+            properties.setContextRows({{local}});
+    };
+    auto* reporting = input<Kv::BoolValueCommandInput>(L"Local");
+    ASSERT_NE(reporting, nullptr);
+    EventLog log(reporting);
+
+    reporting->value(true);
+
+    EXPECT_TRUE(local->value());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"value1", "value2", "value4"})) << "the whole report, then alive";
+    auto* replacement = input<Kv::BoolValueCommandInput>(L"Local");
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_NE(replacement, reporting);
+    EXPECT_TRUE(replacement->value());
+
+    Kr::Application::get()->runUntilIdle();
+    EXPECT_EQ(log.events.back(), "preDelete");
+    local->value(false); // reaches the replacement only
+    EXPECT_FALSE(replacement->value());
 }
 
 TEST_F(ToolPropertiesPanelTest, DestroyingThePanelLeavesNoBindingBehind)

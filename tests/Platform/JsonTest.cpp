@@ -99,6 +99,30 @@ TEST(JsonTest, TypedGettersRefuseOtherKinds)
     EXPECT_EQ(node["i"].asDouble(), 3.0);
 }
 
+TEST(JsonTest, AFloatReadsOnlyNumbersWithinItsRange)
+{
+    JSONNode node(R"({"int":3,"big":18446744073709551615,"half":-2.5,"max":3.4028234663852886e38,)"
+                  R"("over":3.5e38,"far":-1e300,"s":"1","n":null,"b":true})");
+    ASSERT_TRUE(node.isValid());
+    struct Case {
+        const char* key;
+        bool read;
+        float value;
+    };
+    const Case cases[] = {
+        {"int", true, 3.0f},   {"big", true, 1.8446744e19f},
+        {"half", true, -2.5f}, {"max", true, std::numeric_limits<float>::max()},
+        {"over", false, 0.0f}, {"far", false, 0.0f},
+        {"s", false, 0.0f},    {"n", false, 0.0f},
+        {"b", false, 0.0f},    {"missing", false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        float out = 7.0f;
+        EXPECT_EQ(node[c.key].get(out), c.read) << c.key;
+        EXPECT_EQ(out, c.read ? c.value : 7.0f) << c.key; // a refusal leaves the target alone
+    }
+}
+
 TEST(JsonTest, DoublesRoundTripAndNonFiniteValuesStayValidJson)
 {
     JSONNode node;

@@ -326,7 +326,8 @@ bool JSONRef::get(double& out) const
 bool JSONRef::get(float& out) const
 {
     double number = 0;
-    if (!get(number))
+    // A number beyond float's range does not fit, as an integer too large for its target does not.
+    if (!get(number) || std::fabs(number) > std::numeric_limits<float>::max())
         return false;
     out = static_cast<float>(number);
     return true;

@@ -122,7 +122,8 @@ public:
 
     /// Typed getters: each answers false, leaving `out` alone, when the value is missing or of
     /// another kind. An integer reads as a double; a double never reads as an integer; an
-    /// integer that does not fit the target answers false.
+    /// integer that does not fit the target answers false, and so does a number beyond the range
+    /// of float read as a float.
     bool get(bool& out) const;
     bool get(int& out) const;
     bool get(unsigned& out) const;

@@ -6,6 +6,8 @@
 #include "Common/Info/ToolTipInfo.h"
 #include "Common/Menus/MenuItem.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/StringTable.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
@@ -27,6 +29,12 @@ namespace {
 std::wstring emptyLocalizedText()
 {
     return Kr::StringTable::getLocalizedString("KvRaveriVozu", std::string(), std::string(), false);
+}
+
+void destroyAll(std::vector<CommandInputSet*>& sets)
+{
+    for (CommandInputSet* set : std::exchange(sets, {}))
+        set->destroy();
 }
 
 bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -82,6 +90,7 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
     m_tableWrappers.clear();
     if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
         context->destroy();
+    destroyAll(*m_replacedContextSets);
 }
 
 Kr::UniqueString* ToolPropertiesCommandInput::factoryId() const
@@ -192,13 +201,32 @@ void ToolPropertiesCommandInput::initializeToolPropertiesCommandInputs()
 void ToolPropertiesCommandInput::processContextToolProperties()
 {
     if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
-        old->destroy();
+        releaseContextSet(old);
         m_contextInputSet.set(nullptr);
     }
     m_ownedContextSet = CommandInputSet::make(nullptr);
     if (m_set)
         createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
     m_contextInputSet.set(m_ownedContextSet);
+}
+
+void ToolPropertiesCommandInput::releaseContextSet(CommandInputSet* set)
+{
+    if (m_reportsUnderWay == 0) {
+        set->destroy();
+        return;
+    }
+    // The input that reports is still on the stack below the panel, inside its own setter or
+    // event firing; what it and its siblings report from now on is no longer the panel's concern.
+    std::vector<CommandInputBase*> inputs;
+    set->inputs(inputs);
+    for (const CommandInputBase* input : inputs)
+        CommandInputEventSource::get().unsubscribe(this, input);
+    m_replacedContextSets->push_back(set);
+    Kr::Application::addIdleTask(Kr::LambdaTask::make([replaced = std::weak_ptr(m_replacedContextSets)] {
+        if (const auto sets = replaced.lock())
+            destroyAll(*sets);
+    }));
 }
 
 void ToolPropertiesCommandInput::rememberBinding(const Kr::IToolProperty* property)

@@ -52,6 +52,8 @@ public:
 /// tabs, groups and separators, kept in step with the properties both ways. The panel lives in an
 /// input set of its own (made by `make`, without a command) and is destroyed with it; its context
 /// inputs live in a second set that the panel owns and replaces whenever the set's content changes.
+/// A set replaced while one of its inputs reports to the panel outlives that report: it is
+/// destroyed on the next idle pass, or with the panel.
 ///
 /// Every live panel is listed, so that replayed lines find panel inputs by name. Destroying the
 /// panel removes every binding it made on any set and property.
@@ -162,6 +164,7 @@ private:
     void bindValue(const Kr::IToolProperty* property, Sink sink);
     void rememberBinding(const Kr::IToolProperty* property);
     void cleanupBindings();
+    void releaseContextSet(CommandInputSet* set);
     void writeToProperty(const std::wstring& id, Kr::IToolProperty::PropertyType kind, const CommandInputBase* input,
                          const CommandInputEvent* event);
     template <class Input>
@@ -185,6 +188,12 @@ private:
     std::vector<std::wstring> m_withoutTranscript;
     std::vector<std::pair<const Kr::IToolProperty*, std::shared_ptr<TableCIWrapper>>> m_tableWrappers;
     CommandInputSet* m_ownedContextSet = nullptr;
+    /// How many input events the panel is handling, one inside another.
+    int m_reportsUnderWay = 0;
+    /// Context sets replaced during a report, shared with the idle work that destroys them, which
+    /// finds nothing once the panel is gone.
+    std::shared_ptr<std::vector<CommandInputSet*>> m_replacedContextSets =
+        std::make_shared<std::vector<CommandInputSet*>>();
     bool m_skipPosition = false;
     /// Every set and property the panel bound, so that destruction can unbind them all.
     std::vector<const Kr::ToolPropertySet*> m_boundSets;

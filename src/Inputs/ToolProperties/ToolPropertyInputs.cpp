@@ -33,6 +33,22 @@ namespace Kv {
 
 namespace {
 
+/// Counts one level of a nesting for its own life.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
 constexpr std::uint8_t groupInputId = 255;
 constexpr auto propertyGroupBehaviour = static_cast<CommandInputGroup::EGroupBehaviour>(17);
 constexpr auto menuPresentationStyle = static_cast<CommandInputUIData::EPresentationStyle>(2);
@@ -586,8 +602,10 @@ void ToolPropertiesCommandInput::onCommandInputEvent(CommandInputEvent* event)
         && !isValueChange(event, ValueChangeContext::Changed))
         return;
     const CommandInputBase* input = event->commandInput();
-    // Writing a property may rebuild the inputs and destroy this one: take its id first.
+    // Writing a property may rebuild the context inputs; the reporting one then lives on until its
+    // report is over, but no longer answers for the property: take its id first.
     const std::wstring id = input && input->info() ? input->info()->key() : std::wstring();
+    const DepthScope report(m_reportsUnderWay);
     if (input && m_set) {
         const auto kind = m_set->getToolPropertyType(id);
         if (kind != Kr::IToolProperty::eNone && kind != Kr::IToolProperty::eTable)
