@@ -180,6 +180,21 @@ TEST(RangeCommandInputTest, TypedNumbersThatDoNotFitAnIntegerAreRefused)
     EXPECT_FALSE(plain->evaluateString(0, L"3", value));
 }
 
+TEST(RangeCommandInputTest, TypedNumbersThatDoNotFitAFloatAreRefused)
+{
+    SetHolder holder;
+    auto* gain = RangeCommandFloatInput::make(holder.set, 0, makeInfo(L"Gain"), 0.0f, 100.0f, 5.0f, millimetres());
+    ASSERT_NE(gain, nullptr);
+    float value = 7.0f;
+    EXPECT_TRUE(gain->evaluateString(0, L"2.5 mm * 2", value));
+    EXPECT_FLOAT_EQ(value, 5.0f);
+    for (const wchar_t* text : {L"1e39 mm", L"-1e300 mm", L"(0/0) mm"}) {
+        value = 7.0f;
+        EXPECT_FALSE(gain->evaluateString(0, text, value)) << Kr::toUtf8(text);
+        EXPECT_EQ(value, 7.0f);
+    }
+}
+
 TEST(RangeCommandInputTest, LimitsShareABudgetAndRise)
 {
     SetHolder holder;

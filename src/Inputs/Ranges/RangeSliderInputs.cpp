@@ -49,6 +49,9 @@ std::wstring RangeSliderTraits<float>::text(float value)
 
 bool RangeSliderTraits<float>::fromNumber(double number, float& value)
 {
+    // A number beyond float's range would become an infinite value.
+    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max())
+        return false;
     value = static_cast<float>(number);
     return true;
 }
