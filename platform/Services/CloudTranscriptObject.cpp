@@ -70,9 +70,9 @@ Object::Object(std::string lineageId, int type)
 
 bool Object::isPath(const std::wstring& text)
 {
-    int type = 0;
-    std::string lineage;
-    return splitTypeAndLineage(toUtf8(text), pathMark, type, lineage);
+    // The mark alone decides: a damaged item behind it is still meant for the cloud, and reading
+    // it must fail rather than pass it on as a file of the current folder.
+    return toUtf8(text).starts_with(pathMark);
 }
 
 bool Object::isUri(const std::wstring& text)

@@ -26,7 +26,8 @@ public:
     const std::string& lineageId() const { return m_lineageId; }
     int type() const { return m_type; }
 
-    /// Whether the text is the transcript form of a cloud item.
+    /// Whether the text is written in the transcript form of a cloud item, that is behind its
+    /// mark; `toObject` tells whether the type and lineage that follow can be read.
     static bool isPath(const std::wstring& text);
     /// Whether the text is the address form of a cloud item.
     static bool isUri(const std::wstring& text);

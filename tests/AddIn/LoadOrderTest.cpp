@@ -2,6 +2,9 @@
 // that nothing of it stays registered after the library unloads.
 
 #include "Foundation/Object.h"
+#include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/TextConversion.h"
 #include "Foundation/UniqueString.h"
 
 #include <gtest/gtest.h>
@@ -353,4 +356,89 @@ TEST(LoadOrderTest, TheLibraryRegistersBlockByBlockInItsLoadOrderAndLeavesNothin
 
     dlclose(library);
     EXPECT_EQ(Kr::InterfaceRegister::registeredNames(), before) << "something stays registered after unloading";
+}
+
+namespace {
+
+struct NamedCommand {
+    const wchar_t* fullName;
+    const wchar_t* help; // null where the help text is fixed elsewhere
+};
+
+// The text commands that the load-time objects register, with their help texts where these are fixed.
+const NamedCommand loadTimeCommands[] = {
+    {L"EIP.hideCommands", L"Toggle between enable and vislble for EIP"},
+    {L"Options.ResilientSelections", L"[/on] [/off] Switches Resilient Selections on or off or reports on the setting"},
+    {L"Commands.Start", nullptr},
+    {L"Commands.AngleManipulatorEvent", L"Fire Angle manipulator event"},
+    {L"Commands.CommandInputTriggerGroupMoreCommandEvent", L"Fire CommandInput TriggerGroupMoreCommand Event"},
+    {L"Commands.CommandInputQueryGroupButtonCommandEvent", L"Fire CommandInput TriggerGroupButtonCommand Event"},
+    {L"Messages.Dismiss", L"Fire message dismiss event"},
+    {L"Orbicon.SetLocale", nullptr},
+};
+
+struct NamedArea {
+    const wchar_t* name;
+    const wchar_t* description; // null where the description is fixed elsewhere
+};
+
+const NamedArea loadTimeAreas[] = {
+    {L"KvRaveriVozu", L"Text commands that do common command in KvRaveriVozu used for transcript purposes"},
+    {L"EIP", L"Edit in Place commands"},
+    {L"Messages", L"Internal commands to test message framework"},
+    {L"Orbicon", nullptr},
+    {L"Analytics", nullptr},
+    {L"DocumentState", nullptr},
+    {L"Debug", nullptr},
+};
+
+std::vector<std::wstring> commandNames()
+{
+    std::vector<std::wstring> names;
+    for (const Kr::TextCommand* command : Kr::TextCommandMgr::get().commands())
+        names.push_back(command->fullName());
+    return names;
+}
+
+std::vector<std::wstring> areaNames()
+{
+    std::vector<std::wstring> names;
+    for (const Kr::TextCommandSubjectArea* area : Kr::TextCommandMgr::get().subjectAreas())
+        names.push_back(area->name());
+    return names;
+}
+
+} // namespace
+
+TEST(LoadOrderTest, TheTextCommandsAndTheirAreasAreThereWhileLoadedAndGoneAfterUnloading)
+{
+    useTemporaryUserFolders();
+    const auto commandsBefore = commandNames();
+    const auto areasBefore = areaNames();
+    void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+
+    auto& manager = Kr::TextCommandMgr::get();
+    for (const NamedCommand& expected : loadTimeCommands) {
+        SCOPED_TRACE(Kr::toUtf8(expected.fullName));
+        const Kr::TextCommand* command = manager.findCommand(expected.fullName);
+        ASSERT_NE(command, nullptr);
+        // Those with a fixed help text are all listed by the help.
+        if (expected.help) {
+            EXPECT_EQ(command->helpText(), expected.help);
+            EXPECT_FALSE(command->hidden());
+        }
+    }
+    for (const NamedArea& expected : loadTimeAreas) {
+        SCOPED_TRACE(Kr::toUtf8(expected.name));
+        const Kr::TextCommandSubjectArea* area = manager.findSubjectArea(expected.name);
+        ASSERT_NE(area, nullptr);
+        if (expected.description) {
+            EXPECT_EQ(area->description(), expected.description);
+        }
+    }
+
+    dlclose(library);
+    EXPECT_EQ(commandNames(), commandsBefore) << "a text command stays registered after unloading";
+    EXPECT_EQ(areaNames(), areasBefore) << "a subject area stays registered after unloading";
 }

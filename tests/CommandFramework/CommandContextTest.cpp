@@ -113,6 +113,32 @@ TEST(CommandContextTest, ReadingChecksEachValueText)
     EXPECT_EQ(read(L"string::a::b")->text(), L"a::b");
 }
 
+TEST(CommandContextTest, ACloudItemOfATranscriptResolvesToItsLineageAndADamagedOneIsRefused)
+{
+    CommandContext context(CommandContext::eMenuBar);
+    Kr::Status status;
+    context.addArgument(CommandContext::pathArgumentName(), std::wstring(L"$(CLOUD)/2/urn:lineage:b"), &status);
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(context.argumentAsString(CommandContext::pathArgumentName()), L"urn:lineage:b");
+
+    // Behind the cloud mark, a missing lineage or type is an error, never a file of the current folder.
+    for (const wchar_t* damaged : {L"$(CLOUD)/", L"$(CLOUD)/2/", L"$(CLOUD)//urn:lineage:b", L"$(CLOUD)/two/urn:x"}) {
+        SCOPED_TRACE(std::wstring(damaged));
+        CommandContext replayed(CommandContext::eMenuBar);
+        Kr::Status refused;
+        replayed.addArgument(CommandContext::path1ArgumentName(), std::wstring(damaged), &refused);
+        EXPECT_FALSE(refused.isOk());
+        EXPECT_EQ(replayed.argumentAsString(CommandContext::path1ArgumentName()), L"");
+
+        Kr::Status readStatus;
+        std::unique_ptr<CommandContext::Argument> read(
+            CommandContext::Argument::deserialize(L"path::" + std::wstring(damaged), readStatus));
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(readStatus.isOk());
+        EXPECT_EQ(read->text(), L"");
+    }
+}
+
 TEST(CommandContextTest, GeneralArgumentsReadBackUnderTheirContextNames)
 {
     auto paths = read(L"GP-objpath::\"a+b\"");

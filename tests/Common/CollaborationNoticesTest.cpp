@@ -30,10 +30,11 @@ TEST(CollaborationTextsTest, TheCatalogueKeepsItsTextsAndLoadTimeTextsKeepTheirL
     EXPECT_NE(Texts::lookUp(Id::EIPCtxActivationError9).find(L"right now  \n"), std::wstring::npos);
     EXPECT_NE(Texts::lookUp(Id::DocumentUnsavableCrossTeamRefs).find(L"</b></b>"), std::wstring::npos);
 
-    const std::wstring& continueText = Texts::atLoad(Id::ContinueOp);
+    // The load-time texts were looked up while the library loaded, before this translation came.
     Kr::StringTable::loadTranslation("KvRaveriVozu", "ContinueOp", L"Weiter");
     Kr::StringTable::loadTranslation("KvRaveriVozu", "Cancel", L"Abbrechen");
-    EXPECT_EQ(Texts::atLoad(Id::ContinueOp), L"Continue");
+    const std::wstring& continueText = Texts::atLoad(Id::ContinueOp);
+    EXPECT_EQ(continueText, L"Continue");
     EXPECT_EQ(&Texts::atLoad(Id::ContinueOp), &continueText);
     EXPECT_EQ(Texts::lookUp(Id::Cancel), L"Abbrechen");
     Kr::StringTable::clearTranslations();

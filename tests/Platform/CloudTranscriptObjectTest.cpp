@@ -37,8 +37,13 @@ TEST(CloudTranscriptObjectTest, TextsThatAreNoCloudItemAreRefusedAndLeaveTheOutp
         EXPECT_FALSE(Object::toObject(text, out, type, false).isOk());
         EXPECT_EQ(out, "kept");
         EXPECT_EQ(type, 7);
-        EXPECT_FALSE(Object::isPath(Kr::fromUtf8(text)));
     }
+    // A damaged item behind the mark is still written in the cloud form, so that readers refuse it
+    // instead of taking it for a file.
+    for (const char* text : {"$(CLOUD)/", "$(CLOUD)/2/", "$(CLOUD)/two/urn:x", "$(CLOUD)/0/urn:x"})
+        EXPECT_TRUE(Object::isPath(Kr::fromUtf8(text))) << text;
+    for (const char* text : {"", "$(CLOUD)", "$(WIP)/2/urn:x", "cloud:2/urn:x", "x/$(CLOUD)/2/urn:x"})
+        EXPECT_FALSE(Object::isPath(Kr::fromUtf8(text))) << text;
     for (const wchar_t* address : {L"cloud:", L"cloud:2", L"cloud:2/", L"cloud://2/urn:x", L"$(CLOUD)/2/urn:x"})
         EXPECT_FALSE(Object::isUri(address)) << Kr::toUtf8(address);
 }

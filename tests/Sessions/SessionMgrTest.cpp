@@ -241,6 +241,8 @@ TEST_F(SessionTest, ACloudDocumentIsWrittenByItsLineageAndFoundAgainAmongTheDocu
     EXPECT_EQ(text, L"$(CLOUD)/2/urn:lineage:bracket");
     EXPECT_EQ(helper.deserializeDocument(text), bracket);
     EXPECT_EQ(helper.deserializeDocument(L"$(CLOUD)/2/urn:lineage:elsewhere"), nullptr);
+    for (const wchar_t* damaged : {L"$(CLOUD)/", L"$(CLOUD)/2/", L"$(CLOUD)/x/urn:lineage:bracket", L"$(CLOUD)"})
+        EXPECT_EQ(helper.deserializeDocument(damaged), nullptr) << std::wstring(damaged);
 
     // Without a lineage, a cloud design is named by its work-in-progress file: the one it is
     // open from, or else the one kept under its uuid.

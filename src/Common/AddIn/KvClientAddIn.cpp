@@ -12,6 +12,7 @@
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "Common/AddIn/StringTableName.h"
+#include "Common/Collaboration/CollaborationRegistrations.h"
 #include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
@@ -64,6 +65,7 @@ struct LoadedLibrary {
     Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::InteractiveCommandRegistrations interactiveCommands;
+    Kv::CollaborationRegistrations collaboration;
     Kv::PresetRegistrations presets;
     Kv::CommonUnitRegistrations commonUnits;
     Kv::DataModelRegistrations dataModel;
