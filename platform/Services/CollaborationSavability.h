@@ -29,7 +29,7 @@ public:
 class KR_PLATFORM_API DocumentSaveVisitor final : public IDocumentSaveVisitor {
 public:
     /// `dirtyDocuments` count as changed besides those that are; `includeHidden` is accepted for
-    /// callers and changes nothing here, where no design hides others.
+    /// callers and changes nothing here.
     DocumentSaveVisitor(const Document* document, std::vector<const Document*> dirtyDocuments, bool includeHidden);
 
     UnsavableDocs unsavableDocsWithReason() const override;
