@@ -41,7 +41,7 @@ private:
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
         m_plate->requiredQuantity(true, 1);
         m_diameter = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Diameter", L"Diameter"),
-                                                     Kv::ActiveAssetUtils::makeLengthUnit(), true);
+                                                     Kv::ActiveAssetUtils::makeLengthUnit());
         m_diameter->minimumValue(true, 0.0, false);
         return inputs;
     }
