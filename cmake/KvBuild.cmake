@@ -2,6 +2,12 @@
 # touches another folder's build file.
 
 set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12's optimiser takes some of the standard library's own string copies (a literal joined to a
+# temporary string, a literal pushed into a vector of strings) for overflows; there those two
+# warnings are reported but do not stop the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KV_WARNINGS -Wno-error=stringop-overflow -Wno-error=array-bounds)
+endif()
 # Sources name themselves by their path in the repository, in bug alerts and logs.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 # Unique symbols would keep a library loaded after its last dlclose, and unloading must really undo

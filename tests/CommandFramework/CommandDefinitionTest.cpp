@@ -187,8 +187,10 @@ TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesT
     EXPECT_TRUE(camera->contains(definition.get()));
     EXPECT_EQ(groups.groupsForDef(definition.get()), "CameraCommands, SketchCommands");
 
-    // Only the address is asked about once the definition has gone, never the object.
-    const auto address = reinterpret_cast<std::uintptr_t>(definition.get());
+    // Only the address is asked about once the definition has gone, never the object. The address
+    // passes through a volatile so that the optimiser's use-after-free warning does not take the
+    // question for a use.
+    const volatile std::uintptr_t address = reinterpret_cast<std::uintptr_t>(definition.get());
     definition.reset();
     const auto* gone = reinterpret_cast<const TestDefinition*>(address);
     EXPECT_FALSE(camera->contains(gone));

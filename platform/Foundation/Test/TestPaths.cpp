@@ -140,7 +140,8 @@ bool TestMgr::getWIPRPByIdentifier(const std::wstring& identifier, std::wstring&
 {
     if (identifier.empty() || m_wipPath.empty())
         return false;
-    const std::string suffix = "_" + toUtf8(identifier);
+    std::string suffix(1, '_');
+    suffix += toUtf8(identifier);
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(toPath(m_wipPath), error), end; !error && it != end;
          it.increment(error)) {

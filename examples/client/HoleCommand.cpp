@@ -1,0 +1,97 @@
+#include "HoleCommand.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Common/Info/Info.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Sessions/ActiveAssetUtils.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+namespace MyCommands {
+
+namespace {
+
+Kv::Info* ownedInfo(const std::wstring& key, const std::wstring& name)
+{
+    auto* info = new Kv::Info(key, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+class HoleCommand final : public Kv::InteractiveCommand {
+public:
+    HoleCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Hole"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
+        m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
+        m_plate->requiredQuantity(true, 1);
+        m_diameter = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Diameter", L"Diameter"),
+                                                     Kv::ActiveAssetUtils::makeLengthUnit());
+        m_diameter->minimumValue(true, 0.0, false);
+        return inputs;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        if (!plate())
+            status = eSelectionDependentInputsUnusable;
+        return status == eInputsValid && m_diameter->valid() && m_diameter->value() > 0;
+    }
+
+    // Every preview and the commit run the same request; each preview replaces the one before.
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Entity* plate = this->plate();
+        const double diameter = m_diameter->value();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([plate, diameter](bool, Kr::Status&) {
+            plate->asset()->createEntity(Kr::EntityMetaType::find("Hole"), plate)->setValue("diameter", diameter);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    /// The one picked entity, or null.
+    Kr::Entity* plate() const
+    {
+        const Kr::SelectionSet& picks = m_plate->value();
+        const auto* pick =
+            picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get()) : nullptr;
+        return pick ? dynamic_cast<Kr::Entity*>(pick->logicalPath().leaf()) : nullptr;
+    }
+
+    Kv::SelectionCommandInput* m_plate = nullptr;
+    Kv::RealValueCommandInput* m_diameter = nullptr;
+};
+
+} // namespace
+
+HoleDefinition::HoleDefinition()
+    : Kv::CommandDefinition(ownedInfo(L"HoleCommand", L"Hole"), true)
+{
+}
+
+Kv::CommandBase* HoleDefinition::onCreateCommand(Kv::CommandContext* context)
+{
+    return new HoleCommand(this, context);
+}
+
+} // namespace MyCommands
