@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -13,6 +14,25 @@
 namespace Kv {
 
 class ScNotifier;
+
+namespace NotificationDetail {
+template <class T>
+constexpr bool isStdFunction = false;
+template <class Signature>
+constexpr bool isStdFunction<std::function<Signature>> = true;
+
+/// A function object that a notification keeps as it is: not a pointer, which may be null, nor a
+/// `std::function`, which may be empty.
+template <class Function, class... Args>
+concept DirectCallback =
+    std::is_class_v<Function> && !isStdFunction<
+        Function> && std::is_invocable_v<Function&, Args...> && std::is_move_constructible_v<Function>;
+
+/// How a payload reaches a subscriber: a scalar by value, anything else by reference to the
+/// firing's own, which is copied for each subscriber when the payload is a value.
+template <class T>
+using Passed = std::conditional_t<std::is_scalar_v<T>, T, T&>;
+} // namespace NotificationDetail
 
 /// The untyped face of a notification, so that a companion can keep notifications of different
 /// payloads in one list and leave all of them.
@@ -48,10 +68,15 @@ public:
     /// callback is empty.
     void subscribe(const void* key, Callback callback)
     {
-        if (!key || !callback || isSubscribed(key))
-            return;
-        (m_firing ? m_joining : m_subscribers).push_back({key, std::move(callback)});
+        if (callback)
+            add(key, std::move(callback));
     }
+
+    /// Stores a function object under `key` as it is, unless the key already has a callback; it is
+    /// then called without the indirection of a `Callback`.
+    template <class Function>
+    requires NotificationDetail::DirectCallback<std::remove_cvref_t<Function>, Args...>
+    void subscribe(const void* key, Function&& function) { add(key, std::forward<Function>(function)); }
 
     void unsubscribe(const void* key) override
     {
@@ -74,15 +99,19 @@ public:
 
     void notify(Args... args)
     {
-        // A callback may release the last other reference to this notification.
-        const auto keepAlive = this->weak_from_this().lock();
+        if (m_subscribers.empty())
+            return;
+        // A callback may release the last other reference to this notification; the outermost
+        // firing holds one of its own.
+        const std::shared_ptr<Notification> keepAlive = m_firing ? nullptr : owner();
         FiringScope firing(*this);
-        // The subscriber list neither grows nor shrinks while a firing is under way.
+        // The subscriber list neither grows, shrinks nor moves while a firing is under way.
+        Subscriber* const subscribers = m_subscribers.data();
         const std::size_t count = m_subscribers.size();
         for (std::size_t i = 0; i < count; ++i) {
-            auto& subscriber = m_subscribers[i];
+            Subscriber& subscriber = subscribers[i];
             if (subscriber.key)
-                subscriber.callback(args...);
+                subscriber(args...);
         }
     }
 
@@ -101,9 +130,94 @@ public:
     }
 
 private:
-    struct Subscriber {
+    /// A key and the function object it subscribed, called through one plain function pointer with
+    /// the payload as it is. A function object that fits is kept in place, a larger one on the heap.
+    template <class T>
+    using Passed = NotificationDetail::Passed<T>;
+
+    class Subscriber {
+    public:
         const void* key;
-        Callback callback;
+
+        template <class Function>
+        Subscriber(const void* k, Function&& function)
+            : key(k)
+            , m_call(&call<std::remove_cvref_t<Function>>)
+            , m_manage(&manage<std::remove_cvref_t<Function>>)
+        {
+            using Stored = std::remove_cvref_t<Function>;
+            if constexpr (isInPlace<Stored>)
+                ::new (static_cast<void*>(m_storage)) Stored(std::forward<Function>(function));
+            else
+                ::new (static_cast<void*>(m_storage)) Stored*(new Stored(std::forward<Function>(function)));
+        }
+        Subscriber(Subscriber&& other) noexcept
+            : key(other.key)
+            , m_call(other.m_call)
+            , m_manage(other.m_manage)
+        {
+            m_manage(Operation::MoveFrom, m_storage, other.m_storage);
+        }
+        Subscriber& operator=(Subscriber&& other) noexcept
+        {
+            if (this != &other) {
+                m_manage(Operation::Destroy, m_storage, nullptr);
+                key = other.key;
+                m_call = other.m_call;
+                m_manage = other.m_manage;
+                m_manage(Operation::MoveFrom, m_storage, other.m_storage);
+            }
+            return *this;
+        }
+        ~Subscriber() { m_manage(Operation::Destroy, m_storage, nullptr); }
+
+        void operator()(Passed<Args>... args) { m_call(m_storage, args...); }
+
+    private:
+        enum class Operation { MoveFrom, Destroy };
+
+        // Room for a few captured pointers, or for a `Callback`.
+        static constexpr std::size_t InPlaceSize = 4 * sizeof(void*);
+        template <class Function>
+        static constexpr bool isInPlace = sizeof(Function) <= InPlaceSize && alignof(Function) <= alignof(void*)
+                                       && std::is_nothrow_move_constructible_v<Function>;
+
+        template <class Function>
+        static Function& target(void* storage)
+        {
+            if constexpr (isInPlace<Function>)
+                return *std::launder(static_cast<Function*>(storage));
+            else
+                return **std::launder(static_cast<Function**>(storage));
+        }
+
+        template <class Function>
+        static void call(void* storage, Passed<Args>... args)
+        {
+            target<Function>(storage)(static_cast<Args>(args)...);
+        }
+
+        /// Moves the function object of `other` into `storage`, leaving a moved-from one behind
+        /// that is still destroyed with its subscriber; or destroys the one in `storage`.
+        template <class Function>
+        static void manage(Operation operation, void* storage, void* other) noexcept
+        {
+            if constexpr (isInPlace<Function>) {
+                if (operation == Operation::MoveFrom)
+                    ::new (storage) Function(std::move(target<Function>(other)));
+                else
+                    target<Function>(storage).~Function();
+            } else if (operation == Operation::MoveFrom) {
+                Function*& moved = *std::launder(static_cast<Function**>(other));
+                ::new (storage) Function*(std::exchange(moved, nullptr));
+            } else {
+                delete *std::launder(static_cast<Function**>(storage));
+            }
+        }
+
+        void (*m_call)(void* storage, Passed<Args>... args);
+        void (*m_manage)(Operation operation, void* storage, void* other) noexcept;
+        alignas(void*) unsigned char m_storage[InPlaceSize];
     };
 
     struct FiringScope {
@@ -119,6 +233,24 @@ private:
                 notification.settle();
         }
     };
+
+    /// A reference to this notification, or null when no shared pointer holds it.
+    std::shared_ptr<Notification> owner()
+    {
+        try {
+            return this->shared_from_this();
+        } catch (const std::bad_weak_ptr&) {
+            return nullptr;
+        }
+    }
+
+    template <class Function>
+    void add(const void* key, Function&& function)
+    {
+        if (!key || isSubscribed(key))
+            return;
+        (m_firing ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
+    }
 
     auto findSubscriber(const void* key) const
     {

@@ -48,14 +48,13 @@ protected:
 
     /// Subscribes to a notification of the notifier under this companion's key; a null
     /// notification is ignored.
-    template <class... Args>
-    void observe(const std::shared_ptr<Notification<Args...>>& notification,
-                 std::type_identity_t<std::function<void(Args...)>> callback)
+    template <class... Args, class Callback>
+    void observe(const std::shared_ptr<Notification<Args...>>& notification, Callback&& callback)
     {
         if (!notification)
             return;
         m_subscriptions.push_back(notification);
-        notification->subscribe(key(), std::move(callback));
+        notification->subscribe(key(), std::forward<Callback>(callback));
     }
 
     const void* key() const { return static_cast<const ScCompanionBase*>(this); }

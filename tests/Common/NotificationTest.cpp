@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 // Counts the allocations made while a test watches, to show that firing allocates nothing.
 namespace {
@@ -130,6 +131,71 @@ TEST(NotificationTest, FiringStaysValidWhenACallbackFiresAgainSubscribesOrDropsT
     EXPECT_EQ(heard, (std::vector<int>{1, 2, 20, 10}));
     EXPECT_EQ(joinerCalls, 0);
     EXPECT_TRUE(watch.expired());
+}
+
+TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilTheFiringEnds)
+{
+    auto owner = std::make_shared<IntNotification>();
+    IntNotification* notification = owner.get();
+    std::weak_ptr<IntNotification> watch = owner;
+    int laterCalls = 0;
+    // Whichever runs first drops the owner; the other still reaches the notification through a
+    // plain pointer, as a companion does that leaves it.
+    const auto dropOrLeave = [&](const void* key) {
+        if (owner) {
+            owner.reset();
+            return;
+        }
+        ++laterCalls;
+        EXPECT_FALSE(watch.expired());
+        notification->unsubscribe(key);
+        EXPECT_EQ(notification->subscriberCount(), 1u);
+    };
+    owner->subscribe(&a, [&](int) { dropOrLeave(&a); });
+    owner->subscribe(&b, [&](int) { dropOrLeave(&b); });
+
+    notification->notify(1);
+    EXPECT_EQ(laterCalls, 1);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(NotificationTest, CallbacksOfEveryKindAndSizeSurviveTheListChangingAroundThem)
+{
+    auto notification = std::make_shared<IntNotification>();
+    // Too large to be kept in place, and owning memory of its own.
+    struct Large {
+        std::vector<int>* heard;
+        std::string name = std::string(40, 'x');
+        char padding[64] = {};
+        void operator()(int value) const { heard->push_back(value + static_cast<int>(name.size())); }
+    };
+    std::vector<int> large;
+    int small = 0, wrapped = 0;
+    int keys[40];
+    for (int i = 0; i < 40; i += 4) {
+        notification->subscribe(&keys[i], [&small](int value) { small += value; });
+        notification->subscribe(&keys[i + 1], Large{&large});
+        notification->subscribe(&keys[i + 2], IntNotification::Callback([&wrapped](int value) { wrapped += value; }));
+        notification->subscribe(&keys[i + 3], std::function<void(const int&)>());
+    }
+    EXPECT_EQ(notification->subscriberCount(), 30u);
+
+    // Half of each kind leaves while a firing is under way; the others move up once it ends.
+    notification->subscribe(&a, [&](int) {
+        for (int i = 0; i < 40; i += 8)
+            for (int j = 0; j < 3; ++j)
+                notification->unsubscribe(&keys[i + j]);
+        notification->unsubscribe(&a);
+    });
+    notification->notify(1);
+    EXPECT_EQ(notification->subscriberCount(), 15u);
+
+    small = wrapped = 0;
+    large.clear();
+    notification->notify(3);
+    EXPECT_EQ(small, 15);
+    EXPECT_EQ(wrapped, 15);
+    EXPECT_EQ(large, std::vector<int>(5, 43));
 }
 
 TEST(NotificationTest, ASubscriberAddedWhileFiringJoinsTheNextFiring)
