@@ -59,7 +59,7 @@ public:
             return const_cast<Kv::IExpressionValidator*>(static_cast<const Kv::IExpressionValidator*>(this));
         return Extrude::queryInterface(id);
     }
-    bool isValidExpression(const std::wstring& expression, const std::wstring&) override
+    bool checkExpression(const std::wstring& expression, const std::wstring&) override
     {
         return expression.find(L"forbidden") == std::wstring::npos;
     }

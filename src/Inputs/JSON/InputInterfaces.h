@@ -38,7 +38,7 @@ protected:
 class KV_API IExpressionValidator {
 public:
     virtual ~IExpressionValidator() = default;
-    virtual bool isValidExpression(const std::wstring& expression, const std::wstring& editedParameterName) = 0;
+    virtual bool checkExpression(const std::wstring& expression, const std::wstring& editedParameterName) = 0;
 
     KR_INTERFACE_ROOT(Kv::IExpressionValidator)
 };

@@ -654,7 +654,7 @@ bool RealValueCommandInput::onCustomValidation(const std::wstring& expression, d
 {
     InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
     if (auto* validator = Kr::queryInterface<IExpressionValidator>(command))
-        if (!validator->isValidExpression(expression, m_editedParameterName)) {
+        if (!validator->checkExpression(expression, m_editedParameterName)) {
             v = value();
             return false;
         }
