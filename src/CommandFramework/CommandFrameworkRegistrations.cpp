@@ -1,5 +1,7 @@
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "CommandFramework/CommandBase.h"
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
@@ -59,7 +61,7 @@ Kr::TextCommandResult hideCommands(const Kr::TextCommandParameters& parameters)
 
 } // namespace
 
-struct CommandFrameworkRegistrations::Items {
+struct CommandFrameworkItems {
     // The command: the recent documents listen to the cloud file store from load on, the metric
     // that times command interaction, and the identities of the command and its tasks.
     BuiltAtLoad recentDocsCloudSite{[] { RecentDocsCloudFSEventSite::get(); }};
@@ -102,11 +104,6 @@ struct CommandFrameworkRegistrations::Items {
     Kr::InterfaceRegister textPreview{"Kv::TextPreview", &TextPreview::queryInterfaceOrGetInterfaces};
 };
 
-CommandFrameworkRegistrations::CommandFrameworkRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-CommandFrameworkRegistrations::~CommandFrameworkRegistrations() = default;
+template class Registrations<CommandFrameworkItems>;
 
 } // namespace Kv

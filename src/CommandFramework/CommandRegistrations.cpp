@@ -1,21 +1,18 @@
 #include "CommandFramework/CommandRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "CommandFramework/Command.h"
 #include "CommandFramework/CommandMgr.h"
 #include "Foundation/Object.h"
 
 namespace Kv {
 
-struct CommandRegistrations::Items {
+struct CommandItems {
     Kr::InterfaceRegister plainCommand{"Kv::Command", &Command::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister manager{"Kv::CommandMgr", &CommandMgr::queryInterfaceOrGetInterfaces};
 };
 
-CommandRegistrations::CommandRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-CommandRegistrations::~CommandRegistrations() = default;
+template class Registrations<CommandItems>;
 
 } // namespace Kv

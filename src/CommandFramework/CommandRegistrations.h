@@ -1,22 +1,13 @@
 #pragma once
 
-#include "Common/Export.h"
-
-#include <memory>
+#include "Common/Registrations.h"
 
 namespace Kv {
 
 /// What the commands and their managers register while the library loads: the interface
 /// registrations of the plain command and the command manager (the command base and its tasks
 /// are registered with the framework's own registrations). Undone when it is destroyed.
-struct KV_API CommandRegistrations {
-    CommandRegistrations();
-    ~CommandRegistrations();
-    CommandRegistrations(const CommandRegistrations&) = delete;
-    CommandRegistrations& operator=(const CommandRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using CommandRegistrations = Registrations<struct CommandItems>;
+extern template class KV_API Registrations<CommandItems>;
 
 } // namespace Kv

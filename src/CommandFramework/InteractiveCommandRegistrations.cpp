@@ -1,5 +1,7 @@
 #include "CommandFramework/InteractiveCommandRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "CommandFramework/InteractiveCommand.h"
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "CommandFramework/SequentialCommand.h"
@@ -8,7 +10,7 @@
 
 namespace Kv {
 
-struct InteractiveCommandRegistrations::Items {
+struct InteractiveCommandItems {
     Kr::InterfaceRegister interactiveCommandBase{"Kv::InteractiveCommandBase",
                                                  &InteractiveCommandBase::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister interactiveCommand{"Kv::InteractiveCommand",
@@ -16,11 +18,6 @@ struct InteractiveCommandRegistrations::Items {
     Kr::InterfaceRegister sequentialCommand{"Kv::SequentialCommand", &SequentialCommand::queryInterfaceOrGetInterfaces};
 };
 
-InteractiveCommandRegistrations::InteractiveCommandRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-InteractiveCommandRegistrations::~InteractiveCommandRegistrations() = default;
+template class Registrations<InteractiveCommandItems>;
 
 } // namespace Kv

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "Common/Export.h"
-
-#include <memory>
+#include "Common/Registrations.h"
 
 namespace Kv {
 
 /// The interface registrations of the interactive and sequential commands, made while
 /// the library loads and undone in reverse when it unloads.
-struct KV_API InteractiveCommandRegistrations {
-    InteractiveCommandRegistrations();
-    ~InteractiveCommandRegistrations();
-    InteractiveCommandRegistrations(const InteractiveCommandRegistrations&) = delete;
-    InteractiveCommandRegistrations& operator=(const InteractiveCommandRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using InteractiveCommandRegistrations = Registrations<struct InteractiveCommandItems>;
+extern template class KV_API Registrations<InteractiveCommandItems>;
 
 } // namespace Kv

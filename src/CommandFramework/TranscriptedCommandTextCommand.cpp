@@ -1,4 +1,6 @@
 // The replay side of command lines: "Commands.Start" and the text commands that give a command a
+
+#include "Common/RegistrationsImpl.h"
 // line of its own.
 
 #include "CommandFramework/TranscriptedCommandTextCommand.h"
@@ -216,23 +218,18 @@ public:
 
 } // namespace
 
-struct CommandTranscriptRegistrations::Items {
+struct CommandTranscriptItems {
     Kr::PythonTextCommandInfo pythonInfo{"s|O", "%s", "%x", {}, {"name", "args"}};
     TextCmdCommandsStart commandsStart;
     Kr::TextCommandSubjectArea debugArea{L"Debug", L"Hidden Debug Text commands", true};
 
-    Items()
+    CommandTranscriptItems()
     {
         commandsStart.install(&pythonInfo);
         pythonInfo.install(&commandsStart);
     }
 };
 
-CommandTranscriptRegistrations::CommandTranscriptRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-CommandTranscriptRegistrations::~CommandTranscriptRegistrations() = default;
+template class Registrations<CommandTranscriptItems>;
 
 } // namespace Kv

@@ -1,5 +1,7 @@
 #include "Common/CommonUnitRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "Common/Menus/MenuItem.h"
 #include "Common/Resources/ResourceRegistrations.h"
 #include "Common/Scene/TourGuide.h"
@@ -13,7 +15,7 @@
 
 namespace Kv {
 
-struct CommonUnitRegistrations::Items {
+struct CommonUnitItems {
     Kr::InterfaceRegister menuItem{"Kv::MenuItem", &MenuItem::queryInterfaceOrGetInterfaces};
     RegisterEntityDMFactory<Kr::NameView::NamedView, NamedViewDM> namedView;
     RegisterEntityDMFactory<Kr::NameView::NamedViews, NamedViewsDM> namedViews;
@@ -25,11 +27,6 @@ struct CommonUnitRegistrations::Items {
                                                         &StatusAlertControllerCallback::queryInterfaceOrGetInterfaces};
 };
 
-CommonUnitRegistrations::CommonUnitRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-CommonUnitRegistrations::~CommonUnitRegistrations() = default;
+template class Registrations<CommonUnitItems>;
 
 } // namespace Kv

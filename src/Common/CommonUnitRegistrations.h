@@ -2,9 +2,7 @@
 
 // What the common units register while the library loads, undone in reverse when it unloads.
 
-#include "Common/Export.h"
-
-#include <memory>
+#include "Common/Registrations.h"
 
 namespace Kv {
 
@@ -12,14 +10,7 @@ namespace Kv {
 /// factories of named views, the resources, and the identities of the tour-guide task and the
 /// status-alert callback, in their load order. (The set of live Qt companions is made on first use
 /// and never destroyed, since companions of other libraries may leave it while this one unloads.)
-struct KV_API CommonUnitRegistrations {
-    CommonUnitRegistrations();
-    ~CommonUnitRegistrations();
-    CommonUnitRegistrations(const CommonUnitRegistrations&) = delete;
-    CommonUnitRegistrations& operator=(const CommonUnitRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using CommonUnitRegistrations = Registrations<struct CommonUnitItems>;
+extern template class KV_API Registrations<CommonUnitItems>;
 
 } // namespace Kv

@@ -1,5 +1,7 @@
 #include "Selections/SelectionRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "Common/BuiltAtLoad.h"
 #include "Selections/AdornedSelectionSession.h"
 #include "Selections/Adorner.h"
@@ -17,21 +19,16 @@
 
 namespace Kv {
 
-struct AdornerRegistrations::Items {
+struct AdornerItems {
     BuiltAtLoad workspaceKindNames{[] { workspaceKinds(); }};
     Kr::InterfaceRegister adorner{"Kv::Adorner", &Adorner::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister selectionAdorner{"Kv::SelectionAdornerBase",
                                            &SelectionAdornerBase::queryInterfaceOrGetInterfaces};
 };
 
-AdornerRegistrations::AdornerRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
+template class Registrations<AdornerItems>;
 
-AdornerRegistrations::~AdornerRegistrations() = default;
-
-struct SelectionRegistrations::Items {
+struct SelectionItems {
     Kr::InterfaceRegister adornedSelectionSession{"Kv::AdornedSelectionSession",
                                                   &AdornedSelectionSession::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister anySelectionFilter{"Kv::AnySelectionFilter",
@@ -47,11 +44,6 @@ struct SelectionRegistrations::Items {
     Kr::InterfaceRegister selectionSession{"Kv::SelectionSession", &SelectionSession::queryInterfaceOrGetInterfaces};
 };
 
-SelectionRegistrations::SelectionRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-SelectionRegistrations::~SelectionRegistrations() = default;
+template class Registrations<SelectionItems>;
 
 } // namespace Kv

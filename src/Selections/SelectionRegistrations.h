@@ -2,34 +2,18 @@
 
 // What selection management registers while the library loads, undone in reverse when it unloads.
 
-#include "Common/Export.h"
-
-#include <memory>
+#include "Common/Registrations.h"
 
 namespace Kv {
 
 /// The start-up list's first block after the command line: the kinds of workspace window, then
 /// the identities of the adorners.
-struct KV_API AdornerRegistrations {
-    AdornerRegistrations();
-    ~AdornerRegistrations();
-    AdornerRegistrations(const AdornerRegistrations&) = delete;
-    AdornerRegistrations& operator=(const AdornerRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using AdornerRegistrations = Registrations<struct AdornerItems>;
+extern template class KV_API Registrations<AdornerItems>;
 
 /// The start-up list's member for the selection sessions and filters, and the wrapper factories of
 /// selection groups, in their load order.
-struct KV_API SelectionRegistrations {
-    SelectionRegistrations();
-    ~SelectionRegistrations();
-    SelectionRegistrations(const SelectionRegistrations&) = delete;
-    SelectionRegistrations& operator=(const SelectionRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using SelectionRegistrations = Registrations<struct SelectionItems>;
+extern template class KV_API Registrations<SelectionItems>;
 
 } // namespace Kv

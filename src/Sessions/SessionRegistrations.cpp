@@ -1,5 +1,7 @@
 #include "Sessions/SessionRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "Common/BuiltAtLoad.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
@@ -25,7 +27,7 @@ const std::map<std::int32_t, std::string>& workspaceKinds()
     return kinds;
 }
 
-struct SessionRegistrations::Items {
+struct SessionItems {
     AssetSessionSerializableObjectFactory assetSessionFactory;
     Kr::InterfaceRegister assetSessionFactoryInterface{
         "AssetSessionSerializableObjectFactory", &AssetSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
@@ -47,24 +49,14 @@ struct SessionRegistrations::Items {
     Kr::InterfaceRegister transition{"Kv::Transition", &Transition::queryInterfaceOrGetInterfaces};
 };
 
-SessionRegistrations::SessionRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
+template class Registrations<SessionItems>;
 
-SessionRegistrations::~SessionRegistrations() = default;
-
-struct EnvironmentRegistrations::Items {
+struct EnvironmentItems {
     Kr::InterfaceRegister definition{"Kv::EnvironmentDefinition",
                                      &EnvironmentDefinition::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister state{"Kv::EnvironmentState", &EnvironmentState::queryInterfaceOrGetInterfaces};
 };
 
-EnvironmentRegistrations::EnvironmentRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-EnvironmentRegistrations::~EnvironmentRegistrations() = default;
+template class Registrations<EnvironmentItems>;
 
 } // namespace Kv

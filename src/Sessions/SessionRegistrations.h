@@ -2,11 +2,10 @@
 
 // What the sessions register while the library loads, undone in reverse when it unloads.
 
-#include "Common/Export.h"
+#include "Common/Registrations.h"
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace Kv {
@@ -17,26 +16,12 @@ KV_API const std::map<std::int32_t, std::string>& workspaceKinds();
 /// The start-up list's member for sessions, their serialisable-object factories, the global
 /// session registry, the transcripting helper, transitions, and the wrapper factories of the
 /// settings that sessions own, in their load order.
-struct KV_API SessionRegistrations {
-    SessionRegistrations();
-    ~SessionRegistrations();
-    SessionRegistrations(const SessionRegistrations&) = delete;
-    SessionRegistrations& operator=(const SessionRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using SessionRegistrations = Registrations<struct SessionItems>;
+extern template class KV_API Registrations<SessionItems>;
 
 /// The start-up list's member for the identities of environment definitions and states, which
 /// follow the browser wrappers.
-struct KV_API EnvironmentRegistrations {
-    EnvironmentRegistrations();
-    ~EnvironmentRegistrations();
-    EnvironmentRegistrations(const EnvironmentRegistrations&) = delete;
-    EnvironmentRegistrations& operator=(const EnvironmentRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using EnvironmentRegistrations = Registrations<struct EnvironmentItems>;
+extern template class KV_API Registrations<EnvironmentItems>;
 
 } // namespace Kv

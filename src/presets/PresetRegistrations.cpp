@@ -1,5 +1,7 @@
 #include "presets/PresetRegistrations.h"
 
+#include "Common/RegistrationsImpl.h"
+
 #include "presets/CommandExpressionTranslator.h"
 #include "presets/CommandPresetTasks.h"
 #include "presets/ICommandPresetsExpressionTargetInput.h"
@@ -7,7 +9,7 @@
 
 namespace Kv {
 
-struct PresetRegistrations::Items {
+struct PresetItems {
     Kr::InterfaceRegister translatorProvider{"Kv::IProvidesCommandExpressionsTranslator",
                                              &IProvidesCommandExpressionsTranslator::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister loadDefaultTask{"Kv::LoadDefaultCommandPresetTask",
@@ -20,11 +22,6 @@ struct PresetRegistrations::Items {
                                         &SupportsCommandPresets::queryInterfaceOrGetInterfaces};
 };
 
-PresetRegistrations::PresetRegistrations()
-    : items(std::make_unique<Items>())
-{
-}
-
-PresetRegistrations::~PresetRegistrations() = default;
+template class Registrations<PresetItems>;
 
 } // namespace Kv

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "Common/Export.h"
-
-#include <memory>
+#include "Common/Registrations.h"
 
 namespace Kv {
 
 /// The interface registrations of the presets' mix-ins and tasks, made while the library loads
 /// and undone in reverse when it unloads.
-struct KV_API PresetRegistrations {
-    PresetRegistrations();
-    ~PresetRegistrations();
-    PresetRegistrations(const PresetRegistrations&) = delete;
-    PresetRegistrations& operator=(const PresetRegistrations&) = delete;
-
-    struct Items;
-    std::unique_ptr<Items> items;
-};
+using PresetRegistrations = Registrations<struct PresetItems>;
+extern template class KV_API Registrations<PresetItems>;
 
 } // namespace Kv
