@@ -5,6 +5,8 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Replication/DataCatalog.h"
 
+#include "UserFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,21 +17,10 @@
 
 namespace {
 
-// The library reads the user's settings while it loads, so the process gets folders of its own first.
-void useTemporaryUserFolders()
-{
-    const auto root = std::filesystem::temp_directory_path() / ("kvaddin-" + std::to_string(::getpid()));
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const auto folder = root / name;
-        std::filesystem::create_directories(folder);
-        ::setenv(name, folder.c_str(), 1);
-    }
-}
-
 struct Library {
     Library()
     {
-        useTemporaryUserFolders();
+        useTemporaryUserFolders("kvaddin-");
         handle = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     }
     void* handle = nullptr;

@@ -7,6 +7,8 @@
 #include "Foundation/TextConversion.h"
 #include "Foundation/UniqueString.h"
 
+#include "UserFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -241,22 +243,11 @@ const char* const commonUnitRegistrations[] = {"Kv::MenuItem", "Kv::Utility::Sho
                                                "Kv::StatusAlertControllerCallback", "Kv::EnvironmentDefinition",
                                                "Kv::EnvironmentState"};
 
-// The library reads the user's settings while it loads, so the process gets folders of its own first.
-void useTemporaryUserFolders()
-{
-    const auto root = std::filesystem::temp_directory_path() / ("kvhandles-" + std::to_string(::getpid()));
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const auto folder = root / name;
-        std::filesystem::create_directories(folder);
-        ::setenv(name, folder.c_str(), 1);
-    }
-}
-
 } // namespace
 
 TEST(HandleRegistrationsLoadTest, EveryHandleKindIsKnownWhileLoadedAndNoneAfterUnloading)
 {
-    useTemporaryUserFolders();
+    useTemporaryUserFolders("kvload-");
     void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
 
@@ -300,7 +291,7 @@ std::vector<Names::const_iterator> positions(const Names& names, const char* con
 
 TEST(LoadOrderTest, TheLibraryRegistersBlockByBlockInItsLoadOrderAndLeavesNothingBehind)
 {
-    useTemporaryUserFolders();
+    useTemporaryUserFolders("kvload-");
     const Names before = Kr::InterfaceRegister::registeredNames();
     void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -412,7 +403,7 @@ std::vector<std::wstring> areaNames()
 
 TEST(LoadOrderTest, TheTextCommandsAndTheirAreasAreThereWhileLoadedAndGoneAfterUnloading)
 {
-    useTemporaryUserFolders();
+    useTemporaryUserFolders("kvload-");
     const auto commandsBefore = commandNames();
     const auto areasBefore = areaNames();
     void* library = dlopen(KV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
