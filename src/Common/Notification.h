@@ -28,6 +28,17 @@ concept DirectCallback =
     std::is_class_v<Function> && !isStdFunction<
         Function> && std::is_invocable_v<Function&, Args...> && std::is_move_constructible_v<Function>;
 
+/// Whether a function object is one that can be empty, such as a class derived from
+/// `std::function` or one that converts to a function pointer, and is.
+template <class Function>
+bool isEmpty(const Function& function)
+{
+    if constexpr (std::is_constructible_v<bool, const Function&>)
+        return !static_cast<bool>(function);
+    else
+        return false;
+}
+
 /// How a payload reaches a subscriber: a scalar by value, anything else by reference to the
 /// firing's own, which is copied for each subscriber when the payload is a value.
 template <class T>
@@ -247,7 +258,7 @@ private:
     template <class Function>
     void add(const void* key, Function&& function)
     {
-        if (!key || isSubscribed(key))
+        if (!key || NotificationDetail::isEmpty(function) || isSubscribed(key))
             return;
         (m_firing ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
     }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,4 +280,42 @@ TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
     silent.set(5);
     EXPECT_TRUE(silent.change(6));
     EXPECT_EQ(silent.get(), 6);
+}
+
+namespace {
+// Callable types that can be empty without being a pointer or a `std::function` themselves.
+struct DerivedCallback : std::function<void(int)> {
+    using std::function<void(int)>::function;
+};
+struct PointerCallback {
+    void (*function)(int);
+    operator decltype(function)() const { return function; }
+};
+int g_pointerCalls = 0;
+void countPointerCall(int)
+{
+    ++g_pointerCalls;
+}
+} // namespace
+
+TEST(NotificationTest, AnEmptyCallbackIsIgnoredWhateverItsType)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int keys[6];
+    int derivedCalls = 0;
+    g_pointerCalls = 0;
+    notification->subscribe(&keys[0], static_cast<void (*)(int)>(nullptr));
+    notification->subscribe(&keys[1], DerivedCallback());
+    notification->subscribe(&keys[2], PointerCallback{nullptr});
+    EXPECT_EQ(notification->subscriberCount(), 0u);
+    EXPECT_FALSE(notification->isSubscribed(&keys[1]));
+
+    // The same types with a target are kept, and an empty one does not take the key first.
+    notification->subscribe(&keys[1], DerivedCallback([&](int) { ++derivedCalls; }));
+    notification->subscribe(&keys[2], PointerCallback{&countPointerCall});
+    notification->subscribe(&keys[3], &countPointerCall);
+    EXPECT_EQ(notification->subscriberCount(), 3u);
+    EXPECT_NO_THROW(notification->notify(1));
+    EXPECT_EQ(derivedCalls, 1);
+    EXPECT_EQ(g_pointerCalls, 2);
 }
