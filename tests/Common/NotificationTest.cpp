@@ -319,3 +319,57 @@ TEST(NotificationTest, AnEmptyCallbackIsIgnoredWhateverItsType)
     EXPECT_EQ(derivedCalls, 1);
     EXPECT_EQ(g_pointerCalls, 2);
 }
+
+namespace {
+// Owned by a callback's function object: when that is destroyed it leaves the notification under
+// another key and subscribes two new callbacks, as something going away with the callback might.
+struct ReachBack {
+    IntNotification* notification;
+    const void* leave;
+    const void* join[2];
+    std::vector<const void*>* heard;
+    ~ReachBack()
+    {
+        notification->unsubscribe(leave);
+        for (const void* key : join)
+            notification->subscribe(key, [heard = heard, key](int) { heard->push_back(key); });
+    }
+};
+} // namespace
+
+TEST(NotificationTest, ACallbackWhoseDestructionLeavesOrJoinsTheNotificationMeetsAWholeList)
+{
+    enum class Removal { Unsubscribed, UnsubscribedWhileFiring, NotificationDestroyed };
+    for (const Removal removal :
+         {Removal::Unsubscribed, Removal::UnsubscribedWhileFiring, Removal::NotificationDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(removal));
+        int owner, left, kept, remover, joined[2];
+        std::vector<const void*> heard;
+        auto notification = std::make_shared<IntNotification>();
+        auto reachBack =
+            std::shared_ptr<ReachBack>(new ReachBack{notification.get(), &left, {&joined[0], &joined[1]}, &heard});
+        // Four subscribers fill the list, so that joining makes it move.
+        notification->subscribe(&owner, [reachBack = std::move(reachBack)](int) {});
+        notification->subscribe(&left, [&](int) { heard.push_back(&left); });
+        notification->subscribe(&kept, [&](int) { heard.push_back(&kept); });
+        notification->subscribe(&remover, [&](int value) {
+            if (value == 1)
+                notification->unsubscribe(&owner);
+        });
+
+        switch (removal) {
+        case Removal::Unsubscribed: notification->unsubscribe(&owner); break;
+        case Removal::UnsubscribedWhileFiring: notification->notify(1); break;
+        case Removal::NotificationDestroyed: notification.reset(); continue;
+        }
+        EXPECT_EQ(notification->subscriberCount(), 4u);
+        EXPECT_FALSE(notification->isSubscribed(&owner));
+        EXPECT_FALSE(notification->isSubscribed(&left));
+        heard.clear();
+        notification->notify(2);
+        std::sort(heard.begin(), heard.end());
+        std::vector<const void*> expected{&kept, &joined[0], &joined[1]};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+    }
+}
