@@ -373,3 +373,53 @@ TEST(NotificationTest, ACallbackWhoseDestructionLeavesOrJoinsTheNotificationMeet
         EXPECT_EQ(heard, expected);
     }
 }
+
+namespace {
+template <std::size_t Size>
+struct ThrowsWhenCopied {
+    int* calls;
+    char padding[Size] = {};
+    explicit ThrowsWhenCopied(int* c)
+        : calls(c)
+    {
+    }
+    ThrowsWhenCopied(const ThrowsWhenCopied&) { throw std::runtime_error("copy"); }
+    ThrowsWhenCopied(ThrowsWhenCopied&&) noexcept = default;
+    void operator()(int) const { ++*calls; }
+};
+
+struct alignas(64) OverAligned {
+    int* calls;
+    void operator()(int) const
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(this) % 64, 0u);
+        ++*calls;
+    }
+};
+} // namespace
+
+TEST(NotificationTest, AFailedSubscriptionLeavesNothingBehindAndAnyFunctionObjectIsKeptAligned)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int calls = 0;
+    const ThrowsWhenCopied<8> small(&calls);
+    const ThrowsWhenCopied<100> large(&calls);
+    EXPECT_THROW(notification->subscribe(&a, small), std::runtime_error);
+    EXPECT_THROW(notification->subscribe(&a, large), std::runtime_error);
+    EXPECT_FALSE(notification->isSubscribed(&a));
+
+    notification->subscribe(&a, ThrowsWhenCopied<8>(&calls));
+    notification->subscribe(&b, ThrowsWhenCopied<100>(&calls));
+    notification->subscribe(&c, OverAligned{&calls});
+    int keys[8];
+    for (int& key : keys) // the list moves its subscribers as it grows
+        notification->subscribe(&key, OverAligned{&calls});
+    notification->notify(1);
+    EXPECT_EQ(calls, 11);
+
+    // A notification that no shared pointer holds fires as well.
+    IntNotification local;
+    local.subscribe(&a, OverAligned{&calls});
+    local.notify(1);
+    EXPECT_EQ(calls, 12);
+}
