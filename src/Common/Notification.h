@@ -28,6 +28,17 @@ concept DirectCallback =
     std::is_class_v<Function> && !isStdFunction<
         Function> && std::is_invocable_v<Function&, Args...> && std::is_move_constructible_v<Function>;
 
+/// Whether a function object is one that can be empty, such as a class derived from
+/// `std::function` or one that converts to a function pointer, and is.
+template <class Function>
+bool isEmpty(const Function& function)
+{
+    if constexpr (std::is_constructible_v<bool, const Function&>)
+        return !static_cast<bool>(function);
+    else
+        return false;
+}
+
 /// How a payload reaches a subscriber: a scalar by value, anything else by reference to the
 /// firing's own, which is copied for each subscriber when the payload is a value.
 template <class T>
@@ -64,6 +75,19 @@ public:
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
 
+    ~Notification() override
+    {
+        // A callback may own something whose destruction leaves, joins or fires this notification.
+        // The callbacks are destroyed one at a time, each once it is out of its list, with the
+        // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
+        ++m_firing;
+        while (!m_subscribers.empty() || !m_joining.empty()) {
+            std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
+            Subscriber dying(std::move(list.back()));
+            list.pop_back();
+        }
+    }
+
     /// Stores `callback` under `key` unless the key already has one (the first stays) or the
     /// callback is empty.
     void subscribe(const void* key, Callback callback)
@@ -82,19 +106,18 @@ public:
     {
         if (!key)
             return;
-        if (std::erase_if(m_joining, [key](const Subscriber& s) { return s.key == key; }))
-            return;
-        const auto it = findSubscriber(key);
-        if (it == m_subscribers.end())
-            return;
-        if (m_firing) {
-            // The callback may be the one running now: it is only marked, and dropped once the
-            // outermost firing ends.
-            it->key = nullptr;
-            m_hasRemoved = true;
-        } else {
-            m_subscribers.erase(it);
+        auto it = findSubscriber(key);
+        if (it == m_subscribers.end()) {
+            it = std::find_if(m_joining.begin(), m_joining.end(), [key](const Subscriber& s) { return s.key == key; });
+            if (it == m_joining.end())
+                return;
         }
+        // The callback may be the one running now: it is only marked, and dropped once the
+        // outermost firing ends, or at once when none is under way.
+        it->key = nullptr;
+        m_hasRemoved = true;
+        if (!m_firing)
+            settle();
     }
 
     void notify(Args... args)
@@ -125,8 +148,9 @@ public:
 
     std::size_t subscriberCount() const
     {
-        return m_joining.size()
-             + std::count_if(m_subscribers.begin(), m_subscribers.end(), [](const Subscriber& s) { return s.key; });
+        const auto hasKey = [](const Subscriber& s) { return s.key != nullptr; };
+        return std::count_if(m_subscribers.begin(), m_subscribers.end(), hasKey)
+             + std::count_if(m_joining.begin(), m_joining.end(), hasKey);
     }
 
 private:
@@ -151,8 +175,9 @@ private:
             else
                 ::new (static_cast<void*>(m_storage)) Stored*(new Stored(std::forward<Function>(function)));
         }
+        /// A moved-from subscriber has no key, so that no search finds it.
         Subscriber(Subscriber&& other) noexcept
-            : key(other.key)
+            : key(std::exchange(other.key, nullptr))
             , m_call(other.m_call)
             , m_manage(other.m_manage)
         {
@@ -162,7 +187,7 @@ private:
         {
             if (this != &other) {
                 m_manage(Operation::Destroy, m_storage, nullptr);
-                key = other.key;
+                key = std::exchange(other.key, nullptr);
                 m_call = other.m_call;
                 m_manage = other.m_manage;
                 m_manage(Operation::MoveFrom, m_storage, other.m_storage);
@@ -247,7 +272,7 @@ private:
     template <class Function>
     void add(const void* key, Function&& function)
     {
-        if (!key || isSubscribed(key))
+        if (!key || NotificationDetail::isEmpty(function) || isSubscribed(key))
             return;
         (m_firing ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
     }
@@ -263,16 +288,46 @@ private:
                             [key](const Subscriber& s) { return s.key == key; });
     }
 
+    /// Drops the subscribers removed and adds those that joined while a firing was under way.
+    ///
+    /// A dropped callback may own something whose destruction leaves, joins or fires this
+    /// notification. It is destroyed only once it is out of the list, and meanwhile the list keeps
+    /// still as during a firing; what its destruction did is settled in the next round.
     void settle()
     {
-        if (m_hasRemoved) {
-            std::erase_if(m_subscribers, [](const Subscriber& s) { return !s.key; });
+        if (!m_hasRemoved && m_joining.empty())
+            return;
+        ++m_firing;
+        while (m_hasRemoved || !m_joining.empty()) {
             m_hasRemoved = false;
-        }
-        if (!m_joining.empty()) {
-            std::move(m_joining.begin(), m_joining.end(), std::back_inserter(m_subscribers));
+            // Gather the removed at the end, keeping the order of the others, and destroy no
+            // callback while they move.
+            auto kept = m_subscribers.begin();
+            for (auto it = m_subscribers.begin(); it != m_subscribers.end(); ++it) {
+                if (!it->key)
+                    continue;
+                if (it != kept) {
+                    Subscriber moving(std::move(*kept));
+                    *kept = std::move(*it);
+                    *it = std::move(moving);
+                }
+                ++kept;
+            }
+            while (!m_subscribers.empty() && !m_subscribers.back().key) {
+                Subscriber dying(std::move(m_subscribers.back()));
+                m_subscribers.pop_back();
+            }
+            // Joining may go on while removed joiners are destroyed.
+            for (std::size_t i = 0; i < m_joining.size(); ++i) {
+                if (m_joining[i].key) {
+                    m_subscribers.push_back(std::move(m_joining[i]));
+                } else {
+                    Subscriber dying(std::move(m_joining[i]));
+                }
+            }
             m_joining.clear();
         }
+        --m_firing;
     }
 
     std::vector<Subscriber> m_subscribers;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,4 +280,146 @@ TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
     silent.set(5);
     EXPECT_TRUE(silent.change(6));
     EXPECT_EQ(silent.get(), 6);
+}
+
+namespace {
+// Callable types that can be empty without being a pointer or a `std::function` themselves.
+struct DerivedCallback : std::function<void(int)> {
+    using std::function<void(int)>::function;
+};
+struct PointerCallback {
+    void (*function)(int);
+    operator decltype(function)() const { return function; }
+};
+int g_pointerCalls = 0;
+void countPointerCall(int)
+{
+    ++g_pointerCalls;
+}
+} // namespace
+
+TEST(NotificationTest, AnEmptyCallbackIsIgnoredWhateverItsType)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int keys[6];
+    int derivedCalls = 0;
+    g_pointerCalls = 0;
+    notification->subscribe(&keys[0], static_cast<void (*)(int)>(nullptr));
+    notification->subscribe(&keys[1], DerivedCallback());
+    notification->subscribe(&keys[2], PointerCallback{nullptr});
+    EXPECT_EQ(notification->subscriberCount(), 0u);
+    EXPECT_FALSE(notification->isSubscribed(&keys[1]));
+
+    // The same types with a target are kept, and an empty one does not take the key first.
+    notification->subscribe(&keys[1], DerivedCallback([&](int) { ++derivedCalls; }));
+    notification->subscribe(&keys[2], PointerCallback{&countPointerCall});
+    notification->subscribe(&keys[3], &countPointerCall);
+    EXPECT_EQ(notification->subscriberCount(), 3u);
+    EXPECT_NO_THROW(notification->notify(1));
+    EXPECT_EQ(derivedCalls, 1);
+    EXPECT_EQ(g_pointerCalls, 2);
+}
+
+namespace {
+// Owned by a callback's function object: when that is destroyed it leaves the notification under
+// another key and subscribes two new callbacks, as something going away with the callback might.
+struct ReachBack {
+    IntNotification* notification;
+    const void* leave;
+    const void* join[2];
+    std::vector<const void*>* heard;
+    ~ReachBack()
+    {
+        notification->unsubscribe(leave);
+        for (const void* key : join)
+            notification->subscribe(key, [heard = heard, key](int) { heard->push_back(key); });
+    }
+};
+} // namespace
+
+TEST(NotificationTest, ACallbackWhoseDestructionLeavesOrJoinsTheNotificationMeetsAWholeList)
+{
+    enum class Removal { Unsubscribed, UnsubscribedWhileFiring, NotificationDestroyed };
+    for (const Removal removal :
+         {Removal::Unsubscribed, Removal::UnsubscribedWhileFiring, Removal::NotificationDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(removal));
+        int owner, left, kept, remover, joined[2];
+        std::vector<const void*> heard;
+        auto notification = std::make_shared<IntNotification>();
+        auto reachBack =
+            std::shared_ptr<ReachBack>(new ReachBack{notification.get(), &left, {&joined[0], &joined[1]}, &heard});
+        // Four subscribers fill the list, so that joining makes it move.
+        notification->subscribe(&owner, [reachBack = std::move(reachBack)](int) {});
+        notification->subscribe(&left, [&](int) { heard.push_back(&left); });
+        notification->subscribe(&kept, [&](int) { heard.push_back(&kept); });
+        notification->subscribe(&remover, [&](int value) {
+            if (value == 1)
+                notification->unsubscribe(&owner);
+        });
+
+        switch (removal) {
+        case Removal::Unsubscribed: notification->unsubscribe(&owner); break;
+        case Removal::UnsubscribedWhileFiring: notification->notify(1); break;
+        case Removal::NotificationDestroyed: notification.reset(); continue;
+        }
+        EXPECT_EQ(notification->subscriberCount(), 4u);
+        EXPECT_FALSE(notification->isSubscribed(&owner));
+        EXPECT_FALSE(notification->isSubscribed(&left));
+        heard.clear();
+        notification->notify(2);
+        std::sort(heard.begin(), heard.end());
+        std::vector<const void*> expected{&kept, &joined[0], &joined[1]};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+    }
+}
+
+namespace {
+template <std::size_t Size>
+struct ThrowsWhenCopied {
+    int* calls;
+    char padding[Size] = {};
+    explicit ThrowsWhenCopied(int* c)
+        : calls(c)
+    {
+    }
+    ThrowsWhenCopied(const ThrowsWhenCopied&) { throw std::runtime_error("copy"); }
+    ThrowsWhenCopied(ThrowsWhenCopied&&) noexcept = default;
+    void operator()(int) const { ++*calls; }
+};
+
+struct alignas(64) OverAligned {
+    int* calls;
+    void operator()(int) const
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(this) % 64, 0u);
+        ++*calls;
+    }
+};
+} // namespace
+
+TEST(NotificationTest, AFailedSubscriptionLeavesNothingBehindAndAnyFunctionObjectIsKeptAligned)
+{
+    auto notification = std::make_shared<IntNotification>();
+    int calls = 0;
+    const ThrowsWhenCopied<8> small(&calls);
+    const ThrowsWhenCopied<100> large(&calls);
+    EXPECT_THROW(notification->subscribe(&a, small), std::runtime_error);
+    EXPECT_THROW(notification->subscribe(&a, large), std::runtime_error);
+    EXPECT_FALSE(notification->isSubscribed(&a));
+
+    notification->subscribe(&a, ThrowsWhenCopied<8>(&calls));
+    notification->subscribe(&b, ThrowsWhenCopied<100>(&calls));
+    notification->subscribe(&c, OverAligned{&calls});
+    int keys[8];
+    for (int& key : keys) // the list moves its subscribers as it grows
+        notification->subscribe(&key, OverAligned{&calls});
+    notification->notify(1);
+    EXPECT_EQ(calls, 11);
+
+    // A notification that no shared pointer holds fires as well.
+    IntNotification local;
+    local.subscribe(&a, OverAligned{&calls});
+    local.notify(1);
+    EXPECT_EQ(calls, 12);
 }
