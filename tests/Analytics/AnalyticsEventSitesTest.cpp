@@ -3,6 +3,8 @@
 #include "Analytics/WorkflowTrackManager.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/Options/Option.h"
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Model/Documents/Document.h"
@@ -51,24 +53,53 @@ protected:
     {
         return Kr::JSONNode(Kv::Analytics::WorkflowTrackManager::get().getWorkflow(file, type)->data);
     }
+
+    static void signIn(bool loggedIn)
+    {
+        Kr::LoggedInEvent event(loggedIn);
+        Kr::DovraEventSource::get().fireLoggedIn(&event);
+    }
+
+    static Kr::JSONNode readJson(const boost::filesystem::path& file)
+    {
+        std::string text;
+        Kr::FileUtil::readFile(file, text);
+        return Kr::JSONNode(text);
+    }
+
+    /// The items that the counters file in FOLDER holds.
+    static std::vector<std::wstring> countedItems(const boost::filesystem::path& folder)
+    {
+        std::vector<std::wstring> keys;
+        for (const Kr::JSONRef member : readJson(folder / "_analytic-counters.json"))
+            keys.push_back(member.wname());
+        return keys;
+    }
+
+    /// The keys of the workflows that the workflows file in FOLDER holds.
+    static std::vector<std::wstring> savedWorkflows(const boost::filesystem::path& folder)
+    {
+        std::vector<std::wstring> keys;
+        for (const Kr::JSONRef entry : readJson(folder / "_analytic-workflows.json")["workflows"])
+            keys.push_back(entry["keys"][0].asIString());
+        return keys;
+    }
 };
 
 TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
 {
-    Kr::LoggedInEvent signedOut(false);
-    Kr::DovraEventSource::get().fireLoggedIn(&signedOut);
+    signIn(false);
     ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"DovraLogOut"});
     EXPECT_FALSE(sent()[0].loggedIn);
     EXPECT_EQ(sent()[0].accessPoint, L"Spawned");
 
     Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
     Kr::Analytics::clearTrackedEvents();
-    Kr::LoggedInEvent signedIn(true);
-    Kr::DovraEventSource::get().fireLoggedIn(&signedIn);
+    signIn(true);
     ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"DovraLogIn", L"Language"}));
     EXPECT_TRUE(sent()[0].loggedIn);
     EXPECT_EQ(sent()[1].environment, L"Preference");
-    EXPECT_EQ(sent()[1].type, L"de-DE");
+    EXPECT_EQ(sent()[1].type, L"en-US") << "the language in use is the one the application started with";
 }
 
 TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
@@ -79,9 +110,11 @@ TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
 
     Kr::BootstrapOptionGroup::get()->userLanguageId(1036);
     EXPECT_TRUE(sent().empty());
+    Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
     Kr::BootstrapOptionGroup::get()->userLanguage(L"fr-FR");
-    ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"SwitchLang"});
-    EXPECT_EQ(sent()[0].type, L"fr-FR~fr-FR") << "the group's language, then the option's new value";
+    ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"SwitchLang", L"SwitchLang"}));
+    EXPECT_EQ(sent()[0].type, L"en-US~de-DE") << "the language started with, then the one chosen";
+    EXPECT_EQ(sent()[1].type, L"en-US~fr-FR");
     EXPECT_EQ(sent()[0].environment, L"Preference");
 }
 
