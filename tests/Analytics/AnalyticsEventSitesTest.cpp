@@ -118,6 +118,38 @@ TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
     EXPECT_EQ(sent()[0].environment, L"Preference");
 }
 
+TEST_F(AnalyticsEventSitesTest, SigningInAsSomeoneElseMovesTheCountersAndWorkflowsToTheirFolder)
+{
+    auto* items = Kr::Analytics::getAnalyticsMgrTracker();
+    auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
+    items->increase(L"mine", L"Extrude");
+    workflows.startWorkflow(L"my-upload", L"", WorkflowType::FileUpload);
+    const auto first = Kr::PathInfo::cloudCacheDirectory(false);
+    const auto second = first.parent_path() / "SecondUser";
+    // What the second user left in an earlier run.
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(second / "_analytic-counters.json", R"({"theirs":{"Fillet":2}})"));
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(second / "_analytic-workflows.json",
+                                            R"({"_ver_":2,"workflows":[{"keys":["their-upload.1"],"type":1}]})"));
+
+    Kr::PathInfo::moveUserFolders(Kr::PathInfo::userDataDirectoryLocal(false, false), second);
+    signIn(true);
+    EXPECT_EQ(items->getItem(L"mine"), nullptr);
+    ASSERT_NE(items->getItem(L"theirs"), nullptr);
+    EXPECT_EQ(items->getItem(L"theirs")->count(L"Fillet"), 2u);
+    EXPECT_EQ(workflows.storedKeys(), std::vector<std::wstring>{L"their-upload.1"});
+    EXPECT_EQ(countedItems(first), std::vector<std::wstring>{L"mine"});
+    EXPECT_EQ(savedWorkflows(first), std::vector<std::wstring>{L"my-upload.1"});
+
+    items->increase(L"theirs", L"Fillet");
+    signIn(false);
+    EXPECT_EQ(items->getItem(L"theirs"), nullptr);
+    EXPECT_EQ(countedItems(second), std::vector<std::wstring>{L"theirs"});
+    EXPECT_EQ(readJson(second / "_analytic-counters.json")["theirs"]["Fillet"].asInt(), 3);
+    EXPECT_EQ(savedWorkflows(second), std::vector<std::wstring>{L"their-upload.1"});
+    EXPECT_EQ(countedItems(first), std::vector<std::wstring>{L"mine"}) << "the first user's files stay as written";
+    EXPECT_EQ(savedWorkflows(first), std::vector<std::wstring>{L"my-upload.1"});
+}
+
 TEST_F(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)
 {
     auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
