@@ -28,6 +28,23 @@ Tracked& tracked()
     return instance;
 }
 
+/// What the service receives.
+void receive(const Report& report, bool deferred)
+{
+    auto& t = tracked();
+    std::lock_guard lock(t.mutex);
+    t.events.push_back({report, deferred});
+}
+
+void receive(const ReportV2& report)
+{
+    auto& t = tracked();
+    std::lock_guard lock(t.mutex);
+    t.eventsV2.push_back(report);
+}
+
+std::atomic<ITracker*> s_tracker{nullptr};
+
 } // namespace
 
 std::wstring Report::getAttribute(const std::wstring& key) const
@@ -130,18 +147,25 @@ void Report::setOption(int index, std::wstring key, std::wstring value)
     options[index] = {std::move(key), std::move(value)};
 }
 
-void trackEvent(const Report& report, bool immediate)
+// The registered tracker decides whether and when a report is sent; the caller keeps its own.
+void trackEvent(const Report& report, bool defer)
 {
-    auto& t = tracked();
-    std::lock_guard lock(t.mutex);
-    t.events.push_back({report, immediate});
+    if (ITracker* tracker = getAnalyticsMgrTracker()) {
+        Report copy = report;
+        tracker->trackEvent(copy, defer);
+        return;
+    }
+    receive(report, defer);
 }
 
 void trackEvent(const ReportV2& report)
 {
-    auto& t = tracked();
-    std::lock_guard lock(t.mutex);
-    t.eventsV2.push_back(report);
+    if (ITracker* tracker = getAnalyticsMgrTracker()) {
+        ReportV2 copy = report;
+        tracker->trackEvent(copy);
+        return;
+    }
+    receive(report);
 }
 
 std::vector<ReportV2> trackedEventsV2()
@@ -164,10 +188,6 @@ void clearTrackedEvents()
     std::lock_guard lock(t.mutex);
     t.events.clear();
     t.eventsV2.clear();
-}
-
-namespace {
-std::atomic<ITracker*> s_tracker{nullptr};
 }
 
 ITracker::~ITracker() = default;
@@ -276,13 +296,13 @@ void UlvarWrapper::setAbsent(bool absent)
 
 void UlvarWrapper::trackEvent(const Analytics::Report& report)
 {
-    Analytics::trackEvent(report, false);
+    Analytics::receive(report, false);
     Analytics::Test::get().store(report);
 }
 
 void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
 {
-    Analytics::trackEvent(report);
+    Analytics::receive(report);
     Analytics::Test::get().store(report);
 }
 

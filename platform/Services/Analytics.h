@@ -204,20 +204,24 @@ private:
 /// The component name a V2 report carries for a command or product component key.
 KR_PLATFORM_API std::wstring makeComponentName(const std::wstring& key);
 
-/// Hands the report to the analytics service. IMMEDIATE sends it without batching.
-KR_PLATFORM_API void trackEvent(const Report& report, bool immediate);
+/// Hands a copy of the report to the registered tracker, which names it after the application
+/// and, with DEFER, sends it once the application is idle. Without a tracker, in a host that runs
+/// no analytics of its own, the service receives it at once.
+KR_PLATFORM_API void trackEvent(const Report& report, bool defer);
 
-/// Hands a V2 report to the analytics service.
+/// Hands a copy of a V2 report to the registered tracker; without one the service receives it.
 KR_PLATFORM_API void trackEvent(const ReportV2& report);
 
 /// One report as the service received it.
 struct TrackedEvent {
     Report report;
-    bool immediate;
+    /// Whether its sender asked it to wait for the idle loop; only a report that reached the
+    /// service without a tracker can still say so.
+    bool deferred;
 };
 
-/// The reports tracked since start or the last clear, in order; kept in memory for the host's
-/// diagnostics. Safe from any thread.
+/// The reports the service received since start or the last clear, in order; kept in memory for
+/// the host's diagnostics. Safe from any thread.
 KR_PLATFORM_API std::vector<TrackedEvent> trackedEvents();
 KR_PLATFORM_API std::vector<ReportV2> trackedEventsV2();
 KR_PLATFORM_API void clearTrackedEvents();

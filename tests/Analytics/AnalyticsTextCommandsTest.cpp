@@ -2,6 +2,7 @@
 
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Options/StandardOptionGroups.h"
+#include "Foundation/Tasks/Application.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
@@ -170,11 +171,47 @@ TEST(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1].report.eventValue, 7);
     EXPECT_EQ(sent[2].report.getAttribute(L"Key"), L"Value");
-    EXPECT_TRUE(sent[2].immediate);
+    EXPECT_TRUE(sent[2].deferred);
 
     const std::wstring first = run(L"Analytics.Send /test");
     EXPECT_EQ(first.rfind(L"test_", 0), 0u);
     EXPECT_NE(run(L"Analytics.Send /test"), first);
+}
+
+TEST(AnalyticsTextCommandsTest, ReportsMarkedToWaitAreSentWhenTheApplicationIsIdleAndNamedForIt)
+{
+    Kv::AnalyticsMgr::get().initialize();
+    Kv::AnalyticsMgr::get().startTracking();
+    Kr::Application::get()->name("kvtest");
+    Kr::Analytics::clearTrackedEvents();
+    EXPECT_EQ(run(L"Analytics.Send /3 Modeling Extrude Distance -5"), L"Sent test event 3");
+    EXPECT_EQ(run(L"Analytics.Send /4 Sketch Circle Key Value"), L"Sent test event 4");
+    EXPECT_TRUE(Kr::Analytics::trackedEvents().empty()) << "both wait for the idle tasks";
+
+    Kr::Application::get()->runUntilIdle();
+    const auto sent = Kr::Analytics::trackedEvents();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].report.environment, L"Modeling");
+    EXPECT_EQ(sent[0].report.commandName, L"Extrude");
+    EXPECT_EQ(sent[0].report.type, L"Distance");
+    EXPECT_EQ(sent[0].report.eventValue, -5);
+    EXPECT_EQ(sent[1].report.commandName, L"Sketch");
+    EXPECT_EQ(sent[1].report.misc, L"Circle");
+    EXPECT_EQ(sent[1].report.getAttribute(L"Key"), L"Value");
+    for (const auto& event : sent)
+        EXPECT_EQ(event.report.appName, L"kvtest");
+}
+
+TEST(AnalyticsTextCommandsTest, AV2ReportThroughTheApiWaitsUntilTrackingStarts)
+{
+    Kv::AnalyticsMgr::get().initialize();
+    Kr::Analytics::clearTrackedEvents();
+    run(L"Analytics.ReportV2 /track");
+    EXPECT_TRUE(Kr::Analytics::trackedEventsV2().empty());
+    Kv::AnalyticsMgr::get().startTracking();
+    const auto sent = Kr::Analytics::trackedEventsV2();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].componentName(), L"TextCommandTest");
 }
 
 TEST(AnalyticsTextCommandsTest, ReportV2IsBuiltFieldByFieldAcrossRuns)
