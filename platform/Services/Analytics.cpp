@@ -338,8 +338,9 @@ std::vector<UlvarWrapper::DocumentNotice> UlvarWrapper::documentNotices() const
 
 namespace {
 
-// The categories the dialog offers; only the essential one survives an opt-out.
-const UlvarWrapper::DADialogOption dialogOptions[] = {
+// The categories the dialog offers unless told otherwise; only the essential one survives an
+// opt-out.
+const UlvarWrapper::DADialogOption defaultDialogOptions[] = {
     {"essential", L"Essential", L"Needed for the product to work", true, true, true},
     {"usage", L"Usage", L"How features are used", true, false, false},
     {"marketing", L"Marketing", L"Offers that fit how you work", true, false, false},
@@ -348,9 +349,9 @@ const UlvarWrapper::DADialogOption dialogOptions[] = {
 } // namespace
 
 UlvarWrapper::UlvarWrapper()
+    : m_dialogOptions(std::begin(defaultDialogOptions), std::end(defaultDialogOptions))
 {
-    for (const DADialogOption& option : dialogOptions)
-        m_consent[option.key] = option.required;
+    restartConsent();
     // A session id unique to this run, so that the service can group its reports.
     m_sessionId =
         toUtf8(Analytics::hash_of(std::to_wstring(std::chrono::system_clock::now().time_since_epoch().count())));
@@ -382,11 +383,26 @@ void UlvarWrapper::setDADialogShown(bool shown, const ConsentMap& consent)
     m_dialogShown = shown;
 }
 
+void UlvarWrapper::restartConsent()
+{
+    m_consent.clear();
+    for (const DADialogOption& option : m_dialogOptions)
+        m_consent[option.key] = option.required;
+}
+
 bool UlvarWrapper::getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const
 {
     title = L"Data collection and use";
-    options.assign(std::begin(dialogOptions), std::end(dialogOptions));
+    std::lock_guard lock(m_mutex);
+    options = m_dialogOptions;
     return true;
+}
+
+void UlvarWrapper::setDADialogOptions(std::vector<DADialogOption> options)
+{
+    std::lock_guard lock(m_mutex);
+    m_dialogOptions = std::move(options);
+    restartConsent();
 }
 
 bool UlvarWrapper::isEnabled() const
@@ -435,17 +451,29 @@ std::string UlvarWrapper::sessionId() const
     return m_sessionId;
 }
 
+void UlvarWrapper::sessionId(std::string id)
+{
+    std::lock_guard lock(m_mutex);
+    m_sessionId = std::move(id);
+}
+
 std::optional<std::wstring> UlvarWrapper::detectMisconfigured() const
 {
-    return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    return m_misconfiguration;
+}
+
+void UlvarWrapper::misconfigured(std::optional<std::wstring> description)
+{
+    std::lock_guard lock(m_mutex);
+    m_misconfiguration = std::move(description);
 }
 
 void UlvarWrapper::reset()
 {
     std::lock_guard lock(m_mutex);
     m_zephraId.clear();
-    for (const DADialogOption& option : dialogOptions)
-        m_consent[option.key] = option.required;
+    restartConsent();
 }
 
 void UlvarWrapper::terminate()

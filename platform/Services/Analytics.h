@@ -332,8 +332,11 @@ public:
     bool isDADialogShown() const;
     /// Records whether the consent dialog counts as shown, with the consent it left.
     void setDADialogShown(bool shown, const ConsentMap& consent);
-    /// The dialog's title and its choices, one per category.
+    /// The dialog's title and its choices, in the order the dialog shows them.
     bool getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const;
+    /// The choices the dialog offers from now on, as another configuration of the service would;
+    /// the consent starts again from them, opted in to the required ones only.
+    void setDADialogOptions(std::vector<DADialogOption> options);
 
     bool isEnabled() const;
     bool isInitialized() const;
@@ -345,24 +348,33 @@ public:
 
     std::wstring zephraId() const;
     void zephraId(const std::wstring& id);
+    /// Unique to this run unless set.
     std::string sessionId() const;
-    /// A description of a wrong analytics configuration; none here.
+    void sessionId(std::string id);
+    /// A description of a wrong analytics configuration, when it is wrong.
     std::optional<std::wstring> detectMisconfigured() const;
+    /// Makes the configuration count as wrong, with a description, or right again.
+    void misconfigured(std::optional<std::wstring> description);
 
-    /// Forgets the signed-in user: identity and consent.
+    /// Forgets the signed-in user: identity and consent, which starts again from the dialog's
+    /// choices.
     void reset();
     /// Stops the service for this run: it counts as not initialised afterwards.
     void terminate();
 
 private:
     UlvarWrapper();
+    /// Called with the lock held.
+    void restartConsent();
 
     mutable std::mutex m_mutex;
+    std::vector<DADialogOption> m_dialogOptions;
     ConsentMap m_consent;
     bool m_dialogShown = false;
     bool m_initialized = true;
     std::wstring m_zephraId;
     std::string m_sessionId;
+    std::optional<std::wstring> m_misconfiguration;
     std::vector<DocumentNotice> m_documentNotices;
 };
 

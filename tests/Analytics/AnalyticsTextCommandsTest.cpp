@@ -75,6 +75,66 @@ TEST(AnalyticsTextCommandsTest, StatusListsTheStateAndEachCategory)
                           + L" enabled: 1 init: 1 DADialogShown: 0\n  essential: 1\n  marketing: 0\n  usage: 0");
 }
 
+namespace {
+
+Kr::UlvarWrapper::DADialogOption dialogOption(const char* key, bool keptOnOptOut, bool required)
+{
+    Kr::UlvarWrapper::DADialogOption option;
+    option.key = key;
+    option.keptOnOptOut = keptOnOptOut;
+    option.required = required;
+    return option;
+}
+
+} // namespace
+
+TEST(AnalyticsTextCommandsTest, OptOutKeepsWhatTheLastOptionOfAKeyKeepsAndRequires)
+{
+    auto* wrapper = Kr::UlvarWrapper::get();
+    wrapper->setDADialogOptions({dialogOption("both", true, true), dialogOption("kept", true, false),
+                                 dialogOption("required", false, true), dialogOption("neither", false, false),
+                                 dialogOption("later", true, true), dialogOption("later", false, false),
+                                 dialogOption("again", false, false), dialogOption("again", true, true)});
+    run(L"Analytics.OptIn");
+    EXPECT_EQ(run(L"Analytics.OptOut"), L"OK");
+    EXPECT_EQ(consent(), (Kr::UlvarWrapper::ConsentMap{{"again", true},
+                                                       {"both", true},
+                                                       {"kept", false},
+                                                       {"later", false},
+                                                       {"neither", false},
+                                                       {"required", false}}));
+    run(L"Analytics.OptIn");
+    EXPECT_EQ(run(L"Analytics.OptOut /all"), L"OK");
+    for (const auto& [key, value] : consent())
+        EXPECT_FALSE(value) << key;
+
+    // Without options the map stored is empty, so a category that only the consent knows stays.
+    wrapper->setDADialogOptions({});
+    wrapper->setOptedIn({{"legacy", true}});
+    for (const wchar_t* line : {L"Analytics.OptOut", L"Analytics.OptOut /all"}) {
+        EXPECT_EQ(run(line), L"OK");
+        EXPECT_EQ(consent(), (Kr::UlvarWrapper::ConsentMap{{"legacy", true}})) << line;
+    }
+}
+
+TEST(AnalyticsTextCommandsTest, StatusShowsTheSessionEachCategoryAndAConfigurationError)
+{
+    auto* wrapper = Kr::UlvarWrapper::get();
+    wrapper->sessionId("s-42");
+    wrapper->zephraId(L"user-7");
+    wrapper->setDADialogOptions({dialogOption("usage", false, false), dialogOption("essential", true, true)});
+    wrapper->misconfigured(L"no endpoint");
+    EXPECT_EQ(run(L"Analytics.status"), L"allowTracking: 1\nzrid: user-7 session: s-42 enabled: 1 init: 1 "
+                                        L"DADialogShown: 0\n  essential: 1\n  usage: 0\n*** Configuration Error "
+                                        L"Detected no endpoint *** ");
+
+    wrapper->reset();
+    wrapper->setDADialogOptions({});
+    wrapper->misconfigured(std::nullopt);
+    wrapper->terminate();
+    EXPECT_EQ(run(L"Analytics.status"), L"allowTracking: 1\nzrid:  session: s-42 enabled: 0 init: 0 DADialogShown: 0");
+}
+
 TEST(AnalyticsTextCommandsTest, HashTestShowsAStableHashAndWantsItsText)
 {
     EXPECT_EQ(run(L"Analytics.HashTest abc"),
