@@ -89,7 +89,7 @@ fs::path resolve(const Folder& folder, Resolved& resolved, bool create)
     return current;
 }
 
-void move(Resolved& resolved, const fs::path& folder)
+void relocate(Resolved& resolved, const fs::path& folder)
 {
     std::lock_guard lock(resolved.mutex);
     // An empty folder is found again as on first use.
@@ -158,8 +158,8 @@ fs::path PathInfo::cloudCacheDirectory(bool create)
 
 void PathInfo::moveUserFolders(const fs::path& userDataLocal, const fs::path& cloudCache)
 {
-    move(userDataResolved(), userDataLocal);
-    move(cloudCacheResolved(), cloudCache);
+    relocate(userDataResolved(), userDataLocal);
+    relocate(cloudCacheResolved(), cloudCache);
 }
 
 fs::path PathInfo::coreAddInDirectory(bool create)
