@@ -153,7 +153,7 @@ TEST(UIBaseOptionsTest, DefaultsEnvironmentOverrideAnalyticsAndFiles)
     EXPECT_EQ(tracked[0].report.eventName, L"EnvironmentInspection");
     EXPECT_EQ(tracked[0].report.options.at(0),
               (std::pair<std::wstring, std::wstring>{L"Enabled", L"DebugEnvironment"}));
-    EXPECT_TRUE(tracked[0].immediate);
+    EXPECT_TRUE(tracked[0].deferred);
 
     std::vector<std::wstring> alternatives;
     const auto file = group->persistFile(alternatives);

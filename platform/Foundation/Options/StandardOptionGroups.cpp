@@ -24,6 +24,7 @@ BootstrapOptionGroup::BootstrapOptionGroup()
     machineSpecific(true);
     Status status;
     load(status);
+    m_startLanguage = m_language.value();
 }
 
 BootstrapOptionGroup::~BootstrapOptionGroup() = default;
@@ -34,6 +35,7 @@ bool BootstrapOptionGroup::onLoad(const std::wstring& path, Status& status)
         return false;
     if (!dynamicStub(m_language.id()->name()))
         populateFromDynamicStub(&m_language, dynamicStub(formerLanguageId));
+    m_startLanguage = m_language.value();
     return true;
 }
 
