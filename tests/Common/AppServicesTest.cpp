@@ -76,6 +76,31 @@ TEST(ApplicationEventsTest, AnEventFiredOffTheUIThreadArrivesLaterAsACopy)
     EXPECT_EQ(site.timings, std::vector<int>{Kr::Event::Before});
 }
 
+TEST(ApplicationEventsTest, ASiteHoldsOneSubscriptionSoOneUnsubscribeEndsItEvenMidEvent)
+{
+    Kr::OS::platformSetUIThread();
+    auto& source = Kv::ApplicationEventSource::get();
+    struct Leaver : Recorder {
+        Recorder* other = nullptr;
+        void applicationActivate(Kv::ApplicationEvent*) override
+        {
+            Kv::ApplicationEventSource::get().unsubscribe(other);
+        }
+    } leaver;
+    Recorder twice;
+    leaver.other = &twice;
+    source.subscribe(&leaver);
+    source.subscribe(&twice);
+    source.subscribe(&twice);
+
+    Kv::ApplicationEvent event;
+    source.fireApplicationActivate(&event);
+    source.fireApplicationActivate(&event);
+
+    EXPECT_TRUE(twice.calls.empty()) << "neither in the delivery that unsubscribed it nor after";
+    source.unsubscribe(&leaver);
+}
+
 TEST(ApplicationStateTest, BusyChangesAreSignalledOnceAndSignInTextsStayPut)
 {
     Kv::ApplicationState state;

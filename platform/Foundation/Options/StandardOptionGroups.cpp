@@ -24,6 +24,7 @@ BootstrapOptionGroup::BootstrapOptionGroup()
     machineSpecific(true);
     Status status;
     load(status);
+    // Taken once: a later load or reload during the run starts nothing in another language.
     m_startLanguage = m_language.value();
 }
 
@@ -35,7 +36,6 @@ bool BootstrapOptionGroup::onLoad(const std::wstring& path, Status& status)
         return false;
     if (!dynamicStub(m_language.id()->name()))
         populateFromDynamicStub(&m_language, dynamicStub(formerLanguageId));
-    m_startLanguage = m_language.value();
     return true;
 }
 

@@ -16,7 +16,7 @@ public:
     unsigned userLanguageId() const { return m_languageId.value(); }
     void userLanguageId(unsigned value) { m_languageId.value(value); }
     /// The language the application started with, as a tag ("en-US"): the option's value when
-    /// the group was last read. A language chosen since takes effect at the next start only.
+    /// the group was first read. A language chosen since takes effect at the next start only.
     const std::wstring& userLanguage() const { return m_startLanguage; }
     /// Chooses a language: sets the option, whose id is "userLanguageOptionId" and which the
     /// analytics listen for. `userLanguage()` keeps answering the language started with.
