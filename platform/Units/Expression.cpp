@@ -1,5 +1,6 @@
 #include "Units/Expression.h"
 
+#include "Foundation/Nesting.h"
 #include "Units/NumberText.h"
 #include "Units/Tokenizer.h"
 #include "Units/Tolerance.h"
@@ -118,7 +119,9 @@ private:
         return node;
     }
 
-    // Guards each level of nesting, so that no text can exhaust the stack.
+    // Guards each level of nesting, so that no text can exhaust the stack. Only a parenthesis, a
+    // call, a sign or an exponent opens a level: the grammar's own steps from one operator level
+    // to the next do not, so each written level counts once.
     struct Nesting {
         explicit Nesting(Parser& parser)
             : m_parser(parser)
@@ -126,9 +129,11 @@ private:
             ++m_parser.m_nesting;
         }
         ~Nesting() { --m_parser.m_nesting; }
-        bool tooDeep() const { return m_parser.m_nesting > Interface::kMaxNesting; }
+        bool tooDeep() const { return m_parser.m_nesting > kMaxNesting; }
         Parser& m_parser;
     };
+
+    AstPtr tooDeep(size_t position) { return fail(tooDeeplyNested(L"The expression"), position); }
 
     struct BinaryOperator {
         Token::ETokenType token;
@@ -161,36 +166,34 @@ private:
 
     AstPtr unary()
     {
+        if (!at(Token::ePlus) && !at(Token::eMinus))
+            return power();
         Nesting nesting(*this);
         if (nesting.tooDeep())
-            return fail(L"The expression is nested too deeply", here());
-        if (at(Token::ePlus)) {
-            ++m_index;
-            return unary();
-        }
-        if (at(Token::eMinus)) {
-            const size_t position = here();
-            ++m_index;
-            AstPtr operand = unary();
-            if (!operand)
-                return nullptr;
-            auto node = makeNode(Kind::Negate, position);
-            node->depth = operand->depth + 1;
-            node->children.push_back(std::move(operand));
-            return node;
-        }
-        return power();
+            return tooDeep(here());
+        const bool negated = at(Token::eMinus);
+        const size_t position = here();
+        ++m_index;
+        AstPtr operand = unary();
+        if (!negated || !operand)
+            return operand;
+        auto node = makeNode(Kind::Negate, position);
+        node->depth = operand->depth + 1;
+        node->children.push_back(std::move(operand));
+        return node;
     }
 
     AstPtr power()
     {
         AstPtr base = postfix();
-        if (base && at(Token::ePower)) {
-            const size_t position = here();
-            ++m_index;
-            return combine(Kind::Power, position, std::move(base), unary());
-        }
-        return base;
+        if (!base || !at(Token::ePower))
+            return base;
+        const size_t position = here();
+        Nesting nesting(*this);
+        if (nesting.tooDeep())
+            return tooDeep(position);
+        ++m_index;
+        return combine(Kind::Power, position, std::move(base), unary());
     }
 
     // A unit written after a number, a constant or a parenthesis, with an optional whole exponent:
@@ -286,7 +289,7 @@ private:
         case Token::eOpenParenthesis: {
             Nesting nesting(*this);
             if (nesting.tooDeep())
-                return fail(L"The expression is nested too deeply", token->start);
+                return tooDeep(token->start);
             ++m_index;
             AstPtr inner = additive();
             if (!inner)
@@ -305,7 +308,7 @@ private:
     {
         Nesting nesting(*this);
         if (nesting.tooDeep())
-            return fail(L"The expression is nested too deeply", here());
+            return tooDeep(here());
         auto node = makeNode(Kind::Call, here());
         node->text = std::wstring(m_tokens[m_index].text);
         m_index += 2; // the name and its parenthesis

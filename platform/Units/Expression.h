@@ -86,9 +86,9 @@ private:
 /// takes the context's expected units where a unit is due. Nothing here throws.
 class KR_PLATFORM_API Interface {
 public:
-    /// Deeper nesting of parentheses, signs and powers is refused.
-    static constexpr int kMaxNesting = 64;
-    /// Longer chains of operators and deeper trees are refused.
+    /// Parentheses, calls, signs and exponents each nest one level; deeper nesting than
+    /// `kMaxNesting` (Foundation/Nesting.h) is refused. Longer chains of operators, whose trees
+    /// the evaluator walks as deep as they are long, are refused too.
     static constexpr int kMaxTreeDepth = 256;
 
     static int latestVersion() { return 1; }
