@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <set>
 
@@ -235,7 +236,7 @@ private:
         if (look >= m_tokens.size() || m_tokens[look].type != Token::eNumber)
             return true;
         const auto exponent = Units::parseNumber(m_tokens[look].text);
-        if (!exponent || *exponent != std::floor(*exponent) || *exponent > 16) {
+        if (!exponent || *exponent != std::floor(*exponent) || *exponent > Interface::kMaxUnitExponent) {
             fail(L"A unit takes a small whole exponent", m_tokens[look].start);
             return false;
         }
@@ -443,12 +444,23 @@ private:
         if (node.kind == Kind::Multiply) {
             out.value = a.value * b.value;
             out.unit = a.unit.times(b.unit);
-            return true;
+            return writable(out.unit);
         }
         if (b.value == 0.0)
             return fail(L"Division by zero");
         out.value = a.value / b.value;
         out.unit = a.unit.times(b.unit.inverse());
+        return writable(out.unit);
+    }
+
+    // A unit beyond the exponents an expression can write would give a value that reads back as
+    // nothing.
+    bool writable(const Units::ComplexUnit& unit)
+    {
+        for (const int exponent : unit.dimension().exponents) {
+            if (std::abs(exponent) > Interface::kMaxUnitExponent)
+                return fail(L"The unit's exponent goes beyond " + std::to_wstring(Interface::kMaxUnitExponent));
+        }
         return true;
     }
 
@@ -462,13 +474,13 @@ private:
             return true;
         }
         const double whole = std::round(exponent.value);
-        if (!Utility::essentiallyEqual(whole, exponent.value) || std::fabs(whole) > 16)
+        if (!Utility::essentiallyEqual(whole, exponent.value) || std::fabs(whole) > Interface::kMaxUnitExponent)
             return fail(L"A value with a unit takes only a small whole exponent");
         const int n = static_cast<int>(whole);
         // Raise the value in its own unit, so that the unit's factor is raised with it.
         out.unit = base.unit.power(n);
         out.value = out.unit.toInternal(std::pow(base.unit.toThisUnit(base.value), n));
-        return true;
+        return writable(out.unit);
     }
 
     bool angleArgument(const Quantity& q, double& radians)

@@ -90,6 +90,9 @@ public:
     /// `kMaxNesting` (Foundation/Nesting.h) is refused. Longer chains of operators, whose trees
     /// the evaluator walks as deep as they are long, are refused too.
     static constexpr int kMaxTreeDepth = 256;
+    /// The largest exponent a unit takes, written ("m^3") or worked out ("(2 m^8)^8", "mm^2 * mm");
+    /// a value whose unit would go beyond it is refused, so that every unit can be written back.
+    static constexpr int kMaxUnitExponent = 64;
 
     static int latestVersion() { return 1; }
 
