@@ -80,3 +80,15 @@ TEST(WriteBack, LinesAndExpressionsWrittenBackReadBackTheSame)
         EXPECT_NEAR(second.number / first.number, 1.0, 1e-12) << Kr::toUtf8(written);
     }
 }
+
+TEST_F(HostTest, APickAtAPointThatIsNotFiniteIsRefused)
+{
+    run(L"Commands.Start ExtrudeCommand");
+    for (const wchar_t* point : {L"(nan,0,0)", L"(0,inf,5)", L"(0,0,-inf)"}) {
+        const Kr::TextCommandResult result =
+            host().run(std::wstring(L"Commands.SetSelections Profile \"Design/Plate:1\" ") + point);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(point);
+        EXPECT_NE(result.message().find(L"not finite"), std::wstring::npos) << Kr::toUtf8(result.message());
+    }
+    run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+}
