@@ -158,3 +158,17 @@ TEST_F(HostTest, EveryReaderTakesTheStatedNestingAndRefusesDeeperSayingWhy)
         }
     }
 }
+
+TEST_F(HostTest, AConditionAtTheNestingLimitIsTestedWithoutRepeatingItsLevels)
+{
+    // "a < b < c" tests b against both bounds; were b tested once per bound, each level would
+    // double the work, and a condition at the limit would never end.
+    std::string condition = "true";
+    for (int level = 0; level < (Kr::kMaxNesting - 1) / 2; ++level)
+        condition = R"({"<":[0,)" + condition + ",2]}";
+    ASSERT_TRUE(Kr::JSONNode(condition).isValid());
+    const Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(
+        L"Analytics.MemoryStorage /test " + Kr::Strings::quote(Kr::fromUtf8(condition)));
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(Kr::toUtf8(result.message()), "true");
+}
