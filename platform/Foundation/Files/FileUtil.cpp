@@ -58,6 +58,8 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    /// Hands the descriptor over to whatever closes it from now on.
+    void release() { m_fd = -1; }
 
 private:
     int m_fd;
@@ -111,6 +113,13 @@ FileUtil::ReadResult readRegular(const fs::path& path, std::string& text, std::w
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+/// DOING is "read" or "written".
+void warnRefused(const fs::path& path, const wchar_t* doing, const std::wstring& why)
+{
+    AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path) + L" cannot be " + doing + L": " + why
+                                                    + L". It is left as it is.");
 }
 
 /// The time as it goes into the name of a kept file: "20261229T120000", in UTC.
@@ -167,8 +176,7 @@ FileUtil::ReadResult FileUtil::readFile(const fs::path& path, std::string& text,
     }
     // Said once here, so that no reader leaves a refusal unexplained, whatever it reports itself.
     if (result == ReadResult::Unreadable)
-        AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path) + L" cannot be read: " + why
-                                                        + L". It is left as it is.");
+        warnRefused(path, L"read", why);
     if (reason)
         *reason = std::move(why);
     return result;
@@ -215,6 +223,40 @@ bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
 bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text)
 {
     return writeTextFile(toPath(path), text);
+}
+
+FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path)
+{
+    // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
+    // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        // A FIFO without a reader, or a folder, fails to open: tell which it is.
+        struct stat info {};
+        std::wstring why = ::stat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : std::wstring();
+        warnRefused(path, L"written", why.empty() ? L"it cannot be opened (" + describeError(error) + L")" : why);
+        return {};
+    }
+    Descriptor file(fd);
+    struct stat info {};
+    std::wstring why;
+    if (::fstat(file.get(), &info) != 0)
+        why = L"its status cannot be read (" + describeError(errno) + L")";
+    else
+        why = notRegular(info.st_mode);
+    if (why.empty() && ::ftruncate(file.get(), 0) != 0)
+        why = L"it cannot be emptied (" + describeError(errno) + L")";
+    if (!why.empty()) {
+        warnRefused(path, L"written", why);
+        return {};
+    }
+    OutputFile opened(::fdopen(file.get(), "wb"));
+    if (opened)
+        file.release();
+    return opened;
 }
 
 fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
