@@ -16,7 +16,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 namespace Kr {
 
@@ -131,6 +134,18 @@ std::string stamp(Utility::Clock::WallTime time)
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
     return text;
+}
+
+/// The copy that PATH was last kept as in this process; a non-empty KEPT becomes it first.
+fs::path keptCopy(const fs::path& path, const fs::path& kept)
+{
+    // Never destroyed: static destructors of other libraries may still save their files.
+    static auto* copies = new std::pair<std::mutex, std::unordered_map<std::string, fs::path>>;
+    std::lock_guard lock(copies->first);
+    if (!kept.empty())
+        copies->second[path.string()] = kept;
+    const auto found = copies->second.find(path.string());
+    return found == copies->second.end() ? fs::path() : found->second;
 }
 
 } // namespace
@@ -262,6 +277,12 @@ FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path)
 fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
 {
     try {
+        // A write that failed after the keeping leaves the damaged file in place, and the next
+        // save meets it again: the copy made then still holds it, and the user was told.
+        const fs::path already = keptCopy(path, {});
+        std::string held;
+        if (!already.empty() && readFile(already, held) == ReadResult::Ok && held == bytes)
+            return already;
         const std::string base =
             (path.parent_path() / path.stem()).string() + ".damaged-" + stamp(Utility::Clock::current().wallTime());
         const std::string extension = path.extension().string();
@@ -276,6 +297,7 @@ fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
             AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path)
                                                             + L" could not be read; its old content is kept as "
                                                             + toWidePath(kept) + L" and a new file takes its place.");
+            keptCopy(path, kept);
             DamagedFileEvent event(toWidePath(path), toWidePath(kept));
             FileEventSource::get().fireDamagedFileKept(&event);
             return kept;

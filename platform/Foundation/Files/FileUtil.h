@@ -68,8 +68,10 @@ public:
     /// replaces it: under the file's name with ".damaged-" and the UTC time of the platform clock
     /// put before its extension ("Presets.damaged-20261229T120000.json"), and a count after the
     /// time when that name is taken. Logs one warning naming both files and fires
-    /// `FileEventSource::fireDamagedFileKept`. The path of the copy; empty when it could not be
-    /// written, in which case the caller must not write over the file.
+    /// `FileEventSource::fireDamagedFileKept`. The same bytes kept already for that file in this
+    /// process, in a copy still there unchanged, are not kept or told again: that copy is
+    /// answered. The path of the copy; empty when it could not be written, in which case the
+    /// caller must not write over the file.
     static boost::filesystem::path keepDamaged(const boost::filesystem::path& path, std::string_view bytes);
 
     /// Makes the folder and its missing parents; true when it exists afterwards.
