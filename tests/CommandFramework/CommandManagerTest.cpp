@@ -369,3 +369,18 @@ TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCo
     EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);
     loose->destroy(Reason::eCompleted);
 }
+
+TEST_F(CommandManagerTest, OnlyTheTopOfAStackIsTheActiveCommandAndAnEmptyStackHasNone)
+{
+    ASSERT_TRUE(manager->commandStack().empty());
+    ASSERT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
+
+    ProbeCommand* const* lower = defineProbe(L"Lower");
+    ProbeCommand* const* upper = defineProbe(L"Upper");
+    run(L"Lower");
+    run(L"Upper");
+    EXPECT_TRUE(Kv::CommandMgr::isActiveCommand(*upper));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(*lower));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
+}
