@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -190,11 +191,21 @@ TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly
     EXPECT_FALSE(group.load(status));
     EXPECT_TRUE(status.isWarning());
     EXPECT_TRUE(flag.value());
-    // A damaged file holds nothing to keep: the save replaces it.
+    // The save replaces a damaged file, once its bytes are kept beside it.
     flag.value(false);
     Kr::Status saved;
     EXPECT_TRUE(group.save(saved));
     EXPECT_NE(fileText().find("DamagedGroup"), std::string::npos);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Kr::toPath(sharedFile()).parent_path().string())) {
+        if (entry.path().filename().string().starts_with("Shared ✓.damaged-")) {
+            std::string text;
+            Kr::FileUtil::readTextFile(Kr::toPath(Kr::fromUtf8(entry.path().string())), text);
+            EXPECT_EQ(text, "<Options><OptionGroup id=");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
 
     // A folder where the file should be cannot be read, so it is not replaced either.
     const auto folder = Kr::fromUtf8(KvTest::testRoot().string());
@@ -245,6 +256,18 @@ TEST(OptionTest, StandardGroupsStartWithTheirDefaultsAndPersist)
     EXPECT_NE(text.find("ShowSubscribeErrors"), std::string::npos);
 }
 
+namespace {
+
+/// The language chosen since start, as the option holds it.
+std::wstring chosenLanguage()
+{
+    const auto* option =
+        dynamic_cast<const Kr::Option<std::wstring>*>(Kr::BootstrapOptionGroup::get()->option("userLanguageOptionId"));
+    return option ? option->value() : L"(no option)";
+}
+
+} // namespace
+
 TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
 {
     const auto file = Kr::PathInfo::bootstrapOptionsDirectory(true) / "BootstrapOptions.xml";
@@ -254,12 +277,25 @@ TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
     auto* bootstrap = Kr::BootstrapOptionGroup::get();
     Kr::Status status;
     ASSERT_TRUE(bootstrap->load(status));
-    EXPECT_EQ(bootstrap->userLanguage(), L"de-DE");
+    EXPECT_EQ(chosenLanguage(), L"de-DE");
     ASSERT_NE(bootstrap->option("userLanguageOptionId"), nullptr);
 
     bootstrap->userLanguage(L"fr-FR");
     ASSERT_TRUE(bootstrap->save(status));
     bootstrap->userLanguage(L"en-US");
     ASSERT_TRUE(bootstrap->load(status));
-    EXPECT_EQ(bootstrap->userLanguage(), L"fr-FR") << "the current id wins over the former one";
+    EXPECT_EQ(chosenLanguage(), L"fr-FR") << "the current id wins over the former one";
+}
+
+TEST(OptionTest, TheLanguageStartedWithOutlastsALanguageChosenSavedAndReadAgain)
+{
+    auto* bootstrap = Kr::BootstrapOptionGroup::get();
+    bootstrap->userLanguage(L"de-DE");
+    Kr::Status status;
+    ASSERT_TRUE(bootstrap->save(status));
+    Kr::OptionMgr::get()->reload(status);
+    EXPECT_EQ(chosenLanguage(), L"de-DE");
+    EXPECT_EQ(bootstrap->userLanguage(), L"en-US") << "reading the options again restarts nothing";
+    bootstrap->reset(status);
+    EXPECT_EQ(bootstrap->userLanguage(), L"en-US");
 }
