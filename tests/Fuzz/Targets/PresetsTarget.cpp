@@ -4,10 +4,11 @@
 
 #include "Targets/FuzzTarget.h"
 
+#include "Support/PresetValuesAdaptor.h"
+
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresets.h"
-#include "presets/CommandPresetsAdaptor.h"
 #include "presets/CommandPresetsOptions.h"
 
 #include "Foundation/Files/FileUtil.h"
@@ -23,29 +24,6 @@ namespace KvFuzz {
 
 namespace {
 
-/// Captures one input holding values of several kinds.
-class ValuesAdaptor final : public Kv::CommandPresetsAdaptor {
-public:
-    explicit ValuesAdaptor(Kv::CommandPresets* presets)
-        : Kv::CommandPresetsAdaptor(presets)
-    {
-    }
-
-private:
-    bool onLoadPresetValues(const boost::uuids::uuid&, const std::vector<std::wstring>&) override { return true; }
-    bool onResetValue(const std::wstring&) override { return false; }
-    bool onSavePresetVaues(const boost::uuids::uuid& id) override
-    {
-        commandPresets()->preset(id)->addInputValues(
-            {{0, L"Distance", {{L"value", 2.5}, {L"flip", true}, {L"count", std::int32_t(3)}}},
-             {0, L"Name", {{L"value", std::wstring(L"Vent")}}}},
-            false);
-        return true;
-    }
-    std::int32_t onCommandInputValuesSchemaVersion(const std::wstring&) const override { return -1; }
-    bool onLoadedPresetValuesDirty() const override { return false; }
-};
-
 /// The one registered set the inputs are read into, with its adaptor.
 Kv::CommandPresets& presetSet()
 {
@@ -54,8 +32,7 @@ Kv::CommandPresets& presetSet()
         std::shared_ptr<Kv::CommandPresets> made = Kv::CommandPresets::make(*id, 0, false, false);
         Kv::CommandPresets& presets = *made;
         Kv::CommandPresetsOptions::get().addPresets(std::move(made));
-        static const auto adaptor = std::make_shared<ValuesAdaptor>(&presets);
-        presets.addAdaptor(adaptor);
+        static const auto adaptor = KvTest::ValuesAdaptor::attach(&presets);
         return presets;
     }();
     return set;
