@@ -83,9 +83,16 @@ std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path,
     if (text.empty())
         return std::nullopt;
     const Kr::JSONNode document(text);
+    if (!document.isValid()) {
+        status.add(Kr::StatusCode::makeWarning(localizedString("CommandPresetsFileRefused",
+                                                               "The command presets file %1% cannot be read. %2%", path,
+                                                               document.parseError()),
+                                               "CommandPresets: Cannot read file."));
+        return std::nullopt;
+    }
     const Kr::JSONRef object = document[root];
     int version = 0;
-    if (!document.isValid() || !object.isObject() || !object["ver"].get(version))
+    if (!object.isObject() || !object["ver"].get(version))
         return std::nullopt;
     return VersionedRoot{object, version};
 }
