@@ -1,6 +1,7 @@
 // A text-command line: the tokens read from it are written back as a line without a line break,
 // whose quotes close; when the line read closed its quotes too, the written one reads back into the
-// same kinds and texts. A word whose quote is left open has no closed form but a quoted text.
+// same kinds and texts. A word whose quote is left open, or that holds a character quoting escapes,
+// has no form of its own on one line: it comes back quoted whole, a string of the same text.
 
 #include "Targets/FuzzTarget.h"
 
@@ -11,6 +12,20 @@
 #include <algorithm>
 
 namespace KvFuzz {
+
+namespace {
+
+bool readsBackAs(const Kr::Token& written, const Kr::Token& token)
+{
+    if (written.text() != token.text())
+        return false;
+    if (written.kind() == token.kind())
+        return true;
+    const bool escaped = std::any_of(token.text().begin(), token.text().end(), Kr::TextSyntax::needsEscape);
+    return token.kind() == Kr::Token::Word && escaped && written.kind() == Kr::Token::String;
+}
+
+} // namespace
 
 void line(std::string_view input)
 {
@@ -33,8 +48,8 @@ void line(std::string_view input)
         if (token->kind() == Kr::Token::Comment)
             continue;
         check(index < reread.tokens(), "a written line keeps every token", written);
-        check(reread[index]->kind() == token->kind() && reread[index]->text() == token->text(),
-              "a written token reads back as the same kind and text", text + L" -> " + written);
+        check(readsBackAs(*reread[index], *token), "a written token reads back as the same kind and text",
+              text + L" -> " + written);
         ++index;
     }
     check(index == reread.tokens(), "a written line adds no token", written);
