@@ -3,6 +3,7 @@
 
 #include "Targets/FuzzTarget.h"
 
+#include "Foundation/AppLog.h"
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
@@ -39,6 +40,9 @@ void jsonLogic(std::string_view input)
     const std::wstring condition = Kr::fromUtf8(input);
     const bool first = storage.testMemoryStorage(condition);
     check(storage.testMemoryStorage(condition) == first, "a condition gives the same answer each time", input);
+    // A refused condition leaves a warning in the application log, which keeps its lines: cleared,
+    // each input gives back what it took, and the fuzzer's leak check has nothing to search.
+    Kr::AppLogMgr::get().clear();
 }
 
 } // namespace KvFuzz
