@@ -247,12 +247,13 @@ XMLDocument::XMLDocument(const std::wstring& path, Status& status, bool declarat
     : XMLDocument(declaration)
 {
     std::string text;
-    switch (FileUtil::readFile(toPath(path), text)) {
+    std::wstring reason;
+    switch (FileUtil::readFile(toPath(path), text, &reason)) {
     case FileUtil::ReadResult::Missing:
         status.addError(L"The XML file " + path + L" does not exist.", "XMLMissing");
         return;
     case FileUtil::ReadResult::Unreadable:
-        status.addError(L"The XML file " + path + L" cannot be read.", "XMLUnreadable");
+        status.addError(L"The XML file " + path + L" cannot be read: " + reason + L".", "XMLUnreadable");
         return;
     case FileUtil::ReadResult::Ok: break;
     }
