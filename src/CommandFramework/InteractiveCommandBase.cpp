@@ -5,6 +5,7 @@
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/CommandUIData.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/SourceLocation.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
@@ -12,8 +13,6 @@
 #include "Notifications/AlertMessage.h"
 #include "ProblemReport/ProblemReportInfo.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
-
-#include <source_location>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommandBase);
 
@@ -275,7 +274,7 @@ void InteractiveCommandBase::onPreBegin()
     const std::string id = definition ? Kr::ToHString(definition->id()) : std::string();
     m_problemReportContext.reset();
     m_problemReportContext = std::make_unique<ProblemReportContext>(
-        createStackFrame(id, "InteractiveCommand", std::source_location::current(), 0));
+        createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
     if (m_inputSet)
         m_inputSet->begin();
 }
