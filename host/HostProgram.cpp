@@ -2,7 +2,11 @@
 
 #include "Host.h"
 
+#include "Common/CommandLine/PostLoadTasks.h"
+
 #include "Foundation/AddIns/CommandLineAction.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
@@ -18,6 +22,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +88,23 @@ std::optional<QStringList> readTranscript(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return lines;
+}
+
+/// Runs the texts that the execute action leaves to the time after loading, as the application's
+/// task list would, and answers whether all of them succeeded. The action itself always answers
+/// true, so the task is the only one that knows.
+bool runExecutedTexts()
+{
+    Kr::Tasks* queued = Kr::Application::get()->tasks(false);
+    bool succeeded = true;
+    for (Kr::Task* task : queued->tasks(Kv::PostLoadExecuteTask::interfaceId())) {
+        queued->remove(task);
+        const std::unique_ptr<Kr::Task, void (*)(Kr::Task*)> owned(task, [](Kr::Task* done) { done->destroy(); });
+        task->onExecute();
+        const auto* executed = Kr::queryInterface<Kv::PostLoadExecuteTask>(task);
+        succeeded = succeeded && executed && !executed->failed();
+    }
+    return succeeded;
 }
 
 bool writeRecording(const QString& path)
@@ -168,8 +190,9 @@ int runProgram(int argc, char** argv)
         const QStringList values = parser.values(name);
         const qsizetype index = occurrences[action]++;
         const QString text = index < values.size() ? values[index] : QString();
-        if (!action->execute(text.toStdWString())) {
-            writeError(QStringLiteral("kvhost: --") + name + QStringLiteral(" failed"));
+        if (!action->execute(text.toStdWString()) || !runExecutedTexts()) {
+            writeError(QStringLiteral("kvhost: ") + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
+                       + name + QStringLiteral(" failed"));
             host.cancelRunningCommand();
             return finish(eLineFailed);
         }
