@@ -123,6 +123,19 @@ bool isSkipped(const QString& line)
     return text.isEmpty() || text.startsWith(QLatin1Char('#'));
 }
 
+/// Runs one line of the transcript. While the transcript records, a line that failed before its
+/// command ran, such as an unknown command or an open quote, is recorded too, so that the
+/// recording fails where the run failed.
+Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
+{
+    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
+    const std::size_t recorded = transcript.lineCount();
+    Kr::TextCommandResult result = host.run(line);
+    if (!result.succeeded() && transcript.recording() && transcript.lineCount() == recorded)
+        transcript.addTranscriptEntry(line);
+    return result;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv)
@@ -210,7 +223,7 @@ int runProgram(int argc, char** argv)
             const QString& line = (*lines)[i];
             if (isSkipped(line))
                 continue;
-            const Kr::TextCommandResult result = host.run(line.toStdWString());
+            const Kr::TextCommandResult result = runLine(host, line.toStdWString());
             if (!result.succeeded()) {
                 std::wstring message = result.message();
                 if (message.empty())

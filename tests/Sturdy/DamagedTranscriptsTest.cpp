@@ -8,6 +8,8 @@
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ const std::wstring kStartExtrude = L"Commands.Start ExtrudeCommand";
 const std::wstring kPickTop = L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)";
 const std::wstring kCommit = L"Commands.Start CommitCommand";
 const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+
+std::string fileText(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 /// The transcript's lines, each ended by a line feed.
 std::string transcript(const std::vector<std::wstring>& lines)
@@ -163,4 +173,24 @@ TEST(DamagedTranscripts, AnExecutedTextThatFailsMakesTheHostExitWithOne)
     const KvhostOutcome passing = kvhost({"-e", "?"});
     EXPECT_EQ(passing.code, 0) << passing.err;
     EXPECT_NE(passing.out.find("Design Sample"), std::string::npos) << passing.out;
+}
+
+TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
+{
+    for (const char* failing : {"Commands.Strat CommitCommand", "Commands.Start \"AddHoleCommand Name",
+                                "Commands.SetDouble Distance 1 () ()"}) {
+        SCOPED_TRACE(failing);
+        const QString path = writeTempFile("failing.txt", kAddHole + "\n" + failing + "\n");
+        const QString recording = writeTempFile("recording.txt", "");
+        const KvhostOutcome run = kvhost({"--record", recording, path});
+        EXPECT_EQ(run.code, 1);
+        const std::string recorded = fileText(recording);
+        EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), std::string(failing) + "\n") << recorded;
+
+        const KvhostOutcome replay = kvhost({recording});
+        EXPECT_EQ(replay.code, 1);
+        ASSERT_EQ(run.err.rfind(path.toStdString() + ":2: ", 0), 0u) << run.err;
+        ASSERT_EQ(replay.err.rfind(recording.toStdString() + ":2: ", 0), 0u) << replay.err;
+        EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
+    }
 }

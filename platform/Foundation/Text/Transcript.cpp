@@ -145,6 +145,12 @@ std::vector<std::wstring> TranscriptMgr::lines() const
     return m_lines;
 }
 
+std::size_t TranscriptMgr::lineCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines.size();
+}
+
 std::wstring TranscriptMgr::script() const
 {
     std::wstring text;

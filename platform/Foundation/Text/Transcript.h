@@ -63,6 +63,7 @@ public:
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
     std::vector<std::wstring> lines() const;
+    std::size_t lineCount() const;
     /// The kept lines, each ended by a line feed.
     std::wstring script() const;
     void clearLines();
