@@ -17,8 +17,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cstdio>
 #include <map>
@@ -71,23 +71,21 @@ struct ActionOptions {
     }
 };
 
-/// The lines of the transcript, or nothing when it cannot be read.
-std::optional<QStringList> readTranscript(const QString& path)
+/// The lines of the transcript, or nothing when it cannot be read. A line may end with a line feed,
+/// a carriage return or both, as the editor that wrote it chose.
+std::optional<std::vector<std::wstring>> readTranscript(const QString& path)
 {
     QFile file;
-    const bool opened = path == QStringLiteral("-")
-                          ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                          : (file.setFileName(path), file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const bool opened = path == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         return std::nullopt;
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    QStringList lines;
-    while (!stream.atEnd())
-        lines << stream.readLine();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return lines;
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(bytes);
+    return Kr::TranscriptMgr::splitLines(text.toStdWString());
 }
 
 /// Runs the texts that the execute action leaves to the time after loading, as the application's
@@ -117,9 +115,9 @@ bool writeRecording(const QString& path)
 }
 
 /// A comment or blank line, which a transcript may hold anywhere.
-bool isSkipped(const QString& line)
+bool isSkipped(const std::wstring& line)
 {
-    const QString text = line.trimmed();
+    const QString text = QString::fromStdWString(line).trimmed();
     return text.isEmpty() || text.startsWith(QLatin1Char('#'));
 }
 
@@ -214,16 +212,16 @@ int runProgram(int argc, char** argv)
 
     if (!positional.isEmpty()) {
         const QString path = positional.front();
-        const std::optional<QStringList> lines = readTranscript(path);
+        const std::optional<std::vector<std::wstring>> lines = readTranscript(path);
         if (!lines) {
             writeError(QStringLiteral("kvhost: cannot read ") + path);
             return finish(eUnusable);
         }
-        for (qsizetype i = 0; i < lines->size(); ++i) {
-            const QString& line = (*lines)[i];
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            const std::wstring& line = (*lines)[i];
             if (isSkipped(line))
                 continue;
-            const Kr::TextCommandResult result = runLine(host, line.toStdWString());
+            const Kr::TextCommandResult result = runLine(host, line);
             if (!result.succeeded()) {
                 std::wstring message = result.message();
                 if (message.empty())

@@ -194,3 +194,36 @@ TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
         EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
     }
 }
+
+TEST(DamagedTranscripts, LinesEndWithLfCrLfOrCr)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> ends;
+    } styles[] = {
+        {"LF", {"\n", "\n", "\n", "\n"}},
+        {"CRLF", {"\r\n", "\r\n", "\r\n", "\r\n"}},
+        {"CR", {"\r", "\r", "\r", "\r"}},
+        {"mixed", {"\r", "\r\n", "\n", "\r"}},
+    };
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.name);
+        const std::vector<std::string> lines = {"# a comment", kAddHole, "", "No.Such"};
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += lines[i] + style.ends[i];
+
+        const QString path = writeTempFile("ends.txt", text);
+        const KvhostOutcome failing = kvhost({path});
+        EXPECT_EQ(failing.code, 1);
+        EXPECT_EQ(failing.err.rfind(path.toStdString() + ":4: There is no command No.Such.", 0), 0u) << failing.err;
+
+        const KvhostOutcome piped = kvhost({"-"}, QByteArray::fromStdString(text));
+        EXPECT_EQ(piped.code, 1);
+        EXPECT_EQ(piped.err.rfind("-:4: There is no command No.Such.", 0), 0u) << piped.err;
+
+        const KvhostOutcome passing = kvhost({writeTempFile("passing.txt", text.substr(0, text.rfind("No.Such")))});
+        EXPECT_EQ(passing.code, 0) << passing.err;
+        EXPECT_NE(passing.out.find("Hole:2 parent 1 diameter=4 name=\"Vent\""), std::string::npos) << passing.out;
+    }
+}
