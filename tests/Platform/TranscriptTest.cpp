@@ -2,8 +2,13 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextSyntax.h"
+#include "Foundation/Text/Tokenizer.h"
+#include "Foundation/TextConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +150,21 @@ TEST_F(TranscriptTest, AnEntryWithLineBreaksStaysOneLineThatReadsBackTheSame)
         ASSERT_EQ(tokens.tokens(), 3u);
         EXPECT_EQ(tokens[2]->text(), value);
     }
+}
+
+TEST_F(TranscriptTest, AnEntryWithAnOpenQuoteStaysOpenWhenItsControlCharactersAreEscaped)
+{
+    // A line that failed on its open quote is recorded so that its replay fails on it too.
+    transcript.startRecording();
+    write(L"Commands.Start \"a\tb\nc");
+    transcript.stopRecording();
+
+    const auto lines = transcript.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::find_if(lines[0].begin(), lines[0].end(), Kr::TextSyntax::needsEscape), lines[0].end());
+    EXPECT_EQ(lines[0].rfind(L"Commands.Start \"a", 0), 0u) << Kr::toUtf8(lines[0]);
+    Kr::Tokens tokens;
+    EXPECT_FALSE(Kr::Tokenizer::get().parse(lines[0], tokens)) << Kr::toUtf8(lines[0]);
 }
 
 TEST_F(TranscriptTest, ReplayRunsEachLineUntilTheFirstFailure)

@@ -193,6 +193,16 @@ TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
         ASSERT_EQ(replay.err.rfind(recording.toStdString() + ":2: ", 0), 0u) << replay.err;
         EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
     }
+
+    // A control character inside an open quote is written escaped, and the quote stays open.
+    const QString path = writeTempFile("failing.txt", kAddHole + "\nCommands.Start \"AddHoleCommand\tName\n");
+    const QString recording = writeTempFile("recording.txt", "");
+    EXPECT_EQ(kvhost({"--record", recording, path}).code, 1);
+    const std::string recorded = fileText(recording);
+    EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), "Commands.Start \"AddHoleCommand\\u{9}Name\n") << recorded;
+    const KvhostOutcome replay = kvhost({recording});
+    EXPECT_EQ(replay.code, 1);
+    EXPECT_EQ(replay.err.rfind(recording.toStdString() + ":2: Missing closing quote", 0), 0u) << replay.err;
 }
 
 TEST(DamagedTranscripts, LinesEndWithLfCrLfOrCr)

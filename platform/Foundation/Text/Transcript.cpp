@@ -37,10 +37,15 @@ std::wstring asOneLine(std::wstring_view entry)
         bool closed = false;
         const std::size_t next = readQuoted(entry, i, content, closed);
         const auto raw = entry.substr(i, next - i);
-        if (std::any_of(raw.begin(), raw.end(), needsEscape))
-            line += Strings::quote(content);
-        else
+        if (std::any_of(raw.begin(), raw.end(), needsEscape)) {
+            // A quote left open stays open, so that the line fails on it again when replayed.
+            line += quoteChar;
+            appendEscaped(line, content);
+            if (closed)
+                line += quoteChar;
+        } else {
             line += raw;
+        }
         i = next;
     }
     return line;
