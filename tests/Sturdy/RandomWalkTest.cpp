@@ -454,13 +454,12 @@ private:
 
     void checkAfterStep()
     {
-        const std::size_t alerts = Kr::bugAlerts().size();
-        if (alerts > m_alerts) {
-            const Kr::BugAlert& alert = Kr::bugAlerts().back();
-            ADD_FAILURE() << "bug alert: " << alert.condition << " in " << alert.function << " at " << alert.file << ":"
-                          << alert.line;
-            m_alerts = alerts;
-        }
+        // The list comes back by value: each alert is read from this one copy.
+        const std::vector<Kr::BugAlert> alerts = Kr::bugAlerts();
+        for (std::size_t i = m_alerts; i < alerts.size(); ++i)
+            ADD_FAILURE() << "bug alert: " << alerts[i].condition << " in " << alerts[i].function << " at "
+                          << alerts[i].file << ":" << alerts[i].line;
+        m_alerts = alerts.size();
         auto& documents = Kr::DocumentMgr::get();
         for (std::size_t i = 0; i < documents.documents(); ++i) {
             Kr::Document* document = documents.document(i);
