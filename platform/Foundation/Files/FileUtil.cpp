@@ -1,5 +1,6 @@
 #include "Foundation/Files/FileUtil.h"
 
+#include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
 #include <QFile>
@@ -77,6 +78,8 @@ bool FileUtil::readTextFile(const std::wstring& path, std::string& text)
 
 bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
 {
+    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
+        return false;
     try {
         if (path.has_parent_path() && !createFolders(path.parent_path()))
             return false;
