@@ -182,8 +182,8 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
         }
         if (manager->currentTransaction()) {
             if (manager->isChanged()) {
-                manager->commit(isStepCommitBehavior(eCommitPendingBeforeUndo));
-                result = true;
+                // A commit that fails takes the transaction back: the step is gone, not done.
+                result = manager->commit(isStepCommitBehavior(eCommitPendingBeforeUndo));
             } else {
                 manager->abort(false);
                 result = false;
