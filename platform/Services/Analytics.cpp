@@ -28,6 +28,23 @@ Tracked& tracked()
     return instance;
 }
 
+/// What the service receives.
+void receive(const Report& report, bool deferred)
+{
+    auto& t = tracked();
+    std::lock_guard lock(t.mutex);
+    t.events.push_back({report, deferred});
+}
+
+void receive(const ReportV2& report)
+{
+    auto& t = tracked();
+    std::lock_guard lock(t.mutex);
+    t.eventsV2.push_back(report);
+}
+
+std::atomic<ITracker*> s_tracker{nullptr};
+
 } // namespace
 
 std::wstring Report::getAttribute(const std::wstring& key) const
@@ -130,18 +147,25 @@ void Report::setOption(int index, std::wstring key, std::wstring value)
     options[index] = {std::move(key), std::move(value)};
 }
 
-void trackEvent(const Report& report, bool immediate)
+// The registered tracker decides whether and when a report is sent; the caller keeps its own.
+void trackEvent(const Report& report, bool defer)
 {
-    auto& t = tracked();
-    std::lock_guard lock(t.mutex);
-    t.events.push_back({report, immediate});
+    if (ITracker* tracker = getAnalyticsMgrTracker()) {
+        Report copy = report;
+        tracker->trackEvent(copy, defer);
+        return;
+    }
+    receive(report, defer);
 }
 
 void trackEvent(const ReportV2& report)
 {
-    auto& t = tracked();
-    std::lock_guard lock(t.mutex);
-    t.eventsV2.push_back(report);
+    if (ITracker* tracker = getAnalyticsMgrTracker()) {
+        ReportV2 copy = report;
+        tracker->trackEvent(copy);
+        return;
+    }
+    receive(report);
 }
 
 std::vector<ReportV2> trackedEventsV2()
@@ -164,10 +188,6 @@ void clearTrackedEvents()
     std::lock_guard lock(t.mutex);
     t.events.clear();
     t.eventsV2.clear();
-}
-
-namespace {
-std::atomic<ITracker*> s_tracker{nullptr};
 }
 
 ITracker::~ITracker() = default;
@@ -276,13 +296,13 @@ void UlvarWrapper::setAbsent(bool absent)
 
 void UlvarWrapper::trackEvent(const Analytics::Report& report)
 {
-    Analytics::trackEvent(report, false);
+    Analytics::receive(report, false);
     Analytics::Test::get().store(report);
 }
 
 void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
 {
-    Analytics::trackEvent(report);
+    Analytics::receive(report);
     Analytics::Test::get().store(report);
 }
 
@@ -318,8 +338,9 @@ std::vector<UlvarWrapper::DocumentNotice> UlvarWrapper::documentNotices() const
 
 namespace {
 
-// The categories the dialog offers; only the essential one survives an opt-out.
-const UlvarWrapper::DADialogOption dialogOptions[] = {
+// The categories the dialog offers unless told otherwise; only the essential one survives an
+// opt-out.
+const UlvarWrapper::DADialogOption defaultDialogOptions[] = {
     {"essential", L"Essential", L"Needed for the product to work", true, true, true},
     {"usage", L"Usage", L"How features are used", true, false, false},
     {"marketing", L"Marketing", L"Offers that fit how you work", true, false, false},
@@ -328,9 +349,9 @@ const UlvarWrapper::DADialogOption dialogOptions[] = {
 } // namespace
 
 UlvarWrapper::UlvarWrapper()
+    : m_dialogOptions(std::begin(defaultDialogOptions), std::end(defaultDialogOptions))
 {
-    for (const DADialogOption& option : dialogOptions)
-        m_consent[option.key] = option.required;
+    restartConsent();
     // A session id unique to this run, so that the service can group its reports.
     m_sessionId =
         toUtf8(Analytics::hash_of(std::to_wstring(std::chrono::system_clock::now().time_since_epoch().count())));
@@ -362,11 +383,26 @@ void UlvarWrapper::setDADialogShown(bool shown, const ConsentMap& consent)
     m_dialogShown = shown;
 }
 
+void UlvarWrapper::restartConsent()
+{
+    m_consent.clear();
+    for (const DADialogOption& option : m_dialogOptions)
+        m_consent[option.key] = option.required;
+}
+
 bool UlvarWrapper::getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const
 {
     title = L"Data collection and use";
-    options.assign(std::begin(dialogOptions), std::end(dialogOptions));
+    std::lock_guard lock(m_mutex);
+    options = m_dialogOptions;
     return true;
+}
+
+void UlvarWrapper::setDADialogOptions(std::vector<DADialogOption> options)
+{
+    std::lock_guard lock(m_mutex);
+    m_dialogOptions = std::move(options);
+    restartConsent();
 }
 
 bool UlvarWrapper::isEnabled() const
@@ -415,17 +451,29 @@ std::string UlvarWrapper::sessionId() const
     return m_sessionId;
 }
 
+void UlvarWrapper::sessionId(std::string id)
+{
+    std::lock_guard lock(m_mutex);
+    m_sessionId = std::move(id);
+}
+
 std::optional<std::wstring> UlvarWrapper::detectMisconfigured() const
 {
-    return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    return m_misconfiguration;
+}
+
+void UlvarWrapper::misconfigured(std::optional<std::wstring> description)
+{
+    std::lock_guard lock(m_mutex);
+    m_misconfiguration = std::move(description);
 }
 
 void UlvarWrapper::reset()
 {
     std::lock_guard lock(m_mutex);
     m_zephraId.clear();
-    for (const DADialogOption& option : dialogOptions)
-        m_consent[option.key] = option.required;
+    restartConsent();
 }
 
 void UlvarWrapper::terminate()

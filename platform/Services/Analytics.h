@@ -204,20 +204,24 @@ private:
 /// The component name a V2 report carries for a command or product component key.
 KR_PLATFORM_API std::wstring makeComponentName(const std::wstring& key);
 
-/// Hands the report to the analytics service. IMMEDIATE sends it without batching.
-KR_PLATFORM_API void trackEvent(const Report& report, bool immediate);
+/// Hands a copy of the report to the registered tracker, which names it after the application
+/// and, with DEFER, sends it once the application is idle. Without a tracker, in a host that runs
+/// no analytics of its own, the service receives it at once.
+KR_PLATFORM_API void trackEvent(const Report& report, bool defer);
 
-/// Hands a V2 report to the analytics service.
+/// Hands a copy of a V2 report to the registered tracker; without one the service receives it.
 KR_PLATFORM_API void trackEvent(const ReportV2& report);
 
 /// One report as the service received it.
 struct TrackedEvent {
     Report report;
-    bool immediate;
+    /// Whether its sender asked it to wait for the idle loop; only a report that reached the
+    /// service without a tracker can still say so.
+    bool deferred;
 };
 
-/// The reports tracked since start or the last clear, in order; kept in memory for the host's
-/// diagnostics. Safe from any thread.
+/// The reports the service received since start or the last clear, in order; kept in memory for
+/// the host's diagnostics. Safe from any thread.
 KR_PLATFORM_API std::vector<TrackedEvent> trackedEvents();
 KR_PLATFORM_API std::vector<ReportV2> trackedEventsV2();
 KR_PLATFORM_API void clearTrackedEvents();
@@ -328,8 +332,11 @@ public:
     bool isDADialogShown() const;
     /// Records whether the consent dialog counts as shown, with the consent it left.
     void setDADialogShown(bool shown, const ConsentMap& consent);
-    /// The dialog's title and its choices, one per category.
+    /// The dialog's title and its choices, in the order the dialog shows them.
     bool getDADialogStrings(std::wstring& title, std::vector<DADialogOption>& options) const;
+    /// The choices the dialog offers from now on, as another configuration of the service would;
+    /// the consent starts again from them, opted in to the required ones only.
+    void setDADialogOptions(std::vector<DADialogOption> options);
 
     bool isEnabled() const;
     bool isInitialized() const;
@@ -341,24 +348,33 @@ public:
 
     std::wstring zephraId() const;
     void zephraId(const std::wstring& id);
+    /// Unique to this run unless set.
     std::string sessionId() const;
-    /// A description of a wrong analytics configuration; none here.
+    void sessionId(std::string id);
+    /// A description of a wrong analytics configuration, when it is wrong.
     std::optional<std::wstring> detectMisconfigured() const;
+    /// Makes the configuration count as wrong, with a description, or right again.
+    void misconfigured(std::optional<std::wstring> description);
 
-    /// Forgets the signed-in user: identity and consent.
+    /// Forgets the signed-in user: identity and consent, which starts again from the dialog's
+    /// choices.
     void reset();
     /// Stops the service for this run: it counts as not initialised afterwards.
     void terminate();
 
 private:
     UlvarWrapper();
+    /// Called with the lock held.
+    void restartConsent();
 
     mutable std::mutex m_mutex;
+    std::vector<DADialogOption> m_dialogOptions;
     ConsentMap m_consent;
     bool m_dialogShown = false;
     bool m_initialized = true;
     std::wstring m_zephraId;
     std::string m_sessionId;
+    std::optional<std::wstring> m_misconfiguration;
     std::vector<DocumentNotice> m_documentNotices;
 };
 

@@ -27,7 +27,7 @@ void ComponentVisitor::visit(const Entity* component)
 
 void ComponentVisitor::walk(const Entity* parent)
 {
-    // A component shown by several instances, or an instance cycle, is walked once.
+    // Without occurrences to collect, a component shown by several instances is walked once.
     if (!m_walked.insert(parent).second)
         return;
     for (const Entity* entity : parent->liveChildren()) {
@@ -35,13 +35,7 @@ void ComponentVisitor::walk(const Entity* parent)
         if (!m_visitHidden && hidden && *hidden)
             continue;
         if (const auto* instance = as<ComponentInstance>(entity)) {
-            if (m_visitType & eComponentInstances)
-                m_instances.insert(entity);
-            if (m_recursive) {
-                walk(entity);
-                if (const StrongRef<Component> target = instance->targetComponent(); target && target->isAlive())
-                    walk(target.get());
-            }
+            walkInstance(instance);
         } else if (as<BREP::Body>(entity)) {
             if (m_visitType & eBodies)
                 m_bodies.insert(entity);
@@ -50,6 +44,28 @@ void ComponentVisitor::walk(const Entity* parent)
             walk(entity);
         }
     }
+    if (m_visitType & eOccurrences)
+        m_walked.erase(parent);
+}
+
+void ComponentVisitor::walkInstance(const ComponentInstance* instance)
+{
+    if (m_visitType & eComponentInstances)
+        m_instances.insert(instance);
+    m_chain.push_back(instance);
+    if (m_visitType & eOccurrences) {
+        OccurrencePath path;
+        // The path only observes the instances it names.
+        for (const ComponentInstance* link : m_chain)
+            path.push(const_cast<ComponentInstance*>(link));
+        m_occurrences.push_back(std::move(path));
+    }
+    if (m_recursive) {
+        walk(instance);
+        if (const StrongRef<Component> target = instance->targetComponent(); target && target->isAlive())
+            walk(target.get());
+    }
+    m_chain.pop_back();
 }
 
 } // namespace Kr::Comp

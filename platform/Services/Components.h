@@ -1,11 +1,12 @@
 #pragma once
 
-// A walk over the component structure of a design: the component instances (occurrences) and
-// bodies beneath a component, through the collections that hold them.
+// A walk over the component structure of a design: the component instances, their occurrences
+// and the bodies beneath a component, through the collections that hold them.
 
 #include "Model/Design/DesignTypes.h"
 
 #include <set>
+#include <vector>
 
 namespace Kr::Comp {
 
@@ -13,7 +14,7 @@ namespace Kr::Comp {
 class KR_PLATFORM_API ComponentVisitor {
 public:
     /// What the walk collects, as bits.
-    enum VisitType : int { eComponentInstances = 2, eBodies = 8 };
+    enum VisitType : int { eComponentInstances = 2, eOccurrences = 4, eBodies = 8 };
 
     /// With RECURSIVE the walk goes into nested instances and the components they show; with
     /// VISITHIDDEN it also visits entities that are hidden.
@@ -21,18 +22,27 @@ public:
 
     void visit(const Entity* component);
 
+    /// Each instance once, however many times the component that holds it is placed.
     const std::set<const Entity*>& componentInstances() const { return m_instances; }
+    /// Each occurrence as the chain of instances down to it, in the order walked: a component
+    /// placed twice brings its own occurrences twice.
+    const std::vector<OccurrencePath>& occurrencePaths() const { return m_occurrences; }
     const std::set<const Entity*>& bodies() const { return m_bodies; }
 
 private:
     void walk(const Entity* parent);
+    void walkInstance(const ComponentInstance* instance);
 
     int m_visitType;
     bool m_recursive;
     bool m_visitHidden;
     std::set<const Entity*> m_instances;
     std::set<const Entity*> m_bodies;
+    std::vector<OccurrencePath> m_occurrences;
+    /// Walked already, or, in a walk of occurrences, being walked: an occurrence walk enters a
+    /// component once per placement and stops only where a component would hold itself.
     std::set<const Entity*> m_walked;
+    std::vector<const ComponentInstance*> m_chain;
 };
 
 } // namespace Kr::Comp

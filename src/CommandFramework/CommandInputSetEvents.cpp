@@ -1,5 +1,7 @@
 #include "CommandFramework/CommandInputSetEvents.h"
 
+#include "Inputs/CommandInputSet.h"
+
 #include "Foundation/Events/Deliver.h"
 
 namespace Kv {
@@ -8,7 +10,7 @@ CommandInputSetEvent::~CommandInputSetEvent() = default;
 
 Kr::EventFilter CommandInputSetEvent::onFilter() const
 {
-    return m_filter;
+    return Kr::ObjectEventFilter::make(commandInputSet);
 }
 
 CommandInputSetEventSite::~CommandInputSetEventSite() = default;

@@ -23,23 +23,19 @@ class KV_API CommandInputSetEvent : public Kr::Event {
 public:
     enum EType : std::int32_t { eInputAdded = 0, eInputRemoved = 1, eInputCreated = 2 };
 
-    // The set's filter is taken where the set's class is known (it is an object), so these
-    // templates stand for plain functions of a `CommandInputSet`.
-    template <class Set>
-    requires std::is_same_v<Set, CommandInputSet> CommandInputSetEvent(EType eventType, Set* set,
-                                                                       CommandInputBase* input)
+    CommandInputSetEvent(EType eventType, CommandInputSet* set, CommandInputBase* input)
         : Kr::Event(Default, false)
         , type(eventType)
         , commandInputSet(set)
         , commandInput(input)
-        , m_filter(Kr::ObjectEventFilter::make(set))
     {
     }
     CommandInputSetEvent(const CommandInputSetEvent&) = default;
     CommandInputSetEvent& operator=(const CommandInputSetEvent&) = default;
     ~CommandInputSetEvent() override;
 
-    /// For the set's subscriptions; the null filter without a set.
+    /// For the subscriptions of the set that `commandInputSet` names when the event is delivered;
+    /// the null filter without a set.
     Kr::EventFilter onFilter() const override;
 
     EType type;
@@ -49,9 +45,6 @@ public:
     CommandInputGroupBase* group = nullptr;
     /// For removals from a group: the input only moves to another container.
     bool moving = false;
-
-private:
-    Kr::EventFilter m_filter;
 };
 
 /// Subscriber to input-set events.

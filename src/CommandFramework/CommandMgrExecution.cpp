@@ -14,6 +14,7 @@
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Test/TestMgr.h"
+#include "Foundation/Text/PythonManager.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Sessions/AssetSession.h"
 
@@ -174,7 +175,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
 
     CommandContext copy(context);
     copy.assetSession(m_assetSession);
-    if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds())
+    if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython())
         copy.accessPoint(CommandContext::eTesting);
 
     if (!copy.executeImmediately()) {

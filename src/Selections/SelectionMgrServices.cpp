@@ -16,15 +16,18 @@ namespace {
 
 int s_equivalenceReplacements = 0;
 
-/// Where the user picked the selection: the world point and the viewport of the view it was
-/// picked in. The platform's scene keeps no views, so a pick's viewport is the empty rectangle;
-/// a selection made without a pick has no hit and gives no line.
+/// Where the user picked the selection: the start of the pick's ray, carried from the space of the
+/// node it hit into the world, and the viewport of the view it was picked in (the empty rectangle
+/// for a pick made outside any view). A selection made without a pick has no hit and gives no line.
 bool pickedHit(const Kr::LogicalSelection& selection, OvGePoint3d& point, Kr::BRect& viewport)
 {
-    if (!selection.hasHitInfo(Kr::HitInfoKind::Picked))
+    const Kr::Scene::HitInfo* hit = selection.hitInfo();
+    if (!hit)
         return false;
-    point = selection.hitPoint(Kr::HitInfoKind::Picked);
+    point = hit->localToWorldTransform() * hit->localRay().start;
     viewport = Kr::BRect{};
+    if (const Kr::Scene::IViewNode* view = hit->viewNode())
+        view->GetViewport()->get(viewport);
     return true;
 }
 

@@ -287,10 +287,11 @@ void updateTotalComponentCountToFerl(const Kr::Document* document)
         return;
     std::size_t count = 0;
     if (const auto root = adapter->rootComponent()) {
-        // Every occurrence beneath the root counts, hidden ones too.
-        Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eComponentInstances, true, true);
+        // Every occurrence beneath the root counts, hidden ones too: a sub-assembly placed twice
+        // brings its parts twice.
+        Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eOccurrences, true, true);
         visitor.visit(root.get());
-        count = visitor.componentInstances().size();
+        count = visitor.occurrencePaths().size();
     }
     Kr::FerlWrapper::get().setTotalComponentCount(count);
 }

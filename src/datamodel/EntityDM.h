@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "datamodel/EntityDMUtils.h"
 
 #include "Model/Documents/Entity.h"
 #include "Replication/ListObject.h"
@@ -19,7 +20,7 @@ namespace Kv {
 
 class EntityManager;
 
-/// The rename state that renamable wrappers show: read together, signalled one by one.
+/// The rename state that renamable wrappers show.
 struct KV_API RenameState {
     QString userName;
     QString renameText;
@@ -99,14 +100,15 @@ protected:
         (static_cast<Wrapper*>(this)->*changed)(cache);
     }
 
-    /// Re-reads the rename trio and signals userName, renameText and canRename in that order.
+    /// Re-reads the rename trio and signals userName, renameText and canRename in that order. Each
+    /// value is read after the signal of the one before, so that what a slot changes in answer
+    /// (locking the rename, say) is heard in the same pass.
     template <class Wrapper>
     void refreshRename(RenameState& cache, const Kr::DataModel::IRenameTarget* target)
     {
-        auto fresh = RenameState::read(target);
-        refresh(cache.userName, std::move(fresh.userName), &Wrapper::userNameChanged);
-        refresh(cache.renameText, std::move(fresh.renameText), &Wrapper::renameTextChanged);
-        refresh(cache.canRename, fresh.canRename, &Wrapper::canRenameChanged);
+        refresh(cache.userName, IRenameTargetDM::getUserName(target), &Wrapper::userNameChanged);
+        refresh(cache.renameText, IRenameTargetDM::getRenameText(target), &Wrapper::renameTextChanged);
+        refresh(cache.canRename, IRenameTargetDM::getCanRename(target), &Wrapper::canRenameChanged);
     }
 
     /// Puts the wrapper (null included) at a fixed child index and answers its id (empty for none).

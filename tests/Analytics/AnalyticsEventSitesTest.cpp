@@ -3,6 +3,8 @@
 #include "Analytics/WorkflowTrackManager.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/Options/Option.h"
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Model/Documents/Document.h"
@@ -51,24 +53,53 @@ protected:
     {
         return Kr::JSONNode(Kv::Analytics::WorkflowTrackManager::get().getWorkflow(file, type)->data);
     }
+
+    static void signIn(bool loggedIn)
+    {
+        Kr::LoggedInEvent event(loggedIn);
+        Kr::DovraEventSource::get().fireLoggedIn(&event);
+    }
+
+    static Kr::JSONNode readJson(const boost::filesystem::path& file)
+    {
+        std::string text;
+        Kr::FileUtil::readFile(file, text);
+        return Kr::JSONNode(text);
+    }
+
+    /// The items that the counters file in FOLDER holds.
+    static std::vector<std::wstring> countedItems(const boost::filesystem::path& folder)
+    {
+        std::vector<std::wstring> keys;
+        for (const Kr::JSONRef member : readJson(folder / "_analytic-counters.json"))
+            keys.push_back(member.wname());
+        return keys;
+    }
+
+    /// The keys of the workflows that the workflows file in FOLDER holds.
+    static std::vector<std::wstring> savedWorkflows(const boost::filesystem::path& folder)
+    {
+        std::vector<std::wstring> keys;
+        for (const Kr::JSONRef entry : readJson(folder / "_analytic-workflows.json")["workflows"])
+            keys.push_back(entry["keys"][0].asIString());
+        return keys;
+    }
 };
 
 TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
 {
-    Kr::LoggedInEvent signedOut(false);
-    Kr::DovraEventSource::get().fireLoggedIn(&signedOut);
+    signIn(false);
     ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"DovraLogOut"});
     EXPECT_FALSE(sent()[0].loggedIn);
     EXPECT_EQ(sent()[0].accessPoint, L"Spawned");
 
     Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
     Kr::Analytics::clearTrackedEvents();
-    Kr::LoggedInEvent signedIn(true);
-    Kr::DovraEventSource::get().fireLoggedIn(&signedIn);
+    signIn(true);
     ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"DovraLogIn", L"Language"}));
     EXPECT_TRUE(sent()[0].loggedIn);
     EXPECT_EQ(sent()[1].environment, L"Preference");
-    EXPECT_EQ(sent()[1].type, L"de-DE");
+    EXPECT_EQ(sent()[1].type, L"en-US") << "the language in use is the one the application started with";
 }
 
 TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
@@ -79,10 +110,44 @@ TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
 
     Kr::BootstrapOptionGroup::get()->userLanguageId(1036);
     EXPECT_TRUE(sent().empty());
+    Kr::BootstrapOptionGroup::get()->userLanguage(L"de-DE");
     Kr::BootstrapOptionGroup::get()->userLanguage(L"fr-FR");
-    ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"SwitchLang"});
-    EXPECT_EQ(sent()[0].type, L"fr-FR~fr-FR") << "the group's language, then the option's new value";
+    ASSERT_EQ(sentNames(), (std::vector<std::wstring>{L"SwitchLang", L"SwitchLang"}));
+    EXPECT_EQ(sent()[0].type, L"en-US~de-DE") << "the language started with, then the one chosen";
+    EXPECT_EQ(sent()[1].type, L"en-US~fr-FR");
     EXPECT_EQ(sent()[0].environment, L"Preference");
+}
+
+TEST_F(AnalyticsEventSitesTest, SigningInAsSomeoneElseMovesTheCountersAndWorkflowsToTheirFolder)
+{
+    auto* items = Kr::Analytics::getAnalyticsMgrTracker();
+    auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
+    items->increase(L"mine", L"Extrude");
+    workflows.startWorkflow(L"my-upload", L"", WorkflowType::FileUpload);
+    const auto first = Kr::PathInfo::cloudCacheDirectory(false);
+    const auto second = first.parent_path() / "SecondUser";
+    // What the second user left in an earlier run.
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(second / "_analytic-counters.json", R"({"theirs":{"Fillet":2}})"));
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(second / "_analytic-workflows.json",
+                                            R"({"_ver_":2,"workflows":[{"keys":["their-upload.1"],"type":1}]})"));
+
+    Kr::PathInfo::moveUserFolders(Kr::PathInfo::userDataDirectoryLocal(false, false), second);
+    signIn(true);
+    EXPECT_EQ(items->getItem(L"mine"), nullptr);
+    ASSERT_NE(items->getItem(L"theirs"), nullptr);
+    EXPECT_EQ(items->getItem(L"theirs")->count(L"Fillet"), 2u);
+    EXPECT_EQ(workflows.storedKeys(), std::vector<std::wstring>{L"their-upload.1"});
+    EXPECT_EQ(countedItems(first), std::vector<std::wstring>{L"mine"});
+    EXPECT_EQ(savedWorkflows(first), std::vector<std::wstring>{L"my-upload.1"});
+
+    items->increase(L"theirs", L"Fillet");
+    signIn(false);
+    EXPECT_EQ(items->getItem(L"theirs"), nullptr);
+    EXPECT_EQ(countedItems(second), std::vector<std::wstring>{L"theirs"});
+    EXPECT_EQ(readJson(second / "_analytic-counters.json")["theirs"]["Fillet"].asInt(), 3);
+    EXPECT_EQ(savedWorkflows(second), std::vector<std::wstring>{L"their-upload.1"});
+    EXPECT_EQ(countedItems(first), std::vector<std::wstring>{L"mine"}) << "the first user's files stay as written";
+    EXPECT_EQ(savedWorkflows(first), std::vector<std::wstring>{L"my-upload.1"});
 }
 
 TEST_F(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)

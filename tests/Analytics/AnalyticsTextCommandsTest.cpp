@@ -2,6 +2,7 @@
 
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Options/StandardOptionGroups.h"
+#include "Foundation/Tasks/Application.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
@@ -72,6 +73,66 @@ TEST(AnalyticsTextCommandsTest, StatusListsTheStateAndEachCategory)
     const std::wstring session = Kr::ToIString(Kr::UlvarWrapper::get()->sessionId());
     EXPECT_EQ(status, L"allowTracking: 1\nzrid: user-7 session: " + session
                           + L" enabled: 1 init: 1 DADialogShown: 0\n  essential: 1\n  marketing: 0\n  usage: 0");
+}
+
+namespace {
+
+Kr::UlvarWrapper::DADialogOption dialogOption(const char* key, bool keptOnOptOut, bool required)
+{
+    Kr::UlvarWrapper::DADialogOption option;
+    option.key = key;
+    option.keptOnOptOut = keptOnOptOut;
+    option.required = required;
+    return option;
+}
+
+} // namespace
+
+TEST(AnalyticsTextCommandsTest, OptOutKeepsWhatTheLastOptionOfAKeyKeepsAndRequires)
+{
+    auto* wrapper = Kr::UlvarWrapper::get();
+    wrapper->setDADialogOptions({dialogOption("both", true, true), dialogOption("kept", true, false),
+                                 dialogOption("required", false, true), dialogOption("neither", false, false),
+                                 dialogOption("later", true, true), dialogOption("later", false, false),
+                                 dialogOption("again", false, false), dialogOption("again", true, true)});
+    run(L"Analytics.OptIn");
+    EXPECT_EQ(run(L"Analytics.OptOut"), L"OK");
+    EXPECT_EQ(consent(), (Kr::UlvarWrapper::ConsentMap{{"again", true},
+                                                       {"both", true},
+                                                       {"kept", false},
+                                                       {"later", false},
+                                                       {"neither", false},
+                                                       {"required", false}}));
+    run(L"Analytics.OptIn");
+    EXPECT_EQ(run(L"Analytics.OptOut /all"), L"OK");
+    for (const auto& [key, value] : consent())
+        EXPECT_FALSE(value) << key;
+
+    // Without options the map stored is empty, so a category that only the consent knows stays.
+    wrapper->setDADialogOptions({});
+    wrapper->setOptedIn({{"legacy", true}});
+    for (const wchar_t* line : {L"Analytics.OptOut", L"Analytics.OptOut /all"}) {
+        EXPECT_EQ(run(line), L"OK");
+        EXPECT_EQ(consent(), (Kr::UlvarWrapper::ConsentMap{{"legacy", true}})) << line;
+    }
+}
+
+TEST(AnalyticsTextCommandsTest, StatusShowsTheSessionEachCategoryAndAConfigurationError)
+{
+    auto* wrapper = Kr::UlvarWrapper::get();
+    wrapper->sessionId("s-42");
+    wrapper->zephraId(L"user-7");
+    wrapper->setDADialogOptions({dialogOption("usage", false, false), dialogOption("essential", true, true)});
+    wrapper->misconfigured(L"no endpoint");
+    EXPECT_EQ(run(L"Analytics.status"), L"allowTracking: 1\nzrid: user-7 session: s-42 enabled: 1 init: 1 "
+                                        L"DADialogShown: 0\n  essential: 1\n  usage: 0\n*** Configuration Error "
+                                        L"Detected no endpoint *** ");
+
+    wrapper->reset();
+    wrapper->setDADialogOptions({});
+    wrapper->misconfigured(std::nullopt);
+    wrapper->terminate();
+    EXPECT_EQ(run(L"Analytics.status"), L"allowTracking: 1\nzrid:  session: s-42 enabled: 0 init: 0 DADialogShown: 0");
 }
 
 TEST(AnalyticsTextCommandsTest, HashTestShowsAStableHashAndWantsItsText)
@@ -170,11 +231,47 @@ TEST(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1].report.eventValue, 7);
     EXPECT_EQ(sent[2].report.getAttribute(L"Key"), L"Value");
-    EXPECT_TRUE(sent[2].immediate);
+    EXPECT_TRUE(sent[2].deferred);
 
     const std::wstring first = run(L"Analytics.Send /test");
     EXPECT_EQ(first.rfind(L"test_", 0), 0u);
     EXPECT_NE(run(L"Analytics.Send /test"), first);
+}
+
+TEST(AnalyticsTextCommandsTest, ReportsMarkedToWaitAreSentWhenTheApplicationIsIdleAndNamedForIt)
+{
+    Kv::AnalyticsMgr::get().initialize();
+    Kv::AnalyticsMgr::get().startTracking();
+    Kr::Application::get()->name("kvtest");
+    Kr::Analytics::clearTrackedEvents();
+    EXPECT_EQ(run(L"Analytics.Send /3 Modeling Extrude Distance -5"), L"Sent test event 3");
+    EXPECT_EQ(run(L"Analytics.Send /4 Sketch Circle Key Value"), L"Sent test event 4");
+    EXPECT_TRUE(Kr::Analytics::trackedEvents().empty()) << "both wait for the idle tasks";
+
+    Kr::Application::get()->runUntilIdle();
+    const auto sent = Kr::Analytics::trackedEvents();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].report.environment, L"Modeling");
+    EXPECT_EQ(sent[0].report.commandName, L"Extrude");
+    EXPECT_EQ(sent[0].report.type, L"Distance");
+    EXPECT_EQ(sent[0].report.eventValue, -5);
+    EXPECT_EQ(sent[1].report.commandName, L"Sketch");
+    EXPECT_EQ(sent[1].report.misc, L"Circle");
+    EXPECT_EQ(sent[1].report.getAttribute(L"Key"), L"Value");
+    for (const auto& event : sent)
+        EXPECT_EQ(event.report.appName, L"kvtest");
+}
+
+TEST(AnalyticsTextCommandsTest, AV2ReportThroughTheApiWaitsUntilTrackingStarts)
+{
+    Kv::AnalyticsMgr::get().initialize();
+    Kr::Analytics::clearTrackedEvents();
+    run(L"Analytics.ReportV2 /track");
+    EXPECT_TRUE(Kr::Analytics::trackedEventsV2().empty());
+    Kv::AnalyticsMgr::get().startTracking();
+    const auto sent = Kr::Analytics::trackedEventsV2();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].componentName(), L"TextCommandTest");
 }
 
 TEST(AnalyticsTextCommandsTest, ReportV2IsBuiltFieldByFieldAcrossRuns)

@@ -5,6 +5,7 @@
 #include "CommandFramework/CommandTasks.h"
 
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
@@ -368,4 +369,20 @@ TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCo
     loose->end(Reason::eCompleted);
     EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);
     loose->destroy(Reason::eCompleted);
+}
+
+TEST_F(CommandManagerTest, ACommandRunWhileAScriptRunsIsRunForTesting)
+{
+    const auto accessPointOfARun = [this](const std::wstring& id) {
+        ProbeCommand* const* probe = defineProbe(id);
+        run(id);
+        return (*probe)->commandContext()->commandAccessPoint();
+    };
+    EXPECT_EQ(accessPointOfARun(L"ByHand"), Kv::CommandContext::ECommandAccessPoint(0));
+    {
+        Kr::PythonManager::RunningScript script;
+        Kr::PythonManager::RunningScript nested;
+        EXPECT_EQ(accessPointOfARun(L"ByScript"), Kv::CommandContext::eTesting) << "whatever access point it was given";
+    }
+    EXPECT_FALSE(Kr::PythonManager::get().runningPython());
 }

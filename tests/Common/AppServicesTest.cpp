@@ -76,6 +76,31 @@ TEST(ApplicationEventsTest, AnEventFiredOffTheUIThreadArrivesLaterAsACopy)
     EXPECT_EQ(site.timings, std::vector<int>{Kr::Event::Before});
 }
 
+TEST(ApplicationEventsTest, ASiteHoldsOneSubscriptionSoOneUnsubscribeEndsItEvenMidEvent)
+{
+    Kr::OS::platformSetUIThread();
+    auto& source = Kv::ApplicationEventSource::get();
+    struct Leaver : Recorder {
+        Recorder* other = nullptr;
+        void applicationActivate(Kv::ApplicationEvent*) override
+        {
+            Kv::ApplicationEventSource::get().unsubscribe(other);
+        }
+    } leaver;
+    Recorder twice;
+    leaver.other = &twice;
+    source.subscribe(&leaver);
+    source.subscribe(&twice);
+    source.subscribe(&twice);
+
+    Kv::ApplicationEvent event;
+    source.fireApplicationActivate(&event);
+    source.fireApplicationActivate(&event);
+
+    EXPECT_TRUE(twice.calls.empty()) << "neither in the delivery that unsubscribed it nor after";
+    source.unsubscribe(&leaver);
+}
+
 TEST(ApplicationStateTest, BusyChangesAreSignalledOnceAndSignInTextsStayPut)
 {
     Kv::ApplicationState state;
@@ -128,7 +153,7 @@ TEST(UIBaseOptionsTest, DefaultsEnvironmentOverrideAnalyticsAndFiles)
     EXPECT_EQ(tracked[0].report.eventName, L"EnvironmentInspection");
     EXPECT_EQ(tracked[0].report.options.at(0),
               (std::pair<std::wstring, std::wstring>{L"Enabled", L"DebugEnvironment"}));
-    EXPECT_TRUE(tracked[0].immediate);
+    EXPECT_TRUE(tracked[0].deferred);
 
     std::vector<std::wstring> alternatives;
     const auto file = group->persistFile(alternatives);

@@ -219,6 +219,34 @@ TEST_F(RecentDocumentsTest, SwitchingToTheSameUserDataFolderWritesNothing)
     EXPECT_EQ(manager().recentDocuments().size(), 1u);
 }
 
+TEST_F(RecentDocumentsTest, SwitchingToAnotherUsersFolderWritesTheOldListAndReadsTheNewOne)
+{
+    const auto guidsIn = [](const std::wstring& file) {
+        Kr::Status status;
+        Kr::XMLDocument document(file, status, true);
+        std::vector<std::wstring> out;
+        for (const auto& node : document.root().childNodes())
+            out.push_back(node["DocumentGUID"].asStr());
+        return out;
+    };
+    const std::wstring firstFile = mruFile();
+    manager().add(L"A", existingFile(L"a.f3d"), L"A", false);
+    Kr::PathInfo::moveUserFolders(Kr::toPath(Kr::fromUtf8((KvTest::testRoot() / "SecondUser").string())),
+                                  Kr::PathInfo::cloudCacheDirectory(false));
+    const std::wstring secondFile = mruFile();
+    ASSERT_NE(secondFile, firstFile);
+    writeMru(R"(<Documents><Document Path="C:\Designs.f3d" Pinned="true" DisplayName="B" DocumentGUID="B"/>)"
+             R"(</Documents>)");
+
+    manager().switchRecentDocuments();
+    EXPECT_EQ(guids(manager().recentDocuments()), std::vector<std::wstring>{L"B"});
+    EXPECT_TRUE(manager().recentDocuments()[0]->pinned());
+    EXPECT_EQ(guidsIn(firstFile), std::vector<std::wstring>{L"A"});
+    manager().saveOnCLose();
+    EXPECT_EQ(guidsIn(secondFile), std::vector<std::wstring>{L"B"});
+    EXPECT_EQ(guidsIn(firstFile), std::vector<std::wstring>{L"A"});
+}
+
 namespace {
 
 class FakeCloudStore : public Kr::CloudService::CloudFileStore {

@@ -72,6 +72,23 @@ TEST(CommandInputEventTest, AHandlerThatUnsubscribesTheNextSiteKeepsItFromThisEv
     EXPECT_TRUE(late->events.empty()) << "a site that joins during a delivery misses that event";
 }
 
+TEST(CommandInputEventTest, ASiteThatStopsFollowingAnInputMidEventIsNotToldOfItThoughItFollowsOthers)
+{
+    SetHolder holder;
+    LoggingInput* a = LoggingInput::make(holder.set, L"A");
+    LoggingInput* b = LoggingInput::make(holder.set, L"B");
+    EventLog first(a);
+    EventLog both(a);
+    Kv::CommandInputEventSource::get().subscribe(&both, b);
+    first.onEvent = [&](Kv::CommandInputEvent*) { Kv::CommandInputEventSource::get().unsubscribe(&both, a); };
+
+    a->enable();
+    b->enable();
+
+    EXPECT_EQ(both.inputs, std::vector<const Kv::CommandInputBase*>{b})
+        << "an event about an input the site has let go, which may be gone by then, is not its own";
+}
+
 TEST(CommandInputEventTest, AQueryFiredOffTheUserInterfaceThreadTravelsAsAnOwningCopy)
 {
     SetHolder holder;

@@ -1,5 +1,6 @@
 #include "InputTestSupport.h"
 
+#include "CommandFramework/CommandInputSetEvents.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 
@@ -153,4 +154,28 @@ TEST(CommandInputSetTest, APanelsSetWithoutACommandStillKeepsOneSelectionInputEn
     EXPECT_FALSE(first->enabled());
     EXPECT_TRUE(second->enabled());
     EXPECT_TRUE(other->enabled()) << "only selection inputs give way";
+}
+
+TEST(CommandInputSetTest, AnInputSetEventReachesTheSetItNamesWhenItIsFired)
+{
+    SetHolder first, second;
+    struct Listener : Kv::CommandInputSetEventSite {
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            heard.push_back(event->commandInputSet);
+        }
+        std::vector<Kv::CommandInputSet*> heard;
+    } ofFirst, ofSecond;
+    auto& source = Kv::CommandInputSetEventSource::get();
+    source.subscribe(&ofFirst, first.set);
+    source.subscribe(&ofSecond, second.set);
+
+    // The fields are the firer's to fill, the set as well as the group.
+    Kv::CommandInputSetEvent event(Kv::CommandInputSetEvent::eInputAdded, static_cast<Kv::CommandInputSet*>(nullptr),
+                                   nullptr);
+    event.commandInputSet = second.set;
+    source.fireCommandInputSetEvent(&event);
+
+    EXPECT_TRUE(ofFirst.heard.empty());
+    EXPECT_EQ(ofSecond.heard, std::vector<Kv::CommandInputSet*>{second.set});
 }

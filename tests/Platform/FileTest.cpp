@@ -79,6 +79,24 @@ TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
     EXPECT_EQ(Kr::PathInfo::optionsDirectory(false), redirected);
 }
 
+TEST(FileTest, TheUserFoldersMoveWhenTheHostSaysSo)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto userData = Kr::PathInfo::userDataDirectoryLocal(false, false);
+    const auto cache = Kr::PathInfo::cloudCacheDirectory(false);
+
+    Kr::PathInfo::moveUserFolders(root / "other" / "." / "data", root / "other" / "cache");
+    EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(false, false), root / "other" / "data");
+    EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(true, false), root / "other" / "data" / "10");
+    EXPECT_EQ(Kr::PathInfo::cloudCacheDirectory(false), root / "other" / "cache");
+    EXPECT_FALSE(fs::exists(root / "other")) << "moving makes nothing";
+    EXPECT_TRUE(fs::is_directory(Kr::PathInfo::cloudCacheDirectory(true)));
+
+    Kr::PathInfo::moveUserFolders({}, {});
+    EXPECT_EQ(Kr::PathInfo::userDataDirectoryLocal(false, false), userData);
+    EXPECT_EQ(Kr::PathInfo::cloudCacheDirectory(false), cache);
+}
+
 TEST(FileTest, TemporaryFilesAndFoldersGoAwayUnlessKept)
 {
     fs::path filePath, goneFolder, keptFolder, keptEmptyFolder;

@@ -245,6 +245,18 @@ TEST(OptionTest, StandardGroupsStartWithTheirDefaultsAndPersist)
     EXPECT_NE(text.find("ShowSubscribeErrors"), std::string::npos);
 }
 
+namespace {
+
+/// The language chosen since start, as the option holds it.
+std::wstring chosenLanguage()
+{
+    const auto* option =
+        dynamic_cast<const Kr::Option<std::wstring>*>(Kr::BootstrapOptionGroup::get()->option("userLanguageOptionId"));
+    return option ? option->value() : L"(no option)";
+}
+
+} // namespace
+
 TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
 {
     const auto file = Kr::PathInfo::bootstrapOptionsDirectory(true) / "BootstrapOptions.xml";
@@ -254,12 +266,25 @@ TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
     auto* bootstrap = Kr::BootstrapOptionGroup::get();
     Kr::Status status;
     ASSERT_TRUE(bootstrap->load(status));
-    EXPECT_EQ(bootstrap->userLanguage(), L"de-DE");
+    EXPECT_EQ(chosenLanguage(), L"de-DE");
     ASSERT_NE(bootstrap->option("userLanguageOptionId"), nullptr);
 
     bootstrap->userLanguage(L"fr-FR");
     ASSERT_TRUE(bootstrap->save(status));
     bootstrap->userLanguage(L"en-US");
     ASSERT_TRUE(bootstrap->load(status));
-    EXPECT_EQ(bootstrap->userLanguage(), L"fr-FR") << "the current id wins over the former one";
+    EXPECT_EQ(chosenLanguage(), L"fr-FR") << "the current id wins over the former one";
+}
+
+TEST(OptionTest, TheLanguageStartedWithOutlastsALanguageChosenSavedAndReadAgain)
+{
+    auto* bootstrap = Kr::BootstrapOptionGroup::get();
+    bootstrap->userLanguage(L"de-DE");
+    Kr::Status status;
+    ASSERT_TRUE(bootstrap->save(status));
+    Kr::OptionMgr::get()->reload(status);
+    EXPECT_EQ(chosenLanguage(), L"de-DE");
+    EXPECT_EQ(bootstrap->userLanguage(), L"en-US") << "reading the options again restarts nothing";
+    bootstrap->reset(status);
+    EXPECT_EQ(bootstrap->userLanguage(), L"en-US");
 }

@@ -205,6 +205,26 @@ TEST_F(SelectionTest, OnlyTheUsersOwnPicksAreRecorded)
     Kr::TranscriptMgr::get().selectThroughOnk(false);
 }
 
+TEST_F(SelectionTest, APickLineCarriesThePicksRayStartIntoTheWorldAndNamesItsViewport)
+{
+    Kr::TranscriptMgr::get().selectThroughOnk(false);
+    Recording recording;
+    const auto picked = newPick();
+    auto* logical = Kr::queryInterface<Kr::LogicalSelection>(picked.get());
+    auto view = std::make_shared<Kr::Scene::ViewNode>(Kr::BRect{0, 0, 800, 600});
+    // The face was hit in the space of a component placed 10 along X, 20 down Y and half up Z.
+    logical->setHitInfo(
+        Kr::Scene::HitInfo({{1, 2, 3}, {0, 0, -1}}, OvGeMatrix3d::translation({10, -20, 0.5}), std::move(view)));
+
+    selected().add(picked);
+    selected().remove(picked);
+
+    EXPECT_EQ(Recording::lines(), (std::vector<std::wstring>{L"Commands.Pick (11,-18,3.5) (0,0,800,600)",
+                                                             L"Commands.Pick (11,-18,3.5) (0,0,800,600)"}))
+        << "the view was let go after the pick; the selection keeps its rectangle";
+    EXPECT_EQ(logical->hitPoint(), OvGePoint3d(11, -18, 3.5)) << "other readers of the pick agree";
+}
+
 TEST_F(SelectionTest, AStateThatInheritsFiltersNarrowsBothSetsAtOnce)
 {
     const auto a = newPick();

@@ -220,3 +220,24 @@ TEST_F(SessionTest, TheProblemReportCountsEveryOccurrenceBeneathTheRootButNotOfA
     Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(open(L"Sketchbook"));
     EXPECT_EQ(ferl.totalComponentCount(), 3);
 }
+
+TEST_F(SessionTest, TheProblemReportCountsASubAssemblyPlacedTwiceWithItsPartsTwice)
+{
+    auto& ferl = Kr::FerlWrapper::get();
+    auto* root = openComponentDesign(L"Assembly");
+    auto* bracket = openComponentDesign(L"Bracket");
+    auto* bolt = openComponentDesign(L"Bolt");
+    addInstance(bracket, bolt);
+    addInstance(bracket, bolt);
+    addInstance(root, bracket);
+    addInstance(root, bracket);
+
+    Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(root->asset()->document());
+    EXPECT_EQ(ferl.totalComponentCount(), 6) << "two brackets, each with two bolts";
+
+    // A component that places itself counts that placement and ends the walk.
+    auto* loop = openComponentDesign(L"Loop");
+    addInstance(loop, loop);
+    Kv::ActiveAssetUtils::updateTotalComponentCountToFerl(loop->asset()->document());
+    EXPECT_EQ(ferl.totalComponentCount(), 1);
+}

@@ -127,4 +127,34 @@ TEST_F(WrapperSignalsTest, ChangesUnderUndoAndRedoAreFollowedAsTheyHappen)
     EXPECT_TRUE(sketchDM->property("isFullyConstrained").toBool());
 }
 
+TEST_F(WrapperSignalsTest, ARenameTextOfItsOwnIsAnnouncedApartFromTheUserName)
+{
+    log.watch(sketchDM, "sketch");
+    runEdit([&] {
+        first->rename(L"Plate (1)");
+        first->renameText(L"Plate");
+        sketch->renameText(L"Profile");
+    });
+    EXPECT_EQ(log.take("first"), (Lines{"Kv::BodyDM.userNameChanged=Plate (1)"}))
+        << "the editor still starts from the text the user gave";
+    EXPECT_EQ(log.take("sketch"), (Lines{"Kv::SketchDM.renameTextChanged=Profile"}));
+
+    runEdit([&] { first->renameText(L"Base"); });
+    EXPECT_EQ(log.take("first"), (Lines{"Kv::BodyDM.renameTextChanged=Base"}));
+    EXPECT_EQ(firstDM->property("userName").toString(), QStringLiteral("Plate (1)"));
+    EXPECT_EQ(firstDM->property("renameText").toString(), QStringLiteral("Base"));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WrapperSignalsTest, WhatASlotChangesInTheRenameStateIsHeardInTheSamePass)
+{
+    // A browser that locks an item as soon as it is renamed.
+    QObject::connect(static_cast<Kv::BodyDM*>(firstDM), &Kv::BodyDM::userNameChanged,
+                     [&] { first->renameLocked(true); });
+    runEdit([&] { first->rename(L"Locked plate"); });
+    EXPECT_EQ(log.take("first"),
+              (Lines{"Kv::BodyDM.userNameChanged=Locked plate", "Kv::BodyDM.renameTextChanged=Locked plate",
+                     "Kv::BodyDM.canRenameChanged=false"}));
+}
+
 } // namespace

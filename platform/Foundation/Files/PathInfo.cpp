@@ -64,27 +64,48 @@ fs::path defaultFolder(const Folder& folder)
     return {};
 }
 
-/// The folder, read once: the environment is consulted on first use, never at load.
-fs::path resolve(const Folder& folder, std::once_flag& once, fs::path& cached, bool create)
+/// Where a folder is now: unknown until first asked for, then kept until the host moves it.
+struct Resolved {
+    std::mutex mutex;
+    fs::path folder;
+};
+
+/// The folder, read from the environment on first use, never at load, and kept from then on.
+fs::path resolve(const Folder& folder, Resolved& resolved, bool create)
 {
-    std::call_once(once, [&] {
-        cached = fromEnvironment(folder.variable);
-        if (cached.empty())
-            cached = defaultFolder(folder);
-        cached = cached.lexically_normal();
-    });
+    fs::path current;
+    {
+        std::lock_guard lock(resolved.mutex);
+        if (resolved.folder.empty()) {
+            resolved.folder = fromEnvironment(folder.variable);
+            if (resolved.folder.empty())
+                resolved.folder = defaultFolder(folder);
+            resolved.folder = resolved.folder.lexically_normal();
+        }
+        current = resolved.folder;
+    }
     if (create)
-        FileUtil::createFolders(cached);
-    return cached;
+        FileUtil::createFolders(current);
+    return current;
+}
+
+void relocate(Resolved& resolved, const fs::path& folder)
+{
+    std::lock_guard lock(resolved.mutex);
+    // An empty folder is found again as on first use.
+    resolved.folder = folder.lexically_normal();
 }
 
 #define KR_PATHINFO_FOLDER(NAME, VARIABLE, BASE, LEAF)                                                                 \
+    Resolved& NAME##Resolved()                                                                                         \
+    {                                                                                                                  \
+        static Resolved resolved;                                                                                      \
+        return resolved;                                                                                               \
+    }                                                                                                                  \
     fs::path NAME(bool create)                                                                                         \
     {                                                                                                                  \
         static const Folder folder{VARIABLE, BASE, LEAF};                                                              \
-        static std::once_flag once;                                                                                    \
-        static fs::path cached;                                                                                        \
-        return resolve(folder, once, cached, create);                                                                  \
+        return resolve(folder, NAME##Resolved(), create);                                                              \
     }
 
 KR_PATHINFO_FOLDER(options, "KR_OPTIONS_DIR", Base::Config, "Options")
@@ -133,6 +154,12 @@ fs::path PathInfo::unbrandedUserDataDirectoryLocal(bool create)
 fs::path PathInfo::cloudCacheDirectory(bool create)
 {
     return cloudCache(create);
+}
+
+void PathInfo::moveUserFolders(const fs::path& userDataLocal, const fs::path& cloudCache)
+{
+    relocate(userDataResolved(), userDataLocal);
+    relocate(cloudCacheResolved(), cloudCache);
 }
 
 fs::path PathInfo::coreAddInDirectory(bool create)

@@ -23,6 +23,10 @@ namespace Kr {
 ///
 /// XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME default to ~/.config, ~/.local/share and
 /// ~/.cache. With `create` the folder is made when missing. Safe from any thread.
+///
+/// The local user data folder and the cloud cache folder belong to the signed-in user: the host
+/// moves them with `moveUserFolders` when someone else signs in, and every later call answers the
+/// new folder. Whoever keeps a path in one of them follows the move itself.
 class KR_PLATFORM_API PathInfo {
 public:
     static boost::filesystem::path optionsDirectory(bool create);
@@ -32,6 +36,10 @@ public:
     static boost::filesystem::path userDataDirectoryLocal(bool versioned, bool create);
     static boost::filesystem::path unbrandedUserDataDirectoryLocal(bool create);
     static boost::filesystem::path cloudCacheDirectory(bool create);
+    /// Gives the user's two folders new places; an empty path is found again from the
+    /// environment or the default, as on first use. Nothing is made, copied or removed.
+    static void moveUserFolders(const boost::filesystem::path& userDataLocal,
+                                const boost::filesystem::path& cloudCache);
     static boost::filesystem::path coreAddInDirectory(bool create);
     /// Never made: the installation's own folder.
     static boost::filesystem::path installRootDirectory();

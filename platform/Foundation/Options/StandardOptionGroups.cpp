@@ -24,6 +24,8 @@ BootstrapOptionGroup::BootstrapOptionGroup()
     machineSpecific(true);
     Status status;
     load(status);
+    // Taken once: a later load or reload during the run starts nothing in another language.
+    m_startLanguage = m_language.value();
 }
 
 BootstrapOptionGroup::~BootstrapOptionGroup() = default;

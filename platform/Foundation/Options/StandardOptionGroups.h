@@ -15,9 +15,11 @@ public:
     /// The user's language as a Windows language id (LCID); 1033, US English, by default.
     unsigned userLanguageId() const { return m_languageId.value(); }
     void userLanguageId(unsigned value) { m_languageId.value(value); }
-    /// The user's language as a tag ("en-US"); its option's id is "userLanguageOptionId", which
-    /// the analytics listen for.
-    const std::wstring& userLanguage() const { return m_language.value(); }
+    /// The language the application started with, as a tag ("en-US"): the option's value when
+    /// the group was first read. A language chosen since takes effect at the next start only.
+    const std::wstring& userLanguage() const { return m_startLanguage; }
+    /// Chooses a language: sets the option, whose id is "userLanguageOptionId" and which the
+    /// analytics listen for. `userLanguage()` keeps answering the language started with.
     void userLanguage(const std::wstring& value) { m_language.value(value); }
     bool enableAnalyticsApplog() const { return m_analyticsApplog.value(); }
     void enableAnalyticsApplog(bool value) { m_analyticsApplog.value(value); }
@@ -38,6 +40,7 @@ private:
     Option<std::wstring> m_language;
     Option<bool> m_analyticsApplog;
     Option<bool> m_analyticsMemoryStorage;
+    std::wstring m_startLanguage;
 };
 
 /// General settings of the application, kept in the global option file. Made and loaded on the

@@ -114,14 +114,21 @@ private:
 template <class T>
 StrongRef<T> createEntity(Asset* asset, Entity* parent = nullptr);
 
-/// Stores its name as the value "name"; "renameLocked" forbids renaming.
+/// Stores its name as the value "name"; "renameLocked" forbids renaming. The rename editor starts
+/// from the value "renameText" once one is given (when the name shown carries more than the user
+/// typed, say), and from the name until then.
 template <class Base>
 class Renamable : public Base, public DataModel::IRenameTarget {
 public:
     std::wstring userName() const override { return this->text("name"); }
-    std::wstring renameText() const override { return this->text("name"); }
+    std::wstring renameText() const override
+    {
+        const auto* own = this->template _getValue<std::wstring>("renameText");
+        return own ? *own : this->text("name");
+    }
     bool canRename() const override { return !this->flag("renameLocked", false); }
     void rename(const std::wstring& name) { this->setValue("name", name); }
+    void renameText(const std::wstring& text) { this->setValue("renameText", text); }
     void renameLocked(bool value) { this->setValue("renameLocked", value); }
 
 protected:

@@ -72,11 +72,6 @@ std::wstring pluralOf(const std::wstring& name)
     return name + L"s";
 }
 
-int indexOf(HitInfoKind kind)
-{
-    return kind == HitInfoKind::Nominal ? 1 : 0;
-}
-
 } // namespace
 
 Selection::Selection()
@@ -217,18 +212,32 @@ bool LogicalSelection::onIsBelow(const Selection& other) const
 
 bool LogicalSelection::hasHitInfo(HitInfoKind kind) const
 {
-    return m_hasHit[indexOf(kind)];
+    return kind == HitInfoKind::Picked ? m_pick.has_value() : m_nominal.has_value();
 }
 
 OvGePoint3d LogicalSelection::hitPoint(HitInfoKind kind) const
 {
-    return m_hasHit[indexOf(kind)] ? m_hitPoints[indexOf(kind)] : OvGePoint3d::kOrigin;
+    if (kind == HitInfoKind::Picked)
+        return m_pick ? m_pick->worldPoint() : OvGePoint3d::kOrigin;
+    return m_nominal.value_or(OvGePoint3d::kOrigin);
 }
 
 void LogicalSelection::setHitPoint(HitInfoKind kind, const OvGePoint3d& point)
 {
-    m_hitPoints[indexOf(kind)] = point;
-    m_hasHit[indexOf(kind)] = true;
+    if (kind == HitInfoKind::Picked)
+        m_pick = Scene::HitInfo::atWorldPoint(point);
+    else
+        m_nominal = point;
+}
+
+const Scene::HitInfo* LogicalSelection::hitInfo() const
+{
+    return m_pick ? &*m_pick : nullptr;
+}
+
+void LogicalSelection::setHitInfo(const Scene::HitInfo& hit)
+{
+    m_pick = hit;
 }
 
 void LogicalSelection::populateNominalHitInfoIfNeeded(HitInfoKind kind)
@@ -267,10 +276,8 @@ void LogicalSelection::getResilientSelections(SelectionList& out) const
         return;
     if (auto replacement = make(path)) {
         StrongRef<LogicalSelection> made(std::move(replacement));
-        made->m_hitPoints[0] = m_hitPoints[0];
-        made->m_hitPoints[1] = m_hitPoints[1];
-        made->m_hasHit[0] = m_hasHit[0];
-        made->m_hasHit[1] = m_hasHit[1];
+        made->m_pick = m_pick;
+        made->m_nominal = m_nominal;
         out.push_back(made->existingEquivalentSelection());
     }
 }

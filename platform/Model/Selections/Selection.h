@@ -3,7 +3,9 @@
 #include "Foundation/RefCounted.h"
 #include "Geometry/OvGePoint3d.h"
 #include "Model/Paths/ObjectPath.h"
+#include "Scene/HitInfo.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,9 +102,13 @@ public:
     std::wstring toText() const;
 
     bool hasHitInfo(HitInfoKind kind = HitInfoKind::Picked) const;
-    /// The hit point of that kind; the origin when there is none.
+    /// The hit point of that kind, in world space; the origin when there is none.
     OvGePoint3d hitPoint(HitInfoKind kind = HitInfoKind::Picked) const;
+    /// A picked point is a pick at that point of the world, outside any view.
     void setHitPoint(HitInfoKind kind, const OvGePoint3d& point);
+    /// What the pick hit in the scene; null when the selection was not picked.
+    const Scene::HitInfo* hitInfo() const;
+    void setHitInfo(const Scene::HitInfo& hit);
     /// Gives the selection a hit point of that kind when it has none: the point stored on the
     /// entity as "x", "y" and "z", else the origin.
     void populateNominalHitInfoIfNeeded(HitInfoKind kind = HitInfoKind::Nominal);
@@ -131,8 +137,8 @@ private:
     ObjectPath m_path;
     /// The name the object had when selected, by which a replacement is found.
     std::wstring m_trackedName;
-    OvGePoint3d m_hitPoints[2];
-    bool m_hasHit[2] = {false, false};
+    std::optional<Scene::HitInfo> m_pick;
+    std::optional<OvGePoint3d> m_nominal;
 };
 
 /// A selection that stands for several others, for example a body picked as the group of its
