@@ -300,7 +300,12 @@ CommandBase::ETerminationReason CommandBase::commitOrAbortTransactionOnCommandEn
                 abortTransaction();
                 result = reason == eCancelled ? eCancelled : eAborted;
             } else {
-                commitTransaction(false, false);
+                // A level that holds changes and still does not commit was refused: what the
+                // command did is gone, and it did not complete.
+                const bool changed = isOpenIn(transactionManager(), transaction(), m_transactions.back().serial)
+                                  && transaction()->isChanged();
+                if (!commitTransaction(false, false) && changed)
+                    result = eAborted;
             }
             if (m_transactions.size() >= before)
                 m_transactions.pop_back();

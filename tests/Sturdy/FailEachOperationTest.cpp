@@ -11,6 +11,7 @@
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,13 @@ protected:
         host().run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
         host().run(L"Commands.SetDouble Distance 0 (2 * 5 mm) ()");
         presets()->addPreset(presets()->newId(), preset, false, true, true, true, false);
+        KvTest::CommandEnds ends;
         host().run(L"Commands.Start CommitCommand");
         host().cancelRunningCommand();
-        EXPECT_TRUE(design()->snapshot() == before || extrusions() == 1)
-            << Kr::toUtf8(KvHost::Host::describe(design()));
+        // A commit that kept nothing does not end the command as completed.
+        const bool kept = extrusions() == 1;
+        EXPECT_TRUE(design()->snapshot() == before || kept) << Kr::toUtf8(KvHost::Host::describe(design()));
+        EXPECT_EQ(std::count(ends.ends.begin(), ends.ends.end(), L"ExtrudeCommand:Completed"), kept ? 1 : 0);
         design()->transactionMgr()->undo();
         host().drain();
 
@@ -82,6 +86,7 @@ TEST_F(FailEachOperation, EachFailureLeavesTheDesignTheTransactionsAndThePresetF
         const std::string bytes = PresetTest::fileText(file);
         const std::vector<std::wstring> records = PresetTest::recordNames(file);
 
+        SCOPED_TRACE("operation " + std::to_string(n) + " fails");
         const std::wstring preset = L"Deep " + std::to_wstring(n);
         Kr::FaultInjection::failNth(n);
         road(before, preset);
@@ -89,7 +94,7 @@ TEST_F(FailEachOperation, EachFailureLeavesTheDesignTheTransactionsAndThePresetF
         Kr::FaultInjection::disarm();
         if (!failed)
             break;
-        SCOPED_TRACE("the failing operation " + std::to_string(n) + " was a " + nameOf(*failed));
+        SCOPED_TRACE(std::string("it was a ") + nameOf(*failed));
 
         EXPECT_EQ(design()->snapshot().toString(), before.toString()) << Kr::toUtf8(KvHost::Host::describe(design()));
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
