@@ -17,6 +17,7 @@
 #include "Model/Selections/Selection.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace KvHost {
@@ -96,8 +97,8 @@ Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
 }
 
 /// "Commands.SetSelections KEY [PATH POINT]...": the input's value becomes the objects the paths
-/// name, each picked at its point. A path that names nothing fails the line before anything
-/// changes.
+/// name, each picked at its point. A path that names nothing, or a point that is not finite, fails
+/// the line before anything changes.
 Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
 {
     const std::wstring key = parameters.parameters() > 0 ? parameters.parameter(0) : std::wstring();
@@ -125,6 +126,10 @@ Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
         OvGePoint3d point;
         if (!pick || !Kr::Types::StringToPoint3d(pointText, point))
             return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key);
+        // The text form has words for the non-finite numbers, but nothing can be picked there.
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+            return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key + L": the point " + pointText
+                                                + L" is not finite");
         pick->setHitPoint(Kr::HitInfoKind::Picked, point);
         picks.push_back(pick);
     }

@@ -1,6 +1,7 @@
 #include "Services/AnalyticsMemoryStorage.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Data/JSONTree.h"
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
@@ -61,9 +62,27 @@ Json toJson(const ReportV2& report)
 /// A condition that cannot be evaluated.
 struct Malformed : std::runtime_error {
     Malformed()
-        : std::runtime_error("malformed JsonLogic")
+        : std::runtime_error("The condition is not JsonLogic of the operators this storage knows")
     {
     }
+};
+
+/// The arguments of an operation as they stand in the condition: the elements of an array, or a
+/// lone value as the only one. Evaluation reads them in place, so that no level copies the levels
+/// below it.
+class Arguments {
+public:
+    explicit Arguments(const Json& value)
+        : m_value(value)
+    {
+    }
+    std::size_t size() const { return m_value.is_array() ? m_value.size() : 1; }
+    bool empty() const { return size() == 0; }
+    /// The argument at INDEX, which must be below `size()`.
+    const Json& operator[](std::size_t index) const { return m_value.is_array() ? m_value[index] : m_value; }
+
+private:
+    const Json& m_value;
 };
 
 bool truthy(const Json& value)
@@ -153,7 +172,7 @@ bool ordered(const std::string& op, const Json& a, const Json& b)
 
 Json evaluateOperation(const std::string& op, const Json& arguments, const Json& data)
 {
-    const Json args = arguments.is_array() ? arguments : Json::array({arguments});
+    const Arguments args(arguments);
     const auto at = [&](std::size_t index) {
         if (index >= args.size())
             throw Malformed();
@@ -289,13 +308,20 @@ void Test::dumpMemoryStorageToAppLog() const
 
 bool Test::testMemoryStorage(const std::wstring& condition) const
 {
-    try {
-        const Json rule = Json::parse(toUtf8(condition));
-        const Json data = Json::parse(memoryStorageText());
-        return truthy(evaluate(rule, data));
-    } catch (const std::exception&) {
-        return false;
+    // The condition is read by the one JSON reader, which bounds its nesting: evaluation recurses
+    // as deep as the condition nests.
+    Json rule;
+    std::wstring why;
+    if (JSONTree::parse(toUtf8(condition), rule, why)) {
+        try {
+            const Json data = Json::parse(memoryStorageText());
+            return truthy(evaluate(rule, data));
+        } catch (const std::exception& error) {
+            why = fromUtf8(error.what());
+        }
     }
+    AppLogMgr::get().appLog(AppLogMgr::Warning, L"Analytics memory storage: the condition cannot be tested. " + why);
+    return false;
 }
 
 } // namespace Kr::Analytics

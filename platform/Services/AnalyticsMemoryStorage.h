@@ -27,8 +27,9 @@ public:
     void dumpMemoryStorageToAppLog() const;
     /// Whether the storage, as the data of the condition, makes the JsonLogic CONDITION true. The
     /// operators are "var", "==", "!=", "===", "!==", "<", "<=", ">", ">=", "!", "!!", "and", "or",
-    /// "in", "some", "all" and "none"; a condition that is not valid JSON or uses anything else is
-    /// false.
+    /// "in", "some", "all" and "none"; a condition that is not valid JSON, nests deeper than
+    /// `kMaxNesting` (Foundation/Nesting.h) or uses anything else is false, and the application log
+    /// tells why.
     bool testMemoryStorage(const std::wstring& condition) const;
 
     /// The stored reports as a JSON array.

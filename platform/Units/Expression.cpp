@@ -1,5 +1,6 @@
 #include "Units/Expression.h"
 
+#include "Foundation/Nesting.h"
 #include "Units/NumberText.h"
 #include "Units/Tokenizer.h"
 #include "Units/Tolerance.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <set>
 
@@ -118,7 +120,9 @@ private:
         return node;
     }
 
-    // Guards each level of nesting, so that no text can exhaust the stack.
+    // Guards each level of nesting, so that no text can exhaust the stack. Only a parenthesis, a
+    // call, a sign or an exponent opens a level: the grammar's own steps from one operator level
+    // to the next do not, so each written level counts once.
     struct Nesting {
         explicit Nesting(Parser& parser)
             : m_parser(parser)
@@ -126,9 +130,11 @@ private:
             ++m_parser.m_nesting;
         }
         ~Nesting() { --m_parser.m_nesting; }
-        bool tooDeep() const { return m_parser.m_nesting > Interface::kMaxNesting; }
+        bool tooDeep() const { return m_parser.m_nesting > kMaxNesting; }
         Parser& m_parser;
     };
+
+    AstPtr tooDeep(size_t position) { return fail(tooDeeplyNested(L"The expression"), position); }
 
     struct BinaryOperator {
         Token::ETokenType token;
@@ -161,36 +167,34 @@ private:
 
     AstPtr unary()
     {
+        if (!at(Token::ePlus) && !at(Token::eMinus))
+            return power();
         Nesting nesting(*this);
         if (nesting.tooDeep())
-            return fail(L"The expression is nested too deeply", here());
-        if (at(Token::ePlus)) {
-            ++m_index;
-            return unary();
-        }
-        if (at(Token::eMinus)) {
-            const size_t position = here();
-            ++m_index;
-            AstPtr operand = unary();
-            if (!operand)
-                return nullptr;
-            auto node = makeNode(Kind::Negate, position);
-            node->depth = operand->depth + 1;
-            node->children.push_back(std::move(operand));
-            return node;
-        }
-        return power();
+            return tooDeep(here());
+        const bool negated = at(Token::eMinus);
+        const size_t position = here();
+        ++m_index;
+        AstPtr operand = unary();
+        if (!negated || !operand)
+            return operand;
+        auto node = makeNode(Kind::Negate, position);
+        node->depth = operand->depth + 1;
+        node->children.push_back(std::move(operand));
+        return node;
     }
 
     AstPtr power()
     {
         AstPtr base = postfix();
-        if (base && at(Token::ePower)) {
-            const size_t position = here();
-            ++m_index;
-            return combine(Kind::Power, position, std::move(base), unary());
-        }
-        return base;
+        if (!base || !at(Token::ePower))
+            return base;
+        const size_t position = here();
+        Nesting nesting(*this);
+        if (nesting.tooDeep())
+            return tooDeep(position);
+        ++m_index;
+        return combine(Kind::Power, position, std::move(base), unary());
     }
 
     // A unit written after a number, a constant or a parenthesis, with an optional whole exponent:
@@ -232,7 +236,7 @@ private:
         if (look >= m_tokens.size() || m_tokens[look].type != Token::eNumber)
             return true;
         const auto exponent = Units::parseNumber(m_tokens[look].text);
-        if (!exponent || *exponent != std::floor(*exponent) || *exponent > 16) {
+        if (!exponent || *exponent != std::floor(*exponent) || *exponent > Interface::kMaxUnitExponent) {
             fail(L"A unit takes a small whole exponent", m_tokens[look].start);
             return false;
         }
@@ -286,7 +290,7 @@ private:
         case Token::eOpenParenthesis: {
             Nesting nesting(*this);
             if (nesting.tooDeep())
-                return fail(L"The expression is nested too deeply", token->start);
+                return tooDeep(token->start);
             ++m_index;
             AstPtr inner = additive();
             if (!inner)
@@ -305,7 +309,7 @@ private:
     {
         Nesting nesting(*this);
         if (nesting.tooDeep())
-            return fail(L"The expression is nested too deeply", here());
+            return tooDeep(here());
         auto node = makeNode(Kind::Call, here());
         node->text = std::wstring(m_tokens[m_index].text);
         m_index += 2; // the name and its parenthesis
@@ -440,12 +444,23 @@ private:
         if (node.kind == Kind::Multiply) {
             out.value = a.value * b.value;
             out.unit = a.unit.times(b.unit);
-            return true;
+            return writable(out.unit);
         }
         if (b.value == 0.0)
             return fail(L"Division by zero");
         out.value = a.value / b.value;
         out.unit = a.unit.times(b.unit.inverse());
+        return writable(out.unit);
+    }
+
+    // A unit beyond the exponents an expression can write would give a value that reads back as
+    // nothing.
+    bool writable(const Units::ComplexUnit& unit)
+    {
+        for (const int exponent : unit.dimension().exponents) {
+            if (std::abs(exponent) > Interface::kMaxUnitExponent)
+                return fail(L"The unit's exponent goes beyond " + std::to_wstring(Interface::kMaxUnitExponent));
+        }
         return true;
     }
 
@@ -459,13 +474,13 @@ private:
             return true;
         }
         const double whole = std::round(exponent.value);
-        if (!Utility::essentiallyEqual(whole, exponent.value) || std::fabs(whole) > 16)
+        if (!Utility::essentiallyEqual(whole, exponent.value) || std::fabs(whole) > Interface::kMaxUnitExponent)
             return fail(L"A value with a unit takes only a small whole exponent");
         const int n = static_cast<int>(whole);
         // Raise the value in its own unit, so that the unit's factor is raised with it.
         out.unit = base.unit.power(n);
         out.value = out.unit.toInternal(std::pow(base.unit.toThisUnit(base.value), n));
-        return true;
+        return writable(out.unit);
     }
 
     bool angleArgument(const Quantity& q, double& radians)

@@ -86,10 +86,13 @@ private:
 /// takes the context's expected units where a unit is due. Nothing here throws.
 class KR_PLATFORM_API Interface {
 public:
-    /// Deeper nesting of parentheses, signs and powers is refused.
-    static constexpr int kMaxNesting = 64;
-    /// Longer chains of operators and deeper trees are refused.
+    /// Parentheses, calls, signs and exponents each nest one level; deeper nesting than
+    /// `kMaxNesting` (Foundation/Nesting.h) is refused. Longer chains of operators, whose trees
+    /// the evaluator walks as deep as they are long, are refused too.
     static constexpr int kMaxTreeDepth = 256;
+    /// The largest exponent a unit takes, written ("m^3") or worked out ("(2 m^8)^8", "mm^2 * mm");
+    /// a value whose unit would go beyond it is refused, so that every unit can be written back.
+    static constexpr int kMaxUnitExponent = 64;
 
     static int latestVersion() { return 1; }
 

@@ -31,7 +31,9 @@ std::wstring formatNumber(double value, const Unit& unit, const UnitDisplaySetti
 }
 
 // The value in the unit, rounded as the settings say, unless the rounding loses the value: a text
-// that is read back must give the value it was written from.
+// that is read back must give the value it was written from. The two are compared as written, in
+// the unit: in internal units the tolerance would swallow every digit of a unit far smaller than
+// the internal one, such as mm^13.
 std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDisplaySettings& settings)
 {
     const double inUnit = unit.toThisUnit(internalValue);
@@ -40,7 +42,7 @@ std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDispl
         return text;
     const bool negative = !text.empty() && text.front() == L'-';
     const auto readBack = parseNumber(negative ? std::wstring_view(text).substr(1) : std::wstring_view(text));
-    if (!readBack || !Utility::essentiallyEqual(unit.toInternal(negative ? -*readBack : *readBack), internalValue))
+    if (!readBack || !Utility::essentiallyEqual(negative ? -*readBack : *readBack, inUnit))
         text = formatShortest(inUnit);
     return text;
 }

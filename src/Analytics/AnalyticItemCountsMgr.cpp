@@ -45,11 +45,14 @@ void AnalyticItemCountsMgr::initialize()
     if (m_initialized)
         return;
     m_path = Kr::toWidePath(Kr::PathInfo::cloudCacheDirectory(true) / Kr::toPath(m_localFileName));
+    m_file = Kr::SettingsFile(Kr::toPath(m_path));
     std::string text;
-    if (Kr::FileUtil::readFile(Kr::toPath(m_path), text) == Kr::FileUtil::ReadResult::Unreadable)
+    if (m_file.read(text) == Kr::FileUtil::ReadResult::Unreadable)
         return;
-    if (!text.empty()) {
-        const Kr::JSONNode root(text);
+    const Kr::JSONNode root(text);
+    if (!text.empty() && !root.isObject()) {
+        m_file.damaged(std::move(text));
+    } else if (!text.empty()) {
         for (const Kr::JSONRef member : root) {
             auto counts = std::make_shared<Kr::Analytics::AnalyticItemCounts>();
             counts->fromJson(member);
@@ -72,7 +75,7 @@ void AnalyticItemCountsMgr::terminate()
     }
     // A failed write leaves the old file whole; the items still go, since the next user to sign
     // in must not inherit them.
-    Kr::FileUtil::writeTextFile(m_path, root.stringify(true));
+    m_file.write(root.stringify(true));
     m_items->clear();
     m_initialized = false;
 }

@@ -3,6 +3,8 @@
 #include "Analytics/SpinLock.h"
 #include "Common/Export.h"
 
+#include "Foundation/Files/SettingsFile.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,8 +27,9 @@ public:
     static AnalyticItemCountsMgr* get();
 
     /// Loads the file once; items present already keep their counters. A file that exists but
-    /// cannot be read loads nothing and leaves the manager uninitialised, so that nothing is
-    /// written over it.
+    /// cannot be read (a FIFO, a device, too large) loads nothing and leaves the manager
+    /// uninitialised, so that nothing is written over it. A file that is no JSON object loads
+    /// nothing, and is kept aside before `terminate` writes the new one.
     void initialize();
     /// Writes the items to the file (through a temporary file that replaces it only when complete)
     /// and forgets them. Nothing while not initialised.
@@ -68,6 +71,7 @@ private:
     };
 
     std::wstring m_path;
+    Kr::SettingsFile m_file;
     bool m_initialized = false;
     std::shared_ptr<_TS_ItemDict> m_items;
 };

@@ -256,19 +256,22 @@ void WorkflowTrackManager::initialize()
     if (m_initialized)
         return;
     m_filePath = Kr::toWidePath(Kr::PathInfo::cloudCacheDirectory(true) / Kr::toPath(m_localFileName));
+    m_file = Kr::SettingsFile(Kr::toPath(m_filePath));
     std::string text;
-    if (Kr::FileUtil::readFile(Kr::toPath(m_filePath), text) == Kr::FileUtil::ReadResult::Unreadable) {
+    if (m_file.read(text) == Kr::FileUtil::ReadResult::Unreadable) {
         log(Kr::AppLogMgr::Error, L"WorkflowTrackManager::initialize failed");
         return;
     }
-    if (!text.empty())
-        loadFrom(text);
+    if (!text.empty() && !loadFrom(text))
+        m_file.damaged(std::move(text));
     m_initialized = true;
 }
 
-void WorkflowTrackManager::loadFrom(const std::string& text)
+bool WorkflowTrackManager::loadFrom(const std::string& text)
 {
     const Kr::JSONNode root(text);
+    if (!root.isObject())
+        return false;
     const int version = root["_ver_"].isInteger() ? root["_ver_"].asInt() : 0;
     SpinLockGuard mapGuard(m_workflowsLock);
     const Kr::JSONRef keys = root[s_keys];
@@ -297,6 +300,7 @@ void WorkflowTrackManager::loadFrom(const std::string& text)
     }
     log(Kr::AppLogMgr::Information,
         L"WorkflowTrackManager Initialized with:" + std::to_wstring(m_workflows.size()) + L" items");
+    return true;
 }
 
 void WorkflowTrackManager::terminate()
@@ -338,7 +342,7 @@ void WorkflowTrackManager::terminate()
         }
         // A failed write leaves the saved workflows as they were; the tracker is emptied all the
         // same, since the next user to sign in must not inherit this one's workflows.
-        Kr::FileUtil::writeTextFile(m_filePath, root.stringify(true));
+        m_file.write(root.stringify(true));
         m_workflows.clear();
         m_keyHistory.clear();
     }

@@ -2,6 +2,8 @@
 
 #include "Analytics/SpinLock.h"
 #include "Common/Export.h"
+
+#include "Foundation/Files/SettingsFile.h"
 #include "Services/Workflow.h"
 
 #include <memory>
@@ -25,7 +27,9 @@ public:
     static WorkflowTrackManager& get();
 
     /// Loads the saved workflows once, adding them to those held. A file that exists but cannot
-    /// be read loads nothing and leaves the tracker unloaded, so that nothing is written over it.
+    /// be read (a FIFO, a device, too large) loads nothing and leaves the tracker unloaded, so
+    /// that nothing is written over it. A file that is no JSON object loads nothing, and is kept
+    /// aside before `terminate` writes the new one.
     void initialize();
     /// Saves the persistable workflows and the key groups through a temporary file that replaces
     /// the old one only when complete, then empties the tracker. Nothing while not loaded.
@@ -77,7 +81,8 @@ private:
     void addWorkflow(const std::wstring& key, const WorkflowType& type, const WorkflowPtr& workflow);
     void fire(void (Kr::Analytics::WorkflowEventSource::*fire)(Kr::Analytics::WorkflowEvent*), const std::wstring& key,
               const WorkflowPtr& workflow, const WorkflowType& type);
-    void loadFrom(const std::string& text);
+    /// False, with nothing loaded, when the text is no JSON object.
+    bool loadFrom(const std::string& text);
 
     std::unordered_map<std::wstring, WorkflowPtr> m_workflows;
     std::vector<KeyGroup> m_keyHistory;
@@ -85,6 +90,7 @@ private:
     mutable SpinFlag m_keyHistoryLock{0};
     bool m_initialized = false;
     std::wstring m_filePath;
+    Kr::SettingsFile m_file;
 };
 
 } // namespace Kv::Analytics

@@ -22,6 +22,10 @@ void ManipulatorPlacementData::toJSON(Kr::JSONNode& out) const
 
 bool ManipulatorPlacementData::fromJSON(const Kr::JSONNode& in)
 {
+    // A document whose text was refused holds no record; read as null, it would pass as one whose
+    // keys are all missing.
+    if (!in.isValid())
+        return false;
     if (in.exists("HUDName"))
         HUDName = in["HUDName"].asIString();
     if (in.exists("HUDItemName"))

@@ -35,7 +35,8 @@ public:
     virtual ~ManipulatorPlacementData();
 
     void toJSON(Kr::JSONNode& out) const;
-    /// The kind's answer; the base keys never make reading fail.
+    /// The kind's answer; the base keys never make reading fail. False, changing nothing, for a
+    /// document whose text was refused (`Kr::JSONNode::isValid`).
     bool fromJSON(const Kr::JSONNode& in);
 
     template <class T>

@@ -23,6 +23,10 @@ class Status;
 
 namespace Kv {
 
+namespace CommandPresetsUtils {
+struct EditedText;
+}
+
 /// The global order of user presets.
 enum ECommandPresetsSorting : std::int32_t {
     eSortingName = 0,
@@ -143,7 +147,7 @@ private:
     bool saveToJSON(const std::wstring& path, Kr::Status& status, bool snapshot, bool inputs);
     bool saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs);
     /// The new file text, or nothing when nothing must be written.
-    std::optional<std::string> mergedFileText(const std::string& text, bool inputs);
+    std::optional<CommandPresetsUtils::EditedText> mergedFileText(const std::string& text, bool inputs);
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     void forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const;

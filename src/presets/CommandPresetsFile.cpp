@@ -133,7 +133,7 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
     return false;
 }
 
-std::optional<std::string> CommandPresets::mergedFileText(const std::string& text, bool inputs)
+std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(const std::string& text, bool inputs)
 {
     CommandPresetsUtils::VersionedFileEdit file(text, kEnvelope);
     if (file.damaged())
@@ -151,8 +151,11 @@ std::optional<std::string> CommandPresets::mergedFileText(const std::string& tex
     Kr::JSONRef records = envelope[kPresets];
     const bool anyPersistent =
         std::any_of(m_presets.begin(), m_presets.end(), [](const auto& p) { return p->persistent(); });
-    if (anyPersistent && !records.isArray())
+    if (anyPersistent && !records.isArray()) {
+        if (envelope.exists(kPresets))
+            file.dropsUnreadablePart();
         records.makeEmptyArray();
+    }
     if (records.isArray()) {
         UuidIndex index;
         for (std::size_t i = 0; i < records.size(); ++i)
@@ -180,7 +183,7 @@ std::optional<std::string> CommandPresets::mergedFileText(const std::string& tex
         if (records.empty())
             envelope.erase(kPresets);
     }
-    return file.text();
+    return file.edited();
 }
 
 bool CommandPresets::saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs)

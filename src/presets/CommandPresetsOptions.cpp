@@ -127,12 +127,12 @@ bool CommandPresetsOptions::saveToJSON(const std::wstring& path, Kr::Status& sta
             markDirty();
         if (file.newerSchema()) {
             m_disabledBySchemaVersion = true;
-            return std::optional<std::string>();
+            return std::optional<CommandPresetsUtils::EditedText>();
         }
         if (!m_dirty)
-            return std::optional<std::string>();
+            return std::optional<CommandPresetsUtils::EditedText>();
         file.root()["sorting"] = static_cast<int>(m_sorting);
-        return std::optional<std::string>(file.text());
+        return std::optional<CommandPresetsUtils::EditedText>(file.edited());
     });
     switch (edit) {
     case CommandPresetsUtils::FileEdit::Written: m_dirty = false; return true;

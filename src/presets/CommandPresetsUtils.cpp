@@ -13,12 +13,18 @@ namespace Kv::CommandPresetsUtils {
 
 namespace {
 
-void reportFailedRead(const std::wstring& path, Kr::Status& status)
+void reportFailedRead(const std::wstring& path, const std::wstring& reason, Kr::Status& status)
 {
-    status.add(Kr::StatusCode::makeWarning(
+    Kr::StatusCode warning = Kr::StatusCode::makeWarning(
         localizedString("CommandPresetsFailedToLoad", "Failed to load command presets file %1%.", path),
-        "CommandPresets: Cannot load file."));
+        "CommandPresets: Cannot load file.");
+    if (!reason.empty())
+        warning.addChild(Kr::StatusCode::makeNote(
+            localizedString("CommandPresetsFileRefused", "The file %1% cannot be read: %2%.", path, reason)));
+    status.add(std::move(warning));
 }
+
+const std::wstring kLockFailed = L"it cannot be locked";
 
 /// Whether WORK succeeded while holding the cross-process lock of PATH; false when the lock could
 /// not be taken.
@@ -44,8 +50,11 @@ void reportFailedWrite(const std::wstring& path, Kr::Status& status)
 std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
 {
     std::string text;
-    if (!underLock(path, [&] { return Kr::FileUtil::readTextFile(Kr::toPath(path), text); }))
-        reportFailedRead(path, status);
+    std::wstring reason = kLockFailed;
+    if (!underLock(path, [&] {
+            return Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Ok;
+        }))
+        reportFailedRead(path, reason, status);
     return text;
 }
 
@@ -62,17 +71,21 @@ FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, cons
     try {
         Kr::ScopedFileLock lock(Kr::ToHString(path));
         std::string text;
-        if (Kr::FileUtil::readFile(Kr::toPath(path), text) == Kr::FileUtil::ReadResult::Unreadable) {
-            reportFailedRead(path, status);
+        std::wstring reason;
+        if (Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+            reportFailedRead(path, reason, status);
             return FileEdit::ReadFailed;
         }
-        const std::optional<std::string> edited = edit(text);
-        if (!edited || edited->empty())
+        const std::optional<EditedText> edited = edit(text);
+        if (!edited || edited->text.empty())
             return FileEdit::Unchanged;
-        return Kr::FileUtil::writeTextFile(Kr::toPath(path), *edited) ? FileEdit::Written : FileEdit::WriteFailed;
+        // What could not be read must outlive the new text: without a copy, nothing is written.
+        if (edited->replacesDamaged && !text.empty() && Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty())
+            return FileEdit::WriteFailed;
+        return Kr::FileUtil::writeTextFile(Kr::toPath(path), edited->text) ? FileEdit::Written : FileEdit::WriteFailed;
     } catch (...) {
         // Only taking the lock throws here: nothing was read.
-        reportFailedRead(path, status);
+        reportFailedRead(path, kLockFailed, status);
         return FileEdit::ReadFailed;
     }
 }
@@ -83,9 +96,16 @@ std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path,
     if (text.empty())
         return std::nullopt;
     const Kr::JSONNode document(text);
+    if (!document.isValid()) {
+        status.add(Kr::StatusCode::makeWarning(localizedString("CommandPresetsFileRefused",
+                                                               "The command presets file %1% cannot be read. %2%", path,
+                                                               document.parseError()),
+                                               "CommandPresets: Cannot read file."));
+        return std::nullopt;
+    }
     const Kr::JSONRef object = document[root];
     int version = 0;
-    if (!document.isValid() || !object.isObject() || !object["ver"].get(version))
+    if (!object.isObject() || !object["ver"].get(version))
         return std::nullopt;
     return VersionedRoot{object, version};
 }
@@ -94,6 +114,9 @@ VersionedFileEdit::VersionedFileEdit(const std::string& text, const char* root)
     : m_document(text)
     , m_root(root)
     , m_damaged(text.empty() || !m_document.isValid())
+    , m_unreadable(
+          !text.empty()
+          && (m_damaged || !m_document.isObject() || (m_document.exists(m_root) && !m_document[m_root].isObject())))
 {
     if (m_damaged)
         m_document = Kr::JSONNode("{}");

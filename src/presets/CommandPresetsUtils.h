@@ -44,13 +44,24 @@ enum class FileEdit {
     WriteFailed,
 };
 
-/// The text of the file as the edit sees it: empty when the file is missing or empty.
-using FileEditor = std::function<std::optional<std::string>(const std::string& text)>;
+/// What an edit asks to write in place of the old text.
+struct EditedText {
+    std::string text;
+    /// The old text could not be understood, so that the new one does not carry what it held:
+    /// the old text is kept beside the file before the new one replaces it.
+    bool replacesDamaged = false;
+};
+
+/// The text of the file as the edit sees it: empty when the file is missing or empty. Nothing
+/// when nothing is to be written.
+using FileEditor = std::function<std::optional<EditedText>(const std::string& text)>;
 
 /// Reads, edits and writes one file while holding its lock throughout, so that no other
 /// instance writes between the read and the write. A missing file reaches the editor as empty
-/// text; a file that exists and cannot be read never reaches it. A failed read adds the
-/// "CommandPresetsFailedToLoad" warning; a failed write is left for the caller to report.
+/// text; a file that exists and cannot be read (a FIFO, a device, too large) never reaches it
+/// and is left alone. A failed read adds the "CommandPresetsFailedToLoad" warning, with the
+/// reason below it; a failed write, or a damaged old text that could not be kept aside, is
+/// WriteFailed and left for the caller to report.
 KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit);
 
 /// The object under a preset file's root name and the schema version it states in "ver".
@@ -60,7 +71,8 @@ struct VersionedRoot {
 };
 
 /// The file read as `procSafeReadTextFile` reads it. Nothing when it could not be read, is empty
-/// or no JSON, or has no object under ROOT stating a whole-number version.
+/// or no JSON, or has no object under ROOT stating a whole-number version; a text that is no JSON
+/// or nests too deeply adds a "CommandPresetsFileRefused" warning that says why.
 std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status);
 
 /// The text of a preset file opened for rewriting the object under its root name at schema
@@ -71,17 +83,23 @@ public:
 
     /// The text was empty or no JSON: the edit starts from an empty object, and must be written.
     bool damaged() const { return m_damaged; }
+    /// Says that the edit is dropping a part of the text that it could not read. A text that is
+    /// no JSON, no object, or has a root member that is no object, is such a text already.
+    void dropsUnreadablePart() { m_unreadable = true; }
     /// The object under the root name states a newer schema version, which this one must not
     /// overwrite.
     bool newerSchema() const;
     /// The object under the root name, made one if it was not, stating version 0.
     Kr::JSONRef root();
     std::string text() const { return m_document.stringify(true); }
+    /// The text to write; the old text is kept aside first when the edit could not read all of it.
+    EditedText edited() const { return {text(), m_unreadable}; }
 
 private:
     Kr::JSONNode m_document;
     std::string m_root;
     bool m_damaged;
+    bool m_unreadable;
 };
 
 /// While any holder keeps it, preset operations share one transaction; when the last holder lets

@@ -1,4 +1,5 @@
 #include "Foundation/Data/JSON.h"
+#include "Foundation/Nesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,11 @@ TEST(JsonTest, InvalidOrTooDeepTextGivesAnInvalidNullNodeWithoutThrowing)
         EXPECT_FALSE(node.isValid()) << text.substr(0, 20);
         EXPECT_TRUE(node.isNull());
         EXPECT_EQ(node.stringify(), "null");
+        EXPECT_FALSE(node.parseError().empty());
     }
-    const std::string nested = std::string(JSONNode::maxDepth - 1, '[') + std::string(JSONNode::maxDepth - 1, ']');
+    const std::string nested = std::string(Kr::kMaxNesting, '[') + std::string(Kr::kMaxNesting, ']');
     EXPECT_TRUE(JSONNode(nested).isValid());
+    EXPECT_TRUE(JSONNode(nested).parseError().empty());
 }
 
 TEST(JsonTest, MemberOrderAndUnknownMembersSurviveARewrite)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -190,11 +191,21 @@ TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly
     EXPECT_FALSE(group.load(status));
     EXPECT_TRUE(status.isWarning());
     EXPECT_TRUE(flag.value());
-    // A damaged file holds nothing to keep: the save replaces it.
+    // The save replaces a damaged file, once its bytes are kept beside it.
     flag.value(false);
     Kr::Status saved;
     EXPECT_TRUE(group.save(saved));
     EXPECT_NE(fileText().find("DamagedGroup"), std::string::npos);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Kr::toPath(sharedFile()).parent_path().string())) {
+        if (entry.path().filename().string().starts_with("Shared ✓.damaged-")) {
+            std::string text;
+            Kr::FileUtil::readTextFile(Kr::toPath(Kr::fromUtf8(entry.path().string())), text);
+            EXPECT_EQ(text, "<Options><OptionGroup id=");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
 
     // A folder where the file should be cannot be read, so it is not replaced either.
     const auto folder = Kr::fromUtf8(KvTest::testRoot().string());

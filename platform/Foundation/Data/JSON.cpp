@@ -1,5 +1,7 @@
 #include "Foundation/Data/JSON.h"
 
+#include "Foundation/Data/JSONTree.h"
+#include "Foundation/Nesting.h"
 #include "Foundation/TextConversion.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,8 @@ Node* element(Node* at, size_t index)
 struct JSONStore {
     Json value;
     bool valid = true;
+    /// Why the text the document was built from was refused.
+    std::wstring parseError;
 
     /// The value at `path`, or null when some step does not exist.
     const Json* find(const std::vector<JSONStep>& path) const
@@ -134,30 +138,45 @@ std::shared_ptr<detail::JSONStore> makeStore(Json value = {})
     return store;
 }
 
-/// Parses with a depth limit; nlohmann's parser is iterative but its writer is not, so a
-/// document nested without bound must not get in.
-bool parseInto(std::string_view text, Json& out)
+} // namespace
+
+namespace JSONTree {
+
+bool parse(std::string_view text, Json& out, std::wstring& why)
 {
+    // nlohmann's parser keeps its own stack, but copying, comparing and writing a tree recurse, so
+    // a document deeper than the limit must not get in.
     bool tooDeep = false;
     auto limit = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-            && depth >= JSONNode::maxDepth)
+            && depth >= kMaxNesting)
             tooDeep = true;
         return !tooDeep;
     };
+    why.clear();
     try {
-        out = Json::parse(text.begin(), text.end(), limit, /*allow_exceptions=*/false);
+        out = Json::parse(text.begin(), text.end(), limit);
+    } catch (const Json::exception& error) {
+        // The library's own prefix ("[json.exception.parse_error.101] ") means nothing to a reader.
+        const std::string_view message = error.what();
+        const std::size_t prefix = message.find("] ");
+        why = L"The JSON text is not valid: "
+            + fromUtf8(prefix == std::string_view::npos ? message : message.substr(prefix + 2));
     } catch (...) {
-        out = Json::value_t::discarded;
+        why = L"The JSON text cannot be read";
     }
-    if (tooDeep || out.is_discarded()) {
+    if (tooDeep)
+        why = tooDeeplyNested(L"The JSON text");
+    else if (why.empty() && out.is_discarded())
+        why = L"The JSON text cannot be read";
+    if (!why.empty()) {
         out = nullptr;
         return false;
     }
     return true;
 }
 
-} // namespace
+} // namespace JSONTree
 
 // References ------------------------------------------------------------------------------------
 
@@ -513,6 +532,7 @@ JSONNode::JSONNode(const JSONNode& other)
     : JSONRef(makeStore(other.store()->value), {})
 {
     store()->valid = other.store()->valid;
+    store()->parseError = other.store()->parseError;
 }
 
 JSONNode::JSONNode(JSONNode&& other) noexcept
@@ -527,6 +547,7 @@ JSONNode& JSONNode::operator=(const JSONNode& other)
     if (this != &other) {
         store()->value = other.store()->value;
         store()->valid = other.store()->valid;
+        store()->parseError = other.store()->parseError;
     }
     return *this;
 }
@@ -536,6 +557,7 @@ JSONNode& JSONNode::operator=(JSONNode&& other) noexcept
     if (this != &other) {
         store()->value = std::move(other.store()->value);
         store()->valid = other.store()->valid;
+        store()->parseError = std::move(other.store()->parseError);
         other.store()->value = nullptr;
     }
     return *this;
@@ -548,9 +570,14 @@ bool JSONNode::isValid() const
     return store()->valid;
 }
 
+std::wstring JSONNode::parseError() const
+{
+    return store()->parseError;
+}
+
 bool JSONNode::parse(std::string_view text)
 {
-    store()->valid = parseInto(text, store()->value);
+    store()->valid = JSONTree::parse(text, store()->value, store()->parseError);
     return store()->valid;
 }
 

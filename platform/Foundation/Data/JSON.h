@@ -184,12 +184,11 @@ private:
 
 /// A JSON document that owns its value: built from JSON text or as a copy of any value, and read
 /// and written like a `JSONRef` to its whole content. Copies are deep. Parsing never throws;
-/// text that is not valid JSON, or that nests deeper than `maxDepth`, gives an invalid node that
-/// reads as null. Objects keep the order of their members, also the ones no reader knows.
+/// text that is not valid JSON, or that nests deeper than `kMaxNesting` (Foundation/Nesting.h),
+/// gives an invalid node that reads as null and tells why. Objects keep the order of their
+/// members, also the ones no reader knows.
 class KR_PLATFORM_API JSONNode : public JSONRef {
 public:
-    static constexpr int maxDepth = 256;
-
     /// A null value.
     JSONNode();
     /// The document parsed from `text` (UTF-8); invalid when the text is not JSON.
@@ -213,6 +212,8 @@ public:
 
     /// False when the text it was built from was not valid JSON.
     bool isValid() const;
+    /// Why the text it was built from was refused; empty when it was valid.
+    std::wstring parseError() const;
     /// Replaces the content with the document parsed from `text`; answers whether it parsed.
     bool parse(std::string_view text);
 };

@@ -1,6 +1,7 @@
 #include "Foundation/Data/XML.h"
 
 #include "Foundation/Files/FileUtil.h"
+#include "Foundation/Nesting.h"
 #include "Foundation/Status.h"
 #include "Foundation/TextConversion.h"
 
@@ -27,6 +28,19 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
+
+/// Finds an element nested deeper than the limit. pugixml walks the tree with a loop of its own,
+/// so the probe itself cannot exhaust the stack.
+class NestingProbe : public pugi::xml_tree_walker {
+public:
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node& node) override
+    {
+        // The walk counts the top-level elements as depth 0.
+        tooDeep = node.type() == pugi::node_element && depth() >= kMaxNesting;
+        return !tooDeep;
+    }
+};
 
 class StringWriter : public pugi::xml_writer {
 public:
@@ -207,6 +221,7 @@ bool XMLNode::remove(XMLNode child)
 struct XMLDocument::Impl {
     pugi::xml_document document;
     bool declaration = true;
+    std::wstring parseError;
 
     pugi::xml_node staging()
     {
@@ -232,30 +247,42 @@ XMLDocument::XMLDocument(const std::wstring& path, Status& status, bool declarat
     : XMLDocument(declaration)
 {
     std::string text;
-    switch (FileUtil::readFile(toPath(path), text)) {
+    std::wstring reason;
+    switch (FileUtil::readFile(toPath(path), text, &reason)) {
     case FileUtil::ReadResult::Missing:
         status.addError(L"The XML file " + path + L" does not exist.", "XMLMissing");
         return;
     case FileUtil::ReadResult::Unreadable:
-        status.addError(L"The XML file " + path + L" cannot be read.", "XMLUnreadable");
+        status.addError(L"The XML file " + path + L" cannot be read: " + reason + L".", "XMLUnreadable");
         return;
     case FileUtil::ReadResult::Ok: break;
     }
     if (!parse(text))
-        status.addError(L"The file " + path + L" is not well-formed XML.", "XMLMalformed");
+        status.addError(L"The file " + path + L" cannot be read as XML. " + parseError(), "XMLMalformed");
 }
 
 XMLDocument::~XMLDocument() = default;
 
 bool XMLDocument::parse(std::string_view text)
 {
+    m_impl->parseError.clear();
     const auto result =
         m_impl->document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
-        m_impl->document.reset();
-        return false;
-    }
-    return true;
+    NestingProbe probe;
+    if (!result)
+        m_impl->parseError = L"The XML text is not well-formed: " + fromUtf8(result.description()) + L" at byte "
+                           + std::to_wstring(result.offset) + L".";
+    else if (!m_impl->document.traverse(probe) && probe.tooDeep)
+        m_impl->parseError = tooDeeplyNested(L"The XML text") + L".";
+    if (m_impl->parseError.empty())
+        return true;
+    m_impl->document.reset();
+    return false;
+}
+
+std::wstring XMLDocument::parseError() const
+{
+    return m_impl->parseError;
 }
 
 XMLNode XMLDocument::root() const

@@ -130,15 +130,19 @@ class KR_PLATFORM_API XMLDocument {
 public:
     /// An empty document; with `declaration` its saved text starts with an XML declaration.
     explicit XMLDocument(bool declaration = true);
-    /// The document read from `path`. A file that is missing, unreadable or not well-formed adds
-    /// an error to `status` and gives an empty document.
+    /// The document read from `path`. A file that is missing, unreadable, not well-formed or
+    /// nested too deeply adds an error that says so to `status` and gives an empty document.
     XMLDocument(const std::wstring& path, Status& status, bool declaration = true);
     ~XMLDocument();
     XMLDocument(const XMLDocument&) = delete;
     XMLDocument& operator=(const XMLDocument&) = delete;
 
-    /// Replaces the content with the document parsed from `text`; false when it is not XML.
+    /// Replaces the content with the document parsed from `text`; false, leaving the document
+    /// empty, when it is not well-formed XML or nests deeper than `kMaxNesting`
+    /// (Foundation/Nesting.h).
     bool parse(std::string_view text);
+    /// Why the last text parsed was refused; empty when it was read.
+    std::wstring parseError() const;
 
     /// The root element, or a null node.
     XMLNode root() const;

@@ -1,5 +1,8 @@
 #include "Foundation/Files/FileUtil.h"
 
+#include "Foundation/AppLog.h"
+#include "Foundation/Files/FileEvents.h"
+#include "Foundation/Tasks/Clock.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
@@ -8,11 +11,121 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
 
 namespace Kr {
 
 namespace fs = boost::filesystem;
+
+namespace {
+
+std::wstring describeError(int error)
+{
+    return fromUtf8(std::generic_category().message(error));
+}
+
+/// Why a file of that mode is not read, or empty for a regular file.
+std::wstring notRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return L"it is a folder";
+    if (S_ISFIFO(mode))
+        return L"it is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return L"it is a device, not a regular file";
+    return L"it is not a regular file";
+}
+
+/// Closes the descriptor when the read ends, however it ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+FileUtil::ReadResult readRegular(const fs::path& path, std::string& text, std::wstring& reason)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come. The type is
+    // judged on what was opened, so a file swapped in after a check cannot slip through.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return FileUtil::ReadResult::Missing;
+        reason = L"it cannot be opened (" + describeError(error) + L")";
+        return FileUtil::ReadResult::Unreadable;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        reason = L"its status cannot be read (" + describeError(errno) + L")";
+        return FileUtil::ReadResult::Unreadable;
+    }
+    reason = notRegular(info.st_mode);
+    if (!reason.empty())
+        return FileUtil::ReadResult::Unreadable;
+    const std::wstring tooLarge =
+        L"it is larger than the " + std::to_wstring(FileUtil::maxReadBytes) + L" bytes a settings file may hold";
+    if (static_cast<std::uintmax_t>(info.st_size) > FileUtil::maxReadBytes) {
+        reason = tooLarge;
+        return FileUtil::ReadResult::Unreadable;
+    }
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        if (got == 0)
+            return FileUtil::ReadResult::Ok;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = L"reading it failed (" + describeError(errno) + L")";
+            text.clear();
+            return FileUtil::ReadResult::Unreadable;
+        }
+        // The file may grow while it is read: the limit holds for what is read, not only for the
+        // size it had when opened.
+        if (text.size() + static_cast<std::size_t>(got) > FileUtil::maxReadBytes) {
+            reason = tooLarge;
+            text.clear();
+            return FileUtil::ReadResult::Unreadable;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+/// The time as it goes into the name of a kept file: "20261229T120000", in UTC.
+std::string stamp(Utility::Clock::WallTime time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
+    return text;
+}
+
+} // namespace
 
 fs::path toPath(std::wstring_view path)
 {
@@ -42,28 +155,24 @@ bool FileUtil::exists(const fs::path& path)
     return found == State::File || found == State::Folder;
 }
 
-FileUtil::ReadResult FileUtil::readFile(const fs::path& path, std::string& text)
+FileUtil::ReadResult FileUtil::readFile(const fs::path& path, std::string& text, std::wstring* reason)
 {
     text.clear();
-    const auto found = state(path);
-    if (found == State::Missing)
-        return ReadResult::Missing;
-    if (found != State::File)
-        return ReadResult::Unreadable;
+    std::wstring why;
+    ReadResult result = ReadResult::Unreadable;
     try {
-        std::ifstream in(path.string(), std::ios::binary);
-        if (!in)
-            return ReadResult::Unreadable;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            text.clear();
-            return ReadResult::Unreadable;
-        }
-        return ReadResult::Ok;
+        result = readRegular(path, text, why);
     } catch (...) {
         text.clear();
-        return ReadResult::Unreadable;
+        why = L"there is not enough memory to read it";
     }
+    // Said once here, so that no reader leaves a refusal unexplained, whatever it reports itself.
+    if (result == ReadResult::Unreadable)
+        AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path) + L" cannot be read: " + why
+                                                        + L". It is left as it is.");
+    if (reason)
+        *reason = std::move(why);
+    return result;
 }
 
 bool FileUtil::readTextFile(const fs::path& path, std::string& text)
@@ -81,6 +190,11 @@ bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
     if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
         return false;
     try {
+        // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
+        boost::system::error_code error;
+        const auto type = fs::status(path, error).type();
+        if (type != fs::file_not_found && type != fs::regular_file)
+            return false;
         if (path.has_parent_path() && !createFolders(path.parent_path()))
             return false;
         // decodeName is the inverse of the name encoding Qt uses to open the file, so the
@@ -104,6 +218,32 @@ bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
 bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text)
 {
     return writeTextFile(toPath(path), text);
+}
+
+fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
+{
+    try {
+        const std::string base =
+            (path.parent_path() / path.stem()).string() + ".damaged-" + stamp(Utility::Clock::current().wallTime());
+        const std::string extension = path.extension().string();
+        // A second damage within the same second must not replace the first copy.
+        constexpr int kTries = 100;
+        for (int count = 1; count <= kTries; ++count) {
+            const fs::path kept(base + (count > 1 ? "-" + std::to_string(count) : std::string()) + extension);
+            if (state(kept) != State::Missing)
+                continue;
+            if (!writeTextFile(kept, bytes))
+                return {};
+            AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path)
+                                                            + L" could not be read; its old content is kept as "
+                                                            + toWidePath(kept) + L" and a new file takes its place.");
+            DamagedFileEvent event(toWidePath(path), toWidePath(kept));
+            FileEventSource::get().fireDamagedFileKept(&event);
+            return kept;
+        }
+    } catch (...) {
+    }
+    return {};
 }
 
 bool FileUtil::createFolders(const fs::path& path)

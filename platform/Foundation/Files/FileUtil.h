@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,21 +22,40 @@ public:
     enum class State { Missing, File, Folder, Unreadable };
     enum class ReadResult { Ok, Missing, Unreadable };
 
+    /// The most a file that `readFile` reads may hold. Settings, presets, lists and counters stay
+    /// far below it; a larger file is refused unread rather than taken into memory whole.
+    static constexpr std::uintmax_t maxReadBytes = 16u * 1024u * 1024u;
+
     /// Missing when nothing is there; Unreadable when its status cannot be read.
     static State state(const boost::filesystem::path& path);
     static bool exists(const boost::filesystem::path& path);
 
-    /// The bytes of the file, unchanged. A missing file is told from one that cannot be read
-    /// (a folder, no permission, a failure while reading); `text` is emptied first either way.
-    static ReadResult readFile(const boost::filesystem::path& path, std::string& text);
+    /// The bytes of the file, unchanged. Only a regular file (or a link to one) of at most
+    /// `maxReadBytes` is read, and it is opened without waiting, so that a FIFO or a device where
+    /// a file belongs neither blocks nor is read. A missing file is told from one that cannot be
+    /// read (a folder, a FIFO, a device, a file too large, no permission, a failure while
+    /// reading), which is logged as a warning with its reason. `text` is emptied first either
+    /// way; `reason`, when given, receives why the file could not be read, in words that finish
+    /// "The file X cannot be read: ", and is emptied otherwise.
+    static ReadResult readFile(const boost::filesystem::path& path, std::string& text, std::wstring* reason = nullptr);
     static bool readTextFile(const boost::filesystem::path& path, std::string& text);
     static bool readTextFile(const std::wstring& path, std::string& text);
 
     /// Writes the bytes through a temporary file in the same folder that then replaces the
     /// target, so a reader sees the old content or the new one, never a part. Makes the folder
-    /// when it is missing. False when anything fails; the old file is then left as it was.
+    /// when it is missing. Something other than a regular file at the path (a FIFO, a device, a
+    /// link to one) is never replaced. False when anything fails; the old file is then left as
+    /// it was.
     static bool writeTextFile(const boost::filesystem::path& path, std::string_view text);
     static bool writeTextFile(const std::wstring& path, std::string_view text);
+
+    /// Keeps BYTES, read from a file that could not be understood, beside it before a writer
+    /// replaces it: under the file's name with ".damaged-" and the UTC time of the platform clock
+    /// put before its extension ("Presets.damaged-20261229T120000.json"), and a count after the
+    /// time when that name is taken. Logs one warning naming both files and fires
+    /// `FileEventSource::fireDamagedFileKept`. The path of the copy; empty when it could not be
+    /// written, in which case the caller must not write over the file.
+    static boost::filesystem::path keepDamaged(const boost::filesystem::path& path, std::string_view bytes);
 
     /// Makes the folder and its missing parents; true when it exists afterwards.
     static bool createFolders(const boost::filesystem::path& path);

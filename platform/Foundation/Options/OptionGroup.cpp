@@ -193,10 +193,11 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
     if (path.empty())
         return false;
     std::string text;
+    std::wstring reason = L"it cannot be locked";
     FileUtil::ReadResult read;
     try {
         ScopedFileLock lock(toUtf8(path));
-        read = FileUtil::readFile(toPath(path), text);
+        read = FileUtil::readFile(toPath(path), text, &reason);
     } catch (const std::exception&) {
         read = FileUtil::ReadResult::Unreadable;
     }
@@ -204,7 +205,7 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
     if (read == FileUtil::ReadResult::Missing)
         return false;
     if (read == FileUtil::ReadResult::Unreadable) {
-        status.addWarning(L"The option file " + path + L" cannot be read.", "OptionFileUnreadable");
+        status.addWarning(L"The option file " + path + L" cannot be read: " + reason + L".", "OptionFileUnreadable");
         return false;
     }
     XMLDocument document;
@@ -251,16 +252,24 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
         // neighbouring group from being lost in between.
         ScopedFileLock lock(toUtf8(path));
         std::string text;
-        const auto read = FileUtil::readFile(toPath(path), text);
+        std::wstring reason;
+        const auto read = FileUtil::readFile(toPath(path), text, &reason);
         if (read == FileUtil::ReadResult::Unreadable) {
             // Replacing a file we cannot read would lose the other groups in it.
-            status.addError(L"The option file " + path + L" cannot be read, so it is not rewritten.",
+            status.addError(L"The option file " + path + L" cannot be read (" + reason + L"), so it is not rewritten.",
                             "OptionFileUnreadable");
             return false;
         }
         XMLDocument document;
-        if (read == FileUtil::ReadResult::Missing || !document.parse(text) || document.root().name() != rootName)
+        if (read == FileUtil::ReadResult::Missing || !document.parse(text) || document.root().name() != rootName) {
+            // The other groups that a damaged file held are not lost with it: it is kept aside.
+            if (!text.empty() && FileUtil::keepDamaged(toPath(path), text).empty()) {
+                const std::wstring why = L" is damaged and cannot be kept aside, so it is not rewritten.";
+                status.addError(L"The option file " + path + why, "OptionFileDamaged");
+                return false;
+            }
             document.setRoot(document.createNode(rootName));
+        }
 
         auto element = findGroup(document, id());
         if (element) {

@@ -24,6 +24,11 @@ std::atomic<Clock*> s_current{nullptr};
 
 Clock::~Clock() = default;
 
+Clock::WallTime Clock::wallTime() const
+{
+    return std::chrono::system_clock::now();
+}
+
 Clock& Clock::current()
 {
     auto* clock = s_current.load(std::memory_order_acquire);
@@ -54,6 +59,18 @@ void ManualClock::sleepFor(Duration duration)
 void ManualClock::set(TimePoint time)
 {
     m_now.store(time.time_since_epoch().count(), std::memory_order_release);
+}
+
+Clock::WallTime ManualClock::wallTime() const
+{
+    const Duration since(m_now.load(std::memory_order_acquire) + m_wallOffset.load(std::memory_order_acquire));
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(since));
+}
+
+void ManualClock::setWallTime(WallTime time)
+{
+    const auto wanted = std::chrono::duration_cast<Duration>(time.time_since_epoch());
+    m_wallOffset.store(wanted.count() - m_now.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 ScopedClock::ScopedClock(Clock& clock)

@@ -13,10 +13,13 @@ class KR_PLATFORM_API Clock {
 public:
     using Duration = std::chrono::nanoseconds;
     using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Duration>;
+    using WallTime = std::chrono::system_clock::time_point;
 
     virtual ~Clock();
     virtual TimePoint now() const = 0;
     virtual void sleepFor(Duration duration) = 0;
+    /// The calendar time, for stamps that people read; the system's unless a clock says otherwise.
+    virtual WallTime wallTime() const;
 
     /// The clock in force for the whole process.
     static Clock& current();
@@ -25,7 +28,8 @@ public:
     static void install(Clock* clock);
 };
 
-/// A clock that moves only when told to: by `advance`, `set`, or by whatever sleeps on it.
+/// A clock that moves only when told to: by `advance`, `set`, or by whatever sleeps on it. Its
+/// calendar time moves with it, from the start of 1970 unless `setWallTime` says otherwise.
 class KR_PLATFORM_API ManualClock final : public Clock {
 public:
     explicit ManualClock(TimePoint start = TimePoint(std::chrono::hours(1)));
@@ -35,9 +39,13 @@ public:
     void sleepFor(Duration duration) override;
     void advance(Duration duration) { sleepFor(duration); }
     void set(TimePoint time);
+    WallTime wallTime() const override;
+    /// The calendar time is TIME now, and moves on from there with the clock.
+    void setWallTime(WallTime time);
 
 private:
     std::atomic<Duration::rep> m_now;
+    std::atomic<Duration::rep> m_wallOffset{0};
 };
 
 /// Puts a clock in force for a scope and restores the one before.

@@ -27,10 +27,13 @@ inline bool isBlank(wchar_t c)
     return c == L' ' || c == L'\t' || isLineBreak(c);
 }
 
-/// Characters that quoting never writes as they are, so that a quoted text stays readable on one line.
+/// Characters that quoting never writes as they are, so that a quoted text stays readable on one
+/// line and survives the file's UTF-8: control characters, line breaks and, where a wide character
+/// holds a whole code point, the surrogates, which UTF-8 cannot carry alone.
 inline bool needsEscape(wchar_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    const bool surrogate = sizeof(wchar_t) == 4 && c >= 0xD800 && c <= 0xDFFF;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || surrogate;
 }
 
 /// Characters that end an unquoted token.

@@ -3,6 +3,8 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextSyntax.h"
 
+#include <algorithm>
+
 namespace Kr {
 
 using namespace TextSyntax;
@@ -97,6 +99,13 @@ std::size_t skipSameLineBlanks(std::wstring_view text, std::size_t i)
     return i;
 }
 
+/// Whether the text can stand on a line as it is: nothing in it breaks the line or is lost in the
+/// file's encoding. A quoted part of a word may hold such characters as they were read.
+bool staysOnOneLine(std::wstring_view text)
+{
+    return std::none_of(text.begin(), text.end(), needsEscape);
+}
+
 /// Whether the text, read alone, gives back exactly one token of that kind and text.
 bool readsBackAs(const std::wstring& line, const Token& token)
 {
@@ -131,7 +140,7 @@ std::wstring Tokens::toLine() const
         case Token::Flag: text = L"/" + token->text(); break;
         default: text = token->text(); break;
         }
-        if (token->kind() != Token::String && !readsBackAs(text, *token))
+        if (token->kind() != Token::String && (!staysOnOneLine(text) || !readsBackAs(text, *token)))
             text = token->kind() == Token::Flag ? L"/" + Strings::quote(token->text()) : Strings::quote(token->text());
         if (!line.empty())
             line += L' ';

@@ -61,8 +61,9 @@ public:
     auto end() const { return m_tokens.end(); }
 
     /// The tokens written as one line that the tokenizer reads back into the same kinds and texts.
-    /// Comments and the redirection are left out; a text that would not read back as written is
-    /// quoted, which keeps its text.
+    /// Comments and the redirection are left out; a text that would not read back as written, or
+    /// that holds a line break or another character quoting escapes, is quoted, which keeps its
+    /// text. The line never holds a line break.
     std::wstring toLine() const;
 
 private:

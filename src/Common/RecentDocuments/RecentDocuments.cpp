@@ -3,7 +3,6 @@
 #include "Foundation/Data/XML.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
-#include "Foundation/Status.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Model/Documents/Document.h"
 
@@ -217,13 +216,15 @@ void RecentDocumentMgr::switchRecentDocuments()
 
 void RecentDocumentMgr::load()
 {
-    const auto& path = xmlPath();
-    if (!pathExists(normalisedPath(path)))
+    m_file = Kr::SettingsFile(Kr::toPath(xmlPath()));
+    std::string text;
+    if (m_file.read(text) != Kr::FileUtil::ReadResult::Ok)
         return;
-    Kr::Status status;
-    Kr::XMLDocument document(path, status, true);
-    if (!status.isOk())
+    Kr::XMLDocument document(true);
+    if (!document.parse(text)) {
+        m_file.damaged(std::move(text));
         return;
+    }
     for (const auto& node : document.root().childNodes()) {
         const std::wstring guid = node.attributeExists(kGuidAttribute) ? node[kGuidAttribute].asStr() : std::wstring();
         const std::wstring storedPath = normalisedPath(node[kPathAttribute].asStr());
@@ -236,7 +237,7 @@ void RecentDocumentMgr::load()
     }
 }
 
-void RecentDocumentMgr::save() const
+void RecentDocumentMgr::save()
 {
     Kr::XMLDocument document(true);
     auto root = document.createNode(kRootElement);
@@ -250,9 +251,11 @@ void RecentDocumentMgr::save() const
         node[kGuidAttribute] = entry->guidString();
         root.pushBack(node);
     }
-    Kr::Status status;
+    const auto path = Kr::toPath(m_filePath.empty() ? currentXmlPath() : m_filePath);
+    if (m_file.path() != path)
+        m_file = Kr::SettingsFile(path);
     // A list that cannot be written is kept in memory; nothing more can be done here.
-    document.save(m_filePath.empty() ? currentXmlPath() : m_filePath, status, true, true);
+    m_file.write(document.toString(true));
 }
 
 void RecentDocumentMgr::purge()

@@ -2,6 +2,7 @@
 
 #include "Common/Export.h"
 
+#include "Foundation/Files/SettingsFile.h"
 #include "Services/CloudFileStore.h"
 
 #include <string>
@@ -54,7 +55,9 @@ private:
 /// The documents the user opened or uploaded lately, oldest first, kept in memory and in the file
 /// "MRU.xml" of the local user data folder. Entries whose file has gone are dropped when the list
 /// is read out. The file is written only by `saveOnCLose` and by a switch of the user data folder;
-/// a missing or damaged file gives an empty list. User-interface thread only.
+/// a missing or damaged file gives an empty list. A damaged file is kept aside before the list
+/// replaces it, and one that cannot be read at all (a FIFO, a device, too large) is never
+/// replaced. User-interface thread only.
 class KV_API RecentDocumentMgr {
 public:
     static constexpr const wchar_t* kFileName = L"MRU.xml";
@@ -104,7 +107,7 @@ private:
     /// An entry deleted by its holder after the purge dropped it.
     void forgetPurged(RecentDocument* entry);
     void load();
-    void save() const;
+    void save();
     void purge();
     const std::wstring& xmlPath();
     static std::wstring currentXmlPath();
@@ -114,6 +117,8 @@ private:
     /// Entries the purge dropped: callers may still hold them, so they live until `clearRecent`.
     std::vector<RecentDocument*> m_purged;
     std::wstring m_filePath;
+    /// The file as the last load found it.
+    Kr::SettingsFile m_file;
 };
 
 /// Adds each document that the cloud file store reports uploaded to the recent documents.

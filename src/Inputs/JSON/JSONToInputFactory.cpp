@@ -46,6 +46,12 @@ JSONToInputFactoryMgr& JSONToInputFactoryMgr::get()
 CommandInputBase* JSONToInputFactoryMgr::makeCommandInput(const Kr::JSONNode& description, CommandInputSet* set,
                                                           std::uint32_t id, Info* info, std::wstring* error)
 {
+    // A refused text reads as null: its own reason says more than a missing type would.
+    if (!description.isValid()) {
+        if (error)
+            *error = description.parseError();
+        return nullptr;
+    }
     if (!description.exists("type")) {
         if (error)
             *error = L"No 'type' information (i.e. command input type) node in the JSON";

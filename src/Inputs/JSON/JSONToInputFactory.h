@@ -43,8 +43,8 @@ class KV_API JSONToInputFactoryMgr {
 public:
     static JSONToInputFactoryMgr& get();
 
-    /// Null, with the reason in `error` when it is given, for a description without a "type" or
-    /// with a type no factory makes.
+    /// Null, with the reason in `error` when it is given, for a description whose text was
+    /// refused (`Kr::JSONNode::parseError`), one without a "type" or with a type no factory makes.
     CommandInputBase* makeCommandInput(const Kr::JSONNode& description, CommandInputSet* set, std::uint32_t id,
                                        Info* info, std::wstring* error);
 

@@ -1,0 +1,30 @@
+#include "Foundation/Files/SettingsFile.h"
+
+namespace Kr {
+
+FileUtil::ReadResult SettingsFile::read(std::string& text)
+{
+    m_damaged.clear();
+    const FileUtil::ReadResult result = FileUtil::readFile(m_path, text, &m_reason);
+    m_refused = result == FileUtil::ReadResult::Unreadable;
+    return result;
+}
+
+void SettingsFile::damaged(std::string text)
+{
+    m_damaged = std::move(text);
+}
+
+bool SettingsFile::write(std::string_view text)
+{
+    if (m_refused)
+        return false;
+    if (!m_damaged.empty()) {
+        if (FileUtil::keepDamaged(m_path, m_damaged).empty())
+            return false;
+        m_damaged.clear();
+    }
+    return FileUtil::writeTextFile(m_path, text);
+}
+
+} // namespace Kr

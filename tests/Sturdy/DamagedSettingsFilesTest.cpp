@@ -1,0 +1,326 @@
+// Every settings file that the library reads and later writes back, met damaged or replaced by
+// something that is no plain file: what could not be read is kept, never lost, and nothing that
+// would block, or take memory without limit, is read, waited on or replaced.
+//
+// Each case runs in a child process of its own, since several of these files are read once a
+// process, and under an alarm, so that a read that blocks ends the child instead of the run.
+
+#include "Support/TestEnvironment.h"
+
+#include "Analytics/AnalyticItemCountsMgr.h"
+#include "Analytics/WorkflowTrackManager.h"
+#include "Common/Options/UIBaseOptionGroupDI.h"
+#include "Common/RecentDocuments/RecentDocuments.h"
+#include "Notifications/DamagedFileMessages.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/XML.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/Status.h"
+#include "Foundation/Tasks/Clock.h"
+#include "Foundation/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+/// The calendar time the children's clock shows, and how it reads in a kept file's name.
+constexpr std::chrono::seconds kWallTime{1798545600}; // 2026-12-29 12:00:00 UTC
+constexpr const char* kStamp = "20261229T120000";
+
+/// A child that has not finished by then is taken to hang.
+constexpr unsigned kChildSeconds = 20;
+
+const std::string kPresetSetId = "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9";
+
+/// The file of the preset set above, holding three presets.
+std::string presetFile()
+{
+    std::string records;
+    for (const char* id : {"22222222-2222-4333-8444-555555555555", "33333333-2222-4333-8444-555555555555",
+                           "44444444-2222-4333-8444-555555555555"})
+        records += std::string(records.empty() ? "" : ",") + R"({"ver":0,"id":")" + id
+                 + R"(","name":"Deep","modified":"100","Inputs":[{"id":"Distance","Values":[{"type":10,"val":1.5}]}]})";
+    return R"({"CommandPresets":{"ver":0,"id":")" + kPresetSetId
+         + R"(","defaultPresetId":"00000000-0000-0000-0000-000000000000","Presets":[)" + records + "]}}";
+}
+
+/// One kind of file: where it lies, a sound sample of it, and what the library does with it over
+/// a session: read it, change something, write it back.
+struct SettingsKind {
+    const char* name;
+    std::function<fs::path()> place;
+    std::string sample;
+    std::function<void()> readAndWriteBack;
+};
+
+const std::vector<SettingsKind>& kinds()
+{
+    static const std::vector<SettingsKind> all = {
+        {"preset file",
+         [] { return Kr::PathInfo::optionsDirectory(true) / ("CommandPresets-" + kPresetSetId + ".json"); },
+         presetFile(),
+         [] {
+             std::shared_ptr<Kv::CommandPresets> made =
+                 Kv::CommandPresets::make(*Kv::CommandPresetsUtils::uuidFromText(kPresetSetId), 0, false, false);
+             Kv::CommandPresets* set = made.get();
+             Kv::CommandPresetsOptions::get().addPresets(std::move(made));
+             set->addPreset(set->newId(), L"Mine", false, true, true, false, false);
+         }},
+        {"presets options file", [] { return Kr::PathInfo::optionsDirectory(true) / "CommandPresets-Options.json"; },
+         R"({"CommandPresetsOptions":{"ver":0,"sorting":2},"kept":[1]})",
+         [] {
+             Kv::CommandPresetsOptions::get();
+             Kv::CommandPresets::sorting(Kv::eSortingModified);
+             Kv::CommandPresets::sorting(Kv::eSortingCreated);
+         }},
+        {"global option file", [] { return Kr::PathInfo::optionsDirectory(true) / "GlobalOptions.xml"; },
+         R"(<?xml version="1.0" encoding="UTF-8"?><Options><OptionGroup id="OtherGroup">)"
+         R"(<Option id="kept" Value="7"/></OptionGroup></Options>)",
+         [] {
+             Kv::UIBaseOptionGroupDI* group = Kv::UIBaseOptionGroupDI::get();
+             group->rememberLastSettings(!group->rememberLastSettings());
+             Kr::Status status;
+             group->save(status);
+         }},
+        {"recent-documents file", [] { return Kr::PathInfo::userDataDirectoryLocal(false, true) / "MRU.xml"; },
+         R"(<?xml version="1.0" encoding="UTF-8"?><Documents><Document Path="\designs\Plate.f3d" Pinned="true" )"
+         R"(DisplayName="Plate" DocumentGUID="G-1"/></Documents>)",
+         [] {
+             Kv::RecentDocumentMgr& manager = Kv::RecentDocumentMgr::get();
+             std::vector<Kv::RecentDocument*> recent;
+             manager.recentDocuments(recent, 0);
+             manager.saveOnCLose();
+         }},
+        {"analytics counters file", [] { return Kr::PathInfo::cloudCacheDirectory(true) / "_analytic-counters.json"; },
+         R"({"ExtrudeCommand":{"open":5,"commit":2},"Hole":{"open":1}})",
+         [] {
+             Kv::AnalyticItemCountsMgr* counters = Kv::AnalyticItemCountsMgr::get();
+             counters->initialize();
+             counters->increase(L"ExtrudeCommand", L"open");
+             counters->terminate();
+         }},
+        {"analytics workflows file",
+         [] { return Kr::PathInfo::cloudCacheDirectory(true) / "_analytic-workflows.json"; },
+         R"({"_ver_":2,"keys":[["w.1"]],"workflows":[{"keys":["w.1"],"type":1,"name":"first","state":1,)"
+         R"("tracked":true,"steps":[{"name":"Upload","status":2}]}]})",
+         [] {
+             auto& tracker = Kv::Analytics::WorkflowTrackManager::get();
+             tracker.initialize();
+             tracker.getWorkflow(L"w", Kv::Analytics::WorkflowTrackManager::WorkflowType(1));
+             tracker.terminate();
+         }},
+    };
+    return all;
+}
+
+int countMessages()
+{
+    int count = 0;
+    for (const Kv::Message* message : Kv::MessageManager::get().messages())
+        count += message->key() == Kv::DamagedFileMessages::messageKey;
+    return count;
+}
+
+int countLogWarnings(const fs::path& path, const std::wstring& words)
+{
+    int count = 0;
+    for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
+        count += line.infoType == Kr::AppLogMgr::Warning && line.text.find(Kr::toWidePath(path)) != std::wstring::npos
+              && line.text.find(words) != std::wstring::npos;
+    return count;
+}
+
+/// What a session must have told about its file: this many damaged-file messages, and between
+/// `leastWarnings` and `mostWarnings` log warnings naming the file with `words`.
+struct Told {
+    int messages;
+    std::wstring words;
+    int leastWarnings;
+    int mostWarnings;
+};
+
+/// A session that met a damaged file.
+const Told kDamageTold = {1, L"could not be read", 1, 1};
+
+/// Runs the kind's session in a child with the test's calendar time. "" when the child ended in
+/// time and told what it must, else what went wrong.
+std::string inChild(const SettingsKind& kind, const Told& told)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kChildSeconds);
+        Kr::Utility::ManualClock clock;
+        clock.setWallTime(Kr::Utility::Clock::WallTime(kWallTime));
+        Kr::Utility::ScopedClock inForce(clock);
+        kind.readAndWriteBack();
+        const int shownMessages = countMessages();
+        const int shownWarnings = countLogWarnings(kind.place(), told.words);
+        if (!Kr::bugAlerts().empty())
+            ::_exit(3);
+        if (shownMessages != told.messages) {
+            std::fprintf(stderr, "%s: %d damaged-file messages\n", kind.name, shownMessages);
+            ::_exit(4);
+        }
+        if (shownWarnings < told.leastWarnings || shownWarnings > told.mostWarnings) {
+            std::fprintf(stderr, "%s: %d log warnings\n", kind.name, shownWarnings);
+            for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
+                std::fprintf(stderr, "  log %d: %s\n", line.infoType, Kr::toUtf8(line.text).c_str());
+            ::_exit(5);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "hung past the alarm"
+                                           : "died of signal " + std::to_string(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case 0: return "";
+    case 3: return "raised a bug alert";
+    case 4: return "reported the damage in the wrong number of messages";
+    case 5: return "logged the wrong number of warnings about the file";
+    default: return "ended with " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::string text;
+    Kr::FileUtil::readFile(path, text);
+    return text;
+}
+
+/// The files beside PATH whose name says they were kept aside as damaged.
+std::vector<fs::path> keptBeside(const fs::path& path)
+{
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().starts_with(path.stem().string() + ".damaged-"))
+            kept.push_back(entry.path());
+    return kept;
+}
+
+/// The sample cut short by two bytes, and for a JSON file also with a member whose name is a
+/// lone surrogate escape and one whose name is no UTF-8.
+std::vector<std::string> damagedForms(const SettingsKind& kind)
+{
+    std::vector<std::string> forms = {kind.sample.substr(0, kind.sample.size() - 2)};
+    if (kind.place().extension() == ".json")
+        for (const char* member : {R"("\ud800":1,)", "\"\xff\xfe\":1,"})
+            forms.push_back(std::string(kind.sample).insert(1, member));
+    return forms;
+}
+
+} // namespace
+
+TEST(DamagedSettingsFiles, ADamagedFileIsKeptBesideTheNewOneAndReportedOnce)
+{
+    for (const SettingsKind& kind : kinds())
+        for (const std::string& damaged : damagedForms(kind)) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + damaged);
+            const fs::path path = kind.place();
+            ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, damaged));
+
+            EXPECT_EQ(inChild(kind, kDamageTold), "");
+
+            const fs::path kept =
+                path.parent_path() / (path.stem().string() + ".damaged-" + kStamp + path.extension().string());
+            EXPECT_EQ(keptBeside(path), std::vector<fs::path>{kept});
+            EXPECT_EQ(fileText(kept), damaged) << "the old bytes are kept as they were";
+            const std::string written = fileText(path);
+            EXPECT_NE(written, damaged) << "the new file takes the old one's place";
+            const bool readsBack =
+                path.extension() == ".json" ? Kr::JSONNode(written).isObject() : Kr::XMLDocument().parse(written);
+            EXPECT_TRUE(readsBack) << written;
+            fs::remove(kept);
+        }
+}
+
+TEST(DamagedSettingsFiles, AFileDamagedTwiceInOneSecondKeepsBothCopies)
+{
+    const SettingsKind& options = kinds()[1];
+    const fs::path path = options.place();
+    const std::string first = "{\"CommandPresetsOptions\":";
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, first));
+    ASSERT_EQ(inChild(options, kDamageTold), "");
+    const std::string second = "[1, 2";
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, second));
+    ASSERT_EQ(inChild(options, kDamageTold), "");
+
+    const std::string base = (path.parent_path() / path.stem()).string() + ".damaged-" + kStamp;
+    EXPECT_EQ(fileText(base + ".json"), first);
+    EXPECT_EQ(fileText(base + "-2.json"), second);
+    EXPECT_EQ(keptBeside(path).size(), 2u);
+}
+
+TEST(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAndLeftAlone)
+{
+    struct Hostile {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::wstring reason;
+        /// Whether what is at the path is still what `make` put there.
+        std::function<bool(const fs::path&)> untouched;
+    };
+    const std::vector<Hostile> hostiles = {
+        {"FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, L"FIFO",
+         [](const fs::path& path) {
+             struct stat info {};
+             return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+         }},
+        {"link to /dev/zero", [](const fs::path& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         L"device",
+         [](const fs::path& path) {
+             boost::system::error_code error;
+             return fs::is_symlink(fs::symlink_status(path, error)) && fs::read_symlink(path, error) == "/dev/zero";
+         }},
+        {"oversized file",
+         [](const fs::path& path) {
+             ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, "{"));
+             fs::resize_file(path, Kr::FileUtil::maxReadBytes + 1);
+         },
+         L"larger than",
+         [](const fs::path& path) {
+             boost::system::error_code error;
+             std::ifstream in(path.string(), std::ios::binary);
+             return fs::file_size(path, error) == Kr::FileUtil::maxReadBytes + 1 && !error && in.get() == '{';
+         }},
+    };
+    for (const SettingsKind& kind : kinds())
+        for (const Hostile& hostile : hostiles) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + hostile.name);
+            const fs::path path = kind.place();
+            fs::remove(path);
+            hostile.make(path);
+
+            // Files that are merged are read again before each write, and refused each time.
+            EXPECT_EQ(inChild(kind, {0, hostile.reason, 1, 10}), "");
+            EXPECT_TRUE(hostile.untouched(path));
+            EXPECT_TRUE(keptBeside(path).empty());
+            fs::remove(path);
+        }
+}
