@@ -82,13 +82,8 @@ Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
     if (!manager)
         return nullptr;
     std::wstring name = commandTransactionName();
-    if (innerStep) {
-        std::wstring format = CommandServices::localText("CommandInnerStep", L"%1% Inner Step");
-        const auto at = format.find(L"%1%");
-        if (at != std::wstring::npos)
-            format.replace(at, 3, name);
-        name = format;
-    }
+    if (innerStep)
+        name = CommandServices::localText("CommandInnerStep", L"%1% Inner Step", {name});
     const auto type = m_markAsUnidentified && !innerStep ? Kr::Change::eUnidentified : Kr::Change::eNormal;
     std::string environmentId;
     AssetSession* session = assetSession();

@@ -204,7 +204,7 @@ Kr::UniqueString* RealValueCommandInput::factoryId() const
 
 RealValueCommandInput* RealValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
                                                    Kr::Units::ComplexUnit* units, bool useManipulator,
-                                                   const LinearManipulatorPlacementData* placement)
+                                                   LinearManipulatorPlacementData* placement)
 {
     auto* input = new RealValueCommandInput(set, id, info, units, useManipulator);
     input->postCreation();

@@ -68,7 +68,7 @@ public:
     /// built from it whatever `useManipulator` says.
     static RealValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
                                        Kr::Units::ComplexUnit* units = nullptr, bool useManipulator = false,
-                                       const LinearManipulatorPlacementData* placement = nullptr);
+                                       LinearManipulatorPlacementData* placement = nullptr);
 
     // --- Texts and evaluation ---------------------------------------------------------------
 
