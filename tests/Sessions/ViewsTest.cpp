@@ -192,6 +192,19 @@ TEST_F(SessionTest, ThePlayingTransitionIsCurrentUntilItIsDestroyed)
     EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
 }
 
+TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEndsTheInteraction)
+{
+    auto* session = activate(open(L"Dropped"));
+    auto& manager = Kv::TransitionMgr::get();
+    manager.beginTransition()->destroy();
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+
+    manager.endTransition();
+    EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+    EXPECT_NE(manager.beginTransition(), nullptr) << "a later transition still begins";
+    manager.endTransition();
+}
+
 TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)
 {
     auto* document = open(L"Two");

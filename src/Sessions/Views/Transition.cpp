@@ -100,10 +100,12 @@ void TransitionMgr::endTransition()
         InteractionEvent start(session, InteractionEvent::eViewTransition);
         InteractionEventSource::get().fireStartInteraction(&start);
     }
-    // Still current while it plays and while it is destroyed; its destructor clears it.
-    Transition* transition = m_currentTransition;
-    transition->executeUntilCompleted();
-    transition->destroy();
+    // Still current while it plays and while it is destroyed; its destructor clears it. A client
+    // that destroyed it before its end leaves nothing to play, but the interaction still ends.
+    if (Transition* transition = m_currentTransition) {
+        transition->executeUntilCompleted();
+        transition->destroy();
+    }
     if (session) {
         InteractionEvent end(session, InteractionEvent::eViewTransition);
         InteractionEventSource::get().fireEndInteraction(&end);
