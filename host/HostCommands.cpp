@@ -13,6 +13,7 @@
 #include "Foundation/Text/TextCommand.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace KvHost {
@@ -78,8 +79,42 @@ private:
                             + L" cannot be committed as it stands");
             return;
         }
+        const EndWatch end(top);
         top->destroy(m_reason);
+        // A commit that was refused ends the command as aborted, with nothing kept: the line that
+        // asked for it failed.
+        if (m_reason == Kv::CommandBase::eCompleted && end.reason && *end.reason != Kv::CommandBase::eCompleted)
+            status.addError(L"The command " + end.id + L" was not committed: it ended "
+                            + Kv::CommandBase::getCmdTermReasonStr(*end.reason));
     }
+
+    /// Writes down how one command ends; the command may be deleted by the time it is read.
+    class EndWatch final : public Kv::CommandEventSite {
+    public:
+        explicit EndWatch(const Kv::CommandBase* command)
+            : m_command(command)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~EndWatch() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        EndWatch(const EndWatch&) = delete;
+        EndWatch& operator=(const EndWatch&) = delete;
+
+        std::optional<std::int32_t> reason;
+        std::wstring id;
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (event->command() != m_command)
+                return;
+            reason = event->reason();
+            Kv::CommandDefinition* definition = m_command->commandDefinition();
+            id = definition ? definition->id() : L"";
+        }
+
+        const Kv::CommandBase* m_command;
+    };
 
     // As the dialog's OK button, which stays disabled while the command cannot commit: ending it
     // as completed then would commit nothing and report success.

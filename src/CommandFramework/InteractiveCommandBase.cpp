@@ -284,8 +284,15 @@ void InteractiveCommandBase::onPreSuspend()
 {
     // The user leaves the command, perhaps in the middle of a drag, and the next handle taken may
     // be another command's: one handle of the whole library at a time is active.
-    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == this)
-        active->deactivateManipulator();
+    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == this) {
+        // A drag the user cannot finish any more ends where it stands: left open, its input would
+        // stay inside the bracket, and the next drag of the handle would never end its change.
+        if (active->changesOpen())
+            active->endChanges();
+        // A listener of the drag's end may have destroyed the handle.
+        if (active = Manipulator::activeManipulator(); active && active->command() == this)
+            active->deactivateManipulator();
+    }
     if (m_inputSet && commandType() == eOrdinary)
         m_inputSet->suspend();
 }

@@ -167,6 +167,7 @@ void Manipulator::beginChanges()
 {
     if (auto* prompt = promptOf(m_pCommand))
         prompt->silentPrompt();
+    m_changesOpen = true;
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesBegin);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
@@ -189,6 +190,7 @@ void Manipulator::changed(bool fire)
 
 void Manipulator::endChanges()
 {
+    m_changesOpen = false;
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);

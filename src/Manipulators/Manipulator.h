@@ -72,6 +72,8 @@ public:
 
     /// Silences the command's prompt and fires change context 1.
     void beginChanges();
+    /// True from `beginChanges` until the `endChanges` that closes the drag.
+    bool changesOpen() const { return m_changesOpen; }
     /// Runs `onChanged`, notifies the changed subscribers and, with `fire`, fires context 4.
     /// Does nothing at all while the handle is already changing.
     void changed(bool fire = true);
@@ -168,6 +170,7 @@ private:
     Manipulator* m_pParent = nullptr;
     InteractiveCommandBase* m_pCommand = nullptr;
     bool m_changing = false;
+    bool m_changesOpen = false;
     std::uint64_t m_states = 0;
     bool m_usesPreview = false;
     Kr::JSONNode* m_pPlacementJSON = nullptr;

@@ -6,6 +6,7 @@
 #include "Support/ManipulatorGraphics.h"
 
 #include "CommandFramework/InteractiveCommand.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/DistanceManipulator.h"
@@ -24,16 +25,21 @@ class ActiveHandle : public HostTest {
 protected:
     ActiveHandle() { KvTest::installManipulatorGraphics(); }
 
+    /// The distance input of the extrusion on top of the stack, or null.
+    Kv::RealValueCommandInput* distanceInput() const
+    {
+        auto* command = dynamic_cast<Kv::InteractiveCommand*>(activeCommand());
+        Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
+        return inputs ? dynamic_cast<Kv::RealValueCommandInput*>(inputs->getInputMatchingKey(L"Distance", false))
+                      : nullptr;
+    }
+
     /// Starts the sample extrusion on the current design's plate and returns its distance handle.
     Kv::DistanceManipulator* extrudeWithHandle()
     {
         run(L"Commands.Start ExtrudeCommand");
         run(kPickTop);
-        auto* command = dynamic_cast<Kv::InteractiveCommand*>(activeCommand());
-        Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
-        auto* distance = inputs
-                           ? dynamic_cast<Kv::RealValueCommandInput*>(inputs->getInputMatchingKey(L"Distance", false))
-                           : nullptr;
+        Kv::RealValueCommandInput* distance = distanceInput();
         if (!distance || distance->getExistingManipulators().empty())
             return nullptr;
         return dynamic_cast<Kv::DistanceManipulator*>(distance->getExistingManipulators().front());
@@ -48,7 +54,45 @@ protected:
     }
 };
 
+/// Counts the value-end events of one input.
+class ValueEnds final : public Kv::CommandInputEventSite {
+public:
+    explicit ValueEnds(const Kv::CommandInputBase* input) { Kv::CommandInputEventSource::get().subscribe(this, input); }
+    ~ValueEnds() override { Kv::CommandInputEventSource::get().unsubscribe(this); }
+
+    int count = 0;
+
+private:
+    void onCommandInputEvent(Kv::CommandInputEvent* event) override
+    {
+        count += Kv::isValueChange(event, Kv::ValueChangeContext::End);
+    }
+};
+
 } // namespace
+
+TEST_F(ActiveHandle, ADragCutShortBySuspensionIsClosedSoThatTheNextDragOfItsHandleEnds)
+{
+    Kv::DistanceManipulator* handle = extrudeWithHandle();
+    ASSERT_NE(handle, nullptr);
+    Kv::RealValueCommandInput* distance = distanceInput();
+    grab(handle, 2.0);
+    ASSERT_TRUE(distance->changing());
+
+    Kr::Document* other = host().openSampleDesign(L"Other");
+    EXPECT_FALSE(distance->changing());
+
+    ASSERT_TRUE(host().setCurrent(design()));
+    ValueEnds ends(distance);
+    KvTest::ManipulatorGraphics::of(handle)->drag({4.0});
+    EXPECT_FALSE(distance->changing());
+    EXPECT_EQ(ends.count, 1);
+
+    run(L"Commands.Start CommitCommand");
+    EXPECT_NE(KvHost::Host::describe(design()).find(L"distance=4"), std::wstring::npos)
+        << Kr::toUtf8(KvHost::Host::describe(design()));
+    ASSERT_TRUE(host().setCurrent(other));
+}
 
 TEST_F(ActiveHandle, AHandleWhoseCommandIsSuspendedMidDragIsActiveNoMore)
 {

@@ -12,6 +12,7 @@
 #include "Model/Transactions/Transaction.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ TEST_F(FailEachOperation, EachFailureLeavesTheDesignTheTransactionsAndThePresetF
     const Kr::DesignSnapshot before = design()->snapshot();
     Kr::TransactionMgr* transactions = design()->transactionMgr();
 
+    std::map<Kr::FaultInjection::Operation, int> injected;
     std::uint64_t n = 1;
     for (; n <= kMostOperations && !HasFailure(); ++n) {
         const std::string bytes = PresetTest::fileText(file);
@@ -94,6 +96,7 @@ TEST_F(FailEachOperation, EachFailureLeavesTheDesignTheTransactionsAndThePresetF
         Kr::FaultInjection::disarm();
         if (!failed)
             break;
+        ++injected[*failed];
         SCOPED_TRACE(std::string("it was a ") + nameOf(*failed));
 
         EXPECT_EQ(design()->snapshot().toString(), before.toString()) << Kr::toUtf8(KvHost::Host::describe(design()));
@@ -107,4 +110,28 @@ TEST_F(FailEachOperation, EachFailureLeavesTheDesignTheTransactionsAndThePresetF
     }
     EXPECT_LT(n, kMostOperations) << "the road never ran out of operations to fail";
     EXPECT_GT(n, 3u) << "the road asked for too few operations to try much";
+    // The road asks for each kind, and each kind was failed.
+    for (const auto operation :
+         {Kr::FaultInjection::Operation::Request, Kr::FaultInjection::Operation::TransactionCommit,
+          Kr::FaultInjection::Operation::FileWrite})
+        EXPECT_GT(injected[operation], 0) << nameOf(operation);
+}
+
+TEST_F(FailEachOperation, ACommitThatIsRefusedFailsItsLineAndKeepsNothing)
+{
+    const Kr::DesignSnapshot before = design()->snapshot();
+    run(L"Commands.Start ExtrudeCommand");
+    run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+    run(L"Commands.SetDouble Distance 0 (2 mm) ()");
+    KvTest::CommandEnds ends;
+    // The commit line runs its own request first, then commits the extrusion's transaction.
+    Kr::FaultInjection::failNth(2);
+    const Kr::TextCommandResult result = host().run(L"Commands.Start CommitCommand");
+    const std::optional<Kr::FaultInjection::Operation> failed = Kr::FaultInjection::injected();
+    Kr::FaultInjection::disarm();
+    ASSERT_EQ(failed, Kr::FaultInjection::Operation::TransactionCommit);
+
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_NE(std::find(ends.ends.begin(), ends.ends.end(), L"ExtrudeCommand:Aborted"), ends.ends.end());
+    EXPECT_EQ(design()->snapshot().toString(), before.toString());
 }
