@@ -62,6 +62,15 @@ TEST_P(Corpus, EveryInputKeepsTheTargetsPromises)
     KvFuzz::host(nullptr);
 }
 
+// A long run feeds one damaged preset file after another: each one must still be saved over, with
+// its bytes kept aside, and not skipped because an earlier run's preset is still there.
+TEST(FuzzTargets, PresetsKeepEveryDamagedFileOfALongRun)
+{
+    const std::string damaged = contents(std::filesystem::path(KV_FUZZ_CORPUS) / "presets" / "truncated");
+    for (int run = 0; run < 150; ++run)
+        KvFuzz::findTarget("presets")->run(damaged + std::to_string(run));
+}
+
 INSTANTIATE_TEST_SUITE_P(Fuzz, Corpus, ::testing::ValuesIn(KvFuzz::targets()),
                          [](const ::testing::TestParamInfo<KvFuzz::Target>& info) {
                              return std::string(info.param.name);
