@@ -9,6 +9,7 @@
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
+#include "Manipulators/Manipulator.h"
 #include "Manipulators/UsesManipulator.h"
 #include "Notifications/AlertMessage.h"
 #include "ProblemReport/ProblemReportInfo.h"
@@ -281,6 +282,10 @@ void InteractiveCommandBase::onPreBegin()
 
 void InteractiveCommandBase::onPreSuspend()
 {
+    // The user leaves the command, perhaps in the middle of a drag, and the next handle taken may
+    // be another command's: one handle of the whole library at a time is active.
+    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == this)
+        active->deactivateManipulator();
     if (m_inputSet && commandType() == eOrdinary)
         m_inputSet->suspend();
 }
