@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,33 +40,70 @@ std::string contents(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Corpus : public ::testing::TestWithParam<KvFuzz::Target> {};
+/// One corpus file and the target it feeds. Each runs in a process of its own, so that what one
+/// input leaves behind (a preset set that met a newer schema stays off for good) cannot leave the
+/// files after it unchecked.
+struct CorpusInput {
+    const KvFuzz::Target* target;
+    std::filesystem::path file;
+};
+
+void PrintTo(const CorpusInput& input, std::ostream* out)
+{
+    *out << input.target->name << "/" << input.file.filename().string();
+}
+
+std::vector<CorpusInput> corpusInputs()
+{
+    std::vector<CorpusInput> inputs;
+    for (const KvFuzz::Target& target : KvFuzz::targets()) {
+        const std::vector<std::filesystem::path> files = corpusFiles(target.name);
+        // A target without a corpus shows as a case that fails.
+        if (files.empty())
+            inputs.push_back({&target, {}});
+        for (const auto& file : files)
+            inputs.push_back({&target, file});
+    }
+    return inputs;
+}
+
+class Corpus : public ::testing::TestWithParam<CorpusInput> {};
 
 TEST_P(Corpus, EveryInputKeepsTheTargetsPromises)
 {
-    const std::vector<std::filesystem::path> files = corpusFiles(GetParam().name);
-    ASSERT_FALSE(files.empty()) << "no corpus for " << GetParam().name;
+    const CorpusInput& input = GetParam();
+    ASSERT_FALSE(input.file.empty()) << "no corpus for " << input.target->name;
     std::unique_ptr<KvHost::Host> host;
-    if (GetParam().inHost) {
+    if (input.target->inHost) {
         host = std::make_unique<KvHost::Host>();
         host->openSampleDesign();
         KvFuzz::host(host.get());
     }
-    for (const auto& file : files) {
-        // A broken promise aborts: the last file named is the one that broke it.
-        std::fprintf(stderr, "%s\n", file.filename().c_str());
-        GetParam().run(contents(file));
-        for (const Kr::BugAlert& alert : Kr::bugAlerts())
-            ADD_FAILURE() << file.filename() << ": bug alert " << alert.condition << " in " << alert.function << " at "
-                          << alert.file << ":" << alert.line;
-        Kr::clearBugAlerts();
-    }
+    input.target->run(contents(input.file));
+    for (const Kr::BugAlert& alert : Kr::bugAlerts())
+        ADD_FAILURE() << "bug alert " << alert.condition << " in " << alert.function << " at " << alert.file << ":"
+                      << alert.line;
+    Kr::clearBugAlerts();
     KvFuzz::host(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, Corpus, ::testing::ValuesIn(KvFuzz::targets()),
-                         [](const ::testing::TestParamInfo<KvFuzz::Target>& info) {
-                             return std::string(info.param.name);
+// A long run feeds one damaged preset file after another: each one must still be saved over, with
+// its bytes kept aside, and not skipped because an earlier run's preset is still there.
+TEST(FuzzTargets, PresetsKeepEveryDamagedFileOfALongRun)
+{
+    const std::string damaged = contents(std::filesystem::path(KV_FUZZ_CORPUS) / "presets" / "truncated");
+    for (int run = 0; run < 150; ++run)
+        KvFuzz::findTarget("presets")->run(damaged + std::to_string(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, Corpus, ::testing::ValuesIn(corpusInputs()),
+                         [](const ::testing::TestParamInfo<CorpusInput>& info) {
+                             std::string name =
+                                 std::string(info.param.target->name) + "_" + info.param.file.filename().string();
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
                          });
 
 } // namespace

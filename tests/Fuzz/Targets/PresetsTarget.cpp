@@ -11,12 +11,15 @@
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 
+#include "Foundation/Data/JSON.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Status.h"
 #include "Foundation/TextConversion.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -46,6 +49,23 @@ std::vector<std::pair<std::string, std::wstring>> userPresets(const Kv::CommandP
     return presets;
 }
 
+/// The copies of damaged bytes kept beside the file, removed, so that a long run neither fills the
+/// folder nor runs out of names for a copy.
+std::vector<std::string> takeKeptCopies(const boost::filesystem::path& path)
+{
+    std::vector<std::string> kept;
+    const std::string prefix = path.stem().string() + ".damaged-";
+    for (const auto& entry : boost::filesystem::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0)
+            continue;
+        std::string bytes;
+        check(Kr::FileUtil::readTextFile(entry.path(), bytes), "a kept copy reads");
+        kept.push_back(std::move(bytes));
+        Kr::FileUtil::remove(entry.path());
+    }
+    return kept;
+}
+
 } // namespace
 
 void presets(std::string_view input)
@@ -59,7 +79,23 @@ void presets(std::string_view input)
     set.load(status, true);
     for (const Kv::CommandPreset* preset : set.sortedUserPresets())
         set.loadPreset(preset->id(), false, {});
-    if (!set.addPreset(set.newId(), L"Mine", false, true, true, false, false) || set.disabledBySchemaVersion())
+    // The preset saved here goes again after the run: a set that still held it would refuse the
+    // next run's preset of the same name, and no later input would be saved and checked.
+    const boost::uuids::uuid mine = set.newId();
+    const std::unique_ptr<void, std::function<void(void*)>> removeMine(&set, [&set, mine](void*) {
+        if (set.preset(mine))
+            set.removePreset(mine, false);
+    });
+    const bool added = set.addPreset(mine, L"Mine", false, true, true, false, false);
+    // A set that has not met a newer schema saves on top of text that is not JSON at all, and keeps
+    // the damaged bytes beside the new file.
+    if (!input.empty() && !Kr::JSONNode(input).isValid() && !set.disabledBySchemaVersion()) {
+        check(added, "a preset saved on top of a damaged file is saved", input);
+        check(takeKeptCopies(path) == std::vector<std::string>{std::string(input)},
+              "a damaged preset file is kept beside the new one", input);
+    }
+    takeKeptCopies(path);
+    if (!added || set.disabledBySchemaVersion())
         return;
 
     const auto saved = userPresets(set);
