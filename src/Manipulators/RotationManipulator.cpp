@@ -2,7 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"

@@ -3,7 +3,7 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputEvents.h"

@@ -4,7 +4,7 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandInputEvents.h"
