@@ -11,6 +11,7 @@
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Metrics/Metrics.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/Document.h"
@@ -394,14 +395,15 @@ void CommandBase::suspend(CommandBase* cause)
 {
     if (isSuspended())
         return;
-    m_suspendInProgress = true;
-    m_causeForSuspend = cause;
-    onPreSuspend();
-    updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
-    onSuspend();
-    CommandSuspendEvent event(this);
-    CommandEventSource::get().fireSuspend(&event);
-    m_suspendInProgress = false;
+    {
+        const Kr::RaisedFlag suspending(m_suspendInProgress);
+        m_causeForSuspend = cause;
+        onPreSuspend();
+        updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+        onSuspend();
+        CommandSuspendEvent event(this);
+        CommandEventSource::get().fireSuspend(&event);
+    }
     m_suspended.change(true);
 }
 
@@ -410,16 +412,16 @@ void CommandBase::resume()
     if (isBegun()) {
         if (!isSuspended())
             return;
-        m_resumeInProgress = true;
+        const Kr::RaisedFlag resuming(m_resumeInProgress);
         onPreResume();
         m_resumeNotification->notify(true);
         onResume();
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
     } else {
+        const Kr::RaisedFlag resuming(m_resumeInProgress);
         begin();
     }
-    m_resumeInProgress = false;
     updateCommandTxnBehaviorForSuspend(false);
     m_suspended.change(false);
 }
@@ -489,15 +491,16 @@ void CommandBase::destroy(ETerminationReason reason)
 {
     if (!onIsReadyToDestroy(reason))
         return;
-    m_destroyInProgress = true;
-    onDestroy(reason);
-    m_deletionStarted = true;
-    onTerminate(reason);
-    if (CommandMgr* manager = CommandMgr::find(assetSession()))
-        manager->destroyCommand(this, reason);
-    onPreDestroy();
-    onPreDelete();
-    m_destroyInProgress = false;
+    {
+        const Kr::RaisedFlag destroying(m_destroyInProgress);
+        onDestroy(reason);
+        m_deletionStarted = true;
+        onTerminate(reason);
+        if (CommandMgr* manager = CommandMgr::find(assetSession()))
+            manager->destroyCommand(this, reason);
+        onPreDestroy();
+        onPreDelete();
+    }
     getCmdUIData()->deletionStarting(this);
     if (m_garbageCollectionCandidate) {
         handToGarbageCollection();

@@ -7,6 +7,7 @@
 #include "CommandFramework/CommandEvents.h"
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -270,13 +271,14 @@ void CommandBase::commitCommandAndRestart()
     if (!transaction())
         return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", *this);
-    m_commitAndRestartInProgress = true;
-    commitTransaction(false, false);
-    if (commitTransaction(false, false))
-        m_atLeastOneCommitAndRestartDone = true;
-    beginTransaction(false);
-    beginTransaction(true);
-    m_commitAndRestartInProgress = false;
+    {
+        const Kr::RaisedFlag restarting(m_commitAndRestartInProgress);
+        commitTransaction(false, false);
+        if (commitTransaction(false, false))
+            m_atLeastOneCommitAndRestartDone = true;
+        beginTransaction(false);
+        beginTransaction(true);
+    }
     m_terminationReason = eNotEnded;
     m_commitAndRestartNotification->notify(true);
 }

@@ -6,6 +6,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/OS/OS.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Tasks/Tasks.h"
@@ -120,9 +121,8 @@ bool listsCaller(const std::wstring& caller)
 template <class Body>
 void updating(Body&& body)
 {
-    state().updating = true;
+    const Kr::RaisedFlag raised(state().updating);
     body();
-    state().updating = false;
 }
 
 } // namespace
@@ -451,22 +451,23 @@ bool CommandDefinitionMgr::runValidationCheck()
         if (!pendingIds().empty()) {
             startValidationTimer();
         } else {
-            validation.validating = true;
-            updateControls(L"  CheckValidationTask::onExecute()");
-            if (validation.changeCount > 0 && validation.fullUpdateCount > 2) {
-                log(format(L"*** Validate check fixed %1% command state[s].  LastCmds=%2%,%3%, Changes=%4%",
-                           validation.changeCount, validation.lastCommand, validation.previousCommand,
-                           validation.changeList));
-                if (CommandFrameworkSwitches::current().validationDialog)
-                    postCommandValidationMessage(
-                        format(L"Command validation fixed %1% command state[s].\nLast commands: %2%, %3%\nUI "
-                               L"Changes:\n%4%",
+            {
+                const Kr::RaisedFlag validating(validation.validating);
+                updateControls(L"  CheckValidationTask::onExecute()");
+                if (validation.changeCount > 0 && validation.fullUpdateCount > 2) {
+                    log(format(L"*** Validate check fixed %1% command state[s].  LastCmds=%2%,%3%, Changes=%4%",
                                validation.changeCount, validation.lastCommand, validation.previousCommand,
                                validation.changeList));
+                    if (CommandFrameworkSwitches::current().validationDialog)
+                        postCommandValidationMessage(
+                            format(L"Command validation fixed %1% command state[s].\nLast commands: %2%, %3%\nUI "
+                                   L"Changes:\n%4%",
+                                   validation.changeCount, validation.lastCommand, validation.previousCommand,
+                                   validation.changeList));
+                }
+                if (validation.changeCount == 0 && CommandFrameworkSwitches::current().allLogging)
+                    log(L"Commands up to date");
             }
-            if (validation.changeCount == 0 && CommandFrameworkSwitches::current().allLogging)
-                log(L"Commands up to date");
-            validation.validating = false;
             validation.distinctOldCallers = 0;
             validation.skippedCallers.clear();
             validation.changeList.clear();

@@ -11,6 +11,7 @@
 #include "CommandFramework/CommandTranscriptTriggers.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
 #include "Sessions/AssetSession.h"
@@ -313,14 +314,12 @@ void CommandMgr::launchDefaultSessionCommand()
     if (!m_assetSession || !m_begun || !m_stack.empty())
         return;
     // The run of a default command must not launch the default command again from its own end.
-    const bool wasLaunching = m_launchingDefault;
-    m_launchingDefault = true;
+    const Kr::RaisedFlag launching(m_launchingDefault, Kr::RaisedFlag::OnExit::Restore);
     if (m_assetSession->activated() && isActive()) {
         CommandManagerDefaultCommandEvent next(this, m_assetSession);
         CommandEventSource::get().fireCommandManagerNextCommand(&next);
         if (CommandDefinition* definition = next.defaultCommand()) {
             executeCommand(definition, CommandContext(CommandContext::eSpawned), nullptr, false);
-            m_launchingDefault = wasLaunching;
             return;
         }
     }
@@ -328,7 +327,6 @@ void CommandMgr::launchDefaultSessionCommand()
     CommandEventSource::get().fireCommandManagerDefaultCommand(&fallback);
     if (CommandDefinition* definition = fallback.defaultCommand())
         executeCommand(definition, CommandContext::activeContext(CommandContext::eSessionDefault), nullptr, false);
-    m_launchingDefault = wasLaunching;
 }
 
 void CommandMgr::logCommand(CommandDefinition* definition)

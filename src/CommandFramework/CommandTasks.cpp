@@ -7,6 +7,7 @@
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandMgr.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Sessions/AssetSession.h"
@@ -48,24 +49,25 @@ bool CommandGarbageCollectionTask::contains(const CommandBase* command) const
 
 bool CommandGarbageCollectionTask::onExecute()
 {
-    m_executing = true;
-    // Deleting a command may hand this task further commands or delete listed ones: those handed
-    // over wait in `m_arrived`, those deleted are blanked in the list and skipped. A command kept
-    // for the next run stays in the list, so that its deletion meanwhile blanks it too.
-    for (std::size_t i = 0; i < m_commands.size(); ++i) {
-        CommandBase* command = m_commands[i];
-        if (!command || command->garbageCollectionCandidate())
-            continue;
-        m_commands[i] = nullptr;
-        command->deactivate();
-        delete command;
+    {
+        const Kr::RaisedFlag executing(m_executing);
+        // Deleting a command may hand this task further commands or delete listed ones: those handed
+        // over wait in `m_arrived`, those deleted are blanked in the list and skipped. A command kept
+        // for the next run stays in the list, so that its deletion meanwhile blanks it too.
+        for (std::size_t i = 0; i < m_commands.size(); ++i) {
+            CommandBase* command = m_commands[i];
+            if (!command || command->garbageCollectionCandidate())
+                continue;
+            m_commands[i] = nullptr;
+            command->deactivate();
+            delete command;
+        }
+        std::erase(m_commands, nullptr);
+        for (CommandBase* command : m_arrived)
+            if (std::find(m_commands.begin(), m_commands.end(), command) == m_commands.end())
+                m_commands.push_back(command);
+        m_arrived.clear();
     }
-    std::erase(m_commands, nullptr);
-    for (CommandBase* command : m_arrived)
-        if (std::find(m_commands.begin(), m_commands.end(), command) == m_commands.end())
-            m_commands.push_back(command);
-    m_arrived.clear();
-    m_executing = false;
     return m_commands.empty();
 }
 

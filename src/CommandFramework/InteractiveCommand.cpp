@@ -7,6 +7,7 @@
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
@@ -203,41 +204,42 @@ void InteractiveCommand::runPreview(bool manual)
 
     const bool wasManual = std::exchange(m_manualPreview, manual);
     PreviewStatus previewStatus = eNothingUndone;
-    m_previewInProgress = true;
-    Kr::Status status = getStatus();
-    const bool toggled = isPreviewToggled();
-    CommandInputStatus inputStatus = eInputsValid;
-    const bool valid = onValidateInputs(inputStatus, true);
+    {
+        const Kr::RaisedFlag previewing(m_previewInProgress);
+        Kr::Status status = getStatus();
+        const bool toggled = isPreviewToggled();
+        CommandInputStatus inputStatus = eInputsValid;
+        const bool valid = onValidateInputs(inputStatus, true);
 
-    if (valid && toggled) {
-        executeCommandRequest(true, status);
-        if (!status.isError()) {
-            m_validPreviewStarted = true;
-            if (m_selectionChangeAllowMode == eLockWhileValidPreview)
-                lockSelections();
+        if (valid && toggled) {
+            executeCommandRequest(true, status);
+            if (!status.isError()) {
+                m_validPreviewStarted = true;
+                if (m_selectionChangeAllowMode == eLockWhileValidPreview)
+                    lockSelections();
+            } else {
+                performAbortStep();
+                m_validPreviewStarted = false;
+                unlockSelections();
+                previewStatus = eRequestFailed;
+            }
+        } else if (inputStatus != eSelectionDependentInputsUnusable) {
+            if (m_validPreviewStarted) {
+                undoValidPreview();
+                previewStatus = eInputsInvalid;
+            }
         } else {
-            performAbortStep();
-            m_validPreviewStarted = false;
-            unlockSelections();
-            previewStatus = eRequestFailed;
+            disableSelectionDependentInputs();
+            if (m_validPreviewStarted && !m_previewRolledBackForSelectionChange) {
+                undoValidPreview();
+                previewStatus = eWaitingForSelection;
+            }
         }
-    } else if (inputStatus != eSelectionDependentInputsUnusable) {
-        if (m_validPreviewStarted) {
-            undoValidPreview();
-            previewStatus = eInputsInvalid;
-        }
-    } else {
-        disableSelectionDependentInputs();
-        if (m_validPreviewStarted && !m_previewRolledBackForSelectionChange) {
-            undoValidPreview();
-            previewStatus = eWaitingForSelection;
-        }
-    }
 
-    updateCommandPreview();
-    m_previewDoneNotification->notify(true);
-    createResilientSelections();
-    m_previewInProgress = false;
+        updateCommandPreview();
+        m_previewDoneNotification->notify(true);
+        createResilientSelections();
+    }
     m_manualPreview = wasManual;
     onPostPreview(m_validPreviewStarted, previewStatus);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::InteractiveCommand::preview");

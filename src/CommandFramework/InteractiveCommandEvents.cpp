@@ -6,6 +6,7 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/SequentialCommand.h"
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
@@ -66,22 +67,22 @@ void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
     if (m_previewInProgress)
         return;
 
-    const bool wasProcessing = std::exchange(m_processingInputEvent, true);
-    onCommandInputEventSink(event);
-    const bool previewDue =
-        event->requiresPreview() && !m_previewRolledBackForSelectionChange && CommandMgr::isActiveCommand(this);
+    {
+        const Kr::RaisedFlag processing(m_processingInputEvent, Kr::RaisedFlag::OnExit::Restore);
+        onCommandInputEventSink(event);
+        const bool previewDue =
+            event->requiresPreview() && !m_previewRolledBackForSelectionChange && CommandMgr::isActiveCommand(this);
 
-    if (context == ValueChangeContext::DragEnd) {
+        if (context == ValueChangeContext::DragEnd) {
+            if (previewDue)
+                preview();
+            if (isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
+                beginStep(false, isStepCommitBehavior(eStepCommitNonCancellable));
+            return;
+        }
         if (previewDue)
             preview();
-        if (isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
-            beginStep(false, isStepCommitBehavior(eStepCommitNonCancellable));
-        m_processingInputEvent = wasProcessing;
-        return;
     }
-    if (previewDue)
-        preview();
-    m_processingInputEvent = wasProcessing;
     if (event->requiresPreview() && !isTickMetricPostRequest())
         tickMetric();
 }

@@ -2,12 +2,12 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/PlacementRecordFields.h"
-#include "Manipulators/RaisedFlag.h"
 
 #include <numbers>
 
@@ -149,7 +149,7 @@ void RotationManipulator::onEnabled()
 {
     if (!getCommandInputSet())
         return;
-    const RaisedFlag enabling(m_enablingInputs);
+    const Kr::RaisedFlag enabling(m_enablingInputs);
 
     const std::pair<std::uint32_t, AngleValueCommandInput*> axes[] = {
         {RotationManipulatorPlacementData::eAxisX, xAngleInput()},

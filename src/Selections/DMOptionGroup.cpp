@@ -1,6 +1,6 @@
 #include "Selections/DMOptionGroup.h"
 
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"

@@ -2,6 +2,7 @@
 
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/RaisedFlag.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionState.h"
@@ -323,11 +324,10 @@ void SelectionMgr::resumeSelection()
 
 void SelectionMgr::invalidate()
 {
-    m_invalidating = true;
+    const Kr::RaisedFlag invalidating(m_invalidating);
     m_highlightSet->clear(Kr::SelectionSetClearMode::Notify);
     if (Kr::SelectionSet* current = selectionSet())
         current->clear(Kr::SelectionSetClearMode::Notify);
-    m_invalidating = false;
 }
 
 void SelectionMgr::createResilientSelections()

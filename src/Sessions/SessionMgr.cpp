@@ -13,6 +13,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
@@ -467,7 +468,7 @@ void SessionMgr::activateDI(int wndIndex)
 {
     if (!s_registry || wndIndex == s_registry->m_activeIndex)
         return;
-    s_registry->m_switching = true;
+    const Kr::RaisedFlag switching(s_registry->m_switching);
     auto* application = Kr::Application::get();
     auto* old = get(s_registry->m_activeIndex, true);
     if (old->active() && old->currentAssetSession() && !CommandMgr::idle())
@@ -496,7 +497,6 @@ void SessionMgr::activateDI(int wndIndex)
                 commands->postActivate();
         }
     }
-    s_registry->m_switching = false;
 }
 
 void SessionMgr::activate()

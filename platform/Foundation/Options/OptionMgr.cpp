@@ -1,6 +1,7 @@
 #include "Foundation/Options/OptionMgr.h"
 
 #include "Foundation/Options/OptionGroup.h"
+#include "Foundation/RaisedFlag.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ bool OptionMgr::save(bool all, bool machineSpecific, bool shared)
     // A group's hook may ask for another save; the running loop picks it up.
     if (m_saving)
         return true;
-    m_saving = true;
+    const RaisedFlag saving(m_saving);
     m_lastStatus.clear();
     bool allSaved = true;
     while (m_pending) {
@@ -84,7 +85,6 @@ bool OptionMgr::save(bool all, bool machineSpecific, bool shared)
             }
         }
     }
-    m_saving = false;
     return allSaved;
 }
 

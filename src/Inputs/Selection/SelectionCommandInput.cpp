@@ -3,8 +3,9 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
@@ -220,7 +221,7 @@ void SelectionCommandInput::addSelections(const Kr::SelectionList& selections)
 {
     if ((!enabled() && !m_preselectionInProgress) || suspended())
         return;
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
     m_pendingAdds.clear();
 
     Kr::SelectionSet* session = sessionSelectionSet();
@@ -246,14 +247,13 @@ void SelectionCommandInput::addSelections(const Kr::SelectionList& selections)
         m_pendingAdds.clear();
         value(next);
     }
-    m_ignoreSelectionAddRemove = false;
 }
 
 void SelectionCommandInput::removeSelections(const Kr::SelectionList& selections)
 {
     if ((!enabled() && !m_preselectionInProgress) || suspended())
         return;
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
     m_pendingRemoves.clear();
 
     Kr::SelectionSet* session = sessionSelectionSet();
@@ -268,10 +268,8 @@ void SelectionCommandInput::removeSelections(const Kr::SelectionList& selections
         }
     }
 
-    if (m_pendingRemoves.empty() || m_handlingSetChange) {
-        m_ignoreSelectionAddRemove = false;
+    if (m_pendingRemoves.empty() || m_handlingSetChange)
         return;
-    }
 
     Kr::SelectionSet next(value());
     if (!next.empty()) {
@@ -281,7 +279,6 @@ void SelectionCommandInput::removeSelections(const Kr::SelectionList& selections
     }
     m_pendingRemoves.clear();
     value(next);
-    m_ignoreSelectionAddRemove = false;
 }
 
 void SelectionCommandInput::clearSelections()
@@ -290,7 +287,7 @@ void SelectionCommandInput::clearSelections()
         removeSelections(value().selections());
         return;
     }
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
     Kr::SelectionSet* session = sessionSelectionSet();
     if (!value().empty() && session) {
         // A disabled input's clear is the command's decision: no may-remove query applies.
@@ -301,7 +298,6 @@ void SelectionCommandInput::clearSelections()
                 session->remove(selection, true);
     }
     value(Kr::SelectionSet());
-    m_ignoreSelectionAddRemove = false;
 }
 
 void SelectionCommandInput::clearHighlightSelections()
@@ -315,8 +311,7 @@ void SelectionCommandInput::clearInputSelectionsFromDefaultSessionSelSet()
     Kr::SelectionSet* session = sessionSelectionSet();
     if (!session)
         return;
-    const bool wasIgnoring = m_ignoreSelectionAddRemove;
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
     {
         Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
         const Kr::SelectionList held = value().selections();
@@ -324,7 +319,6 @@ void SelectionCommandInput::clearInputSelectionsFromDefaultSessionSelSet()
             if (session->contains(selection) && batch.continueBatching())
                 session->remove(selection, false);
     }
-    m_ignoreSelectionAddRemove = wasIgnoring;
 }
 
 void SelectionCommandInput::addInputSelectionsToDefaultSessionSelSet()
@@ -332,8 +326,7 @@ void SelectionCommandInput::addInputSelectionsToDefaultSessionSelSet()
     Kr::SelectionSet* session = sessionSelectionSet();
     if (!session)
         return;
-    const bool wasIgnoring = m_ignoreSelectionAddRemove;
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
     auto copyIn = [session](const SelectionCommandInput* input) {
         const Kr::SelectionList held = input->value().selections();
         for (const auto& selection : held)
@@ -344,7 +337,6 @@ void SelectionCommandInput::addInputSelectionsToDefaultSessionSelSet()
     for (SelectionCommandInput* other : selectionInputsOf(commandInputSet()))
         if (other != this && (other->m_disableBehavior & DisableKeepSelectionsInSession))
             copyIn(other);
-    m_ignoreSelectionAddRemove = wasIgnoring;
 }
 
 void SelectionCommandInput::selectionSelectedSetChanged(SelectionSetEvent* event)
@@ -360,51 +352,51 @@ void SelectionCommandInput::selectionSelectedSetChanged(SelectionSetEvent* event
         return;
     }
 
-    m_handlingSetChange = true;
-    Kr::SelectionList current = value().selections();
-    Kr::SelectionList incoming = event->selectionSet()->selections();
-    const Kr::SelectionSet before(m_sessionSnapshot);
-    // The transcript's pass form needs the set as it was; it empties the snapshot itself.
-    if (m_transcriptImplicitSelectionChange || !Kr::TranscriptMgr::get().recording())
-        m_sessionSnapshot.clear();
-
-    if (m_supportSelectionToggleBehavior && incoming.size() > 1) {
-        Kr::StrongRef<Kr::Selection> last = incoming.back();
-        incoming.pop_back();
-        removeSelections(incoming);
-        incoming = {last};
-    }
-
     bool changedSomething = false;
-    for (const auto& selection : incoming) {
-        if (before.contains(selection))
-            continue;
-        Kr::StrongRef<Kr::Selection> added = selection;
-        firePreChange(added, SelectionInputPreChangeEvent::Added, false);
-        current.push_back(added);
-        changedSomething = true;
-    }
-
     Kr::SelectionSet next;
-    const Kr::SelectionSet removedByUs(m_pendingRemoves);
-    for (const auto& selection : current) {
-        if (event->selectionSet()->contains(selection)) {
-            next.add(selection, true);
-            continue;
-        }
-        changedSomething = true;
-        if (!removedByUs.contains(selection))
-            firePreChange(selection, SelectionInputPreChangeEvent::Removed, false);
-    }
-    for (const auto& selection : m_pendingAdds)
-        next.add(selection, false);
-    m_pendingAdds.clear();
-    for (const auto& selection : m_pendingRemoves)
-        if (next.contains(selection))
-            next.remove(selection, true);
-    m_pendingRemoves.clear();
+    {
+        const Kr::RaisedFlag handling(m_handlingSetChange);
+        Kr::SelectionList current = value().selections();
+        Kr::SelectionList incoming = event->selectionSet()->selections();
+        const Kr::SelectionSet before(m_sessionSnapshot);
+        // The transcript's pass form needs the set as it was; it empties the snapshot itself.
+        if (m_transcriptImplicitSelectionChange || !Kr::TranscriptMgr::get().recording())
+            m_sessionSnapshot.clear();
 
-    m_handlingSetChange = false;
+        if (m_supportSelectionToggleBehavior && incoming.size() > 1) {
+            Kr::StrongRef<Kr::Selection> last = incoming.back();
+            incoming.pop_back();
+            removeSelections(incoming);
+            incoming = {last};
+        }
+
+        for (const auto& selection : incoming) {
+            if (before.contains(selection))
+                continue;
+            Kr::StrongRef<Kr::Selection> added = selection;
+            firePreChange(added, SelectionInputPreChangeEvent::Added, false);
+            current.push_back(added);
+            changedSomething = true;
+        }
+
+        const Kr::SelectionSet removedByUs(m_pendingRemoves);
+        for (const auto& selection : current) {
+            if (event->selectionSet()->contains(selection)) {
+                next.add(selection, true);
+                continue;
+            }
+            changedSomething = true;
+            if (!removedByUs.contains(selection))
+                firePreChange(selection, SelectionInputPreChangeEvent::Removed, false);
+        }
+        for (const auto& selection : m_pendingAdds)
+            next.add(selection, false);
+        m_pendingAdds.clear();
+        for (const auto& selection : m_pendingRemoves)
+            if (next.contains(selection))
+                next.remove(selection, true);
+        m_pendingRemoves.clear();
+    }
     if (changedSomething)
         value(next);
 }
@@ -528,10 +520,8 @@ void SelectionCommandInput::trimToLastSelection()
     Kr::SelectionList held = value().selections();
     const Kr::StrongRef<Kr::Selection> oldest = held.front();
     if (Kr::SelectionSet* session = sessionSelectionSet(); session && session->contains(oldest)) {
-        const bool wasIgnoring = m_ignoreSelectionAddRemove;
-        m_ignoreSelectionAddRemove = true;
+        const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
         session->remove(oldest, true);
-        m_ignoreSelectionAddRemove = wasIgnoring;
     }
     held.erase(held.begin());
     // Validation runs inside the change bracket: a second bracket here would nest.
@@ -545,10 +535,8 @@ bool SelectionCommandInput::inputComplete()
 
 void SelectionCommandInput::setValueIgnoringSession(const Kr::SelectionSet& set)
 {
-    const bool wasIgnoring = m_ignoreSelectionAddRemove;
-    m_ignoreSelectionAddRemove = true;
+    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
     value(set);
-    m_ignoreSelectionAddRemove = wasIgnoring;
 }
 
 } // namespace Kv

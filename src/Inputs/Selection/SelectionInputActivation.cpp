@@ -1,7 +1,7 @@
 // Activation, the life-cycle hooks, the user's clear, preselection notices and the selection text.
 
 #include "CommandFramework/InteractiveCommandBase.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputEvents.h"

@@ -4,6 +4,7 @@
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/Busy/BusyOperation.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Inputs/CommandInputSet.h"
@@ -13,6 +14,7 @@
 #include "Selections/InteractiveCommandSelectionFilter.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 namespace Kv {
@@ -232,8 +234,9 @@ bool RevalidateSelectionStateTask::onExecute()
 
     Kr::SelectionSet* session = m_input->sessionSelectionSet();
     if (allPrune && session && !session->empty()) {
+        std::deque<Kr::RaisedFlag> ignoring;
         for (SelectionCommandInput* input : inputs)
-            input->m_ignoreSelectionAddRemove = true;
+            ignoring.emplace_back(input->m_ignoreSelectionAddRemove);
         {
             Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
             const Kr::SelectionList held = session->selections();
@@ -246,8 +249,6 @@ bool RevalidateSelectionStateTask::onExecute()
                     session->remove(selection, false);
             }
         }
-        for (SelectionCommandInput* input : inputs)
-            input->m_ignoreSelectionAddRemove = false;
     }
 
     m_input->onRevalidationTaskExecuted();

@@ -1,8 +1,8 @@
 #include "Inputs/Values/CoupledAngleValueCommandInput.h"
 
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
-#include "Manipulators/RaisedFlag.h"
 #include "Units/ParameterValue.h"
 
 #include <array>
@@ -88,7 +88,7 @@ void CoupledAngleValueCommandInput::updateSiblings(double x, double y, double z)
 {
     if (!siblingsComplete())
         return;
-    const RaisedFlag updating(updatingSiblings());
+    const Kr::RaisedFlag updating(updatingSiblings());
     const std::array<double, eAxisCount> angles{x, y, z};
     // Read each slot afresh: a listener of one sibling's change may destroy another.
     for (int axis = eX; axis < eAxisCount; ++axis)

@@ -5,6 +5,7 @@
 #include "Common/Info/Info.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Options/Option.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
@@ -429,14 +430,13 @@ void RealValueCommandInput::revalidateOthers()
     auto& naming = tables();
     if (naming.revalidating)
         return;
-    naming.revalidating = true;
+    const Kr::RaisedFlag revalidating(naming.revalidating);
     // A pass may destroy nothing, but walk a snapshot all the same: evaluations may add names.
     const std::vector<RealValueCommandInput*> inputs(naming.liveInputs.begin(), naming.liveInputs.end());
     for (RealValueCommandInput* input : inputs)
         if (input != this
             && std::find(naming.liveInputs.begin(), naming.liveInputs.end(), input) != naming.liveInputs.end())
             input->forceValidate();
-    naming.revalidating = false;
 }
 
 bool RealValueCommandInput::evaluateStringAndUpdateUI(const std::wstring& text, double& value, bool& valueStringChanged)
@@ -531,9 +531,8 @@ void RealValueCommandInput::updateValue(bool force)
         m_validCopy.change(false);
         return;
     }
-    m_updatingValue = true;
+    const Kr::RaisedFlag updating(m_updatingValue);
     CommandInput<double>::value(storedFromShown(scratch), force);
-    m_updatingValue = false;
 }
 
 std::wstring RealValueCommandInput::parameterValueString(double v) const

@@ -2,7 +2,7 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 #include "Common/SaturatingCast.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"

@@ -1,7 +1,7 @@
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 
 #include <cstddef>

@@ -2,11 +2,12 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 #include "Common/SaturatingCast.h"
 #include "Common/Spin/Spin.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
@@ -16,7 +17,6 @@
 #include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/PlacementRecordFields.h"
-#include "Manipulators/RaisedFlag.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/Tolerance.h"
 
@@ -326,7 +326,7 @@ bool OneDGridManipulator::updateGridData()
 void OneDGridManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
 {
     if (const auto* own = record ? record->query<OneDGridManipulatorPlacementData>() : nullptr) {
-        const RaisedFlag guard(m_fetchingPlacementData);
+        const Kr::RaisedFlag guard(m_fetchingPlacementData);
         if (own->isPlacementDataFetched) {
             m_gridData = own->gridData();
             placeHandleAtGridDistance();

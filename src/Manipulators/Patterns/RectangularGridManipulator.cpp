@@ -4,7 +4,8 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandInputEvents.h"
@@ -17,7 +18,6 @@
 #include "Manipulators/Patterns/OneDGridManipulator.h"
 #include "Manipulators/Patterns/PatternRecordJSON.h"
 #include "Manipulators/PlacementRecordFields.h"
-#include "Manipulators/RaisedFlag.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::RectangularGridManipulator);
 
@@ -324,7 +324,7 @@ void RectangularGridManipulator::onFetchedPlacementData(ManipulatorPlacementData
 {
     const auto* own = record ? record->query<RectangularGridManipulatorPlacementData>() : nullptr;
     if (own && own->isPlacementDataFetched) {
-        const RaisedFlag guard(m_takingPlacement);
+        const Kr::RaisedFlag guard(m_takingPlacement);
         const auto take = [&](OneDGridData& row, const Kr::Parameters::ParameterValue<double>& distance,
                               const OvGeVector3d& direction, bool symmetric,
                               const Kr::Parameters::ParameterValue<int>& count) {

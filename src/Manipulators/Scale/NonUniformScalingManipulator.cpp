@@ -2,13 +2,13 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/LocalizedString.h"
+#include "Common/Info/LocalizedString.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/RaisedFlag.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/PlacementRecordFields.h"
-#include "Manipulators/RaisedFlag.h"
 
 #include <array>
 
@@ -121,7 +121,7 @@ void NonUniformScalingManipulator::onCommandInputEvent(CommandInputEvent* event)
     const auto* input = Kr::queryInterface<RealValueCommandInput>(event->commandInput());
     if (!input)
         return;
-    const RaisedFlag guard(m_updatingTransform);
+    const Kr::RaisedFlag guard(m_updatingTransform);
     // Validity is not asked: a value below the minimum still reaches the matrix.
     const std::wstring& axis = input->key();
     if (axis == getInfoAxisX()->key())
@@ -136,7 +136,7 @@ void NonUniformScalingManipulator::onCommandInputEvent(CommandInputEvent* event)
 void NonUniformScalingManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
 {
     {
-        const RaisedFlag guard(m_updatingTransform);
+        const Kr::RaisedFlag guard(m_updatingTransform);
         if (const auto* own = record ? record->query<NonUniformScalingManipulatorPlacementData>() : nullptr) {
             if (own->isPlacementDataFetched)
                 m_transform = own->currentTransform;

@@ -4,6 +4,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/RaisedFlag.h"
 
 namespace Kv {
 
@@ -93,7 +94,7 @@ void TransitionMgr::endTransition()
         return;
     if (--m_nesting > 0)
         return;
-    m_transitioning = true;
+    const Kr::RaisedFlag transitioning(m_transitioning);
     auto* manager = SessionMgr::get(-1, true);
     auto* session = manager ? manager->currentAssetSession() : nullptr;
     if (session) {
@@ -110,7 +111,6 @@ void TransitionMgr::endTransition()
         InteractionEvent end(session, InteractionEvent::eViewTransition);
         InteractionEventSource::get().fireEndInteraction(&end);
     }
-    m_transitioning = false;
 }
 
 void TransitionMgr::forget(const Transition* transition)
