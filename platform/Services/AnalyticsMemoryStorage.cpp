@@ -189,10 +189,13 @@ Json evaluateOperation(const std::string& op, const Json& arguments, const Json&
         return op == "===" ? equal : !equal;
     }
     if (op == "<" || op == "<=" || op == ">" || op == ">=") {
-        // "a < b < c" tests that b lies between a and c.
+        // "a < b < c" tests that b lies between a and c. Each argument is evaluated once: b nested
+        // the same way, evaluated once per bound, would double the work at every level.
+        const Json low = at(0);
+        const Json middle = at(1);
         if (args.size() == 3 && (op == "<" || op == "<="))
-            return ordered(op, at(0), at(1)) && ordered(op, at(1), at(2));
-        return ordered(op, at(0), at(1));
+            return ordered(op, low, middle) && ordered(op, middle, at(2));
+        return ordered(op, low, middle);
     }
     if (op == "!")
         return !truthy(at(0));

@@ -12,9 +12,9 @@ const T* as(const Entity* entity)
 
 } // namespace
 
-ComponentVisitor::ComponentVisitor(int visitType, bool recursive, bool visitHidden)
+ComponentVisitor::ComponentVisitor(int visitType, bool oncePerComponent, bool visitHidden)
     : m_visitType(visitType)
-    , m_recursive(recursive)
+    , m_oncePerComponent(oncePerComponent)
     , m_visitHidden(visitHidden)
 {
 }
@@ -27,7 +27,6 @@ void ComponentVisitor::visit(const Entity* component)
 
 void ComponentVisitor::walk(const Entity* parent)
 {
-    // Without occurrences to collect, a component shown by several instances is walked once.
     if (!m_walked.insert(parent).second)
         return;
     for (const Entity* entity : parent->liveChildren()) {
@@ -44,7 +43,7 @@ void ComponentVisitor::walk(const Entity* parent)
             walk(entity);
         }
     }
-    if (m_visitType & eOccurrences)
+    if (!m_oncePerComponent)
         m_walked.erase(parent);
 }
 
@@ -60,11 +59,9 @@ void ComponentVisitor::walkInstance(const ComponentInstance* instance)
             path.push(const_cast<ComponentInstance*>(link));
         m_occurrences.push_back(std::move(path));
     }
-    if (m_recursive) {
-        walk(instance);
-        if (const StrongRef<Component> target = instance->targetComponent(); target && target->isAlive())
-            walk(target.get());
-    }
+    walk(instance);
+    if (const StrongRef<Component> target = instance->targetComponent(); target && target->isAlive())
+        walk(target.get());
     m_chain.pop_back();
 }
 

@@ -16,9 +16,11 @@ public:
     /// What the walk collects, as bits.
     enum VisitType : int { eComponentInstances = 2, eOccurrences = 4, eBodies = 8 };
 
-    /// With RECURSIVE the walk goes into nested instances and the components they show; with
-    /// VISITHIDDEN it also visits entities that are hidden.
-    ComponentVisitor(int visitType, bool recursive, bool visitHidden);
+    /// The walk goes into nested instances and the components they show. With ONCEPERCOMPONENT a
+    /// component shown by several instances is walked at its first placement only; without it, at
+    /// each placement, so that what lies beneath is met once per occurrence. With VISITHIDDEN it
+    /// also visits entities that are hidden.
+    ComponentVisitor(int visitType, bool oncePerComponent, bool visitHidden);
 
     void visit(const Entity* component);
 
@@ -34,13 +36,13 @@ private:
     void walkInstance(const ComponentInstance* instance);
 
     int m_visitType;
-    bool m_recursive;
+    bool m_oncePerComponent;
     bool m_visitHidden;
     std::set<const Entity*> m_instances;
     std::set<const Entity*> m_bodies;
     std::vector<OccurrencePath> m_occurrences;
-    /// Walked already, or, in a walk of occurrences, being walked: an occurrence walk enters a
-    /// component once per placement and stops only where a component would hold itself.
+    /// Walked already, or, in a walk per placement, being walked: such a walk enters a component
+    /// once per placement and stops only where a component would hold itself.
     std::set<const Entity*> m_walked;
     std::vector<const ComponentInstance*> m_chain;
 };

@@ -4,6 +4,7 @@
 #include "Units/Tolerance.h"
 #include "Units/UnitDisplaySettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,8 +33,8 @@ std::wstring formatNumber(double value, const Unit& unit, const UnitDisplaySetti
 
 // The value in the unit, rounded as the settings say, unless the rounding loses the value: a text
 // that is read back must give the value it was written from. The two are compared as written, in
-// the unit: in internal units the tolerance would swallow every digit of a unit far smaller than
-// the internal one, such as mm^13.
+// the unit, and only relatively: any absolute tolerance swallows every digit of a value small
+// enough in its unit, such as 1e-12 m or a value in mm^13, and it would be written as 0.
 std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDisplaySettings& settings)
 {
     const double inUnit = unit.toThisUnit(internalValue);
@@ -42,7 +43,9 @@ std::wstring exactEnough(double internalValue, const Unit& unit, const UnitDispl
         return text;
     const bool negative = !text.empty() && text.front() == L'-';
     const auto readBack = parseNumber(negative ? std::wstring_view(text).substr(1) : std::wstring_view(text));
-    if (!readBack || !Utility::essentiallyEqual(negative ? -*readBack : *readBack, inUnit))
+    const double back = readBack ? (negative ? -*readBack : *readBack) : 0.0;
+    if (!readBack
+        || std::fabs(back - inUnit) > Utility::kRelativeTolerance * std::max(std::fabs(back), std::fabs(inUnit)))
         text = formatShortest(inUnit);
     return text;
 }

@@ -233,7 +233,9 @@ Result testMemoryStorageFromJson(const Parameters& parameters)
     if (path.empty() || !Kr::FileUtil::exists(file))
         return refuse(L"File not found: " + path);
     std::string bytes;
-    Kr::FileUtil::readFile(file, bytes);
+    std::wstring reason;
+    if (Kr::FileUtil::readFile(file, bytes, &reason) == Kr::FileUtil::ReadResult::Unreadable)
+        return refuse(L"Cannot read rules file: " + path + L" (" + reason + L")");
     const Kr::JSONNode rules(bytes);
     if (!rules.isValid())
         return refuse(L"Invalid JSON in rules file: " + path);

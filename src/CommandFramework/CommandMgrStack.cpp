@@ -9,13 +9,14 @@
 #include "CommandFramework/CommandEvents.h"
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/CommandTranscriptTriggers.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 
 namespace Kv {
@@ -332,17 +333,15 @@ void CommandMgr::launchDefaultSessionCommand()
 
 void CommandMgr::logCommand(CommandDefinition* definition)
 {
-    // One history per process, begun empty; lines are UTF-8 whatever the process locale.
-    static std::unique_ptr<std::ofstream> history = [] {
-        const boost::filesystem::path folder =
-            Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
-        return std::make_unique<std::ofstream>((folder / "commandHistoryList.txt").string(),
-                                               std::ios::out | std::ios::trunc | std::ios::binary);
-    }();
-    if (!history || !*history || !definition)
+    // One history per process, begun empty; lines are UTF-8 whatever the process locale. A FIFO
+    // or a device in its place is refused, so that no command waits on it.
+    static const Kr::FileUtil::OutputFile history = Kr::FileUtil::openEmptied(
+        Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder" / "commandHistoryList.txt");
+    if (!history || !definition)
         return;
-    *history << Kr::toUtf8(CommandServices::infoName(definition)) << '\n';
-    history->flush();
+    const std::string line = Kr::toUtf8(CommandServices::infoName(definition)) + '\n';
+    std::fwrite(line.data(), 1, line.size(), history.get());
+    std::fflush(history.get());
 }
 
 } // namespace Kv

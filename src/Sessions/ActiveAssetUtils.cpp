@@ -289,7 +289,7 @@ void updateTotalComponentCountToFerl(const Kr::Document* document)
     if (const auto root = adapter->rootComponent()) {
         // Every occurrence beneath the root counts, hidden ones too: a sub-assembly placed twice
         // brings its parts twice.
-        Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eOccurrences, true, true);
+        Kr::Comp::ComponentVisitor visitor(Kr::Comp::ComponentVisitor::eOccurrences, false, true);
         visitor.visit(root.get());
         count = visitor.occurrencePaths().size();
     }

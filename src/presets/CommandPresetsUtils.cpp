@@ -97,10 +97,7 @@ std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path,
         return std::nullopt;
     const Kr::JSONNode document(text);
     if (!document.isValid()) {
-        status.add(Kr::StatusCode::makeWarning(localizedString("CommandPresetsFileRefused",
-                                                               "The command presets file %1% cannot be read. %2%", path,
-                                                               document.parseError()),
-                                               "CommandPresets: Cannot read file."));
+        reportFailedRead(path, document.parseError(), status);
         return std::nullopt;
     }
     const Kr::JSONRef object = document[root];

@@ -72,7 +72,7 @@ struct VersionedRoot {
 
 /// The file read as `procSafeReadTextFile` reads it. Nothing when it could not be read, is empty
 /// or no JSON, or has no object under ROOT stating a whole-number version; a text that is no JSON
-/// or nests too deeply adds a "CommandPresetsFileRefused" warning that says why.
+/// or nests too deeply adds the warning of a failed read, with a note that says why.
 std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status);
 
 /// The text of a preset file opened for rewriting the object under its root name at schema

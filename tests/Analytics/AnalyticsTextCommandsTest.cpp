@@ -12,6 +12,8 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 #include <string>
@@ -195,6 +197,11 @@ TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
               L"File not found: " + unreadable);
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(broken), 1),
               L"Invalid JSON in rules file: " + broken);
+    // What is there but is no regular file is refused for what it is, not as damaged JSON.
+    const std::wstring fifo = (folder / "fifo.json").wstring();
+    ASSERT_EQ(::mkfifo(Kr::toPath(fifo).c_str(), 0600), 0);
+    EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(fifo), 1),
+              L"Cannot read rules file: " + fifo + L" (it is a FIFO, not a regular file)");
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson " + Kr::Strings::quote(empty)), L"Success testing.");
     {
         // A name beyond ASCII is found also where the process locale cannot convert it.

@@ -4,6 +4,8 @@
 #include "CommandFramework/CommandGroupMode.h"
 #include "CommandFramework/CommandTasks.h"
 
+#include "Foundation/AppLog.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentServices.h"
@@ -14,7 +16,13 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace CommandFixture;
@@ -110,6 +118,50 @@ TEST_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "Gr\xc3\xbc\xc3\x9f"
                           "e\nPlain\n");
+}
+
+TEST_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone)
+{
+    const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
+    boost::filesystem::create_directories(folder);
+    const auto history = folder / "commandHistoryList.txt";
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        std::wstring reason;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { return ::mkfifo(history.c_str(), 0600) == 0; }, L"FIFO", S_IFIFO},
+        {"link to /dev/null", [&] { return ::symlink("/dev/null", history.c_str()) == 0; }, L"device", S_IFLNK},
+    };
+    for (const Case& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        boost::filesystem::remove(history);
+        ASSERT_TRUE(hostile.make());
+        // The history is opened once a process, so each case begins a command in a child of its
+        // own, which the alarm ends should opening the history wait.
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            defineProbe(L"Probe");
+            run(L"Probe");
+            int warned = 0;
+            for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
+                warned += line.infoType == Kr::AppLogMgr::Warning
+                       && line.text.find(Kr::toWidePath(history)) != std::wstring::npos
+                       && line.text.find(hostile.reason) != std::wstring::npos;
+            ::_exit(!Kr::bugAlerts().empty() ? 3 : warned == 1 ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status) << " (SIGALRM: it waited on the history)";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a bug alert; 4: not one warning naming the file and why";
+        struct stat info {};
+        ASSERT_EQ(::lstat(history.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, hostile.type);
+    }
 }
 
 TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)
@@ -369,6 +421,21 @@ TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCo
     loose->end(Reason::eCompleted);
     EXPECT_EQ((*probe)->commandContext()->executionBehavior(), behavior);
     loose->destroy(Reason::eCompleted);
+}
+
+TEST_F(CommandManagerTest, OnlyTheTopOfAStackIsTheActiveCommandAndAnEmptyStackHasNone)
+{
+    ASSERT_TRUE(manager->commandStack().empty());
+    ASSERT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
+
+    ProbeCommand* const* lower = defineProbe(L"Lower");
+    ProbeCommand* const* upper = defineProbe(L"Upper");
+    run(L"Lower");
+    run(L"Upper");
+    EXPECT_TRUE(Kv::CommandMgr::isActiveCommand(*upper));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(*lower));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
 }
 
 TEST_F(CommandManagerTest, ACommandRunWhileAScriptRunsIsRunForTesting)

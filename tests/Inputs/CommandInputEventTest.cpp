@@ -72,7 +72,7 @@ TEST(CommandInputEventTest, AHandlerThatUnsubscribesTheNextSiteKeepsItFromThisEv
     EXPECT_TRUE(late->events.empty()) << "a site that joins during a delivery misses that event";
 }
 
-TEST(CommandInputEventTest, ASiteThatStopsFollowingAnInputMidEventIsNotToldOfItThoughItFollowsOthers)
+TEST(CommandInputEventTest, ASiteThatStopsFollowingALiveInputMidEventIsStillToldOfItWhileItFollowsOthers)
 {
     SetHolder holder;
     LoggingInput* a = LoggingInput::make(holder.set, L"A");
@@ -85,8 +85,8 @@ TEST(CommandInputEventTest, ASiteThatStopsFollowingAnInputMidEventIsNotToldOfItT
     a->enable();
     b->enable();
 
-    EXPECT_EQ(both.inputs, std::vector<const Kv::CommandInputBase*>{b})
-        << "an event about an input the site has let go, which may be gone by then, is not its own";
+    EXPECT_EQ(both.inputs, (std::vector<const Kv::CommandInputBase*>{a, b}))
+        << "only a site with no subscription left is skipped";
 }
 
 TEST(CommandInputEventTest, AQueryFiredOffTheUserInterfaceThreadTravelsAsAnOwningCopy)

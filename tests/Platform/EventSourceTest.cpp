@@ -154,6 +154,26 @@ TEST_F(EventSourceTest, ASiteWhoseMatchingSubscriptionEndsIsSkippedThoughItKeeps
     EXPECT_EQ(log, std::vector<std::string>{"watcher"});
 }
 
+TEST_F(EventSourceTest, ASiteThatLetsGoOfTheEventsLiveObjectButKeepsOthersIsStillCalled)
+{
+    Thing first, second;
+    auto leaver = listener("leaver"), follower = listener("follower");
+    leaver->eventOrder(-1);
+    source.subscribe(leaver.get(), Kr::ObjectEventFilter::make(&first));
+    source.subscribe(follower.get(), Kr::ObjectEventFilter::make(&first));
+    source.subscribe(follower.get(), Kr::ObjectEventFilter::make(&second));
+    leaver->onPing = [&](PingEvent*) { source.unsubscribe(follower.get(), Kr::ObjectEventFilter::make(&first)); };
+
+    PingEvent aboutFirst(&first);
+    source.firePinged(&aboutFirst);
+    EXPECT_EQ(log, (std::vector<std::string>{"leaver", "follower"}))
+        << "only a site with no subscription left is skipped";
+
+    log.clear();
+    source.firePinged(&aboutFirst);
+    EXPECT_EQ(log, std::vector<std::string>{"leaver"});
+}
+
 TEST_F(EventSourceTest, SubscriptionRemovedHoldsUntilTheOutermostDeliveryEnds)
 {
     auto outer = listener("outer"), leaving = listener("leaving"), late = listener("late");

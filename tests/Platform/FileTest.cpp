@@ -176,3 +176,28 @@ TEST(FileTest, ScopedFileLockThrowsWhenTheSideFileCannotBeMade)
     ASSERT_TRUE(FileUtil::writeTextFile(root / "plain", "x"));
     EXPECT_THROW(Kr::ScopedFileLock((root / "plain" / "sub" / "file.json").string()), std::runtime_error);
 }
+
+TEST(FileTest, ScopedFileLockRefusesAFifoInPlaceOfTheSideFileWithoutWaiting)
+{
+    const auto path = (fs::path(KvTest::testRoot().string()) / "presets.json").string();
+    const auto lockFile = Kr::ScopedFileLock::lockFilePath(path);
+    ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+    // In a child that the alarm ends, should taking the lock wait for a reader of the FIFO.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        try {
+            Kr::ScopedFileLock lock(path);
+        } catch (const std::runtime_error&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status) << " (SIGALRM: it waited on the FIFO)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the lock was taken on a FIFO";
+    struct stat info {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}

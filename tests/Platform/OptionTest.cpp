@@ -190,6 +190,8 @@ TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly
     Kr::Status status;
     EXPECT_FALSE(group.load(status));
     EXPECT_TRUE(status.isWarning());
+    // The warning says what is wrong with the text, not only that something is.
+    EXPECT_NE(status.toString().find(L"not well-formed"), std::wstring::npos) << Kr::toUtf8(status.toString());
     EXPECT_TRUE(flag.value());
     // The save replaces a damaged file, once its bytes are kept beside it.
     flag.value(false);

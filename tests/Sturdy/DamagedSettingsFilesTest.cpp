@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,6 +276,36 @@ TEST(DamagedSettingsFiles, AFileDamagedTwiceInOneSecondKeepsBothCopies)
     EXPECT_EQ(fileText(base + ".json"), first);
     EXPECT_EQ(fileText(base + "-2.json"), second);
     EXPECT_EQ(keptBeside(path).size(), 2u);
+}
+
+TEST(DamagedSettingsFiles, AWriteThatFailsAfterTheKeepingNeitherKeepsNorReportsTheDamageAgain)
+{
+    const SettingsKind& options = kinds()[1];
+    const fs::path path = options.place();
+    const std::string damaged = "{\"CommandPresetsOptions\":";
+    ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, damaged));
+    // No file larger than the damaged one can be written at first, so its copy is kept and the
+    // new file is not; the next save meets the damaged file again, and the last one succeeds.
+    const SettingsKind failingFirst = {options.name, options.place, options.sample, [&] {
+                                           std::signal(SIGXFSZ, SIG_IGN);
+                                           rlimit limit{};
+                                           ::getrlimit(RLIMIT_FSIZE, &limit);
+                                           const rlim_t unlimited = limit.rlim_cur;
+                                           limit.rlim_cur = damaged.size();
+                                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                                           Kv::CommandPresetsOptions::get();
+                                           Kv::CommandPresets::sorting(Kv::eSortingModified);
+                                           Kv::CommandPresets::sorting(Kv::eSortingCreated);
+                                           limit.rlim_cur = unlimited;
+                                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                                           Kv::CommandPresets::sorting(Kv::eSortingApplied);
+                                       }};
+    EXPECT_EQ(inChild(failingFirst, kDamageTold), "");
+
+    const std::vector<fs::path> kept = keptBeside(path);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fileText(kept.front()), damaged);
+    EXPECT_EQ(Kr::JSONNode(fileText(path))["CommandPresetsOptions"]["sorting"].asInt(), Kv::eSortingApplied);
 }
 
 TEST(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAndLeftAlone)

@@ -69,14 +69,42 @@ std::wstring readXML(int levels)
     return document.root() ? std::wstring() : status.toString();
 }
 
-std::wstring readExpression(int levels)
+/// The expression OPEN repeated LEVELS times, then CORE, then CLOSE repeated LEVELS times.
+std::wstring evaluateNested(int levels, const std::wstring& open, const std::wstring& close,
+                            const std::wstring& core = L"1 mm")
 {
-    const std::wstring text = std::wstring(static_cast<std::size_t>(levels), L'(') + L"1 mm"
-                            + std::wstring(static_cast<std::size_t>(levels), L')');
+    std::wstring text;
+    for (int i = 0; i < levels; ++i)
+        text += open;
+    text += core;
+    for (int i = 0; i < levels; ++i)
+        text += close;
     Kr::Expressions::Value value;
     std::wstring error;
     return Kr::Expressions::Interface::evaluateText(text, Kr::Units::UnitContext(), nullptr, value, error) ? L""
                                                                                                            : error;
+}
+
+std::wstring readExpression(int levels)
+{
+    return evaluateNested(levels, L"(", L")");
+}
+
+// Signs, calls and exponents each open a level as a parenthesis does.
+std::wstring readSignedExpression(int levels)
+{
+    return evaluateNested(levels, L"-", L"");
+}
+
+std::wstring readCallExpression(int levels)
+{
+    return evaluateNested(levels, L"abs(", L")");
+}
+
+std::wstring readPowerExpression(int levels)
+{
+    // A bare number, so that no exponent is taken for its unit's.
+    return evaluateNested(levels, L"", L"^1", L"2");
 }
 
 std::wstring readCondition(int levels)
@@ -144,6 +172,9 @@ TEST_F(HostTest, EveryReaderTakesTheStatedNestingAndRefusesDeeperSayingWhy)
         {"JSON", readJSON},
         {"XML", readXML},
         {"expression", readExpression},
+        {"expression of signs", readSignedExpression},
+        {"expression of calls", readCallExpression},
+        {"expression of exponents", readPowerExpression},
         {"JSON-logic condition", readCondition},
         {"input description", readInputDescription},
         {"placement record", readPlacementRecord},
@@ -157,4 +188,18 @@ TEST_F(HostTest, EveryReaderTakesTheStatedNestingAndRefusesDeeperSayingWhy)
             EXPECT_NE(refusal.find(L"nested too deeply"), std::wstring::npos) << levels << ": " << Kr::toUtf8(refusal);
         }
     }
+}
+
+TEST_F(HostTest, AConditionAtTheNestingLimitIsTestedWithoutRepeatingItsLevels)
+{
+    // "a < b < c" tests b against both bounds; were b tested once per bound, each level would
+    // double the work, and a condition at the limit would never end.
+    std::string condition = "true";
+    for (int level = 0; level < (Kr::kMaxNesting - 1) / 2; ++level)
+        condition = R"({"<":[0,)" + condition + ",2]}";
+    ASSERT_TRUE(Kr::JSONNode(condition).isValid());
+    const Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(
+        L"Analytics.MemoryStorage /test " + Kr::Strings::quote(Kr::fromUtf8(condition)));
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(Kr::toUtf8(result.message()), "true");
 }

@@ -62,6 +62,10 @@ TEST(WriteBack, LinesAndExpressionsWrittenBackReadBackTheSame)
         {L"2 mm * 3 deg", &plain},
         {std::wstring(32, L'(') + L"2 in" + std::wstring(32, L')'), &mm},
         {L"1 / 3", &mm},
+        // Values far below what the display rounds to.
+        {L"0.00000000001 mm", &mm},
+        {L"1.5e-12 m", &plain},
+        {L"(1 mm)^3 * 7e-9", &plain},
     };
     for (const auto& e : expressions) {
         SCOPED_TRACE(Kr::toUtf8(e.text));

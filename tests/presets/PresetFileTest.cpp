@@ -214,3 +214,28 @@ TEST(PresetSetLifetime, AnAdaptorThatOutlivesItsSetNoLongerReachesIt)
     set.reset();
     EXPECT_EQ(adaptor->commandPresets(), nullptr);
 }
+
+TEST_F(PresetFileTest, AFileThatIsNoJSONIsReportedInTheWordsOfOneThatCannotBeRead)
+{
+    const auto loaded = [this] {
+        Kr::Status status;
+        Kv::CommandPresets::make(kSetId, 0, false, false)->load(status, true);
+        return status.toString();
+    };
+    const std::wstring opening = L"Failed to load command presets file " + path() + L".";
+    const std::wstring reason = L"The file " + path() + L" cannot be read: ";
+
+    const std::filesystem::path folder = Kr::toPath(path()).string();
+    std::filesystem::create_directory(folder);
+    const std::wstring unreadable = loaded();
+    std::filesystem::remove(folder);
+    const std::string cut = file("[" + record(kTheirs, "Theirs") + "]");
+    writeFile(path(), cut.substr(0, cut.size() - 2));
+    const std::wstring damaged = loaded();
+
+    for (const std::wstring& told : {unreadable, damaged}) {
+        EXPECT_NE(told.find(opening), std::wstring::npos) << Kr::toUtf8(told);
+        EXPECT_NE(told.find(reason), std::wstring::npos) << Kr::toUtf8(told);
+    }
+    EXPECT_NE(damaged.find(L"JSON"), std::wstring::npos) << Kr::toUtf8(damaged);
+}

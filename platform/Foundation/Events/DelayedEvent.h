@@ -67,14 +67,17 @@ public:
     NotifyingScope(const NotifyingScope&) = delete;
     NotifyingScope& operator=(const NotifyingScope&) = delete;
 
-    /// Whether the site lost, during this delivery, every subscription through which it receives
-    /// an event of FILTER, and must not be called. Subscriptions it keeps for other objects or
-    /// windows do not count: they would hand it an event that is no longer its own.
+    /// Whether the site must not be called: it has no subscription left, or the object the event
+    /// is about died during this delivery and the site heard of it only through that object. A
+    /// site that let go of a live object but keeps other subscriptions is still called.
     bool siteLeft(const EventSite* site, const EventFilter& filter) const
     {
         if (!m_source.subscriptionRemoved())
             return false;
-        return m_source.siteSubscriptions(site, {}) == 0 && (!filter || m_source.siteSubscriptions(site, filter) == 0);
+        if (m_source.siteSubscriptions(site) == 0)
+            return true;
+        return filter && m_source.siteSubscriptions(site, {}) == 0 && m_source.siteSubscriptions(site, filter) == 0
+            && m_source.objectEnded(filter);
     }
 
 private:

@@ -36,6 +36,8 @@ struct EventSource::Subscriptions {
     std::unordered_map<EventFilter, std::vector<Entry>> filtered;
     std::unordered_map<const EventSite*, SiteRecord> sites;
     std::uint64_t nextOrder = 0;
+    /// The objects that died while a delivery of this source ran, by their filters.
+    std::vector<EventFilter> endedWhileNotifying;
 };
 
 /// What every source and site shares: one lock over all subscriptions, so that a site and a source
@@ -140,6 +142,8 @@ struct EventRegistry {
         std::lock_guard lock(registry.mutex);
         for (auto* source : registry.sources) {
             auto& subscriptions = *source->m_subscriptions;
+            if (source->isNotifying())
+                subscriptions.endedWhileNotifying.push_back(filter);
             const auto bucket = subscriptions.filtered.find(filter);
             if (bucket == subscriptions.filtered.end())
                 continue;
@@ -324,8 +328,18 @@ void EventSource::decrementNotifying()
 {
     auto& registry = EventRegistry::get();
     std::lock_guard lock(registry.mutex);
-    if (m_notifying.fetch_sub(1, std::memory_order_relaxed) == 1)
+    if (m_notifying.fetch_sub(1, std::memory_order_relaxed) == 1) {
         m_subscriptionRemoved.store(false, std::memory_order_relaxed);
+        m_subscriptions->endedWhileNotifying.clear();
+    }
+}
+
+bool EventSource::objectEnded(const EventFilter& filter) const
+{
+    auto& registry = EventRegistry::get();
+    std::lock_guard lock(registry.mutex);
+    const auto& ended = m_subscriptions->endedWhileNotifying;
+    return std::find(ended.begin(), ended.end(), filter) != ended.end();
 }
 
 int EventSource::siteSubscriptions(const EventSite* site) const

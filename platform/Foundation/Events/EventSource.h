@@ -89,6 +89,8 @@ public:
     /// How many subscriptions the site has with this source, or with one filter of it.
     int siteSubscriptions(const EventSite* site) const;
     int siteSubscriptions(const EventSite* site, const EventFilter& filter) const;
+    /// Whether the object that FILTER names died since the outermost running delivery began.
+    bool objectEnded(const EventFilter& filter) const;
 
     /// Whether subscriptions are in order now: false once the platform has begun to unload.
     static bool oKToSubscribe();

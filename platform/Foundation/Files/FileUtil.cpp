@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileEvents.h"
 #include "Foundation/Tasks/Clock.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
 #include <QFile>
@@ -16,7 +17,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 namespace Kr {
 
@@ -58,6 +62,8 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    /// Hands the descriptor over to whatever closes it from now on.
+    void release() { m_fd = -1; }
 
 private:
     int m_fd;
@@ -113,6 +119,13 @@ FileUtil::ReadResult readRegular(const fs::path& path, std::string& text, std::w
     }
 }
 
+/// DOING is "read" or "written".
+void warnRefused(const fs::path& path, const wchar_t* doing, const std::wstring& why)
+{
+    AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path) + L" cannot be " + doing + L": " + why
+                                                    + L". It is left as it is.");
+}
+
 /// The time as it goes into the name of a kept file: "20261229T120000", in UTC.
 std::string stamp(Utility::Clock::WallTime time)
 {
@@ -122,6 +135,18 @@ std::string stamp(Utility::Clock::WallTime time)
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
     return text;
+}
+
+/// The copy that PATH was last kept as in this process; a non-empty KEPT becomes it first.
+fs::path keptCopy(const fs::path& path, const fs::path& kept)
+{
+    // Never destroyed: static destructors of other libraries may still save their files.
+    static auto* copies = new std::pair<std::mutex, std::unordered_map<std::string, fs::path>>;
+    std::lock_guard lock(copies->first);
+    if (!kept.empty())
+        copies->second[path.string()] = kept;
+    const auto found = copies->second.find(path.string());
+    return found == copies->second.end() ? fs::path() : found->second;
 }
 
 } // namespace
@@ -167,8 +192,7 @@ FileUtil::ReadResult FileUtil::readFile(const fs::path& path, std::string& text,
     }
     // Said once here, so that no reader leaves a refusal unexplained, whatever it reports itself.
     if (result == ReadResult::Unreadable)
-        AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path) + L" cannot be read: " + why
-                                                        + L". It is left as it is.");
+        warnRefused(path, L"read", why);
     if (reason)
         *reason = std::move(why);
     return result;
@@ -186,6 +210,8 @@ bool FileUtil::readTextFile(const std::wstring& path, std::string& text)
 
 bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
 {
+    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
+        return false;
     try {
         // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
         boost::system::error_code error;
@@ -217,9 +243,49 @@ bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text)
     return writeTextFile(toPath(path), text);
 }
 
+FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path)
+{
+    // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
+    // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        // A FIFO without a reader, or a folder, fails to open: tell which it is.
+        struct stat info {};
+        std::wstring why = ::stat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : std::wstring();
+        warnRefused(path, L"written", why.empty() ? L"it cannot be opened (" + describeError(error) + L")" : why);
+        return {};
+    }
+    Descriptor file(fd);
+    struct stat info {};
+    std::wstring why;
+    if (::fstat(file.get(), &info) != 0)
+        why = L"its status cannot be read (" + describeError(errno) + L")";
+    else
+        why = notRegular(info.st_mode);
+    if (why.empty() && ::ftruncate(file.get(), 0) != 0)
+        why = L"it cannot be emptied (" + describeError(errno) + L")";
+    if (!why.empty()) {
+        warnRefused(path, L"written", why);
+        return {};
+    }
+    OutputFile opened(::fdopen(file.get(), "wb"));
+    if (opened)
+        file.release();
+    return opened;
+}
+
 fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
 {
     try {
+        // A write that failed after the keeping leaves the damaged file in place, and the next
+        // save meets it again: the copy made then still holds it, and the user was told.
+        const fs::path already = keptCopy(path, {});
+        std::string held;
+        if (!already.empty() && readFile(already, held) == ReadResult::Ok && held == bytes)
+            return already;
         const std::string base =
             (path.parent_path() / path.stem()).string() + ".damaged-" + stamp(Utility::Clock::current().wallTime());
         const std::string extension = path.extension().string();
@@ -234,6 +300,7 @@ fs::path FileUtil::keepDamaged(const fs::path& path, std::string_view bytes)
             AppLogMgr::get().appLog(AppLogMgr::Warning, L"The file " + toWidePath(path)
                                                             + L" could not be read; its old content is kept as "
                                                             + toWidePath(kept) + L" and a new file takes its place.");
+            keptCopy(path, kept);
             DamagedFileEvent event(toWidePath(path), toWidePath(kept));
             FileEventSource::get().fireDamagedFileKept(&event);
             return kept;

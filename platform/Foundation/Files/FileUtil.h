@@ -5,6 +5,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,12 +51,27 @@ public:
     static bool writeTextFile(const boost::filesystem::path& path, std::string_view text);
     static bool writeTextFile(const std::wstring& path, std::string_view text);
 
+    /// Closes what `openEmptied` opened.
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    using OutputFile = std::unique_ptr<std::FILE, Closer>;
+
+    /// The file at PATH opened for writing from its start, emptied, and made when it is missing
+    /// (its folder must be there). Only a regular file (or a link to one) is opened, and without
+    /// waiting, so that a FIFO or a device where the file belongs neither blocks nor is written
+    /// to; it is refused and left as it is, with a warning and its reason in the application log.
+    /// Null when refused or when it cannot be opened; a missing folder is not logged.
+    static OutputFile openEmptied(const boost::filesystem::path& path);
+
     /// Keeps BYTES, read from a file that could not be understood, beside it before a writer
     /// replaces it: under the file's name with ".damaged-" and the UTC time of the platform clock
     /// put before its extension ("Presets.damaged-20261229T120000.json"), and a count after the
     /// time when that name is taken. Logs one warning naming both files and fires
-    /// `FileEventSource::fireDamagedFileKept`. The path of the copy; empty when it could not be
-    /// written, in which case the caller must not write over the file.
+    /// `FileEventSource::fireDamagedFileKept`. The same bytes kept already for that file in this
+    /// process, in a copy still there unchanged, are not kept or told again: that copy is
+    /// answered. The path of the copy; empty when it could not be written, in which case the
+    /// caller must not write over the file.
     static boost::filesystem::path keepDamaged(const boost::filesystem::path& path, std::string_view bytes);
 
     /// Makes the folder and its missing parents; true when it exists afterwards.

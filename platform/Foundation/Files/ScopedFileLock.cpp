@@ -4,10 +4,15 @@
 
 #include <boost/interprocess/sync/file_lock.hpp>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace Kr {
@@ -40,6 +45,20 @@ std::shared_ptr<detail::FileLockEntry> entryFor(const std::string& lockFile)
     return entry;
 }
 
+/// Makes the side file when it is missing. Opened without waiting, since opening a FIFO put in
+/// its place waits for a reader that may never come; anything but a regular file is refused.
+void makeSideFile(const std::string& lockFile)
+{
+    const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error(std::generic_category().message(errno));
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular)
+        throw std::runtime_error("it is not a regular file");
+}
+
 } // namespace
 
 std::string ScopedFileLock::lockFilePath(std::string_view path)
@@ -59,9 +78,7 @@ ScopedFileLock::ScopedFileLock(std::string_view path)
                 const boost::filesystem::path side(lockFile);
                 if (side.has_parent_path())
                     FileUtil::createFolders(side.parent_path());
-                {
-                    std::ofstream touch(lockFile, std::ios::app | std::ios::binary);
-                }
+                makeSideFile(lockFile);
                 entry->fileLock = std::make_unique<boost::interprocess::file_lock>(lockFile.c_str());
             }
             entry->fileLock->lock();

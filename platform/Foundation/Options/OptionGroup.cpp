@@ -210,7 +210,7 @@ bool OptionGroup::onLoad(const std::wstring& path, Status& status)
     }
     XMLDocument document;
     if (!document.parse(text)) {
-        status.addWarning(L"The option file " + path + L" is damaged.", "OptionFileDamaged");
+        status.addWarning(L"The option file " + path + L" is damaged. " + document.parseError(), "OptionFileDamaged");
         return false;
     }
     const auto element = findGroup(document, id());
