@@ -16,6 +16,13 @@ InterfaceList prependInterface(UniqueString* own, const InterfaceList& bases)
     return ids;
 }
 
+void appendNewInterfaces(InterfaceList& ids, const InterfaceList& more)
+{
+    for (auto* id : more)
+        if (!containsInterface(ids, id))
+            ids.push_back(id);
+}
+
 bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces)
 {
     if (interfaces) {

@@ -20,10 +20,49 @@ using InterfaceQuery = bool (*)(const UniqueString* id, InterfaceList* interface
 
 namespace detail {
 KR_PLATFORM_API InterfaceList prependInterface(UniqueString* own, const InterfaceList& bases);
+/// Appends the ids of `more` that `ids` does not hold yet, in their order.
+KR_PLATFORM_API void appendNewInterfaces(InterfaceList& ids, const InterfaceList& more);
 KR_PLATFORM_API bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, InterfaceList* interfaces);
 inline bool containsInterface(const InterfaceList& ids, const UniqueString* id)
 {
     return id && std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+/// The own id followed by the lists of the bases in declaration order; an id that two bases share
+/// is listed once, where it first appears.
+template <class... Bases>
+InterfaceList joinInterfaces(UniqueString* own)
+{
+    InterfaceList ids{own};
+    (appendNewInterfaces(ids, Bases::staticInterfaceIds()), ...);
+    return ids;
+}
+
+/// The first answer of the bases, asked in declaration order, each as its own class; null when
+/// none knows the id. Each answer points into the base that gave it.
+template <class... Bases, class Class>
+void* queryBases(const Class* self, const UniqueString* id)
+{
+    void* found = nullptr;
+    static_cast<void>((((found = self->Bases::queryInterface(id)) != nullptr) || ...));
+    return found;
+}
+
+template <class Mixin, class Class>
+bool answerMixin(const Class* self, const UniqueString* id, void*& found)
+{
+    if (id != Mixin::interfaceId())
+        return false;
+    found = const_cast<Mixin*>(dynamic_cast<const Mixin*>(self));
+    return true;
+}
+
+/// True when `id` is the id of one of the mix-ins; `found` is then the object seen as that mix-in,
+/// or null when its concrete class does not derive from it.
+template <class... Mixins, class Class>
+bool queryMixins(const Class* self, const UniqueString* id, void*& found)
+{
+    return (answerMixin<Mixins>(self, id, found) || ...);
 }
 } // namespace detail
 
@@ -103,9 +142,9 @@ private:
 
 } // namespace Kr
 
-/// The statics that every interface identity has: the id found under NAME, the list of ids the
-/// class answers for (initialised from the remaining arguments) and the register's query function.
-#define KR_DETAIL_INTERFACE_STATICS(NAME, ...)                                                                         \
+/// The ids of an interface identity: its own, found under NAME, and the list of ids the class
+/// answers for (initialised from the remaining arguments).
+#define KR_DETAIL_INTERFACE_IDS(NAME, ...)                                                                             \
 public:                                                                                                                \
     static ::Kr::UniqueString* classType()                                                                             \
     {                                                                                                                  \
@@ -120,25 +159,22 @@ public:                                                                         
     {                                                                                                                  \
         static const ::Kr::InterfaceList ids = __VA_ARGS__;                                                            \
         return ids;                                                                                                    \
-    }                                                                                                                  \
+    }
+
+/// The statics that every interface identity has: the ids and the register's query function,
+/// which lists them.
+#define KR_DETAIL_INTERFACE_STATICS(NAME, ...)                                                                         \
+    KR_DETAIL_INTERFACE_IDS(NAME, __VA_ARGS__)                                                                         \
     static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList* interfaces)           \
     {                                                                                                                  \
         return ::Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);                               \
     }
 
-/// Interface identity of a class with id NAME, derived from BASE: the statics, the four virtual
-/// queries and the register's query function. Place it first in the class body.
-#define KR_INTERFACE_AS(CLASS, BASE, NAME)                                                                             \
-    KR_DETAIL_INTERFACE_STATICS(NAME, ::Kr::detail::prependInterface(classType(), BASE::staticInterfaceIds()))         \
+/// The virtual queries that the id list answers, for a class whose statics are in place.
+#define KR_DETAIL_INTERFACE_LISTING                                                                                    \
     ::Kr::UniqueString* getInterfaceId() const override                                                                \
     {                                                                                                                  \
         return interfaceId();                                                                                          \
-    }                                                                                                                  \
-    void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
-    {                                                                                                                  \
-        if (id && id == interfaceId())                                                                                 \
-            return const_cast<CLASS*>(this);                                                                           \
-        return BASE::queryInterface(id);                                                                               \
     }                                                                                                                  \
     bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override                                              \
     {                                                                                                                  \
@@ -148,16 +184,79 @@ public:                                                                         
     {                                                                                                                  \
         const auto& ids = staticInterfaceIds();                                                                        \
         out.insert(out.end(), ids.begin(), ids.end());                                                                 \
+    }
+
+/// The virtual queries of a class whose statics are in place: its own id gives the object, any
+/// other id goes to the bases in turn.
+#define KR_DETAIL_INTERFACE_QUERIES(CLASS, ...)                                                                        \
+    KR_DETAIL_INTERFACE_LISTING                                                                                        \
+    void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
+    {                                                                                                                  \
+        if (id && id == interfaceId())                                                                                 \
+            return const_cast<CLASS*>(this);                                                                           \
+        return ::Kr::detail::queryBases<__VA_ARGS__>(this, id);                                                        \
     }                                                                                                                  \
                                                                                                                        \
 private:
 
-/// Interface identity of CLASS (written fully qualified), derived from BASE.
-#define KR_INTERFACE(CLASS, BASE) KR_INTERFACE_AS(CLASS, BASE, #CLASS)
+/// Interface identity of CLASS (written fully qualified), derived from one or more registered
+/// bases: the statics, the four virtual queries and the register's query function. Place it first
+/// in the class body. Name the bases whose identity the class takes over, in declaration order; a
+/// base left out is not asked. Usage:
+///
+///     class RealValueCommandInput : public CommandInput<double>, public UsesManipulator, ... {
+///         KR_INTERFACE(Kv::RealValueCommandInput, CommandInput<double>, UsesManipulator, ...)
+#define KR_INTERFACE(CLASS, ...)                                                                                       \
+    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<__VA_ARGS__>(classType()))                        \
+    KR_DETAIL_INTERFACE_QUERIES(CLASS, __VA_ARGS__)
 
-/// Interface identity of a root class that answers for its own id only and has no registered base.
-#define KR_INTERFACE_ROOT(CLASS)                                                                                       \
-    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::InterfaceList{classType()})                                              \
+/// As `KR_INTERFACE` with one base, for a class whose id is NAME rather than its own name.
+#define KR_INTERFACE_AS(CLASS, BASE, NAME)                                                                             \
+    KR_DETAIL_INTERFACE_STATICS(NAME, ::Kr::detail::joinInterfaces<BASE>(classType()))                                 \
+    KR_DETAIL_INTERFACE_QUERIES(CLASS, BASE)
+
+/// As `KR_INTERFACE` with one base, for a class that holds a part of class PART as a member
+/// rather than as a base (PART_OBJECT names it). The part's ids follow the base's in the list; one
+/// that the base does not answer gives the part.
+#define KR_INTERFACE_WITH_PART(CLASS, BASE, PART, PART_OBJECT)                                                         \
+    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<BASE, PART>(classType()))                         \
+    KR_DETAIL_INTERFACE_LISTING                                                                                        \
+    void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
+    {                                                                                                                  \
+        if (id && id == interfaceId())                                                                                 \
+            return const_cast<CLASS*>(this);                                                                           \
+        if (void* found = BASE::queryInterface(id))                                                                    \
+            return found;                                                                                              \
+        if (::Kr::detail::containsInterface(PART::staticInterfaceIds(), id))                                           \
+            return const_cast<PART*>(static_cast<const PART*>(&(PART_OBJECT)));                                        \
+        return nullptr;                                                                                                \
+    }                                                                                                                  \
+                                                                                                                       \
+private:
+
+/// As `KR_INTERFACE` with one base, for a base class of many kinds that also answers the ids of
+/// mix-ins, ahead of its own: a mix-in's id gives the object seen as that mix-in when its concrete
+/// class derives from it, and null when it does not. A mix-in names its id with a static
+/// `interfaceId` alone and is not listed.
+#define KR_INTERFACE_MIXINS(CLASS, BASE, ...)                                                                          \
+    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<BASE>(classType()))                               \
+    KR_DETAIL_INTERFACE_LISTING                                                                                        \
+    void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
+    {                                                                                                                  \
+        if (!id)                                                                                                       \
+            return nullptr;                                                                                            \
+        if (void* mixin = nullptr; ::Kr::detail::queryMixins<__VA_ARGS__>(this, id, mixin))                            \
+            return mixin;                                                                                              \
+        if (id == interfaceId())                                                                                       \
+            return const_cast<CLASS*>(this);                                                                           \
+        return BASE::queryInterface(id);                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+private:
+
+/// The virtual queries of a root class: only its own id is answered; LISTED says whether
+/// `getInterfaces` adds that id.
+#define KR_DETAIL_INTERFACE_ROOT_QUERIES(CLASS, LISTED)                                                                \
     virtual ::Kr::UniqueString* getInterfaceId() const                                                                 \
     {                                                                                                                  \
         return interfaceId();                                                                                          \
@@ -172,7 +271,24 @@ private:
     }                                                                                                                  \
     virtual void getInterfaces(::Kr::InterfaceList& out) const                                                         \
     {                                                                                                                  \
-        out.push_back(interfaceId());                                                                                  \
+        if (LISTED)                                                                                                    \
+            out.push_back(interfaceId());                                                                              \
     }                                                                                                                  \
                                                                                                                        \
 private:
+
+/// Interface identity of a root class that answers for its own id only and has no registered base.
+#define KR_INTERFACE_ROOT(CLASS)                                                                                       \
+    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::InterfaceList{classType()})                                              \
+    KR_DETAIL_INTERFACE_ROOT_QUERIES(CLASS, true)
+
+/// A root class that answers for its own id but lists no interface: neither `getInterfaces` nor
+/// the register's query adds anything to a list; given a list, the query still answers whether
+/// the id is the class's own.
+#define KR_INTERFACE_ROOT_UNLISTED(CLASS)                                                                              \
+    KR_DETAIL_INTERFACE_IDS(#CLASS, ::Kr::InterfaceList{classType()})                                                  \
+    static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList*)                      \
+    {                                                                                                                  \
+        return id && id == classType();                                                                                \
+    }                                                                                                                  \
+    KR_DETAIL_INTERFACE_ROOT_QUERIES(CLASS, false)

@@ -65,6 +65,40 @@ public:                                                                         
                                                                                                                        \
 private:
 
+/// The body of an input event that carries one value, given when it is fired and copied with the
+/// event. It has no identity of its own: each such event is a class of its own with its own
+/// interface id, answering as a `CommandInputEvent`, and reads the value under a name of its own.
+/// Declare one with `KV_COMMAND_INPUT_PAYLOAD_EVENT`; an event that needs more in its body derives
+/// from this class and states `KV_COMMAND_INPUT_EVENT` itself.
+template <class T>
+class KV_API CommandInputPayloadEvent : public CommandInputEvent {
+public:
+    CommandInputPayloadEvent(const CommandInputBase* input, T value)
+        : CommandInputEvent(input)
+        , m_payload(value)
+    {
+    }
+
+protected:
+    T payload() const { return m_payload; }
+
+private:
+    T m_payload;
+};
+
+/// Declares the exported input event `Kv::CLASS` that carries one TYPE, read with GETTER. Usage:
+///
+///     /// The input was shown (true) or hidden (false).
+///     KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputVisibilityChangeEvent, bool, visible);
+#define KV_COMMAND_INPUT_PAYLOAD_EVENT(CLASS, TYPE, GETTER)                                                            \
+    class KV_API CLASS : public ::Kv::CommandInputPayloadEvent<TYPE> {                                                 \
+        KV_COMMAND_INPUT_EVENT(Kv::CLASS)                                                                              \
+                                                                                                                       \
+    public:                                                                                                            \
+        using CommandInputPayloadEvent::CommandInputPayloadEvent;                                                      \
+        TYPE GETTER() const { return payload(); }                                                                      \
+    }
+
 /// Base of every listener to input events. Both handlers do nothing by default.
 class KV_API CommandInputEventSite : public Kr::EventSite {
 public:

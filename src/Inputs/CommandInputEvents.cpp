@@ -28,56 +28,8 @@ bool isValueChange(const CommandInputEvent* event, ValueChangeContext context)
     return change && change->valueChangeContext() == context;
 }
 
-CommandInputEnabledChangeEvent::CommandInputEnabledChangeEvent(const CommandInputBase* input, bool enabled)
-    : CommandInputEvent(input)
-    , m_enabled(enabled)
-{
-}
-
-CommandInputVisibilityChangeEvent::CommandInputVisibilityChangeEvent(const CommandInputBase* input, bool visible)
-    : CommandInputEvent(input)
-    , m_visible(visible)
-{
-}
-
-CommandInputValidityChangedEvent::CommandInputValidityChangedEvent(const CommandInputBase* input, bool valid)
-    : CommandInputEvent(input)
-    , m_valid(valid)
-{
-}
-
-CommandInputActivateChangeEvent::CommandInputActivateChangeEvent(const CommandInputBase* input, bool activated)
-    : CommandInputEvent(input)
-    , m_activated(activated)
-{
-}
-
-CommandInputConfiguredChangeEvent::CommandInputConfiguredChangeEvent(const CommandInputBase* input, bool configured)
-    : CommandInputEvent(input)
-    , m_configured(configured)
-{
-}
-
 CommandInputLockChangedEvent::CommandInputLockChangedEvent(const CommandInputBase* input)
     : CommandInputEvent(input)
-{
-}
-
-CommandInputSameLineCheckBoxEvent::CommandInputSameLineCheckBoxEvent(const CommandInputBase* input, bool checked)
-    : CommandInputEvent(input)
-    , m_checked(checked)
-{
-}
-
-CommandInputFocusChangeEvent::CommandInputFocusChangeEvent(const CommandInputBase* input, Type type)
-    : CommandInputEvent(input)
-    , m_type(type)
-{
-}
-
-CommandInputHoverEvent::CommandInputHoverEvent(const CommandInputBase* input, Type type)
-    : CommandInputEvent(input)
-    , m_type(type)
 {
 }
 

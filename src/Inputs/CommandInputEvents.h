@@ -51,61 +51,13 @@ using ValueChangeContext = CommandInputValueChangeEvent::ValueChangeContext;
 /// Whether the event is a value change of that context.
 KV_API bool isValueChange(const CommandInputEvent* event, ValueChangeContext context);
 
-class KV_API CommandInputEnabledChangeEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputEnabledChangeEvent)
-
-public:
-    CommandInputEnabledChangeEvent(const CommandInputBase* input, bool enabled);
-    bool enabled() const { return m_enabled; }
-
-private:
-    bool m_enabled;
-};
-
-class KV_API CommandInputVisibilityChangeEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputVisibilityChangeEvent)
-
-public:
-    CommandInputVisibilityChangeEvent(const CommandInputBase* input, bool visible);
-    bool visible() const { return m_visible; }
-
-private:
-    bool m_visible;
-};
-
-class KV_API CommandInputValidityChangedEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputValidityChangedEvent)
-
-public:
-    CommandInputValidityChangedEvent(const CommandInputBase* input, bool valid);
-    bool valid() const { return m_valid; }
-
-private:
-    bool m_valid;
-};
-
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputEnabledChangeEvent, bool, enabled);
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputVisibilityChangeEvent, bool, visible);
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputValidityChangedEvent, bool, valid);
 /// A selection input became (true) or stopped being (false) the active one.
-class KV_API CommandInputActivateChangeEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputActivateChangeEvent)
-
-public:
-    CommandInputActivateChangeEvent(const CommandInputBase* input, bool activated);
-    bool isActivate() const { return m_activated; }
-
-private:
-    bool m_activated;
-};
-
-class KV_API CommandInputConfiguredChangeEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputConfiguredChangeEvent)
-
-public:
-    CommandInputConfiguredChangeEvent(const CommandInputBase* input, bool configured);
-    bool configured() const { return m_configured; }
-
-private:
-    bool m_configured;
-};
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputActivateChangeEvent, bool, isActivate);
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputConfiguredChangeEvent, bool, configured);
+KV_COMMAND_INPUT_PAYLOAD_EVENT(CommandInputSameLineCheckBoxEvent, bool, isChecked);
 
 class KV_API CommandInputLockChangedEvent : public CommandInputEvent {
     KV_COMMAND_INPUT_EVENT(Kv::CommandInputLockChangedEvent)
@@ -114,41 +66,30 @@ public:
     explicit CommandInputLockChangedEvent(const CommandInputBase* input);
 };
 
-class KV_API CommandInputSameLineCheckBoxEvent : public CommandInputEvent {
-    KV_COMMAND_INPUT_EVENT(Kv::CommandInputSameLineCheckBoxEvent)
-
-public:
-    CommandInputSameLineCheckBoxEvent(const CommandInputBase* input, bool checked);
-    bool isChecked() const { return m_checked; }
-
-private:
-    bool m_checked;
-};
-
-class KV_API CommandInputFocusChangeEvent : public CommandInputEvent {
+class KV_API CommandInputFocusChangeEvent : public CommandInputPayloadEvent<std::int32_t> {
     KV_COMMAND_INPUT_EVENT(Kv::CommandInputFocusChangeEvent)
 
 public:
     enum Type : std::int32_t { eFocusGained = 0, eFocusLost = 1 };
 
-    CommandInputFocusChangeEvent(const CommandInputBase* input, Type type);
-    Type type() const { return m_type; }
-
-private:
-    Type m_type;
+    CommandInputFocusChangeEvent(const CommandInputBase* input, Type type)
+        : CommandInputPayloadEvent(input, type)
+    {
+    }
+    Type type() const { return static_cast<Type>(payload()); }
 };
 
-class KV_API CommandInputHoverEvent : public CommandInputEvent {
+class KV_API CommandInputHoverEvent : public CommandInputPayloadEvent<std::int32_t> {
     KV_COMMAND_INPUT_EVENT(Kv::CommandInputHoverEvent)
 
 public:
     enum Type : std::int32_t { eHoverStarted = 0, eHoverEnded = 1 };
 
-    CommandInputHoverEvent(const CommandInputBase* input, Type type);
-    Type type() const { return m_type; }
-
-private:
-    Type m_type;
+    CommandInputHoverEvent(const CommandInputBase* input, Type type)
+        : CommandInputPayloadEvent(input, type)
+    {
+    }
+    Type type() const { return static_cast<Type>(payload()); }
 };
 
 /// Asks the listeners for the most-recently-used commands they offer; they append to the firer's

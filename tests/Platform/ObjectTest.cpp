@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,53 @@ public:
     using Shape::Shape;
 };
 
+class Labelled {
+    KR_INTERFACE_ROOT(Labelled)
+public:
+    virtual ~Labelled() = default;
+    int label = 7;
+};
+
+class Observed : public Kr::Object {
+    KR_INTERFACE(Observed, Kr::Object)
+};
+
+// Three bases, two of which share Kr::Object's id.
+class LabelledCircle : public Circle, public Labelled, public Observed {
+    KR_INTERFACE(LabelledCircle, Circle, Labelled, Observed)
+};
+
+class Stampable {
+public:
+    virtual ~Stampable() = default;
+    static Kr::UniqueString* interfaceId() { return Kr::UniqueString::find("Stampable"); }
+};
+
+class Sheet : public Kr::RefCounted {
+    KR_INTERFACE_MIXINS(Sheet, Kr::RefCounted, Stampable)
+};
+
+class StampedSheet : public Sheet, public Stampable {
+    KR_INTERFACE(StampedSheet, Sheet)
+};
+
+class Holder : public Kr::Object {
+    KR_INTERFACE_WITH_PART(Holder, Kr::Object, Observed, m_part)
+public:
+    const Observed& part() const { return m_part; }
+
+private:
+    Observed m_part;
+};
+
+std::vector<std::string> namesOf(const Kr::InterfaceList& ids)
+{
+    std::vector<std::string> names;
+    for (const auto* id : ids)
+        names.emplace_back(id->name());
+    return names;
+}
+
 } // namespace
 
 TEST(ObjectTest, InterfacesListOwnIdThenBasesNearestFirst)
@@ -48,6 +97,48 @@ TEST(ObjectTest, InterfacesListOwnIdThenBasesNearestFirst)
     EXPECT_EQ(circle.queryInterface(nullptr), nullptr);
     EXPECT_EQ(Kr::queryInterface<Shape>(&circle), static_cast<Shape*>(&circle));
     EXPECT_EQ(circle.queryInterface(Kr::UniqueString::find("Elsewhere")), nullptr);
+}
+
+TEST(ObjectTest, AClassOfSeveralBasesAnswersEachIdAsTheBaseThatHasIt)
+{
+    LabelledCircle object;
+    Kr::InterfaceList ids;
+    object.getInterfaces(ids);
+    EXPECT_EQ(namesOf(ids), (std::vector<std::string>{"LabelledCircle", "Circle", "Shape", "Kr::RefCounted",
+                                                      "Kr::Object", "Labelled", "Observed"}));
+    EXPECT_EQ(namesOf(LabelledCircle::staticInterfaceIds()), namesOf(ids));
+
+    EXPECT_EQ(object.queryInterface(LabelledCircle::interfaceId()), &object);
+    EXPECT_EQ(object.queryInterface(Shape::interfaceId()), static_cast<Shape*>(&object));
+    // The answer points into the base, not at the start of the object.
+    auto* labelled = static_cast<Labelled*>(object.queryInterface(Labelled::interfaceId()));
+    ASSERT_EQ(labelled, static_cast<Labelled*>(&object));
+    EXPECT_EQ(labelled->label, 7);
+    EXPECT_EQ(object.queryInterface(Observed::interfaceId()), static_cast<Observed*>(&object));
+    // The first base that knows an id answers it.
+    EXPECT_EQ(object.queryInterface(Kr::Object::interfaceId()),
+              static_cast<Kr::Object*>(static_cast<Circle*>(&object)));
+    EXPECT_TRUE(object.isSameOrDerivedFrom(Observed::interfaceId()));
+    EXPECT_EQ(object.queryInterface(nullptr), nullptr);
+    EXPECT_EQ(object.queryInterface(Kr::UniqueString::find("Elsewhere")), nullptr);
+}
+
+TEST(ObjectTest, MixinsAnswerOnlyWhereTheConcreteClassHasThemAndAPartAnswersItsOwnIds)
+{
+    Kr::StrongRef<Sheet> plain(new Sheet);
+    Kr::StrongRef<StampedSheet> stamped(new StampedSheet);
+    EXPECT_EQ(plain->queryInterface(Stampable::interfaceId()), nullptr);
+    EXPECT_EQ(stamped->queryInterface(Stampable::interfaceId()), static_cast<Stampable*>(stamped.get()));
+    EXPECT_EQ(stamped->queryInterface(Sheet::interfaceId()), static_cast<Sheet*>(stamped.get()));
+    // A mix-in is answered but not listed.
+    EXPECT_FALSE(stamped->isSameOrDerivedFrom(Stampable::interfaceId()));
+
+    Holder holder;
+    EXPECT_EQ(holder.queryInterface(Observed::interfaceId()), &holder.part());
+    EXPECT_EQ(holder.queryInterface(Kr::Object::interfaceId()), static_cast<Kr::Object*>(&holder));
+    Kr::InterfaceList ids;
+    holder.getInterfaces(ids);
+    EXPECT_EQ(namesOf(ids), (std::vector<std::string>{"Holder", "Kr::Object", "Observed"}));
 }
 
 TEST(ObjectTest, UniqueStringsAreInternedAndFindCanRefuseToCreate)

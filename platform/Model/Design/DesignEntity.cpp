@@ -60,33 +60,6 @@ Entity* ManagedGroupEntity::child(int index) const
 
 namespace Design {
 
-namespace {
-template <class Mixin>
-void* asMixin(const DesignEntity* entity)
-{
-    return const_cast<Mixin*>(dynamic_cast<const Mixin*>(entity));
-}
-} // namespace
-
-void* DesignEntity::queryInterface(const UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == DataModel::IRenameTarget::interfaceId())
-        return asMixin<DataModel::IRenameTarget>(this);
-    if (id == CommonData::IVisibilityToggle::interfaceId())
-        return asMixin<CommonData::IVisibilityToggle>(this);
-    if (id == CommonData::ISelectabilityToggle::interfaceId())
-        return asMixin<CommonData::ISelectabilityToggle>(this);
-    if (id == Managed::ICustomGroupParent::interfaceId())
-        return asMixin<Managed::ICustomGroupParent>(this);
-    if (id == IScriptableObject::interfaceId())
-        return asMixin<IScriptableObject>(this);
-    if (id == interfaceId())
-        return const_cast<DesignEntity*>(this);
-    return Entity::queryInterface(id);
-}
-
 std::wstring DesignEntity::text(const std::string& name) const
 {
     const auto* value = _getValue<std::wstring>(name);

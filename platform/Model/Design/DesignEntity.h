@@ -61,27 +61,29 @@ public:
 };
 } // namespace CommonData
 
+namespace Managed {
+/// A group parent that lists members of its own choosing instead of its children.
+class KR_PLATFORM_API ICustomGroupParent {
+public:
+    virtual ~ICustomGroupParent();
+    virtual int memberCount() const = 0;
+    /// Null outside 0..memberCount().
+    virtual Object* member(int index) const = 0;
+    static UniqueString* interfaceId();
+};
+
+} // namespace Managed
+
 namespace Design {
 
 /// Base of the entity types of a design. Its values change through the document's transactions,
 /// so every setter is undone with them and reaches the observers. `queryInterface` also answers
 /// the mix-ins above that the concrete type derives from.
 class KR_PLATFORM_API DesignEntity : public Entity {
-    KR_DETAIL_INTERFACE_STATICS("Kr::Design::DesignEntity",
-                                ::Kr::detail::prependInterface(classType(), Entity::staticInterfaceIds()))
+    KR_INTERFACE_MIXINS(Kr::Design::DesignEntity, Entity, DataModel::IRenameTarget, CommonData::IVisibilityToggle,
+                        CommonData::ISelectabilityToggle, Managed::ICustomGroupParent, IScriptableObject)
 
 public:
-    UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const UniqueString* id) const override
-    {
-        return detail::containsInterface(staticInterfaceIds(), id);
-    }
-    void getInterfaces(InterfaceList& out) const override
-    {
-        out.insert(out.end(), staticInterfaceIds().begin(), staticInterfaceIds().end());
-    }
-
     std::wstring text(const std::string& name) const;
     bool flag(const std::string& name, bool fallback) const;
     long long number(const std::string& name, long long fallback) const;
@@ -174,16 +176,6 @@ public:
 protected:
     using DesignEntity::DesignEntity;
     bool announcesChildren() const override { return true; }
-};
-
-/// A group parent that lists members of its own choosing instead of its children.
-class KR_PLATFORM_API ICustomGroupParent {
-public:
-    virtual ~ICustomGroupParent();
-    virtual int memberCount() const = 0;
-    /// Null outside 0..memberCount().
-    virtual Object* member(int index) const = 0;
-    static UniqueString* interfaceId();
 };
 
 } // namespace Managed

@@ -194,15 +194,6 @@ JointDOF::JointDOF(Joint* joint, EType type)
 {
 }
 
-void* JointDOF::queryInterface(const UniqueString* id) const
-{
-    if (id && id == IScriptableObject::interfaceId())
-        return const_cast<IScriptableObject*>(static_cast<const IScriptableObject*>(this));
-    if (id && id == interfaceId())
-        return const_cast<JointDOF*>(this);
-    return RefCounted::queryInterface(id);
-}
-
 namespace {
 std::wstring defaultDOFName(JointDOF::EType type)
 {

@@ -315,22 +315,9 @@ class Joint;
 
 /// One degree of freedom of a joint. Made and kept by its joint.
 class KR_PLATFORM_API JointDOF : public RefCounted, public IScriptableObject {
-    KR_DETAIL_INTERFACE_STATICS("Kr::Comp::JointDOF",
-                                ::Kr::detail::prependInterface(classType(), RefCounted::staticInterfaceIds()))
+    KR_INTERFACE_MIXINS(Kr::Comp::JointDOF, RefCounted, IScriptableObject)
 
 public:
-    UniqueString* getInterfaceId() const override { return interfaceId(); }
-    /// Also answers `IScriptableObject`.
-    void* queryInterface(const UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const UniqueString* id) const override
-    {
-        return detail::containsInterface(staticInterfaceIds(), id);
-    }
-    void getInterfaces(InterfaceList& out) const override
-    {
-        out.insert(out.end(), staticInterfaceIds().begin(), staticInterfaceIds().end());
-    }
-
     enum EType : int {
         eRotationalX = 0,
         eRotationalY = 1,

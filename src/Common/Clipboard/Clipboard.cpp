@@ -26,61 +26,6 @@ Kr::Asset* assetOf(const Kr::Entity* entity)
 
 } // namespace
 
-Kr::UniqueString* Clipboard::classType()
-{
-    static Kr::UniqueString* const id = Kr::UniqueString::find("Kv::Clipboard");
-    return id;
-}
-
-const Kr::InterfaceList& Clipboard::staticInterfaceIds()
-{
-    static const Kr::InterfaceList ids = [] {
-        Kr::InterfaceList all{classType()};
-        const auto& object = Kr::Object::staticInterfaceIds();
-        const auto& observer = Kr::INonTxdEntityObserver::staticInterfaceIds();
-        all.insert(all.end(), object.begin(), object.end());
-        for (auto* id : observer)
-            if (std::find(all.begin(), all.end(), id) == all.end())
-                all.push_back(id);
-        return all;
-    }();
-    return ids;
-}
-
-bool Clipboard::queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces)
-{
-    return Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);
-}
-
-Kr::UniqueString* Clipboard::getInterfaceId() const
-{
-    return interfaceId();
-}
-
-void* Clipboard::queryInterface(const Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<Clipboard*>(this);
-    if (void* answer = Kr::Object::queryInterface(id))
-        return answer;
-    if (Kr::detail::containsInterface(Kr::INonTxdEntityObserver::staticInterfaceIds(), id))
-        return m_observer.observerPart();
-    return nullptr;
-}
-
-bool Clipboard::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void Clipboard::getInterfaces(Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Clipboard* Clipboard::make()
 {
     return new Clipboard();

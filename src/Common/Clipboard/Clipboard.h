@@ -18,6 +18,9 @@ namespace Kv {
 ///
 /// Made with `make` and ended with `destroy`; used on the user-interface thread.
 class KV_API Clipboard : public Kr::Object, private Kr::AssetEventSite {
+    // Its own id, then the object's, then those of the entity observer that it holds as a part.
+    KR_INTERFACE_WITH_PART(Kv::Clipboard, Kr::Object, Kr::INonTxdEntityObserver, m_observer)
+
 public:
     static Clipboard* make();
     virtual void destroy();
@@ -33,16 +36,6 @@ public:
     bool copyOperation() const { return !m_cut; }
     /// True for a new clipboard.
     bool cutOperation() const { return m_cut; }
-
-    // Interface identity: its own id, then the object's, then the entity observer's.
-    static Kr::UniqueString* classType();
-    static Kr::UniqueString* interfaceId() { return classType(); }
-    static const Kr::InterfaceList& staticInterfaceIds();
-    static bool queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces);
-    Kr::UniqueString* getInterfaceId() const override;
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
 
 private:
     Clipboard();
@@ -67,7 +60,6 @@ private:
         {
             m_clipboard.onObservedEntityPreDeletion(std::move(entity), transact);
         }
-        void* observerPart() const { return const_cast<Observer*>(this); }
 
     private:
         Clipboard& m_clipboard;

@@ -178,27 +178,6 @@ void Info::counted()
     s_liveCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-Kr::UniqueString* Info::classType()
-{
-    static Kr::UniqueString* const id = Kr::UniqueString::find("Kv::Info");
-    return id;
-}
-
-void* Info::queryInterface(const Kr::UniqueString* id) const
-{
-    return id && id == classType() ? const_cast<Info*>(this) : nullptr;
-}
-
-bool Info::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return id && id == classType();
-}
-
-bool Info::queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList*)
-{
-    return id && id == classType();
-}
-
 bool Info::tooltip(const ToolTipInfo& value)
 {
     return storeIfChanged(m_tooltip, value);

@@ -26,6 +26,10 @@ enum ECompactGroupType : std::int32_t { eCompactGroupNone = 0, eCompactGroupDefa
 /// the holder calls `deleteIfNecessary` when it replaces or drops it; unmarked descriptors stay with
 /// whoever made them. A copy carries its source's mark. The icon is never owned.
 class KV_API Info {
+    // A descriptor answers for "Kv::Info" alone and adds no interfaces to any list, also through
+    // the query entered in the interface register.
+    KR_INTERFACE_ROOT_UNLISTED(Kv::Info)
+
 public:
     Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon);
     Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip);
@@ -63,17 +67,6 @@ public:
     Info(const Info& other);
     Info& operator=(const Info&) = default;
     virtual ~Info();
-
-    static Kr::UniqueString* classType();
-    static Kr::UniqueString* interfaceId() { return classType(); }
-    virtual Kr::UniqueString* getInterfaceId() const { return classType(); }
-    /// Null for a null id and for every id but "Kv::Info".
-    virtual void* queryInterface(const Kr::UniqueString* id) const;
-    virtual bool isSameOrDerivedFrom(const Kr::UniqueString* id) const;
-    /// A descriptor adds no interfaces to the list.
-    virtual void getInterfaces(Kr::InterfaceList&) const {}
-    /// The query entered in the interface register: it answers for "Kv::Info" and lists nothing.
-    static bool queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces);
 
     const std::pair<std::wstring, std::wstring>& editableText() const { return m_editableText; }
     const std::wstring& key() const { return m_key; }

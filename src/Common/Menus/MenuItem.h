@@ -8,6 +8,8 @@ namespace Kv {
 /// One entry of a list or menu that an input offers: a descriptor with display flags. The flags
 /// are stored for the companions that show the item; setting one notifies no one.
 class KV_API MenuItem : public Info {
+    KR_INTERFACE(Kv::MenuItem, Info)
+
 public:
     /// Takes the key, name, icon, tooltip and hotkey of `info` and nothing else; the item's
     /// needs-deletion mark is `needsDeletion`.
@@ -27,19 +29,9 @@ public:
     bool verbose() const { return m_verbose; }
     void verbose(bool value) { m_verbose = value; }
 
-    static Kr::UniqueString* classType();
-    static Kr::UniqueString* interfaceId() { return classType(); }
-    Kr::UniqueString* getInterfaceId() const override { return classType(); }
-    /// Null for a null id, the item for its own id, otherwise the descriptor's answer.
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
-    static bool queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces);
-
 protected:
     /// An item with an empty key and name and no icon.
     MenuItem();
-    static const Kr::InterfaceList& staticInterfaceIds();
 
 private:
     bool m_enabled = true;

@@ -2,37 +2,7 @@
 
 namespace Kv {
 
-Kr::UniqueString* StatusAlertControllerCallback::classType()
-{
-    static Kr::UniqueString* const id = Kr::UniqueString::find("Kv::StatusAlertControllerCallback");
-    return id;
-}
-
-const Kr::InterfaceList& StatusAlertControllerCallback::staticInterfaceIds()
-{
-    static const Kr::InterfaceList ids{classType()};
-    return ids;
-}
-
-bool StatusAlertControllerCallback::queryInterfaceOrGetInterfaces(const Kr::UniqueString* id,
-                                                                  Kr::InterfaceList* interfaces)
-{
-    return Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);
-}
-
 StatusAlertControllerCallback::~StatusAlertControllerCallback() = default;
-
-void* StatusAlertControllerCallback::queryInterface(const Kr::UniqueString* id) const
-{
-    return id && id == interfaceId() ? const_cast<StatusAlertControllerCallback*>(this) : nullptr;
-}
-
-bool StatusAlertControllerCallback::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return id && id == interfaceId();
-}
-
-void StatusAlertControllerCallback::getInterfaces(Kr::InterfaceList&) const {}
 
 void StatusAlertControllerCallback::onDialogShow(const std::vector<const Kr::StatusCode*>&) {}
 

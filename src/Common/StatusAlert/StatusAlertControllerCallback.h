@@ -20,21 +20,13 @@ namespace Kv {
 /// needs. Rides on the interface host of a status or status code and is found there by its
 /// interface id; it answers for that id only.
 class KV_API StatusAlertControllerCallback : public Kr::IHostedInterface {
-public:
-    static Kr::UniqueString* classType();
-    static Kr::UniqueString* interfaceId() { return classType(); }
-    static bool queryInterfaceOrGetInterfaces(const Kr::UniqueString* id, Kr::InterfaceList* interfaces);
+    KR_INTERFACE_ROOT_UNLISTED(Kv::StatusAlertControllerCallback)
 
+public:
     StatusAlertControllerCallback() = default;
     StatusAlertControllerCallback(const StatusAlertControllerCallback&) = default;
     StatusAlertControllerCallback& operator=(const StatusAlertControllerCallback&) = default;
     ~StatusAlertControllerCallback() override;
-
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    /// Adds nothing.
-    void getInterfaces(Kr::InterfaceList& out) const override;
-    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
 
     /// The codes the dialog lists.
     virtual void onDialogShow(const std::vector<const Kr::StatusCode*>& codes);
@@ -46,9 +38,6 @@ public:
     virtual bool addIconOverlay() const;
     virtual void hovered(const Kr::StatusCode* code);
     virtual void mouseleave(const Kr::StatusCode* code);
-
-protected:
-    static const Kr::InterfaceList& staticInterfaceIds();
 };
 
 } // namespace Kv

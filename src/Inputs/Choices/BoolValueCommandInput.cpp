@@ -28,34 +28,6 @@ void save(CommandPresetValueList& values, bool value)
 
 } // namespace BoolInputSettings
 
-Kr::InterfaceList BoolValueCommandInput::ownInterfaceIds()
-{
-    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), CommandInputBase::staticInterfaceIds());
-    const auto& json = IInputToJSON::staticInterfaceIds();
-    ids.insert(ids.end(), json.begin(), json.end());
-    return ids;
-}
-
-void* BoolValueCommandInput::queryInterface(const Kr::UniqueString* id) const
-{
-    if (id && id == interfaceId())
-        return const_cast<BoolValueCommandInput*>(this);
-    if (void* found = CommandInputBase::queryInterface(id))
-        return found;
-    return IInputToJSON::queryInterface(id);
-}
-
-bool BoolValueCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void BoolValueCommandInput::getInterfaces(Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* BoolValueCommandInput::factoryId() const
 {
     static Kr::UniqueString* const kind = Kr::UniqueString::find("crva::core::BoolValueCommandInput");
@@ -117,16 +89,6 @@ void BoolValueCommandInput::onCreateTranscriptEntry(std::wstring& entry)
 void BoolValueCommandInput::onStoreValue(Kr::JSONNode& node) const
 {
     node[Kr::ToHString(key())] = value();
-}
-
-void* BoolValueSelection::queryInterface(const Kr::UniqueString* id) const
-{
-    return id && id == interfaceId() ? const_cast<BoolValueSelection*>(this) : nullptr;
-}
-
-bool BoolValueSelection::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return id && id == interfaceId();
 }
 
 BoolValueSelection* BoolValueSelection::make(std::uint8_t id, Info* info)

@@ -24,13 +24,9 @@ using CompanionClassFactoryForBoolValueSelection = CompanionClassFactoryFor<Bool
 /// The check box of a command dialog. Its value starts false and unset; each change is recorded as
 /// "Commands.SetBool", remembered as the last setting and saved with presets as "value".
 class KV_API BoolValueCommandInput : public CommandInput<bool>, public IInputToJSON {
-    KR_DETAIL_INTERFACE_STATICS("Kv::BoolValueCommandInput", ownInterfaceIds())
+    KR_INTERFACE(Kv::BoolValueCommandInput, CommandInput<bool>, IInputToJSON)
 
 public:
-    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
     Kr::UniqueString* factoryId() const override;
 
     static BoolValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info);
@@ -65,8 +61,6 @@ protected:
     void onStoreValue(Kr::JSONNode& node) const override;
 
 private:
-    static Kr::InterfaceList ownInterfaceIds();
-
     bool m_toggled = false;
     bool m_defaultValue = false;
     NotifiedValue<bool> m_isCheckBoxRightAligned;
@@ -75,16 +69,11 @@ private:
 /// One bool choice with an id and a description that the dialog shows like an input, outside any
 /// input set. Owned by its maker.
 class KV_API BoolValueSelection : public ScNotifier {
-    KR_DETAIL_INTERFACE_STATICS("Kv::BoolValueSelection", ::Kr::InterfaceList{classType()})
+    // Answers its own id alone and lists nothing: the selection is no input and offers no interface
+    // to enumerate.
+    KR_INTERFACE_ROOT_UNLISTED(Kv::BoolValueSelection)
 
 public:
-    virtual Kr::UniqueString* getInterfaceId() const { return interfaceId(); }
-    /// Answers its own id alone.
-    virtual void* queryInterface(const Kr::UniqueString* id) const;
-    virtual bool isSameOrDerivedFrom(const Kr::UniqueString* id) const;
-    /// Lists nothing: the selection is no input and offers no interface to enumerate.
-    virtual void getInterfaces(Kr::InterfaceList& /*out*/) const {}
-
     static BoolValueSelection* make(std::uint8_t id, Info* info);
     ~BoolValueSelection() override;
 

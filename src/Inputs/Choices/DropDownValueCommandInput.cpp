@@ -28,39 +28,6 @@ bool holds(const std::vector<Info*>& items, const Info* item)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Identity
-
-Kr::InterfaceList DropDownValueCommandInput::ownInterfaceIds()
-{
-    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), StringCommandInputBase::staticInterfaceIds());
-    for (const auto* list : {&IInputToJSON::staticInterfaceIds(), &Kr::ITransactionStepCacher::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* DropDownValueCommandInput::queryInterface(const Kr::UniqueString* id) const
-{
-    if (id && id == interfaceId())
-        return const_cast<DropDownValueCommandInput*>(this);
-    if (void* found = StringCommandInputBase::queryInterface(id))
-        return found;
-    if (void* found = IInputToJSON::queryInterface(id))
-        return found;
-    return Kr::ITransactionStepCacher::queryInterface(id);
-}
-
-bool DropDownValueCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void DropDownValueCommandInput::getInterfaces(Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* DropDownValueCommandInput::factoryId() const
 {
     static Kr::UniqueString* const kind = Kr::UniqueString::find("crva::core::DropDownCommandInput");

@@ -34,13 +34,9 @@ using CompanionClassFactoryForDropDownValueCommandInputUIData =
 class KV_API DropDownValueCommandInput : public StringCommandInputBase,
                                          public IInputToJSON,
                                          public Kr::ITransactionStepCacher {
-    KR_DETAIL_INTERFACE_STATICS("Kv::DropDownValueCommandInput", ownInterfaceIds())
+    KR_INTERFACE(Kv::DropDownValueCommandInput, StringCommandInputBase, IInputToJSON, Kr::ITransactionStepCacher)
 
 public:
-    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
     /// The stored kind name, or the drop-down kind when none was given.
     Kr::UniqueString* factoryId() const override;
     void factoryId(const char* name) { m_factoryId = name; }
@@ -122,8 +118,6 @@ protected:
     void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache) override;
 
 private:
-    static Kr::InterfaceList ownInterfaceIds();
-
     void replaceItems(std::vector<Info*>&& items);
     void resetItems();
     /// Deletes, once each, the owned items of `old` that the list no longer holds, after dropping

@@ -114,39 +114,6 @@ SelectionCommandInput::~SelectionCommandInput()
     CommandEventSource::get().unsubscribe(static_cast<CommandEventSite*>(this));
 }
 
-Kr::InterfaceList SelectionCommandInput::ownInterfaceIds()
-{
-    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), CommandInputBase::staticInterfaceIds());
-    for (const Kr::InterfaceList* more :
-         {&Kr::ITransactionStepCacher::staticInterfaceIds(), &IInputToJSON::staticInterfaceIds()})
-        for (Kr::UniqueString* id : *more)
-            if (!Kr::detail::containsInterface(ids, id))
-                ids.push_back(id);
-    return ids;
-}
-
-void* SelectionCommandInput::queryInterface(const Kr::UniqueString* id) const
-{
-    if (id && id == interfaceId())
-        return const_cast<SelectionCommandInput*>(this);
-    if (void* found = CommandInputBase::queryInterface(id))
-        return found;
-    if (void* found = Kr::ITransactionStepCacher::queryInterface(id))
-        return found;
-    return IInputToJSON::queryInterface(id);
-}
-
-bool SelectionCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void SelectionCommandInput::getInterfaces(Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* SelectionCommandInput::factoryId() const
 {
     static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::SelectionCommandInput::classType");

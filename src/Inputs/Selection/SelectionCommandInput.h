@@ -100,14 +100,9 @@ class KV_API SelectionCommandInput : public CommandInput<Kr::SelectionSet>,
                                      public IInputToJSON,
                                      public CommandEventSite {
     // Answers for itself, then as a command input, then as a step cacher and a JSON writer.
-    KR_DETAIL_INTERFACE_STATICS("Kv::SelectionCommandInput", ownInterfaceIds())
+    KR_INTERFACE(Kv::SelectionCommandInput, CommandInput<Kr::SelectionSet>, Kr::ITransactionStepCacher, IInputToJSON)
 
 public:
-    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
-
     /// Makes and post-creates the input in the set. IS_ENABLE_VAL_CHANGE is stored for the command.
     static SelectionCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
                                        bool isEnableValChange = false);
@@ -285,8 +280,6 @@ protected:
 
 private:
     friend class RevalidateSelectionStateTask;
-
-    static Kr::InterfaceList ownInterfaceIds();
 
     bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
     void enableInput();

@@ -11,34 +11,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::StringCommandInput);
 
 namespace Kv {
 
-Kr::InterfaceList StringCommandInput::ownInterfaceIds()
-{
-    Kr::InterfaceList ids = Kr::detail::prependInterface(classType(), StringCommandInputBase::staticInterfaceIds());
-    const auto& json = IInputToJSON::staticInterfaceIds();
-    ids.insert(ids.end(), json.begin(), json.end());
-    return ids;
-}
-
-void* StringCommandInput::queryInterface(const Kr::UniqueString* id) const
-{
-    if (id && id == interfaceId())
-        return const_cast<StringCommandInput*>(this);
-    if (void* found = StringCommandInputBase::queryInterface(id))
-        return found;
-    return IInputToJSON::queryInterface(id);
-}
-
-bool StringCommandInput::isSameOrDerivedFrom(const Kr::UniqueString* id) const
-{
-    return Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void StringCommandInput::getInterfaces(Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* StringCommandInput::factoryId() const
 {
     static Kr::UniqueString* const kind = Kr::UniqueString::find("crva::core::StringValueCommandInput");

@@ -26,13 +26,9 @@ using CompanionClassFactoryForStringCommandInput = CompanionClassFactoryFor<Stri
 /// In password mode the text stays in memory only: it writes no transcript line, no preset value,
 /// no remembered setting and never reaches the recently-used list.
 class KV_API StringCommandInput : public StringCommandInputBase, public IInputToJSON {
-    KR_DETAIL_INTERFACE_STATICS("Kv::StringCommandInput", ownInterfaceIds())
+    KR_INTERFACE(Kv::StringCommandInput, StringCommandInputBase, IInputToJSON)
 
 public:
-    Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const Kr::UniqueString* id) const override;
-    void getInterfaces(Kr::InterfaceList& out) const override;
     Kr::UniqueString* factoryId() const override;
 
     using Validator = std::function<bool(const std::wstring&)>;
@@ -108,8 +104,6 @@ protected:
     void onStoreValue(Kr::JSONNode& node) const override;
 
 private:
-    static Kr::InterfaceList ownInterfaceIds();
-
     bool m_updateSoon = false;
     Validator m_validator;
     NotifiedValue<bool> m_valid;

@@ -66,36 +66,6 @@ void TextAreaCommandInputBase::onCreateTranscriptEntry(std::wstring& entry)
 // ---------------------------------------------------------------------------------------------
 // The full text area
 
-const ::Kr::InterfaceList TextAreaCommandInput::combinedInterfaceIds()
-{
-    ::Kr::InterfaceList ids{classType()};
-    for (const auto* list : {&TextAreaCommandInputBase::staticInterfaceIds(), &IInputToJSON::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* TextAreaCommandInput::queryInterface(const ::Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<TextAreaCommandInput*>(this);
-    if (void* found = TextAreaCommandInputBase::queryInterface(id))
-        return found;
-    return IInputToJSON::queryInterface(id);
-}
-
-bool TextAreaCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
-{
-    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void TextAreaCommandInput::getInterfaces(::Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* TextAreaCommandInput::factoryId() const
 {
     static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::TextBoxCommandInput");

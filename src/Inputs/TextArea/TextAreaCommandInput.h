@@ -60,13 +60,9 @@ struct TextAreaAlternateDisplayData {
 /// result the field can show in place of the expression. Text typed but not yet submitted is kept
 /// apart from the value.
 class KV_API TextAreaCommandInput : public TextAreaCommandInputBase, public IInputToJSON {
-    KR_DETAIL_INTERFACE_STATICS("Kv::TextAreaCommandInput", combinedInterfaceIds())
+    KR_INTERFACE(Kv::TextAreaCommandInput, TextAreaCommandInputBase, IInputToJSON)
 
 public:
-    ::Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const ::Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override;
-    void getInterfaces(::Kr::InterfaceList& out) const override;
     Kr::UniqueString* factoryId() const override;
 
     enum EMessageType : int { eNoMessage = 0 };
@@ -171,7 +167,6 @@ protected:
     virtual void onAddParameterOverrides(Kr::Parameters::VariableContext& /*variables*/) const {}
 
 private:
-    static const ::Kr::InterfaceList combinedInterfaceIds();
     bool expressionShown() const { return m_expressionMode && !showingLiteralTextValue(); }
 
     NotifiedValue<EMessageType> m_messageType;

@@ -67,40 +67,6 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Identity
-
-const ::Kr::InterfaceList AngleValueCommandInput::combinedAngleInterfaceIds()
-{
-    ::Kr::InterfaceList ids{classType()};
-    for (const auto* list :
-         {&RealValueCommandInput::staticInterfaceIds(), &Kr::ITransactionStepCacher::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* AngleValueCommandInput::queryInterface(const ::Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<AngleValueCommandInput*>(this);
-    if (void* found = RealValueCommandInput::queryInterface(id))
-        return found;
-    return Kr::ITransactionStepCacher::queryInterface(id);
-}
-
-bool AngleValueCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
-{
-    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void AngleValueCommandInput::getInterfaces(::Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Life
 
 AngleValueCommandInput::AngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

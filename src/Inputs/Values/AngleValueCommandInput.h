@@ -58,14 +58,9 @@ private:
 /// each with a "Commands.AngleManipulatorEvent" line. With step caching on, each transaction step
 /// keeps the handle's transforms, so that undo and redo put the handle back.
 class KV_API AngleValueCommandInput : public RealValueCommandInput, public Kr::ITransactionStepCacher {
-    KR_DETAIL_INTERFACE_STATICS("Kv::AngleValueCommandInput", combinedAngleInterfaceIds())
+    KR_INTERFACE(Kv::AngleValueCommandInput, RealValueCommandInput, Kr::ITransactionStepCacher)
 
 public:
-    ::Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const ::Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override;
-    void getInterfaces(::Kr::InterfaceList& out) const override;
-
     /// With a placement record, the input takes an angle handle made from it, left unbound; the
     /// record stays the caller's.
     static AngleValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
@@ -79,8 +74,6 @@ public:
 protected:
     AngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
     ~AngleValueCommandInput() override;
-
-    static const ::Kr::InterfaceList combinedAngleInterfaceIds();
 
     /// Fires the angle event and writes its line, whether or not the event was delivered.
     void fireAngleInputEvent(AngleCommandInputEvent::eEventState state);

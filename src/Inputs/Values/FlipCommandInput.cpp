@@ -11,39 +11,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FlipCommandInput);
 namespace Kv {
 
 // ---------------------------------------------------------------------------------------------
-// Identity
-
-const ::Kr::InterfaceList FlipCommandInput::combinedInterfaceIds()
-{
-    ::Kr::InterfaceList ids{classType()};
-    for (const auto* list : {&CommandInputBase::staticInterfaceIds(), &UsesManipulator::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* FlipCommandInput::queryInterface(const ::Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<FlipCommandInput*>(this);
-    if (void* found = CommandInputBase::queryInterface(id))
-        return found;
-    return UsesManipulator::queryInterface(id);
-}
-
-bool FlipCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
-{
-    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void FlipCommandInput::getInterfaces(::Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Life
 
 FlipCommandInput::FlipCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool hideManipulatorOnDisable)

@@ -18,14 +18,9 @@ using CompanionClassFactoryForFlipCommandInput = CompanionClassFactoryFor<FlipCo
 /// transcript line are the check box's: one preset value "value", and "Commands.SetBool "key" 1 "
 /// (or 0). It keeps no remembered last setting.
 class KV_API FlipCommandInput : public CommandInput<bool>, public UsesManipulator {
-    KR_DETAIL_INTERFACE_STATICS("Kv::FlipCommandInput", combinedInterfaceIds())
+    KR_INTERFACE(Kv::FlipCommandInput, CommandInput<bool>, UsesManipulator)
 
 public:
-    ::Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const ::Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override;
-    void getInterfaces(::Kr::InterfaceList& out) const override;
-
     /// With a placement record, the input takes a flip handle made from it and bound to it, so it
     /// makes no other; the record stays the caller's. `hideManipulatorOnDisable` lets disabling
     /// hide the handles of an input that manages its HUD and handles.
@@ -42,8 +37,6 @@ public:
 protected:
     FlipCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool hideManipulatorOnDisable);
     ~FlipCommandInput() override;
-
-    static const ::Kr::InterfaceList combinedInterfaceIds();
 
     void onValidate() override;
     void onBegin() override;

@@ -11,36 +11,6 @@ namespace Kv {
 
 template class CommandInput<OneDGridData>;
 
-const ::Kr::InterfaceList OneDGridCommandInput::combinedInterfaceIds()
-{
-    ::Kr::InterfaceList ids{classType()};
-    for (const auto* list : {&CommandInputBase::staticInterfaceIds(), &UsesManipulator::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* OneDGridCommandInput::queryInterface(const ::Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<OneDGridCommandInput*>(this);
-    if (void* found = CommandInputBase::queryInterface(id))
-        return found;
-    return UsesManipulator::queryInterface(id);
-}
-
-bool OneDGridCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
-{
-    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void OneDGridCommandInput::getInterfaces(::Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 OneDGridCommandInput::OneDGridCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, Info* distanceInfo,
                                            Info* countInfo, Info* directionTypeInfo, Info* groupInfo,
                                            bool withSeparator)

@@ -26,14 +26,9 @@ using CompanionClassFactoryForOneDGridCommandInput = CompanionClassFactoryFor<On
 /// Validation never changes the validity; the command sets it with `setValid`. No transcript line
 /// is written and no last setting is remembered. The Infos are not owned.
 class KV_API OneDGridCommandInput : public CommandInput<OneDGridData>, public UsesManipulator {
-    KR_DETAIL_INTERFACE_STATICS("Kv::OneDGridCommandInput", combinedInterfaceIds())
+    KR_INTERFACE(Kv::OneDGridCommandInput, CommandInput<OneDGridData>, UsesManipulator)
 
 public:
-    ::Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const ::Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override;
-    void getInterfaces(::Kr::InterfaceList& out) const override;
-
     /// A null group Info puts the child inputs in no group.
     static OneDGridCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info, Info* distanceInfo,
                                       Info* countInfo, Info* directionTypeInfo, Info* groupInfo, bool withSeparator);
@@ -66,7 +61,6 @@ protected:
     void onManipulatorEventSink(ManipulatorEvent* event) override;
 
 private:
-    static const ::Kr::InterfaceList combinedInterfaceIds();
     std::vector<OneDGridManipulator*> gridManipulators() const;
     /// Shows the handle from two entries on, hides it below.
     static void showByCount(OneDGridManipulator& handle);

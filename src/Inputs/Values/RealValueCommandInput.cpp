@@ -149,45 +149,6 @@ Kr::Option<double>* lastSettingOption(const std::string& key)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Identity
-
-const ::Kr::InterfaceList RealValueCommandInput::combinedInterfaceIds()
-{
-    ::Kr::InterfaceList ids{classType()};
-    for (const auto* list :
-         {&CommandInputBase::staticInterfaceIds(), &UsesManipulator::staticInterfaceIds(),
-          &IInputToJSON::staticInterfaceIds(), &ICommandPresetsExpressionTargetInput::staticInterfaceIds()})
-        ids.insert(ids.end(), list->begin(), list->end());
-    return ids;
-}
-
-void* RealValueCommandInput::queryInterface(const ::Kr::UniqueString* id) const
-{
-    if (!id)
-        return nullptr;
-    if (id == interfaceId())
-        return const_cast<RealValueCommandInput*>(this);
-    if (void* found = CommandInputBase::queryInterface(id))
-        return found;
-    if (void* found = UsesManipulator::queryInterface(id))
-        return found;
-    if (void* found = IInputToJSON::queryInterface(id))
-        return found;
-    return ICommandPresetsExpressionTargetInput::queryInterface(id);
-}
-
-bool RealValueCommandInput::isSameOrDerivedFrom(const ::Kr::UniqueString* id) const
-{
-    return ::Kr::detail::containsInterface(staticInterfaceIds(), id);
-}
-
-void RealValueCommandInput::getInterfaces(::Kr::InterfaceList& out) const
-{
-    const auto& ids = staticInterfaceIds();
-    out.insert(out.end(), ids.begin(), ids.end());
-}
-
 Kr::UniqueString* RealValueCommandInput::factoryId() const
 {
     static Kr::UniqueString* const integer = Kr::UniqueString::find("crva::core::IntegerSpinnerCommandInput");

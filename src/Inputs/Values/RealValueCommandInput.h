@@ -49,13 +49,10 @@ class KV_API RealValueCommandInput : public CommandInput<double>,
                                      public UsesManipulator,
                                      public IInputToJSON,
                                      public ICommandPresetsExpressionTargetInput {
-    KR_DETAIL_INTERFACE_STATICS("Kv::RealValueCommandInput", combinedInterfaceIds())
+    KR_INTERFACE(Kv::RealValueCommandInput, CommandInput<double>, UsesManipulator, IInputToJSON,
+                 ICommandPresetsExpressionTargetInput)
 
 public:
-    ::Kr::UniqueString* getInterfaceId() const override { return interfaceId(); }
-    void* queryInterface(const ::Kr::UniqueString* id) const override;
-    bool isSameOrDerivedFrom(const ::Kr::UniqueString* id) const override;
-    void getInterfaces(::Kr::InterfaceList& out) const override;
     Kr::UniqueString* factoryId() const override;
 
     struct Limit {
@@ -307,8 +304,6 @@ protected:
     RealValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, Kr::Units::ComplexUnit* units,
                           bool useManipulator);
     ~RealValueCommandInput() override;
-
-    static const ::Kr::InterfaceList combinedInterfaceIds();
 
     /// Empties the expression text alone; the name's cached expression stays (a drag's beginning
     /// for most handle kinds; `clearParameterValueExpression` drops both).
