@@ -8,14 +8,27 @@ set(KV_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     list(APPEND KV_WARNINGS -Wno-error=stringop-overflow -Wno-error=array-bounds)
 endif()
+# Clang also warns where a root interface re-declares its base's interface members without
+# `override`, and where an input's override hides an overload of another base; both are meant.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND KV_WARNINGS -Wno-inconsistent-missing-override -Wno-overloaded-virtual)
+endif()
 # Sources name themselves by their path in the repository, in bug alerts and logs.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 # Unique symbols would keep a library loaded after its last dlclose, and unloading must really undo
-# what loading registered.
-add_compile_options(-fno-gnu-unique)
+# what loading registered. Clang makes none.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fno-gnu-unique)
+endif()
 
 option(KV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KV_TSAN "Build with ThreadSanitizer" OFF)
+option(KV_FUZZ "Build the fuzz targets with libFuzzer (clang), everything instrumented for coverage" OFF)
+if(KV_FUZZ)
+    # The fuzzer's own main links only into the fuzz programs; everything else gets its coverage.
+    set(KV_SANITIZE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(KV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)

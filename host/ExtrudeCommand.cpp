@@ -84,6 +84,8 @@ private:
             if (placement && pick()) {
                 placement->initialPosition = pick()->hitPoint();
                 placement->direction = {0, 0, 1};
+                // Only a record marked as filled is taken by the handle.
+                placement->isPlacementDataFetched = true;
             }
         } else if (event->commandInput() == m_profile && pick() && !m_distance->enabled()) {
             m_distance->enable();

@@ -184,8 +184,14 @@ bool Host::setCurrent(Kr::Document* document)
     if (!Kr::DocumentMgr::get().isValid(document) || !document->activeAsset())
         return false;
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
+    if (!session)
+        return false;
+    // A session is shown in one window only: made current in a second one as well, it would stay
+    // inactive there while its commands ran, and leaving it would not suspend them.
+    if (const int home = session->workspaceIndex(); home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
+        switchWindow(home);
     Kv::SessionMgr* window = Kv::SessionMgr::get(-1, true);
-    if (!session || !window->currentAssetSession(session))
+    if (!window->currentAssetSession(session))
         return false;
     // A window activated while it showed nothing stays inactive until it has a session to show.
     if (!window->active())

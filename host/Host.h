@@ -43,8 +43,9 @@ public:
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it.
     bool closeDocument(Kr::Document* document);
-    /// Makes the session of the document's active asset current in the active window. False when
-    /// it may not become so.
+    /// Makes the session of the document's active asset current in its window, as the user does
+    /// by choosing the document: the window it is shown in comes forward first when it is not the
+    /// active one (`switchWindow`). False when it may not become so.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

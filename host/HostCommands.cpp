@@ -4,6 +4,7 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandEvents.h"
 #include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
@@ -64,7 +65,7 @@ public:
 
 private:
     ECommandType onCommandType() const override { return eNonStacking; }
-    void onExecute(Kr::Status&) override
+    void onExecute(Kr::Status& status) override
     {
         Kv::CommandMgr* manager = Kv::CommandMgr::find(assetSession());
         Kv::CommandBase* top = manager ? manager->activeCommand() : nullptr;
@@ -72,7 +73,23 @@ private:
             return;
         if (top->commandDefinition() && top->commandDefinition()->id() == Kv::CommandDefinition::selectCommandId())
             return;
+        if (m_reason == Kv::CommandBase::eCompleted && !mayCommit(*top)) {
+            status.addError(L"The command " + (top->commandDefinition() ? top->commandDefinition()->id() : L"")
+                            + L" cannot be committed as it stands");
+            return;
+        }
         top->destroy(m_reason);
+    }
+
+    // As the dialog's OK button, which stays disabled while the command cannot commit: ending it
+    // as completed then would commit nothing and report success.
+    static bool mayCommit(Kv::CommandBase& command)
+    {
+        auto* dialog = dynamic_cast<Kv::InteractiveCommandBase*>(&command);
+        if (!dialog)
+            return true;
+        dialog->updateCommitState();
+        return dialog->commitEnabled();
     }
 
     Kv::CommandBase::ETerminationReason m_reason;

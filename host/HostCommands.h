@@ -7,7 +7,8 @@
 namespace KvHost {
 
 /// While it lives: "CommitCommand" and "CancelCommand", which end the running command as
-/// completed or cancelled; "SelectCommand", the default command of every command manager; the
+/// completed or cancelled ("CommitCommand" fails, and leaves the command running, while a command
+/// with a dialog cannot commit); "SelectCommand", the default command of every command manager; the
 /// answers to the default-command and preferred-environment events; and the text command
 /// "Host.SelfCheck NAME", which runs a registered self-check case.
 class HostCommands {

@@ -2,7 +2,11 @@
 
 #include "Host.h"
 
+#include "Common/CommandLine/PostLoadTasks.h"
+
 #include "Foundation/AddIns/CommandLineAction.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
@@ -13,11 +17,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,23 +71,38 @@ struct ActionOptions {
     }
 };
 
-/// The lines of the transcript, or nothing when it cannot be read.
-std::optional<QStringList> readTranscript(const QString& path)
+/// The lines of the transcript, or nothing when it cannot be read. A line may end with a line feed,
+/// a carriage return or both, as the editor that wrote it chose.
+std::optional<std::vector<std::wstring>> readTranscript(const QString& path)
 {
     QFile file;
-    const bool opened = path == QStringLiteral("-")
-                          ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                          : (file.setFileName(path), file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const bool opened = path == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         return std::nullopt;
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    QStringList lines;
-    while (!stream.atEnd())
-        lines << stream.readLine();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return lines;
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(bytes);
+    return Kr::TranscriptMgr::splitLines(text.toStdWString());
+}
+
+/// Runs the texts that the execute action leaves to the time after loading, as the application's
+/// task list would, and answers whether all of them succeeded. The action itself always answers
+/// true, so the task is the only one that knows.
+bool runExecutedTexts()
+{
+    Kr::Tasks* queued = Kr::Application::get()->tasks(false);
+    bool succeeded = true;
+    for (Kr::Task* task : queued->tasks(Kv::PostLoadExecuteTask::interfaceId())) {
+        queued->remove(task);
+        const std::unique_ptr<Kr::Task, void (*)(Kr::Task*)> owned(task, [](Kr::Task* done) { done->destroy(); });
+        task->onExecute();
+        const auto* executed = Kr::queryInterface<Kv::PostLoadExecuteTask>(task);
+        succeeded = succeeded && executed && !executed->failed();
+    }
+    return succeeded;
 }
 
 bool writeRecording(const QString& path)
@@ -95,10 +115,23 @@ bool writeRecording(const QString& path)
 }
 
 /// A comment or blank line, which a transcript may hold anywhere.
-bool isSkipped(const QString& line)
+bool isSkipped(const std::wstring& line)
 {
-    const QString text = line.trimmed();
+    const QString text = QString::fromStdWString(line).trimmed();
     return text.isEmpty() || text.startsWith(QLatin1Char('#'));
+}
+
+/// Runs one line of the transcript. While the transcript records, a line that failed before its
+/// command ran, such as an unknown command or an open quote, is recorded too, so that the
+/// recording fails where the run failed.
+Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
+{
+    Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
+    const std::size_t recorded = transcript.lineCount();
+    Kr::TextCommandResult result = host.run(line);
+    if (!result.succeeded() && transcript.recording() && transcript.lineCount() == recorded)
+        transcript.addTranscriptEntry(line);
+    return result;
 }
 
 } // namespace
@@ -168,8 +201,9 @@ int runProgram(int argc, char** argv)
         const QStringList values = parser.values(name);
         const qsizetype index = occurrences[action]++;
         const QString text = index < values.size() ? values[index] : QString();
-        if (!action->execute(text.toStdWString())) {
-            writeError(QStringLiteral("kvhost: --") + name + QStringLiteral(" failed"));
+        if (!action->execute(text.toStdWString()) || !runExecutedTexts()) {
+            writeError(QStringLiteral("kvhost: ") + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
+                       + name + QStringLiteral(" failed"));
             host.cancelRunningCommand();
             return finish(eLineFailed);
         }
@@ -178,16 +212,16 @@ int runProgram(int argc, char** argv)
 
     if (!positional.isEmpty()) {
         const QString path = positional.front();
-        const std::optional<QStringList> lines = readTranscript(path);
+        const std::optional<std::vector<std::wstring>> lines = readTranscript(path);
         if (!lines) {
             writeError(QStringLiteral("kvhost: cannot read ") + path);
             return finish(eUnusable);
         }
-        for (qsizetype i = 0; i < lines->size(); ++i) {
-            const QString& line = (*lines)[i];
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            const std::wstring& line = (*lines)[i];
             if (isSkipped(line))
                 continue;
-            const Kr::TextCommandResult result = host.run(line.toStdWString());
+            const Kr::TextCommandResult result = runLine(host, line);
             if (!result.succeeded()) {
                 std::wstring message = result.message();
                 if (message.empty())

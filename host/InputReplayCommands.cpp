@@ -12,6 +12,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/TextConversion.h"
 #include "Geometry/TypesText.h"
 #include "Model/Documents/Document.h"
 #include "Model/Selections/Selection.h"
@@ -19,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace KvHost {
 
@@ -62,11 +64,43 @@ Typed typedTexts(const Kr::TextCommandParameters& parameters)
             Kr::Strings::unquote(tail.substr(parting + 3, tail.size() - parting - 4))};
 }
 
-bool readNumber(const std::wstring& text, double& value)
+/// How a line's plain number reads.
+enum class Number { eFinite, eNotFinite, eOutOfRange, eNotANumber };
+
+/// Reads the whole text as a number in the form a recorded line writes it. The text is taken as it
+/// is: a character outside the number's own alphabet makes it no number, whatever its code.
+Number readNumber(const std::wstring& text, double& value)
 {
-    const std::string narrow(text.begin(), text.end());
-    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-    return error == std::errc() && end == narrow.data() + narrow.size();
+    const std::string bytes = Kr::toUtf8(text);
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (end != bytes.data() + bytes.size() || (error != std::errc() && error != std::errc::result_out_of_range))
+        return Number::eNotANumber;
+    if (error == std::errc::result_out_of_range)
+        return Number::eOutOfRange;
+    return std::isfinite(value) ? Number::eFinite : Number::eNotFinite;
+}
+
+/// What the input's limits allow, as the user reads them: ": it must be above 0 mm", or nothing
+/// for an input without limits.
+std::wstring limitsText(const Kv::RealValueCommandInput& input)
+{
+    std::vector<std::wstring> bounds;
+    double bound = 0;
+    bool inclusive = true;
+    const Kv::RealValueCommandInput::Limit& magnitude = input.absoluteMinimum();
+    if (magnitude.has)
+        bounds.push_back((magnitude.inclusive ? L"at least " : L"above ") + input.parameterValueString(magnitude.value)
+                         + L" in magnitude");
+    else if (input.hasMinimumValue(bound, inclusive))
+        bounds.push_back((inclusive ? L"at least " : L"above ") + input.parameterValueString(bound));
+    if (input.hasMaximumValue(bound, inclusive))
+        bounds.push_back((inclusive ? L"at most " : L"below ") + input.parameterValueString(bound));
+    if (input.positiveIntValuesOnly())
+        bounds.push_back(L"a whole number");
+    std::wstring text;
+    for (const std::wstring& part : bounds)
+        text += (text.empty() ? L": it must be " : L" and ") + part;
+    return text;
 }
 
 Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
@@ -81,18 +115,33 @@ Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
     if (!input)
         return Kr::TextCommandResult(1, missing);
 
+    // A typed text and a plain number end alike: the line fails when the input is left invalid, so
+    // that nothing is committed from a value the input refuses.
     const Typed typed = typedTexts(parameters);
+    std::wstring refused;
+    std::wstring why;
     if (!typed.expression.empty()) {
         const std::wstring expression = typed.name.empty() ? typed.expression : typed.name + L" = " + typed.expression;
         input->textChanged(expression);
-        if (!input->valid())
-            return Kr::TextCommandResult(1, L"The expression \"" + expression + L"\" of " + key + L" is not valid");
+        refused = L"The expression \"" + expression + L"\" of " + key;
+        // A text that evaluates can still lie outside the limits.
+        why = input->evaluationError().empty() ? limitsText(*input) : L": " + input->evaluationError();
     } else {
+        const std::wstring text = parameters.parameters() > 1 ? parameters.parameter(1) : std::wstring();
         double value = 0;
-        if (parameters.parameters() < 2 || !readNumber(parameters.parameter(1), value))
-            return Kr::TextCommandResult(1, L"The value of " + key + L" is not a number");
+        const Number read = readNumber(text, value);
+        if (read != Number::eFinite) {
+            const wchar_t* const why = read == Number::eNotANumber ? L" is not a number: "
+                                     : read == Number::eNotFinite  ? L" is not a finite number: "
+                                                                   : L" is out of range: ";
+            return Kr::TextCommandResult(1, L"The value of " + key + why + text);
+        }
         input->value(value);
+        refused = L"The value " + text + L" of " + key;
+        why = limitsText(*input);
     }
+    if (!input->valid())
+        return Kr::TextCommandResult(1, refused + L" is not valid" + why);
     return Kv::TranscriptUtil::succeeded(input, missing);
 }
 

@@ -10,6 +10,7 @@
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 
+#include <cmath>
 #include <string>
 
 namespace KvHost {
@@ -63,6 +64,11 @@ private:
         }
         if (!context->argument(diameterArgument(), Kv::CommandContext::eDouble, &diameter) || !(diameter > 0)) {
             status.addError(L"A hole needs a diameter above 0");
+            return;
+        }
+        // A double argument reads "inf" as well.
+        if (!std::isfinite(diameter)) {
+            status.addError(L"A hole needs a finite diameter");
             return;
         }
 

@@ -7,8 +7,8 @@
 namespace KvHost {
 
 /// While it lives, the definition "AddHoleCommand": it adds a hole to the first plate of the
-/// active design, with the arguments "Name" (text) and "Diameter" (a number above 0). A missing
-/// plate or a bad argument fails the command and leaves the design as it was.
+/// active design, with the arguments "Name" (text) and "Diameter" (a finite number above 0). A
+/// missing plate or a bad argument fails the command and leaves the design as it was.
 class SampleCommands {
 public:
     SampleCommands();

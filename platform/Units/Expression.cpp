@@ -372,7 +372,8 @@ public:
         }
         if (m_units.hasExpectedUnits() && out.dimension() != m_units.expectedUnits().dimension())
             return fail(L"The expression does not have the expected unit");
-        if (!std::isfinite(out.value))
+        // A result finite in internal units may not be in its own, smaller one, where it is written.
+        if (!std::isfinite(out.value) || !std::isfinite(out.unit.toThisUnit(out.value)))
             return fail(L"The result is not a finite number");
         return true;
     }

@@ -82,13 +82,8 @@ Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
     if (!manager)
         return nullptr;
     std::wstring name = commandTransactionName();
-    if (innerStep) {
-        std::wstring format = CommandServices::localText("CommandInnerStep", L"%1% Inner Step");
-        const auto at = format.find(L"%1%");
-        if (at != std::wstring::npos)
-            format.replace(at, 3, name);
-        name = format;
-    }
+    if (innerStep)
+        name = CommandServices::localText("CommandInnerStep", L"%1% Inner Step", {name});
     const auto type = m_markAsUnidentified && !innerStep ? Kr::Change::eUnidentified : Kr::Change::eNormal;
     std::string environmentId;
     AssetSession* session = assetSession();
@@ -182,8 +177,8 @@ bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
         }
         if (manager->currentTransaction()) {
             if (manager->isChanged()) {
-                manager->commit(isStepCommitBehavior(eCommitPendingBeforeUndo));
-                result = true;
+                // A commit that fails takes the transaction back: the step is gone, not done.
+                result = manager->commit(isStepCommitBehavior(eCommitPendingBeforeUndo));
             } else {
                 manager->abort(false);
                 result = false;
@@ -300,7 +295,12 @@ CommandBase::ETerminationReason CommandBase::commitOrAbortTransactionOnCommandEn
                 abortTransaction();
                 result = reason == eCancelled ? eCancelled : eAborted;
             } else {
-                commitTransaction(false, false);
+                // A level that holds changes and still does not commit was refused: what the
+                // command did is gone, and it did not complete.
+                const bool changed = isOpenIn(transactionManager(), transaction(), m_transactions.back().serial)
+                                  && transaction()->isChanged();
+                if (!commitTransaction(false, false) && changed)
+                    result = eAborted;
             }
             if (m_transactions.size() >= before)
                 m_transactions.pop_back();

@@ -33,9 +33,9 @@ std::wstring descriptorKey(const Info* info)
     return info ? info->key() : std::wstring();
 }
 
-std::wstring localText(const char* id, const wchar_t* defaultText)
+std::wstring localText(const char* id, const wchar_t* defaultText, const std::vector<std::wstring>& arguments)
 {
-    return localizedText(id, Kr::toUtf8(defaultText));
+    return localizedText(id, Kr::toUtf8(defaultText), arguments);
 }
 
 void clearAllAlerts(AssetSession* session)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kv {
 
@@ -24,8 +25,9 @@ std::wstring infoName(const CommandDefinition* definition);
 /// The display name and key of a descriptor; empty for null.
 std::wstring descriptorName(const Info* info);
 std::wstring descriptorKey(const Info* info);
-/// The localised text of the library's string table, or the default.
-std::wstring localText(const char* id, const wchar_t* defaultText);
+/// The localised text of the library's string table, or the default, with its placeholders
+/// "%1%", "%2%", … filled by the arguments in order.
+std::wstring localText(const char* id, const wchar_t* defaultText, const std::vector<std::wstring>& arguments = {});
 
 void clearAllAlerts(AssetSession* session);
 /// Switches the alerts of the session, or of the null session for null.

@@ -102,9 +102,11 @@ bool CommandMgr::idle()
 
 bool CommandMgr::isActiveCommand(const CommandBase* command)
 {
-    if (CommandMgr* manager = getActiveCommandManager(-1); manager && manager->activeCommand() == command)
-        return true;
-    return get()->activeCommand() == command;
+    // An empty stack has no top, not a null one.
+    const auto isTopOf = [command](const CommandMgr* manager) {
+        return manager && !manager->m_stack.empty() && manager->m_stack.back() == command;
+    };
+    return isTopOf(getActiveCommandManager(-1)) || isTopOf(get());
 }
 
 void CommandMgr::removeDeferredRuns()

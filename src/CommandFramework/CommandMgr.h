@@ -65,7 +65,8 @@ public:
     static CommandMgr* getActiveCommandManager(int workspaceIndex);
     /// Whether the active window's manager runs nothing but the select command.
     static bool idle();
-    /// Whether the command is on top of the active window's manager, or else of the global one.
+    /// Whether the command is on top of the active window's manager, or else of the global one. An
+    /// empty stack has no top, so null is never the active command there.
     static bool isActiveCommand(const CommandBase* command);
 
     // Life cycle, called by the asset session and the session manager.

@@ -5,15 +5,15 @@
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/CommandUIData.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/SourceLocation.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
+#include "Manipulators/Manipulator.h"
 #include "Manipulators/UsesManipulator.h"
 #include "Notifications/AlertMessage.h"
 #include "ProblemReport/ProblemReportInfo.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
-
-#include <source_location>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommandBase);
 
@@ -273,13 +273,17 @@ void InteractiveCommandBase::onPreBegin()
     const std::string id = definition ? Kr::ToHString(definition->id()) : std::string();
     m_problemReportContext.reset();
     m_problemReportContext = std::make_unique<ProblemReportContext>(
-        createStackFrame(id, "InteractiveCommand", std::source_location::current(), 0));
+        createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
     if (m_inputSet)
         m_inputSet->begin();
 }
 
 void InteractiveCommandBase::onPreSuspend()
 {
+    // The user leaves the command, perhaps in the middle of a drag, and the next handle taken may
+    // be another command's: one handle of the whole library at a time is active.
+    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == this)
+        active->deactivateManipulator();
     if (m_inputSet && commandType() == eOrdinary)
         m_inputSet->suspend();
 }

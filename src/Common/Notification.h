@@ -113,11 +113,14 @@ public:
                 return;
         }
         // The callback may be the one running now: it is only marked, and dropped once the
-        // outermost firing ends, or at once when none is under way.
+        // outermost firing ends, or at once when none is under way. Dropping it may release the
+        // last other reference to this notification, which then lasts until it has settled.
         it->key = nullptr;
         m_hasRemoved = true;
-        if (!m_firing)
+        if (!m_firing) {
+            const std::shared_ptr<Notification> keepAlive = owner();
             settle();
+        }
     }
 
     void notify(Args... args)

@@ -51,7 +51,7 @@ DistanceManipulator* DistanceManipulator::make(Manipulator* parent, int textureO
     return manipulator;
 }
 
-DistanceManipulator* DistanceManipulator::make(const LinearManipulatorPlacementData* record)
+DistanceManipulator* DistanceManipulator::make(LinearManipulatorPlacementData* record)
 {
     // A child takes its command from its parent; a default or JSON-read record names none.
     if (!record || !record->parentManipulator)
@@ -60,8 +60,7 @@ DistanceManipulator* DistanceManipulator::make(const LinearManipulatorPlacementD
         new DistanceManipulator(record->parentManipulator, static_cast<int>(std::trunc(record->texturePixelOffset.x)),
                                 static_cast<int>(std::trunc(record->texturePixelOffset.y)));
     manipulator->postCreation();
-    LinearManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

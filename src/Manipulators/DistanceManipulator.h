@@ -29,7 +29,7 @@ public:
     static DistanceManipulator* make(Manipulator* parent, int textureOffsetX = 0, int textureOffsetY = 0);
     /// A child of the record's parent handle, placed by the record at once; the texture offset is
     /// the record's, truncated toward zero. Null for a null record or one without a parent handle.
-    static DistanceManipulator* make(const LinearManipulatorPlacementData* record);
+    static DistanceManipulator* make(LinearManipulatorPlacementData* record);
 
     RealValueCommandInput* commandInput() const { return boundInput(); }
     /// Binds the handle to `input` (null unbinds), ending the subscription to the earlier one.

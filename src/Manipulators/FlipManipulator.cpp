@@ -77,15 +77,14 @@ FlipManipulator* FlipManipulator::make(Manipulator* parent, FlipCommandInput* in
     return manipulator;
 }
 
-FlipManipulator* FlipManipulator::make(const FlipManipulatorPlacementData* record, FlipCommandInput* input)
+FlipManipulator* FlipManipulator::make(FlipManipulatorPlacementData* record, FlipCommandInput* input)
 {
     // A child takes its command from its parent; a record without one cannot place a handle.
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new FlipManipulator(record->parentManipulator, input);
     manipulator->postCreation();
-    FlipManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

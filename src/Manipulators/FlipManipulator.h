@@ -53,7 +53,7 @@ public:
     static FlipManipulator* make(InteractiveCommandBase* command, FlipCommandInput* input);
     static FlipManipulator* make(Manipulator* parent, FlipCommandInput* input);
     /// A child of the record's parent handle, given the record at once; null without a parent.
-    static FlipManipulator* make(const FlipManipulatorPlacementData* record, FlipCommandInput* input);
+    static FlipManipulator* make(FlipManipulatorPlacementData* record, FlipCommandInput* input);
 
     FlipCommandInput* commandInput() const { return boundInput(); }
     /// Binds `input` (null unbinds), ending the subscription to the earlier one.

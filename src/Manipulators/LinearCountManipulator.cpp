@@ -68,15 +68,14 @@ LinearCountManipulator* LinearCountManipulator::make(Manipulator* parent)
     return manipulator;
 }
 
-LinearCountManipulator* LinearCountManipulator::make(const LinearCountManipulatorPlacementData* record)
+LinearCountManipulator* LinearCountManipulator::make(LinearCountManipulatorPlacementData* record)
 {
     // A child takes its command from its parent; a record without one cannot place a handle.
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new LinearCountManipulator(record->parentManipulator);
     manipulator->postCreation();
-    LinearCountManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

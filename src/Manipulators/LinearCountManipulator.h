@@ -46,7 +46,7 @@ public:
     static LinearCountManipulator* make(InteractiveCommandBase* command);
     static LinearCountManipulator* make(Manipulator* parent);
     /// A child of the record's parent handle, given the record at once; null without a parent.
-    static LinearCountManipulator* make(const LinearCountManipulatorPlacementData* record);
+    static LinearCountManipulator* make(LinearCountManipulatorPlacementData* record);
 
     std::int32_t count() const { return m_count; }
     /// Stores the count and reports it; a change event goes out only while dragging.

@@ -132,7 +132,9 @@ protected:
     }
 
     /// Takes the fetched record: kinds read their geometry and then call the base, which tells
-    /// the companions, adopts the record's parent and fills a pending capture.
+    /// the companions, adopts the record's parent and fills a pending capture. A kind's `make`
+    /// from a record hands over the caller's record itself, so that what companions write into it
+    /// reaches the caller.
     virtual void onFetchedPlacementData(ManipulatorPlacementData* record);
     virtual void onChanged() {}
     virtual void onVisibilityChanged() {}

@@ -74,7 +74,7 @@ StationaryManipulator* StationaryManipulator::make(Manipulator* parent, const St
     return manipulator;
 }
 
-StationaryManipulator* StationaryManipulator::make(const LinearManipulatorPlacementData* record,
+StationaryManipulator* StationaryManipulator::make(LinearManipulatorPlacementData* record,
                                                    const StationaryManipulatorRange& range)
 {
     // A child takes its command from its parent; a default or JSON-read record names none.
@@ -84,15 +84,7 @@ StationaryManipulator* StationaryManipulator::make(const LinearManipulatorPlacem
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.x)),
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.y)));
     manipulator->postCreation();
-    // The copy keeps the record's kind: a stationary record's input is heard on this path too, and
-    // the companions receive its lengths.
-    if (const auto* stationary = record->query<StationaryManipulatorPlacementData>()) {
-        StationaryManipulatorPlacementData placement = *stationary;
-        manipulator->onFetchedPlacementData(&placement);
-    } else {
-        LinearManipulatorPlacementData placement = *record;
-        manipulator->onFetchedPlacementData(&placement);
-    }
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

@@ -52,8 +52,7 @@ public:
     /// A child of the record's parent handle, placed by the record at once, fetched or not; the
     /// texture offset is the record's, truncated toward zero. Null for a null record or one without
     /// a parent handle.
-    static StationaryManipulator* make(const LinearManipulatorPlacementData* record,
-                                       const StationaryManipulatorRange& range);
+    static StationaryManipulator* make(LinearManipulatorPlacementData* record, const StationaryManipulatorRange& range);
 
     const StationaryManipulatorRange& range() const { return m_range; }
     double distanceToParameter(double distance) const;

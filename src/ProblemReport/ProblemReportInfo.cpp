@@ -81,7 +81,7 @@ void ProblemReportStackFrame::toJson(int index, std::ostringstream& out) const
 }
 
 ProblemReportStackFrame createStackFrame(const std::string& module, const std::string& object,
-                                         std::source_location location, std::uint32_t offset)
+                                         Kr::SourceLocation location, std::uint32_t offset)
 {
     return ProblemReportStackFrame(module, object, location.function_name(), location.file_name(),
                                    static_cast<std::uint32_t>(location.line()), offset);
@@ -141,7 +141,7 @@ ProblemReportInfo generateInfo(const std::string& exceptionType, const std::stri
     for (auto it = active.rbegin(); it != active.rend(); ++it)
         frames.push_back(**it);
     if (frames.empty())
-        frames.push_back(createStackFrame("KvBase", "ProblemReporter", std::source_location::current(), 0));
+        frames.push_back(createStackFrame("KvBase", "ProblemReporter", Kr::SourceLocation::current(), 0));
     return ProblemReportInfo(frames, exceptionType, exceptionMessage);
 }
 

@@ -2,10 +2,10 @@
 
 #include "Common/Export.h"
 
+#include "Foundation/SourceLocation.h"
 #include "Services/SharedData.h"
 
 #include <cstdint>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ private:
 
 /// A frame for the code at `location`.
 KV_API ProblemReportStackFrame createStackFrame(const std::string& module, const std::string& object,
-                                                std::source_location location, std::uint32_t offset);
+                                                Kr::SourceLocation location, std::uint32_t offset);
 
 /// Holds a frame on the process-wide list of active frames while a scope runs, so that a problem
 /// report made meanwhile names it. User-interface thread only.

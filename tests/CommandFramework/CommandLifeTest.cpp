@@ -476,3 +476,21 @@ TEST_F(CommandLifeTest, APostEndListenerMayCloseTheDocumentOfTheCommandThatEnded
     EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
     EXPECT_THAT(journalOf("Closer."), testing::Contains("onDestroy").Times(1));
 }
+
+TEST_F(CommandLifeTest, TheInnerStepIsNamedAfterTheCommandWhateverItsNameHolds)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    // A name is filled in as it stands, even one that looks like a format.
+    for (const std::wstring name : {L"Move", L"Scale 50% %1%"}) {
+        ProbeCommand* const* probe = defineProbe(name, [asset](ProbeCommand& command) {
+            command.onBeginWork = [asset](ProbeCommand& self) { executeOn(self, asset); };
+        });
+        run(name);
+        Kr::Transaction* step = (*probe)->transaction();
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->userName(), name + L" Inner Step");
+        ASSERT_NE(step->parent(), nullptr);
+        EXPECT_EQ(step->parent()->userName(), name);
+        run(L"CancelCommand");
+    }
+}

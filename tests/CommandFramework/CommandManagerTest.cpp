@@ -423,6 +423,21 @@ TEST_F(CommandManagerTest, ACommandWithoutASessionEndsWithoutTouchingTheActiveCo
     loose->destroy(Reason::eCompleted);
 }
 
+TEST_F(CommandManagerTest, OnlyTheTopOfAStackIsTheActiveCommandAndAnEmptyStackHasNone)
+{
+    ASSERT_TRUE(manager->commandStack().empty());
+    ASSERT_TRUE(Kv::CommandMgr::get()->commandStack().empty());
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
+
+    ProbeCommand* const* lower = defineProbe(L"Lower");
+    ProbeCommand* const* upper = defineProbe(L"Upper");
+    run(L"Lower");
+    run(L"Upper");
+    EXPECT_TRUE(Kv::CommandMgr::isActiveCommand(*upper));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(*lower));
+    EXPECT_FALSE(Kv::CommandMgr::isActiveCommand(nullptr));
+}
+
 TEST_F(CommandManagerTest, ACommandRunWhileAScriptRunsIsRunForTesting)
 {
     const auto accessPointOfARun = [this](const std::wstring& id) {

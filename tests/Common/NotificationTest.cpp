@@ -162,6 +162,29 @@ TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilT
     EXPECT_TRUE(watch.expired());
 }
 
+namespace {
+// Tells, when destroyed with the callback that holds it, that its notification let it go.
+struct DestructionWitness {
+    bool* destroyed;
+    ~DestructionWitness() { *destroyed = true; }
+};
+} // namespace
+
+TEST(NotificationTest, LeavingOutsideAFiringKeepsTheNotificationUntilItsListIsSettled)
+{
+    // The leaving callback holds the last reference, as a companion's own subscription may: its
+    // destruction ends the notification, which must not happen while the list is being settled.
+    auto owner = std::make_shared<IntNotification>();
+    IntNotification* notification = owner.get();
+    bool othersReleased = false;
+    auto witness = std::shared_ptr<DestructionWitness>(new DestructionWitness{&othersReleased});
+    notification->subscribe(&a, [last = std::move(owner)](int) {});
+    notification->subscribe(&b, [witness = std::move(witness)](int) {});
+
+    notification->unsubscribe(&a);
+    EXPECT_TRUE(othersReleased) << "the notification ended once it had settled";
+}
+
 TEST(NotificationTest, CallbacksOfEveryKindAndSizeSurviveTheListChangingAroundThem)
 {
     auto notification = std::make_shared<IntNotification>();

@@ -16,6 +16,8 @@ namespace {
 class PostLoadExecuteTaskTest : public testing::Test {
 protected:
     std::vector<std::wstring> runs;
+    /// What the last task run said of itself.
+    bool failed = false;
 
     Kr::TextCommandResult record(const std::wstring& name, const Kr::TextCommandParameters& parameters, int code = 0)
     {
@@ -38,6 +40,7 @@ protected:
         Kr::ConsoleCapture console;
         Kv::PostLoadExecuteTask task(text);
         EXPECT_TRUE(task.onExecute());
+        failed = task.failed();
         return console.lines();
     }
 };
@@ -79,6 +82,7 @@ TEST_F(PostLoadExecuteTaskTest, TestRunnerArgumentsStayWithTheirCommand)
         SCOPED_TRACE(Kr::toUtf8(c.text));
         runs.clear();
         EXPECT_EQ(failures(execute(c.text)), c.failures);
+        EXPECT_EQ(failed, c.failures > 0);
         EXPECT_EQ(runs, c.runs);
     }
 }

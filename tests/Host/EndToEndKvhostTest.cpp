@@ -1,7 +1,6 @@
 // The sample transcript as a user runs it: the console host in a process of its own.
 
-#include <QProcess>
-#include <QStringList>
+#include "Support/KvhostProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +11,8 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome kvhost(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KVHOST_PATH), arguments);
-    EXPECT_TRUE(process.waitForStarted());
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using Outcome = KvTest::KvhostOutcome;
+using KvTest::kvhost;
 
 const QString kExample = QStringLiteral(KV_EXAMPLES_DIR "/extrude.txt");
 

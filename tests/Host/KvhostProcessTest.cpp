@@ -1,41 +1,16 @@
 // The program as a user runs it, in a process of its own.
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
+#include "Support/KvhostProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome kvhost(const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(KVHOST_PATH), arguments);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-QString write(const std::string& name, const std::string& text)
-{
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path) << text;
-    return QString::fromStdString(path.string());
-}
+using Outcome = KvTest::KvhostOutcome;
+using KvTest::kvhost;
+using KvTest::writeTempFile;
 
 const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
 
@@ -43,7 +18,7 @@ const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Di
 
 TEST(KvhostTest, ALineRecordedWithRecordReplaysToTheSameDesign)
 {
-    const QString recording = write("recorded.txt", "");
+    const QString recording = writeTempFile("recorded.txt", "");
     // The action takes every bare word for a command of its own, so the parameters are quoted.
     const QString executed =
         QStringLiteral(R"(Commands.Start "AddHoleCommand" "Name" "string::Bore" "Diameter" "double::2.5")");
@@ -64,7 +39,8 @@ TEST(KvhostTest, ALineRecordedWithRecordReplaysToTheSameDesign)
 
 TEST(KvhostTest, TheFirstFailingLineIsReportedWithItsFileAndLine)
 {
-    const QString transcript = write("failing.txt", "# a comment\n" + kAddHole + "\n\nNo.Such x\n" + kAddHole + "\n");
+    const QString transcript =
+        writeTempFile("failing.txt", "# a comment\n" + kAddHole + "\n\nNo.Such x\n" + kAddHole + "\n");
     const Outcome run = kvhost({transcript});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err,

@@ -181,6 +181,21 @@ TEST_F(ExtrudeTest, APickPlacesTheHandleAndADragPreviewsCommitsAndUndoes)
     EXPECT_EQ(design()->snapshot(), before);
 }
 
+TEST_F(ExtrudeTest, APickPutsTheHandleOnThePickedPointPointingUp)
+{
+    run(L"Commands.Start ExtrudeCommand");
+    ASSERT_NE(handle(), nullptr);
+    EXPECT_FALSE(KvTest::ManipulatorGraphics::of(handle())->placed()) << "nothing picked, nowhere to stand";
+
+    run(L"Commands.SetSelections Profile \"Design/Plate:1\" (2,3,5)");
+    const KvTest::ManipulatorGraphics* graphics = KvTest::ManipulatorGraphics::of(handle());
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(graphics->placed());
+    EXPECT_EQ(graphics->origin(), OvGePoint3d(2, 3, 5));
+    EXPECT_EQ(graphics->direction(), OvGeVector3d(0, 0, 1));
+    host().cancelRunningCommand();
+}
+
 TEST_F(ExtrudeTest, ARecordedPickAndDragReplayToTheSameDesign)
 {
     auto& transcript = Kr::TranscriptMgr::get();

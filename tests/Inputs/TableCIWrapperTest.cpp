@@ -344,6 +344,47 @@ TEST_F(TableCIWrapperTest, DestroyingAWrapperUnlinksRowsParentAndChildren)
     EXPECT_EQ(child->parentTable(), nullptr);
 }
 
+TEST_F(TableCIWrapperTest, ParentAndChildLinksStaySafeWhateverGoesFirst)
+{
+    // A parent that let its child go, then went; the child still names it and goes last.
+    {
+        auto parent = Wrapper::make(holder.set, false);
+        auto child = Wrapper::make(holder.set, false);
+        child->parentTable(parent.get());
+        parent->removeParentChildRelation(child.get());
+        EXPECT_EQ(child->parentTable(), parent.get()) << "letting a child go leaves its parent link";
+        parent.reset();
+        EXPECT_EQ(child->parentTable(), nullptr);
+        child.reset();
+    }
+    // A copy of the parent lists the child too; the child goes first, then the copy.
+    {
+        auto parent = Wrapper::make(holder.set, false);
+        auto child = Wrapper::make(holder.set, false);
+        child->parentTable(parent.get());
+        auto copy = std::make_unique<Wrapper>(*parent);
+        EXPECT_EQ(copy->childTables(), std::vector<TableCIWrapper*>{child.get()});
+        child.reset();
+        EXPECT_TRUE(parent->childTables().empty());
+        EXPECT_TRUE(copy->childTables().empty());
+        copy.reset();
+    }
+    // A copy of the child names the parent, which goes first; a new parent may then be taken.
+    {
+        auto parent = Wrapper::make(holder.set, false);
+        auto child = Wrapper::make(holder.set, false);
+        child->parentTable(parent.get());
+        auto copy = std::make_unique<Wrapper>(*child);
+        EXPECT_EQ(copy->parentTable(), parent.get());
+        parent.reset();
+        EXPECT_EQ(copy->parentTable(), nullptr);
+        EXPECT_EQ(child->parentTable(), nullptr);
+        auto other = Wrapper::make(holder.set, false);
+        child->parentTable(other.get());
+        EXPECT_EQ(other->childTables(), std::vector<TableCIWrapper*>{child.get()});
+    }
+}
+
 TEST_F(TableCIWrapperTest, EachGroupKeepsItsOwnName)
 {
     class Named : public TableCIWrapper {

@@ -99,7 +99,7 @@ TEST_F(DistanceManipulatorTest, MakingFromARecordNeedsAParentAndTruncatesTheText
 {
     Kv::LinearManipulatorPlacementData record;
     EXPECT_EQ(Kv::DistanceManipulator::make(&record), nullptr) << "no parent, no command";
-    EXPECT_EQ(Kv::DistanceManipulator::make(static_cast<const Kv::LinearManipulatorPlacementData*>(nullptr)), nullptr);
+    EXPECT_EQ(Kv::DistanceManipulator::make(static_cast<Kv::LinearManipulatorPlacementData*>(nullptr)), nullptr);
 
     record.parentManipulator = handle.get();
     record.texturePixelOffset = OvGePoint2d(2.7, -2.7);

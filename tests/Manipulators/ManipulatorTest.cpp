@@ -1,7 +1,17 @@
 #include "ManipulatorFixture.h"
 
 #include "Foundation/Data/JSON.h"
+#include "Manipulators/Angle/AngleManipulator.h"
+#include "Manipulators/Angle/CoupledAngleManipulator.h"
+#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/FlipManipulator.h"
+#include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/LinearCountManipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
+#include "Manipulators/OffsetOnPlaneManipulator.h"
+#include "Manipulators/PositionManipulator.h"
+#include "Manipulators/Scale/ScaleRatioManipulators.h"
+#include "Manipulators/StationaryManipulator.h"
 #include "Support/TestEnvironment.h"
 
 #include <stdexcept>
@@ -243,4 +253,91 @@ TEST_F(ManipulatorTest, AChildHandleBelongsToItsParentsCommand)
         TestLinearManipulator::make(static_cast<Kv::Manipulator*>(parent.get())));
     EXPECT_EQ(child->parent(), parent.get());
     EXPECT_EQ(child->command(), parent->command());
+}
+
+namespace {
+
+/// A companion that answers through every record it is handed, as a graphics companion may, and
+/// remembers the last one.
+class RecordMarker : public Kv::ScCompanion<Kv::Manipulator> {
+public:
+    explicit RecordMarker(Kv::Manipulator* manipulator)
+        : Kv::ScCompanion<Kv::Manipulator>(manipulator)
+    {
+        if (manipulator)
+            observe(manipulator->m_placementDataNotification, [](Kv::ManipulatorPlacementData* record) {
+                handed() = record;
+                if (record)
+                    record->HUDName = L"marked";
+            });
+    }
+
+    static Kv::ManipulatorPlacementData*& handed()
+    {
+        static Kv::ManipulatorPlacementData* last = nullptr;
+        return last;
+    }
+};
+
+void installRecordMarker()
+{
+    static const bool installed = [] {
+        Kv::CompanionClassFactoryForManipulator::get().addCreator(
+            [](Kv::Manipulator* manipulator) { return Kv::createCompanionOnce<RecordMarker>(manipulator); });
+        return true;
+    }();
+    (void)installed;
+}
+
+/// Makes a handle from a record of the given class, under `parent`, and expects its companions to
+/// have been handed that very record.
+template <class Record, class Make>
+void expectTheRecordItself(const char* kind, Kv::Manipulator* parent, Make make)
+{
+    SCOPED_TRACE(kind);
+    Record record;
+    record.parentManipulator = parent;
+    RecordMarker::handed() = nullptr;
+    ManipulatorPtr<Kv::Manipulator> handle{make(record)};
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(RecordMarker::handed(), &record);
+    EXPECT_EQ(record.HUDName, L"marked") << "what the companion wrote reaches the caller";
+}
+
+} // namespace
+
+TEST_F(ManipulatorTest, AHandleMadeFromARecordHandsItsCompanionsThatVeryRecord)
+{
+    installRecordMarker();
+    ManipulatorPtr<TestLinearManipulator> parent{TestLinearManipulator::make()};
+    Kv::Manipulator* const p = parent.get();
+    const Kv::StationaryManipulatorRange range{0, 10, 30};
+
+    expectTheRecordItself<Kv::LinearManipulatorPlacementData>(
+        "distance", p, [](auto& record) { return Kv::DistanceManipulator::make(&record); });
+    // A derived record reaches the companions whole, not cut down to the linear part.
+    expectTheRecordItself<Kv::HoleDepthManipulatorPlacementData>(
+        "distance, derived record", p, [](auto& record) { return Kv::DistanceManipulator::make(&record); });
+    expectTheRecordItself<Kv::LinearManipulatorPlacementData>(
+        "stationary", p, [&](auto& record) { return Kv::StationaryManipulator::make(&record, range); });
+    expectTheRecordItself<Kv::StationaryManipulatorPlacementData>(
+        "stationary, own record", p, [&](auto& record) { return Kv::StationaryManipulator::make(&record, range); });
+    expectTheRecordItself<Kv::FlipManipulatorPlacementData>(
+        "flip", p, [](auto& record) { return Kv::FlipManipulator::make(&record, nullptr); });
+    expectTheRecordItself<Kv::AngleManipulatorPlacementData>(
+        "angle", p, [](auto& record) { return Kv::AngleManipulator::make(&record); });
+    expectTheRecordItself<Kv::AngleManipulatorPlacementData>(
+        "coupled angle", p, [](auto& record) { return Kv::CoupledAngleManipulator::make(&record); });
+    expectTheRecordItself<Kv::LinearCountManipulatorPlacementData>(
+        "linear count", p, [](auto& record) { return Kv::LinearCountManipulator::make(&record); });
+    expectTheRecordItself<Kv::ScaleNonPropManipulatorPlacementData>(
+        "non-proportional scale", p, [](auto& record) { return Kv::ScaleNonPropManipulator::make(record); });
+    expectTheRecordItself<Kv::ScalePlaneManipulatorPlacementData>(
+        "plane scale", p, [](auto& record) { return Kv::ScalePlaneManipulator::make(record); });
+    expectTheRecordItself<Kv::ScaleUniformManipulatorPlacementData>(
+        "uniform scale", p, [](auto& record) { return Kv::ScaleUniformManipulator::make(record); });
+    expectTheRecordItself<Kv::PositionManipulatorPlacementData>(
+        "position", p, [](auto& record) { return Kv::PositionManipulator::make(&record); });
+    expectTheRecordItself<Kv::OffsetOnPlaneManipulatorPlacementData>(
+        "offset on plane", p, [](auto& record) { return Kv::OffsetOnPlaneManipulator::make(&record); });
 }

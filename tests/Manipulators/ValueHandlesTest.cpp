@@ -257,8 +257,7 @@ TEST(FlipHandleTest, AHandleMadeFromAnUnfetchedRecordHearsTheRecordsInputAndForg
         Kv::FlipManipulatorPlacementData record;
         record.parentManipulator = parent.get();
         record.commandInput = input;
-        EXPECT_EQ(Kv::FlipManipulator::make(static_cast<const Kv::FlipManipulatorPlacementData*>(nullptr), input),
-                  nullptr);
+        EXPECT_EQ(Kv::FlipManipulator::make(static_cast<Kv::FlipManipulatorPlacementData*>(nullptr), input), nullptr);
         child.reset(Kv::FlipManipulator::make(&record, input));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->parent(), parent.get());

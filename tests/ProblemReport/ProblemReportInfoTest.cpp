@@ -19,8 +19,8 @@ TEST(ProblemReportInfoTest, WithoutAContextTheInfoNamesTheReporterItself)
 
 TEST(ProblemReportInfoTest, NestedContextsGiveTheirFramesInnermostFirstAndLeaveByIdentity)
 {
-    const auto outerFrame = Kv::createStackFrame("Kv", "Outer", std::source_location::current(), 1);
-    const auto innerFrame = Kv::createStackFrame("Kv", "Inner", std::source_location::current(), 2);
+    const auto outerFrame = Kv::createStackFrame("Kv", "Outer", Kr::SourceLocation::current(), 1);
+    const auto innerFrame = Kv::createStackFrame("Kv", "Inner", Kr::SourceLocation::current(), 2);
     Kv::ProblemReportContext outer(outerFrame);
     {
         Kv::ProblemReportContext inner(innerFrame);

@@ -9,6 +9,7 @@
 #include "Foundation/Tasks/Clock.h"
 
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -132,6 +133,63 @@ TEST_F(SessionTest, ATransitionWithoutTasksStillAnnouncesItsEndAndTheInteraction
     Kv::TransitionMgr::get().beginTransition();
     Kv::TransitionMgr::get().endTransition();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"start 5", "end event", "end 5"}));
+}
+
+namespace {
+
+/// Writes down each point of a transition that a task and a listener see, and where the
+/// transition was not the current one.
+class CurrentTransitionWatch final : public Kv::TransitionTask, public Kv::TransitionEventSite {
+public:
+    CurrentTransitionWatch(Kv::Transition* transition, std::set<std::string>& seen, std::set<std::string>& missed)
+        : Kv::TransitionTask(transition)
+        , m_seen(seen)
+        , m_missed(missed)
+    {
+        Kv::TransitionEventSource::get().subscribe(this);
+    }
+
+    void onAnimationBegin(Kv::TransitionEvent*) override { note("begin event"); }
+    void onAnimate(Kv::TransitionEvent*) override { note("animate event"); }
+    void onAnimationEnd(Kv::TransitionEvent*) override { note("end event"); }
+
+protected:
+    ~CurrentTransitionWatch() override { Kv::TransitionEventSource::get().unsubscribe(this); }
+    void onTransitionBegin() override { note("task begin"); }
+    void onTransition(double) override { note("task step"); }
+    void onTransitionEnd() override { note("task end"); }
+    void onPreDelete() override { note("task deleted"); }
+
+private:
+    void note(const std::string& what)
+    {
+        m_seen.insert(what);
+        if (Kv::TransitionMgr::get().currentTransition() != Kv::TransitionTask::transition())
+            m_missed.insert(what);
+    }
+    std::set<std::string>& m_seen;
+    std::set<std::string>& m_missed;
+};
+
+} // namespace
+
+TEST_F(SessionTest, ThePlayingTransitionIsCurrentUntilItIsDestroyed)
+{
+    Kr::Utility::ManualClock clock;
+    Kr::Utility::ScopedClock inForce(clock);
+    auto* session = activate(open(L"Watched"));
+    auto& manager = Kv::TransitionMgr::get();
+
+    std::set<std::string> seen, missed;
+    Kv::Transition* transition = manager.beginTransition();
+    transition->add(new CurrentTransitionWatch(transition, seen, missed));
+    manager.endTransition();
+
+    EXPECT_EQ(seen, (std::set<std::string>{"begin event", "task begin", "task step", "animate event", "task end",
+                                           "end event", "task deleted"}));
+    EXPECT_EQ(missed, std::set<std::string>{});
+    EXPECT_EQ(manager.currentTransition(), nullptr);
+    EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
 }
 
 TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)

@@ -4,8 +4,11 @@
 // no bug alert, no transaction open once a document's commands have ended, and a cancelled
 // command leaves the design as it found it.
 //
-// KV_WALK_SEED chooses the walk (a fixed one by default) and KV_WALK_STEPS its length; a failure
-// names the seed and the steps taken, so that the same walk can be run again.
+// The seeded walks share KV_WALK_TOTAL steps (100,000 by default; 1000000 for a long run) and run
+// as tests of their own, side by side. The single walk takes its seed from KV_WALK_SEED (a fixed
+// one by default) and its length from KV_WALK_STEPS, to run again the walk that a failure names:
+// every failure names the seed and the step. Each walk ends itself, naming both, when it runs past
+// KV_WALK_SECONDS (by default a generous time for its length) or KV_WALK_MEGABYTES of memory.
 
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
@@ -26,11 +29,20 @@
 #include "Model/Transactions/Request.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 using KvTest::TestCommandDefinition;
 
@@ -38,6 +50,13 @@ namespace {
 
 constexpr unsigned kDefaultSeed = 20240611;
 constexpr int kDefaultSteps = 400;
+/// The seeds of the walks that run side by side; 11 and 111 once found a stale active handle.
+constexpr unsigned kSeeds[] = {11, 111, 1, 2, 3, 4, 5, 20240611};
+constexpr unsigned long long kDefaultTotalSteps = 100000;
+/// The time a walk may take by default, far above what a sanitizer build under load needs.
+constexpr unsigned long long kSecondsPerThousandSteps = 50;
+constexpr unsigned long long kLeastSeconds = 120;
+constexpr unsigned long long kDefaultMegabytes = 3072;
 /// The last steps a failure names.
 constexpr std::size_t kStepsShown = 30;
 
@@ -46,6 +65,75 @@ unsigned long long setting(const char* name, unsigned long long fallback)
     const char* text = std::getenv(name);
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
+
+/// What the process holds in memory now, in megabytes.
+unsigned long long residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+/// Ends the process when a walk runs past its time or its memory, naming the seed and the step it
+/// was at: a step that hangs or runs away cannot end the walk in any other way.
+class Watchdog {
+public:
+    Watchdog(unsigned long long seed, int steps)
+        : m_seed(seed)
+        , m_seconds(setting(
+              "KV_WALK_SECONDS",
+              std::max(kLeastSeconds, kSecondsPerThousandSteps * static_cast<unsigned long long>(steps) / 1000)))
+        , m_megabytes(setting("KV_WALK_MEGABYTES", kDefaultMegabytes))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void at(int step) { m_step.store(step, std::memory_order_relaxed); }
+
+private:
+    void watch()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
+            const unsigned long long megabytes = residentMegabytes();
+            if (std::chrono::steady_clock::now() > deadline)
+                stop("ran past its " + std::to_string(m_seconds) + " s");
+            else if (megabytes > m_megabytes)
+                stop("holds " + std::to_string(megabytes) + " MB, past its " + std::to_string(m_megabytes) + " MB");
+        }
+    }
+
+    [[noreturn]] void stop(const std::string& why) const
+    {
+        const int step = m_step.load(std::memory_order_relaxed);
+        std::fprintf(stderr, "walk KV_WALK_SEED=%llu KV_WALK_STEPS=%d %s at step %d\n", m_seed, step + 1, why.c_str(),
+                     step);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    const unsigned long long m_seed;
+    const unsigned long long m_seconds;
+    const unsigned long long m_megabytes;
+    std::atomic<int> m_step{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 /// The ids of the commands whose designs the walk compares at their end.
 bool watched(const std::wstring& id)
@@ -176,8 +264,12 @@ private:
 class RandomWalk : public ::testing::Test {
 protected:
     RandomWalk()
-        : m_seed(setting("KV_WALK_SEED", kDefaultSeed))
-        , m_steps(static_cast<int>(setting("KV_WALK_STEPS", kDefaultSteps)))
+        : RandomWalk(setting("KV_WALK_SEED", kDefaultSeed), static_cast<int>(setting("KV_WALK_STEPS", kDefaultSteps)))
+    {
+    }
+    RandomWalk(unsigned long long seed, int steps)
+        : m_seed(seed)
+        , m_steps(steps)
         , m_random(m_seed)
         , m_held(L"HeldCommand")
         , m_flaky(L"FlakyCommand",
@@ -209,7 +301,9 @@ protected:
         for (const Step& step : steps)
             total += step.weight;
         std::vector<std::string> trail;
+        Watchdog watchdog(m_seed, m_steps);
         for (int n = 0; n < m_steps && !HasFailure(); ++n) {
+            watchdog.at(n);
             const Step* chosen = nullptr;
             do {
                 int ticket = pick(0, total - 1);
@@ -230,8 +324,8 @@ protected:
             std::ostringstream steps;
             for (std::size_t i = trail.size() > kStepsShown ? trail.size() - kStepsShown : 0; i < trail.size(); ++i)
                 steps << " " << i << ":" << trail[i];
-            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << m_steps << " ended with"
-                          << steps.str();
+            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << trail.size() << " failed at step "
+                          << trail.size() - 1 << " after" << steps.str();
         }
         std::cout << "walk of seed " << m_seed << ": " << trail.size() << " steps, " << m_watch.compared
                   << " cancelled commands compared\n";
@@ -454,13 +548,12 @@ private:
 
     void checkAfterStep()
     {
-        const std::size_t alerts = Kr::bugAlerts().size();
-        if (alerts > m_alerts) {
-            const Kr::BugAlert& alert = Kr::bugAlerts().back();
-            ADD_FAILURE() << "bug alert: " << alert.condition << " in " << alert.function << " at " << alert.file << ":"
-                          << alert.line;
-            m_alerts = alerts;
-        }
+        // The list comes back by value: each alert is read from this one copy.
+        const std::vector<Kr::BugAlert> alerts = Kr::bugAlerts();
+        for (std::size_t i = m_alerts; i < alerts.size(); ++i)
+            ADD_FAILURE() << "bug alert: " << alerts[i].condition << " in " << alerts[i].function << " at "
+                          << alerts[i].file << ":" << alerts[i].line;
+        m_alerts = alerts.size();
         auto& documents = Kr::DocumentMgr::get();
         for (std::size_t i = 0; i < documents.documents(); ++i) {
             Kr::Document* document = documents.document(i);
@@ -491,9 +584,25 @@ private:
     int m_opened = 0;
 };
 
+class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<unsigned> {
+protected:
+    SeededWalk()
+        : RandomWalk(GetParam(), static_cast<int>(setting("KV_WALK_TOTAL", kDefaultTotalSteps) / std::size(kSeeds)))
+    {
+    }
+};
+
 } // namespace
 
 TEST_F(RandomWalk, LeavesNoAlertNoOpenTransactionAndNoTraceOfACancelledCommand)
 {
     walk();
 }
+
+TEST_P(SeededWalk, LeavesNoAlertNoOpenTransactionAndNoTraceOfACancelledCommand)
+{
+    walk();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SeededWalk, ::testing::ValuesIn(kSeeds),
+                         [](const ::testing::TestParamInfo<unsigned>& seed) { return std::to_string(seed.param); });

@@ -15,6 +15,14 @@ ManipulatorGraphics::ManipulatorGraphics(Kv::Manipulator* manipulator)
     });
     observe(manipulator->m_visibleQueryNotification, [this](bool& visible) { visible = m_shown; });
     observe(manipulator->m_activeNotification, [this](bool on) { active(on); });
+    observe(manipulator->m_placementDataNotification, [this](Kv::ManipulatorPlacementData* record) {
+        const auto* linear = record ? record->query<Kv::LinearManipulatorPlacementData>() : nullptr;
+        if (!linear || !linear->isPlacementDataFetched)
+            return;
+        m_placed = true;
+        m_origin = linear->initialPosition;
+        m_direction = linear->direction;
+    });
 }
 
 ManipulatorGraphics* ManipulatorGraphics::of(const Kv::Manipulator* manipulator)

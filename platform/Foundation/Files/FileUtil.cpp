@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileEvents.h"
 #include "Foundation/Tasks/Clock.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
 #include <QFile>
@@ -209,6 +210,8 @@ bool FileUtil::readTextFile(const std::wstring& path, std::string& text)
 
 bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
 {
+    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
+        return false;
     try {
         // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
         boost::system::error_code error;

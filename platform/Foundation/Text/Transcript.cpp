@@ -46,26 +46,6 @@ std::wstring asOneLine(std::wstring_view entry)
     return line;
 }
 
-std::vector<std::wstring> splitLines(std::wstring_view script)
-{
-    std::vector<std::wstring> lines;
-    std::wstring current;
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        const wchar_t c = script[i];
-        if (!isLineBreak(c)) {
-            current += c;
-            continue;
-        }
-        if (c == L'\r' && i + 1 < script.size() && script[i + 1] == L'\n')
-            ++i;
-        lines.push_back(std::move(current));
-        current.clear();
-    }
-    if (!current.empty())
-        lines.push_back(std::move(current));
-    return lines;
-}
-
 /// Marks a replay as running and publishes where it stands, restoring the outer replay's state.
 class ReplayScope {
 public:
@@ -145,6 +125,12 @@ std::vector<std::wstring> TranscriptMgr::lines() const
     return m_lines;
 }
 
+std::size_t TranscriptMgr::lineCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines.size();
+}
+
 std::wstring TranscriptMgr::script() const
 {
     std::wstring text;
@@ -165,6 +151,26 @@ std::shared_ptr<ScriptDebugInfo> TranscriptMgr::activeScriptDebugInfo() const
 {
     std::lock_guard lock(m_mutex);
     return m_debugInfo;
+}
+
+std::vector<std::wstring> TranscriptMgr::splitLines(std::wstring_view script)
+{
+    std::vector<std::wstring> lines;
+    std::wstring current;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const wchar_t c = script[i];
+        if (!isLineBreak(c)) {
+            current += c;
+            continue;
+        }
+        if (c == L'\r' && i + 1 < script.size() && script[i + 1] == L'\n')
+            ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty())
+        lines.push_back(std::move(current));
+    return lines;
 }
 
 Status TranscriptMgr::replayScript(std::wstring_view script, std::size_t stepLine)

@@ -63,6 +63,7 @@ public:
     /// Keeps the line while recording; otherwise, or for an empty line, does nothing.
     void addTranscriptEntry(std::wstring_view line);
     std::vector<std::wstring> lines() const;
+    std::size_t lineCount() const;
     /// The kept lines, each ended by a line feed.
     std::wstring script() const;
     void clearLines();
@@ -75,6 +76,9 @@ public:
     Status replayScript(const std::vector<std::wstring>& lines, std::size_t stepLine = 0);
     /// Splits the text at its line breaks and replays the lines.
     Status replayScript(std::wstring_view script, std::size_t stepLine = 0);
+    /// The physical lines of a script, as a replay reads them: a line ends with a line feed, a
+    /// carriage return, the two together or any other line break; a last line without one counts.
+    static std::vector<std::wstring> splitLines(std::wstring_view script);
 
 private:
     friend class IReplayObserver;

@@ -1,5 +1,7 @@
 #include "Model/Transactions/Request.h"
 
+#include "Foundation/Test/FaultInjection.h"
+
 #include <atomic>
 
 namespace Kr {
@@ -41,6 +43,10 @@ bool RequestProcessor::processChangeRequest(Request* request, bool preview, Stat
     }
     if (OperationInterrupter::isCanceled())
         return false;
+    if (FaultInjection::fails(FaultInjection::Operation::Request)) {
+        status.addError(L"The request failed.");
+        return false;
+    }
     StrongRef<Request> keep(request);
     const bool wasError = status.isError();
     const bool done = request->execute(preview, status);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/Document.h"
 #include "Model/Transactions/GlobalTransaction.h"
 
@@ -282,6 +283,10 @@ bool TransactionMgr::commit(bool)
 {
     if (m_open.empty()) {
         KR_BUG_ALERT("The session transaction cannot be committed");
+        return false;
+    }
+    if (FaultInjection::fails(FaultInjection::Operation::TransactionCommit)) {
+        abort();
         return false;
     }
     auto child = std::move(m_open.back());

@@ -212,7 +212,8 @@ public:
     Transaction* start(std::wstring userName, std::string cmdKey, Change::EChangeType type = Change::eNormal,
                        std::string environmentId = {}, std::wstring assetName = {});
     /// Folds the current transaction into its parent as one undoable step. False when only the
-    /// session transaction is open.
+    /// session transaction is open, or when the commit fails: the transaction is then taken back
+    /// and closed, as by `abort`.
     bool commit(bool flag = false);
     /// Takes the current transaction's changes out of the design and deletes it.
     bool abort(bool flag = false);

@@ -110,12 +110,14 @@ bool PostLoadExecuteTask::onExecute()
     Kr::Tokenizer::get().parse(m_text, tokens);
 
     std::wstring output;
+    m_failed = false;
     for (auto& command : splitCommands(tokens)) {
         std::wstring scratch;
         const auto result = Kr::TextCommandMgr::get().executeCommand(command, scratch, true, true, false, true);
         output += result.message();
         output += lineEnd;
         if (result.code() != 0) {
+            m_failed = true;
             output += L"Execute command text failed for " + m_text;
             output += lineEnd;
         }

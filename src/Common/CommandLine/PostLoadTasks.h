@@ -36,6 +36,9 @@ public:
     }
 
     const std::wstring& text() const { return m_text; }
+    /// Whether a command of the text failed in the last run: the host, which learns nothing from
+    /// the action itself, tells its caller so.
+    bool failed() const { return m_failed; }
 
     /// Finished after one run, whatever the commands answered. A failing command does not stop the
     /// ones after it.
@@ -43,6 +46,7 @@ public:
 
 private:
     std::wstring m_text;
+    bool m_failed = false;
 };
 
 } // namespace Kv

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Foundation/SourceLocation.h"
 #include "Foundation/Test/UnitTest.h"
 
 #include <algorithm>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -25,20 +25,20 @@ public:
     /// A class name of this case: the plain name followed by the case's suffix.
     std::wstring named(const wchar_t* plainName) const { return plainName + m_suffix; }
 
-    void count(std::size_t expected, std::source_location where = std::source_location::current())
+    void count(std::size_t expected, Kr::SourceLocation where = Kr::SourceLocation::current())
     {
         const auto text = m_logName + L".size()==" + std::to_wstring(expected);
         report(m_log.size() == expected,
                text + L" => " + std::to_wstring(m_log.size()) + L" == " + std::to_wstring(expected), where);
     }
 
-    void at(std::size_t index, const std::wstring& line, std::source_location where = std::source_location::current())
+    void at(std::size_t index, const std::wstring& line, Kr::SourceLocation where = Kr::SourceLocation::current())
     {
         report(entryIs(index, line), entryText(index, line), where);
     }
 
     /// The log holds these lines in this order; it is then cleared for the next step.
-    void logIs(std::initializer_list<std::wstring> lines, std::source_location where = std::source_location::current())
+    void logIs(std::initializer_list<std::wstring> lines, Kr::SourceLocation where = Kr::SourceLocation::current())
     {
         count(lines.size(), where);
         std::size_t index = 0;
@@ -49,7 +49,7 @@ public:
 
     /// Two companions heard one notification, in either order; the log is then cleared.
     void heardByBoth(const wchar_t* first, const wchar_t* second, const wchar_t* what,
-                     std::source_location where = std::source_location::current())
+                     Kr::SourceLocation where = Kr::SourceLocation::current())
     {
         count(2, where);
         for (const auto* companion : {first, second}) {
@@ -73,7 +73,7 @@ private:
         return m_logName + L"[" + std::to_wstring(index) + L"] == L\"" + line + L"\"";
     }
 
-    void report(bool passed, const std::wstring& message, const std::source_location& where)
+    void report(bool passed, const std::wstring& message, const Kr::SourceLocation& where)
     {
         m_test.Assert(passed, message, where.file_name(), static_cast<int>(where.line()));
     }

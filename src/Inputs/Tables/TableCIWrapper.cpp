@@ -322,11 +322,6 @@ TableCIWrapper::~TableCIWrapper()
     for (auto& [number, column] : m_tableColumnDatas)
         if (column && column->m_table == this)
             column->m_table = nullptr;
-    if (m_parentTable)
-        m_parentTable->removeParentChildRelation(this);
-    for (auto* child : m_childTables)
-        if (child && child->m_parentTable == this)
-            child->m_parentTable = nullptr;
 }
 
 void TableCIWrapper::removeTableReferenceFromRowDatas()
@@ -618,22 +613,37 @@ void TableCIWrapper::updateTextInput(std::wstring text)
 
 void TableCIWrapper::parentTable(TableCIWrapper* parent)
 {
-    if (m_parentTable || !parent)
+    if (m_parentTable.get() || !parent)
         return;
-    m_parentTable = parent;
+    m_parentTable = linkTo(parent);
+    // Drops only the parent's children that are gone.
+    parent->removeParentChildRelation(nullptr);
     auto& siblings = parent->m_childTables;
-    if (std::find(siblings.begin(), siblings.end(), this) != siblings.end())
+    if (std::any_of(siblings.begin(), siblings.end(), [this](const WrapperLink& link) { return link.get() == this; }))
         return;
-    siblings.push_back(this);
+    siblings.push_back(linkTo(this));
     if (parent->m_tableCI && m_tableCI) {
         m_tableCI->parentTableCI(parent->m_tableCI);
         parent->m_tableCI->childTableCI(m_tableCI);
     }
 }
 
+std::vector<TableCIWrapper*> TableCIWrapper::childTables() const
+{
+    std::vector<TableCIWrapper*> children;
+    for (const WrapperLink& link : m_childTables)
+        if (TableCIWrapper* child = link.get())
+            children.push_back(child);
+    return children;
+}
+
 void TableCIWrapper::removeParentChildRelation(TableCIWrapper* child)
 {
-    m_childTables.erase(std::remove(m_childTables.begin(), m_childTables.end(), child), m_childTables.end());
+    // Children that are gone are dropped as well.
+    std::erase_if(m_childTables, [child](const WrapperLink& link) {
+        TableCIWrapper* listed = link.get();
+        return !listed || listed == child;
+    });
 }
 
 // --- Buttons and visibility --------------------------------------------------------------------

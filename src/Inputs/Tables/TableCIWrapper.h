@@ -75,8 +75,8 @@ public:
     using ColumnPair = std::pair<int, std::shared_ptr<TableCIColumnData>>;
 
     TableCIWrapper(const TableCIWrapper& other);
-    /// Lets every row and column go and unlinks the parent and the children; the inputs stay with
-    /// the input set.
+    /// Lets every row and column go; the inputs stay with the input set. Every parent, child or
+    /// copy that links to this wrapper stops naming it.
     ~TableCIWrapper() override;
 
     // --- Accessors ----------------------------------------------------------------------------
@@ -139,10 +139,13 @@ public:
     void enableTextInput(bool enable);
     void updateTextInput(std::wstring text);
 
-    /// Acts only once, with a non-null parent: records it, joins its children and links the tables.
+    /// Acts only while there is no parent, with a non-null one: records it, joins its children and
+    /// links the tables.
     void parentTable(TableCIWrapper* parent);
-    TableCIWrapper* parentTable() const { return m_parentTable; }
-    std::vector<TableCIWrapper*> childTables() const { return m_childTables; }
+    /// Null once the parent is destroyed.
+    TableCIWrapper* parentTable() const { return m_parentTable.get(); }
+    /// The children that are still alive, in the order they joined.
+    std::vector<TableCIWrapper*> childTables() const;
     /// Drops the child from the children; its parent link stays.
     void removeParentChildRelation(TableCIWrapper* child);
 
@@ -253,6 +256,15 @@ private:
     friend class TableCIRowData;
     friend class TableCIColumnData;
 
+    /// A link to another wrapper that reads null once that wrapper is gone, whatever the order in
+    /// which wrappers and their copies are destroyed, and even when a new one takes its address.
+    struct WrapperLink {
+        TableCIWrapper* wrapper = nullptr;
+        std::weak_ptr<const bool> alive;
+        TableCIWrapper* get() const { return alive.expired() ? nullptr : wrapper; }
+    };
+    static WrapperLink linkTo(TableCIWrapper* wrapper) { return {wrapper, wrapper->m_lifetime}; }
+
     void removeTableReferenceFromRowDatas();
     void watchTable();
     void forgetDestroyedTable();
@@ -276,8 +288,10 @@ private:
     const TableCommandInput* m_numberedTable = nullptr;
     std::uint64_t m_numberedAtChanges = 0;
     std::vector<ColumnPair> m_tableColumnDatas;
-    std::vector<TableCIWrapper*> m_childTables;
-    TableCIWrapper* m_parentTable = nullptr;
+    std::vector<WrapperLink> m_childTables;
+    WrapperLink m_parentTable;
+    /// Ends with this wrapper, so that links to it expire; a copy has one of its own.
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     int m_rowNameIndex = -1;
     TableCommandInput* m_tableCI = nullptr;
     ButtonCommandInput* m_addButton = nullptr;

@@ -112,7 +112,7 @@ AngleValueCommandInput::AngleValueCommandInput(CommandInputSet* set, std::uint8_
 AngleValueCommandInput::~AngleValueCommandInput() = default;
 
 AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
-                                                     const AngleManipulatorPlacementData* placement)
+                                                     AngleManipulatorPlacementData* placement)
 {
     auto* input = new AngleValueCommandInput(set, id, info);
     input->postCreation();

@@ -69,7 +69,7 @@ public:
     /// With a placement record, the input takes an angle handle made from it, left unbound; the
     /// record stays the caller's.
     static AngleValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
-                                        const AngleManipulatorPlacementData* placement = nullptr);
+                                        AngleManipulatorPlacementData* placement = nullptr);
 
     /// Step caching is off until switched on here.
     void cacheInputAtStepEnd(bool cache) { m_bCacheInputAtStepEnd = cache; }

@@ -39,7 +39,7 @@ CoupledAngleValueCommandInput::~CoupledAngleValueCommandInput()
 
 CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
                                                                    CoordinateSystemPlacementManipulator*,
-                                                                   const AngleManipulatorPlacementData* placement)
+                                                                   AngleManipulatorPlacementData* placement)
 {
     auto* input = new CoupledAngleValueCommandInput(set, id, info);
     input->postCreation();

@@ -21,7 +21,7 @@ public:
     /// record. Without a record the input is a plain angle input and takes no slot.
     static CoupledAngleValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
                                                CoordinateSystemPlacementManipulator* frameHandle,
-                                               const AngleManipulatorPlacementData* placement);
+                                               AngleManipulatorPlacementData* placement);
 
 protected:
     CoupledAngleValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);

@@ -57,7 +57,7 @@ FlipCommandInput::FlipCommandInput(CommandInputSet* set, std::uint8_t id, Info* 
 FlipCommandInput::~FlipCommandInput() = default;
 
 FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
-                                         bool hideManipulatorOnDisable, const FlipManipulatorPlacementData* placement)
+                                         bool hideManipulatorOnDisable, FlipManipulatorPlacementData* placement)
 {
     auto* input = new FlipCommandInput(set, id, info, hideManipulatorOnDisable);
     input->postCreation();

@@ -30,7 +30,7 @@ public:
     /// makes no other; the record stays the caller's. `hideManipulatorOnDisable` lets disabling
     /// hide the handles of an input that manages its HUD and handles.
     static FlipCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info, bool hideManipulatorOnDisable,
-                                  const FlipManipulatorPlacementData* placement = nullptr);
+                                  FlipManipulatorPlacementData* placement = nullptr);
 
     /// The first handle when it is a flip handle, made first when there are none.
     FlipManipulator* manipulator();

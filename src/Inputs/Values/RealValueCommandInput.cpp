@@ -204,7 +204,7 @@ Kr::UniqueString* RealValueCommandInput::factoryId() const
 
 RealValueCommandInput* RealValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info,
                                                    Kr::Units::ComplexUnit* units, bool useManipulator,
-                                                   const LinearManipulatorPlacementData* placement)
+                                                   LinearManipulatorPlacementData* placement)
 {
     auto* input = new RealValueCommandInput(set, id, info, units, useManipulator);
     input->postCreation();
@@ -328,7 +328,9 @@ bool RealValueCommandInput::evaluateString(const std::wstring& text, double& val
     std::wstring valueText;
     std::wstring nameText;
 
-    const auto fail = [&] {
+    m_evaluationError.clear();
+    const auto fail = [&](std::wstring reason) {
+        m_evaluationError = std::move(reason);
         if (!m_valueString.empty())
             valueStringChanged = true;
         m_valueString.clear();
@@ -360,22 +362,24 @@ bool RealValueCommandInput::evaluateString(const std::wstring& text, double& val
             }
         onTransientExpressionMap(nameMap);
 
-        bool ok = Kr::ParamExpressionUtil::evaluateExpressionString(
+        std::wstring reason;
+        const bool ok = Kr::ParamExpressionUtil::evaluateExpressionString(
             expression, editingTable(), proposedName, m_editedParameterName, units,
             Kr::Expressions::Interface::latestVersion(), m_allowParameterNaming, m_allowDrivenParameter, value,
-            valueText, nameText, nameMap, definedNames, m_supportsExpression);
-        if (ok)
-            ok = onCustomValidation(expression, value);
+            valueText, nameText, nameMap, definedNames, m_supportsExpression, &reason);
         m_isBlank = false;
         if (!ok)
-            return fail();
+            return fail(std::move(reason));
+        if (!onCustomValidation(expression, value))
+            return fail(L"The command does not accept this value");
     }
 
     if (m_positiveIntValuesOnly && !m_isBlank) {
-        if (!Kr::Utility::essentiallyZero(value - std::floor(value)))
-            return fail();
-        if (Kr::ParamExpressionUtil::hasSingleNumericToken(expression) && expression.find(L'.') != std::wstring::npos)
-            return fail();
+        const bool whole = Kr::Utility::essentiallyZero(value - std::floor(value))
+                        && !(Kr::ParamExpressionUtil::hasSingleNumericToken(expression)
+                             && expression.find(L'.') != std::wstring::npos);
+        if (!whole)
+            return fail(L"Only a whole number can be entered here");
     }
 
     if (m_allowParameterNaming) {

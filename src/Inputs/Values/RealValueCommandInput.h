@@ -68,7 +68,7 @@ public:
     /// built from it whatever `useManipulator` says.
     static RealValueCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info,
                                        Kr::Units::ComplexUnit* units = nullptr, bool useManipulator = false,
-                                       const LinearManipulatorPlacementData* placement = nullptr);
+                                       LinearManipulatorPlacementData* placement = nullptr);
 
     // --- Texts and evaluation ---------------------------------------------------------------
 
@@ -84,6 +84,9 @@ public:
     const std::wstring& lastValidValueString() const { return m_lastValidValueString; }
     void lastValidValueString(const std::wstring& text) { m_lastValidValueString = text; }
 
+    /// Why the last evaluation of a text failed, as the expression evaluator or the input's own
+    /// checks word it; empty after one that succeeded.
+    const std::wstring& evaluationError() const { return m_evaluationError; }
     /// Evaluates, then updates the shown text and the `hasExpression` flag.
     bool evaluateStringAndUpdateUI(const std::wstring& text, double& value, bool& valueStringChanged);
     /// Through the command's expression translator, when it offers one; else the text unchanged.
@@ -384,6 +387,7 @@ private:
     std::wstring m_lastValidValueString;
     bool m_updatingValue = false;
     std::wstring m_text;
+    std::wstring m_evaluationError;
     Kr::Units::ComplexUnit* m_inputUnits = nullptr;
     bool m_showExpressionByDefault = true;
     std::wstring m_editedParameterName;

@@ -87,15 +87,14 @@ AngleManipulator* AngleManipulator::make(Manipulator* parent)
     return manipulator;
 }
 
-AngleManipulator* AngleManipulator::make(const AngleManipulatorPlacementData* record)
+AngleManipulator* AngleManipulator::make(AngleManipulatorPlacementData* record)
 {
     // A child takes its command from its parent; a record without one cannot place a handle.
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new AngleManipulator(record->parentManipulator);
     manipulator->postCreation();
-    AngleManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

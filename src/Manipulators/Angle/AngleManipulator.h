@@ -78,7 +78,7 @@ public:
     static AngleManipulator* make(InteractiveCommandBase* command);
     static AngleManipulator* make(Manipulator* parent);
     /// A child of the record's parent handle, given the record at once; null without a parent.
-    static AngleManipulator* make(const AngleManipulatorPlacementData* record);
+    static AngleManipulator* make(AngleManipulatorPlacementData* record);
 
     const Kr::Parameters::ParameterValue<double>& angle() const { return m_angle; }
     /// Takes a new angle clamped to the input's limits; the expression comes along only when the

@@ -46,14 +46,13 @@ CoupledAngleManipulator* CoupledAngleManipulator::make(Manipulator* parent)
     return manipulator;
 }
 
-CoupledAngleManipulator* CoupledAngleManipulator::make(const AngleManipulatorPlacementData* record)
+CoupledAngleManipulator* CoupledAngleManipulator::make(AngleManipulatorPlacementData* record)
 {
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new CoupledAngleManipulator(record->parentManipulator);
     manipulator->postCreation();
-    AngleManipulatorPlacementData placement = *record;
-    manipulator->onFetchedPlacementData(&placement);
+    manipulator->onFetchedPlacementData(record);
     return manipulator;
 }
 

@@ -17,7 +17,7 @@ public:
     static CoupledAngleManipulator* make(InteractiveCommandBase* command);
     static CoupledAngleManipulator* make(Manipulator* parent);
     /// A child of the record's parent handle, given the record at once; null without a parent.
-    static CoupledAngleManipulator* make(const AngleManipulatorPlacementData* record);
+    static CoupledAngleManipulator* make(AngleManipulatorPlacementData* record);
 
     const OvGeMatrix3d& getInitialPivotOrigin() const { return m_initialPivotOrigin; }
     void setInitialPivotOrigin(const OvGeMatrix3d& frame) { m_initialPivotOrigin = frame; }

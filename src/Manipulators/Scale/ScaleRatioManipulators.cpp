@@ -161,7 +161,7 @@ void ScaleRatioManipulator::onFollowedValueChange(RealValueCommandInput& input, 
         manipulator->postCreation();                                                                                   \
         return manipulator;                                                                                            \
     }                                                                                                                  \
-    Kind* Kind::make(const Kind##PlacementData& record)                                                                \
+    Kind* Kind::make(Kind##PlacementData& record)                                                                      \
     {                                                                                                                  \
         return makeFromRecord<Kind>(record);                                                                           \
     }

@@ -108,12 +108,11 @@ protected:
     /// Makes a kind as a child of the record's parent and applies the record at once, fetched or
     /// not.
     template <class Kind, class Record>
-    static Kind* makeFromRecord(const Record& record)
+    static Kind* makeFromRecord(Record& record)
     {
         auto* manipulator = new Kind(record.parentManipulator);
         manipulator->postCreation();
-        Record placement = record;
-        manipulator->onFetchedPlacementData(&placement);
+        manipulator->onFetchedPlacementData(&record);
         return manipulator;
     }
 
@@ -139,7 +138,7 @@ class KV_API ScaleNonPropManipulator : public ScaleRatioManipulator {
 public:
     static ScaleNonPropManipulator* make(InteractiveCommandBase* command);
     /// A child of the record's parent, with the record applied at once.
-    static ScaleNonPropManipulator* make(const ScaleNonPropManipulatorPlacementData& record);
+    static ScaleNonPropManipulator* make(ScaleNonPropManipulatorPlacementData& record);
 
     /// Fires the query straight through the event source, never to the query subscribers.
     void requeryPlacementData() override
@@ -166,7 +165,7 @@ class KV_API ScalePlaneManipulator : public ScaleRatioManipulator {
 public:
     static ScalePlaneManipulator* make(InteractiveCommandBase* command);
     /// A child of the record's parent, with the record applied at once.
-    static ScalePlaneManipulator* make(const ScalePlaneManipulatorPlacementData& record);
+    static ScalePlaneManipulator* make(ScalePlaneManipulatorPlacementData& record);
 
     /// Fires the query straight through the event source, never to the query subscribers.
     void requeryPlacementData() override
@@ -193,7 +192,7 @@ class KV_API ScaleUniformManipulator : public ScaleRatioManipulator {
 public:
     static ScaleUniformManipulator* make(InteractiveCommandBase* command);
     /// A child of the record's parent, with the record applied at once.
-    static ScaleUniformManipulator* make(const ScaleUniformManipulatorPlacementData& record);
+    static ScaleUniformManipulator* make(ScaleUniformManipulatorPlacementData& record);
 
     /// Fires the query straight through the event source, never to the query subscribers.
     void requeryPlacementData() override

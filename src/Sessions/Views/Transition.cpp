@@ -30,6 +30,8 @@ Transition::~Transition()
 {
     for (auto* task : std::exchange(m_tasks, {}))
         task->destroy();
+    // The manager names the transition until it is gone, and never after.
+    TransitionMgr::get().forget(this);
 }
 
 void Transition::add(TransitionTask* task)
@@ -98,7 +100,8 @@ void TransitionMgr::endTransition()
         InteractionEvent start(session, InteractionEvent::eViewTransition);
         InteractionEventSource::get().fireStartInteraction(&start);
     }
-    auto* transition = std::exchange(m_currentTransition, nullptr);
+    // Still current while it plays and while it is destroyed; its destructor clears it.
+    Transition* transition = m_currentTransition;
     transition->executeUntilCompleted();
     transition->destroy();
     if (session) {
@@ -106,6 +109,12 @@ void TransitionMgr::endTransition()
         InteractionEventSource::get().fireEndInteraction(&end);
     }
     m_transitioning = false;
+}
+
+void TransitionMgr::forget(const Transition* transition)
+{
+    if (m_currentTransition == transition)
+        m_currentTransition = nullptr;
 }
 
 TransitionEvent::~TransitionEvent() = default;

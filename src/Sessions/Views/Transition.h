@@ -80,6 +80,7 @@ public:
     Transition* beginTransition();
     /// A surplus close, or one while a transition plays, does nothing.
     void endTransition();
+    /// The open transition, also while it plays and while it is destroyed; null once it is gone.
     Transition* currentTransition() const { return m_currentTransition; }
     bool isTransitioning() const { return m_transitioning; }
 
@@ -87,8 +88,12 @@ public:
     TransitionMgr& operator=(const TransitionMgr&) = delete;
 
 private:
+    friend class Transition;
+
     TransitionMgr() = default;
     ~TransitionMgr() = default;
+    /// Stops naming the transition as current; called as it is destroyed.
+    void forget(const Transition* transition);
 
     Transition* m_currentTransition = nullptr;
     std::uint16_t m_nesting = 0;

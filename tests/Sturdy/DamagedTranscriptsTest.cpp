@@ -1,0 +1,229 @@
+// Transcripts as a careless or hostile user writes them, replayed by the host: a line that cannot
+// do what it says fails with its file, its line and its reason, the host's exit code tells, and a
+// recording replays as the run went.
+
+#include "Support/HostFixture.h"
+#include "Support/KvhostProcess.h"
+
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using KvTest::HostTest;
+using KvTest::kvhost;
+using KvTest::KvhostOutcome;
+using KvTest::writeTempFile;
+
+namespace {
+
+const std::wstring kStartExtrude = L"Commands.Start ExtrudeCommand";
+const std::wstring kPickTop = L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)";
+const std::wstring kCommit = L"Commands.Start CommitCommand";
+const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+
+std::string fileText(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// The transcript's lines, each ended by a line feed.
+std::string transcript(const std::vector<std::wstring>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += Kr::toUtf8(line) + "\n";
+    return text;
+}
+
+using ReplayedLines = HostTest;
+
+} // namespace
+
+TEST_F(ReplayedLines, ANumberThatIsNoUsableValueFailsItsLineAndNothingIsCommitted)
+{
+    const Kr::DesignSnapshot before = design()->snapshot();
+    const struct {
+        const wchar_t* tail;
+        const wchar_t* reason;
+    } values[] = {
+        {L"inf () ()", L"is not a finite number"},
+        {L"-inf () ()", L"is not a finite number"},
+        {L"nan () ()", L"is not a finite number"},
+        {L"1e400 () ()", L"is out of range"},
+        {L"1e-400 () ()", L"is out of range"},
+        {L"-1 () ()", L"is not valid: it must be above 0"},
+        {L"0 () ()", L"is not valid: it must be above 0"},
+        {L"0 (-3 mm) ()", L"is not valid: it must be above 0"},
+        // Letters that a narrowing to bytes would read as the digits 1 and 5.
+        {L"\u0131\u0135 () ()", L"is not a number"},
+        {L"\u0661\u0665 () ()", L"is not a number"},
+        {L"1.5mm () ()", L"is not a number"},
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(Kr::toUtf8(value.tail));
+        run(kStartExtrude);
+        run(kPickTop);
+        const Kr::TextCommandResult set = host().run(L"Commands.SetDouble Distance " + std::wstring(value.tail));
+        EXPECT_FALSE(set.succeeded());
+        EXPECT_NE(set.message().find(value.reason), std::wstring::npos) << Kr::toUtf8(set.message());
+        EXPECT_NE(set.message().find(L"Distance"), std::wstring::npos) << Kr::toUtf8(set.message());
+
+        // The command cannot commit what it holds: the commit fails and leaves it running.
+        const Kr::TextCommandResult commit = host().run(kCommit);
+        EXPECT_FALSE(commit.succeeded());
+        EXPECT_NE(commit.message().find(L"cannot be committed"), std::wstring::npos) << Kr::toUtf8(commit.message());
+        ASSERT_NE(activeCommand(), nullptr);
+        EXPECT_EQ(activeCommand()->commandDefinition()->id(), L"ExtrudeCommand");
+        host().cancelRunningCommand();
+        EXPECT_EQ(design()->snapshot(), before) << design()->snapshot().toString();
+    }
+
+    for (const wchar_t* diameter : {L"inf", L"-inf", L"nan", L"-1", L"0"}) {
+        SCOPED_TRACE(Kr::toUtf8(diameter));
+        const Kr::TextCommandResult hole =
+            host().run(L"Commands.Start AddHoleCommand Name string::Vent Diameter double::" + std::wstring(diameter));
+        EXPECT_FALSE(hole.succeeded());
+        EXPECT_EQ(design()->snapshot(), before) << design()->snapshot().toString();
+    }
+
+    // A usable number still takes its road to the design.
+    run(kStartExtrude);
+    run(kPickTop);
+    run(L"Commands.SetDouble Distance 1.5 () ()");
+    run(kCommit);
+    EXPECT_NE(Kr::fromUtf8(design()->snapshot().toString()).find(L"distance=1.5"), std::wstring::npos)
+        << design()->snapshot().toString();
+}
+
+TEST_F(ReplayedLines, AnExpressionThatDoesNotEvaluateFailsWithTheReasonItDoesNot)
+{
+    const struct {
+        const wchar_t* expression;
+        const wchar_t* reason;
+    } expressions[] = {
+        {L"1 / 0 mm", L"Division by zero"},
+        {L"1e300 mm * 1e300 * 1e300", L"not a finite number"},
+        {L"10 mm + 3 deg", L"mixes units of different kinds"},
+        {L"nothing * 2", L"Unknown name \"nothing\""},
+    };
+    run(kStartExtrude);
+    run(kPickTop);
+    for (const auto& typed : expressions) {
+        const Kr::TextCommandResult result =
+            host().run(L"Commands.SetDouble Distance 0 (" + std::wstring(typed.expression) + L") ()");
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(typed.expression);
+        EXPECT_NE(result.message().find(L"The expression \"" + std::wstring(typed.expression) + L"\" of Distance"),
+                  std::wstring::npos)
+            << Kr::toUtf8(result.message());
+        EXPECT_NE(result.message().find(typed.reason), std::wstring::npos) << Kr::toUtf8(result.message());
+    }
+    // A plain number is not evaluated: the reason of the last expression is not its own.
+    const Kr::TextCommandResult number = host().run(L"Commands.SetDouble Distance -1 () ()");
+    EXPECT_NE(number.message().find(L"is not valid: it must be above 0"), std::wstring::npos)
+        << Kr::toUtf8(number.message());
+    host().cancelRunningCommand();
+}
+
+TEST(DamagedTranscripts, ALineThatLeavesItsInputInvalidOrCannotCommitFailsTheRunWithItsFileAndLine)
+{
+    const struct {
+        std::vector<std::wstring> lines;
+        const char* failure;
+    } runs[] = {
+        {{kStartExtrude, kPickTop, L"Commands.SetDouble Distance -1 () ()", kCommit}, ":3: The value -1 of Distance"},
+        {{kStartExtrude, kPickTop, L"Commands.SetDouble Distance \u0131\u0135 () ()", kCommit},
+         ":3: The value of Distance is not a number"},
+        {{kStartExtrude, kPickTop, L"Commands.SetDouble Distance 0 (1 / 0 mm) ()", kCommit}, "Division by zero"},
+        {{kStartExtrude, kPickTop, kCommit}, ":3: The command ExtrudeCommand cannot be committed"},
+        {{L"Commands.Start AddHoleCommand Name string::Vent Diameter double::inf"}, ":1: A hole needs a finite"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.failure);
+        const QString path = writeTempFile("invalid.txt", transcript(run.lines));
+        const KvhostOutcome outcome = kvhost({path});
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_EQ(outcome.err.rfind(path.toStdString() + ":", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(run.failure), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out.find("Design Sample"), std::string::npos) << outcome.out;
+    }
+}
+
+TEST(DamagedTranscripts, AnExecutedTextThatFailsMakesTheHostExitWithOne)
+{
+    // The text's own report stays as it is; the exit code tells the caller.
+    const KvhostOutcome failing = kvhost({"-e", "NoSuchCommand"});
+    EXPECT_EQ(failing.code, 1) << failing.err;
+    EXPECT_NE(failing.out.find("There is no command NoSuchCommand"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.out.find("Execute command text failed for NoSuchCommand"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.err.find("kvhost: -e failed"), std::string::npos) << failing.err;
+    EXPECT_EQ(failing.out.find("Design Sample"), std::string::npos) << failing.out;
+
+    // A failing command among others fails the text, though the others still run.
+    const KvhostOutcome mixed = kvhost({"--execute", R"(NoSuchCommand Commands.Start "AddHoleCommand")"});
+    EXPECT_EQ(mixed.code, 1) << mixed.err;
+    EXPECT_NE(mixed.err.find("kvhost: --execute failed"), std::string::npos) << mixed.err;
+
+    const KvhostOutcome passing = kvhost({"-e", "?"});
+    EXPECT_EQ(passing.code, 0) << passing.err;
+    EXPECT_NE(passing.out.find("Design Sample"), std::string::npos) << passing.out;
+}
+
+TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
+{
+    for (const char* failing : {"Commands.Strat CommitCommand", "Commands.Start \"AddHoleCommand Name",
+                                "Commands.SetDouble Distance 1 () ()"}) {
+        SCOPED_TRACE(failing);
+        const QString path = writeTempFile("failing.txt", kAddHole + "\n" + failing + "\n");
+        const QString recording = writeTempFile("recording.txt", "");
+        const KvhostOutcome run = kvhost({"--record", recording, path});
+        EXPECT_EQ(run.code, 1);
+        const std::string recorded = fileText(recording);
+        EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), std::string(failing) + "\n") << recorded;
+
+        const KvhostOutcome replay = kvhost({recording});
+        EXPECT_EQ(replay.code, 1);
+        ASSERT_EQ(run.err.rfind(path.toStdString() + ":2: ", 0), 0u) << run.err;
+        ASSERT_EQ(replay.err.rfind(recording.toStdString() + ":2: ", 0), 0u) << replay.err;
+        EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
+    }
+}
+
+TEST(DamagedTranscripts, LinesEndWithLfCrLfOrCr)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> ends;
+    } styles[] = {
+        {"LF", {"\n", "\n", "\n", "\n"}},
+        {"CRLF", {"\r\n", "\r\n", "\r\n", "\r\n"}},
+        {"CR", {"\r", "\r", "\r", "\r"}},
+        {"mixed", {"\r", "\r\n", "\n", "\r"}},
+    };
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.name);
+        const std::vector<std::string> lines = {"# a comment", kAddHole, "", "No.Such"};
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += lines[i] + style.ends[i];
+
+        const QString path = writeTempFile("ends.txt", text);
+        const KvhostOutcome failing = kvhost({path});
+        EXPECT_EQ(failing.code, 1);
+        EXPECT_EQ(failing.err.rfind(path.toStdString() + ":4: There is no command No.Such.", 0), 0u) << failing.err;
+
+        const KvhostOutcome piped = kvhost({"-"}, QByteArray::fromStdString(text));
+        EXPECT_EQ(piped.code, 1);
+        EXPECT_EQ(piped.err.rfind("-:4: There is no command No.Such.", 0), 0u) << piped.err;
+
+        const KvhostOutcome passing = kvhost({writeTempFile("passing.txt", text.substr(0, text.rfind("No.Such")))});
+        EXPECT_EQ(passing.code, 0) << passing.err;
+        EXPECT_NE(passing.out.find("Hole:2 parent 1 diameter=4 name=\"Vent\""), std::string::npos) << passing.out;
+    }
+}
