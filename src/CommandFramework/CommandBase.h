@@ -424,13 +424,13 @@ private:
     std::wstring prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report);
     std::wstring prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report);
 
-    std::shared_ptr<Notification<bool>> m_begunNotification;
-    std::shared_ptr<Notification<bool>> m_activeNotification;
-    std::shared_ptr<Notification<bool>> m_suspendedNotification;
-    std::shared_ptr<Notification<bool>> m_commitAndRestartNotification;
-    std::shared_ptr<Notification<bool>> m_resumeNotification;
-    std::shared_ptr<Notification<bool>> m_postActivationNotification;
-    std::shared_ptr<Notification<Kr::Status&>> m_statusNotification;
+    NotificationField<bool> m_begunNotification;
+    NotificationField<bool> m_activeNotification;
+    NotificationField<bool> m_suspendedNotification;
+    NotificationField<bool> m_commitAndRestartNotification;
+    NotificationField<bool> m_resumeNotification;
+    NotificationField<bool> m_postActivationNotification;
+    NotificationField<Kr::Status&> m_statusNotification;
     CommandDefinition* m_definition;
     CommandSelectionState* m_selectionState = nullptr;
     CommandContext* m_context;

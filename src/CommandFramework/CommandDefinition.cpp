@@ -33,13 +33,7 @@ constexpr int groupCleanupSkippedOperation = 13;
 } // namespace
 
 CommandDefinition::CommandDefinition(Info* info, bool createCompanions)
-    : m_enabled(std::make_shared<Notification<bool, AssetSession*>>())
-    , m_visible(std::make_shared<Notification<bool, AssetSession*>>())
-    , m_infoChanged(std::make_shared<Notification<Info*, std::wstring>>())
-    , m_contextNotification(std::make_shared<Notification<CommandContext*>>())
-    , m_boolNotification(std::make_shared<Notification<bool>>())
-    , m_active(std::make_shared<Notification<bool, AssetSession*>>())
-    , m_info(info ? info : DefinitionInfo::emptyInfo())
+    : m_info(info ? info : DefinitionInfo::emptyInfo())
 {
     if (CommandDefinitionMgr* manager = CommandDefinitionMgr::get())
         manager->registerCommandDefinition(this);

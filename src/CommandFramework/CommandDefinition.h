@@ -201,12 +201,12 @@ private:
     void notifyInfoChanged(const wchar_t* change);
     void switchToPreferredEnvironment(const std::wstring& environmentId, CommandContext& copy);
 
-    std::shared_ptr<Notification<bool, AssetSession*>> m_enabled;
-    std::shared_ptr<Notification<bool, AssetSession*>> m_visible;
-    std::shared_ptr<Notification<Info*, std::wstring>> m_infoChanged;
-    std::shared_ptr<Notification<CommandContext*>> m_contextNotification;
-    std::shared_ptr<Notification<bool>> m_boolNotification;
-    std::shared_ptr<Notification<bool, AssetSession*>> m_active;
+    NotificationField<bool, AssetSession*> m_enabled;
+    NotificationField<bool, AssetSession*> m_visible;
+    NotificationField<Info*, std::wstring> m_infoChanged;
+    NotificationField<CommandContext*> m_contextNotification;
+    NotificationField<bool> m_boolNotification;
+    NotificationField<bool, AssetSession*> m_active;
     Info* m_info = nullptr;
     std::uint16_t m_blockCount = 0;
     OverrideCommandFactory* m_overrideCommandFactory = nullptr;

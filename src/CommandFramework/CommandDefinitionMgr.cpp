@@ -156,8 +156,6 @@ CommandDefinitionMgr* CommandDefinitionMgr::get()
 }
 
 CommandDefinitionMgr::CommandDefinitionMgr()
-    : m_sessionEnded(std::make_shared<Notification<AssetSession*>>())
-    , m_initialize(std::make_shared<Notification<>>())
 {
     SessionEventSource::get().subscribe(this);
     queueCompanionCreation<CommandDefinitionMgr>();

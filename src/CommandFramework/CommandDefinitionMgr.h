@@ -112,8 +112,8 @@ private:
     void onValidationTimer();
     bool runValidationCheck();
 
-    std::shared_ptr<Notification<AssetSession*>> m_sessionEnded;
-    std::shared_ptr<Notification<>> m_initialize;
+    NotificationField<AssetSession*> m_sessionEnded;
+    NotificationField<> m_initialize;
     std::map<std::wstring, CommandDefinition*> m_registry;
     std::vector<CommandDefinition*> m_definitions;
     std::vector<CommandDefinition*> m_unblocked;

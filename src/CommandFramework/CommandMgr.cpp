@@ -35,12 +35,7 @@ void ICmdTracker::unsubscribe()
 }
 
 CommandMgr::CommandMgr(AssetSession* session)
-    : m_beginning(std::make_shared<Notification<CommandBase*>>())
-    , m_finished(std::make_shared<Notification<CommandBase*, bool>>())
-    , m_activeNotification(std::make_shared<Notification<bool>>())
-    , m_runningNotification(std::make_shared<Notification<bool>>())
-    , m_idleNotification(std::make_shared<Notification<bool>>())
-    , m_active(false, m_activeNotification, this)
+    : m_active(false, m_activeNotification, this)
     , m_assetSession(session)
 {
     queueCompanionCreation<CommandMgr>();

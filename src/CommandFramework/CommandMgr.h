@@ -219,11 +219,11 @@ private:
     void uncountRun();
     void removeDeferredRuns();
 
-    std::shared_ptr<Notification<CommandBase*>> m_beginning;
-    std::shared_ptr<Notification<CommandBase*, bool>> m_finished;
-    std::shared_ptr<Notification<bool>> m_activeNotification;
-    std::shared_ptr<Notification<bool>> m_runningNotification;
-    std::shared_ptr<Notification<bool>> m_idleNotification;
+    NotificationField<CommandBase*> m_beginning;
+    NotificationField<CommandBase*, bool> m_finished;
+    NotificationField<bool> m_activeNotification;
+    NotificationField<bool> m_runningNotification;
+    NotificationField<bool> m_idleNotification;
     bool m_begun = false;
     NotifiedValue<bool> m_active;
     bool m_activated = false;

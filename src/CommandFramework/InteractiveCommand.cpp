@@ -64,11 +64,6 @@ void InterCommandTransferData::clearSelections()
 
 InteractiveCommand::InteractiveCommand(CommandDefinition* definition, const CommandContext* context)
     : InteractiveCommandBase(definition, context)
-    , m_manipulatorChangeNotification(std::make_shared<Notification<bool>>())
-    , m_miniDialogNotification(std::make_shared<Notification<bool>>())
-    , m_previewDoneNotification(std::make_shared<Notification<bool>>())
-    , m_postActivateNotification(std::make_shared<Notification<bool>>())
-    , m_requestNotification(std::make_shared<Notification<CmdRqstData&>>())
     , m_manipulatorChange(false, m_manipulatorChangeNotification, this)
 {
     trackCommandBegin(true);

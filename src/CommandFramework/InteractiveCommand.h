@@ -225,11 +225,11 @@ private:
     /// Commits and restarts with step-commit bit 32, else begins a step.
     void commitStepOrRestart();
 
-    std::shared_ptr<Notification<bool>> m_manipulatorChangeNotification;
-    std::shared_ptr<Notification<bool>> m_miniDialogNotification;
-    std::shared_ptr<Notification<bool>> m_previewDoneNotification;
-    std::shared_ptr<Notification<bool>> m_postActivateNotification;
-    std::shared_ptr<Notification<CmdRqstData&>> m_requestNotification;
+    NotificationField<bool> m_manipulatorChangeNotification;
+    NotificationField<bool> m_miniDialogNotification;
+    NotificationField<bool> m_previewDoneNotification;
+    NotificationField<bool> m_postActivateNotification;
+    NotificationField<CmdRqstData&> m_requestNotification;
     bool m_previewInProgress = false;
     bool m_processingInputEvent = false;
     bool m_validPreviewStarted = false;

@@ -26,8 +26,6 @@ const wchar_t* const kCommitCommandId = L"CommitCommand";
 
 InteractiveCommandBase::InteractiveCommandBase(CommandDefinition* definition, const CommandContext* context)
     : StackingCommand(definition, context)
-    , m_promptNotification(std::make_shared<Notification<std::wstring>>())
-    , m_inputsChangedNotification(std::make_shared<Notification<bool>>())
     , m_prompt(std::wstring(), m_promptNotification, this)
 {
     const CommandContext* own = commandContext();

@@ -149,8 +149,8 @@ private:
     void addInputCaches(Kr::Transaction* transaction, Kr::ITransactionStepCacher::CacheContext asked,
                         Kr::ITransactionStepCacher::CacheContext added) const;
 
-    std::shared_ptr<Notification<std::wstring>> m_promptNotification;
-    std::shared_ptr<Notification<bool>> m_inputsChangedNotification;
+    NotificationField<std::wstring> m_promptNotification;
+    NotificationField<bool> m_inputsChangedNotification;
     bool m_skipPreview = false;
     Kr::Transaction* m_transactionToUndoAtSuspend = nullptr;
     std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> m_suspensionCaches;

@@ -339,12 +339,32 @@ private:
     bool m_hasRemoved = false;
 };
 
+/// A notification member of a model object: a shared pointer to a notification made with the
+/// object, so that declaring the member is enough. It is the same pointer for the object's life
+/// unless the object resets or replaces it, and it reads as a `std::shared_ptr` wherever one is
+/// taken.
+template <class... Args>
+class NotificationField : public std::shared_ptr<Notification<Args...>> {
+public:
+    NotificationField()
+        : std::shared_ptr<Notification<Args...>>(std::make_shared<Notification<Args...>>())
+    {
+    }
+    using std::shared_ptr<Notification<Args...>>::operator=;
+};
+
 /// A field of a model object that announces itself through a notification it shares with its
 /// owner. The owner reads the value directly and chooses the setter: `set` announces every call,
-/// `change` only a new value. Without a notification the value is stored and nobody hears of it.
+/// `change` only a new value. Made with an owner alone, the field makes its own notification;
+/// given a null one, the value is stored and nobody hears of it.
 template <class T>
 class NotifiedValue {
 public:
+    NotifiedValue(T initial, ScNotifier* owner)
+        : NotifiedValue(std::move(initial), std::make_shared<Notification<T>>(), owner)
+    {
+    }
+
     NotifiedValue(T initial, std::shared_ptr<Notification<T>> notification, ScNotifier* owner)
         : m_value(std::move(initial))
         , m_owner(owner)

@@ -28,8 +28,6 @@ ScCompanionBase::~ScCompanionBase()
 }
 
 ScNotifier::ScNotifier()
-    : m_createdNotification(std::make_shared<Notification<>>())
-    , m_destroyingNotification(std::make_shared<Notification<>>())
 {
     ActiveNotifiers::get().addNotifier(this);
 }

@@ -130,8 +130,8 @@ private:
     bool expectCompanions(std::size_t creatorCount);
     void adoptCompanion(Kr::StrongRefCreator<ScCompanionBase> companion);
 
-    std::shared_ptr<Notification<>> m_createdNotification;
-    std::shared_ptr<Notification<>> m_destroyingNotification;
+    NotificationField<> m_createdNotification;
+    NotificationField<> m_destroyingNotification;
     std::vector<CreationStep> m_creationSteps;
     std::uint64_t m_expectedNoOfCompanions = 0;
     std::vector<Kr::StrongRef<ScCompanionBase>> m_scCompanions;

@@ -26,40 +26,25 @@ const std::wstring& emptyText()
     return empty;
 }
 
-template <class T>
-std::shared_ptr<Notification<T>> makeNotification()
-{
-    return std::make_shared<Notification<T>>();
-}
-
 } // namespace
 
 CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : m_set(set)
     , m_id(id)
     , m_info(info)
-    , m_valid(false, makeNotification<bool>(), this)
-    , m_enabled(false, makeNotification<bool>(), this)
-    , m_readOnly(false, makeNotification<bool>(), this)
-    , m_requiresExecution(true, makeNotification<bool>(), this)
-    , m_selectionDependant(true, makeNotification<bool>(), this)
-    , m_defaultActive(false, makeNotification<bool>(), this)
-    , m_dynamicColor(true, makeNotification<bool>(), this)
-    , m_suspended(false, makeNotification<bool>(), this)
-    , m_promptWhenValid(false, makeNotification<bool>(), this)
-    , m_wantsMRU(false, makeNotification<bool>(), this)
-    , m_prompt({}, makeNotification<std::wstring>(), this)
-    , m_commandInputName({}, makeNotification<std::wstring>(), this)
-    , m_resourceId({}, makeNotification<std::wstring>(), this)
-    , m_initializedNotification(makeNotification<bool>())
-    , m_visibleNotification(makeNotification<bool>())
-    , m_changedNotification(makeNotification<bool>())
-    , m_focusNotification(makeNotification<bool>())
-    , m_infoNotification(makeNotification<Info*>())
-    , m_mruChangedNotification(makeNotification<std::vector<std::wstring>>())
-    , m_createdAdHocNotification(makeNotification<CommandInputBase*>())
-    , m_destroyedAdHocNotification(makeNotification<CommandInputBase*>())
-    , m_spareNotification(makeNotification<void*>())
+    , m_valid(false, this)
+    , m_enabled(false, this)
+    , m_readOnly(false, this)
+    , m_requiresExecution(true, this)
+    , m_selectionDependant(true, this)
+    , m_defaultActive(false, this)
+    , m_dynamicColor(true, this)
+    , m_suspended(false, this)
+    , m_promptWhenValid(false, this)
+    , m_wantsMRU(false, this)
+    , m_prompt({}, this)
+    , m_commandInputName({}, this)
+    , m_resourceId({}, this)
 {
     if (m_set)
         m_set->add(this);

@@ -367,15 +367,15 @@ private:
     NotifiedValue<std::wstring> m_commandInputName;
     NotifiedValue<std::wstring> m_resourceId;
 
-    std::shared_ptr<Notification<bool>> m_initializedNotification;
-    std::shared_ptr<Notification<bool>> m_visibleNotification;
-    std::shared_ptr<Notification<bool>> m_changedNotification;
-    std::shared_ptr<Notification<bool>> m_focusNotification;
-    std::shared_ptr<Notification<Info*>> m_infoNotification;
-    std::shared_ptr<Notification<std::vector<std::wstring>>> m_mruChangedNotification;
-    std::shared_ptr<Notification<CommandInputBase*>> m_createdAdHocNotification;
-    std::shared_ptr<Notification<CommandInputBase*>> m_destroyedAdHocNotification;
-    std::shared_ptr<Notification<void*>> m_spareNotification;
+    NotificationField<bool> m_initializedNotification;
+    NotificationField<bool> m_visibleNotification;
+    NotificationField<bool> m_changedNotification;
+    NotificationField<bool> m_focusNotification;
+    NotificationField<Info*> m_infoNotification;
+    NotificationField<std::vector<std::wstring>> m_mruChangedNotification;
+    NotificationField<CommandInputBase*> m_createdAdHocNotification;
+    NotificationField<CommandInputBase*> m_destroyedAdHocNotification;
+    NotificationField<void*> m_spareNotification;
 
     bool m_initialized = false;
     bool m_heldDisabled = false;

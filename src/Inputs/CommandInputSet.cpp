@@ -62,8 +62,6 @@ CommandInputBase* findByKey(CommandInputBase* input, const std::wstring& key, bo
 
 CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
     : m_command(command)
-    , m_inputAddedNotification(std::make_shared<Notification<CommandInputBase*>>())
-    , m_inputRemovedNotification(std::make_shared<Notification<CommandInputBase*>>())
 {
     queueCompanionCreation<CommandInputSet>();
     postCreation();

@@ -111,8 +111,8 @@ private:
 
     InteractiveCommandBase* m_command;
     std::vector<CommandInputBase*> m_inputs;
-    std::shared_ptr<Notification<CommandInputBase*>> m_inputAddedNotification;
-    std::shared_ptr<Notification<CommandInputBase*>> m_inputRemovedNotification;
+    NotificationField<CommandInputBase*> m_inputAddedNotification;
+    NotificationField<CommandInputBase*> m_inputRemovedNotification;
     std::unordered_map<CommandInputBase*, bool> m_pendingDestroy;
     std::shared_ptr<CommandPresetsInputsAdaptor> m_presetsAdaptor;
     bool m_activateFirstSelectionInput = true;

@@ -7,21 +7,11 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputUIData);
 namespace Kv {
 
 CommandInputUIData::CommandInputUIData(CommandInputBase* input)
-    : forcedBackgroundColorNotification(std::make_shared<Notification<ColorChange>>())
-    , forcedBackgroundColorListNotification(std::make_shared<Notification<ColorListChange>>())
-    , forcedBorderColorNotification(std::make_shared<Notification<ColorChange>>())
-    , forcedBorderColorListNotification(std::make_shared<Notification<ColorListChange>>())
-    , forcedTextColorNotification(std::make_shared<Notification<ColorChange>>())
-    , forcedTextColorListNotification(std::make_shared<Notification<ColorListChange>>())
-    , forcedBackgroundColorQueryNotification(std::make_shared<Notification<ColorChange&>>())
-    , presentationStyleQueryNotification(std::make_shared<Notification<EPresentationStyle&>>())
-    , focusQueryNotification(std::make_shared<Notification<bool&>>())
-    , showInCommandDialogNotification(std::make_shared<Notification<bool>>())
-    , m_input(input)
-    , m_presentationStyle(eDefaultPresentation, std::make_shared<Notification<EPresentationStyle>>(), this)
-    , m_inputControlVisible(false, std::make_shared<Notification<bool>>(), this)
-    , m_inputControlActive(false, std::make_shared<Notification<bool>>(), this)
-    , m_tabOrder(-1, std::make_shared<Notification<int>>(), this)
+    : m_input(input)
+    , m_presentationStyle(eDefaultPresentation, this)
+    , m_inputControlVisible(false, this)
+    , m_inputControlActive(false, this)
+    , m_tabOrder(-1, this)
 {
     queueCompanionCreation<CommandInputUIData>();
 }

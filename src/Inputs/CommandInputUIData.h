@@ -92,16 +92,16 @@ public:
     }
     const std::shared_ptr<Notification<int>>& tabOrderNotification() const { return m_tabOrder.notification(); }
 
-    std::shared_ptr<Notification<ColorChange>> forcedBackgroundColorNotification;
-    std::shared_ptr<Notification<ColorListChange>> forcedBackgroundColorListNotification;
-    std::shared_ptr<Notification<ColorChange>> forcedBorderColorNotification;
-    std::shared_ptr<Notification<ColorListChange>> forcedBorderColorListNotification;
-    std::shared_ptr<Notification<ColorChange>> forcedTextColorNotification;
-    std::shared_ptr<Notification<ColorListChange>> forcedTextColorListNotification;
-    std::shared_ptr<Notification<ColorChange&>> forcedBackgroundColorQueryNotification;
-    std::shared_ptr<Notification<EPresentationStyle&>> presentationStyleQueryNotification;
-    std::shared_ptr<Notification<bool&>> focusQueryNotification;
-    std::shared_ptr<Notification<bool>> showInCommandDialogNotification;
+    NotificationField<ColorChange> forcedBackgroundColorNotification;
+    NotificationField<ColorListChange> forcedBackgroundColorListNotification;
+    NotificationField<ColorChange> forcedBorderColorNotification;
+    NotificationField<ColorListChange> forcedBorderColorListNotification;
+    NotificationField<ColorChange> forcedTextColorNotification;
+    NotificationField<ColorListChange> forcedTextColorListNotification;
+    NotificationField<ColorChange&> forcedBackgroundColorQueryNotification;
+    NotificationField<EPresentationStyle&> presentationStyleQueryNotification;
+    NotificationField<bool&> focusQueryNotification;
+    NotificationField<bool> showInCommandDialogNotification;
 
 private:
     CommandInputBase* m_input;

@@ -65,14 +65,12 @@ bool RadiusManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
 CircleSizeManipulator::CircleSizeManipulator(InteractiveCommandBase* command)
     : PlanarMotionManipulator(command)
     , BoundInputManipulator({})
-    , valueChanged(std::make_shared<Notification<double>>())
 {
 }
 
 CircleSizeManipulator::CircleSizeManipulator(Manipulator* parent)
     : PlanarMotionManipulator(parent)
     , BoundInputManipulator({})
-    , valueChanged(std::make_shared<Notification<double>>())
 {
 }
 

@@ -66,7 +66,7 @@ class KV_API CircleSizeManipulator : public PlanarMotionManipulator,
                                      public BoundInputManipulator<RealValueCommandInput> {
 public:
     /// Notified with the new length each time it is set; shared with copies.
-    std::shared_ptr<Notification<double>> valueChanged;
+    NotificationField<double> valueChanged;
 
 protected:
     explicit CircleSizeManipulator(InteractiveCommandBase* command);

@@ -29,9 +29,6 @@ DistanceManipulator::DistanceManipulator(const DistanceManipulator& other) = def
 
 void DistanceManipulator::init()
 {
-    m_inputEventNotification = std::make_shared<Notification<CommandInputEvent*>>();
-    m_imageTypeNotification = std::make_shared<Notification<>>();
-    m_normalDirectionNotification = std::make_shared<Notification<>>();
     queueCompanionCreation<DistanceManipulator>();
 }
 

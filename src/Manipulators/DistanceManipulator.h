@@ -49,9 +49,9 @@ public:
     void onInferedValueChange();
 
     /// Relays every input event that reaches the handle.
-    std::shared_ptr<Notification<CommandInputEvent*>> m_inputEventNotification;
-    std::shared_ptr<Notification<>> m_imageTypeNotification;
-    std::shared_ptr<Notification<>> m_normalDirectionNotification;
+    NotificationField<CommandInputEvent*> m_inputEventNotification;
+    NotificationField<> m_imageTypeNotification;
+    NotificationField<> m_normalDirectionNotification;
 
 protected:
     DistanceManipulator(InteractiveCommandBase* command, int textureOffsetX, int textureOffsetY);

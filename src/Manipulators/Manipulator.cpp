@@ -42,15 +42,7 @@ CommandUIData* promptOf(InteractiveCommandBase* command)
 } // namespace
 
 Manipulator::Manipulator(InteractiveCommandBase* command)
-    : m_visibilityNotification(std::make_shared<Notification<structVisiblity>>())
-    , m_visibleQueryNotification(std::make_shared<Notification<bool&>>())
-    , m_placementDataNotification(std::make_shared<Notification<ManipulatorPlacementData*>>())
-    , m_usesPreviewNotification(std::make_shared<Notification<bool>>())
-    , m_changedNotification(std::make_shared<Notification<bool>>())
-    , m_preDeleteNotification(std::make_shared<Notification<bool>>())
-    , m_activeNotification(std::make_shared<Notification<bool>>())
-    , m_placementQueryNotification(std::make_shared<Notification<ManipulatorPlacementQueryEvent&>>())
-    , m_pCommand(command)
+    : m_pCommand(command)
 {
     queueCompanionCreation<Manipulator>();
 }

@@ -94,16 +94,16 @@ public:
     void getPlacementData(Kr::JSONNode& node);
 
     /// Told to companions; nothing in this library subscribes.
-    std::shared_ptr<Notification<structVisiblity>> m_visibilityNotification;
-    std::shared_ptr<Notification<bool&>> m_visibleQueryNotification;
-    std::shared_ptr<Notification<ManipulatorPlacementData*>> m_placementDataNotification;
-    std::shared_ptr<Notification<bool>> m_usesPreviewNotification;
-    std::shared_ptr<Notification<bool>> m_changedNotification;
-    std::shared_ptr<Notification<bool>> m_preDeleteNotification;
-    std::shared_ptr<Notification<bool>> m_activeNotification;
+    NotificationField<structVisiblity> m_visibilityNotification;
+    NotificationField<bool&> m_visibleQueryNotification;
+    NotificationField<ManipulatorPlacementData*> m_placementDataNotification;
+    NotificationField<bool> m_usesPreviewNotification;
+    NotificationField<bool> m_changedNotification;
+    NotificationField<bool> m_preDeleteNotification;
+    NotificationField<bool> m_activeNotification;
     /// Offered the placement query before the event source is; a subscriber that fills the record
     /// and marks it fetched keeps the query from going further.
-    std::shared_ptr<Notification<ManipulatorPlacementQueryEvent&>> m_placementQueryNotification;
+    NotificationField<ManipulatorPlacementQueryEvent&> m_placementQueryNotification;
 
 protected:
     explicit Manipulator(InteractiveCommandBase* command);

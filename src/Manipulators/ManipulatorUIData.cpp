@@ -23,16 +23,7 @@ void tell(const std::shared_ptr<Notification<Args...>>& notification, Payload&&.
 } // namespace
 
 ManipulatorUIData::ManipulatorUIData(Manipulator* manipulator)
-    : m_nodeChangeNotification(std::make_shared<Notification<Kr::DataChange::EChangeType>>())
-    , m_hintNotification(std::make_shared<Notification<const std::wstring&>>())
-    , m_cursorNotification(std::make_shared<Notification<Kr::CursorResource*>>())
-    , m_objectPathNotification(std::make_shared<Notification<Kr::ObjectPath&>>())
-    , m_activeSelectionTypeNotification(std::make_shared<Notification<unsigned long long&>>())
-    , m_scenePathNotification(std::make_shared<Notification<Kr::Scene::NodePath&>>())
-    , m_additionalGraphicsNotification(std::make_shared<Notification<Kr::StrongRef<CommandPreview>>>())
-    , m_removeAdditionalGraphicsNotification(std::make_shared<Notification<bool>>())
-    , m_useInferenceNotification(std::make_shared<Notification<bool>>())
-    , m_pManipulator(manipulator)
+    : m_pManipulator(manipulator)
 {
     queueCompanionCreation<ManipulatorUIData>();
 }
@@ -95,11 +86,6 @@ Kr::Scene::NodePath ManipulatorUIData::scenePath()
 
 AngleManipulatorUIData::AngleManipulatorUIData(Manipulator* manipulator, Level)
     : ManipulatorUIData(manipulator)
-    , m_hideBackgroundNotification(std::make_shared<Notification<bool>>())
-    , m_showBackgroundNotification(std::make_shared<Notification<bool>>())
-    , m_initialPivotOriginNotification(std::make_shared<Notification<OvGeMatrix3d&>>())
-    , m_currentPivotPointNotification(std::make_shared<Notification<OvGePoint3d&>>())
-    , m_axisNotification(std::make_shared<Notification<OvGeVector3d&>>())
 {
     queueCompanionCreation<AngleManipulatorUIData>();
 }
@@ -133,10 +119,6 @@ OvGeVector3d AngleManipulatorUIData::axis()
 
 LinearManipulatorUIData::LinearManipulatorUIData(LinearManipulator* manipulator)
     : ManipulatorUIData(manipulator)
-    , m_initialPositionNotification(std::make_shared<Notification<OvGePoint3d&>>())
-    , m_currentPositionNotification(std::make_shared<Notification<OvGePoint3d&>>())
-    , m_directionNotification(std::make_shared<Notification<OvGeVector3d&>>())
-    , m_wantBillboardNotification(std::make_shared<Notification<bool>>())
 {
     queueCompanionCreation<LinearManipulatorUIData>();
 }

@@ -68,15 +68,15 @@ public:
     /// Starts from the previous answer (the empty path before the first).
     Kr::Scene::NodePath scenePath();
 
-    std::shared_ptr<Notification<Kr::DataChange::EChangeType>> m_nodeChangeNotification;
-    std::shared_ptr<Notification<const std::wstring&>> m_hintNotification;
-    std::shared_ptr<Notification<Kr::CursorResource*>> m_cursorNotification;
-    std::shared_ptr<Notification<Kr::ObjectPath&>> m_objectPathNotification;
-    std::shared_ptr<Notification<unsigned long long&>> m_activeSelectionTypeNotification;
-    std::shared_ptr<Notification<Kr::Scene::NodePath&>> m_scenePathNotification;
-    std::shared_ptr<Notification<Kr::StrongRef<CommandPreview>>> m_additionalGraphicsNotification;
-    std::shared_ptr<Notification<bool>> m_removeAdditionalGraphicsNotification;
-    std::shared_ptr<Notification<bool>> m_useInferenceNotification;
+    NotificationField<Kr::DataChange::EChangeType> m_nodeChangeNotification;
+    NotificationField<const std::wstring&> m_hintNotification;
+    NotificationField<Kr::CursorResource*> m_cursorNotification;
+    NotificationField<Kr::ObjectPath&> m_objectPathNotification;
+    NotificationField<unsigned long long&> m_activeSelectionTypeNotification;
+    NotificationField<Kr::Scene::NodePath&> m_scenePathNotification;
+    NotificationField<Kr::StrongRef<CommandPreview>> m_additionalGraphicsNotification;
+    NotificationField<bool> m_removeAdditionalGraphicsNotification;
+    NotificationField<bool> m_useInferenceNotification;
 
 private:
     Manipulator* m_pManipulator;
@@ -115,11 +115,11 @@ public:
     /// (0, 0, 0) unless a subscriber answers.
     OvGeVector3d axis();
 
-    std::shared_ptr<Notification<bool>> m_hideBackgroundNotification;
-    std::shared_ptr<Notification<bool>> m_showBackgroundNotification;
-    std::shared_ptr<Notification<OvGeMatrix3d&>> m_initialPivotOriginNotification;
-    std::shared_ptr<Notification<OvGePoint3d&>> m_currentPivotPointNotification;
-    std::shared_ptr<Notification<OvGeVector3d&>> m_axisNotification;
+    NotificationField<bool> m_hideBackgroundNotification;
+    NotificationField<bool> m_showBackgroundNotification;
+    NotificationField<OvGeMatrix3d&> m_initialPivotOriginNotification;
+    NotificationField<OvGePoint3d&> m_currentPivotPointNotification;
+    NotificationField<OvGeVector3d&> m_axisNotification;
 
 private:
     struct Level {};
@@ -142,10 +142,10 @@ public:
     OvGeVector3d direction();
     void wantBillboard(bool want);
 
-    std::shared_ptr<Notification<OvGePoint3d&>> m_initialPositionNotification;
-    std::shared_ptr<Notification<OvGePoint3d&>> m_currentPositionNotification;
-    std::shared_ptr<Notification<OvGeVector3d&>> m_directionNotification;
-    std::shared_ptr<Notification<bool>> m_wantBillboardNotification;
+    NotificationField<OvGePoint3d&> m_initialPositionNotification;
+    NotificationField<OvGePoint3d&> m_currentPositionNotification;
+    NotificationField<OvGeVector3d&> m_directionNotification;
+    NotificationField<bool> m_wantBillboardNotification;
 };
 
 } // namespace Kv

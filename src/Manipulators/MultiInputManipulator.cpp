@@ -49,9 +49,6 @@ void activate(Manipulator* manipulator)
 
 MultiInputManipulator::MultiInputManipulator(InteractiveCommandBase* command)
     : Manipulator(command)
-    , m_begunNotification(std::make_shared<Notification<bool>>())
-    , m_enabledNotification(std::make_shared<Notification<bool>>())
-    , m_commandInputEventNotification(std::make_shared<Notification<CommandInputEvent*>>())
 {
     queueCompanionCreation<MultiInputManipulator>();
     m_allowActivation = false;

@@ -47,9 +47,9 @@ public:
     virtual void getCommandInputs(std::vector<CommandInputBase*>& inputs) const;
     CommandInputSet* getCommandInputSet() const { return m_pCommandInputSet; }
 
-    std::shared_ptr<Notification<bool>> m_begunNotification;
-    std::shared_ptr<Notification<bool>> m_enabledNotification;
-    std::shared_ptr<Notification<CommandInputEvent*>> m_commandInputEventNotification;
+    NotificationField<bool> m_begunNotification;
+    NotificationField<bool> m_enabledNotification;
+    NotificationField<CommandInputEvent*> m_commandInputEventNotification;
 
 protected:
     explicit MultiInputManipulator(InteractiveCommandBase* command);

@@ -19,7 +19,6 @@ bool PlanarMotionManipulatorPlacementData::onFromJSON(const Kr::JSONNode& /*in*/
 
 PlanarMotionManipulator::PlanarMotionManipulator(InteractiveCommandBase* command)
     : Manipulator(command)
-    , planeChanged(std::make_shared<Notification<OvGePoint3d>>())
     , m_origin(OvGePoint3d::kOrigin)
     , m_uAxis(OvGeVector3d::kXAxis)
     , m_vAxis(OvGeVector3d::kYAxis)
@@ -31,7 +30,6 @@ PlanarMotionManipulator::PlanarMotionManipulator(InteractiveCommandBase* command
 
 PlanarMotionManipulator::PlanarMotionManipulator(Manipulator* parent)
     : Manipulator(parent)
-    , planeChanged(std::make_shared<Notification<OvGePoint3d>>())
     , m_origin(0.0, 0.0, 0.0)
     , m_uAxis(0.0, 0.0, 0.0)
     , m_vAxis(0.0, 0.0, 0.0)

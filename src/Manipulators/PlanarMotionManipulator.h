@@ -72,7 +72,7 @@ public:
     void requeryPlacementData() override;
 
     /// Notified with the origin each time the plane is set; shared with copies.
-    std::shared_ptr<Notification<OvGePoint3d>> planeChanged;
+    NotificationField<OvGePoint3d> planeChanged;
 
 protected:
     explicit PlanarMotionManipulator(InteractiveCommandBase* command);

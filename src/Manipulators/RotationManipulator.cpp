@@ -58,7 +58,6 @@ RotationManipulatorChangeEvent::~RotationManipulatorChangeEvent() = default;
 
 RotationManipulator::RotationManipulator(InteractiveCommandBase* command, const std::wstring& inputsControlId)
     : MultiInputManipulator(command)
-    , currentTransformChanged(std::make_shared<Notification<const OvGeMatrix3d&>>())
     , m_inputsControlId(inputsControlId)
 {
     queueCompanionCreation<RotationManipulator>();

@@ -96,7 +96,7 @@ public:
     /// Asks the event source alone for a rotation record.
     void requeryPlacementData() override;
 
-    std::shared_ptr<Notification<const OvGeMatrix3d&>> currentTransformChanged;
+    NotificationField<const OvGeMatrix3d&> currentTransformChanged;
 
 protected:
     RotationManipulator(InteractiveCommandBase* command, const std::wstring& inputsControlId);

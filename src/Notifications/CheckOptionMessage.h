@@ -26,8 +26,8 @@ public:
                                        int importance, const std::vector<std::wstring>& allowedResponses,
                                        int defaultResponseIndex, const std::wstring& title);
 
-    const std::shared_ptr<Notification<>> checkOptionTextNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> checkOptionStateNotification = std::make_shared<Notification<>>();
+    const NotificationField<> checkOptionTextNotification;
+    const NotificationField<> checkOptionStateNotification;
 
 private:
     CheckOptionMessage();

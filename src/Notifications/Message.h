@@ -84,17 +84,17 @@ public:
     void cancel();
 
     // Each fires, without a payload, when its field changes; the subscriber reads the message.
-    const std::shared_ptr<Notification<>> textNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> titleNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> categoryNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> sensitivityNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> importanceNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> severityNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> visibleNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> responseNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> defaultResponseIndexNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> allowedResponsesNotification = std::make_shared<Notification<>>();
-    const std::shared_ptr<Notification<>> statusNotification = std::make_shared<Notification<>>();
+    const NotificationField<> textNotification;
+    const NotificationField<> titleNotification;
+    const NotificationField<> categoryNotification;
+    const NotificationField<> sensitivityNotification;
+    const NotificationField<> importanceNotification;
+    const NotificationField<> severityNotification;
+    const NotificationField<> visibleNotification;
+    const NotificationField<> responseNotification;
+    const NotificationField<> defaultResponseIndexNotification;
+    const NotificationField<> allowedResponsesNotification;
+    const NotificationField<> statusNotification;
 
 protected:
     Message(const std::wstring& text, const std::wstring& key, Severity severity, const std::wstring& title,

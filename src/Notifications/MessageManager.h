@@ -48,11 +48,10 @@ public:
     void onMessageFinalize(Message* message);
 
     /// Fires with the new batch flag.
-    const std::shared_ptr<Notification<bool>> batchModeNotification = std::make_shared<Notification<bool>>();
-    const std::shared_ptr<Notification<Message*>> messageAddedNotification = std::make_shared<Notification<Message*>>();
+    const NotificationField<bool> batchModeNotification;
+    const NotificationField<Message*> messageAddedNotification;
     /// Fires before the message is deleted.
-    const std::shared_ptr<Notification<Message*>> messageRemovedNotification =
-        std::make_shared<Notification<Message*>>();
+    const NotificationField<Message*> messageRemovedNotification;
 
 private:
     friend class MessageBatchScope;

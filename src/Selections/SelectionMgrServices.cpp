@@ -42,7 +42,7 @@ std::unique_ptr<SelectionMgrUIData> SelectionMgrUIData::make(SelectionCommandInp
 
 SelectionMgrUIData::SelectionMgrUIData(SelectionCommandInput* input)
     : m_input(input)
-    , m_selectionAdornment(false, std::make_shared<Notification<bool>>(), this)
+    , m_selectionAdornment(false, this)
 {
     queueCompanionCreation<SelectionMgrUIData>();
 }

@@ -67,8 +67,6 @@ AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
 AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     : Session(workspaceIndex)
     , m_asset(asset)
-    , m_alertsNotification(std::make_shared<Notification<bool>>())
-    , m_environmentIdNotification(std::make_shared<Notification<std::wstring>>())
     , m_enableAlerts(false, m_alertsNotification, this)
     , m_entityManager(std::make_unique<EntityManager>(this))
 {
@@ -459,8 +457,7 @@ NullAssetSession* NullAssetSession::_get()
 }
 
 NullAssetSession::NullAssetSession()
-    : m_alertsNotification(std::make_shared<Notification<bool>>())
-    , m_enableAlerts(false, m_alertsNotification, this)
+    : m_enableAlerts(false, m_alertsNotification, this)
 {
     queueCompanionCreation<NullAssetSession>();
     postCreation();

@@ -144,8 +144,8 @@ private:
     std::array<void*, 3> m_currentObjects{};
     /// The adapter whose clean-up this session scheduled; only a key, never read through.
     Kr::Scene::SceneAssetAdapter* m_cleanupAdapter = nullptr;
-    std::shared_ptr<Notification<bool>> m_alertsNotification;
-    std::shared_ptr<Notification<std::wstring>> m_environmentIdNotification;
+    NotificationField<bool> m_alertsNotification;
+    NotificationField<std::wstring> m_environmentIdNotification;
     bool m_activated = false;
     bool m_closing = false;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
@@ -199,7 +199,7 @@ private:
     NullAssetSession();
     static NullAssetSession* _get();
 
-    std::shared_ptr<Notification<bool>> m_alertsNotification;
+    NotificationField<bool> m_alertsNotification;
     NotifiedValue<bool> m_enableAlerts;
 };
 

@@ -59,8 +59,6 @@ DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceInde
 
 DocumentSession::DocumentSession(Kr::Document* document, int workspaceIndex)
     : Session(workspaceIndex)
-    , m_documentActivatedNotification(std::make_shared<Notification<bool>>())
-    , m_closeVetoNotification(std::make_shared<Notification<bool&>>())
     , m_document(document)
     , m_documentActivated(false, m_documentActivatedNotification, this)
 {

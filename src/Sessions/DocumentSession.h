@@ -62,8 +62,8 @@ protected:
 private:
     friend class SessionMgrGlobal;
 
-    std::shared_ptr<Notification<bool>> m_documentActivatedNotification;
-    std::shared_ptr<Notification<bool&>> m_closeVetoNotification;
+    NotificationField<bool> m_documentActivatedNotification;
+    NotificationField<bool&> m_closeVetoNotification;
     Kr::Document* m_document;
     NotifiedValue<bool> m_documentActivated;
     DocumentSessionFacade* m_facade = nullptr;

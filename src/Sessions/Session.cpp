@@ -13,9 +13,7 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
 namespace Kv {
 
 Session::Session(int workspaceIndex)
-    : m_begunNotification(std::make_shared<Notification<bool>>())
-    , m_activeNotification(std::make_shared<Notification<bool>>())
-    , m_begun(false, m_begunNotification, this)
+    : m_begun(false, m_begunNotification, this)
     , m_active(false, m_activeNotification, this)
     , m_workspaceIndex(workspaceIndex)
 {

@@ -59,8 +59,8 @@ protected:
     void postCreation() { ScNotifier::postCreation(); }
 
 private:
-    std::shared_ptr<Notification<bool>> m_begunNotification;
-    std::shared_ptr<Notification<bool>> m_activeNotification;
+    NotificationField<bool> m_begunNotification;
+    NotificationField<bool> m_activeNotification;
     NotifiedValue<bool> m_begun;
     NotifiedValue<bool> m_active;
     int m_workspaceIndex;

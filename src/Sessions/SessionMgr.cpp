@@ -297,12 +297,6 @@ SessionRegistry::~SessionRegistry()
 
 SessionMgr::SessionMgr(int wndIndex)
     : m_wndIndex(wndIndex)
-    , m_added(std::make_shared<Notification<AssetSession*>>())
-    , m_removed(std::make_shared<Notification<AssetSession*>>())
-    , m_activeChanged(std::make_shared<Notification<>>())
-    , m_documentCreated(std::make_shared<Notification<DocumentSession*>>())
-    , m_documentOpened(std::make_shared<Notification<DocumentSession*>>())
-    , m_documentClosed(std::make_shared<Notification<DocumentSession*>>())
 {
     queueCompanionCreation<SessionMgr>();
     postCreation();

@@ -124,12 +124,12 @@ private:
     AssetSession* m_currentSession = nullptr;
     std::vector<AssetSession*> m_sessions;
     bool m_drawingSuspended = false;
-    std::shared_ptr<Notification<AssetSession*>> m_added;
-    std::shared_ptr<Notification<AssetSession*>> m_removed;
-    std::shared_ptr<Notification<>> m_activeChanged;
-    std::shared_ptr<Notification<DocumentSession*>> m_documentCreated;
-    std::shared_ptr<Notification<DocumentSession*>> m_documentOpened;
-    std::shared_ptr<Notification<DocumentSession*>> m_documentClosed;
+    NotificationField<AssetSession*> m_added;
+    NotificationField<AssetSession*> m_removed;
+    NotificationField<> m_activeChanged;
+    NotificationField<DocumentSession*> m_documentCreated;
+    NotificationField<DocumentSession*> m_documentOpened;
+    NotificationField<DocumentSession*> m_documentClosed;
 };
 
 using CompanionClassFactoryForSessionMgr = CompanionClassFactoryFor<SessionMgr>;

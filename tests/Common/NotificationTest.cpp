@@ -305,6 +305,28 @@ TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
     EXPECT_EQ(silent.get(), 6);
 }
 
+TEST(NotificationFieldTest, EachFieldHasItsOwnNotificationFromTheStartAndACopySharesIt)
+{
+    struct Model {
+        Kv::NotificationField<int> changed;
+        Kv::NotifiedValue<bool> flag{false, nullptr};
+    };
+    Model original;
+    ASSERT_NE(original.changed.get(), nullptr);
+    ASSERT_NE(original.flag.notification(), nullptr);
+    EXPECT_NE(Model().changed.get(), original.changed.get());
+
+    std::vector<bool> heard;
+    original.flag.notification()->subscribe(&a, [&](bool value) { heard.push_back(value); });
+    const Model copy = original;
+    EXPECT_EQ(copy.changed.get(), original.changed.get());
+    EXPECT_EQ(copy.flag.notification(), original.flag.notification());
+
+    original.flag.set(false);
+    EXPECT_TRUE(original.flag.change(true));
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+}
+
 namespace {
 // Callable types that can be empty without being a pointer or a `std::function` themselves.
 struct DerivedCallback : std::function<void(int)> {

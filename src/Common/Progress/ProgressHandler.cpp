@@ -19,15 +19,6 @@ void fire(const std::shared_ptr<Notification<Args...>>& notification, Values&&..
 } // namespace
 
 ProgressHandler::ProgressHandler()
-    : m_progressSet(std::make_shared<Notification<int>>())
-    , m_progressQuery(std::make_shared<Notification<int&>>())
-    , m_show(std::make_shared<Notification<ProgressParameter>>())
-    , m_hide(std::make_shared<Notification<bool>>())
-    , m_update(std::make_shared<Notification<bool>>())
-    , m_showingQuery(std::make_shared<Notification<bool&>>())
-    , m_enabledQuery(std::make_shared<Notification<bool&>>())
-    , m_disabledQuery(std::make_shared<Notification<bool&>>())
-    , m_format(std::make_shared<Notification<std::wstring>>())
 {
     queueCompanionCreation<ProgressHandler>();
     postCreation();

@@ -53,15 +53,15 @@ private:
     ProgressHandler();
     ~ProgressHandler() override;
 
-    std::shared_ptr<Notification<int>> m_progressSet;
-    std::shared_ptr<Notification<int&>> m_progressQuery;
-    std::shared_ptr<Notification<ProgressParameter>> m_show;
-    std::shared_ptr<Notification<bool>> m_hide;
-    std::shared_ptr<Notification<bool>> m_update;
-    std::shared_ptr<Notification<bool&>> m_showingQuery;
-    std::shared_ptr<Notification<bool&>> m_enabledQuery;
-    std::shared_ptr<Notification<bool&>> m_disabledQuery;
-    std::shared_ptr<Notification<std::wstring>> m_format;
+    NotificationField<int> m_progressSet;
+    NotificationField<int&> m_progressQuery;
+    NotificationField<ProgressParameter> m_show;
+    NotificationField<bool> m_hide;
+    NotificationField<bool> m_update;
+    NotificationField<bool&> m_showingQuery;
+    NotificationField<bool&> m_enabledQuery;
+    NotificationField<bool&> m_disabledQuery;
+    NotificationField<std::wstring> m_format;
 };
 
 using CompanionClassFactoryForProgressHandler = CompanionClassFactoryFor<ProgressHandler>;

@@ -14,7 +14,6 @@ WorkSpaceUIAction* WorkSpaceUIAction::get()
 }
 
 WorkSpaceUIAction::WorkSpaceUIAction()
-    : m_activate(std::make_shared<Notification<bool>>())
 {
     queueCompanionCreation<WorkSpaceUIAction>();
     ScNotifier::postCreation();
@@ -35,11 +34,7 @@ std::unique_ptr<WorkspaceWindowUIAction> WorkspaceWindowUIAction::make()
 }
 
 WorkspaceWindowUIAction::WorkspaceWindowUIAction()
-    : m_invalidateNotification(std::make_shared<Notification<Kr::Scene::EInvalidateType>>())
-    , m_repaintNotification(std::make_shared<Notification<bool>>())
-    , m_fakeMouseMoveNotification(std::make_shared<Notification<bool>>())
-    , m_drawingSuspendedNotification(std::make_shared<Notification<bool>>())
-    , m_repaintRequested(false, m_repaintNotification, this)
+    : m_repaintRequested(false, m_repaintNotification, this)
     , m_invalidateType(Kr::Scene::kInvalidateNone, m_invalidateNotification, this)
     , m_fakeMouseMoveRequested(false, m_fakeMouseMoveNotification, this)
     , m_drawingSuspended(false, m_drawingSuspendedNotification, this)

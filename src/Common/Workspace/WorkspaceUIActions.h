@@ -26,7 +26,7 @@ public:
     const std::shared_ptr<Notification<bool>>& activateNotification() const { return m_activate; }
 
 private:
-    std::shared_ptr<Notification<bool>> m_activate;
+    NotificationField<bool> m_activate;
 };
 using CompanionClassFactoryForWorkSpaceUIAction = CompanionClassFactoryFor<WorkSpaceUIAction>;
 
@@ -69,10 +69,10 @@ public:
     }
 
 private:
-    std::shared_ptr<Notification<Kr::Scene::EInvalidateType>> m_invalidateNotification;
-    std::shared_ptr<Notification<bool>> m_repaintNotification;
-    std::shared_ptr<Notification<bool>> m_fakeMouseMoveNotification;
-    std::shared_ptr<Notification<bool>> m_drawingSuspendedNotification;
+    NotificationField<Kr::Scene::EInvalidateType> m_invalidateNotification;
+    NotificationField<bool> m_repaintNotification;
+    NotificationField<bool> m_fakeMouseMoveNotification;
+    NotificationField<bool> m_drawingSuspendedNotification;
     NotifiedValue<bool> m_repaintRequested;
     NotifiedValue<Kr::Scene::EInvalidateType> m_invalidateType;
     NotifiedValue<bool> m_fakeMouseMoveRequested;

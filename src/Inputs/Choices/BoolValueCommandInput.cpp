@@ -43,7 +43,6 @@ BoolValueCommandInput* BoolValueCommandInput::make(CommandInputSet* set, std::ui
 
 BoolValueCommandInput::BoolValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : CommandInput<bool>(set, id, info)
-    , checkBoxNotification(std::make_shared<Notification<bool>>())
     , m_isCheckBoxRightAligned(false, checkBoxNotification, this)
 {
     valueUnset(true);
@@ -99,8 +98,7 @@ BoolValueSelection* BoolValueSelection::make(std::uint8_t id, Info* info)
 }
 
 BoolValueSelection::BoolValueSelection(std::uint8_t id, Info* info)
-    : valueNotification(std::make_shared<Notification<bool>>())
-    , m_id(id)
+    : m_id(id)
     , m_info(info)
     , m_value(false, valueNotification, this)
 {

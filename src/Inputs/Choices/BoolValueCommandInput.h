@@ -51,7 +51,7 @@ public:
     virtual void triggerBoolValueCIMRU(const std::wstring& /*id*/, const std::wstring& /*text*/) {}
     virtual void updateBoolValueCITooltip(const ToolTipInfo& /*tooltip*/) {}
 
-    const std::shared_ptr<Notification<bool>> checkBoxNotification;
+    const NotificationField<bool> checkBoxNotification;
 
 protected:
     BoolValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
@@ -84,7 +84,7 @@ public:
     /// Not owned; may be null.
     Info* info() const { return m_info; }
 
-    const std::shared_ptr<Notification<bool>> valueNotification;
+    const NotificationField<bool> valueNotification;
 
 private:
     BoolValueSelection(std::uint8_t id, Info* info);

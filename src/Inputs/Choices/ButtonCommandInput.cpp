@@ -91,12 +91,6 @@ std::unique_ptr<ButtonCommandInputUIData> ButtonCommandInputUIData::make(Command
 
 ButtonCommandInputUIData::ButtonCommandInputUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , expandedNotification(std::make_shared<Notification<bool>>())
-    , alignLeftNotification(std::make_shared<Notification<>>())
-    , alignCenterNotification(std::make_shared<Notification<>>())
-    , alignRightNotification(std::make_shared<Notification<>>())
-    , textQueryNotification(std::make_shared<Notification<std::wstring&>>())
-    , textNotification(std::make_shared<Notification<std::wstring>>())
     , m_expanded(false, expandedNotification, this)
     , m_text({}, textNotification, this)
 {

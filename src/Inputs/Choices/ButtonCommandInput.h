@@ -65,12 +65,12 @@ public:
     std::wstring text() { return ask(textQueryNotification, std::wstring()); }
     void text(const std::wstring& value) { m_text.set(value); }
 
-    const std::shared_ptr<Notification<bool>> expandedNotification;
-    const std::shared_ptr<Notification<>> alignLeftNotification;
-    const std::shared_ptr<Notification<>> alignCenterNotification;
-    const std::shared_ptr<Notification<>> alignRightNotification;
-    const std::shared_ptr<Notification<std::wstring&>> textQueryNotification;
-    const std::shared_ptr<Notification<std::wstring>> textNotification;
+    const NotificationField<bool> expandedNotification;
+    const NotificationField<> alignLeftNotification;
+    const NotificationField<> alignCenterNotification;
+    const NotificationField<> alignRightNotification;
+    const NotificationField<std::wstring&> textQueryNotification;
+    const NotificationField<std::wstring> textNotification;
 
 private:
     NotifiedValue<bool> m_expanded;

@@ -46,11 +46,6 @@ DropDownValueCommandInput* DropDownValueCommandInput::make(CommandInputSet* set,
 
 DropDownValueCommandInput::DropDownValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : StringCommandInputBase(set, id, info)
-    , itemsNotification(std::make_shared<Notification<std::vector<Info*>>>())
-    , selectedItemNotification(std::make_shared<Notification<bool>>())
-    , enabledDisabledItemNotification(std::make_shared<Notification<Info*>>())
-    , itemStateNotification(std::make_shared<Notification<bool>>())
-    , wantToDrawNormalInTableNotification(std::make_shared<Notification<bool>>())
     , m_enabledDisabledItem(nullptr, enabledDisabledItemNotification, this)
     , m_wantToDrawNormalInTable(false, wantToDrawNormalInTableNotification, this)
 {
@@ -306,8 +301,6 @@ std::unique_ptr<DropDownValueCommandInputUIData> DropDownValueCommandInputUIData
 
 DropDownValueCommandInputUIData::DropDownValueCommandInputUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , listTypeNotification(std::make_shared<Notification<EListType>>())
-    , maxVisibleItemsNotification(std::make_shared<Notification<int>>())
     , m_listType(eDefaultList, listTypeNotification, this)
     , m_maxVisibleItems(0, maxVisibleItemsNotification, this)
 {

@@ -93,12 +93,12 @@ public:
     virtual std::vector<DropDownItemButtonInfo> getEditDeleteItemsInfo() { return {}; }
     virtual bool isItemUsedAsButton(const std::wstring& /*text*/) { return false; }
 
-    const std::shared_ptr<Notification<std::vector<Info*>>> itemsNotification;
+    const NotificationField<std::vector<Info*>> itemsNotification;
     /// Fired after every change of the selected item, with the notify flag it was selected with.
-    const std::shared_ptr<Notification<bool>> selectedItemNotification;
-    const std::shared_ptr<Notification<Info*>> enabledDisabledItemNotification;
-    const std::shared_ptr<Notification<bool>> itemStateNotification;
-    const std::shared_ptr<Notification<bool>> wantToDrawNormalInTableNotification;
+    const NotificationField<bool> selectedItemNotification;
+    const NotificationField<Info*> enabledDisabledItemNotification;
+    const NotificationField<bool> itemStateNotification;
+    const NotificationField<bool> wantToDrawNormalInTableNotification;
 
 protected:
     DropDownValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);
@@ -162,8 +162,8 @@ public:
     void maxVisibleItems(int count) { m_maxVisibleItems.set(count); }
     int maxVisibleItems() const { return m_maxVisibleItems; }
 
-    const std::shared_ptr<Notification<EListType>> listTypeNotification;
-    const std::shared_ptr<Notification<int>> maxVisibleItemsNotification;
+    const NotificationField<EListType> listTypeNotification;
+    const NotificationField<int> maxVisibleItemsNotification;
 
 private:
     NotifiedValue<EListType> m_listType;

@@ -16,7 +16,6 @@ MessageBoxCommandInput* MessageBoxCommandInput::make(CommandInputSet* set, std::
 
 MessageBoxCommandInput::MessageBoxCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : CommandInputBase(set, id, info)
-    , messageNotification(std::make_shared<Notification<CheckOptionMessage*>>())
     , m_message(nullptr, messageNotification, this)
 {
     m_message.set(CheckOptionMessage::make());

@@ -32,7 +32,7 @@ public:
     /// Notifies nobody.
     void messageBoxResponse(int response) { m_messageBoxResponse = response; }
 
-    const std::shared_ptr<Notification<CheckOptionMessage*>> messageNotification;
+    const NotificationField<CheckOptionMessage*> messageNotification;
 
 protected:
     MessageBoxCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);

@@ -34,10 +34,6 @@ MultiSelectCommandInput* MultiSelectCommandInput::make(CommandInputSet* set, std
 
 MultiSelectCommandInput::MultiSelectCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : CommandInput<bool>(set, id, info)
-    , itemsNotification(std::make_shared<Notification<std::vector<MenuItem*>>>())
-    , itemSelectionNotification(std::make_shared<Notification<MenuItemState>>())
-    , itemEnablingNotification(std::make_shared<Notification<MenuItemState>>())
-    , selectionRefreshNotification(std::make_shared<Notification<bool>>())
 {
     selectionDependant(false);
     queueCompanionCreation<MultiSelectCommandInput>();

@@ -67,10 +67,10 @@ public:
     /// Remembers each entry as its key followed by "-1" when selected or "-0".
     void updateLastSetting() override;
 
-    const std::shared_ptr<Notification<std::vector<MenuItem*>>> itemsNotification;
-    const std::shared_ptr<Notification<MenuItemState>> itemSelectionNotification;
-    const std::shared_ptr<Notification<MenuItemState>> itemEnablingNotification;
-    const std::shared_ptr<Notification<bool>> selectionRefreshNotification;
+    const NotificationField<std::vector<MenuItem*>> itemsNotification;
+    const NotificationField<MenuItemState> itemSelectionNotification;
+    const NotificationField<MenuItemState> itemEnablingNotification;
+    const NotificationField<bool> selectionRefreshNotification;
 
 protected:
     MultiSelectCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);

@@ -123,9 +123,9 @@ public:
     void loadPresetValues(int schemaVersion, const CommandPresetValueList& values) override;
     Kr::UniqueString* factoryId() const override;
 
-    std::shared_ptr<Notification<bool>> groupButtonsNotification;
+    NotificationField<bool> groupButtonsNotification;
     /// Fired by the table wrapper with itself on the group it creates; never by the group.
-    std::shared_ptr<Notification<TableCIWrapper*>> tableWrapperNotification;
+    NotificationField<TableCIWrapper*> tableWrapperNotification;
 
 protected:
     CommandInputGroup(CommandInputSet* set, std::uint8_t id, Info* info, EGroupBehaviour behaviour,

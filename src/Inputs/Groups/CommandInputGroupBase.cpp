@@ -13,8 +13,6 @@ namespace Kv {
 
 CommandInputGroupBase::CommandInputGroupBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : CommandInput<int>(set, id, info)
-    , groupItemRemovingNotification(std::make_shared<Notification<InputsChange>>())
-    , groupItemAddedNotification(std::make_shared<Notification<InputsChange>>())
 {
     selectionDependant(false);
     queueCompanionCreation<CommandInputGroupBase>();

@@ -48,8 +48,8 @@ public:
     /// Empties the group, destroying its items, then goes as any input made while its command runs.
     void destroyAdHoc() override;
 
-    std::shared_ptr<Notification<InputsChange>> groupItemRemovingNotification;
-    std::shared_ptr<Notification<InputsChange>> groupItemAddedNotification;
+    NotificationField<InputsChange> groupItemRemovingNotification;
+    NotificationField<InputsChange> groupItemAddedNotification;
 
 protected:
     CommandInputGroupBase(CommandInputSet* set, std::uint8_t id, Info* info);

@@ -8,12 +8,10 @@ namespace Kv {
 
 CommandInputGroupUIData::CommandInputGroupUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , toolbarButtonsNotification(std::make_shared<Notification<const std::vector<ToolbarButton>&>>())
-    , m_groupPresentationStyle(eDefaultGroupPresentation, std::make_shared<Notification<EGroupPresentationStyleDI>>(),
-                               this)
-    , m_showMoreCommand(false, std::make_shared<Notification<bool>>(), this)
-    , m_groupIconAlignRight(true, std::make_shared<Notification<bool>>(), this)
-    , m_groupIconStandalone(false, std::make_shared<Notification<bool>>(), this)
+    , m_groupPresentationStyle(eDefaultGroupPresentation, this)
+    , m_showMoreCommand(false, this)
+    , m_groupIconAlignRight(true, this)
+    , m_groupIconStandalone(false, this)
 {
     queueCompanionCreation<CommandInputGroupUIData>();
 }

@@ -61,7 +61,7 @@ public:
         return m_groupIconStandalone.notification();
     }
 
-    std::shared_ptr<Notification<const std::vector<ToolbarButton>&>> toolbarButtonsNotification;
+    NotificationField<const std::vector<ToolbarButton>&> toolbarButtonsNotification;
 
 private:
     NotifiedValue<EGroupPresentationStyleDI> m_groupPresentationStyle;

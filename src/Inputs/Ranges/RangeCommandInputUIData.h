@@ -47,15 +47,13 @@ class RangeInputUIData : public CommandInputUIData {
 public:
     void changeAppearance(std::pair<int, bool> appearance) { appearanceNotification->notify(appearance); }
 
-    const std::shared_ptr<Notification<std::pair<int, bool>>> appearanceNotification;
+    const NotificationField<std::pair<int, bool>> appearanceNotification;
     /// The record is not copied: it must outlive the call.
-    const std::shared_ptr<Notification<const SliderControlAppearance*>> sliderControlNotification;
+    const NotificationField<const SliderControlAppearance*> sliderControlNotification;
 
 protected:
     explicit RangeInputUIData(CommandInputBase* input)
         : CommandInputUIData(input)
-        , appearanceNotification(std::make_shared<Notification<std::pair<int, bool>>>())
-        , sliderControlNotification(std::make_shared<Notification<const SliderControlAppearance*>>())
     {
     }
     RangeInputUIData(const RangeInputUIData& other) = default;

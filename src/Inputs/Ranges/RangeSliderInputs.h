@@ -76,13 +76,13 @@ public:
 
     virtual void onLimitChanged() { limitChangedNotification->notify(true); }
 
-    const std::shared_ptr<Notification<bool>> limitModifiedNotification;
-    const std::shared_ptr<Notification<std::pair<std::wstring, std::wstring>>> textNotification;
-    const std::shared_ptr<Notification<T>> spinStepNotification;
-    const std::shared_ptr<Notification<std::tuple<int, float, bool>>> limitInsertedNotification;
-    const std::shared_ptr<Notification<Kr::Units::UnitDisplaySettings>> unitDisplaySettingsNotification;
-    const std::shared_ptr<Notification<bool>> notifyOnHandleMovedNotification;
-    const std::shared_ptr<Notification<bool>> limitChangedNotification;
+    const NotificationField<bool> limitModifiedNotification;
+    const NotificationField<std::pair<std::wstring, std::wstring>> textNotification;
+    const NotificationField<T> spinStepNotification;
+    const NotificationField<std::tuple<int, float, bool>> limitInsertedNotification;
+    const NotificationField<Kr::Units::UnitDisplaySettings> unitDisplaySettingsNotification;
+    const NotificationField<bool> notifyOnHandleMovedNotification;
+    const NotificationField<bool> limitChangedNotification;
 
 protected:
     RangeSliderInput(CommandInputSet* set, std::uint8_t id, Info* info, const T& min, const T& max,

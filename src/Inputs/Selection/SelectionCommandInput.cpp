@@ -25,12 +25,6 @@ template class CommandInput<Kr::SelectionSet>;
 
 namespace {
 
-template <class T>
-std::shared_ptr<Notification<T>> notification()
-{
-    return std::make_shared<Notification<T>>();
-}
-
 void fire(CommandInputEvent& event)
 {
     CommandInputEventSource::get().fireCommandInputEvent(&event);
@@ -74,13 +68,13 @@ SelectionCommandInput* SelectionCommandInput::make(CommandInputSet* set, std::ui
 
 SelectionCommandInput::SelectionCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool isEnableValChange)
     : CommandInput<Kr::SelectionSet>(set, id, info)
-    , m_active(false, notification<bool>(), this)
+    , m_active(false, this)
     , m_isEnableValChange(isEnableValChange)
     , m_configuredText(defaultSelectionInputText())
-    , m_selectionCIText(defaultSelectionInputText(), notification<std::wstring>(), this)
-    , m_enableSelectionInput(false, notification<bool>(), this)
-    , m_allowRemoveSel(false, notification<bool>(), this)
-    , m_allowAdvancedDirectSelection(false, notification<bool>(), this)
+    , m_selectionCIText(defaultSelectionInputText(), this)
+    , m_enableSelectionInput(false, this)
+    , m_allowRemoveSel(false, this)
+    , m_allowAdvancedDirectSelection(false, this)
 {
     m_active.set(defaultActive());
     if (info && !info->icon())

@@ -173,8 +173,6 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
                                Info* rowCountInfo, Info* rowCountLabelInfo, bool moveRows, bool moveColumns,
                                Info* moveRowUpInfo, Info* moveRowDownInfo, Info* moveColumnLeftInfo,
                                Info* moveColumnRightInfo, bool textInput, Info* textInputInfo)
-    : commandInputEventNotification(std::make_shared<Notification<CommandInputEvent*>>())
-    , rowDataNotification(std::make_shared<Notification<TableCIRowData*>>())
 {
     if (makeGroup) {
         // Each group names itself: a copy of the default descriptor, owned by the group.

@@ -202,9 +202,9 @@ public:
     void clearAllTableRows();
 
     /// Notified with the right-click events of the table.
-    const std::shared_ptr<Notification<CommandInputEvent*>> commandInputEventNotification;
+    const NotificationField<CommandInputEvent*> commandInputEventNotification;
     /// Notified with the row (possibly null) at the start of every row removal.
-    const std::shared_ptr<Notification<TableCIRowData*>> rowDataNotification;
+    const NotificationField<TableCIRowData*> rowDataNotification;
 
 protected:
     /// Makes the table, and as asked the group and the toolbar inputs, in the set. Null

@@ -174,33 +174,33 @@ public:
 
     // --- Notifications ------------------------------------------------------------------------
 
-    std::shared_ptr<Notification<TableItemInfo>> itemRemovedNotification;
-    std::shared_ptr<Notification<int>> columnRemovedNotification;
-    std::shared_ptr<Notification<int>> rowRemovedNotification;
-    std::shared_ptr<Notification<int>> currentRowNotification;
-    std::shared_ptr<Notification<int>> currentColNotification;
-    std::shared_ptr<Notification<std::vector<int>>> selectedRowsNotification;
-    std::shared_ptr<Notification<bool>> selectedRowsClearedNotification;
-    std::shared_ptr<Notification<std::vector<int>>> selectedColsNotification;
-    std::shared_ptr<Notification<bool>> selectedColsClearedNotification;
-    std::shared_ptr<Notification<bool>> isRowMultiSelectableNotification;
-    std::shared_ptr<Notification<bool>> isColumnMultiSelectableNotification;
-    std::shared_ptr<Notification<TableItemInfo>> itemAddedNotification;
-    std::shared_ptr<Notification<std::vector<int>, bool, bool>> resizedColumnWidthsNotification;
-    std::shared_ptr<Notification<std::set<int>>> borderHighlightColsNotification;
-    std::shared_ptr<Notification<bool>> highLightColumnHeadersNotification;
-    std::shared_ptr<Notification<bool>> borderHighlightColsClearedNotification;
-    std::shared_ptr<Notification<bool>> tableColumnHeaderVisibleNotification;
-    std::shared_ptr<Notification<std::vector<MarkingMenuItem*>&>> tableHeaderContextMenuItemsNotification;
+    NotificationField<TableItemInfo> itemRemovedNotification;
+    NotificationField<int> columnRemovedNotification;
+    NotificationField<int> rowRemovedNotification;
+    NotificationField<int> currentRowNotification;
+    NotificationField<int> currentColNotification;
+    NotificationField<std::vector<int>> selectedRowsNotification;
+    NotificationField<bool> selectedRowsClearedNotification;
+    NotificationField<std::vector<int>> selectedColsNotification;
+    NotificationField<bool> selectedColsClearedNotification;
+    NotificationField<bool> isRowMultiSelectableNotification;
+    NotificationField<bool> isColumnMultiSelectableNotification;
+    NotificationField<TableItemInfo> itemAddedNotification;
+    NotificationField<std::vector<int>, bool, bool> resizedColumnWidthsNotification;
+    NotificationField<std::set<int>> borderHighlightColsNotification;
+    NotificationField<bool> highLightColumnHeadersNotification;
+    NotificationField<bool> borderHighlightColsClearedNotification;
+    NotificationField<bool> tableColumnHeaderVisibleNotification;
+    NotificationField<std::vector<MarkingMenuItem*>&> tableHeaderContextMenuItemsNotification;
     /// Fired with null when the table goes, so that a wrapper watching it lets go.
-    std::shared_ptr<Notification<TableCIWrapper*>> tableCIWrapperNotification;
-    std::shared_ptr<Notification<int>> scrollToRowNotification;
-    std::shared_ptr<Notification<int>> scrollToColumnNotification;
-    std::shared_ptr<Notification<bool>> clearSelectionNotification;
-    std::shared_ptr<Notification<std::vector<int>>> columnWidthsNotification;
-    std::shared_ptr<Notification<bool>> idxVsLongestStringMapNotification;
-    std::shared_ptr<Notification<std::vector<unsigned int>>> columnsRearrangedNotification;
-    std::shared_ptr<Notification<std::vector<unsigned int>>> rowsRearrangedNotification;
+    NotificationField<TableCIWrapper*> tableCIWrapperNotification;
+    NotificationField<int> scrollToRowNotification;
+    NotificationField<int> scrollToColumnNotification;
+    NotificationField<bool> clearSelectionNotification;
+    NotificationField<std::vector<int>> columnWidthsNotification;
+    NotificationField<bool> idxVsLongestStringMapNotification;
+    NotificationField<std::vector<unsigned int>> columnsRearrangedNotification;
+    NotificationField<std::vector<unsigned int>> rowsRearrangedNotification;
 
 protected:
     TableCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);

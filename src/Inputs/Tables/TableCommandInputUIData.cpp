@@ -6,16 +6,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TableCommandInputUIData);
 
 namespace Kv {
 
-namespace {
-
-template <class T>
-std::shared_ptr<Notification<T>> made()
-{
-    return std::make_shared<Notification<T>>();
-}
-
-} // namespace
-
 std::unique_ptr<TableCommandInputUIData> TableCommandInputUIData::make(CommandInputBase* input)
 {
     auto data = std::make_unique<TableCommandInputUIData>(input);
@@ -25,25 +15,6 @@ std::unique_ptr<TableCommandInputUIData> TableCommandInputUIData::make(CommandIn
 
 TableCommandInputUIData::TableCommandInputUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , horizontalSpacingNotification(made<int>())
-    , verticalSpacingNotification(made<int>())
-    , needHorizontalScrollNotification(made<bool>())
-    , hasGridNotification(made<bool>())
-    , topMarginNotification(made<int>())
-    , columnWidthRatioNotification(made<std::string>())
-    , tablePresentationStyleNotification(made<ETablePresentationStyle>())
-    , horizontalSpacingQuery(made<int&>())
-    , verticalSpacingQuery(made<int&>())
-    , needHorizontalScrollQuery(made<bool&>())
-    , hasGridQuery(made<bool&>())
-    , topMarginQuery(made<int&>())
-    , columnWidthRatioQuery(made<std::vector<int>&>())
-    , tablePresentationStyleQuery(made<ETablePresentationStyle&>())
-    , minimumVisibleRowsNotification(made<int>())
-    , minimumVisibleRowsQuery(made<int&>())
-    , maximumVisibleRowsNotification(made<int>())
-    , maximumVisibleRowsQuery(made<int&>())
-    , scrollToRowNotification(made<int>())
     , m_horizontalSpacing(0, horizontalSpacingNotification, this)
     , m_verticalSpacing(0, verticalSpacingNotification, this)
     , m_needHorizontalScroll(false, needHorizontalScrollNotification, this)

@@ -55,25 +55,25 @@ public:
     /// The ratios as the companion counts them.
     std::vector<int> columnWidthRatio() const { return ask(columnWidthRatioQuery, {}); }
 
-    std::shared_ptr<Notification<int>> horizontalSpacingNotification;
-    std::shared_ptr<Notification<int>> verticalSpacingNotification;
-    std::shared_ptr<Notification<bool>> needHorizontalScrollNotification;
-    std::shared_ptr<Notification<bool>> hasGridNotification;
-    std::shared_ptr<Notification<int>> topMarginNotification;
-    std::shared_ptr<Notification<std::string>> columnWidthRatioNotification;
-    std::shared_ptr<Notification<ETablePresentationStyle>> tablePresentationStyleNotification;
-    std::shared_ptr<Notification<int&>> horizontalSpacingQuery;
-    std::shared_ptr<Notification<int&>> verticalSpacingQuery;
-    std::shared_ptr<Notification<bool&>> needHorizontalScrollQuery;
-    std::shared_ptr<Notification<bool&>> hasGridQuery;
-    std::shared_ptr<Notification<int&>> topMarginQuery;
-    std::shared_ptr<Notification<std::vector<int>&>> columnWidthRatioQuery;
-    std::shared_ptr<Notification<ETablePresentationStyle&>> tablePresentationStyleQuery;
-    std::shared_ptr<Notification<int>> minimumVisibleRowsNotification;
-    std::shared_ptr<Notification<int&>> minimumVisibleRowsQuery;
-    std::shared_ptr<Notification<int>> maximumVisibleRowsNotification;
-    std::shared_ptr<Notification<int&>> maximumVisibleRowsQuery;
-    std::shared_ptr<Notification<int>> scrollToRowNotification;
+    NotificationField<int> horizontalSpacingNotification;
+    NotificationField<int> verticalSpacingNotification;
+    NotificationField<bool> needHorizontalScrollNotification;
+    NotificationField<bool> hasGridNotification;
+    NotificationField<int> topMarginNotification;
+    NotificationField<std::string> columnWidthRatioNotification;
+    NotificationField<ETablePresentationStyle> tablePresentationStyleNotification;
+    NotificationField<int&> horizontalSpacingQuery;
+    NotificationField<int&> verticalSpacingQuery;
+    NotificationField<bool&> needHorizontalScrollQuery;
+    NotificationField<bool&> hasGridQuery;
+    NotificationField<int&> topMarginQuery;
+    NotificationField<std::vector<int>&> columnWidthRatioQuery;
+    NotificationField<ETablePresentationStyle&> tablePresentationStyleQuery;
+    NotificationField<int> minimumVisibleRowsNotification;
+    NotificationField<int&> minimumVisibleRowsQuery;
+    NotificationField<int> maximumVisibleRowsNotification;
+    NotificationField<int&> maximumVisibleRowsQuery;
+    NotificationField<int> scrollToRowNotification;
 
 private:
     NotifiedValue<int> m_horizontalSpacing;

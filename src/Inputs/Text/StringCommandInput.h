@@ -85,16 +85,16 @@ public:
     virtual void populateStringMRUCommands(std::vector<Info*>& /*commands*/) {}
     virtual void triggerStringMRUCommand(const std::wstring& /*id*/, const std::wstring& /*text*/) {}
 
-    const std::shared_ptr<Notification<bool>> valueErrorNotification;
-    const std::shared_ptr<Notification<bool>> temporaryValueNotification;
-    const std::shared_ptr<Notification<std::wstring>> placeHolderNotification;
-    const std::shared_ptr<Notification<bool>> passwordNotification;
-    const std::shared_ptr<Notification<std::wstring>> mruValueNotification;
+    const NotificationField<bool> valueErrorNotification;
+    const NotificationField<bool> temporaryValueNotification;
+    const NotificationField<std::wstring> placeHolderNotification;
+    const NotificationField<bool> passwordNotification;
+    const NotificationField<std::wstring> mruValueNotification;
     /// Fired with true when the dialog should add the text to its recent values.
-    const std::shared_ptr<Notification<bool>> addToMRUNotification;
-    const std::shared_ptr<Notification<std::vector<MRUData*>>> mruMenuNotification;
-    const std::shared_ptr<Notification<std::string>> mruCategoryNotification;
-    const std::shared_ptr<Notification<bool>> validityNotification;
+    const NotificationField<bool> addToMRUNotification;
+    const NotificationField<std::vector<MRUData*>> mruMenuNotification;
+    const NotificationField<std::string> mruCategoryNotification;
+    const NotificationField<bool> validityNotification;
 
 protected:
     StringCommandInput(CommandInputSet* set, std::uint8_t id, Info* info);

@@ -45,17 +45,17 @@ public:
     int maxLength() { return ask(maxLengthQueryNotification, -1); }
     bool isTextSelectedOnFocus() { return ask(selectOnFocusQueryNotification, false); }
 
-    const std::shared_ptr<Notification<bool>> comboBoxLikeMenuNotification;
-    const std::shared_ptr<Notification<ETextFormatDI>> textFormatNotification;
-    const std::shared_ptr<Notification<Kr::Color>> textColorNotification;
-    const std::shared_ptr<Notification<Kr::Color&>> textColorQueryNotification;
-    const std::shared_ptr<Notification<Kr::Color&>> defaultTextColorQueryNotification;
-    const std::shared_ptr<Notification<int>> fontSizeNotification;
-    const std::shared_ptr<Notification<int>> maxLengthNotification;
-    const std::shared_ptr<Notification<int&>> maxLengthQueryNotification;
-    const std::shared_ptr<Notification<bool>> selectOnFocusNotification;
-    const std::shared_ptr<Notification<bool&>> selectOnFocusQueryNotification;
-    const std::shared_ptr<Notification<bool>> forceToChangeNotification;
+    const NotificationField<bool> comboBoxLikeMenuNotification;
+    const NotificationField<ETextFormatDI> textFormatNotification;
+    const NotificationField<Kr::Color> textColorNotification;
+    const NotificationField<Kr::Color&> textColorQueryNotification;
+    const NotificationField<Kr::Color&> defaultTextColorQueryNotification;
+    const NotificationField<int> fontSizeNotification;
+    const NotificationField<int> maxLengthNotification;
+    const NotificationField<int&> maxLengthQueryNotification;
+    const NotificationField<bool> selectOnFocusNotification;
+    const NotificationField<bool&> selectOnFocusQueryNotification;
+    const NotificationField<bool> forceToChangeNotification;
 
 private:
     NotifiedValue<ETextFormatDI> m_textFormat;

@@ -40,9 +40,6 @@ TabBarCommandInput* TabBarCommandInput::make(CommandInputSet* set, std::uint8_t 
 
 TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable)
     : CommandInput<int>(set, id, info)
-    , tabListNotification(std::make_shared<Notification<bool>>())
-    , indexNotification(std::make_shared<Notification<int>>())
-    , verticalLayoutNotification(std::make_shared<Notification<bool>>())
     , m_tabList{{}, this, scrollable, defaultTabBarHeight}
     , m_index(0, indexNotification, this)
     , m_verticalLayout(false, verticalLayoutNotification, this)

@@ -93,9 +93,9 @@ public:
     void tabBarHeight(int height) { m_tabList.height = height; }
     void tabListChanged() { tabListNotification->notify(true); }
 
-    const std::shared_ptr<Notification<bool>> tabListNotification;
-    const std::shared_ptr<Notification<int>> indexNotification;
-    const std::shared_ptr<Notification<bool>> verticalLayoutNotification;
+    const NotificationField<bool> tabListNotification;
+    const NotificationField<int> indexNotification;
+    const NotificationField<bool> verticalLayoutNotification;
 
 protected:
     TabBarCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable);

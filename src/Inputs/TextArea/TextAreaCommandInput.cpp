@@ -81,15 +81,15 @@ TextAreaCommandInput* TextAreaCommandInput::make(CommandInputSet* set, std::uint
 
 TextAreaCommandInput::TextAreaCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
     : TextAreaCommandInputBase(set, id, info)
-    , m_messageType(eNoMessage, std::make_shared<Notification<EMessageType>>(), this)
-    , m_textPlain(false, std::make_shared<Notification<bool>>(), this)
-    , m_placeHolder(std::wstring(), std::make_shared<Notification<std::wstring>>(), this)
-    , m_valueErrorFlag(false, std::make_shared<Notification<bool>>(), this)
-    , m_expressionMode(false, std::make_shared<Notification<bool>>(), this)
-    , m_alternateDisplayData({}, std::make_shared<Notification<TextAreaAlternateDisplayData>>(), this)
-    , m_numRows(0, std::make_shared<Notification<int>>(), this)
-    , m_layoutType(1, std::make_shared<Notification<int>>(), this)
-    , m_fxButtonVisible(true, std::make_shared<Notification<bool>>(), this)
+    , m_messageType(eNoMessage, this)
+    , m_textPlain(false, this)
+    , m_placeHolder(std::wstring(), this)
+    , m_valueErrorFlag(false, this)
+    , m_expressionMode(false, this)
+    , m_alternateDisplayData({}, this)
+    , m_numRows(0, this)
+    , m_layoutType(1, this)
+    , m_fxButtonVisible(true, this)
 {
     queueCompanionCreation<TextAreaCommandInput>();
 }
@@ -266,11 +266,10 @@ std::unique_ptr<TextAreaCommandInputUIData> TextAreaCommandInputUIData::make(Com
 
 TextAreaCommandInputUIData::TextAreaCommandInputUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , rowCountQuery(std::make_shared<Notification<int&>>())
-    , m_numRows(0, std::make_shared<Notification<int>>(), this)
-    , m_lineWrapMode(0, std::make_shared<Notification<int>>(), this)
-    , m_wordWrapMode(0, std::make_shared<Notification<int>>(), this)
-    , m_textColor(startingTextColor(), std::make_shared<Notification<Kr::Color>>(), this)
+    , m_numRows(0, this)
+    , m_lineWrapMode(0, this)
+    , m_wordWrapMode(0, this)
+    , m_textColor(startingTextColor(), this)
 {
     queueCompanionCreation<TextAreaCommandInputUIData>();
 }

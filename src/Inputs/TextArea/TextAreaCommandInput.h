@@ -206,7 +206,7 @@ public:
     void setWordWrapMode(int value) { m_wordWrapMode.set(value); }
     void textColor(const Kr::Color& value) { m_textColor.set(value); }
 
-    std::shared_ptr<Notification<int&>> rowCountQuery;
+    NotificationField<int&> rowCountQuery;
     const std::shared_ptr<Notification<int>>& numRowsNotification() const { return m_numRows.notification(); }
     const std::shared_ptr<Notification<int>>& lineWrapModeNotification() const { return m_lineWrapMode.notification(); }
     const std::shared_ptr<Notification<int>>& wordWrapModeNotification() const { return m_wordWrapMode.notification(); }

@@ -61,12 +61,6 @@ ToolPropertiesCommandInput* ToolPropertiesCommandInput::make(const std::wstring&
 ToolPropertiesCommandInput::ToolPropertiesCommandInput(CommandInputSet* set, const Kr::ToolPropertySet* properties,
                                                        std::uint8_t id, Info* info, IToolPropertiesAdapter* adapter)
     : CommandInput<double>(set, id, info)
-    , inputsCreated(std::make_shared<Notification<bool>>())
-    , contextInputSetNotification(std::make_shared<Notification<CommandInputSet*>>())
-    , panelInputSetNotification(std::make_shared<Notification<CommandInputSet*>>())
-    , visibleNotification(std::make_shared<Notification<bool>>())
-    , collapsedNotification(std::make_shared<Notification<bool>>())
-    , footerButtonTextNotification(std::make_shared<Notification<std::wstring>>())
     , m_set(properties)
     , m_adapter(adapter)
     , m_contextInputSet(nullptr, contextInputSetNotification, this)

@@ -139,12 +139,12 @@ public:
     void onPropHovered(bool hovered, const std::wstring& id);
 
     /// Fired with true once the main inputs exist.
-    const std::shared_ptr<Notification<bool>> inputsCreated;
-    const std::shared_ptr<Notification<CommandInputSet*>> contextInputSetNotification;
-    const std::shared_ptr<Notification<CommandInputSet*>> panelInputSetNotification;
-    const std::shared_ptr<Notification<bool>> visibleNotification;
-    const std::shared_ptr<Notification<bool>> collapsedNotification;
-    const std::shared_ptr<Notification<std::wstring>> footerButtonTextNotification;
+    const NotificationField<bool> inputsCreated;
+    const NotificationField<CommandInputSet*> contextInputSetNotification;
+    const NotificationField<CommandInputSet*> panelInputSetNotification;
+    const NotificationField<bool> visibleNotification;
+    const NotificationField<bool> collapsedNotification;
+    const NotificationField<std::wstring> footerButtonTextNotification;
 
 protected:
     void onValidate() override {}

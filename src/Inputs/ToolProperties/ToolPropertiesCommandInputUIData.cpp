@@ -53,11 +53,6 @@ std::unique_ptr<ToolPropertiesCommandInputUIData> ToolPropertiesCommandInputUIDa
 
 ToolPropertiesCommandInputUIData::ToolPropertiesCommandInputUIData(CommandInputBase* input)
     : CommandInputUIData(input)
-    , commandNameNotification(std::make_shared<Notification<std::wstring>>())
-    , closeTextNotification(std::make_shared<Notification<std::wstring>>())
-    , titleNotification(std::make_shared<Notification<std::wstring>>())
-    , positionNotification(std::make_shared<Notification<Kr::Point2>>())
-    , positionWithOffsetNotification(std::make_shared<Notification<Kr::Point2&>>())
     , m_panel(panelOf(input))
     , m_panelCommandName(emptyLocalizedText(), commandNameNotification, this)
     , m_panelCloseText(emptyLocalizedText(), closeTextNotification, this)

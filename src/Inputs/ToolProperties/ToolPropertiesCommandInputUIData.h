@@ -56,11 +56,11 @@ public:
     const std::wstring& panelCommandName() const { return m_panelCommandName; }
     Kr::Point2 absolutePosition() const { return m_absolutePosition; }
 
-    const std::shared_ptr<Notification<std::wstring>> commandNameNotification;
-    const std::shared_ptr<Notification<std::wstring>> closeTextNotification;
-    const std::shared_ptr<Notification<std::wstring>> titleNotification;
-    const std::shared_ptr<Notification<Kr::Point2>> positionNotification;
-    const std::shared_ptr<Notification<Kr::Point2&>> positionWithOffsetNotification;
+    const NotificationField<std::wstring> commandNameNotification;
+    const NotificationField<std::wstring> closeTextNotification;
+    const NotificationField<std::wstring> titleNotification;
+    const NotificationField<Kr::Point2> positionNotification;
+    const NotificationField<Kr::Point2&> positionWithOffsetNotification;
 
 protected:
     explicit ToolPropertiesCommandInputUIData(CommandInputBase* input);

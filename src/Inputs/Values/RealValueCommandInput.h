@@ -268,12 +268,12 @@ public:
 
     // --- Notifications the dialog subscribes to ---------------------------------------------
 
-    std::shared_ptr<Notification<bool>> longPressNotification;
-    std::shared_ptr<Notification<bool>> spinNotification;
-    std::shared_ptr<Notification<bool>> spinTextNotification;
-    std::shared_ptr<Notification<std::wstring>> textNotification;
-    std::shared_ptr<Notification<std::vector<MRUData*>>> mruItemsNotification;
-    std::shared_ptr<Notification<bool>> autoCompleteNotification;
+    NotificationField<bool> longPressNotification;
+    NotificationField<bool> spinNotification;
+    NotificationField<bool> spinTextNotification;
+    NotificationField<std::wstring> textNotification;
+    NotificationField<std::vector<MRUData*>> mruItemsNotification;
+    NotificationField<bool> autoCompleteNotification;
     const std::shared_ptr<Notification<std::wstring>>& textRealValueNotification() const
     {
         return m_textRealValue.notification();

@@ -64,9 +64,6 @@ AngleManipulator::AngleManipulator(Manipulator* parent, FollowedValueChanges fol
 
 void AngleManipulator::init()
 {
-    m_stepCacheNotification = std::make_shared<Notification<std::shared_ptr<AngleValueCommandStepCache>&>>();
-    m_stepBeginCacheNotification = std::make_shared<Notification<std::shared_ptr<AngleValueCommandStepCache>&>>();
-    m_restoreCacheNotification = std::make_shared<Notification<AngleValueCommandStepCache*>>();
     queueCompanionCreation<AngleManipulator>();
 }
 

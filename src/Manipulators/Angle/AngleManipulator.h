@@ -105,9 +105,9 @@ public:
 
     void requeryPlacementData() override;
 
-    std::shared_ptr<Notification<std::shared_ptr<AngleValueCommandStepCache>&>> m_stepCacheNotification;
-    std::shared_ptr<Notification<std::shared_ptr<AngleValueCommandStepCache>&>> m_stepBeginCacheNotification;
-    std::shared_ptr<Notification<AngleValueCommandStepCache*>> m_restoreCacheNotification;
+    NotificationField<std::shared_ptr<AngleValueCommandStepCache>&> m_stepCacheNotification;
+    NotificationField<std::shared_ptr<AngleValueCommandStepCache>&> m_stepBeginCacheNotification;
+    NotificationField<AngleValueCommandStepCache*> m_restoreCacheNotification;
 
 protected:
     /// Kinds that follow other value changes of their input pass their own filter.

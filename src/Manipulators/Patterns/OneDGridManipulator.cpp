@@ -97,7 +97,6 @@ Info* OneDGridManipulator::symmetricInfo()
 OneDGridManipulator::OneDGridManipulator(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo,
                                          Info* directionTypeInfo, Info* groupInfo, bool withSeparator)
     : DistanceManipulator(command, 0, 0)
-    , disabledNotification(std::make_shared<Notification<bool>>())
     , m_distanceInfo(distanceInfo)
     , m_countInfo(countInfo)
     , m_directionTypeInfo(directionTypeInfo)

@@ -104,7 +104,7 @@ public:
     /// Fires the query straight through the event source; a fetched record is taken and reported.
     void requeryPlacementData() override;
 
-    const std::shared_ptr<Notification<bool>> disabledNotification;
+    const NotificationField<bool> disabledNotification;
 
 protected:
     OneDGridManipulator(InteractiveCommandBase* command, Info* distanceInfo, Info* countInfo, Info* directionTypeInfo,

@@ -7,9 +7,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ViewUtility);
 namespace Kv {
 
 ViewUtility::ViewUtility()
-    : m_viewAvailability(std::make_shared<Notification<ViewAvailability&>>())
-    , m_viewManagerFinder(std::make_shared<Notification<ViewManagerFinder&>>())
-    , m_selectionAllowed(std::make_shared<Notification<bool&>>())
 {
     queueCompanionCreation<ViewUtility>();
     postCreation();

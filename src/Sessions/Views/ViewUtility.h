@@ -48,9 +48,9 @@ public:
     const std::shared_ptr<Notification<bool&>>& selectionAllowedNotification() const { return m_selectionAllowed; }
 
 private:
-    std::shared_ptr<Notification<ViewAvailability&>> m_viewAvailability;
-    std::shared_ptr<Notification<ViewManagerFinder&>> m_viewManagerFinder;
-    std::shared_ptr<Notification<bool&>> m_selectionAllowed;
+    NotificationField<ViewAvailability&> m_viewAvailability;
+    NotificationField<ViewManagerFinder&> m_viewManagerFinder;
+    NotificationField<bool&> m_selectionAllowed;
 };
 
 using CompanionClassFactoryForViewUtility = CompanionClassFactoryFor<ViewUtility>;
