@@ -120,15 +120,11 @@ ManipulatorRegistrations::ManipulatorRegistrations()
 
     m_interfaces.reserve(std::size(entries));
     for (const Entry& entry : entries)
-        m_interfaces.push_back(std::make_unique<Kr::InterfaceRegister>(entry.name, entry.query));
+        m_interfaces.add(std::make_unique<Kr::InterfaceRegister>(entry.name, entry.query));
 }
 
 #undef KV_REGISTER
 
-ManipulatorRegistrations::~ManipulatorRegistrations()
-{
-    while (!m_interfaces.empty())
-        m_interfaces.pop_back();
-}
+ManipulatorRegistrations::~ManipulatorRegistrations() = default;
 
 } // namespace Kv

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "Common/BuiltInOrder.h"
 #include "Common/Export.h"
 #include "Foundation/Object.h"
-
-#include <memory>
-#include <vector>
 
 namespace Kv {
 
@@ -20,7 +18,7 @@ struct KV_API ManipulatorRegistrations {
     ManipulatorRegistrations& operator=(const ManipulatorRegistrations&) = delete;
 
 private:
-    std::vector<std::unique_ptr<Kr::InterfaceRegister>> m_interfaces;
+    BuiltInOrder<Kr::InterfaceRegister> m_interfaces;
 };
 
 } // namespace Kv
