@@ -11,12 +11,13 @@
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
-#include "Common/AddIn/StringTableName.h"
+#include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
 #include "Common/Collaboration/CollaborationRegistrations.h"
-#include "Common/CommandLine/CommandLineRegistrations.h"
 #include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
+#include "Common/Info/StringTableName.h"
+#include "Common/Menus/MenuItem.h"
 #include "Common/Navigation/NavigationTables.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
@@ -67,6 +68,9 @@ struct LoadedLibrary {
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::CollaborationRegistrations collaboration;
     Kv::PresetRegistrations presets;
+    // The common units load around the named views' wrapper factories.
+    Kr::InterfaceRegister menuItemInterface{"Kv::MenuItem", &Kv::MenuItem::queryInterfaceOrGetInterfaces};
+    Kv::NamedViewDMRegistrations namedViewWrappers;
     Kv::CommonUnitRegistrations commonUnits;
     Kv::DataModelRegistrations dataModel;
     Kv::EnvironmentRegistrations environments;

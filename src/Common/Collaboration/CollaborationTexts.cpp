@@ -1,6 +1,6 @@
 #include "Common/Collaboration/CollaborationTexts.h"
 
-#include "Common/AddIn/StringTableName.h"
+#include "Common/Info/StringTableName.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/StringTable.h"
