@@ -8,11 +8,12 @@
 #include "Common/AddIn/KvClientAddIn.h"
 
 #include "Analytics/AnalyticsTextCommands.h"
+#include "Collaboration/CollaborationRegistrations.h"
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
-#include "Common/Collaboration/CollaborationRegistrations.h"
+#include "Common/AddIn/LowerAreaLinks.h"
 #include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
@@ -55,6 +56,8 @@ public:
 };
 
 struct LoadedLibrary {
+    // Before anything that may ask a message or a document-state count.
+    Kv::LowerAreaLinks lowerAreaLinks;
     Kv::CommandLineRegistrations commandLine;
     Kv::AdornerRegistrations adorners;
     Kv::AnalyticsRegistrations analytics;
