@@ -1,8 +1,8 @@
 #include "Collaboration/CollaborationCommon.h"
 #include "Collaboration/CollaborationMsgUtil.h"
 #include "Collaboration/IRHelper.h"
-
 #include "Collaboration/MessageContext.h"
+
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandEvents.h"
