@@ -2,7 +2,7 @@
 
 #include "Host.h"
 
-#include "Common/CommandLine/PostLoadTasks.h"
+#include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Tasks/Application.h"

@@ -8,8 +8,6 @@
 #include "Foundation/Text/TextCommandResult.h"
 #include "Model/Documents/Document.h"
 #include "Services/Analytics.h"
-#include "Sessions/DocumentSession.h"
-#include "Sessions/SessionMgr.h"
 
 #include <array>
 
@@ -197,6 +195,31 @@ DocumentStateSuspender::~DocumentStateSuspender()
 
 namespace Kv {
 
+namespace DocumentStateLinks {
+
+namespace {
+
+std::function<Kr::Document*()>& installed()
+{
+    static std::function<Kr::Document*()> currentDocument;
+    return currentDocument;
+}
+
+} // namespace
+
+void installCurrentDocument(std::function<Kr::Document*()> currentDocument)
+{
+    installed() = std::move(currentDocument);
+}
+
+Kr::Document* currentDocument()
+{
+    const auto& answer = installed();
+    return answer ? answer() : nullptr;
+}
+
+} // namespace DocumentStateLinks
+
 namespace {
 
 class TextCommandSubjectAreaDocumentState final : public Kr::TextCommandSubjectArea {
@@ -218,9 +241,7 @@ public:
 
     Kr::TextCommandResult execute(const Kr::TextCommandParameters& parameters) override
     {
-        SessionMgr* sessions = SessionMgr::get(-1, true);
-        DocumentSession* session = sessions ? sessions->currentDocumentSession() : nullptr;
-        Kr::Document* document = session ? session->document() : nullptr;
+        Kr::Document* document = DocumentStateLinks::currentDocument();
         if (!document)
             return Kr::TextCommandResult(1, L"No document opened");
         const Kr::DocumentStateData data = DocumentStateListener::get().snapshot(

@@ -4,6 +4,7 @@
 
 #include "Services/DocumentStateEvents.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 namespace Kr {
+class Document;
 class TextCommand;
 class TextCommandSubjectArea;
 class UnitTest;
@@ -88,6 +90,18 @@ public:
 } // namespace Kr
 
 namespace Kv {
+
+/// Where the "DocumentState" text commands find the document they count: that of the active
+/// window's current document session. Sessions stand above the analytics, so the library's start-up
+/// list installs the answer; until it does there is no document.
+namespace DocumentStateLinks {
+
+/// Replaces the answer; an empty one stands for no document.
+KV_API void installCurrentDocument(std::function<Kr::Document*()> currentDocument);
+/// Null when there is no current document.
+Kr::Document* currentDocument();
+
+} // namespace DocumentStateLinks
 
 /// The "DocumentState" text commands, which print the counts of the current document, and the
 /// self-check of the report rules, for the library's start-up list.

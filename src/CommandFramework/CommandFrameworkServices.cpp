@@ -2,7 +2,7 @@
 
 #include "CommandFramework/CommandDefinition.h"
 #include "Common/Busy/BusyOperation.h"
-#include "Common/Collaboration/CollaborationMsgUtil.h"
+#include "Common/FirstEditCheck.h"
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
 #include "Common/Workspace/WorkspaceUIActions.h"

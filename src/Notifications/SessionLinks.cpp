@@ -1,42 +1,13 @@
 #include "Notifications/SessionLinks.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandMgr.h"
-#include "Sessions/AssetSession.h"
-
 namespace Kv::MessageSessionLinks {
 
 namespace {
 
-bool sessionAlertsEnabled(AssetSession* session)
-{
-    return session ? session->enableAlerts() : NullAssetSession::get().enableAlerts();
-}
-
-void enableSessionAlerts(AssetSession* session, bool value)
-{
-    if (session)
-        session->enableAlerts(value);
-    else
-        NullAssetSession::get().enableAlerts(value);
-}
-
-ActiveCommand activeCommandOfActiveWindow()
-{
-    const CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
-    const CommandBase* command = manager ? manager->activeCommand() : nullptr;
-    if (!command)
-        return ActiveCommand::None;
-    const CommandContext* context = command->commandContext();
-    return context && context->commandAccessPoint() == CommandContext::eSessionDefault
-             ? ActiveCommand::StartedAsSessionDefault
-             : ActiveCommand::Other;
-}
-
 Links& links()
 {
-    static Links installed{&sessionAlertsEnabled, &enableSessionAlerts, &activeCommandOfActiveWindow};
+    static Links installed{[](AssetSession*) { return false; }, [](AssetSession*, bool) {},
+                           [] { return ActiveCommand::None; }};
     return installed;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the messages need to know of sessions and commands, kept behind these few calls. They
-// answer from the asset sessions and the active window's command manager; a test may put answers of
-// its own in their place.
+// What the messages need to know of sessions and commands, kept behind these few calls. Sessions
+// and commands stand above the messages, so the answers are installed from above: the library's
+// start-up list installs the ones that ask the asset sessions and the active window's command
+// manager, and a test may put answers of its own in their place.
 
 #include "Common/Export.h"
 
@@ -27,6 +28,7 @@ struct Links {
 /// Replaces the links that are given; empty ones keep their current answer.
 KV_API void install(Links links);
 
+/// Until a link is installed: alerts are disabled, enabling them does nothing, and no command runs.
 bool alertsEnabled(AssetSession* session);
 void enableAlerts(AssetSession* session, bool value);
 ActiveCommand activeCommand();

@@ -13,6 +13,7 @@
 #include "datamodel/WorkFeatureDMs.h"
 
 #include "CommandFramework/CommandEvents.h"
+#include "Common/RegistrationsImpl.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
@@ -57,6 +58,13 @@ struct WrapperFactories {
     RegisterEntityDMFactory<Kr::Geometry::WorkPlane, WorkPlaneDM> workPlane;
     RegisterEntityDMFactory<Kr::Geometry::WorkPoint, WorkPointDM> workPoint;
 };
+
+struct NamedViewDMFactories {
+    RegisterEntityDMFactory<Kr::NameView::NamedView, NamedViewDM> namedView;
+    RegisterEntityDMFactory<Kr::NameView::NamedViews, NamedViewsDM> namedViews;
+};
+
+template class Registrations<NamedViewDMFactories>;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Registrations.h"
 
 #include "Foundation/RefCounted.h"
 #include "Replication/DataCatalog.h"
@@ -121,6 +122,11 @@ struct KV_API DataModelFactoryRegistrations {
     std::unique_ptr<struct WrapperFactories> factories;
     std::unique_ptr<Kr::EventSite> commandObserver;
 };
+
+/// The wrapper factories of named views, which load with the common units: after the menu item's
+/// identity and before the resources.
+using NamedViewDMRegistrations = Registrations<struct NamedViewDMFactories>;
+extern template class KV_API Registrations<NamedViewDMFactories>;
 
 /// The observers that give component assets their components model.
 struct KV_API DataModelRegistrations {

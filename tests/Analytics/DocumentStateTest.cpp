@@ -2,9 +2,11 @@
 #include "Analytics/AnalyticsMgr.h"
 #include "Analytics/DocumentFields.h"
 #include "Analytics/DocumentStateListener.h"
+#include "Sessions/SessionMgr.h"
 
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandResult.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Services/Analytics.h"
@@ -109,6 +111,23 @@ TEST_F(DocumentStateTest, AWhitelistedCompletedCommandsReportGainsTheTrueCountsO
     Kv::AnalyticsMgr::get().track(tracked);
     EXPECT_EQ(tracked.getAttribute(L"docStateBodiesCount"), L"3");
     EXPECT_EQ(tracked.getAttribute(L"docStateComponentsCount"), L"1");
+}
+
+TEST_F(DocumentStateTest, TheCountingTextCommandsCountTheCurrentDocumentOfTheActiveWindow)
+{
+    const auto run = [](const wchar_t* line) { return Kr::TextCommandMgr::get().executeCommand(line); };
+    const Kr::TextCommandResult refused = run(L"DocumentState.BodiesCount");
+    EXPECT_EQ(refused.code(), 1);
+    EXPECT_EQ(refused.message(), L"No document opened");
+
+    body();
+    body();
+    instance();
+    Kv::SessionMgr* window = Kv::SessionMgr::get(0, true);
+    ASSERT_TRUE(window->currentAssetSession(Kv::SessionMgr::assetSession(asset)));
+    window->activate();
+    EXPECT_EQ(run(L"DocumentState.BodiesCount fresh").message(), L"2");
+    EXPECT_EQ(run(L"DocumentState.ComponentsCount fresh").message(), L"1");
 }
 
 TEST_F(DocumentStateTest, OnlyACompletedCommandCountsAndTheWhitelistOnlyGrows)

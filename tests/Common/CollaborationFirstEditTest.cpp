@@ -2,8 +2,8 @@
 #include "Support/HostFixture.h"
 #include "Support/TestEnvironment.h"
 
+#include "Collaboration/IRHelper.h"
 #include "CommandFramework/CommandGroup.h"
-#include "Common/Collaboration/IRHelper.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"

@@ -3,11 +3,11 @@
 // implicit reservation, and the command that asks the user before a held-back command runs.
 
 #include "Analytics/AnalyticsMgr.h"
+#include "Collaboration/MessageContext.h"
 #include "CommandFramework/Command.h"
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandMgr.h"
 #include "Notifications/Message.h"
-#include "Notifications/MessageContext.h"
 #include "Notifications/MessagePackage.h"
 #include "Sessions/AssetSession.h"
 

@@ -2,8 +2,8 @@
 #include "Support/HostFixture.h"
 #include "Support/TestEnvironment.h"
 
-#include "Common/Collaboration/CollaborationMsgUtil.h"
-#include "Common/Collaboration/CollaborationTexts.h"
+#include "Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/CollaborationTexts.h"
 
 #include "Foundation/Text/StringTable.h"
 #include "Model/Documents/Document.h"

@@ -2,9 +2,9 @@
 #include "Support/HostFixture.h"
 #include "Support/TestEnvironment.h"
 
-#include "Common/Collaboration/CollaborationMsgUtil.h"
-#include "Common/Collaboration/CollaborationTexts.h"
-#include "Common/Collaboration/IRHelper.h"
+#include "Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/CollaborationTexts.h"
+#include "Collaboration/IRHelper.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Test/TestMgr.h"

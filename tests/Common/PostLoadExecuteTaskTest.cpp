@@ -1,4 +1,4 @@
-#include "Common/CommandLine/PostLoadTasks.h"
+#include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommand.h"

@@ -8,15 +8,17 @@
 #include "Common/AddIn/KvClientAddIn.h"
 
 #include "Analytics/AnalyticsTextCommands.h"
+#include "Collaboration/CollaborationRegistrations.h"
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
-#include "Common/AddIn/StringTableName.h"
-#include "Common/Collaboration/CollaborationRegistrations.h"
-#include "Common/CommandLine/CommandLineRegistrations.h"
+#include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
+#include "Common/AddIn/LowerAreaLinks.h"
 #include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
+#include "Common/Info/StringTableName.h"
+#include "Common/Menus/MenuItem.h"
 #include "Common/Navigation/NavigationTables.h"
 #include "Common/SelfChecks/NotifierSelfChecks.h"
 #include "Common/ServiceRegistrations.h"
@@ -54,6 +56,8 @@ public:
 };
 
 struct LoadedLibrary {
+    // Before anything that may ask a message or a document-state count.
+    Kv::LowerAreaLinks lowerAreaLinks;
     Kv::CommandLineRegistrations commandLine;
     Kv::AdornerRegistrations adorners;
     Kv::AnalyticsRegistrations analytics;
@@ -67,6 +71,9 @@ struct LoadedLibrary {
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::CollaborationRegistrations collaboration;
     Kv::PresetRegistrations presets;
+    // The common units load around the named views' wrapper factories.
+    Kr::InterfaceRegister menuItemInterface{"Kv::MenuItem", &Kv::MenuItem::queryInterfaceOrGetInterfaces};
+    Kv::NamedViewDMRegistrations namedViewWrappers;
     Kv::CommonUnitRegistrations commonUnits;
     Kv::DataModelRegistrations dataModel;
     Kv::EnvironmentRegistrations environments;

@@ -1,6 +1,6 @@
 #include "Common/Info/LocalizedString.h"
 
-#include "Common/AddIn/StringTableName.h"
+#include "Common/Info/StringTableName.h"
 #include "Foundation/Text/StringTable.h"
 #include "Foundation/TextConversion.h"
 

@@ -1,4 +1,4 @@
-#include "Common/Collaboration/IRHelper.h"
+#include "Collaboration/IRHelper.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "Common/Collaboration/CollaborationCommon.h"
-#include "Common/Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/CollaborationCommon.h"
+#include "Collaboration/CollaborationMsgUtil.h"
 
 #include "Foundation/Text/Strings.h"
 #include "Model/Documents/Document.h"

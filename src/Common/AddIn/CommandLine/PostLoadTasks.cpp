@@ -1,4 +1,4 @@
-#include "Common/CommandLine/PostLoadTasks.h"
+#include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandDefinition.h"

@@ -1,4 +1,4 @@
-#include "Notifications/MessageContext.h"
+#include "Collaboration/MessageContext.h"
 
 #include "CommandFramework/CommandContext.h"
 

@@ -1,6 +1,6 @@
-#include "Common/Collaboration/CollaborationTexts.h"
+#include "Collaboration/CollaborationTexts.h"
 
-#include "Common/AddIn/StringTableName.h"
+#include "Common/Info/StringTableName.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/StringTable.h"
@@ -23,7 +23,7 @@ struct Entry {
 
 constexpr Entry entries[] = {
 #define KV_COLLABORATION_TEXT(id, english, atLoad) {#id, english, atLoad},
-#include "Common/Collaboration/CollaborationTextTable.h"
+#include "Collaboration/CollaborationTextTable.h"
 #undef KV_COLLABORATION_TEXT
 };
 

@@ -11,6 +11,7 @@
 // and falls back to a general text.
 
 #include "Common/Export.h"
+#include "Common/FirstEditCheck.h"
 
 #include "Services/CollaborationTypes.h"
 
@@ -26,22 +27,12 @@ class Document;
 
 namespace Kv {
 
-class AssetSession;
-class CommandContext;
-class CommandDefinition;
 class MessagePackage;
 
 namespace CollaborationMsgUtil {
 
-// Blocking a first edit.
-
-/// Whether the command must not run now because it would make the first edit of a design that
-/// another member holds or whose changes could not be saved. When a warning is due, it is either
-/// answered with its default (while a transcript records) or handed with the command's id to the
-/// command "AskAndRunCmd", which asks the user and runs the command again; the command is blocked
-/// meanwhile. Cheap tests come first; the collaboration store is asked last.
-KV_API bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,
-                                              AssetSession* assetSession);
+// Blocking a first edit: `isBlockedDueToImplicitReservation`, with the hook through which the
+// command framework reaches it, is declared in "Common/FirstEditCheck.h".
 
 // First-edit warnings. The packages are owned by the caller and hold the document without owning
 // it; their handlers answer true when the command must stay blocked. Going on remembers the

@@ -1,6 +1,6 @@
-#include "Common/CommandLine/CommandLineRegistrations.h"
+#include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
 
-#include "Common/CommandLine/PostLoadTasks.h"
+#include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/AddInMgr.h"
 #include "Foundation/AddIns/AppMgr.h"

@@ -1,5 +1,5 @@
-#include "Common/Collaboration/CollaborationCommon.h"
-#include "Common/Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/CollaborationCommon.h"
+#include "Collaboration/CollaborationMsgUtil.h"
 
 #include "Analytics/AnalyticsMgr.h"
 #include "Notifications/Message.h"

@@ -1,4 +1,4 @@
-#include "Common/AddIn/StringTableName.h"
+#include "Common/Info/StringTableName.h"
 
 namespace Kv {
 

@@ -1,5 +1,7 @@
-#include "Common/Collaboration/CollaborationMsgUtil.h"
-#include "Common/Collaboration/IRHelper.h"
+#include "Collaboration/CollaborationCommon.h"
+#include "Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/IRHelper.h"
+#include "Collaboration/MessageContext.h"
 
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandDefinition.h"
@@ -8,7 +10,6 @@
 #include "CommandFramework/CommandMgr.h"
 #include "Common/Info/Info.h"
 #include "Notifications/Message.h"
-#include "Notifications/MessageContext.h"
 #include "Notifications/MessageManager.h"
 #include "Notifications/MessagePackage.h"
 #include "Sessions/AssetSession.h"
@@ -188,9 +189,14 @@ void askAndRun(std::unique_ptr<MessagePackage> package, const CommandDefinition*
 
 } // namespace
 
-bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,
-                                       AssetSession* assetSession)
+} // namespace Kv::CollaborationMsgUtil
+
+namespace Kv::CollaborationDetail {
+
+bool isFirstEditBlocked(const CommandDefinition* definition, const CommandContext& context, AssetSession* assetSession)
 {
+    using namespace CollaborationMsgUtil;
+
     if (!assetSession || !definition || !Kr::Utility::isImplicitReservationEnabled())
         return false;
     if (!context.executeImmediately() || context.executionBehavior() != 0 || BlockingCheck::inProgress(context))
@@ -216,4 +222,4 @@ bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, cons
     return true;
 }
 
-} // namespace Kv::CollaborationMsgUtil
+} // namespace Kv::CollaborationDetail

@@ -1,6 +1,6 @@
-#include "Common/Collaboration/CollaborationCommon.h"
-#include "Common/Collaboration/CollaborationMsgUtil.h"
-#include "Common/Collaboration/IRHelper.h"
+#include "Collaboration/CollaborationCommon.h"
+#include "Collaboration/CollaborationMsgUtil.h"
+#include "Collaboration/IRHelper.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/AppLog.h"

@@ -2,7 +2,7 @@
 
 // Helpers shared by the sources of the collaboration notices; not part of the library's surface.
 
-#include "Common/Collaboration/CollaborationTexts.h"
+#include "Collaboration/CollaborationTexts.h"
 
 #include "Services/CollaborationTypes.h"
 
@@ -11,6 +11,12 @@
 namespace Kr {
 class Document;
 }
+
+namespace Kv {
+class AssetSession;
+class CommandContext;
+class CommandDefinition;
+} // namespace Kv
 
 namespace Kv::CollaborationDetail {
 
@@ -35,6 +41,10 @@ std::vector<const Kr::Document*> readOnlyRelatives(const Kr::UnsavableDocsMap& r
 std::wstring readOnlyChildrenText(const Kr::UnsavableDocsMap& reasons, const Kr::Document* key, Kr::ROType kind,
                                   const Kr::Document* naming, const std::wstring& oneChild,
                                   const std::wstring& severalChildren, std::size_t& count);
+
+/// The first-edit check that the start-up list installs behind
+/// `CollaborationMsgUtil::isBlockedDueToImplicitReservation`, whose contract it keeps.
+bool isFirstEditBlocked(const CommandDefinition* definition, const CommandContext& context, AssetSession* assetSession);
 
 /// Remembers the session of the document, in the active window, as one in which the user chose to
 /// go on with a first edit.
