@@ -385,6 +385,59 @@ TEST_F(TableCIWrapperTest, ParentAndChildLinksStaySafeWhateverGoesFirst)
     }
 }
 
+TEST_F(TableCIWrapperTest, AFullToolbarStandsInOrderWithItsDefaultsAndOnlyItsButtonsClaimEvents)
+{
+    class Full : public TableCIWrapper {
+    public:
+        Full(Kv::CommandInputSet* set, bool moveRows)
+            : TableCIWrapper(set, true, true, false, L"", nullptr, nullptr, nullptr, false, false, false, nullptr,
+                             nullptr, nullptr, true, nullptr, nullptr, moveRows, true, nullptr, nullptr, nullptr,
+                             nullptr, true)
+        {
+        }
+        TableEventHandledStatus onHandleTableEvent(CommandInputEvent* event) override { return {event, 0}; }
+        void onRowDataRemoved() override {}
+    };
+    // Each toolbar input as "key name [resource id]", and whether a change of it concerns the table.
+    const auto toolbarOf = [](TableCIWrapper& wrapper) {
+        std::vector<std::pair<std::wstring, bool>> toolbar;
+        for (int column = 0;; ++column) {
+            CommandInputBase* input = wrapper.tableCI()->commandInput(Kv::TableCommandInput::toolbarRow, column);
+            if (!input)
+                return toolbar;
+            Kv::CommandInputValueChangeEvent change(input, Kv::ValueChangeContext::Changed);
+            toolbar.emplace_back(input->key() + L" " + input->name() + L" [" + input->resourceId() + L"]",
+                                 wrapper.canHandleCommandInputEvent(&change));
+        }
+    };
+
+    Full withRowCountLabel(holder.set, false);
+    EXPECT_EQ(toolbarOf(withRowCountLabel), (std::vector<std::pair<std::wstring, bool>>{
+                                                {L"AddTIRowCountLabel Add Rows []", false},
+                                                {L"AddTIRowCount Add Row Count []", false},
+                                                {L"AddTCIRow Add [Add]", true},
+                                                {L"RemoveTCIRow Remove [Remove]", true},
+                                                {L"AddTCIMoveColumnLeft Move Left [MoveLeft]", true},
+                                                {L"AddTCIMoveColumnRight Move Right [MoveRight]", true},
+                                                {L"TableTextInput Click Add Button []", false},
+                                            }));
+
+    // Moving rows brings the separator and two buttons, and leaves the row count without a label.
+    Full movingRows(holder.set, true);
+    EXPECT_EQ(toolbarOf(movingRows), (std::vector<std::pair<std::wstring, bool>>{
+                                         {L"AddTIRowCount Add Row Count []", false},
+                                         {L"AddTCIRow Add [Add]", true},
+                                         {L"RemoveTCIRow Remove [Remove]", true},
+                                         {L"TCIVSeparatorBtnInfo  [VSeparator]", false},
+                                         {L"AddTCIMoveRowUp Move Up [MoveUp]", true},
+                                         {L"AddTCIMoveRowDown Move Down [MoveDown]", true},
+                                         {L"AddTCIMoveColumnLeft Move Left [MoveLeft]", true},
+                                         {L"AddTCIMoveColumnRight Move Right [MoveRight]", true},
+                                         {L"TableTextInput Click Add Button []", false},
+                                     }));
+    EXPECT_EQ(movingRows.tableCI()->key(), L"infoTable");
+}
+
 TEST_F(TableCIWrapperTest, EachGroupKeepsItsOwnName)
 {
     class Named : public TableCIWrapper {

@@ -92,6 +92,7 @@ protected:
     int nextUniqueRowNameIndex(int& rowCount);
 
 private:
+    friend class TableCIRowColumnModel;
     friend class TableCIWrapper;
 
     bool activateRow(RowActivationReason reason);
@@ -139,6 +140,7 @@ protected:
     void rearrangeColumnDataCommandInputs(const std::vector<unsigned int>& order);
 
 private:
+    friend class TableCIRowColumnModel;
     friend class TableCIWrapper;
 
     bool canHandleCommandInputEvent(CommandInputEvent* event) const;

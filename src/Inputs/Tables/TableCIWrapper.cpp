@@ -2,9 +2,6 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/Info/LocalizedString.h"
-#include "Common/Info/ToolTipInfo.h"
-#include "Common/Resources/Resources.h"
 #include "Foundation/AppLog.h"
 #include "Inputs/Choices/ButtonCommandInput.h"
 #include "Inputs/CommandInputEvents.h"
@@ -13,10 +10,6 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Tables/TableCommandInputUIData.h"
-#include "Inputs/Tables/TableOrder.h"
-#include "Inputs/Text/StringCommandInput.h"
-#include "Inputs/Text/StringCommandInputUIData.h"
-#include "Inputs/Values/RealValueCommandInput.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionSet.h"
 
@@ -26,124 +19,12 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TableCIWrapper);
 
 namespace Kv {
 
-const std::wstring& tableTextInput()
-{
-    static const std::wstring text = localizedString("TableTextInput", "Click Add Button");
-    return text;
-}
-
 namespace {
 
 constexpr std::int64_t controlModifier = 0x04000000;
 constexpr std::int64_t shiftModifier = 0x02000000;
 constexpr CommandInputGroup::EGroupBehaviour tableGroupBehaviour = static_cast<CommandInputGroup::EGroupBehaviour>(
     CommandInputGroup::eGroupSelected | CommandInputGroup::eGroupTableWrapper);
-
-ToolTipInfo tooltipOf(const std::wstring& text)
-{
-    return ToolTipInfo(text, L"", nullptr, "", ToolTipFormatAuto);
-}
-
-Info* describe(const wchar_t* key, const std::wstring& name, Kr::ImageSetResource* icon = nullptr)
-{
-    return new Info(key, name, icon);
-}
-
-Info* describe(const wchar_t* key, const std::wstring& name, const std::wstring& tooltip,
-               Kr::ImageSetResource* icon = nullptr)
-{
-    return new Info(key, name, icon, tooltipOf(tooltip));
-}
-
-// The default descriptors, each built once on first use and kept until unload.
-Info* defaultTableInfo()
-{
-    static Info* const info = describe(L"infoTable", localizedString("TableCIWrapper", "TableCIWrapper"));
-    return info;
-}
-Info* defaultGroupInfo()
-{
-    static Info* const info = describe(L"TalvexTableGroup", localizedString("TalvexTableGroup", ""));
-    return info;
-}
-Info* defaultAddInfo()
-{
-    static Info* const info = describe(L"AddTCIRow", localizedString("AddTCI", "Add"),
-                                       localizedString("AddTableButton", "Add new selection"), Resources::AddButton());
-    return info;
-}
-Info* defaultRemoveInfo()
-{
-    static Info* const info =
-        describe(L"RemoveTCIRow", localizedString("RemoveTCI", "Remove"),
-                 localizedString("RemoveTableButton", "Remove Selection"), Resources::RemoveButton());
-    return info;
-}
-Info* defaultRowCountInfo()
-{
-    static Info* const info = describe(L"AddTIRowCount", localizedString("AddDCTIRowCount", "Add Row Count"),
-                                       localizedString("AddRowCount", "Add Row Count"));
-    return info;
-}
-Info* defaultRowCountLabelInfo()
-{
-    static Info* const info = describe(L"AddTIRowCountLabel", localizedString("AddDCTIRowCountLabel", "Add Rows"),
-                                       localizedString("AddRowCountLabel", "Add Rows"));
-    return info;
-}
-Info* defaultMoveRowUpInfo()
-{
-    static Info* const info = describe(L"AddTCIMoveRowUp", localizedString("AddTCIRowMoveUp", "Move Up"),
-                                       localizedString("TCIMoveRowUp", "Move Up"), Resources::MoveRowUpButton());
-    return info;
-}
-Info* defaultMoveRowDownInfo()
-{
-    static Info* const info = describe(L"AddTCIMoveRowDown", localizedString("AddTCIRowMoveDown", "Move Down"),
-                                       localizedString("TCIMoveRowDown", "Move Down"), Resources::MoveRowDownButton());
-    return info;
-}
-Info* defaultMoveColumnLeftInfo()
-{
-    static Info* const info =
-        describe(L"AddTCIMoveColumnLeft", localizedString("AddTCIColumnMoveLeft", "Move Left"),
-                 localizedString("TCIMoveColumnLeft", "Move Left"), Resources::MoveColumnLeftButton());
-    return info;
-}
-Info* defaultMoveColumnRightInfo()
-{
-    static Info* const info =
-        describe(L"AddTCIMoveColumnRight", localizedString("AddTCIColumnMoveRight", "Move Right"),
-                 localizedString("TCIMoveColumnRight", "Move Right"), Resources::MoveColumnRightButton());
-    return info;
-}
-Info* defaultSeparatorInfo()
-{
-    static Info* const info = describe(L"TCIVSeparatorBtnInfo", localizedString("TCIVSeparatorBtnInfo", ""),
-                                       localizedString("TCIVSepResource", ""), Resources::VerticalSeparatorButton());
-    return info;
-}
-Info* defaultTextInputInfo()
-{
-    static Info* const info = describe(L"TableTextInput", tableTextInput(), tableTextInput());
-    return info;
-}
-
-Info* orDefault(Info* given, Info* (*fallback)())
-{
-    return given ? given : fallback();
-}
-
-ButtonCommandInput* makeToolbarButton(CommandInputSet* set, TableCommandInput* table, std::uint8_t id, Info* info,
-                                      const wchar_t* resource)
-{
-    auto* button = ButtonCommandInput::make(set, id, info);
-    if (!button)
-        return nullptr;
-    table->addToolbarCommandInput(button, false);
-    button->resourceId(resource);
-    return button;
-}
 
 // The selections that the associated selection input stands for, groups taken whole when they
 // are selections themselves.
@@ -165,6 +46,11 @@ Kr::SelectionList flattenedSelections(const SelectionCommandInput& input)
     return flattened;
 }
 
+void fire(CommandInputEvent&& event)
+{
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
 } // namespace
 
 TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool removeButton, bool makeGroup,
@@ -178,7 +64,7 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
         // Each group names itself: a copy of the default descriptor, owned by the group.
         Info* info = groupInfo;
         if (!info) {
-            info = new Info(*defaultGroupInfo());
+            info = new Info(*defaultTableCIInfo(TableCIInputKind::eGroup));
             info->name(groupName);
             info->markAsNeedingDeletion(true);
         }
@@ -187,7 +73,7 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
             m_tableGroup->tableWrapperNotification->notify(this);
     }
 
-    m_tableCI = TableCommandInput::make(set, eTableId, orDefault(tableInfo, defaultTableInfo));
+    m_tableCI = TableCommandInput::make(set, eTableId, tableCIInfoOr(tableInfo, TableCIInputKind::eTable));
     if (!m_tableCI)
         return;
     watchTable();
@@ -198,61 +84,22 @@ TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool remove
     }
     m_tableCI->supportsColumnWiseInputs(supportsColumnWise);
 
-    set->setIsActiveInputInGroup();
-    if (addButton) {
-        if (rowCount) {
-            if (!moveRows) {
-                m_rowCountLabel = StringCommandInput::make(set, eRowCountLabelId,
-                                                           orDefault(rowCountLabelInfo, defaultRowCountLabelInfo));
-                if (m_rowCountLabel) {
-                    m_rowCountLabel->readOnly(true);
-                    m_tableCI->addToolbarCommandInput(m_rowCountLabel, false);
-                }
-            }
-            m_rowCountValue = RealValueCommandInput::make(set, eRowCountValueId,
-                                                          orDefault(rowCountInfo, defaultRowCountInfo), nullptr, true);
-            if (m_rowCountValue) {
-                m_rowCountValue->setUseManipulator(false);
-                m_rowCountValue->wantsMRU(false);
-                m_tableCI->addToolbarCommandInput(m_rowCountValue, false);
-            }
-        }
-        m_addButton = makeToolbarButton(set, m_tableCI, eAddId, orDefault(addInfo, defaultAddInfo), L"Add");
-    }
-    if (removeButton)
-        m_removeButton =
-            makeToolbarButton(set, m_tableCI, eRemoveId, orDefault(removeInfo, defaultRemoveInfo), L"Remove");
-    if (moveRows) {
-        m_separator = ButtonCommandInput::make(set, eSeparatorId, defaultSeparatorInfo());
-        if (m_separator) {
-            m_separator->disable();
-            m_separator->resourceId(L"VSeparator");
-            m_tableCI->addToolbarCommandInput(m_separator, false);
-        }
-        m_moveRowUpButton =
-            makeToolbarButton(set, m_tableCI, eMoveRowUpId, orDefault(moveRowUpInfo, defaultMoveRowUpInfo), L"MoveUp");
-        m_moveRowDownButton = makeToolbarButton(set, m_tableCI, eMoveRowDownId,
-                                                orDefault(moveRowDownInfo, defaultMoveRowDownInfo), L"MoveDown");
-    }
-    if (moveColumns) {
-        m_moveColumnLeftButton = makeToolbarButton(
-            set, m_tableCI, eMoveColumnLeftId, orDefault(moveColumnLeftInfo, defaultMoveColumnLeftInfo), L"MoveLeft");
-        m_moveColumnRightButton =
-            makeToolbarButton(set, m_tableCI, eMoveColumnRightId,
-                              orDefault(moveColumnRightInfo, defaultMoveColumnRightInfo), L"MoveRight");
-    }
-    if (textInput) {
-        m_textInput = StringCommandInput::make(set, eTextInputId, orDefault(textInputInfo, defaultTextInputInfo));
-        if (m_textInput) {
-            m_tableCI->addToolbarCommandInput(m_textInput, false);
-            if (auto uiData = StringCommandInputUIData::make(m_textInput))
-                uiData->textFormat(static_cast<StringCommandInputUIData::ETextFormatDI>(1));
-            m_textInput->value(std::wstring());
-            m_textInput->readOnly(true);
-            m_textInput->selectionDependant(false);
-        }
-    }
-    set->resetIsActiveInputInGroup();
+    m_toolbar = TableCIToolbar(*set, *m_tableCI,
+                               {.add = addButton,
+                                .remove = removeButton,
+                                .rowCount = rowCount,
+                                .moveRows = moveRows,
+                                .moveColumns = moveColumns,
+                                .textInput = textInput,
+                                .addInfo = addInfo,
+                                .removeInfo = removeInfo,
+                                .rowCountInfo = rowCountInfo,
+                                .rowCountLabelInfo = rowCountLabelInfo,
+                                .moveRowUpInfo = moveRowUpInfo,
+                                .moveRowDownInfo = moveRowDownInfo,
+                                .moveColumnLeftInfo = moveColumnLeftInfo,
+                                .moveColumnRightInfo = moveColumnRightInfo,
+                                .textInputInfo = textInputInfo});
 
     if (m_tableGroup)
         m_tableGroup->addGroupItem(m_tableCI, false, -1);
@@ -266,22 +113,10 @@ TableCIWrapper::TableCIWrapper(const TableCIWrapper& other)
     , m_tableGroup(other.m_tableGroup)
     , m_selectionInput(other.m_selectionInput)
     , m_addMode(other.m_addMode)
-    , m_tableRowDatas(other.m_tableRowDatas)
-    , m_tableColumnDatas(other.m_tableColumnDatas)
-    , m_childTables(other.m_childTables)
-    , m_parentTable(other.m_parentTable)
-    , m_rowNameIndex(other.m_rowNameIndex)
+    , m_rows(other.m_rows)
+    , m_links(other.m_links)
     , m_tableCI(other.m_tableCI)
-    , m_addButton(other.m_addButton)
-    , m_removeButton(other.m_removeButton)
-    , m_rowCountValue(other.m_rowCountValue)
-    , m_rowCountLabel(other.m_rowCountLabel)
-    , m_moveRowUpButton(other.m_moveRowUpButton)
-    , m_moveRowDownButton(other.m_moveRowDownButton)
-    , m_moveColumnLeftButton(other.m_moveColumnLeftButton)
-    , m_moveColumnRightButton(other.m_moveColumnRightButton)
-    , m_separator(other.m_separator)
-    , m_textInput(other.m_textInput)
+    , m_toolbar(other.m_toolbar)
 {
     // The copy points to the same table and must let go of it as well when it goes.
     watchTable();
@@ -300,10 +135,7 @@ void TableCIWrapper::forgetDestroyedTable()
 {
     // The toolbar inputs are the table's children and go with it.
     m_tableCI = nullptr;
-    m_addButton = m_removeButton = m_moveRowUpButton = m_moveRowDownButton = nullptr;
-    m_moveColumnLeftButton = m_moveColumnRightButton = m_separator = nullptr;
-    m_rowCountValue = nullptr;
-    m_rowCountLabel = m_textInput = nullptr;
+    m_toolbar.forget();
     m_addMode = false;
 }
 
@@ -319,16 +151,7 @@ TableCIWrapper::~TableCIWrapper()
     if (m_tableCI)
         m_tableCI->tableCIWrapperNotification->unsubscribe(this);
     removeTableReferenceFromRowDatas();
-    for (auto& [number, column] : m_tableColumnDatas)
-        if (column && column->m_table == this)
-            column->m_table = nullptr;
-}
-
-void TableCIWrapper::removeTableReferenceFromRowDatas()
-{
-    for (auto& [number, row] : m_tableRowDatas)
-        if (row && row->m_table == this)
-            row->m_table = nullptr;
+    m_rows.releaseColumns(this);
 }
 
 // --- Accessors ---------------------------------------------------------------------------------
@@ -344,90 +167,34 @@ void TableCIWrapper::enableSelectionInput()
         m_selectionInput->enable();
 }
 
-std::vector<std::shared_ptr<TableCIRowData>> TableCIWrapper::getAllRowsData() const
-{
-    std::vector<std::shared_ptr<TableCIRowData>> rows;
-    rows.reserve(m_tableRowDatas.size());
-    for (const auto& pair : m_tableRowDatas)
-        rows.push_back(pair.second);
-    return rows;
-}
-
-std::vector<std::shared_ptr<TableCIColumnData>> TableCIWrapper::getAllColumnsData() const
-{
-    std::vector<std::shared_ptr<TableCIColumnData>> columns;
-    columns.reserve(m_tableColumnDatas.size());
-    for (const auto& pair : m_tableColumnDatas)
-        columns.push_back(pair.second);
-    return columns;
-}
-
 std::shared_ptr<TableCIRowData> TableCIWrapper::rowData(int number) const
 {
-    if (!m_tableCI)
-        return nullptr;
-    for (const auto& [n, row] : m_tableRowDatas)
-        if (n == number)
-            return row;
-    return nullptr;
+    return m_tableCI ? m_rows.rowNumbered(number) : nullptr;
 }
 
 std::shared_ptr<TableCIColumnData> TableCIWrapper::colData(int number) const
 {
-    if (!m_tableCI)
-        return nullptr;
-    for (const auto& [n, column] : m_tableColumnDatas)
-        if (n == number)
-            return column;
-    return nullptr;
+    return m_tableCI ? m_rows.columnNumbered(number) : nullptr;
 }
 
 int TableCIWrapper::getRowIndex(const std::shared_ptr<TableCIRowData>& row) const
 {
-    if (!m_tableCI)
-        return -1;
-    for (const auto& [n, listed] : m_tableRowDatas)
-        if (listed == row)
-            return n;
-    return -1;
+    return m_tableCI ? m_rows.numberOf(row) : -1;
 }
 
 int TableCIWrapper::getColIndex(const std::shared_ptr<TableCIColumnData>& column) const
 {
-    if (!m_tableCI)
-        return -1;
-    for (const auto& [n, listed] : m_tableColumnDatas)
-        if (listed == column)
-            return n;
-    return -1;
+    return m_tableCI ? m_rows.numberOf(column) : -1;
 }
 
 std::shared_ptr<TableCIRowData> TableCIWrapper::getCurrentRowData() const
 {
-    if (!m_tableCI)
-        return nullptr;
-    const int current = m_tableCI->currentRow();
-    const bool fresh = rowNumbersFresh();
-    for (const auto& [n, row] : m_tableRowDatas)
-        if (row && (fresh ? n : row->datarow()) == current)
-            return row;
-    return nullptr;
-}
-
-bool TableCIWrapper::rowNumbersFresh() const
-{
-    return m_tableCI && m_tableCI == m_numberedTable && m_tableCI->placementChanges() == m_numberedAtChanges;
+    return m_tableCI ? m_rows.rowIn(*m_tableCI, m_tableCI->currentRow()) : nullptr;
 }
 
 std::shared_ptr<TableCIColumnData> TableCIWrapper::getCurrentColData() const
 {
-    if (!m_tableCI)
-        return nullptr;
-    const int current = m_tableCI->currentCol();
-    for (const auto& [n, column] : m_tableColumnDatas)
-        if (column && column->dataColumn() == current)
-            return column;
-    return nullptr;
+    return m_tableCI ? m_rows.columnIn(m_tableCI->currentCol()) : nullptr;
 }
 
 int TableCIWrapper::getActiveRowIndex() const
@@ -576,74 +343,27 @@ void TableCIWrapper::columnWidthRatio(const std::string& ratio)
 
 bool TableCIWrapper::isAddButtonInput(const CommandInputBase* input) const
 {
-    return input && input == m_addButton;
+    return input && input == m_toolbar.addButton();
 }
 
 bool TableCIWrapper::isRemoveButtonInput(const CommandInputBase* input) const
 {
-    return input && input == m_removeButton;
+    return input && input == m_toolbar.removeButton();
 }
 
 bool TableCIWrapper::isToolbarButton(const CommandInputBase* input) const
 {
-    if (!input)
-        return false;
-    return input == m_addButton || input == m_removeButton || input == m_tableCI || input == m_moveRowUpButton
-        || input == m_moveRowDownButton || input == m_moveColumnLeftButton || input == m_moveColumnRightButton;
-}
-
-void TableCIWrapper::enableTextInput(bool enable)
-{
-    if (!m_textInput)
-        return;
-    if (enable) {
-        m_textInput->enable();
-        m_textInput->show(true);
-    } else {
-        m_textInput->disable();
-        m_textInput->hide();
-    }
-}
-
-void TableCIWrapper::updateTextInput(std::wstring text)
-{
-    if (m_textInput)
-        m_textInput->value(text);
+    return input && (input == m_tableCI || m_toolbar.isButton(input));
 }
 
 void TableCIWrapper::parentTable(TableCIWrapper* parent)
 {
-    if (m_parentTable.get() || !parent)
+    if (!parent || !m_links.joinParent(this, parent, parent->m_links))
         return;
-    m_parentTable = linkTo(parent);
-    // Drops only the parent's children that are gone.
-    parent->removeParentChildRelation(nullptr);
-    auto& siblings = parent->m_childTables;
-    if (std::any_of(siblings.begin(), siblings.end(), [this](const WrapperLink& link) { return link.get() == this; }))
-        return;
-    siblings.push_back(linkTo(this));
     if (parent->m_tableCI && m_tableCI) {
         m_tableCI->parentTableCI(parent->m_tableCI);
         parent->m_tableCI->childTableCI(m_tableCI);
     }
-}
-
-std::vector<TableCIWrapper*> TableCIWrapper::childTables() const
-{
-    std::vector<TableCIWrapper*> children;
-    for (const WrapperLink& link : m_childTables)
-        if (TableCIWrapper* child = link.get())
-            children.push_back(child);
-    return children;
-}
-
-void TableCIWrapper::removeParentChildRelation(TableCIWrapper* child)
-{
-    // Children that are gone are dropped as well.
-    std::erase_if(m_childTables, [child](const WrapperLink& link) {
-        TableCIWrapper* listed = link.get();
-        return !listed || listed == child;
-    });
 }
 
 // --- Buttons and visibility --------------------------------------------------------------------
@@ -667,12 +387,12 @@ void TableCIWrapper::disableButton(CommandInputBase* button, bool hide)
 
 void TableCIWrapper::enableAddButton()
 {
-    enableButton(m_addButton);
+    enableButton(m_toolbar.addButton());
 }
 
 void TableCIWrapper::enableRemoveButton()
 {
-    enableButton(m_removeButton);
+    enableButton(m_toolbar.removeButton());
 }
 
 void TableCIWrapper::enableAddRemoveButtons()
@@ -683,12 +403,12 @@ void TableCIWrapper::enableAddRemoveButtons()
 
 void TableCIWrapper::disableAddButton(bool hide)
 {
-    disableButton(m_addButton, hide);
+    disableButton(m_toolbar.addButton(), hide);
 }
 
 void TableCIWrapper::disableRemoveButton(bool hide)
 {
-    disableButton(m_removeButton, hide);
+    disableButton(m_toolbar.removeButton(), hide);
 }
 
 void TableCIWrapper::disableAddRemoveButtons(bool hide)
@@ -803,7 +523,7 @@ TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleTableEvent(Command
             return {event, handleRemoveButton(event)};
         if (m_selectionInput && input == m_selectionInput && flattenedSelections(*m_selectionInput).empty()) {
             for (const auto& row : getAllRowsData())
-                if (isListed(row.get()))
+                if (m_rows.lists(row.get()))
                     removeRowData(row, false, true);
             event->requiresPreview(true);
             return {event, eAllRowsRemovedWithSelection};
@@ -913,8 +633,8 @@ void TableCIWrapper::onNewRowActivated(TableCIRowData::RowActivationReason)
         return;
     if (current->isDeleteableRow())
         enableRemoveButton();
-    else if (m_removeButton && m_removeButton->enabled())
-        m_removeButton->disable();
+    else if (ButtonCommandInput* remove = m_toolbar.removeButton(); remove && remove->enabled())
+        remove->disable();
 }
 
 void TableCIWrapper::updateTableHeaderContextMenus(int row, int column)
@@ -941,16 +661,162 @@ bool TableCIWrapper::syncToRowDatasForRemovedSelection()
         }
     }
     for (const auto& row : marked)
-        if (isListed(row.get()))
+        if (m_rows.lists(row.get()))
             removeRowData(row, false, true);
     return true;
 }
 
-bool TableCIWrapper::isListed(const TableCIRowData* row) const
+// --- Rows and columns -------------------------------------------------------------------------
+
+void TableCIWrapper::addRowData(std::shared_ptr<TableCIRowData> row, bool activate,
+                                std::shared_ptr<TableCIRowData> templateRow)
 {
-    return row && std::any_of(m_tableRowDatas.begin(), m_tableRowDatas.end(), [row](const RowPair& pair) {
-               return pair.second.get() == row;
-           });
+    if (!row)
+        return;
+    const auto current = getCurrentRowData();
+    const int c = current ? current->datarow() : -1;
+    if (templateRow)
+        row->onCreateRowDataCommandInputs(c, templateRow.get());
+    else
+        row->onCreateRowDataCommandInputs(c);
+
+    m_rows.insertRow(row, m_tableCI);
+    if (isEmpty())
+        Kr::bugAlertInternal("!m_tableRowDatas.empty()", "Kv::TableCIWrapper::addRowData", __FILE__, __LINE__);
+
+    CommandInputTableRowAddedEvent added(m_tableCI, this, row->datarow());
+    if (!activate) {
+        CommandInputEventSource::get().fireCommandInputEvent(&added);
+    } else {
+        if (m_tableCI)
+            m_tableCI->currentRow(row->datarow());
+        CommandInputEventSource::get().fireCommandInputEvent(&added);
+        if (m_tableCI && m_tableCI->isRowMultiSelectable())
+            m_tableCI->selectedRows({row->datarow()}, true, true);
+        row->activateRow(TableCIRowData::eRowAdded);
+        onNewRowActivated(TableCIRowData::eRowAdded);
+    }
+    if (supportsColumnWiseInputs())
+        syncColumnDatasAfterRowAdd(row);
+}
+
+void TableCIWrapper::removeRowData(std::shared_ptr<TableCIRowData> row, bool removeSelections, bool activateNext)
+{
+    rowDataNotification->notify(row.get());
+    // A listener, or the row's own clean-up, may already have taken the row out.
+    if (!m_rows.lists(row.get()))
+        return;
+    fire(CommandInputTableRowRemovedEvent(m_tableCI, this, row->datarow(), !removeSelections));
+    row->cleanupBeforeRemoval(removeSelections);
+    if (!m_rows.lists(row.get()) || !row->canDeleteRow())
+        return;
+
+    const int r = row->datarow();
+    if (supportsColumnWiseInputs())
+        syncColumnDatasAfterRowRemove(row);
+    m_rows.eraseRow(row);
+    if (m_tableCI && m_tableCI->removeRow(r, 1.0))
+        row->m_inputs.clear(); // the table destroyed them
+    onRowDataRemoved();
+
+    if (!activateNext || isEmpty() || !m_tableCI)
+        return;
+    const int n = rowIndexToActivateAfterRowRemoval(r);
+    m_tableCI->currentRow(n);
+    const auto selected = m_tableCI->selectedRows();
+    if (selected.size() == 1 && selected.front() != n)
+        m_tableCI->selectedRows({n}, false, true);
+    onNewRowActivated(TableCIRowData::eRowRemoved);
+    if (const auto current = getCurrentRowData())
+        current->activateRow(TableCIRowData::eRowRemoved);
+}
+
+void TableCIWrapper::clearAllTableRows()
+{
+    if (!m_tableCI)
+        return;
+    for (const auto& row : getAllRowsData())
+        removeRowData(row, false, false);
+    onClearAllTableRows();
+    // Rows that refused removal leave the list too, and so let go of the wrapper.
+    m_rows.clearRows(this);
+    if (!m_tableCI)
+        return;
+    m_tableCI->currentRow(-1);
+    m_rows.restartRowNames();
+    m_tableCI->clearSelectedRows();
+    if (m_tableCI->supportsColumnWiseInputs()) {
+        for (const auto& column : getAllColumnsData())
+            removeColumnData(column);
+        m_rows.clearColumns(this);
+        m_tableCI->currentCol(-1);
+    }
+}
+
+void TableCIWrapper::activateRow(std::shared_ptr<TableCIRowData> row)
+{
+    if (!row || !m_tableCI)
+        return;
+    const auto current = getCurrentRowData();
+    if (row == current)
+        return;
+    if (current)
+        current->onDeactivateRow();
+    m_tableCI->currentRow(row->datarow());
+    row->activateRow(TableCIRowData::eActivatedByWrapper);
+    onNewRowActivated(TableCIRowData::eActivatedByWrapper);
+}
+
+int TableCIWrapper::rowIndexToActivateAfterRowRemoval(int removedRow)
+{
+    return removedRow >= 0 && removedRow < rowCount() ? removedRow : removedRow - 1;
+}
+
+int TableCIWrapper::incrementRowNameindex()
+{
+    return m_rows.nextRowNameIndex();
+}
+
+void TableCIWrapper::addColumnData(std::shared_ptr<TableCIColumnData> column)
+{
+    if (!supportsColumnWiseInputs() || !column) {
+        Kr::bugAlertInternal("false", "Kv::TableCIWrapper::addColumnData", __FILE__, __LINE__);
+        return;
+    }
+    const int k = m_rows.columns().empty() ? -1 : columnCount() + 1;
+    column->onCreateColumnDataCommandInputs(k);
+    if (!m_rows.insertColumn(column))
+        Kr::bugAlertInternal("false", "Kv::TableCIWrapper::addColumnData", __FILE__, __LINE__);
+    if (m_tableCI)
+        m_tableCI->currentCol(column->dataColumn());
+    syncRowDatasAfterColumnAdd(column);
+}
+
+bool TableCIWrapper::removeColumnData(std::shared_ptr<TableCIColumnData> column)
+{
+    if (!supportsColumnWiseInputs() || !column || m_rows.columns().empty()) {
+        Kr::bugAlertInternal("false", "Kv::TableCIWrapper::removeColumnData", __FILE__, __LINE__);
+        return false;
+    }
+    column->cleanupBeforeRemoval(true);
+    return removeColumnDataFromConfigTable(column);
+}
+
+bool TableCIWrapper::removeColumnDataFromConfigTable(std::shared_ptr<TableCIColumnData> column)
+{
+    if (!supportsColumnWiseInputs() || !column || m_rows.columns().empty()) {
+        Kr::bugAlertInternal("false", "Kv::TableCIWrapper::removeColumnDataFromConfigTable", __FILE__, __LINE__);
+        return false;
+    }
+    const int c = column->dataColumn();
+    if (!column->isDeleteableColumn())
+        return false;
+    syncRowDatasAfterColumnRemove(column);
+    m_rows.eraseColumn(column);
+    const bool removed = m_tableCI && m_tableCI->removeColumn(c);
+    if (removed)
+        column->m_inputs.clear(); // the table destroyed them
+    return removed;
 }
 
 } // namespace Kv

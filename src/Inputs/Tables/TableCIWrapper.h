@@ -5,7 +5,11 @@
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
+#include "Inputs/Tables/TableCIDescriptors.h"
+#include "Inputs/Tables/TableCIRowColumnModel.h"
 #include "Inputs/Tables/TableCIRowData.h"
+#include "Inputs/Tables/TableCIToolbar.h"
+#include "Inputs/Tables/TableCIWrapperLinks.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,19 +23,13 @@ struct TableProperty;
 
 namespace Kv {
 
-class ButtonCommandInput;
 class CommandInputBase;
 class CommandInputGroup;
 class CommandInputTableMenuActionClickedEvent;
 class Info;
 class MarkingMenuItem;
-class RealValueCommandInput;
 class SelectionCommandInput;
-class StringCommandInput;
 class TableCommandInput;
-
-/// The text of a table's read-only line until a row is added: "Click Add Button", looked up once.
-KV_API const std::wstring& tableTextInput();
 
 using CompanionClassFactoryForTableCIWrapper = CompanionClassFactoryFor<TableCIWrapper>;
 
@@ -43,6 +41,10 @@ using CompanionClassFactoryForTableCIWrapper = CompanionClassFactoryFor<TableCIW
 /// The input set owns every input; the wrapper only points to them. Rows and columns are shared;
 /// each points back to the wrapper until it leaves the wrapper's lists or the wrapper goes. A
 /// derived class supplies the rows' contents and what happens in add mode.
+///
+/// The wrapper keeps, by value, its toolbar (`TableCIToolbar`), its lists of rows and columns
+/// (`TableCIRowColumnModel`) and its links to a parent and children (`TableCIWrapperLinks`). It
+/// drives the table, the events and the hooks of derived classes itself, and forwards the rest.
 class KV_API TableCIWrapper : public ScNotifier {
     KR_INTERFACE_ROOT(Kv::TableCIWrapper)
 
@@ -71,8 +73,8 @@ public:
         eSeparatorId = 209,
         eTextInputId = 210,
     };
-    using RowPair = std::pair<int, std::shared_ptr<TableCIRowData>>;
-    using ColumnPair = std::pair<int, std::shared_ptr<TableCIColumnData>>;
+    using RowPair = TableCIRowColumnModel::RowPair;
+    using ColumnPair = TableCIRowColumnModel::ColumnPair;
 
     TableCIWrapper(const TableCIWrapper& other);
     /// Lets every row and column go; the inputs stay with the input set. Every parent, child or
@@ -92,13 +94,13 @@ public:
     void enableSelectionInput();
     bool isAddRowModeActive() const { return m_addMode; }
 
-    int rowCount() const { return static_cast<int>(m_tableRowDatas.size()); }
-    int columnCount() const { return static_cast<int>(m_tableColumnDatas.size()); }
-    bool isEmpty() const { return m_tableRowDatas.empty(); }
-    const std::vector<RowPair>& getTableRowData() const { return m_tableRowDatas; }
-    const std::vector<ColumnPair>& getTableColumnData() const { return m_tableColumnDatas; }
-    std::vector<std::shared_ptr<TableCIRowData>> getAllRowsData() const;
-    std::vector<std::shared_ptr<TableCIColumnData>> getAllColumnsData() const;
+    int rowCount() const { return static_cast<int>(m_rows.rows().size()); }
+    int columnCount() const { return static_cast<int>(m_rows.columns().size()); }
+    bool isEmpty() const { return m_rows.rows().empty(); }
+    const std::vector<RowPair>& getTableRowData() const { return m_rows.rows(); }
+    const std::vector<ColumnPair>& getTableColumnData() const { return m_rows.columns(); }
+    std::vector<std::shared_ptr<TableCIRowData>> getAllRowsData() const { return m_rows.rowObjects(); }
+    std::vector<std::shared_ptr<TableCIColumnData>> getAllColumnsData() const { return m_rows.columnObjects(); }
     std::shared_ptr<TableCIRowData> rowData(int number) const;
     std::shared_ptr<TableCIColumnData> colData(int number) const;
     int getRowIndex(const std::shared_ptr<TableCIRowData>& row) const;
@@ -136,18 +138,18 @@ public:
     /// A null input never counts as a button, whether or not the button was made.
     bool isAddButtonInput(const CommandInputBase* input) const;
     bool isRemoveButtonInput(const CommandInputBase* input) const;
-    void enableTextInput(bool enable);
-    void updateTextInput(std::wstring text);
+    void enableTextInput(bool enable) { m_toolbar.enableTextInput(enable); }
+    void updateTextInput(std::wstring text) { m_toolbar.updateTextInput(text); }
 
     /// Acts only while there is no parent, with a non-null one: records it, joins its children and
     /// links the tables.
     void parentTable(TableCIWrapper* parent);
     /// Null once the parent is destroyed.
-    TableCIWrapper* parentTable() const { return m_parentTable.get(); }
+    TableCIWrapper* parentTable() const { return m_links.parent(); }
     /// The children that are still alive, in the order they joined.
-    std::vector<TableCIWrapper*> childTables() const;
+    std::vector<TableCIWrapper*> childTables() const { return m_links.children(); }
     /// Drops the child from the children; its parent link stays.
-    void removeParentChildRelation(TableCIWrapper* child);
+    void removeParentChildRelation(TableCIWrapper* child) { m_links.dropChild(child); }
 
     // --- Buttons and visibility ---------------------------------------------------------------
 
@@ -244,66 +246,44 @@ protected:
     bool removeColumnDataFromConfigTable(std::shared_ptr<TableCIColumnData> column);
     /// For each place after the fixed rows, the old place (counted after them) of the row that
     /// moves there. Anything but a permutation of the non-fixed rows changes nothing.
-    void rearrangeTableRowData(const std::vector<unsigned int>& order);
+    void rearrangeTableRowData(const std::vector<unsigned int>& order) { m_rows.reorderRows(order, fixedRows()); }
     /// The same over the column objects.
-    void rearrangeTableColumnData(const std::vector<unsigned int>& order);
-    void syncColumnDatasAfterRowAdd(std::shared_ptr<TableCIRowData> row);
-    void syncColumnDatasAfterRowRemove(std::shared_ptr<TableCIRowData> row);
-    void syncRowDatasAfterColumnAdd(std::shared_ptr<TableCIColumnData> column);
-    void syncRowDatasAfterColumnRemove(std::shared_ptr<TableCIColumnData> column);
+    void rearrangeTableColumnData(const std::vector<unsigned int>& order) { m_rows.reorderColumns(order, fixedCols()); }
+    void syncColumnDatasAfterRowAdd(std::shared_ptr<TableCIRowData> row) { m_rows.syncColumnsAfterRowAdd(row.get()); }
+    void syncColumnDatasAfterRowRemove(std::shared_ptr<TableCIRowData> row)
+    {
+        m_rows.syncColumnsAfterRowRemove(row.get());
+    }
+    void syncRowDatasAfterColumnAdd(std::shared_ptr<TableCIColumnData> column)
+    {
+        m_rows.syncRowsAfterColumnAdd(column.get());
+    }
+    void syncRowDatasAfterColumnRemove(std::shared_ptr<TableCIColumnData> column)
+    {
+        m_rows.syncRowsAfterColumnRemove(column.get());
+    }
 
 private:
     friend class TableCIRowData;
     friend class TableCIColumnData;
 
-    /// A link to another wrapper that reads null once that wrapper is gone, whatever the order in
-    /// which wrappers and their copies are destroyed, and even when a new one takes its address.
-    struct WrapperLink {
-        TableCIWrapper* wrapper = nullptr;
-        std::weak_ptr<const bool> alive;
-        TableCIWrapper* get() const { return alive.expired() ? nullptr : wrapper; }
-    };
-    static WrapperLink linkTo(TableCIWrapper* wrapper) { return {wrapper, wrapper->m_lifetime}; }
-
-    void removeTableReferenceFromRowDatas();
+    void removeTableReferenceFromRowDatas() { m_rows.releaseRows(this); }
     void watchTable();
     void forgetDestroyedTable();
-    /// Whether every listed row's number is still the row its inputs are in: read since, with no
-    /// placed input moved or gone.
-    bool rowNumbersFresh() const;
     void makeCurrent(const std::shared_ptr<TableCIRowData>& row, TableCIRowData::RowActivationReason reason,
                      const std::shared_ptr<TableCIRowData>& previous);
     TableEventHandledStatus handleCellClick(CommandInputEvent* event);
     int handleRemoveButton(CommandInputEvent* event);
     TableEventHandledStatus dispatchToRows(CommandInputEvent* event);
-    bool isListed(const TableCIRowData* row) const;
     bool isToolbarButton(const CommandInputBase* input) const;
 
     CommandInputGroup* m_tableGroup = nullptr;
     SelectionCommandInput* m_selectionInput = nullptr;
     bool m_addMode = false;
-    std::vector<RowPair> m_tableRowDatas;
-    /// The table, and its count of placement changes, when the rows' numbers were last read from
-    /// it; null once anything else renumbered the rows.
-    const TableCommandInput* m_numberedTable = nullptr;
-    std::uint64_t m_numberedAtChanges = 0;
-    std::vector<ColumnPair> m_tableColumnDatas;
-    std::vector<WrapperLink> m_childTables;
-    WrapperLink m_parentTable;
-    /// Ends with this wrapper, so that links to it expire; a copy has one of its own.
-    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
-    int m_rowNameIndex = -1;
+    TableCIRowColumnModel m_rows;
+    TableCIWrapperLinks m_links;
     TableCommandInput* m_tableCI = nullptr;
-    ButtonCommandInput* m_addButton = nullptr;
-    ButtonCommandInput* m_removeButton = nullptr;
-    RealValueCommandInput* m_rowCountValue = nullptr;
-    StringCommandInput* m_rowCountLabel = nullptr;
-    ButtonCommandInput* m_moveRowUpButton = nullptr;
-    ButtonCommandInput* m_moveRowDownButton = nullptr;
-    ButtonCommandInput* m_moveColumnLeftButton = nullptr;
-    ButtonCommandInput* m_moveColumnRightButton = nullptr;
-    ButtonCommandInput* m_separator = nullptr;
-    StringCommandInput* m_textInput = nullptr;
+    TableCIToolbar m_toolbar;
 };
 
 } // namespace Kv
