@@ -16,6 +16,7 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Inputs/Selection/SelectionInputStepCache.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/SeparatorCommandInput.h"

@@ -15,117 +15,25 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_set>
 
 namespace Kv {
-
-std::vector<SelectionCommandInput*> selectionInputsOf(const CommandInputSet* set);
-InteractiveCommandSelectionState* interactiveSelectionState(const CommandInputBase* input);
 
 namespace {
 
 /// The pending task; the task clears it when it goes.
 RevalidateSelectionStateTask* g_pendingTask = nullptr;
 
-/// The first entity on the selection's path, from the leaf up; null for an invalid selection.
-Kr::Entity* entityOf(const Kr::StrongRef<Kr::Selection>& selection)
-{
-    auto* logical = dynamic_cast<Kr::LogicalSelection*>(selection.get());
-    if (!logical || !selection->isValid())
-        return nullptr;
-    const std::vector<Kr::Object*> stack = logical->logicalPath().stack();
-    for (auto object = stack.rbegin(); object != stack.rend(); ++object)
-        if (auto* entity = dynamic_cast<Kr::Entity*>(*object))
-            return entity;
-    return nullptr;
-}
-
 } // namespace
-
-// Step cache ----------------------------------------------------------------------------------
-
-SelectionInputCommandStepCache::SelectionInputCommandStepCache(std::vector<SelCache> records,
-                                                               SelectionCommandInput* input)
-    : Kr::TransactionStepUserCache(input, {})
-    , m_records(std::move(records))
-{
-    std::unordered_set<Kr::Entity*> observed;
-    for (const SelCache& record : m_records)
-        if (Kr::Entity* entity = record.entity.get(); entity && observed.insert(entity).second)
-            entity->subscribe(this);
-}
-
-SelectionInputCommandStepCache::~SelectionInputCommandStepCache()
-{
-    std::unordered_set<Kr::Entity*> observed;
-    for (const SelCache& record : m_records)
-        if (Kr::Entity* entity = record.entity.get(); entity && observed.insert(entity).second)
-            entity->unsubscribe(this);
-}
-
-void SelectionInputCommandStepCache::onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity,
-                                                                 Kr::DataChange::ETransact transact)
-{
-    constexpr std::uint32_t kTransactedDeletion = 4;
-    if (Kr::DataChange::test(transact, kTransactedDeletion))
-        return;
-    if (std::any_of(m_records.begin(), m_records.end(),
-                    [&](const SelCache& r) { return r.entity.get() == entity.get(); }))
-        entity->unsubscribe(this);
-    std::erase_if(m_records, [&](const SelCache& r) { return r.entity.get() == entity.get(); });
-}
-
-std::shared_ptr<Kr::TransactionStepUserCache> SelectionCommandInput::onCacheTransactionStep(CacheContext)
-{
-    std::vector<SelectionInputCommandStepCache::SelCache> records;
-    for (const auto& selection : value().selections()) {
-        SelectionInputCommandStepCache::SelCache record;
-        record.selection = selection;
-        record.valid = selection->isValid();
-        record.entity = entityOf(selection);
-        records.push_back(std::move(record));
-    }
-    return std::make_shared<SelectionInputCommandStepCache>(std::move(records), this);
-}
-
-void SelectionCommandInput::onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache)
-{
-    auto* stepCache = dynamic_cast<SelectionInputCommandStepCache*>(cache.get());
-    if (!stepCache)
-        return;
-    const auto& records = stepCache->records();
-    bool changedSomething = !records.empty();
-
-    Kr::SelectionSet restored;
-    for (const auto& record : records) {
-        record.selection->markValid(record.valid);
-        record.selection->clearAlternateSelections();
-        restored.add(record.selection, false);
-    }
-    Kr::SelectionList removed;
-    for (const auto& selection : value().selections())
-        if (!restored.contains(selection)) {
-            removed.push_back(selection);
-            changedSomething = true;
-        }
-
-    if (!changedSomething)
-        return;
-    if (!removed.empty())
-        removeSelections(removed);
-    if (!restored.empty())
-        addSelections(restored.selections());
-}
 
 // Resilient selections ------------------------------------------------------------------------
 
-void SelectionCommandInput::promoteResilentSelections()
+void promoteResilientSelections(SelectionCommandInput& input)
 {
     // Each selection is asked with a list of its own: a shared list would make every later
     // selection look promoted once one was.
     Kr::SelectionList promoted;
     Kr::SelectionList promotions;
-    for (const auto& selection : value().selections()) {
+    for (const auto& selection : input.value().selections()) {
         auto* logical = dynamic_cast<Kr::LogicalSelection*>(selection.get());
         if (!logical)
             continue;
@@ -138,8 +46,8 @@ void SelectionCommandInput::promoteResilentSelections()
     }
     if (promoted.empty())
         return;
-    removeSelections(promoted);
-    addSelections(promotions);
+    input.removeSelections(promoted);
+    input.addSelections(promotions);
 }
 
 // Revalidation --------------------------------------------------------------------------------
@@ -236,7 +144,7 @@ bool RevalidateSelectionStateTask::onExecute()
     if (allPrune && session && !session->empty()) {
         std::deque<Kr::RaisedFlag> ignoring;
         for (SelectionCommandInput* input : inputs)
-            ignoring.emplace_back(input->m_ignoreSelectionAddRemove);
+            ignoring.emplace_back(input->m_mirror.ignoringFlag());
         {
             Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
             const Kr::SelectionList held = session->selections();
