@@ -23,6 +23,60 @@ namespace {
 /// The pending task; the task clears it when it goes.
 RevalidateSelectionStateTask* g_pendingTask = nullptr;
 
+/// What one walk over a set's selection inputs finds.
+struct Survey {
+    /// The input to activate; null for none.
+    SelectionCommandInput* chosen = nullptr;
+    bool everyInputPrunes = true;
+    Kr::SelectionFilterList filters;
+};
+
+/// Chooses the input to activate, collects the required filters and installs each input's filter
+/// in the command's selection state, where inputs are filled from the pre-command selection.
+Survey survey(const std::vector<SelectionCommandInput*>& inputs, bool activateFirst,
+              InteractiveCommandSelectionState* state)
+{
+    Survey found;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SelectionCommandInput* input = inputs[i];
+        if (input->defaultActive())
+            found.chosen = input;
+        else if (!found.chosen) {
+            if (activateFirst)
+                found.chosen = input;
+        } else if (!found.chosen->visible() && input->visible())
+            found.chosen = input;
+        found.everyInputPrunes = found.everyInputPrunes && (input->enableBehavior() & EnablePruneSessionSelection);
+        found.filters.push_back(input->requiredFilter());
+        if (state)
+            state->pushSelectionInputFilter(input, i + 1 == inputs.size());
+    }
+    return found;
+}
+
+void activateChosen(SelectionCommandInput* chosen, bool activateFirst)
+{
+    if (!chosen || !(activateFirst || chosen->defaultActive()))
+        return;
+    if (!chosen->enabled()) {
+        chosen->enable();
+        return;
+    }
+    // Already enabled, it would not announce itself again.
+    SelectionInputStateChangeEvent event(chosen, SelectionInputStateChangeEvent::Activated);
+    CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
+/// Only the select command starts with the filters' selection categories on.
+void enableCategoriesAtCommandStart(const CommandInputSet* set, const Kr::SelectionFilterList& filters)
+{
+    InteractiveCommandBase* command = set ? set->command() : nullptr;
+    const bool isSelectCommand = command && command->commandDefinition()
+                              && command->commandDefinition()->id() == CommandDefinition::selectCommandId();
+    for (Kr::SelectionCategory* category : Kr::EnumerableSelectionFilter::getSortedSelectionCategories(filters))
+        category->setEnableAtCommandStart(isSelectCommand);
+}
+
 } // namespace
 
 // Resilient selections ------------------------------------------------------------------------
@@ -105,62 +159,34 @@ bool RevalidateSelectionStateTask::onExecute()
 
     CommandInputSet* set = m_input->commandInputSet();
     const std::vector<SelectionCommandInput*> inputs = selectionInputsOf(set);
-    InteractiveCommandSelectionState* state = interactiveSelectionState(m_input);
     const bool activateFirst = set && set->activateFirstSelectionInput();
-
-    SelectionCommandInput* chosen = nullptr;
-    bool allPrune = true;
-    Kr::SelectionFilterList filters;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        SelectionCommandInput* input = inputs[i];
-        if (input->defaultActive())
-            chosen = input;
-        else if (!chosen) {
-            if (activateFirst)
-                chosen = input;
-        } else if (!chosen->visible() && input->visible())
-            chosen = input;
-        allPrune = allPrune && (input->enableBehavior() & EnablePruneSessionSelection);
-        filters.push_back(input->requiredFilter());
-        if (state)
-            state->pushSelectionInputFilter(input, i + 1 == inputs.size());
-    }
-
-    if (chosen && (activateFirst || chosen->defaultActive())) {
-        if (chosen->enabled()) {
-            SelectionInputStateChangeEvent event(chosen, SelectionInputStateChangeEvent::Activated);
-            CommandInputEventSource::get().fireCommandInputEvent(&event);
-        } else
-            chosen->enable();
-    }
-
-    InteractiveCommandBase* command = set ? set->command() : nullptr;
-    const bool isSelectCommand = command && command->commandDefinition()
-                              && command->commandDefinition()->id() == CommandDefinition::selectCommandId();
-    for (Kr::SelectionCategory* category : Kr::EnumerableSelectionFilter::getSortedSelectionCategories(filters))
-        category->setEnableAtCommandStart(isSelectCommand);
-
+    const Survey found = survey(inputs, activateFirst, interactiveSelectionState(m_input));
+    activateChosen(found.chosen, activateFirst);
+    enableCategoriesAtCommandStart(set, found.filters);
     Kr::SelectionSet* session = m_input->sessionSelectionSet();
-    if (allPrune && session && !session->empty()) {
-        std::deque<Kr::RaisedFlag> ignoring;
-        for (SelectionCommandInput* input : inputs)
-            ignoring.emplace_back(input->m_mirror.ignoringFlag());
-        {
-            Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
-            const Kr::SelectionList held = session->selections();
-            for (const auto& selection : held) {
-                const bool kept = std::any_of(inputs.begin(), inputs.end(), [&](SelectionCommandInput* input) {
-                    return (input->enabled() || (input->disableBehavior() & DisableKeepSelectionsInSession))
-                        && input->containsSelection(selection);
-                });
-                if (!kept && batch.continueBatching())
-                    session->remove(selection, false);
-            }
-        }
-    }
+    if (found.everyInputPrunes && session && !session->empty())
+        pruneSession(inputs, *session);
 
     m_input->onRevalidationTaskExecuted();
     return true;
+}
+
+void RevalidateSelectionStateTask::pruneSession(const std::vector<SelectionCommandInput*>& inputs,
+                                                Kr::SelectionSet& session)
+{
+    std::deque<Kr::RaisedFlag> ignoring;
+    for (SelectionCommandInput* input : inputs)
+        ignoring.emplace_back(input->m_mirror.ignoringFlag());
+    Kr::SelectionSetChangeBatcher batch(&session, true, nullptr);
+    const Kr::SelectionList held = session.selections();
+    for (const auto& selection : held) {
+        const bool kept = std::any_of(inputs.begin(), inputs.end(), [&](SelectionCommandInput* input) {
+            return (input->enabled() || (input->disableBehavior() & DisableKeepSelectionsInSession))
+                && input->containsSelection(selection);
+        });
+        if (!kept && batch.continueBatching())
+            session.remove(selection, false);
+    }
 }
 
 } // namespace Kv

@@ -7,6 +7,9 @@
 #include "Common/Export.h"
 #include "Foundation/RefCounted.h"
 #include "Foundation/Tasks/Task.h"
+#include "Model/Selections/SelectionSet.h"
+
+#include <vector>
 
 namespace Kv {
 
@@ -42,6 +45,9 @@ private:
         : m_input(input)
     {
     }
+
+    /// Takes out of SESSION what no selection input holds, the inputs deaf to it meanwhile.
+    static void pruneSession(const std::vector<SelectionCommandInput*>& inputs, Kr::SelectionSet& session);
 
     SelectionCommandInput* m_input;
 };
