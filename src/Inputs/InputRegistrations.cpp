@@ -17,6 +17,7 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Inputs/Selection/SelectionInputStepCache.h"
 #include "Inputs/Selection/SelectionJSONFactory.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"

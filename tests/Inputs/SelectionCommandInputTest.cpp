@@ -11,7 +11,9 @@
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Selection/SelectionInputFormats.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Inputs/Selection/SelectionInputStepCache.h"
 #include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/SelectionState.h"
@@ -260,6 +262,46 @@ TEST_F(SelectionCommandInputTest, TheSelectionTextCountsOrSummarisesByType)
     profile->addSelections({pick()});
     EXPECT_EQ(profile->selectionCIText(), L"1 Edge, 2 Faces") << "frozen";
     profile->selectionCITextNotification()->unsubscribe(&notices);
+}
+
+TEST_F(SelectionCommandInputTest, AHandlerRewritesTheShownTextUntilTheContextIsDisabled)
+{
+    struct Shouting : Kv::IChangeSelectionInputTextHandler {
+        void onUpdateSelectionCommandInputText(std::wstring& text, const Kv::SelectionCommandInput*) override
+        {
+            text += L"!";
+        }
+    } handler;
+
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->enableSelectionContext(Kv::SelectionContextCount, &handler);
+    profile->addSelections({pick()});
+    EXPECT_EQ(profile->selectionCIText(), L"1 selected!");
+    EXPECT_EQ(profile->selectionCommandInputText(), L"1 selected") << "the getter builds the text unrewritten";
+
+    profile->disableSelectionContext();
+    profile->enableSelectionContext(Kv::SelectionContextCount, nullptr);
+    profile->addSelections({pick()});
+    EXPECT_EQ(profile->selectionCIText(), L"2 selected") << "disabling the context dropped the handler";
+}
+
+TEST_F(SelectionCommandInputTest, ToggleKeepsTheLastOfSeveralPicksAndDeactivationMayEmptyTheValue)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->supportSelectionToggleBehavior(true);
+    const auto first = pick();
+    const auto last = pick();
+    sessionSet().batchChange({first, last}, {}, nullptr);
+    ASSERT_EQ(held(profile), 1u);
+    EXPECT_TRUE(profile->containsSelection(last));
+
+    profile->disableBehavior(Kv::DisableClearValue);
+    command->edges->enable();
+    EXPECT_FALSE(profile->hasAnySelections());
+    EXPECT_TRUE(sessionSet().contains(last)) << "emptying the value leaves the session alone";
+    EXPECT_FALSE(command->edges->hasAnySelections()) << "nor does the newly active input record it";
 }
 
 TEST_F(SelectionCommandInputTest, TheUsersClearAnnouncesEachSelectionThenEmptiesTheInput)

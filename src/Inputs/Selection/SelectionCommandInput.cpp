@@ -3,14 +3,15 @@
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
-#include "Common/Info/LocalizedString.h"
 #include "Common/Resources/Resources.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Selection/SelectionInputFormats.h"
 #include "Inputs/Selection/SelectionInputRevalidation.h"
+#include "Inputs/Selection/SelectionInputStepCache.h"
 #include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
@@ -30,13 +31,16 @@ void fire(CommandInputEvent& event)
     CommandInputEventSource::get().fireCommandInputEvent(&event);
 }
 
-} // namespace
-
-const std::wstring& defaultSelectionInputText()
+CommandBase* commandOf(const CommandInputBase* input)
 {
-    static const std::wstring text = localizedString("DefaultSelectionInputText", "Select");
-    return text;
+    CommandInputSet* set = input->commandInputSet();
+    return set ? set->command() : nullptr;
 }
+
+/// The execution-behaviour bit under which a resumed command keeps only what the session still holds.
+constexpr std::int32_t kPruneOnResume = 0x80;
+
+} // namespace
 
 std::vector<SelectionCommandInput*> selectionInputsOf(const CommandInputSet* set)
 {
@@ -68,15 +72,12 @@ SelectionCommandInput* SelectionCommandInput::make(CommandInputSet* set, std::ui
 
 SelectionCommandInput::SelectionCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool isEnableValChange)
     : CommandInput<Kr::SelectionSet>(set, id, info)
-    , m_active(false, this)
+    , m_activation(*this, m_mirror, defaultActive())
+    , m_text(this)
     , m_isEnableValChange(isEnableValChange)
-    , m_configuredText(defaultSelectionInputText())
-    , m_selectionCIText(defaultSelectionInputText(), this)
-    , m_enableSelectionInput(false, this)
     , m_allowRemoveSel(false, this)
     , m_allowAdvancedDirectSelection(false, this)
 {
-    m_active.set(defaultActive());
     if (info && !info->icon())
         info->changeAppearance(info->name(), Resources::Select());
     requiresExecution(false);
@@ -98,8 +99,7 @@ SelectionCommandInput::~SelectionCommandInput()
     if (InteractiveCommandSelectionState* state = interactiveSelectionState(this))
         state->popSelectionInputFilter(this);
     RevalidateSelectionStateTask::inputDestroyed(this);
-    if (m_subscribedManager)
-        SelectionEventSource::get().unsubscribe(static_cast<SelectionEventSite*>(this), m_subscribedManager);
+    m_activation.stopListening();
     if (m_requiredFilter) {
         Kr::SelectionFilterEventSource::get().unsubscribe(static_cast<Kr::SelectionFilterEventSite*>(this),
                                                           m_requiredFilter.get());
@@ -131,243 +131,48 @@ bool SelectionCommandInput::containsSelection(const Kr::StrongRef<Kr::Selection>
     return value().contains(selection);
 }
 
-// Admission -----------------------------------------------------------------------------------
+// Admission and recording -----------------------------------------------------------------------
 
 bool SelectionCommandInput::isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection,
                                                const Kr::SelectionFilterContext* context)
 {
-    if ((!enabled() && !m_preselectionInProgress) || suspended())
-        return false;
-
-    if (containsSelection(selection)) {
-        SelectionInputQueryUnSelectPermittedEvent query(this, selection, context);
-        fire(query);
-        return query.IsPermitted();
-    }
-
-    const std::size_t accepted = context ? context->acceptedSelections().size() : 0;
-    const std::size_t count = accepted + value().size();
-    if (m_hasMaximum) {
-        // A pick that replaces the one selection of a single-selection input may arrive while that
-        // selection is still held.
-        constexpr std::uint32_t kUserCheck =
-            Kr::SelectionFilterContext::eUserPick | Kr::SelectionFilterContext::eCheckOnly;
-        const bool replacing =
-            m_maximum == 1 && context
-            && (context->hasFlag(kUserCheck) || context->hasFlag(Kr::SelectionFilterContext::eReplacing));
-        const bool full = replacing ? count > 1 : count >= m_maximum;
-        if (full)
-            return false;
-    }
-
-    if (m_preventParentAndChildSelection) {
-        Kr::SelectionSet scratch(value());
-        if (context)
-            for (const auto& held : context->acceptedSelections())
-                scratch.add(held);
-        if (selection->findChild(scratch) || selection->findParent(scratch))
-            return false;
-    }
-
-    if (!m_needCommandLevelFiltering)
-        return true;
-    SelectionInputQuerySelectPermittedEvent query(this, selection, context);
-    fire(query);
-    return query.permitted();
+    return m_admission.admits(*this, selection, context);
 }
-
-// Recording -----------------------------------------------------------------------------------
 
 void SelectionCommandInput::addSelections(const Kr::SelectionList& selections)
 {
-    if ((!enabled() && !m_preselectionInProgress) || suspended())
-        return;
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
-    m_pendingAdds.clear();
-
-    Kr::SelectionSet* session = sessionSelectionSet();
-    Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
-    for (const auto& candidate : selections) {
-        if (!candidate)
-            continue;
-        Kr::StrongRef<Kr::Selection> selection = candidate->existingEquivalentSelection();
-        if (!isSelectionAllowed(selection, &context))
-            continue;
-        if (session)
-            m_pendingAdds.push_back(selection);
-        context.addAcceptedSelection(selection);
-    }
-
-    if (session && !m_pendingAdds.empty())
-        session->batchChange(m_pendingAdds, {}, nullptr);
-
-    if (!m_pendingAdds.empty() && !m_handlingSetChange) {
-        Kr::SelectionSet next(value());
-        for (const auto& selection : m_pendingAdds)
-            next.add(selection, false);
-        m_pendingAdds.clear();
-        value(next);
-    }
+    m_mirror.add(selections);
 }
 
 void SelectionCommandInput::removeSelections(const Kr::SelectionList& selections)
 {
-    if ((!enabled() && !m_preselectionInProgress) || suspended())
-        return;
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
-    m_pendingRemoves.clear();
-
-    Kr::SelectionSet* session = sessionSelectionSet();
-    if (!selections.empty() && session) {
-        Kr::SelectionSetChangeBatcher batch(session, false, nullptr);
-        for (const auto& selection : selections) {
-            if (!selection || !batch.continueBatching())
-                continue;
-            session->remove(selection, false);
-            if (!session->contains(selection))
-                m_pendingRemoves.push_back(selection);
-        }
-    }
-
-    if (m_pendingRemoves.empty() || m_handlingSetChange)
-        return;
-
-    Kr::SelectionSet next(value());
-    if (!next.empty()) {
-        Kr::SelectionSetChangeBatcher batch(next);
-        for (const auto& selection : m_pendingRemoves)
-            next.remove(selection, true);
-    }
-    m_pendingRemoves.clear();
-    value(next);
+    m_mirror.remove(selections);
 }
 
 void SelectionCommandInput::clearSelections()
 {
-    if (enabled()) {
-        removeSelections(value().selections());
-        return;
-    }
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove);
-    Kr::SelectionSet* session = sessionSelectionSet();
-    if (!value().empty() && session) {
-        // A disabled input's clear is the command's decision: no may-remove query applies.
-        Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
-        const Kr::SelectionList held = value().selections();
-        for (const auto& selection : held)
-            if (batch.continueBatching() && session->contains(selection))
-                session->remove(selection, true);
-    }
-    value(Kr::SelectionSet());
+    m_mirror.clear();
 }
 
 void SelectionCommandInput::clearHighlightSelections()
 {
-    clearInputSelectionsFromDefaultSessionSelSet();
+    m_mirror.takeOutOfSession();
     value(Kr::SelectionSet());
 }
 
 void SelectionCommandInput::clearInputSelectionsFromDefaultSessionSelSet()
 {
-    Kr::SelectionSet* session = sessionSelectionSet();
-    if (!session)
-        return;
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
-    {
-        Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
-        const Kr::SelectionList held = value().selections();
-        for (const auto& selection : held)
-            if (session->contains(selection) && batch.continueBatching())
-                session->remove(selection, false);
-    }
+    m_mirror.takeOutOfSession();
 }
 
 void SelectionCommandInput::addInputSelectionsToDefaultSessionSelSet()
 {
-    Kr::SelectionSet* session = sessionSelectionSet();
-    if (!session)
-        return;
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
-    auto copyIn = [session](const SelectionCommandInput* input) {
-        const Kr::SelectionList held = input->value().selections();
-        for (const auto& selection : held)
-            if (!session->contains(selection))
-                session->add(selection, false);
-    };
-    copyIn(this);
-    for (SelectionCommandInput* other : selectionInputsOf(commandInputSet()))
-        if (other != this && (other->m_disableBehavior & DisableKeepSelectionsInSession))
-            copyIn(other);
+    m_mirror.copyToSession();
 }
 
 void SelectionCommandInput::selectionSelectedSetChanged(SelectionSetEvent* event)
 {
-    if (m_ignoreSelectionAddRemove || suspended() || !event->selectionSet())
-        return;
-    for (SelectionCommandInput* input : selectionInputsOf(commandInputSet()))
-        if (input->m_preselectionInProgress)
-            return;
-
-    if (event->timing() == Kr::Event::Before) {
-        m_sessionSnapshot = event->selectionSet()->selections();
-        return;
-    }
-
-    bool changedSomething = false;
-    Kr::SelectionSet next;
-    {
-        const Kr::RaisedFlag handling(m_handlingSetChange);
-        Kr::SelectionList current = value().selections();
-        Kr::SelectionList incoming = event->selectionSet()->selections();
-        const Kr::SelectionSet before(m_sessionSnapshot);
-        // The transcript's pass form needs the set as it was; it empties the snapshot itself.
-        if (m_transcriptImplicitSelectionChange || !Kr::TranscriptMgr::get().recording())
-            m_sessionSnapshot.clear();
-
-        if (m_supportSelectionToggleBehavior && incoming.size() > 1) {
-            Kr::StrongRef<Kr::Selection> last = incoming.back();
-            incoming.pop_back();
-            removeSelections(incoming);
-            incoming = {last};
-        }
-
-        for (const auto& selection : incoming) {
-            if (before.contains(selection))
-                continue;
-            Kr::StrongRef<Kr::Selection> added = selection;
-            firePreChange(added, SelectionInputPreChangeEvent::Added, false);
-            current.push_back(added);
-            changedSomething = true;
-        }
-
-        const Kr::SelectionSet removedByUs(m_pendingRemoves);
-        for (const auto& selection : current) {
-            if (event->selectionSet()->contains(selection)) {
-                next.add(selection, true);
-                continue;
-            }
-            changedSomething = true;
-            if (!removedByUs.contains(selection))
-                firePreChange(selection, SelectionInputPreChangeEvent::Removed, false);
-        }
-        for (const auto& selection : m_pendingAdds)
-            next.add(selection, false);
-        m_pendingAdds.clear();
-        for (const auto& selection : m_pendingRemoves)
-            if (next.contains(selection))
-                next.remove(selection, true);
-        m_pendingRemoves.clear();
-    }
-    if (changedSomething)
-        value(next);
-}
-
-void SelectionCommandInput::firePreChange(Kr::StrongRef<Kr::Selection> selection, int context, bool clearing)
-{
-    SelectionInputPreChangeEvent event(this, selection,
-                                       static_cast<SelectionInputPreChangeEvent::EventContext>(context));
-    event.clearingInput(clearing);
-    onSelectionInputPreChanged(&event);
+    m_mirror.record(event);
 }
 
 void SelectionCommandInput::onSelectionInputPreChanged(SelectionInputPreChangeEvent* event)
@@ -398,30 +203,26 @@ void SelectionCommandInput::selectionFilterEvent(Kr::SelectionFilterEvent* event
         setCommandPrompt();
 }
 
-// Limits and validation -----------------------------------------------------------------------
+// Limits, filters and validation ----------------------------------------------------------------
 
 void SelectionCommandInput::requiredMinimumQuantity(bool required, std::uint32_t count)
 {
-    m_hasMinimum = required;
-    m_minimum = count;
+    m_admission.minimum().set(required, count);
 }
 
 bool SelectionCommandInput::requiredMinimumQuantity(std::uint32_t& count) const
 {
-    count = m_minimum;
-    return m_hasMinimum;
+    return m_admission.minimum().get(count);
 }
 
 void SelectionCommandInput::requiredMaximumQuantity(bool required, std::uint32_t count)
 {
-    m_hasMaximum = required;
-    m_maximum = count;
+    m_admission.maximum().set(required, count);
 }
 
 bool SelectionCommandInput::requiredMaximumQuantity(std::uint32_t& count) const
 {
-    count = m_maximum;
-    return m_hasMaximum;
+    return m_admission.maximum().get(count);
 }
 
 void SelectionCommandInput::requiredQuantity(bool required, std::uint32_t count)
@@ -445,7 +246,7 @@ bool SelectionCommandInput::hasWorkGeometryFilter() const
 
 bool SelectionCommandInput::preventsWindowSelection() const
 {
-    return enabled() && (m_explicitlyPreventWindowsSelection || m_hasMaximum);
+    return enabled() && (m_explicitlyPreventWindowsSelection || m_admission.maximum().required);
 }
 
 void SelectionCommandInput::allowInitializationFromDefaultSessionSelSet(bool value)
@@ -462,12 +263,11 @@ void SelectionCommandInput::allowShowInvisibleObjects(bool value)
 
 void SelectionCommandInput::onValidate()
 {
-    const std::size_t count = value().size();
-    bool ok = !m_hasMinimum || count >= m_minimum;
-    if (ok && m_hasMaximum) {
-        if (m_maximum == 1 && value().size() > 1)
-            trimToLastSelection();
-        ok = value().size() <= m_maximum;
+    bool ok = m_admission.minimumMet(value().size());
+    if (ok && m_admission.maximum().required) {
+        if (m_admission.keepsOne() && value().size() > 1)
+            m_mirror.dropOldest();
+        ok = m_admission.withinMaximum(value().size());
     }
     valid(ok, false);
     if (!ok || promptWhenValid())
@@ -476,28 +276,281 @@ void SelectionCommandInput::onValidate()
         restorePreviousPrompt();
 }
 
-void SelectionCommandInput::trimToLastSelection()
-{
-    Kr::SelectionList held = value().selections();
-    const Kr::StrongRef<Kr::Selection> oldest = held.front();
-    if (Kr::SelectionSet* session = sessionSelectionSet(); session && session->contains(oldest)) {
-        const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
-        session->remove(oldest, true);
-    }
-    held.erase(held.begin());
-    // Validation runs inside the change bracket: a second bracket here would nest.
-    initialize(Kr::SelectionSet(held));
-}
-
 bool SelectionCommandInput::inputComplete()
 {
-    return value().size() >= m_minimum;
+    // The flag is not consulted: with no minimum set the count is 0.
+    return value().size() >= m_admission.minimum().count;
 }
 
-void SelectionCommandInput::setValueIgnoringSession(const Kr::SelectionSet& set)
+// Activation and the command's life cycle -------------------------------------------------------
+
+void SelectionCommandInput::setActive()
 {
-    const Kr::RaisedFlag ignoring(m_ignoreSelectionAddRemove, Kr::RaisedFlag::OnExit::Restore);
-    value(set);
+    m_activation.activate();
+}
+
+void SelectionCommandInput::setInactive()
+{
+    m_activation.deactivate();
+}
+
+void SelectionCommandInput::onEnabled()
+{
+    setActive();
+}
+
+void SelectionCommandInput::onDisabled()
+{
+    setInactive();
+}
+
+void SelectionCommandInput::onSelectionChanged(bool entered)
+{
+    if (entered) {
+        enableInput();
+        return;
+    }
+    disable();
+    CommandInputActivateChangeEvent event(this, false);
+    fire(event);
+}
+
+void SelectionCommandInput::enableInput()
+{
+    SelectionInputPreActivateEvent preActivate(this);
+    fire(preActivate);
+    enable();
+    CommandInputActivateChangeEvent event(this, true);
+    fire(event);
+}
+
+void SelectionCommandInput::onAdvancedDirectSelectionButtonClicked()
+{
+    enable();
+    AdvancedDirectSelectionButtonClicked event(this);
+    fire(event);
+}
+
+void SelectionCommandInput::onBegin()
+{
+    RevalidateSelectionStateTask::schedule(this);
+    CommandInputBase::onBegin();
+    enable();
+    updateSelectionCommandInputText();
+}
+
+void SelectionCommandInput::onEnd()
+{
+    if (InteractiveCommandSelectionState* state = interactiveSelectionState(this))
+        state->popSelectionInputFilter(this);
+    if (m_clearSelectionOnCommandEnd)
+        clearInputSelectionsFromDefaultSessionSelSet();
+    disable();
+    if (RevalidateSelectionStateTask* task = RevalidateSelectionStateTask::pending(); task && task->input())
+        RevalidateSelectionStateTask::drop();
+}
+
+void SelectionCommandInput::onResume()
+{
+    CommandBase* command = commandOf(this);
+    if (!command || !command->isExecutionBehavior(kPruneOnResume))
+        return;
+    Kr::SelectionSet* session = sessionSelectionSet();
+    Kr::SelectionSet kept;
+    for (const auto& selection : value().selections())
+        if (session && session->contains(selection))
+            kept.add(selection);
+    if (kept.size() != value().size())
+        value(kept);
+}
+
+void SelectionCommandInput::onShow()
+{
+    if (hasAnySelections())
+        m_allowRemoveSel.set(true);
+}
+
+void SelectionCommandInput::onHide()
+{
+    m_allowRemoveSel.set(false);
+}
+
+void SelectionCommandInput::onChanged()
+{
+    updateSelectionCommandInputText();
+    if (m_text.contextEnabled())
+        m_selectionClear = false;
+}
+
+void SelectionCommandInput::onClearSelectionInput()
+{
+    if (readOnly())
+        return;
+    m_selectionClear = true;
+    if (!enabled())
+        enable();
+    m_selectionClear = true;
+    const Kr::SelectionList held = value().selections();
+    for (const auto& selection : held)
+        announcePreChange(*this, selection, SelectionInputPreChangeEvent::Removed, true);
+    clearHighlightSelections();
+}
+
+void SelectionCommandInput::preCommandEndNotification(bool committed)
+{
+    CommandInputBase::preCommandEndNotification(committed);
+    CommandBase* command = commandOf(this);
+    if (!command || !command->selectionMorpher())
+        return;
+    // The morpher takes the selections over; from here on the input records nothing.
+    m_mirror.ignoring(true);
+    removeSelections(value().selections());
+    m_mirror.ignoring(true);
+}
+
+void SelectionCommandInput::postBeginTxnOnAbortStep(PostBeginTxnOnAbortStepEvent*)
+{
+    for (const auto& selection : value().selections())
+        if (auto* logical = dynamic_cast<Kr::LogicalSelection*>(selection.get()))
+            logical->refresh();
+}
+
+// Preselection ----------------------------------------------------------------------------------
+
+void SelectionCommandInput::selectionHighlighted(SelectionEvent* event)
+{
+    if (enabled() && !suspended() && event->timing() == Kr::Event::After)
+        notifyPreselection(event->selection(), true);
+}
+
+void SelectionCommandInput::selectionUnhighlighted(SelectionEvent* event)
+{
+    if (enabled() && !suspended() && event->timing() == Kr::Event::After)
+        notifyPreselection(event->selection(), false);
+}
+
+void SelectionCommandInput::replayPreselection(Kr::StrongRef<Kr::Selection> selection)
+{
+    notifyPreselection(selection, true);
+}
+
+void SelectionCommandInput::replayUnPreselection(Kr::StrongRef<Kr::Selection> selection)
+{
+    notifyPreselection(selection, false);
+}
+
+void SelectionCommandInput::notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted)
+{
+    if (m_transcriptPreSelection) {
+        SelectionCommandInputPreSelectionTranscriptTrigger trigger(
+            this, selection,
+            highlighted ? SelectionCommandInputPreSelectionTranscriptTrigger::PreSelection
+                        : SelectionCommandInputPreSelectionTranscriptTrigger::PreUnSelection);
+        trigger.writeTranscriptEntry();
+    }
+    Kr::StrongRef<Kr::Selection> held = selection;
+    SelectionInputPreselectionEvent event(this, held,
+                                          highlighted ? SelectionInputPreselectionEvent::Highlighted
+                                                      : SelectionInputPreselectionEvent::Unhighlighted);
+    fire(event);
+}
+
+// Selection text --------------------------------------------------------------------------------
+
+void SelectionCommandInput::enableSelectionContext(ESelectionContextStyle style,
+                                                   IChangeSelectionInputTextHandler* handler)
+{
+    m_text.enable(style, handler);
+    m_selectionClear = false;
+}
+
+void SelectionCommandInput::disableSelectionContext()
+{
+    m_text.disable();
+    m_selectionClear = false;
+}
+
+void SelectionCommandInput::selectionCommandInputText(const std::wstring& text)
+{
+    m_text.configured(text);
+    updateSelectionCommandInputText();
+}
+
+std::wstring SelectionCommandInput::selectionCommandInputText() const
+{
+    return m_text.build(value());
+}
+
+void SelectionCommandInput::updateSelectionCommandInputText()
+{
+    if (m_text.frozen())
+        return;
+    // The getter is virtual: a kind of input may build its own text.
+    m_text.show(selectionCommandInputText(), this);
+    m_allowRemoveSel.set(hasAnySelections() && visible() && !readOnly());
+}
+
+void SelectionCommandInput::setSelectionCIText(const std::wstring& text)
+{
+    m_text.shown(text);
+}
+
+void SelectionCommandInput::updateInfo(Kr::ImageSetResource* icon)
+{
+    CommandInputBase::updateInfo(icon ? icon : Resources::Select());
+}
+
+void SelectionCommandInput::updateInfo(const std::wstring& name)
+{
+    CommandInputBase::updateInfo(name);
+}
+
+// Step cache, revalidation and the written formats ----------------------------------------------
+
+std::shared_ptr<Kr::TransactionStepUserCache> SelectionCommandInput::onCacheTransactionStep(CacheContext)
+{
+    return SelectionInputCommandStepCache::capture(*this);
+}
+
+void SelectionCommandInput::onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>& cache)
+{
+    if (auto* stepCache = dynamic_cast<SelectionInputCommandStepCache*>(cache.get()))
+        stepCache->restore(*this);
+}
+
+void SelectionCommandInput::promoteResilentSelections()
+{
+    promoteResilientSelections(*this);
+}
+
+void SelectionCommandInput::onCreateTranscriptEntry(std::wstring& entry)
+{
+    // In the pass form only what the session's own changes brought is written, never a change
+    // made through the input's operations.
+    if (!Kr::TranscriptMgr::get().selectThroughOnk() || m_preselectionInProgress
+        || (m_mirror.ignoring() && !m_transcriptImplicitSelectionChange))
+        return;
+    if (m_transcriptImplicitSelectionChange)
+        SelectionInputFormats::writeSelectionLine(*this, entry, SelectionInputFormats::SelectionLine::Full, {});
+    else
+        SelectionInputFormats::writeSelectionLine(*this, entry, SelectionInputFormats::SelectionLine::Pass,
+                                                  m_mirror.takeSnapshot());
+}
+
+void SelectionCommandInput::createPreSelectionTranscriptEntry(std::wstring& entry,
+                                                              Kr::StrongRef<Kr::Selection> selection, bool preselection)
+{
+    SelectionInputFormats::writePreselectionLine(*this, entry, selection, preselection);
+}
+
+void SelectionCommandInput::onStoreValue(Kr::JSONNode& node) const
+{
+    SelectionInputFormats::storeValue(*this, node);
+}
+
+std::wstring SelectionCommandInput::onToString() const
+{
+    return CommandInputBase::onToString() + L" " + SelectionInputFormats::describeCounts(m_admission, value().size());
 }
 
 } // namespace Kv

@@ -5,9 +5,12 @@
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/RefCounted.h"
-#include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
+#include "Inputs/Selection/SelectionAdmission.h"
+#include "Inputs/Selection/SelectionInputActivation.h"
+#include "Inputs/Selection/SelectionInputText.h"
+#include "Inputs/Selection/SelectionSessionMirror.h"
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionFilter.h"
 #include "Model/Selections/SelectionFilterEvents.h"
@@ -18,24 +21,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kv {
 
 extern template class KV_API CommandInput<Kr::SelectionSet>;
 
 class CompositeSelectionFilter;
+class InteractiveCommandSelectionState;
 class SelectionCommandInput;
 class SelectionInputPreChangeEvent;
-
-/// How the selection text is built while the input holds selections.
-enum ESelectionContextStyle : std::uint32_t {
-    /// The count and the word "selected".
-    SelectionContextCount = 1,
-    /// One entry per kind of object: "1 Edge, 2 Faces".
-    SelectionContextByType = 2,
-    /// No selection context: the shown text is frozen.
-    NoSelectionContext = 3,
-};
 
 /// Bits of `SelectionCommandInput::enableBehavior`.
 enum EEnableBehavior : std::uint32_t {
@@ -70,18 +65,6 @@ enum ESelectionUnselectPermittedBehavior : std::uint32_t {
     UnselectAnything = 0,
 };
 
-/// A hook that may rewrite the selection text of an input. Neither owned nor deleted by the input.
-class KV_API IChangeSelectionInputTextHandler {
-    KR_INTERFACE_ROOT(Kv::IChangeSelectionInputTextHandler)
-
-public:
-    virtual ~IChangeSelectionInputTextHandler() = default;
-    virtual void onUpdateSelectionCommandInputText(std::wstring& /*text*/, const SelectionCommandInput* /*input*/) {}
-};
-
-/// The text a selection input shows until it is configured otherwise: "Select", looked up once.
-KV_API const std::wstring& defaultSelectionInputText();
-
 /// The dialog input whose value is a set of picked objects.
 ///
 /// The input mirrors the selection set of its command's asset session: it admits or refuses each
@@ -92,7 +75,9 @@ KV_API const std::wstring& defaultSelectionInputText();
 /// events.
 ///
 /// Owned by its input set. The required filter is owned; the priority filter and the text handler
-/// are not.
+/// are not. Each concern is a class of its own, to which the operations below forward: the input
+/// owns its admission rules and limits, the mirror of the session set, its activation and its
+/// selection text; the step cache, the revalidation and the written formats act on it from outside.
 class KV_API SelectionCommandInput : public CommandInput<Kr::SelectionSet>,
                                      public SelectionEventSite,
                                      public Kr::SelectionFilterEventSite,
@@ -125,6 +110,8 @@ public:
     virtual bool containsSelection(const Kr::StrongRef<Kr::Selection>& selection) const;
     /// The session set of the input's asset session; null without one.
     Kr::SelectionSet* sessionSelectionSet() const;
+    /// The selection manager of the input's asset session; null without one.
+    SelectionMgr* selectionManager() const;
 
     // Limits and filters.
     void requiredMinimumQuantity(bool required, std::uint32_t count);
@@ -141,24 +128,24 @@ public:
     bool hasWorkGeometryFilter() const;
 
     // Flags.
-    bool active() const { return m_active; }
-    void active(bool value) { m_active.set(value); }
-    bool enableSelectionInput() const { return m_enableSelectionInput; }
-    void enableSelectionInput(bool value) { m_enableSelectionInput.set(value); }
+    bool active() const { return m_activation.active(); }
+    void active(bool value) { m_activation.active(value); }
+    bool enableSelectionInput() const { return m_text.contextEnabled(); }
+    void enableSelectionInput(bool value) { m_text.contextEnabled(value); }
     bool allowRemoveSel() const { return m_allowRemoveSel; }
     void allowRemoveSel(bool value) { m_allowRemoveSel.set(value); }
     virtual bool allowAdvancedDirectSelection() const { return m_allowAdvancedDirectSelection; }
     void allowAdvancedDirectSelection(bool value) { m_allowAdvancedDirectSelection.set(value); }
-    bool needCommandLevelFiltering() const { return m_needCommandLevelFiltering; }
-    void needCommandLevelFiltering(bool value) { m_needCommandLevelFiltering = value; }
-    void ignoreSelectionAddRemove(bool value) { m_ignoreSelectionAddRemove = value; }
+    bool needCommandLevelFiltering() const { return m_admission.commandLevelFiltering(); }
+    void needCommandLevelFiltering(bool value) { m_admission.commandLevelFiltering(value); }
+    void ignoreSelectionAddRemove(bool value) { m_mirror.ignoring(value); }
     bool preselectionInProgress() const { return m_preselectionInProgress; }
     void preselectionInProgress(bool value) { m_preselectionInProgress = value; }
-    void preventParentAndChildSelection(bool value) { m_preventParentAndChildSelection = value; }
-    bool preventsParentAndChildSelection() const { return m_preventParentAndChildSelection; }
+    void preventParentAndChildSelection(bool value) { m_admission.preventParentAndChild(value); }
+    bool preventsParentAndChildSelection() const { return m_admission.preventsParentAndChild(); }
     bool filterClosestOnly() const { return m_filterClosestOnly; }
     void filterClosestOnly(bool value) { m_filterClosestOnly = value; }
-    void supportSelectionToggleBehavior(bool value) { m_supportSelectionToggleBehavior = value; }
+    void supportSelectionToggleBehavior(bool value) { m_mirror.toggles(value); }
     void clearSelectionOnCommandEnd(bool value) { m_clearSelectionOnCommandEnd = value; }
     void transcriptPreSelection(bool value) { m_transcriptPreSelection = value; }
     bool transcriptPreselection() const { return m_transcriptPreSelection; }
@@ -195,7 +182,7 @@ public:
     void enableSelectionContext(ESelectionContextStyle style, IChangeSelectionInputTextHandler* handler);
     /// Freezes the shown text until the context is enabled again.
     void disableSelectionContext();
-    ESelectionContextStyle selectionContextStyle() const { return m_selectionContextStyle; }
+    ESelectionContextStyle selectionContextStyle() const { return m_text.style(); }
     /// Sets the text shown while the input holds nothing.
     virtual void selectionCommandInputText(const std::wstring& text);
     /// The text for the current value.
@@ -203,7 +190,7 @@ public:
     void updateSelectionCommandInputText();
     /// Notifies only a text that differs from the shown one.
     void setSelectionCIText(const std::wstring& text);
-    const std::wstring& selectionCIText() const { return m_selectionCIText; }
+    const std::wstring& selectionCIText() const { return m_text.shown(); }
     /// The user's clear.
     virtual void onClearSelectionInput();
     void selectionInputPreChanged(SelectionInputPreChangeEvent* event) { onSelectionInputPreChanged(event); }
@@ -231,11 +218,11 @@ public:
     // Notifications for companions.
     const std::shared_ptr<Notification<std::wstring>>& selectionCITextNotification() const
     {
-        return m_selectionCIText.notification();
+        return m_text.shownNotification();
     }
     const std::shared_ptr<Notification<bool>>& enableSelectionInputNotification() const
     {
-        return m_enableSelectionInput.notification();
+        return m_text.contextEnabledNotification();
     }
     const std::shared_ptr<Notification<bool>>& allowRemoveSelNotification() const
     {
@@ -245,7 +232,7 @@ public:
     {
         return m_allowAdvancedDirectSelection.notification();
     }
-    const std::shared_ptr<Notification<bool>>& activeNotification() const { return m_active.notification(); }
+    const std::shared_ptr<Notification<bool>>& activeNotification() const { return m_activation.activeNotification(); }
 
 protected:
     SelectionCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool isEnableValChange);
@@ -279,83 +266,40 @@ protected:
     void onStoreValue(Kr::JSONNode& node) const override;
 
 private:
+    // The revalidation quiets the session notices of every input of a set at once.
     friend class RevalidateSelectionStateTask;
 
     bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
     void enableInput();
-    /// Keeps only the newest selection of a single-selection input.
-    void trimToLastSelection();
-    void firePreChange(Kr::StrongRef<Kr::Selection> selection, int context, bool clearing);
     void notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted);
-    void setValueIgnoringSession(const Kr::SelectionSet& set);
-    std::wstring selectionTextByType() const;
-    SelectionMgr* selectionManager() const;
 
-    ESelectionContextStyle m_selectionContextStyle = SelectionContextCount;
-    IChangeSelectionInputTextHandler* m_textHandler = nullptr;
+    SelectionAdmission m_admission;
+    SelectionSessionMirror m_mirror{*this, m_admission};
+    SelectionInputActivation m_activation;
+    SelectionInputText m_text;
     std::unique_ptr<CompositeSelectionFilter> m_requiredFilter;
     Kr::SelectionFilter* m_prioritySelectionFilter = nullptr;
-    bool m_hasMinimum = false;
-    std::uint32_t m_minimum = 0;
-    bool m_hasMaximum = false;
-    std::uint32_t m_maximum = 0;
-    Kr::SelectionList m_sessionSnapshot;
-    Kr::SelectionList m_pendingAdds;
-    Kr::SelectionList m_pendingRemoves;
-    bool m_ignoreSelectionAddRemove = false;
-    bool m_handlingSetChange = false;
-    bool m_needCommandLevelFiltering = false;
     std::uint32_t m_enableBehavior = EnableDefault;
     std::uint32_t m_disableBehavior = DisableDefault;
-    NotifiedValue<bool> m_active;
-    bool m_supportSelectionToggleBehavior = false;
     bool m_explicitlyPreventWindowsSelection = false;
     bool m_filterClosestOnly = false;
     bool m_replacesCurrentSelection = false;
     bool m_preselectionInProgress = false;
-    bool m_preventParentAndChildSelection = false;
     bool m_clearSelectionOnCommandEnd = true;
     bool m_transcriptPreSelection = false;
     bool m_transcriptImplicitSelectionChange = true;
     bool m_isEnableValChange = false;
     std::uint32_t m_unselectPermittedBehavior = UnselectOnlyHeldSelections;
     bool m_selectionClear = false;
-    std::wstring m_configuredText;
-    NotifiedValue<std::wstring> m_selectionCIText;
-    NotifiedValue<bool> m_enableSelectionInput;
     NotifiedValue<bool> m_allowRemoveSel;
     NotifiedValue<bool> m_allowAdvancedDirectSelection;
-    /// The manager whose selection events the site is subscribed to while active.
-    SelectionMgr* m_subscribedManager = nullptr;
-};
-
-/// Writes the preselection line of a highlight (`PreSelection`) or of its end (`PreUnSelection`).
-/// Made on the stack by the input; the input is not owned and may be null.
-class KV_API SelectionCommandInputPreSelectionTranscriptTrigger : public Kr::TranscriptTrigger {
-public:
-    enum Kind : std::int32_t { PreSelection = 0, PreUnSelection = 1 };
-
-    SelectionCommandInputPreSelectionTranscriptTrigger(SelectionCommandInput* input,
-                                                       Kr::StrongRef<Kr::Selection> selection, Kind kind)
-        : Kr::TranscriptTrigger(true)
-        , m_input(input)
-        , m_selection(std::move(selection))
-        , m_kind(kind)
-    {
-    }
-
-protected:
-    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
-
-private:
-    SelectionCommandInput* m_input;
-    Kr::StrongRef<Kr::Selection> m_selection;
-    Kind m_kind;
 };
 
 using CompanionClassFactoryForSelectionCommandInput = CompanionClassFactoryFor<SelectionCommandInput>;
 
-/// The quoted object path, a blank and the picked point of the logical selection.
-KV_API std::wstring getONKString(const Kr::StrongRef<Kr::LogicalSelection>& selection);
+/// The selection inputs of SET, in the set's order; empty for a null set.
+KV_API std::vector<SelectionCommandInput*> selectionInputsOf(const CommandInputSet* set);
+/// The selection state of the input's command when it is an interactive command's; else null.
+KV_API InteractiveCommandSelectionState* interactiveSelectionState(const CommandInputBase* input);
 
 } // namespace Kv

@@ -1,5 +1,7 @@
 #include "Inputs/Selection/SelectionInputEvents.h"
 
+#include "Inputs/Selection/SelectionCommandInput.h"
+
 namespace Kv {
 
 SelectionInputPreActivateEvent::SelectionInputPreActivateEvent(const CommandInputBase* input)
@@ -20,6 +22,14 @@ SelectionInputPreChangeEvent::SelectionInputPreChangeEvent(const CommandInputBas
     , m_selection(&selection)
     , m_context(context)
 {
+}
+
+void announcePreChange(SelectionCommandInput& input, Kr::StrongRef<Kr::Selection> selection,
+                       SelectionInputPreChangeEvent::EventContext context, bool clearing)
+{
+    SelectionInputPreChangeEvent event(&input, selection, context);
+    event.clearingInput(clearing);
+    input.selectionInputPreChanged(&event);
 }
 
 SelectionInputPreselectionEvent::SelectionInputPreselectionEvent(const CommandInputBase* input,

@@ -62,6 +62,11 @@ private:
     bool m_clearingInput = false;
 };
 
+/// Fires a pre-change event through the input's `onSelectionInputPreChanged`. The event refers to
+/// a copy of SELECTION: a listener's replacement does not reach the caller.
+KV_API void announcePreChange(SelectionCommandInput& input, Kr::StrongRef<Kr::Selection> selection,
+                              SelectionInputPreChangeEvent::EventContext context, bool clearing = false);
+
 /// The session highlighted (`Highlighted`) or unhighlighted (`Unhighlighted`) a selection while the
 /// input was active, or a transcript replays that.
 class KV_API SelectionInputPreselectionEvent : public CommandInputEvent {

@@ -1,47 +1,19 @@
 #pragma once
 
-// What keeps a selection input consistent with the model while its command runs: the step cache
-// that puts its selections back on undo and redo, and the deferred revalidation that settles the
-// active input once the command's inputs have begun.
+// What keeps a selection input consistent with the model while its command runs, beside its step
+// cache: the deferred revalidation that settles the active input once the command's inputs have
+// begun, and the promotion of resilient selections.
 
 #include "Common/Export.h"
 #include "Foundation/RefCounted.h"
 #include "Foundation/Tasks/Task.h"
-#include "Model/Documents/Entity.h"
-#include "Model/Selections/Selection.h"
-#include "Model/Transactions/Transaction.h"
+#include "Model/Selections/SelectionSet.h"
 
 #include <vector>
 
 namespace Kv {
 
 class SelectionCommandInput;
-
-/// The selections a selection input held when a transaction step was cached. Records whose entity
-/// is deleted (outside a transacted change) leave the cache, so an undo never brings them back.
-struct KV_API SelectionInputCommandStepCache : public Kr::TransactionStepUserCache, public Kr::INonTxdEntityObserver {
-    KR_INTERFACE(Kv::SelectionInputCommandStepCache, Kr::TransactionStepUserCache)
-
-public:
-    struct SelCache {
-        Kr::StrongRef<Kr::Selection> selection;
-        /// The selection's validity at capture.
-        bool valid = false;
-        /// The entity the selection lies on; empty for an invalid or non-logical selection.
-        Kr::PassiveRef<Kr::Entity> entity;
-    };
-
-    /// Observes each distinct entity of the records once.
-    SelectionInputCommandStepCache(std::vector<SelCache> records, SelectionCommandInput* input);
-    ~SelectionInputCommandStepCache() override;
-
-    const std::vector<SelCache>& records() const { return m_records; }
-
-    void onObservedEntityPreDeletion(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact) override;
-
-private:
-    std::vector<SelCache> m_records;
-};
 
 /// The one pending revalidation of the library's selection inputs. Created by the first selection
 /// input that begins while none is pending, pointed at each later one, run once by the
@@ -74,7 +46,14 @@ private:
     {
     }
 
+    /// Takes out of SESSION what no selection input holds, the inputs deaf to it meanwhile.
+    static void pruneSession(const std::vector<SelectionCommandInput*>& inputs, Kr::SelectionSet& session);
+
     SelectionCommandInput* m_input;
 };
+
+/// Replaces the selections of INPUT that the data model has promoted by their promotions, through
+/// the input's admission and the session set.
+KV_API void promoteResilientSelections(SelectionCommandInput& input);
 
 } // namespace Kv

@@ -1,17 +1,13 @@
-// The selection input's transcript lines, its JSON value, its diagnostic text and the JSON
-// description "select".
+#include "Inputs/Selection/SelectionInputFormats.h"
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Text/Strings.h"
-#include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
-#include "Foundation/UniqueString.h"
 #include "Geometry/TypesText.h"
-#include "Inputs/JSON/JSONToInputFactory.h"
+#include "Inputs/Selection/SelectionAdmission.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Model/Paths/OccurrencePathConvertor.h"
-#include "Selections/CompositeSelectionFilter.h"
 
 namespace Kv {
 
@@ -31,9 +27,24 @@ void appendSelection(std::wstring& entry, const std::wstring& path, const OvGePo
     entry.append(L" ").append(path).append(L" ").append(Kr::Types::Point3dToString(point));
 }
 
-std::wstring countText(bool set, std::uint32_t count)
+std::wstring limitText(const SelectionAdmission::Limit& limit)
 {
-    return set ? std::to_wstring(count) : std::wstring(L"none");
+    return limit.required ? std::to_wstring(limit.count) : std::wstring(L"none");
+}
+
+/// The selections a pass-form line names.
+Kr::SelectionList passedSelections(const Kr::SelectionSet& value, const Kr::SelectionList& before)
+{
+    if (before.size() > value.size()) {
+        Kr::SelectionList removed;
+        for (const auto& selection : before)
+            if (!value.contains(selection))
+                removed.push_back(selection);
+        return removed;
+    }
+    if (!value.empty())
+        return {value.selections().back()};
+    return {};
 }
 
 } // namespace
@@ -45,34 +56,21 @@ std::wstring getONKString(const Kr::StrongRef<Kr::LogicalSelection>& selection)
     return quotedPath(*selection) + L" " + Kr::Types::Point3dToString(selection->hitPoint(Kr::HitInfoKind::Picked));
 }
 
-void SelectionCommandInput::onCreateTranscriptEntry(std::wstring& entry)
-{
-    if (!Kr::TranscriptMgr::get().selectThroughOnk() || m_preselectionInProgress
-        || (m_ignoreSelectionAddRemove && !m_transcriptImplicitSelectionChange))
-        return;
+namespace SelectionInputFormats {
 
-    Kr::SelectionList listed = value().selections();
-    if (m_transcriptImplicitSelectionChange) {
-        entry = L"Commands.SetSelections " + key();
-    } else {
-        entry = L"Commands.PassObjectToSelectionInput " + key();
-        if (m_sessionSnapshot.size() > value().size()) {
-            listed.clear();
-            for (const auto& selection : m_sessionSnapshot)
-                if (!value().contains(selection))
-                    listed.push_back(selection);
-        } else if (!value().empty()) {
-            listed = {value().selections().back()};
-        }
-        m_sessionSnapshot.clear();
-    }
+void writeSelectionLine(const SelectionCommandInput& input, std::wstring& entry, SelectionLine form,
+                        const Kr::SelectionList& before)
+{
+    const bool full = form == SelectionLine::Full;
+    entry = (full ? L"Commands.SetSelections " : L"Commands.PassObjectToSelectionInput ") + input.key();
+    const Kr::SelectionList listed = full ? input.value().selections() : passedSelections(input.value(), before);
 
     for (const auto& selection : listed) {
         Kr::StrongRef<Kr::LogicalSelection> logical(dynamic_cast<Kr::LogicalSelection*>(selection.get()));
         if (!logical)
             continue;
         std::wstring path = quotedPath(*logical);
-        SelectionInputTranscriptEntryDelegateEvent delegate(this, logical);
+        SelectionInputTranscriptEntryDelegateEvent delegate(&input, logical);
         CommandInputEventSource::get().fireCommandInputEvent(&delegate);
         if (delegate.handled())
             path = delegate.transcriptEntry();
@@ -80,12 +78,12 @@ void SelectionCommandInput::onCreateTranscriptEntry(std::wstring& entry)
     }
 }
 
-void SelectionCommandInput::createPreSelectionTranscriptEntry(std::wstring& entry,
-                                                              Kr::StrongRef<Kr::Selection> selection, bool preselection)
+void writePreselectionLine(const SelectionCommandInput& input, std::wstring& entry,
+                           const Kr::StrongRef<Kr::Selection>& selection, bool preselection)
 {
     if (!Kr::TranscriptMgr::get().selectThroughOnk() || !selection || !selection->isValid())
         return;
-    entry = (preselection ? L"Commands.PreSelection " : L"Commands.PreUnSelection ") + key();
+    entry = (preselection ? L"Commands.PreSelection " : L"Commands.PreUnSelection ") + input.key();
     const auto* logical = dynamic_cast<const Kr::LogicalSelection*>(selection.get());
     if (!logical)
         return;
@@ -94,17 +92,11 @@ void SelectionCommandInput::createPreSelectionTranscriptEntry(std::wstring& entr
     appendSelection(entry, quotedPath(*logical), logical->hitPoint(kind));
 }
 
-void SelectionCommandInputPreSelectionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
-{
-    if (m_input)
-        m_input->createPreSelectionTranscriptEntry(entry, m_selection, m_kind == PreSelection);
-}
-
-void SelectionCommandInput::onStoreValue(Kr::JSONNode& node) const
+void storeValue(const SelectionCommandInput& input, Kr::JSONNode& node)
 {
     Kr::JSONNode selections;
     selections.makeEmptyArray();
-    for (const auto& selection : value().selections()) {
+    for (const auto& selection : input.value().selections()) {
         if (!dynamic_cast<Kr::LogicalSelection*>(selection.get()))
             continue;
         // A preview may have invalidated geometry that must still be written.
@@ -117,13 +109,21 @@ void SelectionCommandInput::onStoreValue(Kr::JSONNode& node) const
     }
     if (!node.isObject())
         node.makeEmptyObject();
-    node[Kr::ToHString(key())] = selections;
+    node[Kr::ToHString(input.key())] = selections;
 }
 
-std::wstring SelectionCommandInput::onToString() const
+std::wstring describeCounts(const SelectionAdmission& admission, std::size_t current)
 {
-    return CommandInputBase::onToString() + L" + selections (minimum " + countText(m_hasMinimum, m_minimum)
-         + L", maximum " + countText(m_hasMaximum, m_maximum) + L", current " + std::to_wstring(value().size()) + L")";
+    return L"+ selections (minimum " + limitText(admission.minimum()) + L", maximum " + limitText(admission.maximum())
+         + L", current " + std::to_wstring(current) + L")";
+}
+
+} // namespace SelectionInputFormats
+
+void SelectionCommandInputPreSelectionTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    if (m_input)
+        m_input->createPreSelectionTranscriptEntry(entry, m_selection, m_kind == PreSelection);
 }
 
 } // namespace Kv

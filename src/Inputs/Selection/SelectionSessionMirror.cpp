@@ -1,0 +1,225 @@
+#include "Inputs/Selection/SelectionSessionMirror.h"
+
+#include "Foundation/RaisedFlag.h"
+#include "Foundation/Text/Transcript.h"
+#include "Inputs/Selection/SelectionAdmission.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
+#include "Model/Selections/SelectionFilter.h"
+#include "Selections/SelectionEvents.h"
+
+namespace Kv {
+
+namespace {
+
+bool takesChanges(const SelectionCommandInput& input)
+{
+    return (input.enabled() || input.preselectionInProgress()) && !input.suspended();
+}
+
+} // namespace
+
+Kr::SelectionSet* SelectionSessionMirror::session() const
+{
+    return m_input.sessionSelectionSet();
+}
+
+void SelectionSessionMirror::add(const Kr::SelectionList& selections)
+{
+    if (!takesChanges(m_input))
+        return;
+    const Kr::RaisedFlag ignoring(m_ignoring);
+    m_pendingAdds.clear();
+
+    Kr::SelectionSet* session = this->session();
+    Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
+    for (const auto& candidate : selections) {
+        if (!candidate)
+            continue;
+        Kr::StrongRef<Kr::Selection> selection = candidate->existingEquivalentSelection();
+        if (!m_admission.admits(m_input, selection, &context))
+            continue;
+        if (session)
+            m_pendingAdds.push_back(selection);
+        context.addAcceptedSelection(selection);
+    }
+
+    if (session && !m_pendingAdds.empty())
+        session->batchChange(m_pendingAdds, {}, nullptr);
+
+    if (!m_pendingAdds.empty() && !m_handling) {
+        Kr::SelectionSet next(m_input.value());
+        for (const auto& selection : m_pendingAdds)
+            next.add(selection, false);
+        m_pendingAdds.clear();
+        m_input.value(next);
+    }
+}
+
+void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
+{
+    if (!takesChanges(m_input))
+        return;
+    const Kr::RaisedFlag ignoring(m_ignoring);
+    m_pendingRemoves.clear();
+
+    Kr::SelectionSet* session = this->session();
+    if (!selections.empty() && session) {
+        Kr::SelectionSetChangeBatcher batch(session, false, nullptr);
+        for (const auto& selection : selections) {
+            if (!selection || !batch.continueBatching())
+                continue;
+            session->remove(selection, false);
+            if (!session->contains(selection))
+                m_pendingRemoves.push_back(selection);
+        }
+    }
+
+    if (m_pendingRemoves.empty() || m_handling)
+        return;
+
+    Kr::SelectionSet next(m_input.value());
+    if (!next.empty()) {
+        Kr::SelectionSetChangeBatcher batch(next);
+        for (const auto& selection : m_pendingRemoves)
+            next.remove(selection, true);
+    }
+    m_pendingRemoves.clear();
+    m_input.value(next);
+}
+
+void SelectionSessionMirror::clear()
+{
+    if (m_input.enabled()) {
+        remove(m_input.value().selections());
+        return;
+    }
+    const Kr::RaisedFlag ignoring(m_ignoring);
+    Kr::SelectionSet* session = this->session();
+    if (!m_input.value().empty() && session) {
+        // A disabled input's clear is the command's decision: no may-remove query applies.
+        Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
+        const Kr::SelectionList held = m_input.value().selections();
+        for (const auto& selection : held)
+            if (batch.continueBatching() && session->contains(selection))
+                session->remove(selection, true);
+    }
+    m_input.value(Kr::SelectionSet());
+}
+
+void SelectionSessionMirror::takeOutOfSession()
+{
+    Kr::SelectionSet* session = this->session();
+    if (!session)
+        return;
+    const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
+    Kr::SelectionSetChangeBatcher batch(session, true, nullptr);
+    const Kr::SelectionList held = m_input.value().selections();
+    for (const auto& selection : held)
+        if (session->contains(selection) && batch.continueBatching())
+            session->remove(selection, false);
+}
+
+void SelectionSessionMirror::copyToSession()
+{
+    Kr::SelectionSet* session = this->session();
+    if (!session)
+        return;
+    const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
+    auto copyIn = [session](const SelectionCommandInput* input) {
+        const Kr::SelectionList held = input->value().selections();
+        for (const auto& selection : held)
+            if (!session->contains(selection))
+                session->add(selection, false);
+    };
+    copyIn(&m_input);
+    for (SelectionCommandInput* other : selectionInputsOf(m_input.commandInputSet()))
+        if (other != &m_input && (other->disableBehavior() & DisableKeepSelectionsInSession))
+            copyIn(other);
+}
+
+void SelectionSessionMirror::record(SelectionSetEvent* event)
+{
+    if (m_ignoring || m_input.suspended() || !event->selectionSet())
+        return;
+    for (const SelectionCommandInput* input : selectionInputsOf(m_input.commandInputSet()))
+        if (input->preselectionInProgress())
+            return;
+
+    if (event->timing() == Kr::Event::Before) {
+        m_snapshot = event->selectionSet()->selections();
+        return;
+    }
+
+    bool changed = false;
+    Kr::SelectionSet next = recordedValue(event, changed);
+    if (changed)
+        m_input.value(next);
+}
+
+Kr::SelectionSet SelectionSessionMirror::recordedValue(SelectionSetEvent* event, bool& changed)
+{
+    const Kr::RaisedFlag handling(m_handling);
+    Kr::SelectionList current = m_input.value().selections();
+    Kr::SelectionList incoming = event->selectionSet()->selections();
+    const Kr::SelectionSet before(m_snapshot);
+    // The transcript's pass form needs the set as it was; it empties the snapshot itself.
+    if (m_input.transcriptImplicitSelectionChange() || !Kr::TranscriptMgr::get().recording())
+        m_snapshot.clear();
+
+    if (m_toggles && incoming.size() > 1) {
+        Kr::StrongRef<Kr::Selection> last = incoming.back();
+        incoming.pop_back();
+        remove(incoming);
+        incoming = {last};
+    }
+
+    for (const auto& selection : incoming) {
+        if (before.contains(selection))
+            continue;
+        announcePreChange(m_input, selection, SelectionInputPreChangeEvent::Added);
+        current.push_back(selection);
+        changed = true;
+    }
+
+    Kr::SelectionSet next;
+    const Kr::SelectionSet removedByUs(m_pendingRemoves);
+    for (const auto& selection : current) {
+        if (event->selectionSet()->contains(selection)) {
+            next.add(selection, true);
+            continue;
+        }
+        changed = true;
+        if (!removedByUs.contains(selection))
+            announcePreChange(m_input, selection, SelectionInputPreChangeEvent::Removed);
+    }
+    for (const auto& selection : m_pendingAdds)
+        next.add(selection, false);
+    m_pendingAdds.clear();
+    for (const auto& selection : m_pendingRemoves)
+        if (next.contains(selection))
+            next.remove(selection, true);
+    m_pendingRemoves.clear();
+    return next;
+}
+
+void SelectionSessionMirror::dropOldest()
+{
+    Kr::SelectionList held = m_input.value().selections();
+    const Kr::StrongRef<Kr::Selection> oldest = held.front();
+    if (Kr::SelectionSet* session = this->session(); session && session->contains(oldest)) {
+        const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
+        session->remove(oldest, true);
+    }
+    held.erase(held.begin());
+    // Validation runs inside the change bracket: a second bracket here would nest.
+    m_input.initialize(Kr::SelectionSet(held));
+}
+
+void SelectionSessionMirror::assignIgnoringSession(const Kr::SelectionSet& set)
+{
+    const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
+    m_input.value(set);
+}
+
+} // namespace Kv
