@@ -8,7 +8,7 @@
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/OccurrenceTreeCleanup.h"
-#include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Sessions/Views/Transition.h"
 #include "datamodel/EntityManager.h"
