@@ -1,7 +1,5 @@
 #include "Sessions/SessionMgrGlobal.h"
 
-#include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandMgr.h"
 #include "Common/Clipboard/Clipboard.h"
 #include "Common/Scene/SessionLookups.h"
 #include "Common/Scene/TourGuide.h"
@@ -9,6 +7,7 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/AppLog.h"
@@ -106,16 +105,17 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
     if (wndIndex == m_activeIndex)
         return;
     const Kr::RaisedFlag switching(m_switching);
+    auto& commands = SessionCommands::get();
     auto* application = Kr::Application::get();
     auto* old = manager(m_activeIndex, true);
-    if (old->active() && old->currentAssetSession() && !CommandMgr::idle())
-        CommandDefinitionMgr::get()->executeCancelCommand(CommandContext::eMouseEvent, true);
+    if (old->active() && old->currentAssetSession() && !commands.idle())
+        commands.cancelRunningCommand();
     if (application->initComplete() && old->active() && old->currentAssetSession()) {
         auto* session = old->currentAssetSession();
         if (auto* state = session->activeEnvironmentState())
             state->deactivate();
-        if (auto* commands = session->commandManager())
-            commands->suspend();
+        if (auto* stack = session->commandManager())
+            commands.suspend(stack);
     }
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
@@ -123,15 +123,15 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
         auto* next = manager(wndIndex, true);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
-            auto* commands = session->commandManager();
-            if (commands) {
-                commands->resume();
-                commands->activate();
+            auto* stack = session->commandManager();
+            if (stack) {
+                commands.resume(stack);
+                commands.activate(stack);
             }
             if (auto* state = session->activeEnvironmentState())
                 state->activate();
-            if (commands)
-                commands->postActivate();
+            if (stack)
+                commands.postActivate(stack);
         }
     }
 }
@@ -256,7 +256,7 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
     // A listener may close the document while the session's command manager is still at work
     // further up: the session and its manager go once that work has returned.
     if (CommandMgr* commands = session->commandManager())
-        commands->afterCalls([session] { delete session; });
+        SessionCommands::get().afterCalls(commands, [session] { delete session; });
     else
         delete session;
 }

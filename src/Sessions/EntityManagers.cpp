@@ -1,0 +1,9 @@
+#include "Sessions/EntityManagers.h"
+
+namespace Kv {
+
+template class InstalledHooks<EntityManagers>;
+
+EntityManagers::~EntityManagers() = default;
+
+} // namespace Kv

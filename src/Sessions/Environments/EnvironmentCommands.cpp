@@ -1,0 +1,9 @@
+#include "Sessions/Environments/EnvironmentCommands.h"
+
+namespace Kv {
+
+template class InstalledHooks<EnvironmentCommands>;
+
+EnvironmentCommands::~EnvironmentCommands() = default;
+
+} // namespace Kv
