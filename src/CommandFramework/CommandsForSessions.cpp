@@ -111,6 +111,12 @@ public:
         return command ? command->filterSelection(selection.get(), context) : selection;
     }
 
+    std::optional<std::wstring> commandDefinitionId(Kr::EventSite* site) override
+    {
+        auto* definition = dynamic_cast<CommandDefinition*>(site);
+        return definition ? std::optional<std::wstring>(definition->id()) : std::nullopt;
+    }
+
 private:
     static CommandBase* activeCommand(AssetSession* session)
     {

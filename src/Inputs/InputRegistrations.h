@@ -9,6 +9,7 @@
 #include "Foundation/Text/TextCommand.h"
 #include "Inputs/Choices/ChoiceJSONFactories.h"
 #include "Inputs/Selection/SelectionJSONFactory.h"
+#include "Inputs/SelectionInputBridge.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
@@ -139,6 +140,8 @@ struct KV_API InputRegistrations {
     Kr::InterfaceRegister textAreaInterface;
     Kr::InterfaceRegister toolPropertiesInterface;
     Kr::InterfaceRegister addInToolbarNameInterface;
+    // What the selections and the command framework ask of selection inputs.
+    SelectionInputBridge selectionInputBridge;
 };
 
 } // namespace Kv

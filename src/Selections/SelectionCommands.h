@@ -1,7 +1,7 @@
 #pragma once
 
-// What selection filtering asks of the command running in a session, which lies above the
-// selections.
+// What the selections ask of the command framework, which lies above them: the word of the command
+// running in a session on a selection, and whether an event site is a command definition.
 
 #include "Sessions/InstalledHooks.h"
 
@@ -9,7 +9,11 @@
 
 #include "Foundation/RefCounted.h"
 
+#include <optional>
+#include <string>
+
 namespace Kr {
+class EventSite;
 class ISelectionMorpher;
 class Selection;
 class SelectionFilterContext;
@@ -22,7 +26,7 @@ class SelectionCommands;
 extern template class KV_API InstalledHooks<SelectionCommands>;
 
 /// The command framework installs its answers while the library loads. Without them these default
-/// ones know of no running command: no morpher, and every selection as it came.
+/// ones know of no command: no morpher, every selection as it came, and no site a definition.
 class KV_API SelectionCommands : public InstalledHooks<SelectionCommands> {
 public:
     SelectionCommands() = default;
@@ -37,6 +41,8 @@ public:
     virtual Kr::StrongRef<Kr::Selection> filterSelection(AssetSession* session,
                                                          const Kr::StrongRef<Kr::Selection>& selection,
                                                          Kr::SelectionFilterContext* context);
+    /// The id of the command definition that the site is; nothing for any other site.
+    virtual std::optional<std::wstring> commandDefinitionId(Kr::EventSite*) { return std::nullopt; }
 };
 
 } // namespace Kv
