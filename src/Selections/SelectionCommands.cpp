@@ -6,8 +6,6 @@ namespace Kv {
 
 template class InstalledHooks<SelectionCommands>;
 
-SelectionCommands::~SelectionCommands() = default;
-
 Kr::StrongRef<Kr::Selection> SelectionCommands::filterSelection(AssetSession*,
                                                                 const Kr::StrongRef<Kr::Selection>& selection,
                                                                 Kr::SelectionFilterContext*)

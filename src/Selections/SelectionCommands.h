@@ -29,11 +29,6 @@ extern template class KV_API InstalledHooks<SelectionCommands>;
 /// ones know of no command: no morpher, every selection as it came, and no site a definition.
 class KV_API SelectionCommands : public InstalledHooks<SelectionCommands> {
 public:
-    SelectionCommands() = default;
-    SelectionCommands(const SelectionCommands&) = delete;
-    SelectionCommands& operator=(const SelectionCommands&) = delete;
-    virtual ~SelectionCommands();
-
     /// The morpher of the running command of the session's command manager; null without one.
     virtual Kr::ISelectionMorpher* selectionMorpher(AssetSession*) { return nullptr; }
     /// What the running command of the session makes of a selection that the filters let through;

@@ -4,8 +4,6 @@ namespace Kv {
 
 template class InstalledHooks<SelectionInputAnswers>;
 
-SelectionInputAnswers::~SelectionInputAnswers() = default;
-
 namespace SelectionInputAccess {
 
 namespace {

@@ -66,11 +66,6 @@ extern template class KV_API InstalledHooks<SelectionInputAnswers>;
 /// them these default ones know of no selection input: no input is one, and a command has none.
 class KV_API SelectionInputAnswers : public InstalledHooks<SelectionInputAnswers> {
 public:
-    SelectionInputAnswers() = default;
-    SelectionInputAnswers(const SelectionInputAnswers&) = delete;
-    SelectionInputAnswers& operator=(const SelectionInputAnswers&) = delete;
-    virtual ~SelectionInputAnswers();
-
     virtual InteractiveCommandBase* commandOf(SelectionCommandInput*) { return nullptr; }
     virtual std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase*) { return {}; }
     virtual bool enabled(const SelectionCommandInput*) { return false; }

@@ -4,6 +4,4 @@ namespace Kv {
 
 template class InstalledHooks<EntityManagers>;
 
-EntityManagers::~EntityManagers() = default;
-
 } // namespace Kv

@@ -17,11 +17,6 @@ extern template class KV_API InstalledHooks<EntityManagers>;
 /// library loads; without them the default ones make none.
 class KV_API EntityManagers : public InstalledHooks<EntityManagers> {
 public:
-    EntityManagers() = default;
-    EntityManagers(const EntityManagers&) = delete;
-    EntityManagers& operator=(const EntityManagers&) = delete;
-    virtual ~EntityManagers();
-
     /// Owned by the session, which gives it back to `destroy`.
     virtual EntityManager* make(AssetSession*) { return nullptr; }
     /// Null does nothing.

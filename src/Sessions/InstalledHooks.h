@@ -28,9 +28,12 @@ public:
     /// and removed only while the library loads and unloads.
     static void install(Interface* installed);
 
+    InstalledHooks(const InstalledHooks&) = delete;
+    InstalledHooks& operator=(const InstalledHooks&) = delete;
+
 protected:
     InstalledHooks() = default;
-    ~InstalledHooks() = default;
+    virtual ~InstalledHooks() = default;
 
 private:
     static Interface* s_installed;

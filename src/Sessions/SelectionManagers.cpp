@@ -4,8 +4,6 @@ namespace Kv {
 
 template class InstalledHooks<SelectionManagers>;
 
-SelectionManagers::~SelectionManagers() = default;
-
 void SelectionManagers::make(AssetSession*, AdornerMgr*&, SelectionMgr*&, const std::function<void()>& makeCommandMgr)
 {
     makeCommandMgr();

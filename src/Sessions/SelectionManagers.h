@@ -26,11 +26,6 @@ extern template class KV_API InstalledHooks<SelectionManagers>;
 /// make no managers and answer null.
 class KV_API SelectionManagers : public InstalledHooks<SelectionManagers> {
 public:
-    SelectionManagers() = default;
-    SelectionManagers(const SelectionManagers&) = delete;
-    SelectionManagers& operator=(const SelectionManagers&) = delete;
-    virtual ~SelectionManagers();
-
     /// Makes the adorner manager, then (through `makeCommandMgr`) the command manager, then the
     /// selection manager. The session owns both managers.
     virtual void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,

@@ -4,6 +4,4 @@ namespace Kv {
 
 template class InstalledHooks<SessionCommands>;
 
-SessionCommands::~SessionCommands() = default;
-
 } // namespace Kv

@@ -23,11 +23,6 @@ extern template class KV_API InstalledHooks<SessionCommands>;
 /// The calls that take a manager are made only with one.
 class KV_API SessionCommands : public InstalledHooks<SessionCommands> {
 public:
-    SessionCommands() = default;
-    SessionCommands(const SessionCommands&) = delete;
-    SessionCommands& operator=(const SessionCommands&) = delete;
-    virtual ~SessionCommands();
-
     /// Owned by the session, which gives it back to `destroyCommandMgr`.
     virtual CommandMgr* makeCommandMgr(AssetSession*) { return nullptr; }
     virtual void destroyCommandMgr(CommandMgr*) {}

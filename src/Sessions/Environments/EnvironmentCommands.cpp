@@ -4,6 +4,4 @@ namespace Kv {
 
 template class InstalledHooks<EnvironmentCommands>;
 
-EnvironmentCommands::~EnvironmentCommands() = default;
-
 } // namespace Kv

@@ -28,11 +28,6 @@ public:
     /// Says whether an environment governs the definition.
     using Governs = std::function<bool(const CommandDefinition*)>;
 
-    EnvironmentCommands() = default;
-    EnvironmentCommands(const EnvironmentCommands&) = delete;
-    EnvironmentCommands& operator=(const EnvironmentCommands&) = delete;
-    virtual ~EnvironmentCommands();
-
     /// Null for an id that no registered definition has.
     virtual CommandDefinition* findDefinition(const std::wstring& /*id*/) { return nullptr; }
     /// Null for an unknown id, unless `make` makes the group first.
