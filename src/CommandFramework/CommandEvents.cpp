@@ -5,11 +5,6 @@
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/CommandMgr.h"
 #include "Foundation/Events/Deliver.h"
-#include "Foundation/Options/StandardOptionGroups.h"
-#include "Foundation/TextConversion.h"
-
-#include <atomic>
-#include <string>
 
 namespace Kv {
 
@@ -31,7 +26,6 @@ CommandManagerDefaultCommandEvent::~CommandManagerDefaultCommandEvent() = defaul
 CommandToolbarLoadedEvent::~CommandToolbarLoadedEvent() = default;
 NewDocumentCommandEvent::~NewDocumentCommandEvent() = default;
 CommandEventSite::~CommandEventSite() = default;
-UIEventSource::~UIEventSource() = default;
 CommandEventSource::~CommandEventSource() = default;
 
 CommandDefinition* CommandLifeEventBase::commandDefinition() const
@@ -47,40 +41,6 @@ AssetSession* CommandLifeEventBase::assetSession() const
 Kr::EventFilter CommandManagerEvent::onFilter() const
 {
     return m_manager ? Kr::ObjectEventFilter::make(m_manager) : Kr::EventFilter();
-}
-
-namespace {
-
-bool showSubscribeErrors()
-{
-    static const bool show = Kr::GeneralOptionGroup::get()->showSubscribeErrors();
-    return show;
-}
-
-std::atomic<int> s_definitionSubscriptions{0};
-
-} // namespace
-
-bool UIEventSource::subscribe(Kr::EventSite* site, bool verified)
-{
-    // Only a definition's own subscriptions are checked, so that other sites, which may subscribe
-    // while the library loads, do not read the option before the host has set the options up.
-    auto* definition = verified ? nullptr : dynamic_cast<CommandDefinition*>(site);
-    if (definition && showSubscribeErrors()) {
-        // A definition that subscribes while it is being built is not whole yet; its handlers may
-        // be called before its own class exists.
-        const int count = ++s_definitionSubscriptions;
-        std::string text = "**2  Should not be subscribing to [" + Kr::ToHString(id())
-                         + "] when constructing a CommandDefinition [" + Kr::ToHString(definition->id())
-                         + "]...see note in UIEventSource::subscribe";
-        if (!Kr::EventSource::oKToSubscribe())
-            text += " & EventSource::subscribe";
-        text += ".  count=" + std::to_string(count);
-        Kr::EventSource::logSubscribeError(text, 2,
-                                           "**2 Should not be subscribing when constructing a CommandDefinition");
-        verified = true;
-    }
-    return Kr::EventSource::subscribe(site, Kr::EventFilter(), verified);
 }
 
 CommandEventSource::CommandEventSource()

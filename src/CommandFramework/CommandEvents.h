@@ -7,6 +7,7 @@
 #include "Common/Export.h"
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
+#include "Selections/UIEventSource.h"
 
 #include <cstdint>
 #include <string>
@@ -335,23 +336,6 @@ protected:
 
 private:
     friend class CommandEventSource;
-};
-
-/// The base of the library's user-interface event sources. Its `subscribe` reports a command
-/// definition that subscribes unverified while subscription errors are shown, and subscribes it
-/// all the same.
-class KV_API UIEventSource : public Kr::EventSource {
-public:
-    bool subscribe(Kr::EventSite* site, bool verified);
-
-protected:
-    explicit UIEventSource(const std::wstring& id)
-        : Kr::EventSource(id, false)
-    {
-    }
-    UIEventSource(const UIEventSource&) = default;
-    UIEventSource& operator=(const UIEventSource&) = default;
-    ~UIEventSource() override;
 };
 
 /// The one source of command events ("CommandEventSource"). Each fire operation delivers its

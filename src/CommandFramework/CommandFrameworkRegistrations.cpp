@@ -8,6 +8,7 @@
 #include "CommandFramework/CommandDefinitionMgrTasks.h"
 #include "CommandFramework/CommandGroup.h"
 #include "CommandFramework/CommandTasks.h"
+#include "CommandFramework/CommandsForSessions.h"
 #include "CommandFramework/Previews/BoundedPlanePreview.h"
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "CommandFramework/Previews/CurvePreview.h"
@@ -102,6 +103,9 @@ struct CommandFrameworkItems {
                                               &TriangleListPreview::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister lineListPreview{"Kv::LineListPreview", &LineListPreview::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister textPreview{"Kv::TextPreview", &TextPreview::queryInterfaceOrGetInterfaces};
+
+    // What the sessions, environments and selections below ask of the command framework.
+    CommandsForSessions sessionAnswers;
 };
 
 template class Registrations<CommandFrameworkItems>;

@@ -6,7 +6,8 @@ namespace Kv {
 
 /// What the command framework registers while the library loads: the interface registrations of
 /// its classes, the edit-in-place text commands, the logging and validation switches read from the
-/// environment, and the validation timer. Undone in reverse when it is destroyed.
+/// environment, the validation timer, and the answers to what the sessions and selections ask of
+/// it. Undone in reverse when it is destroyed.
 using CommandFrameworkRegistrations = Registrations<struct CommandFrameworkItems>;
 extern template class KV_API Registrations<CommandFrameworkItems>;
 

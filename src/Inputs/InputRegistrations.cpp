@@ -19,6 +19,7 @@
 #include "Inputs/Selection/SelectionInputRevalidation.h"
 #include "Inputs/Selection/SelectionInputStepCache.h"
 #include "Inputs/Selection/SelectionJSONFactory.h"
+#include "Inputs/SelectionInputBridge.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/SeparatorCommandInput.h"
@@ -230,6 +231,8 @@ constexpr Line lines[] = {
     KV_IDENTITY(Kv::TextAreaCommandInput),
     KV_IDENTITY(Kv::ToolPropertiesCommandInput),
     KV_IDENTITY(Kv::IAddInToolbarName),
+    // What the selections and the command framework ask of selection inputs.
+    registering<SelectionInputBridge>(),
 };
 
 #undef KV_IDENTITY

@@ -1,12 +1,12 @@
 #include "Selections/CommandSelectionFilter.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandMgr.h"
 #include "Foundation/Status.h"
 #include "Model/Selections/SelectionFilterEvents.h"
 #include "Model/Selections/SelectionMorpher.h"
 #include "Notifications/AlertMessage.h"
 #include "Selections/CompositeSelectionFilter.h"
+#include "Selections/SelectionCommands.h"
+#include "Sessions/ActiveAssetUtils.h"
 
 #include <algorithm>
 
@@ -158,9 +158,8 @@ bool CommandSelectionFilter::canMorphedSelectionBeFiltered(const Kr::StrongRef<K
 {
     if (!selection || !selection->isMorphable())
         return false;
-    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
-    CommandBase* command = manager ? manager->activeCommand() : nullptr;
-    Kr::ISelectionMorpher* morpher = command ? command->selectionMorpher() : nullptr;
+    AssetSession* session = ActiveAssetUtils::assetSession();
+    Kr::ISelectionMorpher* morpher = session ? SelectionCommands::get().selectionMorpher(session) : nullptr;
     if (!morpher)
         return false;
 
@@ -182,7 +181,7 @@ bool CommandSelectionFilter::canMorphedSelectionBeFiltered(const Kr::StrongRef<K
     Kr::Status status;
     morphed = morpher->morph(selection, status);
     if (status.isError() && !status.isOk()) {
-        reportMorphFailure(manager->assetSession(), status);
+        reportMorphFailure(session, status);
         return false;
     }
     const Kr::StrongRef<Kr::Selection>& tested = morphed ? morphed : selection;

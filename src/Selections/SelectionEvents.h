@@ -4,11 +4,11 @@
 // set handlers fire the highlight, select, set-change and unselect-permitted events; the host's
 // libraries fire the rest.
 
-#include "CommandFramework/CommandEvents.h"
 #include "Common/Export.h"
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
 #include "Model/Selections/SelectionMorpher.h"
+#include "Selections/UIEventSource.h"
 
 #include <cstdint>
 #include <string>

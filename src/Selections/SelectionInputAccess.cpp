@@ -1,113 +1,109 @@
 #include "Selections/SelectionInputAccess.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
-#include "Inputs/CommandInputSet.h"
-#include "Inputs/Selection/SelectionCommandInput.h"
-#include "Inputs/Selection/SelectionInputEvents.h"
-#include "Selections/CompositeSelectionFilter.h"
+namespace Kv {
 
-namespace Kv::SelectionInputAccess {
+template class InstalledHooks<SelectionInputAnswers>;
+
+namespace SelectionInputAccess {
+
+namespace {
+
+SelectionInputAnswers& answers()
+{
+    return SelectionInputAnswers::get();
+}
+
+} // namespace
 
 InteractiveCommandBase* commandOf(SelectionCommandInput* input)
 {
-    CommandInputSet* set = input ? input->commandInputSet() : nullptr;
-    return set ? set->command() : nullptr;
+    return answers().commandOf(input);
 }
 
 std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command)
 {
-    std::vector<SelectionCommandInput*> found;
-    CommandInputSet* set = command ? command->commandInputSet() : nullptr;
-    if (!set)
-        return found;
-    std::vector<CommandInputBase*> inputs;
-    set->inputs(inputs);
-    for (CommandInputBase* input : inputs)
-        if (SelectionCommandInput* selection = asSelectionInput(input))
-            found.push_back(selection);
-    return found;
+    return answers().selectionInputs(command);
 }
 
 bool enabled(const SelectionCommandInput* input)
 {
-    return input->enabled();
+    return answers().enabled(input);
 }
 
 Kr::SelectionFilter* requiredFilter(SelectionCommandInput* input)
 {
-    return input->requiredFilter();
+    return answers().requiredFilter(input);
 }
 
 Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput* input)
 {
-    return input->prioritySelectionFilter();
+    return answers().prioritySelectionFilter(input);
 }
 
 bool filterClosestOnly(const SelectionCommandInput* input)
 {
-    return input->filterClosestOnly();
+    return answers().filterClosestOnly(input);
 }
 
 bool preventsWindowSelection(const SelectionCommandInput* input)
 {
-    return input->preventsWindowSelection();
+    return answers().preventsWindowSelection(input);
 }
 
 bool replacesCurrentSelection(const SelectionCommandInput* input)
 {
-    return input->replacesCurrentSelection();
+    return answers().replacesCurrentSelection(input);
 }
 
 bool containsSelection(const SelectionCommandInput* input, const Kr::StrongRef<Kr::Selection>& selection)
 {
-    return input->containsSelection(selection);
+    return answers().containsSelection(input, selection);
 }
 
 std::uint32_t enableBehavior(const SelectionCommandInput* input)
 {
-    return input->enableBehavior();
+    return answers().enableBehavior(input);
 }
 
 void preselectionInProgress(SelectionCommandInput* input, bool inProgress)
 {
-    input->preselectionInProgress(inProgress);
+    answers().preselectionInProgress(input, inProgress);
 }
 
 void selectionInputPreChanged(SelectionCommandInput* input, Kr::StrongRef<Kr::Selection>& selection, int context)
 {
-    SelectionInputPreChangeEvent event(input, selection,
-                                       static_cast<SelectionInputPreChangeEvent::EventContext>(context));
-    input->selectionInputPreChanged(&event);
+    answers().selectionInputPreChanged(input, selection, context);
 }
 
 void addSelections(SelectionCommandInput* input, const Kr::SelectionList& selections)
 {
-    input->addSelections(selections);
+    answers().addSelections(input, selections);
 }
 
 SelectionCommandInput* asSelectionInput(CommandInputBase* input)
 {
-    return dynamic_cast<SelectionCommandInput*>(input);
+    return answers().asSelectionInput(input);
 }
 
 void enableBehavior(SelectionCommandInput* input, std::uint32_t behavior)
 {
-    input->enableBehavior(behavior);
+    answers().enableBehavior(input, behavior);
 }
 
 void disableBehavior(SelectionCommandInput* input, std::uint32_t behavior)
 {
-    input->disableBehavior(behavior);
+    answers().disableBehavior(input, behavior);
 }
 
 void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput* input)
 {
-    input->clearInputSelectionsFromDefaultSessionSelSet();
+    answers().clearInputSelectionsFromDefaultSessionSelSet(input);
 }
 
 void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput* input)
 {
-    input->addInputSelectionsToDefaultSessionSelSet();
+    answers().addInputSelectionsToDefaultSessionSelSet(input);
 }
 
-} // namespace Kv::SelectionInputAccess
+} // namespace SelectionInputAccess
+} // namespace Kv

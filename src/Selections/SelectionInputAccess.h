@@ -1,7 +1,13 @@
 #pragma once
 
 // What the interactive command's selection filter and state ask of a command's selection inputs.
-// Each question is one function, so that the filter and state read as their rules.
+// Each question is one function, so that the filter and state read as their rules. The inputs lie
+// above the selections: they answer through `SelectionInputAnswers`, which they fill while the
+// library loads.
+
+#include "Sessions/InstalledHooks.h"
+
+#include "Common/Export.h"
 
 #include "Foundation/RefCounted.h"
 #include "Model/Selections/Selection.h"
@@ -52,4 +58,32 @@ void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput* input);
 void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput* input);
 
 } // namespace SelectionInputAccess
+
+class SelectionInputAnswers;
+extern template class KV_API InstalledHooks<SelectionInputAnswers>;
+
+/// The answers behind the questions above, one function each; the inputs install theirs. Without
+/// them these default ones know of no selection input: no input is one, and a command has none.
+class KV_API SelectionInputAnswers : public InstalledHooks<SelectionInputAnswers> {
+public:
+    virtual InteractiveCommandBase* commandOf(SelectionCommandInput*) { return nullptr; }
+    virtual std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase*) { return {}; }
+    virtual bool enabled(const SelectionCommandInput*) { return false; }
+    virtual Kr::SelectionFilter* requiredFilter(SelectionCommandInput*) { return nullptr; }
+    virtual Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput*) { return nullptr; }
+    virtual bool filterClosestOnly(const SelectionCommandInput*) { return false; }
+    virtual bool preventsWindowSelection(const SelectionCommandInput*) { return false; }
+    virtual bool replacesCurrentSelection(const SelectionCommandInput*) { return false; }
+    virtual bool containsSelection(const SelectionCommandInput*, const Kr::StrongRef<Kr::Selection>&) { return false; }
+    virtual std::uint32_t enableBehavior(const SelectionCommandInput*) { return 0; }
+    virtual void preselectionInProgress(SelectionCommandInput*, bool) {}
+    virtual void selectionInputPreChanged(SelectionCommandInput*, Kr::StrongRef<Kr::Selection>&, int) {}
+    virtual void addSelections(SelectionCommandInput*, const Kr::SelectionList&) {}
+    virtual SelectionCommandInput* asSelectionInput(CommandInputBase*) { return nullptr; }
+    virtual void enableBehavior(SelectionCommandInput*, std::uint32_t) {}
+    virtual void disableBehavior(SelectionCommandInput*, std::uint32_t) {}
+    virtual void clearInputSelectionsFromDefaultSessionSelSet(SelectionCommandInput*) {}
+    virtual void addInputSelectionsToDefaultSessionSelSet(SelectionCommandInput*) {}
+};
+
 } // namespace Kv

@@ -1,7 +1,7 @@
 #include "Selections/SelectionMgr.h"
 
-#include "CommandFramework/CommandFrameworkServices.h"
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Foundation/RaisedFlag.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/SelectionEvents.h"
@@ -20,6 +20,11 @@ namespace {
 
 /// The redraw kind that a change of the highlight set asks of the workspace window.
 constexpr int kHighlightRedraw = 8;
+
+void redrawHighlights()
+{
+    WorkspaceWindowUIAction::make()->invalidate(static_cast<Kr::Scene::EInvalidateType>(kHighlightRedraw));
+}
 
 /// Raised while a set-changed event is delivered: what listeners change meanwhile is a reaction,
 /// not a pick of the user, and is not recorded.
@@ -57,7 +62,7 @@ public:
     {
         m_manager->highlightBegin(selection);
         fireSelectionEvent(&SelectionEventSource::fireHighlighted, m_manager, selection, Kr::Event::After);
-        CommandServices::invalidateWorkspaceWindow(kHighlightRedraw);
+        redrawHighlights();
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
@@ -67,7 +72,7 @@ public:
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
         fireSelectionEvent(&SelectionEventSource::fireUnhighlighted, m_manager, selection, Kr::Event::After);
-        CommandServices::invalidateWorkspaceWindow(kHighlightRedraw);
+        redrawHighlights();
     }
 
 private:

@@ -5,17 +5,14 @@
 #include "Common/BuiltAtLoad.h"
 #include "Selections/AdornedSelectionSession.h"
 #include "Selections/Adorner.h"
+#include "Selections/AssetSessionSelections.h"
 #include "Selections/CommandSelectionFilter.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 #include "Selections/SelectionEvents.h"
 #include "Sessions/SessionRegistrations.h"
-#include "datamodel/ContainerDMs.h"
-#include "datamodel/EntityManager.h"
-#include "datamodel/RenamableDMs.h"
 
 #include "Foundation/Object.h"
-#include "Model/Design/DesignTypes.h"
 
 namespace Kv {
 
@@ -39,9 +36,8 @@ struct SelectionItems {
                                                    &CompositeSelectionFilter::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister interactiveCommandSelectionFilter{
         "Kv::InteractiveCommandSelectionFilter", &InteractiveCommandSelectionFilter::queryInterfaceOrGetInterfaces};
-    RegisterEntityDMFactory<Kr::CommonData::SelectionGroup, SelectionGroupDM> selectionGroup;
-    RegisterEntityDMFactory<Kr::CommonData::SelectionGroups, SelectionGroupsDM> selectionGroups;
     Kr::InterfaceRegister selectionSession{"Kv::SelectionSession", &SelectionSession::queryInterfaceOrGetInterfaces};
+    AssetSessionSelections assetSessionManagers;
 };
 
 template class Registrations<SelectionItems>;

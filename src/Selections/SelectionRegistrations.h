@@ -11,8 +11,8 @@ namespace Kv {
 using AdornerRegistrations = Registrations<struct AdornerItems>;
 extern template class KV_API Registrations<AdornerItems>;
 
-/// The start-up list's member for the selection sessions and filters, and the wrapper factories of
-/// selection groups, in their load order.
+/// The start-up list's member for the selection sessions and filters, in their load order, and
+/// the managers that each asset session is given.
 using SelectionRegistrations = Registrations<struct SelectionItems>;
 extern template class KV_API Registrations<SelectionItems>;
 

@@ -1,9 +1,8 @@
 #include "Selections/SelectionState.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandMgr.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/CommandSelectionFilter.h"
+#include "Selections/SelectionCommands.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/AssetSession.h"
 
@@ -28,11 +27,9 @@ Kr::StrongRef<Kr::Selection> SelectionStateFilter::onFilter(const Kr::StrongRef<
     // The running command of the session has the last word.
     SelectionMgr* manager = m_state->selectionManager();
     AssetSession* session = manager ? manager->assetSession() : nullptr;
-    CommandMgr* commands = session ? session->commandManager() : nullptr;
-    CommandBase* command = commands ? commands->activeCommand() : nullptr;
-    if (!command)
+    if (!session)
         return result;
-    return command->filterSelection(result.get(), context);
+    return SelectionCommands::get().filterSelection(session, result, context);
 }
 
 SelectionState::SelectionState(SelectionMgr* manager)

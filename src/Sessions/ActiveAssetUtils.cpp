@@ -1,8 +1,8 @@
 #include "Sessions/ActiveAssetUtils.h"
 
-#include "Selections/SelectionMgr.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/SelectionManagers.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Model/Design/DesignTypes.h"
@@ -147,15 +147,13 @@ Kr::Document* getActiveDocument()
 Kr::SelectionSet* selectionSet()
 {
     auto* session = assetSession();
-    auto* selections = session ? session->selectionManager() : nullptr;
-    return selections ? selections->selectionSet() : nullptr;
+    return session ? SelectionManagers::get().selectionSet(session->selectionManager()) : nullptr;
 }
 
 Kr::SelectionSet* highlightSet()
 {
     auto* session = assetSession();
-    auto* selections = session ? session->selectionManager() : nullptr;
-    return selections ? selections->highlightSet() : nullptr;
+    return session ? SelectionManagers::get().highlightSet(session->selectionManager()) : nullptr;
 }
 
 Kr::StrongRef<Kr::AssetSettings> assetSettings()
@@ -231,7 +229,7 @@ bool isSelectionSetReadonly(Kr::SelectionSet* set, bool* fromReadonlyReference, 
 {
     // A null set stands for the active one but never reaches the cache: with no active session an
     // empty cache entry would pass for a hit and hand out an earlier set's answer.
-    if (!set || set != SelectionMgr::activeSessionSelectionSet())
+    if (!set || set != selectionSet())
         return computeReadonly(set, fromReadonlyReference, allHaveTargets);
     auto& cache = readonlyCache();
     if (cache.set != set) {

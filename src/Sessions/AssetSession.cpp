@@ -1,18 +1,17 @@
 #include "Sessions/AssetSession.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandMgr.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/EntityManagers.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/OccurrenceTreeCleanup.h"
 #include "Sessions/SelectionManagers.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
-#include "datamodel/EntityManager.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
@@ -68,9 +67,10 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     : Session(workspaceIndex)
     , m_asset(asset)
     , m_enableAlerts(false, m_alertsNotification, this)
-    , m_entityManager(std::make_unique<EntityManager>(this))
+    , m_entityManager(EntityManagers::get().make(this))
 {
-    SelectionManagers::make(this, m_adornerMgr, m_selectionMgr, [this] { m_commandMgr = CommandMgr::make(this); });
+    SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
+                                  [this] { m_commandMgr = SessionCommands::get().makeCommandMgr(this); });
     m_idleTasks = Kr::Tasks::make(true);
     SessionEventSite::wndIndex(workspaceIndex);
     InteractionEventSource::get().subscribe(this);
@@ -79,12 +79,17 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     queueCompanionCreation<AssetSession>();
 }
 
+void EntityManagerDeleter::operator()(EntityManager* manager) const
+{
+    EntityManagers::get().destroy(manager);
+}
+
 AssetSession::~AssetSession()
 {
     notifyDestruction();
     if (m_commandMgr)
-        CommandMgr::destroy(std::exchange(m_commandMgr, nullptr));
-    SelectionManagers::destroy(m_adornerMgr, m_selectionMgr);
+        SessionCommands::get().destroyCommandMgr(std::exchange(m_commandMgr, nullptr));
+    SelectionManagers::get().destroy(m_adornerMgr, m_selectionMgr);
     if (m_idleTasks)
         std::exchange(m_idleTasks, nullptr)->destroy();
     for (auto* state : std::exchange(m_environmentStates, {})) {
@@ -104,8 +109,9 @@ Kr::Asset* AssetSession::validAsset() const
 void AssetSession::onBegin()
 {
     if (m_commandMgr) {
-        m_commandMgr->begin();
-        m_commandMgr->suspend();
+        auto& commands = SessionCommands::get();
+        commands.begin(m_commandMgr);
+        commands.suspend(m_commandMgr);
     }
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionBeginForAsset(&event);
@@ -114,9 +120,10 @@ void AssetSession::onBegin()
 void AssetSession::onActivate()
 {
     if (m_commandMgr) {
-        m_commandMgr->resume();
+        auto& commands = SessionCommands::get();
+        commands.resume(m_commandMgr);
         if (!m_activated)
-            m_commandMgr->activate();
+            commands.activate(m_commandMgr);
     }
     m_activated = true;
     if (auto* state = activeEnvironmentState())
@@ -140,16 +147,17 @@ void AssetSession::onDeactivate()
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionDeactivateForAsset(&event);
     if (m_commandMgr)
-        m_commandMgr->suspend();
+        SessionCommands::get().suspend(m_commandMgr);
 }
 
 void AssetSession::onEnd()
 {
-    SelectionManagers::clearSets(m_selectionMgr);
+    auto& selections = SelectionManagers::get();
+    selections.clearSets(m_selectionMgr);
     if (auto* asset = validAsset())
         for (auto* child : asset->hiddenChildAssets())
             if (auto* childSession = SessionMgr::assetSession(child))
-                SelectionManagers::clearSets(childSession->selectionManager());
+                selections.clearSets(childSession->selectionManager());
     if (auto* state = activeEnvironmentState())
         state->deactivate();
     // The text-command context must not go on naming objects that are about to close.
@@ -161,7 +169,7 @@ void AssetSession::onEnd()
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionEndForAsset(&event);
     if (m_commandMgr)
-        m_commandMgr->end();
+        SessionCommands::get().end(m_commandMgr);
 }
 
 void AssetSession::onPreActivate()
@@ -175,7 +183,7 @@ void AssetSession::onPreActivate()
 void AssetSession::onPostActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 {
     if (m_commandMgr)
-        m_commandMgr->postActivate();
+        SessionCommands::get().postActivate(m_commandMgr);
     AssetSessionEvent event(this, std::move(reqInfo));
     SessionEventSource::get().fireSessionPostActivateForAsset(&event);
 }
@@ -276,8 +284,7 @@ void AssetSession::setEnvironmentOnAssetVM(EnvironmentDefinition* definition)
 void AssetSession::cancelActiveCommand()
 {
     if (m_commandMgr)
-        if (auto* command = m_commandMgr->activeCommand())
-            command->destroy(CommandBase::eCancelled);
+        SessionCommands::get().cancelActiveCommand(m_commandMgr);
 }
 
 DocumentSession* AssetSession::documentSession() const

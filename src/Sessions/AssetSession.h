@@ -35,6 +35,11 @@ class EnvironmentDefinition;
 class EnvironmentState;
 class SelectionMgr;
 
+/// Gives an entity manager back to the wrappers that made it.
+struct KV_API EntityManagerDeleter {
+    void operator()(EntityManager* manager) const;
+};
+
 /// What the host hangs on an asset session for its own interfaces; the library keeps it only.
 struct InterfaceHost {};
 
@@ -153,7 +158,7 @@ private:
     NotifiedValue<bool> m_enableAlerts;
     Pw::DataCatalog* m_dataCatalog = nullptr;
     std::vector<EnvironmentState*> m_environmentStates;
-    std::unique_ptr<EntityManager> m_entityManager;
+    std::unique_ptr<EntityManager, EntityManagerDeleter> m_entityManager;
     AdornerMgr* m_adornerMgr = nullptr;
     CommandMgr* m_commandMgr = nullptr;
     SelectionMgr* m_selectionMgr = nullptr;

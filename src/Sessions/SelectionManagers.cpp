@@ -1,34 +1,18 @@
 #include "Sessions/SelectionManagers.h"
 
-#include "Selections/AdornerMgr.h"
-#include "Selections/SelectionMgr.h"
+namespace Kv {
 
-#include "Model/Selections/SelectionSet.h"
+template class InstalledHooks<SelectionManagers>;
 
-namespace Kv::SelectionManagers {
-
-void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
-          const std::function<void()>& makeCommandMgr)
+void SelectionManagers::make(AssetSession*, AdornerMgr*&, SelectionMgr*&, const std::function<void()>& makeCommandMgr)
 {
-    adorners = AdornerMgr::make(session);
     makeCommandMgr();
-    selections = SelectionMgr::make(session);
 }
 
-void destroy(AdornerMgr*& adorners, SelectionMgr*& selections)
+void SelectionManagers::destroy(AdornerMgr*& adorners, SelectionMgr*& selections)
 {
-    SelectionMgr::destroy(std::exchange(selections, nullptr));
-    AdornerMgr::destroy(std::exchange(adorners, nullptr));
+    adorners = nullptr;
+    selections = nullptr;
 }
 
-void clearSets(SelectionMgr* selections)
-{
-    if (!selections)
-        return;
-    if (auto* highlights = selections->highlightSet())
-        highlights->clear(Kr::SelectionSetClearMode::Notify);
-    if (auto* current = selections->selectionSet())
-        current->clear(Kr::SelectionSetClearMode::Notify);
-}
-
-} // namespace Kv::SelectionManagers
+} // namespace Kv

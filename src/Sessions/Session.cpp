@@ -1,9 +1,9 @@
 #include "Sessions/Session.h"
 
-#include "CommandFramework/CommandDefinitionMgr.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Events/Deliver.h"
@@ -36,7 +36,7 @@ void Session::activate()
         return;
     onActivate();
     m_active.set(true);
-    CommandDefinitionMgr::invalidateOld("Kv::Session::activate");
+    SessionCommands::get().invalidateDefinitionStates("Kv::Session::activate");
 }
 
 void Session::deactivate()
@@ -45,7 +45,7 @@ void Session::deactivate()
         return;
     onDeactivate();
     m_active.set(false);
-    CommandDefinitionMgr::invalidateOld("Kv::Session::deactivate");
+    SessionCommands::get().invalidateDefinitionStates("Kv::Session::deactivate");
 }
 
 void Session::end()

@@ -1,7 +1,7 @@
 #pragma once
 
 // The session manager of each workspace window, and the static face of the global session
-// registry behind it.
+// registry (`SessionMgrGlobal`) behind it.
 
 #include "Common/Export.h"
 #include "Common/StateChangeNotifyUtil.h"
@@ -133,13 +133,5 @@ private:
 };
 
 using CompanionClassFactoryForSessionMgr = CompanionClassFactoryFor<SessionMgr>;
-
-/// Builds the global session registry for the life of the library; a member of the start-up list.
-struct KV_API SessionRegistry {
-    SessionRegistry();
-    ~SessionRegistry();
-    SessionRegistry(const SessionRegistry&) = delete;
-    SessionRegistry& operator=(const SessionRegistry&) = delete;
-};
 
 } // namespace Kv

@@ -8,16 +8,11 @@
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/OccurrenceTreeCleanup.h"
-#include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 #include "Sessions/Views/Transition.h"
-#include "datamodel/EntityManager.h"
-#include "datamodel/SettingsDMs.h"
 
 #include "Foundation/Object.h"
-#include "Model/Design/DesignTypes.h"
-#include "Model/Documents/AssetSettings.h"
-#include "Units/UnitContext.h"
 
 namespace Kv {
 
@@ -32,7 +27,6 @@ struct SessionItems {
     Kr::InterfaceRegister assetSessionFactoryInterface{
         "AssetSessionSerializableObjectFactory", &AssetSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister assetSession{"Kv::AssetSession", &AssetSession::queryInterfaceOrGetInterfaces};
-    RegisterEntityDMFactory<Kr::CommonData::CommonDataAssetSettings, CommonDataAssetSettingsDM> assetSettings;
     DocumentSessionSerializableObjectFactory documentSessionFactory;
     Kr::InterfaceRegister documentSessionFactoryInterface{
         "DocumentSessionSerializableObjectFactory",
@@ -44,8 +38,6 @@ struct SessionItems {
     BuiltAtLoad transcriptingHelper{[] { SessionTranscriptingHelper::get(); }};
     Kr::InterfaceRegister occurrenceTreeCleanupTask{"Kv::OccurrenceTreeCleanupTask",
                                                     &OccurrenceTreeCleanupTask::queryInterfaceOrGetInterfaces};
-    RegisterEntityDMFactory<Kr::CommonData::ThreadSettings, ThreadSettingsDM> threadSettings;
-    RegisterEntityDMFactory<Kr::Units::UnitSystem, UnitSystemDM> unitSystem;
     Kr::InterfaceRegister transition{"Kv::Transition", &Transition::queryInterfaceOrGetInterfaces};
 };
 

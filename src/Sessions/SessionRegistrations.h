@@ -14,8 +14,7 @@ namespace Kv {
 KV_API const std::map<std::int32_t, std::string>& workspaceKinds();
 
 /// The start-up list's member for sessions, their serialisable-object factories, the global
-/// session registry, the transcripting helper, transitions, and the wrapper factories of the
-/// settings that sessions own, in their load order.
+/// session registry, the transcripting helper and transitions, in their load order.
 using SessionRegistrations = Registrations<struct SessionItems>;
 extern template class KV_API Registrations<SessionItems>;
 

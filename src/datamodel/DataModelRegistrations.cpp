@@ -1,5 +1,6 @@
 // The wrappers' registrations at load: one factory per wrapped entity type, the flush after each
-// command, and the observers that give component assets their components model.
+// command, the observers that give component assets their components model, and the entity
+// manager of each asset session.
 
 #include "datamodel/BodySketchDMs.h"
 #include "datamodel/ComponentDM.h"
@@ -15,11 +16,13 @@
 #include "CommandFramework/CommandEvents.h"
 #include "Common/RegistrationsImpl.h"
 #include "Sessions/AssetSession.h"
+#include "Sessions/EntityManagers.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Model/Design/DesignTypes.h"
 #include "Model/Documents/AssetSettings.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Units/UnitContext.h"
 
 namespace Kv {
 
@@ -65,6 +68,25 @@ struct NamedViewDMFactories {
 };
 
 template class Registrations<NamedViewDMFactories>;
+
+/// The wrappers of what the selections and sessions keep on an asset.
+struct SessionWrapperFactories {
+    RegisterEntityDMFactory<Kr::CommonData::SelectionGroup, SelectionGroupDM> selectionGroup;
+    RegisterEntityDMFactory<Kr::CommonData::SelectionGroups, SelectionGroupsDM> selectionGroups;
+    RegisterEntityDMFactory<Kr::CommonData::CommonDataAssetSettings, CommonDataAssetSettingsDM> assetSettings;
+    RegisterEntityDMFactory<Kr::CommonData::ThreadSettings, ThreadSettingsDM> threadSettings;
+    RegisterEntityDMFactory<Kr::Units::UnitSystem, UnitSystemDM> unitSystem;
+};
+
+/// Gives each asset session its entity manager for as long as the wrappers are loaded.
+class SessionEntityManagers final : public EntityManagers {
+public:
+    SessionEntityManagers() { install(this); }
+    ~SessionEntityManagers() override { install(nullptr); }
+
+    EntityManager* make(AssetSession* session) override { return new EntityManager(session); }
+    void destroy(EntityManager* manager) override { delete manager; }
+};
 
 namespace {
 
@@ -126,6 +148,8 @@ DataModelFactoryRegistrations::~DataModelFactoryRegistrations() = default;
 DataModelRegistrations::DataModelRegistrations()
     : assetObserver(std::make_unique<AssetEventObserver>())
     , documentObserver(std::make_unique<DocumentEventObserver>())
+    , sessionFactories(std::make_unique<SessionWrapperFactories>())
+    , sessionEntityManagers(std::make_unique<SessionEntityManagers>())
 {
 }
 

@@ -112,7 +112,8 @@ struct RegisterEntityDMFactory {
 
 /// What the wrappers register while the library loads: the wrapper factories and the observer
 /// that flushes the managers after each command. The factories of named views, selection groups
-/// and the settings that sessions own are registered later, with the common units and the sessions.
+/// and the settings that sessions own are registered later, with the common units and with
+/// `DataModelRegistrations`.
 struct KV_API DataModelFactoryRegistrations {
     DataModelFactoryRegistrations();
     ~DataModelFactoryRegistrations();
@@ -128,7 +129,9 @@ struct KV_API DataModelFactoryRegistrations {
 using NamedViewDMRegistrations = Registrations<struct NamedViewDMFactories>;
 extern template class KV_API Registrations<NamedViewDMFactories>;
 
-/// The observers that give component assets their components model.
+/// The observers that give component assets their components model, the wrapper factories of
+/// selection groups and of the settings that sessions own, and the entity manager that each asset
+/// session is given.
 struct KV_API DataModelRegistrations {
     DataModelRegistrations();
     ~DataModelRegistrations();
@@ -137,6 +140,8 @@ struct KV_API DataModelRegistrations {
 
     std::unique_ptr<Kr::EventSite> assetObserver;
     std::unique_ptr<Kr::EventSite> documentObserver;
+    std::unique_ptr<struct SessionWrapperFactories> sessionFactories;
+    std::unique_ptr<class SessionEntityManagers> sessionEntityManagers;
 };
 
 } // namespace Kv

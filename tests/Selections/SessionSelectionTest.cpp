@@ -10,6 +10,7 @@
 #include "Selections/SelectionState.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 
 #include "Foundation/Status.h"
 #include "Foundation/Tasks/Application.h"

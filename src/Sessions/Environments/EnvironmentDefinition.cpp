@@ -1,15 +1,14 @@
 #include "Sessions/Environments/EnvironmentDefinition.h"
 
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandGroup.h"
 #include "Common/Info/Info.h"
 #include "Common/Resources/Resources.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentCommands.h"
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/TextConversion.h"
@@ -61,7 +60,7 @@ std::wstring EnvironmentDefinition::browserType(const AssetSession* session) con
 
 const CommandDefinition* EnvironmentDefinition::addDefinition(const std::wstring& commandId)
 {
-    auto* definition = CommandDefinitionMgr::get()->findCommandDefinitionById(commandId);
+    auto* definition = EnvironmentCommands::get().findDefinition(commandId);
     if (definition)
         m_commandDefinitions.push_back(definition);
     return definition;
@@ -69,7 +68,7 @@ const CommandDefinition* EnvironmentDefinition::addDefinition(const std::wstring
 
 const CommandDefinition* EnvironmentDefinition::removeDefinition(const std::wstring& commandId)
 {
-    auto* definition = CommandDefinitionMgr::get()->findCommandDefinitionById(commandId);
+    auto* definition = EnvironmentCommands::get().findDefinition(commandId);
     if (!definition)
         return nullptr;
     const auto found = std::find(m_commandDefinitions.begin(), m_commandDefinitions.end(), definition);
@@ -81,12 +80,7 @@ const CommandDefinition* EnvironmentDefinition::removeDefinition(const std::wstr
 
 const CommandGroup* EnvironmentDefinition::addGroup(Kr::UniqueString* groupId)
 {
-    auto& groups = CommandGroupMgr::get();
-    auto* group = groups.findCommandGroupById(groupId);
-    if (!group) {
-        groups.add(nullptr, groupId);
-        group = groups.findCommandGroupById(groupId);
-    }
+    auto* group = EnvironmentCommands::get().findGroup(groupId, true);
     if (group)
         m_commandGroups.push_back(group);
     return group;
@@ -94,7 +88,7 @@ const CommandGroup* EnvironmentDefinition::addGroup(Kr::UniqueString* groupId)
 
 const CommandGroup* EnvironmentDefinition::removeGroup(Kr::UniqueString* groupId)
 {
-    auto* group = CommandGroupMgr::get().findCommandGroupById(groupId);
+    auto* group = EnvironmentCommands::get().findGroup(groupId, false);
     const auto found = std::find(m_commandGroups.begin(), m_commandGroups.end(), group);
     if (!group || found == m_commandGroups.end())
         return nullptr;
@@ -110,8 +104,9 @@ bool EnvironmentDefinition::findCommandDefinition(const CommandDefinition* defin
 
 bool EnvironmentDefinition::findCommandGroup(const CommandDefinition* definition) const
 {
+    auto& commands = EnvironmentCommands::get();
     return std::any_of(m_commandGroups.begin(), m_commandGroups.end(),
-                       [definition](const CommandGroup* group) { return group->contains(definition); });
+                       [&](const CommandGroup* group) { return commands.groupContains(group, definition); });
 }
 
 bool EnvironmentDefinition::governs(const CommandDefinition* definition,
@@ -126,22 +121,10 @@ bool EnvironmentDefinition::governs(const CommandDefinition* definition,
 
 void EnvironmentDefinition::applyBlocking(bool activating)
 {
-    auto* commands = CommandDefinitionMgr::get();
-    if (!commands)
-        return;
-    // Blocking marks states for re-evaluation, which may change the registry's vector.
-    const std::vector<CommandDefinition*> definitions = commands->commandDefinitions(false);
     // Every registered definition is looked up in the list: a set keeps the pass linear.
     const std::unordered_set<const CommandDefinition*> listed(m_commandDefinitions.begin(), m_commandDefinitions.end());
-    for (auto* definition : definitions) {
-        const bool wasBlocked = definition->isBlocked();
-        if (!governs(definition, listed))
-            continue;
-        if (wasBlocked)
-            definition->unblock();
-        else if (activating)
-            definition->block();
-    }
+    EnvironmentCommands::get().applyBlocking(
+        [this, &listed](const CommandDefinition* definition) { return governs(definition, listed); }, activating);
 }
 
 void EnvironmentDefinition::activate(EnvironmentState* state)
@@ -151,14 +134,13 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireActivate(&before);
     onUpdateStatusOfDefinitions();
-    if (auto* commands = CommandDefinitionMgr::get())
-        commands->environmentChanged();
+    EnvironmentCommands::get().environmentChanged();
     applyBlocking(true);
     onActivate(state);
     m_facade->setActive(true);
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireActivate(&after);
-    CommandDefinitionMgr::invalidateOld("Kv::EnvironmentDefinition::activate");
+    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
 }
 
 void EnvironmentDefinition::deactivate(EnvironmentState* state)
@@ -171,15 +153,14 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     m_facade->setActive(false);
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireDeactivate(&after);
-    CommandDefinitionMgr::invalidateOld("Kv::EnvironmentDefinition::deactivate");
+    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
 }
 
 void EnvironmentDefinition::updateStatusOfDefinitions(bool active)
 {
     onUpdateStatusOfDefinitions();
     if (active)
-        if (auto* commands = CommandDefinitionMgr::get())
-            commands->environmentChanged();
+        EnvironmentCommands::get().environmentChanged();
     applyBlocking(active);
 }
 

@@ -1,0 +1,56 @@
+#include "Selections/AssetSessionSelections.h"
+
+#include "Selections/AdornerMgr.h"
+#include "Selections/SelectionMgr.h"
+
+#include "Model/Selections/SelectionSet.h"
+
+#include <utility>
+
+namespace Kv {
+
+AssetSessionSelections::AssetSessionSelections()
+{
+    install(this);
+}
+
+AssetSessionSelections::~AssetSessionSelections()
+{
+    install(nullptr);
+}
+
+void AssetSessionSelections::make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
+                                  const std::function<void()>& makeCommandMgr)
+{
+    adorners = AdornerMgr::make(session);
+    makeCommandMgr();
+    selections = SelectionMgr::make(session);
+}
+
+void AssetSessionSelections::destroy(AdornerMgr*& adorners, SelectionMgr*& selections)
+{
+    SelectionMgr::destroy(std::exchange(selections, nullptr));
+    AdornerMgr::destroy(std::exchange(adorners, nullptr));
+}
+
+void AssetSessionSelections::clearSets(SelectionMgr* selections)
+{
+    if (!selections)
+        return;
+    if (auto* highlights = selections->highlightSet())
+        highlights->clear(Kr::SelectionSetClearMode::Notify);
+    if (auto* current = selections->selectionSet())
+        current->clear(Kr::SelectionSetClearMode::Notify);
+}
+
+Kr::SelectionSet* AssetSessionSelections::selectionSet(SelectionMgr* selections)
+{
+    return selections ? selections->selectionSet() : nullptr;
+}
+
+Kr::SelectionSet* AssetSessionSelections::highlightSet(SelectionMgr* selections)
+{
+    return selections ? selections->highlightSet() : nullptr;
+}
+
+} // namespace Kv

@@ -1,0 +1,7 @@
+#include "Sessions/EntityManagers.h"
+
+namespace Kv {
+
+template class InstalledHooks<EntityManagers>;
+
+} // namespace Kv

@@ -1,0 +1,7 @@
+#include "Sessions/Environments/EnvironmentCommands.h"
+
+namespace Kv {
+
+template class InstalledHooks<EnvironmentCommands>;
+
+} // namespace Kv

@@ -1,0 +1,7 @@
+#include "Sessions/SessionCommands.h"
+
+namespace Kv {
+
+template class InstalledHooks<SessionCommands>;
+
+} // namespace Kv

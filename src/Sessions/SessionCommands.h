@@ -1,0 +1,49 @@
+#pragma once
+
+// What the sessions ask of the command framework, which lies above them.
+
+#include "Sessions/InstalledHooks.h"
+
+#include "Common/Export.h"
+
+#include <functional>
+
+namespace Kv {
+
+class AssetSession;
+class CommandMgr;
+class SessionCommands;
+extern template class KV_API InstalledHooks<SessionCommands>;
+
+/// The command manager that each asset session owns, and the few calls into the command framework
+/// that a session or a window switch makes. The command framework installs its answers while the
+/// library loads. Without them these default ones make no manager, do nothing, run deferred work
+/// at once and report the active window idle.
+///
+/// The calls that take a manager are made only with one.
+class KV_API SessionCommands : public InstalledHooks<SessionCommands> {
+public:
+    /// Owned by the session, which gives it back to `destroyCommandMgr`.
+    virtual CommandMgr* makeCommandMgr(AssetSession*) { return nullptr; }
+    virtual void destroyCommandMgr(CommandMgr*) {}
+
+    virtual void begin(CommandMgr*) {}
+    virtual void activate(CommandMgr*) {}
+    virtual void postActivate(CommandMgr*) {}
+    virtual void suspend(CommandMgr*) {}
+    virtual void resume(CommandMgr*) {}
+    virtual void end(CommandMgr*) {}
+    /// Destroys the manager's running command, if any, as cancelled.
+    virtual void cancelActiveCommand(CommandMgr*) {}
+    /// Runs the work once no call of the manager is under way; the work may destroy the manager.
+    virtual void afterCalls(CommandMgr*, std::function<void()> work) { work(); }
+
+    /// Whether the active window's command manager runs nothing but the select command.
+    virtual bool idle() { return true; }
+    /// Cancels the running command of the active window, as a mouse event does.
+    virtual void cancelRunningCommand() {}
+    /// Has the states of the command definitions evaluated again; `caller` names who asks.
+    virtual void invalidateDefinitionStates(const char* /*caller*/) {}
+};
+
+} // namespace Kv

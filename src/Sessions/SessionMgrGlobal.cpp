@@ -1,0 +1,415 @@
+#include "Sessions/SessionMgrGlobal.h"
+
+#include "Common/Clipboard/Clipboard.h"
+#include "Common/Scene/SessionLookups.h"
+#include "Common/Scene/TourGuide.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommandsContext.h"
+#include "Model/Documents/AutorunScripts.h"
+#include "Model/Documents/Document.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <utility>
+
+namespace Kv {
+
+namespace {
+
+SessionMgrGlobal* s_registry = nullptr;
+
+/// The source text of every lock the registry takes.
+const std::wstring kDocumentLockSource = L"AssetSessionDocumentLock";
+
+std::wstring lowered(const std::wstring& text)
+{
+    std::wstring out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](wchar_t c) { return std::towlower(c); });
+    return out;
+}
+
+} // namespace
+
+void SessionMgrGlobal::DocumentLock::take() const
+{
+    if (target)
+        target->addLock(kDocumentLockSource);
+}
+
+void SessionMgrGlobal::DocumentLock::release() const
+{
+    if (target && Kr::DocumentMgr::get().isValid(target))
+        target->releaseLock(kDocumentLockSource);
+}
+
+SessionMgrGlobal* SessionMgrGlobal::get()
+{
+    return s_registry;
+}
+
+SessionMgrGlobal::SessionMgrGlobal()
+    : m_clipboard(Clipboard::make())
+{
+    Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+    static_cast<Kr::AssetEventSite*>(this)->eventOrder(-1);
+    Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+}
+
+SessionMgrGlobal::~SessionMgrGlobal()
+{
+    if (m_clipboard)
+        std::exchange(m_clipboard, nullptr)->destroy();
+    for (auto& [index, manager] : std::exchange(m_managers, {}))
+        delete manager;
+    Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+    Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    releaseDocumentLocks();
+}
+
+SessionMgr* SessionMgrGlobal::manager(int wndIndex, bool create)
+{
+    if (wndIndex < 0)
+        wndIndex = m_activeIndex;
+    const auto found = m_managers.find(wndIndex);
+    if (found != m_managers.end())
+        return found->second;
+    if (!create)
+        return nullptr;
+    auto* made = new SessionMgr(wndIndex);
+    m_managers[wndIndex] = made;
+    return made;
+}
+
+void SessionMgrGlobal::removeManager(int wndIndex)
+{
+    const auto found = m_managers.find(wndIndex);
+    if (found == m_managers.end())
+        return;
+    delete found->second;
+    m_managers.erase(found);
+}
+
+void SessionMgrGlobal::switchActiveWindow(int wndIndex)
+{
+    if (wndIndex == m_activeIndex)
+        return;
+    const Kr::RaisedFlag switching(m_switching);
+    auto& commands = SessionCommands::get();
+    auto* application = Kr::Application::get();
+    auto* old = manager(m_activeIndex, true);
+    if (old->active() && old->currentAssetSession() && !commands.idle())
+        commands.cancelRunningCommand();
+    if (application->initComplete() && old->active() && old->currentAssetSession()) {
+        auto* session = old->currentAssetSession();
+        if (auto* state = session->activeEnvironmentState())
+            state->deactivate();
+        if (auto* stack = session->commandManager())
+            commands.suspend(stack);
+    }
+    m_activeIndex = wndIndex;
+    Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
+    if (application->initComplete()) {
+        auto* next = manager(wndIndex, true);
+        if (next->active() && next->currentAssetSession()) {
+            auto* session = next->currentAssetSession();
+            auto* stack = session->commandManager();
+            if (stack) {
+                commands.resume(stack);
+                commands.activate(stack);
+            }
+            if (auto* state = session->activeEnvironmentState())
+                state->activate();
+            if (stack)
+                commands.postActivate(stack);
+        }
+    }
+}
+
+AssetSession* SessionMgrGlobal::assetSession(const Kr::Asset* asset) const
+{
+    const auto found = m_assetSessions.find(asset);
+    return found == m_assetSessions.end() ? nullptr : found->second;
+}
+
+AssetSession* SessionMgrGlobal::assetSession(const boost::uuids::uuid& assetUuid) const
+{
+    for (auto& [asset, session] : m_assetSessions)
+        if (Kr::AssetUtil::isValidAsset(asset) && asset->guid() == assetUuid)
+            return session;
+    return nullptr;
+}
+
+bool SessionMgrGlobal::assetSessionExists(const AssetSession* session) const
+{
+    return session && std::any_of(m_assetSessions.begin(), m_assetSessions.end(), [session](const auto& entry) {
+               return entry.second == session;
+           });
+}
+
+void SessionMgrGlobal::assetSessions(std::vector<AssetSession*>& out) const
+{
+    for (auto& [asset, session] : m_assetSessions)
+        out.push_back(session);
+}
+
+DocumentSession* SessionMgrGlobal::documentSession(const Kr::Document* document) const
+{
+    const auto found = m_documentSessions.find(document);
+    return found == m_documentSessions.end() ? nullptr : found->second;
+}
+
+DocumentSession* SessionMgrGlobal::documentSession(const std::wstring& path) const
+{
+    const auto wanted = lowered(path);
+    for (auto& [document, session] : m_documentSessions)
+        if (lowered(document->filePath()) == wanted)
+            return session;
+    return nullptr;
+}
+
+void SessionMgrGlobal::documentSessions(std::vector<DocumentSession*>& out) const
+{
+    for (auto& [document, session] : m_documentSessions)
+        out.push_back(session);
+}
+
+void SessionMgrGlobal::pushDocumentLock(AssetSession* session)
+{
+    if (!session || !session->validAsset() || !session->validAsset()->document())
+        return;
+    auto* document = session->validAsset()->document();
+    document->isUnlockNeeded(true);
+    const DocumentLock temporary{document};
+    temporary.take();
+    auto& entry = m_locks[session];
+    if (entry.target != document) {
+        entry.release();
+        entry = temporary;
+        entry.take();
+    }
+    temporary.release();
+}
+
+void SessionMgrGlobal::removeDocumentLock(AssetSession* session)
+{
+    if (!session)
+        return;
+    const auto found = m_locks.find(session);
+    if (found != m_locks.end()) {
+        found->second.release();
+        m_locks.erase(found);
+    }
+    auto* documentSession = session->documentSession();
+    auto* document = documentSession ? documentSession->document() : nullptr;
+    if (!document)
+        return;
+    const bool stillLocked = std::any_of(m_locks.begin(), m_locks.end(),
+                                         [document](const auto& entry) { return entry.second.target == document; });
+    if (!stillLocked)
+        document->isUnlockNeeded(false);
+}
+
+void SessionMgrGlobal::releaseDocumentLocks()
+{
+    for (auto& [session, lock] : m_locks)
+        lock.release();
+    m_locks.clear();
+}
+
+void SessionMgrGlobal::openAsset(Kr::Asset* asset)
+{
+    if (!asset || m_assetSessions.count(asset))
+        return;
+    auto* session = AssetSession::make(asset, m_activeIndex);
+    session->begin();
+    m_assetSessions[asset] = session;
+    manager(-1, true)->addAssetSession(session);
+}
+
+void SessionMgrGlobal::closeAssetSession(AssetSession* session)
+{
+    int index = session->workspaceIndex();
+    if (index < 0)
+        index = m_activeIndex;
+    auto* owner = manager(index, false);
+    if (owner)
+        owner->assetClosing(session);
+    // Another window may show the session too, or remember it in its history.
+    for (auto& [other, shown] : m_managers)
+        if (shown != owner)
+            shown->removeAssetSession(session);
+    // The session is ended even when its window has no manager any more.
+    session->end();
+    removeDocumentLock(session);
+    std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
+    // A listener may close the document while the session's command manager is still at work
+    // further up: the session and its manager go once that work has returned.
+    if (CommandMgr* commands = session->commandManager())
+        SessionCommands::get().afterCalls(commands, [session] { delete session; });
+    else
+        delete session;
+}
+
+void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)
+{
+    openAsset(event->asset());
+}
+
+void SessionMgrGlobal::assetHalfOpened(Kr::AssetEvent* event)
+{
+    if (Kr::AssetUtil::isValidAsset(event->asset(), true))
+        openAsset(event->asset());
+}
+
+void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
+{
+    if (event->timing() == Kr::Event::Before)
+        return;
+    const auto found = m_assetSessions.find(event->asset());
+    if (found != m_assetSessions.end())
+        closeAssetSession(found->second);
+}
+
+void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
+{
+    if (event->timing() == Kr::Event::Before)
+        return;
+    // The asset is gone by the time the task runs: the session is taken now, and closed then only
+    // if the registry still holds it.
+    const auto found = m_assetSessions.find(event->asset());
+    if (found == m_assetSessions.end())
+        return;
+    AssetSession* session = found->second;
+    // The task may outlive the registry: it asks the published one.
+    Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([session] {
+        auto* registry = get();
+        if (!registry || !registry->assetSessionExists(session))
+            return;
+        session->forgetAsset();
+        registry->closeAssetSession(session);
+    }));
+}
+
+void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
+{
+    auto* session = DocumentSession::make(event->document(), m_activeIndex);
+    auto* owner = manager(-1, false);
+    session->begin();
+    m_documentSessions[event->document()] = session;
+    if (owner)
+        owner->m_documentCreated->notify(session);
+    Kr::Status status;
+    Kr::PythonAutorunScripts::get().fireDocumentCreated(status);
+}
+
+void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
+{
+    auto* document = event->document();
+    if (!document || !Kr::DocumentMgr::get().isValid(document))
+        return;
+    auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
+    auto* owner = manager(-1, false);
+    session->begin();
+    m_documentSessions[document] = session;
+    if (owner)
+        owner->m_documentOpened->notify(session);
+    Kr::Status status;
+    Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
+}
+
+void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
+{
+    Kr::Status status;
+    Kr::PythonAutorunScripts::get().fireDocumentSaved(status);
+}
+
+void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
+{
+    const auto found = m_documentSessions.find(event->document());
+    if (found == m_documentSessions.end())
+        return;
+    auto* session = found->second;
+    session->end();
+    if (auto* owner = manager(-1, false))
+        owner->m_documentClosed->notify(session);
+    m_documentSessions.erase(event->document());
+    delete session;
+}
+
+void SessionMgrGlobal::documentClosing(Kr::DocumentClosingEvent* event)
+{
+    auto* document = event->document();
+    if (event->timing() == Kr::Event::Before) {
+        const auto found = m_documentSessions.find(document);
+        if (found == m_documentSessions.end())
+            return;
+        bool cancel = false;
+        found->second->closeDocument(cancel);
+        // An earlier listener's veto stands.
+        if (cancel)
+            event->veto(true);
+        return;
+    }
+    if (event->timing() != Kr::Event::After)
+        return;
+    if (!Kr::DocumentMgr::get().isValid(document)) {
+        KR_BUG_ALERT("pDocument->impl()");
+        return;
+    }
+    for (auto it = m_locks.begin(); it != m_locks.end();) {
+        auto* documentSession = it->first->documentSession();
+        if (!documentSession || documentSession->document() == document) {
+            it->second.release();
+            it = m_locks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    document->isUnlockNeeded(false);
+}
+
+namespace {
+
+Kr::Asset* currentAsset()
+{
+    auto* manager = SessionMgr::get(-1, true);
+    auto* session = manager ? manager->currentAssetSession() : nullptr;
+    return session ? session->asset() : nullptr;
+}
+
+std::optional<std::unique_ptr<Utility::ITourGuideHelper>> activeTourGuideHelper()
+{
+    auto* manager = SessionMgr::get(-1, true);
+    auto* session = manager ? manager->activeAssetSession() : nullptr;
+    auto* environment = session ? session->activeEnvironment() : nullptr;
+    if (!environment)
+        return std::nullopt;
+    return environment->tourGuideHelper();
+}
+
+} // namespace
+
+SessionRegistry::SessionRegistry()
+{
+    s_registry = new SessionMgrGlobal;
+    SessionLookups::install(&currentAsset, &activeTourGuideHelper);
+}
+
+SessionRegistry::~SessionRegistry()
+{
+    SessionLookups::install(nullptr, nullptr);
+    delete std::exchange(s_registry, nullptr);
+}
+
+} // namespace Kv

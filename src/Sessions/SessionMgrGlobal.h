@@ -1,0 +1,120 @@
+#pragma once
+
+// The one process-wide registry of sessions, behind the static operations of the session manager.
+
+#include "Common/Export.h"
+
+#include "Model/Documents/DocumentEvents.h"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kr {
+class Asset;
+class Document;
+} // namespace Kr
+
+namespace Kv {
+
+class AssetSession;
+class Clipboard;
+class DocumentSession;
+class SessionMgr;
+
+/// The manager of each workspace window, the session of each open asset and document, the
+/// document lock each asset session holds, the active window's index and the global clipboard.
+/// It owns the managers and the clipboard, and makes, begins, ends and deletes the sessions as the
+/// data model opens and closes assets and documents.
+///
+/// Built by `SessionRegistry` while the library loads and destroyed when it unloads; `get` is null
+/// outside that span. Sessions still registered at unload are neither ended nor deleted.
+class SessionMgrGlobal : private Kr::AssetEventSite, private Kr::DocumentEventSite {
+public:
+    /// Null before the library has loaded and after it has unloaded.
+    static SessionMgrGlobal* get();
+
+    SessionMgrGlobal();
+    ~SessionMgrGlobal() override;
+    SessionMgrGlobal(const SessionMgrGlobal&) = delete;
+    SessionMgrGlobal& operator=(const SessionMgrGlobal&) = delete;
+
+    /// A negative index means the active window; `create` makes a missing manager.
+    SessionMgr* manager(int wndIndex, bool create);
+    /// Deletes the window's manager, if any; its sessions stay.
+    void removeManager(int wndIndex);
+
+    int activeIndex() const { return m_activeIndex; }
+    /// Stores the index without any other work.
+    void activeIndex(int index) { m_activeIndex = index; }
+    /// True while `switchActiveWindow` runs.
+    bool switching() const { return m_switching; }
+    void switching(bool value) { m_switching = value; }
+    /// Makes the window active: the busy command of the window left is cancelled, and the command
+    /// managers and environment states of both windows' current sessions follow. The sessions
+    /// themselves stay as they are. Nothing happens for the active window.
+    void switchActiveWindow(int wndIndex);
+
+    AssetSession* assetSession(const Kr::Asset* asset) const;
+    /// The first, in registry order, whose open asset has the uuid.
+    AssetSession* assetSession(const boost::uuids::uuid& assetUuid) const;
+    bool assetSessionExists(const AssetSession* session) const;
+    /// Appends, in registry order.
+    void assetSessions(std::vector<AssetSession*>& out) const;
+    DocumentSession* documentSession(const Kr::Document* document) const;
+    /// The first, in registry order, whose document's path matches without regard to case.
+    DocumentSession* documentSession(const std::wstring& path) const;
+    void documentSessions(std::vector<DocumentSession*>& out) const;
+    Clipboard* clipboard() const { return m_clipboard; }
+
+    /// Holds one lock on the session's document for the session, moving it from an earlier one.
+    void pushDocumentLock(AssetSession* session);
+    /// Gives up the session's lock; the document needs no unlocking once no lock names it.
+    void removeDocumentLock(AssetSession* session);
+    /// Gives up every document lock.
+    void releaseDocumentLocks();
+
+private:
+    /// A lock on a document held under the sessions' source name.
+    struct DocumentLock {
+        Kr::Document* target = nullptr;
+
+        void take() const;
+        /// Nothing once the document has gone.
+        void release() const;
+    };
+
+    void openAsset(Kr::Asset* asset);
+    /// Takes the session out of every window, ends it, gives up its lock and deletes it.
+    void closeAssetSession(AssetSession* session);
+
+    void assetCreated(Kr::AssetEvent* event) override;
+    void assetHalfOpened(Kr::AssetEvent* event) override;
+    void assetClosing(Kr::AssetEvent* event) override;
+    void assetDeleting(Kr::AssetEvent* event) override;
+    void documentCreated(Kr::DocumentEvent* event) override;
+    void documentHalfOpened(Kr::DocumentEvent* event) override;
+    void documentSaved(Kr::DocumentEvent* event) override;
+    void documentClosed(Kr::DocumentEvent* event) override;
+    void documentClosing(Kr::DocumentClosingEvent* event) override;
+
+    std::map<const Kr::Asset*, AssetSession*> m_assetSessions;
+    std::map<const Kr::Document*, DocumentSession*> m_documentSessions;
+    std::map<const AssetSession*, DocumentLock> m_locks;
+    std::map<int, SessionMgr*> m_managers;
+    int m_activeIndex = 0;
+    bool m_switching = false;
+    Clipboard* m_clipboard = nullptr;
+};
+
+/// Builds the global session registry for the life of the library; a member of the start-up list.
+struct KV_API SessionRegistry {
+    SessionRegistry();
+    ~SessionRegistry();
+    SessionRegistry(const SessionRegistry&) = delete;
+    SessionRegistry& operator=(const SessionRegistry&) = delete;
+};
+
+} // namespace Kv
