@@ -1,0 +1,38 @@
+#include "Manipulators/ManipulatorHandleAccess.h"
+
+#include "Inputs/CommandInputBase.h"
+#include "Manipulators/Manipulator.h"
+#include "Manipulators/UsesManipulator.h"
+
+namespace Kv {
+
+namespace {
+
+constinit const ManipulatorHandleAccess s_access;
+
+// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
+// the order of construction.
+[[maybe_unused]] const bool s_installed = (CommandHandleAccess::install(s_access), true);
+
+} // namespace
+
+void ManipulatorHandleAccess::releaseActiveHandle(const InteractiveCommandBase* command) const
+{
+    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == command) {
+        // A drag the user cannot finish any more ends where it stands: left open, its input would
+        // stay inside the bracket, and the next drag of the handle would never end its change.
+        if (active->changesOpen())
+            active->endChanges();
+        // A listener of the drag's end may have destroyed the handle.
+        if (active = Manipulator::activeManipulator(); active && active->command() == command)
+            active->deactivateManipulator();
+    }
+}
+
+bool ManipulatorHandleAccess::hasHandle(const CommandInputBase* input) const
+{
+    const auto* uses = Kr::queryInterface<UsesManipulator>(input);
+    return uses && uses->hasManipulator();
+}
+
+} // namespace Kv
