@@ -5,10 +5,15 @@
 
 #include "Common/Export.h"
 
+namespace Kr {
+class Object;
+} // namespace Kr
+
 namespace Kv {
 
 class CommandInputBase;
 class InteractiveCommandBase;
+class Manipulator;
 
 class KV_API CommandHandleAccess {
 public:
@@ -22,6 +27,8 @@ public:
     virtual void releaseActiveHandle(const InteractiveCommandBase* command) const = 0;
     /// Whether the input owns handles and has one now; false for null.
     virtual bool hasHandle(const CommandInputBase* input) const = 0;
+    /// Null for null.
+    virtual const Kr::Object* asObject(const Manipulator* handle) const = 0;
 
 protected:
     CommandHandleAccess() = default;
