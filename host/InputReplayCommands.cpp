@@ -2,9 +2,9 @@
 
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/InteractiveCommand.h"
-#include "CommandFramework/TranscriptUtil.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/TranscriptUtil.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"

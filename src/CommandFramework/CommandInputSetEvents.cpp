@@ -1,6 +1,6 @@
 #include "CommandFramework/CommandInputSetEvents.h"
 
-#include "Inputs/CommandInputSet.h"
+#include "CommandFramework/CommandInputAccess.h"
 
 #include "Foundation/Events/Deliver.h"
 
@@ -10,7 +10,7 @@ CommandInputSetEvent::~CommandInputSetEvent() = default;
 
 Kr::EventFilter CommandInputSetEvent::onFilter() const
 {
-    return Kr::ObjectEventFilter::make(commandInputSet);
+    return Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(commandInputSet));
 }
 
 CommandInputSetEventSite::~CommandInputSetEventSite() = default;
@@ -33,14 +33,19 @@ bool CommandInputSetEventSource::subscribe(CommandInputSetEventSite* site)
     return Kr::EventSource::subscribe(site, {}, true);
 }
 
-bool CommandInputSetEventSource::subscribeFiltered(CommandInputSetEventSite* site, const Kr::EventFilter& filter)
+bool CommandInputSetEventSource::subscribe(CommandInputSetEventSite* site, const CommandInputSet* set)
 {
-    return Kr::EventSource::subscribe(site, filter, true);
+    return Kr::EventSource::subscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(set)), true);
 }
 
 bool CommandInputSetEventSource::unsubscribe(CommandInputSetEventSite* site)
 {
     return Kr::EventSource::unsubscribe(site);
+}
+
+bool CommandInputSetEventSource::unsubscribe(CommandInputSetEventSite* site, const CommandInputSet* set)
+{
+    return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(set)));
 }
 
 void CommandInputSetEventSource::fireCommandInputSetEvent(CommandInputSetEvent* event)

@@ -8,7 +8,6 @@
 #include "Foundation/Events/EventSource.h"
 
 #include <cstdint>
-#include <type_traits>
 
 namespace Kv {
 
@@ -71,26 +70,15 @@ public:
     /// For the events of every set.
     bool subscribe(CommandInputSetEventSite* site);
     /// For the events of one set only.
-    template <class Set>
-    requires std::is_same_v<Set, CommandInputSet>
-    bool subscribe(CommandInputSetEventSite* site, Set* set)
-    {
-        return subscribeFiltered(site, Kr::ObjectEventFilter::make(set));
-    }
+    bool subscribe(CommandInputSetEventSite* site, const CommandInputSet* set);
     bool unsubscribe(CommandInputSetEventSite* site);
-    template <class Set>
-    requires std::is_same_v<Set, CommandInputSet>
-    bool unsubscribe(CommandInputSetEventSite* site, Set* set)
-    {
-        return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(set));
-    }
+    bool unsubscribe(CommandInputSetEventSite* site, const CommandInputSet* set);
 
     /// The event stays the caller's.
     void fireCommandInputSetEvent(CommandInputSetEvent* event);
 
 private:
     CommandInputSetEventSource();
-    bool subscribeFiltered(CommandInputSetEventSite* site, const Kr::EventFilter& filter);
 };
 
 /// Handed to the command when a selection input is complete; the command may name the input to

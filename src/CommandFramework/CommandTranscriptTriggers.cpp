@@ -1,8 +1,5 @@
 #include "CommandFramework/CommandTranscriptTriggers.h"
 
-#include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputEvents.h"
-
 #include "CommandFramework/CommandContext.h"
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/TranscriptedCommandTextCommand.h"
@@ -181,22 +178,6 @@ std::wstring mruCommandTranscriptLine(const std::wstring& inputId, const std::ws
     // Each text reads back as one token on one line, whatever quotes or line breaks it holds.
     return L"Commands.CommandInputTriggerMRUCommandEvent " + Kr::Strings::quote(inputId) + L" "
          + Kr::Strings::quote(mruCommandId) + L" " + Kr::Strings::quote(mruCommandText);
-}
-
-CommandInputTriggerMRUCommandEventTranscriptTrigger::CommandInputTriggerMRUCommandEventTranscriptTrigger(
-    const CommandInputTriggerMRUCommandEvent* event)
-    : Kr::TranscriptTrigger(true)
-    , m_event(event)
-{
-    setIgnoreNestedTrigger(false);
-    writeTranscriptEntry();
-}
-
-void CommandInputTriggerMRUCommandEventTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
-{
-    const CommandInputBase* input = m_event ? m_event->commandInput() : nullptr;
-    entry = input ? mruCommandTranscriptLine(input->key(), m_event->mruCommandId(), m_event->mruCommandText())
-                  : std::wstring();
 }
 
 } // namespace Kv

@@ -51,19 +51,4 @@ private:
 KV_API std::wstring mruCommandTranscriptLine(const std::wstring& inputId, const std::wstring& mruCommandId,
                                              const std::wstring& mruCommandText);
 
-class CommandInputTriggerMRUCommandEvent;
-
-/// Writes, at once, the line of an input's triggered most-recently-used command; nothing when the
-/// event, its input or one of the three texts is missing. Made by whoever handles the event.
-class KV_API CommandInputTriggerMRUCommandEventTranscriptTrigger : public Kr::TranscriptTrigger {
-public:
-    explicit CommandInputTriggerMRUCommandEventTranscriptTrigger(const CommandInputTriggerMRUCommandEvent* event);
-
-protected:
-    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
-
-private:
-    const CommandInputTriggerMRUCommandEvent* m_event;
-};
-
 } // namespace Kv

@@ -3,15 +3,13 @@
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
 #include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/CommandInputAccess.h"
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/TextConversion.h"
-#include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputEvents.h"
-#include "Inputs/CommandInputSet.h"
 #include "Model/Documents/OpenAsLatest.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Notifications/AlertMessage.h"
@@ -107,10 +105,9 @@ void InteractiveCommand::createCommandInputs()
 {
     CommandInputSet* set = onCreateCommandInputs();
     if (set) {
-        std::vector<CommandInputBase*> inputs;
-        set->inputs(inputs);
-        for (CommandInputBase* input : inputs) {
-            input->managesHUDAndManipulator(true);
+        const CommandInputAccess& access = CommandInputAccess::get();
+        for (CommandInputBase* input : access.inputs(set)) {
+            access.managesHUDAndManipulator(input, true);
             CommandInputEventSource::get().subscribe(this, input);
             SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
             if (selection && isExecutionBehavior(CommandContext::eBehaviorNested))
@@ -125,13 +122,12 @@ void InteractiveCommand::disableSelectionDependentInputs()
     CommandInputSet* set = commandInputSet();
     if (!set)
         return;
-    std::vector<CommandInputBase*> inputs;
-    set->inputs(inputs);
-    for (CommandInputBase* input : inputs) {
-        if (!input->selectionDependant())
+    const CommandInputAccess& access = CommandInputAccess::get();
+    for (CommandInputBase* input : access.inputs(set)) {
+        if (!access.selectionDependant(input))
             continue;
-        input->disable();
-        input->hide();
+        access.disable(input);
+        access.hide(input);
     }
 }
 
@@ -335,7 +331,7 @@ void InteractiveCommand::onPreStepAbort()
     onClearCommandRequests(true);
     releaseCommandPreview();
     if (CommandInputSet* set = commandInputSet())
-        set->resetExecutionSequences();
+        CommandInputAccess::get().resetExecutionSequences(set);
     m_validPreviewStarted = false;
     m_previewRolledBackForSelectionChange = false;
 }
@@ -346,7 +342,7 @@ void InteractiveCommand::onStepEnd(ETerminationReason reason)
     onClearCommandRequests(failed);
     releaseCommandPreview();
     if (CommandInputSet* set = commandInputSet())
-        set->resetExecutionSequences();
+        CommandInputAccess::get().resetExecutionSequences(set);
     m_validPreviewStarted = false;
     unlockSelections();
 }

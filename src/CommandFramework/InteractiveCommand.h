@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/RefCounted.h"
 #include "Foundation/Status.h"
-#include "Inputs/CommandInputEvent.h"
 
 #include <cstdint>
 #include <memory>

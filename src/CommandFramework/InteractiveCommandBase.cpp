@@ -2,15 +2,13 @@
 
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/CommandHandleAccess.h"
+#include "CommandFramework/CommandInputAccess.h"
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/CommandUIData.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/SourceLocation.h"
 #include "Foundation/TextConversion.h"
-#include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputSet.h"
-#include "Manipulators/Manipulator.h"
-#include "Manipulators/UsesManipulator.h"
 #include "Notifications/AlertMessage.h"
 #include "ProblemReport/ProblemReportInfo.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
@@ -38,8 +36,8 @@ InteractiveCommandBase::~InteractiveCommandBase()
     notifyDestruction();
     if (CommandInputSet* set = std::exchange(m_inputSet, nullptr)) {
         CommandInputSetEventSource::get().unsubscribe(this, set);
-        set->end();
-        set->destroy();
+        CommandInputAccess::get().end(set);
+        CommandInputAccess::get().destroy(set);
     }
 }
 
@@ -49,10 +47,9 @@ void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
     if (set) {
         CommandInputSetEventSource::get().subscribe(this, set);
         if (commandContext()->runBatchMode()) {
-            std::vector<CommandInputBase*> inputs;
-            set->inputs(inputs);
-            for (CommandInputBase* input : inputs)
-                input->managesHUDAndManipulator(false);
+            const CommandInputAccess& access = CommandInputAccess::get();
+            for (CommandInputBase* input : access.inputs(set))
+                access.managesHUDAndManipulator(input, false);
         }
     }
     m_inputsChangedNotification->notify(false);
@@ -165,10 +162,9 @@ std::vector<Kr::ITransactionStepCacher*> InteractiveCommandBase::stepCachers() c
     std::vector<Kr::ITransactionStepCacher*> cachers;
     if (!m_inputSet)
         return cachers;
-    std::vector<CommandInputBase*> inputs;
-    m_inputSet->inputs(inputs);
-    for (CommandInputBase* input : inputs)
-        if (auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(input))
+    const CommandInputAccess& access = CommandInputAccess::get();
+    for (CommandInputBase* input : access.inputs(m_inputSet))
+        if (auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(access.asObject(input)))
             cachers.push_back(cacher);
     return cachers;
 }
@@ -250,7 +246,7 @@ void InteractiveCommandBase::onResume()
 
 bool InteractiveCommandBase::onAreInputsValidForCommit()
 {
-    if (m_inputSet && !m_inputSet->valid())
+    if (m_inputSet && !CommandInputAccess::get().valid(m_inputSet))
         return false;
     return StackingCommand::onAreInputsValidForCommit();
 }
@@ -275,47 +271,38 @@ void InteractiveCommandBase::onPreBegin()
     m_problemReportContext = std::make_unique<ProblemReportContext>(
         createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
     if (m_inputSet)
-        m_inputSet->begin();
+        CommandInputAccess::get().begin(m_inputSet);
 }
 
 void InteractiveCommandBase::onPreSuspend()
 {
     // The user leaves the command, perhaps in the middle of a drag, and the next handle taken may
     // be another command's: one handle of the whole library at a time is active.
-    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == this) {
-        // A drag the user cannot finish any more ends where it stands: left open, its input would
-        // stay inside the bracket, and the next drag of the handle would never end its change.
-        if (active->changesOpen())
-            active->endChanges();
-        // A listener of the drag's end may have destroyed the handle.
-        if (active = Manipulator::activeManipulator(); active && active->command() == this)
-            active->deactivateManipulator();
-    }
+    CommandHandleAccess::get().releaseActiveHandle(this);
     if (m_inputSet && commandType() == eOrdinary)
-        m_inputSet->suspend();
+        CommandInputAccess::get().suspend(m_inputSet);
 }
 
 void InteractiveCommandBase::onPreResume()
 {
     if (m_inputSet && commandType() == eOrdinary)
-        m_inputSet->resume();
+        CommandInputAccess::get().resume(m_inputSet);
 }
 
 void InteractiveCommandBase::onPreCommandEndNotification(bool committing)
 {
     if (!m_inputSet || commitAndRestartInProgress())
         return;
-    std::vector<CommandInputBase*> inputs;
-    m_inputSet->inputs(inputs);
-    for (CommandInputBase* input : inputs)
-        input->preCommandEndNotification(committing);
+    const CommandInputAccess& access = CommandInputAccess::get();
+    for (CommandInputBase* input : access.inputs(m_inputSet))
+        access.preCommandEndNotification(input, committing);
 }
 
 void InteractiveCommandBase::onPostEnd()
 {
     m_problemReportContext.reset();
     if (m_inputSet)
-        m_inputSet->end();
+        CommandInputAccess::get().end(m_inputSet);
 }
 
 // Description.
@@ -334,17 +321,13 @@ std::wstring InteractiveCommandBase::onToDetailedString(bool verbose) const
         return text;
     text += L"Inputs";
     text += kLineBreak;
-    std::vector<CommandInputBase*> inputs;
-    m_inputSet->inputs(inputs);
+    const CommandInputAccess& access = CommandInputAccess::get();
     int number = 1;
-    for (CommandInputBase* input : inputs) {
+    for (CommandInputBase* input : access.inputs(m_inputSet)) {
         text += detailedStringGather(input, number++);
-        const auto* uses = Kr::queryInterface<UsesManipulator>(input);
-        if (!verbose || !uses || !uses->hasManipulator())
+        if (!verbose || !CommandHandleAccess::get().hasHandle(input))
             continue;
-        std::vector<CommandInputBase*> children;
-        input->childCommandInputs(children, true);
-        for (CommandInputBase* child : children)
+        for (CommandInputBase* child : access.childCommandInputs(input, true))
             text += detailedStringGather(child, number++);
     }
     return text;
@@ -355,11 +338,13 @@ std::wstring InteractiveCommandBase::detailedStringGather(CommandInputBase* inpu
     std::wstring text = toString() + L"  (" + std::to_wstring(index) + L") ";
     if (!input)
         return text + kLineBreak;
-    text += input->toString() + kLineBreak + L"    Interfaces: ";
-    if (Kr::UniqueString* own = input->getInterfaceId())
+    const CommandInputAccess& access = CommandInputAccess::get();
+    text += access.toString(input) + kLineBreak + L"    Interfaces: ";
+    const Kr::Object* object = access.asObject(input);
+    if (Kr::UniqueString* own = object->getInterfaceId())
         text += Kr::ToIString(own->c_str()) + L" ";
     Kr::InterfaceList interfaces;
-    input->getInterfaces(interfaces);
+    object->getInterfaces(interfaces);
     for (const Kr::UniqueString* id : interfaces)
         if (id)
             text += Kr::ToIString(id->c_str()) + L" ";

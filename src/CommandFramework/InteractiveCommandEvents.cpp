@@ -4,12 +4,10 @@
 #include "CommandFramework/InteractiveCommand.h"
 
 #include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/CommandInputAccess.h"
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/SequentialCommand.h"
 #include "Foundation/RaisedFlag.h"
-#include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputEvents.h"
-#include "Inputs/CommandInputSet.h"
 #include "Selections/SelectionInputAccess.h"
 
 #include <algorithm>
@@ -45,22 +43,20 @@ void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
 {
     if (!event || commandDestroyInProgress())
         return;
-    if (Kr::queryInterface<CommandInputVisibilityChangeEvent>(event)
-        || Kr::queryInterface<CommandInputEnabledChangeEvent>(event))
+    using Kind = CommandInputAccess::EventKind;
+    const Kind kind = CommandInputAccess::get().kind(event);
+    if (kind == Kind::StateChange)
         return;
 
-    const auto* change = Kr::queryInterface<CommandInputValueChangeEvent>(event);
-    if (change && commandResumeInProgress())
-        return;
-    std::optional<ValueChangeContext> context;
-    if (change) {
-        context = change->valueChangeContext();
-        if (*context == ValueChangeContext::Begin && !m_previewRolledBackForSelectionChange
-            && canCommitStepOnSelChange() && SelectionInputAccess::asSelectionInput(inputOf(event))) {
+    if (kind != Kind::Other) {
+        if (commandResumeInProgress())
+            return;
+        if (kind == Kind::ValueChangeBegin && !m_previewRolledBackForSelectionChange && canCommitStepOnSelChange()
+            && SelectionInputAccess::asSelectionInput(inputOf(event))) {
             commitStepOrRestart();
             return;
         }
-        if (*context == ValueChangeContext::Begin || *context == ValueChangeContext::End || m_processingInputEvent
+        if (kind == Kind::ValueChangeBegin || kind == Kind::ValueChangeEnd || m_processingInputEvent
             || commandSuspendInProgress())
             return;
     }
@@ -73,7 +69,7 @@ void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
         const bool previewDue =
             event->requiresPreview() && !m_previewRolledBackForSelectionChange && CommandMgr::isActiveCommand(this);
 
-        if (context == ValueChangeContext::DragEnd) {
+        if (kind == Kind::ValueChangeDragEnd) {
             if (previewDue)
                 preview();
             if (isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
@@ -109,15 +105,14 @@ void InteractiveCommand::onSuspend()
     const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
     CommandInputSet* set = commandInputSet();
     if (set && (nesting || isExecutionBehavior(CommandContext::eBehaviorFlag16))) {
-        std::vector<CommandInputBase*> inputs;
-        set->inputs(inputs);
-        for (CommandInputBase* input : inputs) {
+        const CommandInputAccess& access = CommandInputAccess::get();
+        for (CommandInputBase* input : access.inputs(set)) {
             SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
-            if (input->enabled()) {
+            if (access.enabled(input)) {
                 if (selection)
                     SelectionInputAccess::disableBehavior(selection, nesting ? kDisableOnNesting : kDisableOnSuspend);
                 m_inputsDisabledOnSuspend.push_back(input);
-                input->disable();
+                access.disable(input);
                 if (selection)
                     SelectionInputAccess::disableBehavior(selection, kDefaultDisableBehavior);
             } else if (selection && nesting) {
@@ -142,9 +137,8 @@ void InteractiveCommand::onResume()
     CommandInputSet* set = commandInputSet();
     if (set) {
         const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
-        std::vector<CommandInputBase*> inputs;
-        set->inputs(inputs);
-        for (CommandInputBase* input : inputs) {
+        const CommandInputAccess& access = CommandInputAccess::get();
+        for (CommandInputBase* input : access.inputs(set)) {
             SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
             const bool wasDisabled =
                 std::find(m_inputsDisabledOnSuspend.begin(), m_inputsDisabledOnSuspend.end(), input)
@@ -156,7 +150,7 @@ void InteractiveCommand::onResume()
             }
             if (selection)
                 SelectionInputAccess::enableBehavior(selection, nesting ? kEnableOnNestingEnd : kDefaultEnableBehavior);
-            input->enable();
+            access.enable(input);
             if (selection)
                 SelectionInputAccess::enableBehavior(selection, kDefaultEnableBehavior);
         }

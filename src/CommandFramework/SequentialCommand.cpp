@@ -1,7 +1,7 @@
 #include "CommandFramework/SequentialCommand.h"
 
 #include "CommandFramework/CommandDefinition.h"
-#include "Inputs/CommandInputSet.h"
+#include "CommandFramework/CommandInputAccess.h"
 #include "Model/Selections/SelectionSet.h"
 #include "Selections/SelectionMgr.h"
 
@@ -74,7 +74,7 @@ std::optional<std::size_t> SequentialCommand::placeOf(const CommandBase* command
 
 CommandInputSet* SequentialCommand::onCreateCommandInputs()
 {
-    return CommandInputSet::make(this);
+    return CommandInputAccess::get().makeSet(this);
 }
 
 bool SequentialCommand::onValidateInputs(CommandInputStatus& status, bool)

@@ -5,7 +5,7 @@
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
-#include "presets/CommandPresetValue.h"
+#include "Inputs/CommandPresetValue.h"
 
 #include <cstdint>
 #include <memory>

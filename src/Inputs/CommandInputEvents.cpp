@@ -1,7 +1,7 @@
 #include "Inputs/CommandInputEvents.h"
 
 #include "Inputs/Groups/GroupMoreCommand.h"
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 
 namespace Kv {
 

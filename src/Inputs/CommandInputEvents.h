@@ -4,8 +4,8 @@
 // events hand their listeners something of the firer's to fill in; the firer reads the answer after
 // the fire call returns.
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Common/Export.h"
-#include "Inputs/CommandInputEvent.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,6 @@
 #include "Common/Info/Info.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
-#include "presets/CommandPresetsInputsAdaptor.h"
-#include "presets/SupportsCommandPresets.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -18,6 +16,9 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputSet);
 namespace Kv {
 
 namespace {
+
+// Constant-initialised, so that the presets may install it from any load-time constructor.
+constinit CommandInputSet::PresetsAdaptorMaker s_presetsAdaptorMaker = nullptr;
 
 CommandInputGroupBase* asGroup(CommandInputBase* input)
 {
@@ -75,9 +76,14 @@ CommandInputSet::~CommandInputSet()
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 {
     auto* set = new CommandInputSet(command);
-    if (auto* presets = Kr::queryInterface<SupportsCommandPresets>(command))
-        set->m_presetsAdaptor = CommandPresetsInputsAdaptor::make(presets->commandPresets(), set);
+    if (s_presetsAdaptorMaker)
+        set->m_presetsAdaptor = s_presetsAdaptorMaker(command, set);
     return set;
+}
+
+void CommandInputSet::presetsAdaptorMaker(PresetsAdaptorMaker maker)
+{
+    s_presetsAdaptorMaker = maker;
 }
 
 void CommandInputSet::destroy()

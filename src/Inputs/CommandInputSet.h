@@ -34,6 +34,12 @@ class KV_API CommandInputSet : public Kr::Object, public ScNotifier {
 public:
     /// An empty set with its companions; a command with presets gets them connected to its inputs.
     static CommandInputSet* make(InteractiveCommandBase* command);
+
+    /// Connects a new set to the presets of its command; null when the command keeps none.
+    using PresetsAdaptorMaker = std::shared_ptr<CommandPresetsInputsAdaptor> (*)(InteractiveCommandBase* command,
+                                                                                 CommandInputSet* set);
+    /// Installed by the presets, which are built on top of the inputs, while the library loads.
+    static void presetsAdaptorMaker(PresetsAdaptorMaker maker);
     CommandInputSet(const CommandInputSet&) = delete;
     CommandInputSet& operator=(const CommandInputSet&) = delete;
 

@@ -1,7 +1,6 @@
 #include "Inputs/InputEventTextCommands.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
-#include "CommandFramework/TranscriptUtil.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
@@ -9,6 +8,7 @@
 #include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/RegisteredCmdInputs.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
+#include "Inputs/TranscriptUtil.h"
 
 namespace Kv {
 

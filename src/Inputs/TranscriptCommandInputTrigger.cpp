@@ -1,8 +1,9 @@
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/CommandTranscriptTriggers.h"
 #include "Foundation/Text/Strings.h"
 #include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputEvent.h"
 #include "Inputs/CommandInputEvents.h"
 
 namespace Kv {
@@ -56,6 +57,22 @@ void activeFocusChanged(CommandInputBase* input, bool hasFocus)
         trigger.writeTranscriptEntry();
     }
     CommandInputEventSource::get().fireCommandInputEvent(&event);
+}
+
+CommandInputTriggerMRUCommandEventTranscriptTrigger::CommandInputTriggerMRUCommandEventTranscriptTrigger(
+    const CommandInputTriggerMRUCommandEvent* event)
+    : Kr::TranscriptTrigger(true)
+    , m_event(event)
+{
+    setIgnoreNestedTrigger(false);
+    writeTranscriptEntry();
+}
+
+void CommandInputTriggerMRUCommandEventTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    const CommandInputBase* input = m_event ? m_event->commandInput() : nullptr;
+    entry = input ? mruCommandTranscriptLine(input->key(), m_event->mruCommandId(), m_event->mruCommandText())
+                  : std::wstring();
 }
 
 } // namespace Kv

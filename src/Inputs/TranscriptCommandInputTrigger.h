@@ -9,6 +9,7 @@ namespace Kv {
 
 class CommandInputBase;
 class CommandInputFocusChangeEvent;
+class CommandInputTriggerMRUCommandEvent;
 
 /// Writes the transcript line of one input: the input's own text command, behind the reaction
 /// prefix when the input is read-only, so that the replay skips it as a comment.
@@ -44,5 +45,18 @@ private:
 /// A field of `input` gained or lost the focus: the change is recorded first, while the
 /// transcript records, and then announced to the input's listeners.
 KV_API void activeFocusChanged(CommandInputBase* input, bool hasFocus);
+
+/// Writes, at once, the line of an input's triggered most-recently-used command; nothing when the
+/// event, its input or one of the three texts is missing. Made by whoever handles the event.
+class KV_API CommandInputTriggerMRUCommandEventTranscriptTrigger : public Kr::TranscriptTrigger {
+public:
+    explicit CommandInputTriggerMRUCommandEventTranscriptTrigger(const CommandInputTriggerMRUCommandEvent* event);
+
+protected:
+    void onCreateTextCommandTranscriptEntry(std::wstring& entry) override;
+
+private:
+    const CommandInputTriggerMRUCommandEvent* m_event;
+};
 
 } // namespace Kv

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Geometry/OvGeMatrix3d.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/BoundInputManipulator.h"
 #include "Manipulators/Manipulator.h"
-#include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
 namespace Kv {

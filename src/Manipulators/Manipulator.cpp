@@ -5,7 +5,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
 #include <string>

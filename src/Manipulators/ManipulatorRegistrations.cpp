@@ -1,5 +1,7 @@
 #include "Manipulators/ManipulatorRegistrations.h"
 
+#include "Inputs/ManipulatorEvents.h"
+#include "Inputs/Values/UsesManipulator.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
 #include "Manipulators/CircleSizeManipulators.h"
@@ -11,7 +13,6 @@
 #include "Manipulators/LinearCountManipulator.h"
 #include "Manipulators/LinearManipulator.h"
 #include "Manipulators/Manipulator.h"
-#include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/ManipulatorReferenceData.h"
 #include "Manipulators/MultiInputManipulator.h"
@@ -28,7 +29,6 @@
 #include "Manipulators/Scale/ScaleLinearManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
 #include "Manipulators/StationaryManipulator.h"
-#include "Manipulators/UsesManipulator.h"
 
 #include <iterator>
 

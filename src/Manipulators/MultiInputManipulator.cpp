@@ -5,8 +5,8 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
-#include "Manipulators/ManipulatorEvents.h"
-#include "Manipulators/UsesManipulator.h"
+#include "Inputs/ManipulatorEvents.h"
+#include "Inputs/Values/UsesManipulator.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MultiInputManipulator);
 

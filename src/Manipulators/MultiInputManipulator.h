@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Inputs/CommandInputEvent.h"
+#include "CommandFramework/CommandInputEvent.h"
 #include "Manipulators/Manipulator.h"
 
 #include <vector>

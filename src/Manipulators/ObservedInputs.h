@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Inputs/CommandInputBase.h"
-#include "Inputs/CommandInputEvent.h"
 
 #include <array>
 #include <cstddef>

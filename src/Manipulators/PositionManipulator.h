@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Geometry/OvGeMatrix3d.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/Manipulator.h"
-#include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/ObservedInputs.h"
 

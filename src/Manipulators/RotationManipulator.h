@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Geometry/OvGeMatrix3d.h"
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/MultiInputManipulator.h"
 #include "Manipulators/ObservedInputs.h"

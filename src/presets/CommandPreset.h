@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
-#include "presets/CommandPresetValue.h"
+#include "Inputs/CommandPresetValue.h"
 #include "presets/CommandPresetsAdaptor.h"
 
 #include <boost/uuid/uuid.hpp>

@@ -2,7 +2,7 @@
 // The JSON element of one named preset value, and the uuid text of preset files.
 
 #include "Common/Export.h"
-#include "presets/CommandPresetValue.h"
+#include "Inputs/CommandPresetValue.h"
 
 #include <boost/uuid/uuid.hpp>
 

@@ -3,7 +3,7 @@
 #include "Common/Export.h"
 #include "presets/CommandPresetsAdaptor.h"
 
-#include "Inputs/CommandInputEvent.h"
+#include "CommandFramework/CommandInputEvent.h"
 
 #include <memory>
 

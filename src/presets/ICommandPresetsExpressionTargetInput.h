@@ -2,7 +2,7 @@
 
 #include "Common/Export.h"
 #include "Foundation/Object.h"
-#include "presets/CommandPresetValue.h"
+#include "Inputs/CommandPresetValue.h"
 
 namespace Kv {
 

@@ -6,8 +6,8 @@
 #include "Foundation/Text/TextCommandResult.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/InputTestSupport.h"
+#include "Inputs/Values/UsesManipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
-#include "Manipulators/UsesManipulator.h"
 
 using namespace KvTest;
 

@@ -4,8 +4,8 @@
 // class. None of them changes the value; the push-button, edit-or-delete and item-as-button
 // events ask the command to preview again.
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Common/Export.h"
-#include "Inputs/CommandInputEvent.h"
 
 #include <cstdint>
 

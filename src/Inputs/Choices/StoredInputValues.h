@@ -4,8 +4,8 @@
 // preset, and the remembered last setting, one dynamic option per input key.
 
 #include "Foundation/Options/Option.h"
+#include "Inputs/CommandPresetValue.h"
 #include "Inputs/Options/RememberedValueOptionGroups.h"
-#include "presets/CommandPresetValue.h"
 
 #include <string>
 #include <utility>

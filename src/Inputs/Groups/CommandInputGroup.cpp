@@ -1,9 +1,9 @@
 #include "Inputs/Groups/CommandInputGroup.h"
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Text/Strings.h"
-#include "Inputs/CommandInputEvent.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/Groups/GroupMoreCommand.h"
 #include "Inputs/Groups/GroupTranscriptTriggers.h"

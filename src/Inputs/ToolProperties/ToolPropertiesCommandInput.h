@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Common/CompanionClassFactory.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"
 #include "Inputs/CommandInput.h"
-#include "Inputs/CommandInputEvent.h"
 #include "ToolProperties/ToolProperties.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
-#include "CommandFramework/TranscriptUtil.h"
 #include "Foundation/Text/PythonTextCommandInfo.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
@@ -9,6 +8,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/RegisteredCmdInputs.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
+#include "Inputs/TranscriptUtil.h"
 #include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Manipulators/Angle/AngleManipulator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "Geometry/OvGeMatrix3d.h"
-#include "Inputs/CommandInputEvent.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Model/Transactions/Transaction.h"
 

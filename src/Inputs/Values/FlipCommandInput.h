@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Inputs/CommandInput.h"
-#include "Manipulators/UsesManipulator.h"
+#include "Inputs/Values/UsesManipulator.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 
 namespace Kv {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Inputs/CommandInput.h"
-#include "Manipulators/Patterns/OneDGridData.h"
-#include "Manipulators/UsesManipulator.h"
+#include "Inputs/Values/OneDGridData.h"
+#include "Inputs/Values/UsesManipulator.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 
+#include "CommandFramework/CommandInputEvent.h"
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
@@ -9,7 +10,6 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
-#include "Inputs/CommandInputEvent.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Options/RememberedValueOptionGroups.h"

@@ -6,7 +6,7 @@
 #include "Inputs/CommandInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/UsesManipulator.h"
+#include "Inputs/Values/UsesManipulator.h"
 #include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
 #include "Units/UnitDisplaySettings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/Linear/ProportionalLinearManipulator.h"
-#include "Manipulators/ManipulatorEvents.h"
 
 #include <cstdint>
 

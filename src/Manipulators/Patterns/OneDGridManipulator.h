@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Inputs/Values/OneDGridData.h"
 #include "Manipulators/DistanceManipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
-#include "Manipulators/Patterns/OneDGridData.h"
 
 #include <cstdint>
 #include <memory>

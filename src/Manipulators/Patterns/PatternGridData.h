@@ -3,7 +3,7 @@
 #include "Common/Export.h"
 #include "Geometry/OvGePoint3d.h"
 #include "Geometry/OvGeVector3d.h"
-#include "Manipulators/Patterns/OneDGridData.h"
+#include "Inputs/Values/OneDGridData.h"
 #include "Units/ParameterValue.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "Foundation/Data/JSON.h"
 #include "Foundation/RaisedFlag.h"
 #include "Inputs/CommandInputEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
-#include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/PlacementRecordFields.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/Data/JSON.h"
+#include "Inputs/ManipulatorEvents.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/ManipulatorEvents.h"
 #include "Manipulators/PlacementRecordFields.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ScaleLinearManipulator);

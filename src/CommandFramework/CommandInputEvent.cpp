@@ -1,7 +1,7 @@
-#include "Inputs/CommandInputEvent.h"
+#include "CommandFramework/CommandInputEvent.h"
 
+#include "CommandFramework/CommandInputAccess.h"
 #include "Foundation/Events/Deliver.h"
-#include "Inputs/CommandInputBase.h"
 #include "Model/Transactions/Transaction.h"
 
 namespace Kv {
@@ -27,7 +27,8 @@ void CommandInputEvent::markCommandInputDestroyed()
 
 Kr::EventFilter CommandInputEvent::onFilter() const
 {
-    return m_commandInput ? Kr::ObjectEventFilter::make(m_commandInput) : Kr::EventFilter();
+    return m_commandInput ? Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(m_commandInput))
+                          : Kr::EventFilter();
 }
 
 CommandInputEventSite::~CommandInputEventSite() = default;
@@ -52,7 +53,8 @@ bool CommandInputEventSource::subscribe(CommandInputEventSite* site)
 
 bool CommandInputEventSource::subscribe(CommandInputEventSite* site, const CommandInputBase* input)
 {
-    return Kr::EventSource::subscribe(site, Kr::ObjectEventFilter::make(input), true);
+    return Kr::EventSource::subscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(input)),
+                                      true);
 }
 
 bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site)
@@ -62,7 +64,7 @@ bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site)
 
 bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site, const CommandInputBase* input)
 {
-    return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(input));
+    return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(input)));
 }
 
 void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
@@ -70,7 +72,8 @@ void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
     // While an input puts back a cached transaction step, what it does is the step's past, which
     // its listeners have heard already.
     if (const CommandInputBase* input = event->commandInput())
-        if (const auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(input))
+        if (const auto* cacher =
+                Kr::queryInterface<Kr::ITransactionStepCacher>(CommandInputAccess::get().asObject(input)))
             if (cacher->isRestoringCache())
                 return;
     Kr::deliver(*this, &CommandInputEventSite::onCommandInputEvent, event);

@@ -1,4 +1,4 @@
-#include "Manipulators/Patterns/OneDGridData.h"
+#include "Inputs/Values/OneDGridData.h"
 
 namespace Kv {
 

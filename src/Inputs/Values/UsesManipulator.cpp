@@ -1,4 +1,4 @@
-#include "Manipulators/UsesManipulator.h"
+#include "Inputs/Values/UsesManipulator.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
@@ -10,8 +10,7 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/CommandInputUIData.h"
-#include "Manipulators/Manipulator.h"
-#include "Manipulators/ManipulatorPlacementData.h"
+#include "Inputs/Values/InputHandleAccess.h"
 
 #include <algorithm>
 
@@ -77,7 +76,7 @@ void UsesManipulator::destroyManipulators()
     m_manipulators.clear();
     for (auto* manipulator : manipulators)
         if (manipulator)
-            manipulator->destroy();
+            InputHandleAccess::get().destroy(manipulator);
 }
 
 const std::vector<Manipulator*>& UsesManipulator::getManipulators()
@@ -88,8 +87,9 @@ const std::vector<Manipulator*>& UsesManipulator::getManipulators()
 
 bool UsesManipulator::hasActiveManipulator() const
 {
-    return std::any_of(m_manipulators.begin(), m_manipulators.end(),
-                       [](const Manipulator* manipulator) { return manipulator->isActiveManipulator(); });
+    return std::any_of(m_manipulators.begin(), m_manipulators.end(), [](const Manipulator* manipulator) {
+        return InputHandleAccess::get().isActiveManipulator(manipulator);
+    });
 }
 
 bool UsesManipulator::usesManipulator(const Manipulator* manipulator) const
@@ -100,19 +100,19 @@ bool UsesManipulator::usesManipulator(const Manipulator* manipulator) const
 void UsesManipulator::previewManipulator(bool show)
 {
     for (auto* manipulator : m_manipulators)
-        manipulator->preview(show);
+        InputHandleAccess::get().visible(manipulator, show, true);
 }
 
 void UsesManipulator::requeryManipulatorPlacementData()
 {
     for (auto* manipulator : m_manipulators)
-        manipulator->requeryPlacementData();
+        InputHandleAccess::get().requeryPlacementData(manipulator);
 }
 
 void UsesManipulator::usesPreview(bool usesPreview)
 {
     for (auto* manipulator : m_manipulators)
-        manipulator->usesPreview(usesPreview);
+        InputHandleAccess::get().usesPreview(manipulator, usesPreview);
 }
 
 void UsesManipulator::onEnabled(bool requery)
@@ -122,12 +122,13 @@ void UsesManipulator::onEnabled(bool requery)
     if (auto* input = asInput(); input && !input->visible())
         input->show(true);
     auto& source = ManipulatorEventSource::get();
+    const InputHandleAccess& handles = InputHandleAccess::get();
     for (auto* manipulator : m_manipulators) {
         disableCmdInptVisibility(manipulator);
         source.subscribe(this, manipulator);
         if (requery)
-            manipulator->requeryPlacementData();
-        manipulator->visible(true, true);
+            handles.requeryPlacementData(manipulator);
+        handles.visible(manipulator, true, true);
     }
     if (!Kr::TranscriptMgr::get().replaying())
         requestFakeMouseMove();
@@ -139,7 +140,7 @@ void UsesManipulator::onDisabled()
         return;
     auto& source = ManipulatorEventSource::get();
     for (auto* manipulator : m_manipulators) {
-        manipulator->visible(false, true);
+        InputHandleAccess::get().visible(manipulator, false, true);
         source.unsubscribe(this, manipulator);
     }
     if (auto* input = asInput(); m_hideInputOnDisable && input && input->visible())
@@ -194,10 +195,10 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
 void UsesManipulator::answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query)
 {
     if (auto* record = query.getPlacementData()) {
-        if (auto* set = input.commandInputSet(); set && set->command())
-            record->HUDName = set->command()->hudName();
-        record->HUDItemName = input.key();
-        record->commandInput = &input;
+        const CommandInputSet* set = input.commandInputSet();
+        InteractiveCommandBase* command = set ? set->command() : nullptr;
+        const std::wstring hudName = command ? command->hudName() : std::wstring();
+        InputHandleAccess::get().nameInput(*record, command ? &hudName : nullptr, input);
     }
     CommandInputManipulatorPlacementQueryEvent forwarded(&input, &query);
     CommandInputEventSource::get().fireCommandInputEvent(&forwarded);

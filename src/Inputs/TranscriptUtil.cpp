@@ -1,4 +1,4 @@
-#include "CommandFramework/TranscriptUtil.h"
+#include "Inputs/TranscriptUtil.h"
 
 #include "CommandFramework/CommandMgr.h"
 #include "CommandFramework/InteractiveCommandBase.h"

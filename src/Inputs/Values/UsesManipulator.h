@@ -2,7 +2,7 @@
 
 #include "Common/Export.h"
 #include "Foundation/Object.h"
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "Manipulators/ManipulatorEvents.h"
+#include "Inputs/ManipulatorEvents.h"
 
+#include "CommandFramework/CommandHandleAccess.h"
 #include "Foundation/Events/Deliver.h"
-#include "Manipulators/Manipulator.h"
 
 namespace Kv {
 
@@ -20,7 +20,7 @@ ManipulatorEvent* ManipulatorEvent::clone() const
 
 Kr::EventFilter ManipulatorEvent::onFilter() const
 {
-    return Kr::ObjectEventFilter::make(m_pManipulator);
+    return Kr::ObjectEventFilter::make(CommandHandleAccess::get().asObject(m_pManipulator));
 }
 
 ManipulatorChangeEvent::ManipulatorChangeEvent(Manipulator* manipulator, ChangeContext context)
@@ -73,14 +73,14 @@ ManipulatorEventSource& ManipulatorEventSource::get()
 
 void ManipulatorEventSource::subscribe(ManipulatorEventSite* site, const Manipulator* manipulator)
 {
-    const auto filter = Kr::ObjectEventFilter::make(manipulator);
+    const auto filter = Kr::ObjectEventFilter::make(CommandHandleAccess::get().asObject(manipulator));
     if (siteSubscriptions(site, filter) == 0)
         Kr::EventSource::subscribe(site, filter, true);
 }
 
 void ManipulatorEventSource::unsubscribe(ManipulatorEventSite* site, const Manipulator* manipulator)
 {
-    const auto filter = Kr::ObjectEventFilter::make(manipulator);
+    const auto filter = Kr::ObjectEventFilter::make(CommandHandleAccess::get().asObject(manipulator));
     if (siteSubscriptions(site, filter) == 1)
         Kr::EventSource::unsubscribe(site, filter);
 }

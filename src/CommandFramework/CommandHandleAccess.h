@@ -1,0 +1,40 @@
+#pragma once
+
+// What the command framework asks of the on-canvas handles, which are built on top of the
+// commands and fill this interface while the library loads.
+
+#include "Common/Export.h"
+
+namespace Kr {
+class Object;
+} // namespace Kr
+
+namespace Kv {
+
+class CommandInputBase;
+class InteractiveCommandBase;
+class Manipulator;
+
+class KV_API CommandHandleAccess {
+public:
+    /// The handle framework's implementation. Installed while the library loads and never removed.
+    static const CommandHandleAccess& get();
+    /// ACCESS must live until the process ends.
+    static void install(const CommandHandleAccess& access);
+
+    /// When the active handle belongs to COMMAND, ends its open drag where it stands and then
+    /// deactivates it, unless a listener of the drag's end destroyed it meanwhile.
+    virtual void releaseActiveHandle(const InteractiveCommandBase* command) const = 0;
+    /// Whether the input owns handles and has one now; false for null.
+    virtual bool hasHandle(const CommandInputBase* input) const = 0;
+    /// Null for null.
+    virtual const Kr::Object* asObject(const Manipulator* handle) const = 0;
+
+protected:
+    CommandHandleAccess() = default;
+    CommandHandleAccess(const CommandHandleAccess&) = default;
+    CommandHandleAccess& operator=(const CommandHandleAccess&) = default;
+    ~CommandHandleAccess() = default;
+};
+
+} // namespace Kv

@@ -1,0 +1,83 @@
+#pragma once
+
+// What the command framework asks of a command's input set, of its inputs and of their events.
+// The inputs are built on top of the commands, so the commands reach them only through this
+// interface, which the input framework fills while the library loads.
+
+#include "Common/Export.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kr {
+class Object;
+} // namespace Kr
+
+namespace Kv {
+
+class CommandInputBase;
+class CommandInputEvent;
+class CommandInputSet;
+class InteractiveCommandBase;
+
+/// Every function forwards to the input or set of the same name; none takes ownership, and none
+/// accepts null unless it says so.
+class KV_API CommandInputAccess {
+public:
+    /// The input framework's implementation. Installed while the library loads, before any input
+    /// or set can exist, and never removed.
+    static const CommandInputAccess& get();
+    /// ACCESS must live until the process ends.
+    static void install(const CommandInputAccess& access);
+
+    /// What a command tells apart among its inputs' events.
+    enum class EventKind : std::int8_t {
+        /// An input was shown, hidden, enabled or disabled.
+        StateChange,
+        ValueChangeBegin,
+        ValueChangeEnd,
+        /// The change that closes a handle drag, just before its end.
+        ValueChangeDragEnd,
+        /// Any other phase of a value change.
+        ValueChanged,
+        Other,
+    };
+
+    /// An empty set with its companions; the command owns it once installed.
+    virtual CommandInputSet* makeSet(InteractiveCommandBase* command) const = 0;
+    /// Destroys the inputs, then the set.
+    virtual void destroy(CommandInputSet* set) const = 0;
+    /// Null for null.
+    virtual const Kr::Object* asObject(const CommandInputSet* set) const = 0;
+    /// Every input, each group followed by its items.
+    virtual std::vector<CommandInputBase*> inputs(const CommandInputSet* set) const = 0;
+    virtual void begin(CommandInputSet* set) const = 0;
+    virtual void end(CommandInputSet* set) const = 0;
+    virtual void suspend(CommandInputSet* set) const = 0;
+    virtual void resume(CommandInputSet* set) const = 0;
+    virtual bool valid(const CommandInputSet* set) const = 0;
+    virtual void resetExecutionSequences(CommandInputSet* set) const = 0;
+
+    /// Null for null.
+    virtual const Kr::Object* asObject(const CommandInputBase* input) const = 0;
+    virtual void managesHUDAndManipulator(CommandInputBase* input, bool value) const = 0;
+    virtual void preCommandEndNotification(CommandInputBase* input, bool committing) const = 0;
+    virtual std::wstring toString(const CommandInputBase* input) const = 0;
+    virtual std::vector<CommandInputBase*> childCommandInputs(CommandInputBase* input, bool recursive) const = 0;
+    virtual bool selectionDependant(const CommandInputBase* input) const = 0;
+    virtual bool enabled(const CommandInputBase* input) const = 0;
+    virtual void enable(CommandInputBase* input) const = 0;
+    virtual void disable(CommandInputBase* input) const = 0;
+    virtual void hide(CommandInputBase* input) const = 0;
+
+    virtual EventKind kind(const CommandInputEvent* event) const = 0;
+
+protected:
+    CommandInputAccess() = default;
+    CommandInputAccess(const CommandInputAccess&) = default;
+    CommandInputAccess& operator=(const CommandInputAccess&) = default;
+    ~CommandInputAccess() = default;
+};
+
+} // namespace Kv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CommandFramework/CommandInputAccess.h"
+#include "Common/Export.h"
+
+namespace Kv {
+
+/// How the command framework reaches the inputs: each function forwards to the set or input. The
+/// one instance installs itself while the library loads.
+class KV_API InputFrameworkAccess final : public CommandInputAccess {
+public:
+    constexpr InputFrameworkAccess() = default;
+
+    CommandInputSet* makeSet(InteractiveCommandBase* command) const override;
+    void destroy(CommandInputSet* set) const override;
+    const Kr::Object* asObject(const CommandInputSet* set) const override;
+    std::vector<CommandInputBase*> inputs(const CommandInputSet* set) const override;
+    void begin(CommandInputSet* set) const override;
+    void end(CommandInputSet* set) const override;
+    void suspend(CommandInputSet* set) const override;
+    void resume(CommandInputSet* set) const override;
+    bool valid(const CommandInputSet* set) const override;
+    void resetExecutionSequences(CommandInputSet* set) const override;
+
+    const Kr::Object* asObject(const CommandInputBase* input) const override;
+    void managesHUDAndManipulator(CommandInputBase* input, bool value) const override;
+    void preCommandEndNotification(CommandInputBase* input, bool committing) const override;
+    std::wstring toString(const CommandInputBase* input) const override;
+    std::vector<CommandInputBase*> childCommandInputs(CommandInputBase* input, bool recursive) const override;
+    bool selectionDependant(const CommandInputBase* input) const override;
+    bool enabled(const CommandInputBase* input) const override;
+    void enable(CommandInputBase* input) const override;
+    void disable(CommandInputBase* input) const override;
+    void hide(CommandInputBase* input) const override;
+
+    EventKind kind(const CommandInputEvent* event) const override;
+};
+
+} // namespace Kv

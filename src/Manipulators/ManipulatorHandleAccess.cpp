@@ -1,0 +1,79 @@
+#include "Manipulators/ManipulatorHandleAccess.h"
+
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/Values/UsesManipulator.h"
+#include "Manipulators/Manipulator.h"
+#include "Manipulators/ManipulatorPlacementData.h"
+
+namespace Kv {
+
+namespace {
+
+constinit const ManipulatorHandleAccess s_access;
+
+// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
+// the order of construction.
+[[maybe_unused]] const bool s_installed =
+    (CommandHandleAccess::install(s_access), InputHandleAccess::install(s_access), true);
+
+} // namespace
+
+void ManipulatorHandleAccess::releaseActiveHandle(const InteractiveCommandBase* command) const
+{
+    if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == command) {
+        // A drag the user cannot finish any more ends where it stands: left open, its input would
+        // stay inside the bracket, and the next drag of the handle would never end its change.
+        if (active->changesOpen())
+            active->endChanges();
+        // A listener of the drag's end may have destroyed the handle.
+        if (active = Manipulator::activeManipulator(); active && active->command() == command)
+            active->deactivateManipulator();
+    }
+}
+
+bool ManipulatorHandleAccess::hasHandle(const CommandInputBase* input) const
+{
+    const auto* uses = Kr::queryInterface<UsesManipulator>(input);
+    return uses && uses->hasManipulator();
+}
+
+const Kr::Object* ManipulatorHandleAccess::asObject(const Manipulator* handle) const
+{
+    return handle;
+}
+
+void ManipulatorHandleAccess::destroy(Manipulator* handle) const
+{
+    handle->destroy();
+}
+
+bool ManipulatorHandleAccess::isActiveManipulator(const Manipulator* handle) const
+{
+    return handle->isActiveManipulator();
+}
+
+void ManipulatorHandleAccess::visible(Manipulator* handle, bool show, bool flag) const
+{
+    handle->visible(show, flag);
+}
+
+void ManipulatorHandleAccess::requeryPlacementData(Manipulator* handle) const
+{
+    handle->requeryPlacementData();
+}
+
+void ManipulatorHandleAccess::usesPreview(Manipulator* handle, bool usesPreview) const
+{
+    handle->usesPreview(usesPreview);
+}
+
+void ManipulatorHandleAccess::nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
+                                        CommandInputBase& input) const
+{
+    if (hudName)
+        record.HUDName = *hudName;
+    record.HUDItemName = input.key();
+    record.commandInput = &input;
+}
+
+} // namespace Kv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CommandFramework/CommandHandleAccess.h"
+#include "Common/Export.h"
+#include "Inputs/Values/InputHandleAccess.h"
+
+namespace Kv {
+
+/// How the command framework and the inputs reach the handles. The one instance installs itself
+/// as both while the library loads.
+class KV_API ManipulatorHandleAccess final : public CommandHandleAccess, public InputHandleAccess {
+public:
+    constexpr ManipulatorHandleAccess() = default;
+
+    void releaseActiveHandle(const InteractiveCommandBase* command) const override;
+    bool hasHandle(const CommandInputBase* input) const override;
+    const Kr::Object* asObject(const Manipulator* handle) const override;
+
+    void destroy(Manipulator* handle) const override;
+    bool isActiveManipulator(const Manipulator* handle) const override;
+    void visible(Manipulator* handle, bool show, bool flag) const override;
+    void requeryPlacementData(Manipulator* handle) const override;
+    void usesPreview(Manipulator* handle, bool usesPreview) const override;
+    void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
+                   CommandInputBase& input) const override;
+};
+
+} // namespace Kv
