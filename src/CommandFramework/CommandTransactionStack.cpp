@@ -419,51 +419,59 @@ void CommandTransactionStack::undoStep()
         return;
     if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && top()->isChanged())
         beginStep(false, false);
-    // `beginStep` may have closed the step we looked at: take the top again.
-    Kr::Transaction* current = top();
-    if (!current)
-        return;
-    if (current->canDoMidStepUndo()) {
-        current->restoreStepCache(true);
-        return;
-    }
-    Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
-    {
-        const bool isGlobal = static_cast<bool>(global);
-        CommandOperation operation(isGlobal ? "lclzUndoGlobalTxn" : "lclzUndoStep",
-                                   isGlobal ? L"undoGlobalTxn: " : L"undoStep: ", m_command);
-        abort();
-        if (global)
-            global->undo();
-        else
-            transactions->undo(nullptr);
-    }
-    afterStepUndo();
-    begin(true);
+    // `beginStep` may have closed the step we looked at: `moveStep` takes the top again.
+    moveStep(transactions, StepDirection::Undo);
 }
 
 void CommandTransactionStack::redoStep()
 {
-    Kr::TransactionMgr* transactions = manager();
+    moveStep(manager(), StepDirection::Redo);
+}
+
+namespace {
+
+/// The operation that names a mid-command undo or redo, by direction and by whether the step
+/// belongs to a global transaction.
+struct StepOperation {
+    const char* id;
+    const wchar_t* defaultText;
+};
+
+const StepOperation stepOperations[2][2] = {
+    {{"lclzUndoStep", L"undoStep: "}, {"lclzUndoGlobalTxn", L"undoGlobalTxn: "}},
+    {{"lclzRedoStep", L"redoStep: "}, {"lclzRedoGlobalTxn", L"redoGlobalTxn: "}},
+};
+
+} // namespace
+
+void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDirection direction)
+{
+    const bool undo = direction == StepDirection::Undo;
     Kr::Transaction* current = top();
     if (!transactions || !current)
         return;
-    if (current->canDoMidStepRedo()) {
-        current->restoreStepCache(false);
+    if (undo ? current->canDoMidStepUndo() : current->canDoMidStepRedo()) {
+        current->restoreStepCache(undo);
         return;
     }
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
     {
-        const bool isGlobal = static_cast<bool>(global);
-        CommandOperation operation(isGlobal ? "lclzRedoGlobalTxn" : "lclzRedoStep",
-                                   isGlobal ? L"redoGlobalTxn: " : L"redoStep: ", m_command);
+        const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
+        CommandOperation operation(named.id, named.defaultText, m_command);
         abort();
-        if (global)
+        if (global && undo)
+            global->undo();
+        else if (global)
             global->redo();
+        else if (undo)
+            transactions->undo(nullptr);
         else
             transactions->redo(nullptr);
     }
-    afterStepRedo();
+    if (undo)
+        afterStepUndo();
+    else
+        afterStepRedo();
     begin(true);
 }
 

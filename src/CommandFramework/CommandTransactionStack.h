@@ -79,7 +79,12 @@ private:
         std::uint64_t serial;
     };
 
+    enum class StepDirection { Undo, Redo };
+
     void push(Kr::Transaction* transaction);
+    /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
+    /// which then gets a fresh step on top.
+    void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
 

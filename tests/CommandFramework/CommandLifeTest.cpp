@@ -4,6 +4,7 @@
 
 #include "CommandFramework/CommandTasks.h"
 #include "CommandFramework/StackingCategory.h"
+#include "Foundation/Tasks/OperationContext.h"
 #include "Model/Documents/DocumentServices.h"
 
 using namespace CommandFixture;
@@ -316,6 +317,12 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    // Names the operation that the abort of a step runs under, as a crash report would.
+    void onPreStepAbort() override
+    {
+        const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
+        note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
+    }
 };
 
 } // namespace
@@ -366,6 +373,30 @@ TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps
 
     run(L"CancelCommand");
     EXPECT_EQ(document->snapshot(), before);
+}
+
+TEST_F(CommandLifeTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesTheStep)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    StepCommand* made = nullptr;
+    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made = new StepCommand(owner, context);
+        return made;
+    });
+    run(L"Steps");
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    command.beginStep(false, false);
+
+    command.undoStep();
+    command.redoStep();
+    command.abortStep();
+    EXPECT_THAT(journalOf("Steps.onPreStepAbort"), ElementsAre(" lclzUndoStep", " lclzRedoStep", " lclzAbortStep"));
+
+    run(L"CancelCommand");
 }
 
 namespace {
