@@ -375,15 +375,28 @@ TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps
     EXPECT_EQ(document->snapshot(), before);
 }
 
-TEST_F(CommandLifeTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesTheStep)
+/// A "Steps" command that the test starts and then drives from outside.
+class CommandStepsTest : public CommandLifeTest {
+protected:
+    /// Null when the command did not start.
+    StepCommand* startSteps()
+    {
+        run(L"Steps");
+        return m_made;
+    }
+
+private:
+    StepCommand* m_made = nullptr;
+    ProbeDefinition m_definition{L"Steps", [this](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+                                     m_made = new StepCommand(owner, context);
+                                     return m_made;
+                                 }};
+};
+
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesTheStep)
 {
     Kr::Asset* asset = document->assets().front().get();
-    StepCommand* made = nullptr;
-    ProbeDefinition definition(L"Steps", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
-        made = new StepCommand(owner, context);
-        return made;
-    });
-    run(L"Steps");
+    StepCommand* made = startSteps();
     ASSERT_NE(made, nullptr);
     StepCommand& command = *made;
     command.midCmdStepCommitBehavior(0);
