@@ -2,11 +2,15 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 
+#include "CommandFramework/CommandAnalyticsReport.h"
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandEvents.h"
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/CommandRequests.h"
+#include "CommandFramework/CommandSelection.h"
 #include "CommandFramework/CommandTasks.h"
+#include "CommandFramework/CommandTransactionStack.h"
 #include "CommandFramework/CommandUIData.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
@@ -15,12 +19,14 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
 #include "Model/Transactions/RequestEvents.h"
 #include "Selections/SelectionMgr.h"
+#include "Selections/SelectionState.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
@@ -97,6 +103,9 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
     , m_begun(false, m_begunNotification, this)
     , m_active(false, m_activeNotification, this)
     , m_suspended(false, m_suspendedNotification, this)
+    , m_selection(std::make_unique<CommandSelection>(*this))
+    , m_requests(std::make_unique<CommandRequests>(*this))
+    , m_transactionStack(std::make_unique<CommandTransactionStack>(*this))
 {
     if (Kr::Asset* contextAsset = m_context->asset()) {
         addAssetForEdit(contextAsset);
@@ -130,7 +139,7 @@ CommandBase::~CommandBase()
         m_definition->destroyingNotification()->unsubscribe(this);
     unsubscribeFromRequests();
     // The morpher finds its selections through the context's session.
-    destroySelectionMorpher();
+    m_selection->destroyMorpher();
     delete m_context;
     m_context = nullptr;
 }
@@ -166,7 +175,7 @@ SelectionMgr* CommandBase::selectionManager() const
 
 Kr::Asset* CommandBase::asset() const
 {
-    return m_editedAssets.empty() ? nullptr : m_editedAssets.front();
+    return m_editedAssets.main();
 }
 
 Kr::AssetAdapter* CommandBase::assetAdapter() const
@@ -275,15 +284,6 @@ void CommandBase::unsubscribeFromRequests()
 
 // Life cycle.
 
-std::set<Kr::Document*> CommandBase::editedDocuments() const
-{
-    std::set<Kr::Document*> documents;
-    for (Kr::Asset* edited : m_editedAssets)
-        if (edited && edited->document())
-            documents.insert(edited->document());
-    return documents;
-}
-
 void CommandBase::begin()
 {
     if (!Kr::AppMgr::isRunningHeadlessApp())
@@ -292,12 +292,12 @@ void CommandBase::begin()
     BeginGuard guard(*this, static_cast<Kr::Change::EChangeType>(m_definition ? m_definition->changeType() : 0));
 
     const bool edits = m_definition && !m_definition->readonly() && !m_definition->smudges();
-    const std::set<Kr::Document*> documents = edits ? editedDocuments() : std::set<Kr::Document*>();
+    const std::set<Kr::Document*> documents = edits ? m_editedAssets.documents() : std::set<Kr::Document*>();
     if (edits) {
         if (Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition))
             == 0)
             return;
-        for (Kr::Asset* edited : m_editedAssets)
+        for (Kr::Asset* edited : m_editedAssets.assets())
             if (!edited || !edited->canMarkDirty())
                 return;
     }
@@ -327,7 +327,8 @@ void CommandBase::begin()
     if (m_deletionStarted)
         return;
 
-    beginAlternateSelectionSet();
+    if (m_selection->beginAlternateSet())
+        m_beginTrace.alternateSetPushed = true;
     if (m_context->executionBehavior()
         & (CommandContext::eBehaviorNesting | CommandContext::eBehaviorChained | CommandContext::eBehaviorSpawned))
         m_repeatable = false;
@@ -422,7 +423,7 @@ void CommandBase::resume()
 CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 {
     if (!isBegun()) {
-        if (commandType() == eOrdinary && m_selectionState)
+        if (commandType() == eOrdinary && selectionState())
             popSelectionState();
         // A command destroyed under its own `begin` never became begun; what that `begin` had
         // switched on must not outlive it.
@@ -434,14 +435,14 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     const ETerminationReason finalReason = commitOrAbortTransactionOnCommandEnd(reason);
     onEnd(reason);
     onPostEnd();
-    if (commandType() == eOrdinary && m_selectionState)
+    if (commandType() == eOrdinary && selectionState())
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, as it may rewrite the
     // execution behaviours of this and the active command.
     if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
         && onStackingBehavior() == eClearsStack)
-        removeInvalidSelections();
-    endAlternateSelectionSet();
+        m_selection->removeInvalidSelections();
+    m_selection->endAlternateSet();
     if (commandInteractivityMetric().isRunning()) {
         commandInteractivityMetric().stop();
         commandInteractivityMetric().reset();
@@ -467,7 +468,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 void CommandBase::undoInterruptedBegin(ETerminationReason reason)
 {
     if (m_beginTrace.alternateSetPushed)
-        endAlternateSelectionSet();
+        m_selection->endAlternateSet();
     if (m_beginTrace.metricStarted && commandInteractivityMetric().isRunning()) {
         commandInteractivityMetric().stop();
         commandInteractivityMetric().reset();
@@ -581,6 +582,339 @@ void CommandBase::endCommand(ETerminationReason reason)
         applyAndEndCommand();
     else
         cancelAndEndCommand();
+}
+
+// Selection, forwarded to the command's selection part.
+
+CommandSelectionState* CommandBase::selectionState() const
+{
+    return m_selection->state();
+}
+
+Kr::ISelectionMorpher* CommandBase::selectionMorpher() const
+{
+    return m_selection->morpher();
+}
+
+void CommandBase::selectionMorpher(Kr::ISelectionMorpher* morpher)
+{
+    m_selection->morpher(morpher);
+}
+
+void CommandBase::pushSelectionState()
+{
+    m_selection->pushState();
+}
+
+void CommandBase::popSelectionState()
+{
+    m_selection->popState();
+}
+
+CommandSelectionState* CommandBase::makeSelectionState()
+{
+    SelectionMgr* manager = selectionManager();
+    if (!manager)
+        return nullptr;
+    auto* state = new CommandSelectionState(manager);
+    state->initFilters();
+    return state;
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::filterSelection(Kr::Selection* selection,
+                                                          const Kr::SelectionFilterContext* filterContext)
+{
+    return onFilterSelection(selection, filterContext);
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::onFilterSelection(Kr::Selection* selection, const Kr::SelectionFilterContext*)
+{
+    return Kr::StrongRef<Kr::Selection>(selection);
+}
+
+// Edited assets.
+
+bool CommandBase::addAssetForEdit(Kr::Asset* asset, bool includeReferenced, bool referencedFlag)
+{
+    return m_editedAssets.add(asset, includeReferenced, referencedFlag);
+}
+
+void CommandBase::removeAssetForEdit(std::size_t index)
+{
+    m_editedAssets.remove(index);
+}
+
+Kr::Asset* CommandBase::editedAsset(std::size_t index) const
+{
+    return m_editedAssets.at(index);
+}
+
+Kr::DocumentLocker CommandBase::lockEditedDocumentsAndTheirChildren(const std::wstring& reason) const
+{
+    return m_editedAssets.lockWithReferencedDocuments(reason);
+}
+
+// Transactions, forwarded to the command's transaction stack.
+
+Kr::Transaction* CommandBase::transaction() const
+{
+    return m_transactionStack->top();
+}
+
+Kr::TransactionMgr* CommandBase::transactionManager() const
+{
+    return m_transactionStack->manager();
+}
+
+Kr::Transaction* CommandBase::getCommandTransaction() const
+{
+    return m_transactionStack->commandTransaction();
+}
+
+Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
+{
+    return m_transactionStack->begin(innerStep);
+}
+
+void CommandBase::beginStep(bool notUndoable, bool nonCancellable)
+{
+    m_transactionStack->beginStep(notUndoable, nonCancellable);
+}
+
+bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
+{
+    return m_transactionStack->commit(notUndoable, nonCancellable);
+}
+
+void CommandBase::abortTransaction()
+{
+    m_transactionStack->abort();
+}
+
+void CommandBase::abortCommandTransaction()
+{
+    m_transactionStack->abortCommandLevels();
+}
+
+void CommandBase::abortStep()
+{
+    m_transactionStack->abortStep();
+}
+
+void CommandBase::abortStepAndRestart()
+{
+    m_transactionStack->abortAndRestart();
+}
+
+void CommandBase::commitCommandAndRestart()
+{
+    m_transactionStack->commitCommandAndRestart();
+}
+
+CommandBase::ETerminationReason CommandBase::commitOrAbortTransactionOnCommandEnd(ETerminationReason reason)
+{
+    return m_transactionStack->closeOnCommandEnd(reason);
+}
+
+bool CommandBase::abortTransactionOnFailure(const Kr::Status& status)
+{
+    return m_transactionStack->abortOnFailure(status);
+}
+
+bool CommandBase::hasAnyComittedSteps() const
+{
+    return m_transactionStack->hasAnyCommittedSteps();
+}
+
+bool CommandBase::hasNonCancellableComittedSteps() const
+{
+    return m_transactionStack->hasNonCancellableCommittedSteps();
+}
+
+bool CommandBase::canUndoStep() const
+{
+    return m_transactionStack->canUndoStep();
+}
+
+bool CommandBase::canRedoStep() const
+{
+    return m_transactionStack->canRedoStep();
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandUndoContext() const
+{
+    return m_transactionStack->undoContext();
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoContext() const
+{
+    return m_transactionStack->redoContext();
+}
+
+void CommandBase::undoStep()
+{
+    m_transactionStack->undoStep();
+}
+
+void CommandBase::redoStep()
+{
+    m_transactionStack->redoStep();
+}
+
+void CommandBase::postStepUndoNotification()
+{
+    m_transactionStack->afterStepUndo();
+}
+
+void CommandBase::postStepRedoNotification()
+{
+    m_transactionStack->afterStepRedo();
+}
+
+void CommandBase::preStepEndNotification(Kr::Transaction*)
+{
+    onPreStepEnd();
+}
+
+void CommandBase::postStepEndNotification(ETerminationReason reason)
+{
+    onStepEnd(reason);
+    if (reason == eCompleted)
+        onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+}
+
+void CommandBase::preCommandEndNotification(bool committing)
+{
+    onPreCommandEndNotification(committing);
+    onPreCommandEnd();
+}
+
+void CommandBase::newDocumentAdded(Kr::DocumentEvent* event)
+{
+    if (event)
+        m_transactionStack->joinGlobalTransaction(event->document());
+}
+
+// Requests, forwarded to the command's request part.
+
+void CommandBase::executeRequest(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
+{
+    m_requests->execute(request, preview, options, status);
+}
+
+void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
+                                  Kr::Status& status)
+{
+    m_requests->execute(requests, preview, options, status);
+}
+
+void CommandBase::preExecuteRequestNotification(std::vector<Kr::Request*>& requests, bool captureStepCache,
+                                                bool preview)
+{
+    m_requests->beforeExecution(requests, captureStepCache, preview);
+}
+
+Kr::Status CommandBase::lastExecutionStatus() const
+{
+    return m_requests->lastStatus();
+}
+
+void CommandBase::resetLastExecutionStatus()
+{
+    m_requests->resetLastStatus();
+}
+
+bool CommandBase::captureStepCachePending() const
+{
+    return m_requests->captureStepCachePending();
+}
+
+bool CommandBase::renameParentTransaction() const
+{
+    return m_requests->renameParentTransaction();
+}
+
+void CommandBase::renameParentTransaction(bool value)
+{
+    m_requests->renameParentTransaction(value);
+}
+
+bool CommandBase::isTickMetricPostRequest() const
+{
+    return m_requests->tickMetricAfterRequest();
+}
+
+void CommandBase::isTickMetricPostRequest(bool value)
+{
+    m_requests->tickMetricAfterRequest(value);
+}
+
+// Analytics records.
+
+namespace {
+const std::wstring& beginText()
+{
+    static const std::wstring text = L"Begin";
+    return text;
+}
+} // namespace
+
+void CommandBase::prepareAnalyticsReport(Kr::Analytics::Report& report, ETerminationReason reason)
+{
+    prepareBasicAnalyticsReport(getCmdTermReasonStr(reason), report);
+    onPrepareAnalyticsReport(report, reason);
+}
+
+void CommandBase::prepareAnalyticsReportV2(Kr::Analytics::ReportV2& report, ETerminationReason reason)
+{
+    prepareBasicAnalyticsReportV2(getCmdTermReasonStr(reason), report);
+    onPrepareAnalyticsReportV2(report, reason);
+}
+
+void CommandBase::prepareCmdBeginAnalyticsReport(Kr::Analytics::Report& report)
+{
+    prepareBasicAnalyticsReport(beginText(), report);
+}
+
+void CommandBase::prepareCmdBeginAnalyticsReportV2(Kr::Analytics::ReportV2& report)
+{
+    prepareBasicAnalyticsReportV2(beginText(), report);
+}
+
+std::wstring CommandBase::prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report)
+{
+    return CommandAnalyticsReport(*this).fill(text, report);
+}
+
+std::wstring CommandBase::prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report)
+{
+    return CommandAnalyticsReport(*this).fill(text, report);
+}
+
+void CommandBase::fillAlertsForCmdAnalyticReport(Kr::Analytics::Report& report, const Kr::Status& status)
+{
+    CommandAnalyticsReport::fillAlerts(report, status);
+}
+
+void CommandBase::fillAlertsForCmdAnalyticReportV2(Kr::Analytics::ReportV2& report, const Kr::Status& status)
+{
+    CommandAnalyticsReport::fillAlerts(report, status);
+}
+
+void CommandBase::fillDocIdForCmdAnalyticReport(Kr::Analytics::Report& report, const Kr::Document* document)
+{
+    CommandAnalyticsReport::fillDocumentIds(report, document);
+}
+
+void CommandBase::fillDocIdForCmdAnalyticReportV2(Kr::Analytics::ReportV2& report, const Kr::Document* document)
+{
+    CommandAnalyticsReport::fillDocumentIds(report, document);
+}
+
+void CommandBase::getDocIDs(std::wstring& documentId, std::wstring& lineage, std::wstring& version,
+                            const Kr::Document* document)
+{
+    CommandAnalyticsReport::documentIds(documentId, lineage, version, document);
 }
 
 } // namespace Kv

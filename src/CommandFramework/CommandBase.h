@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFramework/CommandContext.h"
+#include "CommandFramework/CommandEditedAssets.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
@@ -52,10 +53,14 @@ public:
 namespace Kv {
 
 class AssetSession;
+class CommandAnalyticsReport;
 class CommandBase;
 class CommandDefinition;
 class CommandMgr;
+class CommandRequests;
+class CommandSelection;
 class CommandSelectionState;
+class CommandTransactionStack;
 class CommandUIData;
 class Info;
 class SelectionMgr;
@@ -76,8 +81,10 @@ Kr::Metrics::RateMetric& commandInteractivityMetric();
 /// through the states created, begun, active, suspended, ended and destroyed. It asks to be ended
 /// only through `endCommand`; `destroy` ends its life.
 ///
-/// Transactions: the command keeps a stack of the transactions it opened, the command
-/// transaction at the bottom and inner steps above; `end` commits or aborts all of them.
+/// The command owns one part per concern and forwards their operations: its transaction stack
+/// (the command transaction at the bottom and inner steps above; `end` commits or aborts all of
+/// them), its request runs with their last status, its selection state and morpher, and its
+/// edited assets. Its analytics records are filled by a `CommandAnalyticsReport` made for each.
 class KV_API CommandBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier {
     KR_INTERFACE(Kv::CommandBase, Kr::Object)
 
@@ -145,7 +152,8 @@ public:
     CommandDefinition* commandDefinition() const { return m_definition; }
     /// The command's own copy; never null while the command lives.
     CommandContext* commandContext() const { return m_context; }
-    CommandSelectionState* selectionState() const { return m_selectionState; }
+    /// Null unless `begin` installed one; the selection manager owns it.
+    CommandSelectionState* selectionState() const;
     CommandBase* commandCauseForSuspend() const { return m_causeForSuspend; }
     ECmdCategory commandCategory() const { return m_category; }
     bool repeatable() const { return m_repeatable; }
@@ -171,7 +179,7 @@ public:
     bool atleastOneCommitAndRestartDone() const { return m_atLeastOneCommitAndRestartDone; }
     void requestForApplyAndEndMade(bool value) { m_requestForApplyAndEndMade = value; }
     bool isRequestForApplyAndEndMade() const { return m_requestForApplyAndEndMade; }
-    Kr::ISelectionMorpher* selectionMorpher() const { return m_selectionMorpher; }
+    Kr::ISelectionMorpher* selectionMorpher() const;
     std::wstring domainIntent() const { return m_domainIntent.value_or(std::wstring()); }
     void domainIntent(std::wstring intent) { m_domainIntent = std::move(intent); }
     bool hasDomainIntent() const { return m_domainIntent.has_value(); }
@@ -225,10 +233,7 @@ public:
 
     // Transactions (public part).
     /// The top of the transaction stack, or null.
-    Kr::Transaction* transaction() const
-    {
-        return m_transactions.empty() ? nullptr : m_transactions.back().transaction;
-    }
+    Kr::Transaction* transaction() const;
     void abortStep();
     bool hasAnyComittedSteps() const;
     void undoStep();
@@ -250,8 +255,8 @@ public:
     /// status as the last execution status.
     void executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
                          Kr::Status& status);
-    Kr::Status lastExecutionStatus() const { return m_lastExecutionStatus; }
-    void resetLastExecutionStatus() { m_lastExecutionStatus.clear(); }
+    Kr::Status lastExecutionStatus() const;
+    void resetLastExecutionStatus();
 
     // Analytics reports.
     void prepareAnalyticsReport(Kr::Analytics::Report& report, ETerminationReason reason);
@@ -289,6 +294,10 @@ public:
 protected:
     friend class CommandMgr;
     friend class CommandGarbageCollectionTask;
+    // The parts of the command that call its hooks and keep its flags.
+    friend class CommandRequests;
+    friend class CommandSelection;
+    friend class CommandTransactionStack;
 
     /// The context is copied; the caller keeps its own. The creator runs `postCreation`.
     CommandBase(CommandDefinition* definition, const CommandContext* context);
@@ -306,8 +315,8 @@ protected:
     void commandCategory(ECmdCategory category) { m_category = category; }
     void reportable(bool value) { m_reportable = value; }
     void isReportV2(bool value) { m_reportV2 = value; }
-    bool isTickMetricPostRequest() const { return m_tickMetricPostRequest; }
-    void isTickMetricPostRequest(bool value) { m_tickMetricPostRequest = value; }
+    bool isTickMetricPostRequest() const;
+    void isTickMetricPostRequest(bool value);
     void globalCommand(bool value) { m_globalCommand = value; }
     void markAsUnidentifiedCommand(bool value) { m_markAsUnidentified = value; }
     /// The command owns the morpher from then on.
@@ -317,9 +326,9 @@ protected:
     void midCmdStepCommitBehavior(std::int32_t value) { m_stepCommitBehavior = value; }
     bool hasValidAsset() const { return asset() != nullptr; }
     void tickMetric();
-    bool renameParentTransaction() const { return m_renameParentTransaction; }
-    void renameParentTransaction(bool value) { m_renameParentTransaction = value; }
-    bool captureStepCachePending() const { return m_captureStepCachePending; }
+    bool renameParentTransaction() const;
+    void renameParentTransaction(bool value);
+    bool captureStepCachePending() const;
 
     // Deferred work.
     void applyAndEndCommand();
@@ -402,22 +411,14 @@ private:
 
     void pushSelectionState();
     void popSelectionState();
-    void beginAlternateSelectionSet();
-    void endAlternateSelectionSet();
-    void removeInvalidSelections();
-    void clearHighlightSet();
-    void renameParentAfterActiveInfo();
     /// What `toString` says of the stacking; asks nothing that could change either context.
     std::wstring stackTypeText() const;
     void subscribeToRequests();
     void unsubscribeFromRequests();
-    /// Lets the morpher undo its change on every selection, then deletes it.
-    void destroySelectionMorpher();
     void handToGarbageCollection();
     void newDocumentAdded(Kr::DocumentEvent* event);
     ETerminationReason commitOrAbortTransactionOnCommandEnd(ETerminationReason reason);
     Kr::DocumentLocker lockEditedDocumentsAndTheirChildren(const std::wstring& reason) const;
-    std::set<Kr::Document*> editedDocuments() const;
     void queueTask(Kr::Task* task);
     /// Undoes what a `begin` that the command's destruction cut short had switched on.
     void undoInterruptedBegin(ETerminationReason reason);
@@ -432,7 +433,6 @@ private:
     NotificationField<bool> m_postActivationNotification;
     NotificationField<Kr::Status&> m_statusNotification;
     CommandDefinition* m_definition;
-    CommandSelectionState* m_selectionState = nullptr;
     CommandContext* m_context;
     NotifiedValue<bool> m_begun;
     NotifiedValue<bool> m_active;
@@ -448,16 +448,12 @@ private:
     bool m_enableCommitAfterRestart = true;
     bool m_atLeastOneCommitAndRestartDone = false;
     bool m_globalCommand = false;
-    bool m_captureStepCachePending = true;
     std::optional<std::wstring> m_domainIntent;
     bool m_reportable = true;
     bool m_reportV2 = false;
-    bool m_tickMetricPostRequest = true;
-    Kr::Status m_lastExecutionStatus;
-    std::vector<Kr::Asset*> m_editedAssets;
+    CommandEditedAssets m_editedAssets;
     std::int32_t m_stepCommitBehavior = eNoNeighbourCacheRestore;
     std::int32_t m_txnBehaviorOnSuspend = eTxnOnSuspendDefault;
-    Kr::ISelectionMorpher* m_selectionMorpher = nullptr;
     bool m_markAsUnidentified = false;
     bool m_showTipsAndTricks = true;
     bool m_clearAlertsWhenCancelled = true;
@@ -468,14 +464,6 @@ private:
     bool m_requestForApplyAndEndMade = false;
     CommandBase* m_causeForSuspend = nullptr;
     ETerminationReason m_terminationReason = eNotEnded;
-    bool m_renameParentTransaction = false;
-    /// A transaction opened by the command, with its serial, by which a transaction made later at
-    /// the same address is told apart from it.
-    struct HeldTransaction {
-        Kr::Transaction* transaction;
-        std::uint64_t serial;
-    };
-    std::vector<HeldTransaction> m_transactions;
 
     /// What a `begin` switched on, so that an `end` after the command was destroyed under its
     /// `begin` can undo exactly that.
@@ -487,6 +475,10 @@ private:
     };
     BeginTrace m_beginTrace;
     std::unique_ptr<RequestSite> m_requestSite;
+    // The command's parts: made with it, never null, gone with it; each refers back to it.
+    std::unique_ptr<CommandSelection> m_selection;
+    std::unique_ptr<CommandRequests> m_requests;
+    std::unique_ptr<CommandTransactionStack> m_transactionStack;
 };
 
 } // namespace Kv

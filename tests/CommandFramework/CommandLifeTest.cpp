@@ -4,6 +4,7 @@
 
 #include "CommandFramework/CommandTasks.h"
 #include "CommandFramework/StackingCategory.h"
+#include "Foundation/Tasks/OperationContext.h"
 #include "Model/Documents/DocumentServices.h"
 
 using namespace CommandFixture;
@@ -316,6 +317,12 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    // Names the operation that the abort of a step runs under, as a crash report would.
+    void onPreStepAbort() override
+    {
+        const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
+        note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
+    }
 };
 
 } // namespace
@@ -366,6 +373,43 @@ TEST_F(CommandLifeTest, MidCommandUndoAndRedoStepThroughCommittedAndPendingSteps
 
     run(L"CancelCommand");
     EXPECT_EQ(document->snapshot(), before);
+}
+
+/// A "Steps" command that the test starts and then drives from outside.
+class CommandStepsTest : public CommandLifeTest {
+protected:
+    /// Null when the command did not start.
+    StepCommand* startSteps()
+    {
+        run(L"Steps");
+        return m_made;
+    }
+
+private:
+    StepCommand* m_made = nullptr;
+    ProbeDefinition m_definition{L"Steps", [this](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+                                     m_made = new StepCommand(owner, context);
+                                     return m_made;
+                                 }};
+};
+
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesTheStep)
+{
+    Kr::Asset* asset = document->assets().front().get();
+    StepCommand* made = startSteps();
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    ASSERT_NE(asset->createEntity(sketchType()), nullptr);
+    command.beginStep(false, false);
+
+    command.undoStep();
+    command.redoStep();
+    command.abortStep();
+    EXPECT_THAT(journalOf("Steps.onPreStepAbort"), ElementsAre(" lclzUndoStep", " lclzRedoStep", " lclzAbortStep"));
+
+    run(L"CancelCommand");
 }
 
 namespace {

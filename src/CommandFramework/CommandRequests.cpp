@@ -1,6 +1,4 @@
-// How a command hands its changes to the data model.
-
-#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/CommandRequests.h"
 
 #include "CommandFramework/CommandDefinition.h"
 #include "CommandFramework/CommandFrameworkServices.h"
@@ -13,31 +11,37 @@
 
 namespace Kv {
 
-namespace {
-const char* const kOperationInterrupted = "OPERATION_INTERRUPTED";
-} // namespace
+CommandRequests::CommandRequests(CommandBase& command)
+    : m_command(command)
+{
+}
 
-void CommandBase::executeRequest(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
+const char* CommandRequests::operationInterruptedCode()
+{
+    return "OPERATION_INTERRUPTED";
+}
+
+void CommandRequests::execute(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
 {
     if (!request) {
         status.addError(CommandServices::localText("nullRequest", L"NULL request cannot be executed"));
         return;
     }
     std::vector<Kr::Request*> requests{request};
-    executeRequests(requests, preview, options, status);
+    execute(requests, preview, options, status);
 }
 
-void CommandBase::preExecuteRequestNotification(std::vector<Kr::Request*>& requests, bool capture, bool preview)
+void CommandRequests::beforeExecution(std::vector<Kr::Request*>& requests, bool captureStepCache, bool preview)
 {
-    if (capture)
-        captureStepCache(Kr::ITransactionStepCacher::eStepBegin);
-    onPreExecuteRequest(requests, preview);
+    if (captureStepCache)
+        m_command.captureStepCache(Kr::ITransactionStepCacher::eStepBegin);
+    m_command.onPreExecuteRequest(requests, preview);
 }
 
-void CommandBase::renameParentAfterActiveInfo()
+void CommandRequests::renameParentAfterActiveInfo()
 {
-    const Info* info = activeCommandInfo();
-    Kr::Transaction* current = transaction();
+    const Info* info = m_command.activeCommandInfo();
+    Kr::Transaction* current = m_command.transaction();
     if (!info || !current || !current->parent())
         return;
     Kr::Transaction* parent = current->parent();
@@ -49,31 +53,32 @@ void CommandBase::renameParentAfterActiveInfo()
         parent->setCmdKey(key);
 }
 
-void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
-                                  Kr::Status& status)
+void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
+                              Kr::Status& status)
 {
+    const CommandDefinition* definition = m_command.commandDefinition();
     const Kr::CurrentChangeBehavior changeBehavior(
-        static_cast<Kr::Change::EChangeType>(m_definition ? m_definition->changeType() : 0));
+        static_cast<Kr::Change::EChangeType>(definition ? definition->changeType() : 0));
     const Kr::OperationContextSetter operation(Kr::OperationContext::DataModelOperation, "lclzExecuteRequests",
                                                CommandServices::localText("lclzExecuteRequests", L"executeRequests: ")
-                                                   + CommandServices::infoKey(m_definition),
-                                               this);
+                                                   + CommandServices::infoKey(definition),
+                                               &m_command);
 
-    if (transaction()) {
+    if (m_command.transaction()) {
         if (options == eRestartTransaction)
-            abortStepAndRestart();
+            m_command.abortStepAndRestart();
         else if (options == eNewInnerStep)
-            beginTransaction(true);
+            m_command.beginTransaction(true);
     } else {
-        beginStep(false, false);
+        m_command.beginStep(false, false);
     }
-    if (Kr::Transaction* top = transaction())
+    if (Kr::Transaction* top = m_command.transaction())
         top->markAsPreview(preview);
 
     if (!preview && m_renameParentTransaction)
         renameParentAfterActiveInfo();
 
-    preExecuteRequestNotification(requests, m_captureStepCachePending, preview);
+    beforeExecution(requests, m_captureStepCachePending, preview);
 
     for (Kr::Request* request : requests) {
         if (!request) {
@@ -90,21 +95,21 @@ void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool prev
     }
 
     if (!preview && Kr::IConfigRulesUtil::get().configRulesApply())
-        Kr::IConfigRulesUtil::get().checkConfigRules(asset(), status);
+        Kr::IConfigRulesUtil::get().checkConfigRules(m_command.asset(), status);
 
     if (status.isOk()) {
-        if (m_tickMetricPostRequest)
-            tickMetric();
-        CommandServices::clearAllAlerts(assetSession());
-        CommandServices::enableAlerts(assetSession(), false);
+        if (m_tickMetricAfterRequest)
+            m_command.tickMetric();
+        CommandServices::clearAllAlerts(m_command.assetSession());
+        CommandServices::enableAlerts(m_command.assetSession(), false);
     }
     CommandServices::invalidateWorkspaceWindow(19);
 
     if (Kr::OperationInterrupter::isCanceled())
         status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                        kOperationInterrupted);
+                        operationInterruptedCode());
 
-    m_lastExecutionStatus = status;
+    m_lastStatus = status;
     m_captureStepCachePending = false;
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+namespace Kr {
+class ISelectionMorpher;
+}
+
+namespace Kv {
+
+class CommandBase;
+class CommandSelectionState;
+class SelectionMgr;
+
+/// What a command holds of the selection while it runs: the selection state it installs, the
+/// alternate selection set its context asks for, and the morpher a derived command hands it.
+/// Owned by its command, which forwards its selection operations here; the selection manager
+/// is the one of the command's asset session, and without one every operation does nothing.
+class CommandSelection {
+public:
+    explicit CommandSelection(CommandBase& command);
+    ~CommandSelection();
+
+    /// Null until `pushState` installs one and again after `popState`; the selection manager owns
+    /// it while it is stacked.
+    CommandSelectionState* state() const { return m_state; }
+    /// Installs the command's own selection state, made by the command's hook.
+    void pushState();
+    /// Takes the stored state off the manager, by identity when a later state lies above it.
+    void popState();
+
+    /// Follows the context's alternate-selection-set behaviour; true when a selection set was
+    /// pushed, which `endAlternateSet` pops again.
+    bool beginAlternateSet();
+    void endAlternateSet();
+
+    /// Cleans the selection and highlight sets of selections that are no longer valid, each set
+    /// in one change batch.
+    void removeInvalidSelections();
+    void clearHighlightSet();
+
+    /// Null unless a derived command handed one over.
+    Kr::ISelectionMorpher* morpher() const { return m_morpher.get(); }
+    /// Owned from then on; a morpher held before undoes its change and goes.
+    void morpher(Kr::ISelectionMorpher* morpher);
+    /// Lets the morpher undo its change on every selection it touched, then deletes it. Called
+    /// while the command's context still leads to its session.
+    void destroyMorpher();
+
+private:
+    SelectionMgr* manager() const;
+
+    CommandBase& m_command;
+    CommandSelectionState* m_state = nullptr;
+    std::unique_ptr<Kr::ISelectionMorpher> m_morpher;
+};
+
+} // namespace Kv
