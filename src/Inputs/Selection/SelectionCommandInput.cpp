@@ -188,7 +188,7 @@ void SelectionCommandInput::fireCommandInputValueChangedEvent(CommandInputValueC
 void SelectionCommandInput::selectionUnselectPermitted(SelectionPermittedQueryEvent* event)
 {
     if (m_unselectPermittedBehavior == UnselectOnlyHeldSelections && !suspended()
-        && !containsSelection(event->selection()))
+        && !containsSelection(event->selection()) && !m_mirror.givesWay(event->selection()))
         event->permitted(false);
 }
 
