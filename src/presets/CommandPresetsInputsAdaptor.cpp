@@ -9,7 +9,7 @@
 #include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"

@@ -6,8 +6,8 @@
 #include "InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Options/RememberedValueOptionGroups.h"
-#include "Manipulators/DistanceManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Manipulators/ManipulatorFixture.h"
 #include "Units/Unit.h"
 

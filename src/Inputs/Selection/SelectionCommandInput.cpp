@@ -1,6 +1,6 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Common/Resources/Resources.h"
