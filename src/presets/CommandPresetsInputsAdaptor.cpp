@@ -2,7 +2,7 @@
 
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"

@@ -2,7 +2,7 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
 #include "presets/CommandPresetTasks.h"
 #include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"

@@ -1,6 +1,7 @@
 #include "Inputs/Values/RealValueExpression.h"
 
 #include "CommandFramework/InteractiveCommandBase.h"
+#include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
 #include "Sessions/ActiveAssetUtils.h"
@@ -9,7 +10,6 @@
 #include "Units/Parameter.h"
 #include "Units/Tolerance.h"
 #include "Units/UnitContext.h"
-#include "presets/CommandExpressionTranslator.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "Inputs/Values/RealValuePresets.h"
 
+#include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/RealValueExpression.h"
 #include "Units/Expression.h"
 #include "Units/Unit.h"
 #include "Units/UnitContext.h"
 #include "Units/UnitDisplaySettings.h"
-#include "presets/CommandExpressionTranslator.h"
 
 namespace Kv::RealValuePresets {
 
