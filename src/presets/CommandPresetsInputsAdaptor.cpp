@@ -3,10 +3,10 @@
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
 #include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 #include "CommandFramework/InteractiveCommand.h"

@@ -3,8 +3,8 @@
 #include "Common/RegistrationsImpl.h"
 
 #include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPresetTasks.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 namespace Kv {

@@ -4,6 +4,7 @@
 #include "Common/Notification.h"
 #include "Common/Spin/Spin.h"
 #include "Inputs/CommandInput.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
 #include "Inputs/Values/RealValueAnchoring.h"
@@ -14,7 +15,6 @@
 #include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
 #include "Units/UnitDisplaySettings.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 
 #include <cstdint>
 #include <functional>
