@@ -1,25 +1,13 @@
 #include "Inputs/Values/RealValueTranscript.h"
 
+#include "CommandFramework/CommandArgumentText.h"
 #include "Foundation/Text/Strings.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cwchar>
 
 namespace Kv::RealValueTranscript {
 
 namespace {
-
-std::wstring exactNumberText(double value)
-{
-    if (std::isnan(value))
-        return std::signbit(value) ? L"-nan" : L"nan";
-    if (std::isinf(value))
-        return value < 0 ? L"-inf" : L"inf";
-    wchar_t buffer[29];
-    std::swprintf(buffer, 29, L"%.*g", 17, value);
-    return buffer;
-}
 
 /// A line break would start another replayed command.
 std::wstring withoutLineBreaks(std::wstring text)
@@ -44,8 +32,8 @@ std::wstring transcriptText(const std::wstring& text)
 std::wstring setDoubleLine(const std::wstring& key, double value, const std::wstring& expression,
                            const std::wstring& name)
 {
-    return L"Commands.SetDouble " + key + L" " + exactNumberText(value) + L" (" + transcriptText(expression) + L") ("
-         + transcriptText(name) + L")";
+    return L"Commands.SetDouble " + key + L" " + ArgumentText::writeDouble(value) + L" (" + transcriptText(expression)
+         + L") (" + transcriptText(name) + L")";
 }
 
 } // namespace Kv::RealValueTranscript

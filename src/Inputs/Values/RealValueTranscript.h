@@ -8,9 +8,9 @@ namespace Kv {
 /// "Commands.SetDouble" reads back to the same value, expression and name.
 namespace RealValueTranscript {
 
-/// "Commands.SetDouble key value (expression) (name)": the value with 17 significant digits (as a
-/// lexical cast writes a double; non-finite values by name), each text on one line and quoted when
-/// a comma or a quote in it would not read back.
+/// "Commands.SetDouble key value (expression) (name)": the value as a command argument writes a
+/// double (17 significant digits, non-finite values by name, whatever the process locale), each
+/// text on one line and quoted when a comma or a quote in it would not read back.
 std::wstring setDoubleLine(const std::wstring& key, double value, const std::wstring& expression,
                            const std::wstring& name);
 
