@@ -2,11 +2,11 @@
 
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 #include "CommandFramework/Interactive/InteractiveCommand.h"

@@ -2,9 +2,9 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPresetTasks.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 namespace Kv {

@@ -239,6 +239,38 @@ TEST(RealValueCommandInputTest, ReplacingTheParameterForgetsTheFormerName)
     EXPECT_DOUBLE_EQ(field.input->value(), 0.8);
 }
 
+TEST(RealValueCommandInputTest, AnInputThatGoesTakesItsSharedNamesWithIt)
+{
+    const RealValueCommandInput* gone = nullptr;
+    {
+        LengthField editing;
+        editing.input->parameterToBeEdited({0.5, L"5 mm", L"d1"});
+        LengthField defining;
+        defining.input->textChanged(L"depth = 5 mm");
+        ASSERT_EQ(RealValueCommandInput::transientExpressions().count(L"d1"), 1u);
+        gone = defining.input;
+        ASSERT_EQ(RealValueCommandInput::definedParameterNames().count(gone), 1u);
+    }
+    EXPECT_EQ(RealValueCommandInput::transientExpressions().count(L"d1"), 0u);
+    EXPECT_EQ(RealValueCommandInput::definedParameterNames().count(gone), 0u);
+}
+
+TEST(RealValueCommandInputTest, AUnitGivenUpLeavesAPlainNumberAndTheInputOwnsOnlyItsOwn)
+{
+    LengthField field;
+    field.input->inputUnits(nullptr);
+    EXPECT_TRUE(field.input->inputUnits()->isUnitless());
+    const Kr::Units::ComplexUnit* plain = field.input->inputUnits();
+    // Giving up the default unit again must neither destroy it nor take another.
+    field.input->inputUnits(nullptr);
+    EXPECT_EQ(field.input->inputUnits(), plain);
+
+    field.input->inputUnits(millimetres());
+    field.input->textChanged(L"4");
+    EXPECT_DOUBLE_EQ(field.input->value(), 0.4) << "a bare number is read in the new unit";
+    field.input->inputUnits(millimetres());
+}
+
 TEST(RealValueCommandInputTest, ParameterValuesRespectTheTolerance)
 {
     LengthField field;

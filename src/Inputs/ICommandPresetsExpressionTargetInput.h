@@ -9,7 +9,8 @@ namespace Kv {
 class CommandExpressionTranslator;
 
 /// Inputs whose preset value may be an expression. The presets adaptor calls these after the
-/// input's own `savePresetValues` and `loadPresetValues`; the translator may be null.
+/// input's own `savePresetValues` and `loadPresetValues`; the translator may be null. The inputs
+/// own this interface, which the presets call.
 class KV_API ICommandPresetsExpressionTargetInput {
     KR_INTERFACE_ROOT(Kv::ICommandPresetsExpressionTargetInput)
 

@@ -14,7 +14,8 @@ class CommandInputBase;
 
 /// The dictionary by which a command's expressions leave and re-enter presets: pairs of
 /// (parameter user name, input key). Stored presets name an input as "{key}" so that they do not
-/// depend on the names the user gave the command's parameters.
+/// depend on the names the user gave the command's parameters. It sits with the inputs, which
+/// also read and show their expressions through it; the presets only use it.
 class KV_API CommandExpressionTranslator {
 public:
     using Dictionary = std::vector<std::pair<std::wstring, std::wstring>>;
