@@ -9,10 +9,12 @@
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Manipulators/Linear/LinearManipulator.h"
 #include "Manipulators/ManipulatorFixture.h"
+#include "Support/DecimalCommaLocale.h"
 #include "Units/Unit.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -197,6 +199,21 @@ TEST(RealValueCommandInputTest, TheTranscriptLineWritesTheExactValueAndOneLine)
     input->textChanged(L"1 +\n2");
     ASSERT_EQ(input->valueString(), L"1 +\n2");
     EXPECT_EQ(input->getTranscriptEntry(), L"Commands.SetDouble Distance 3 (1 + 2) ()");
+}
+
+TEST(RealValueCommandInputTest, TheTranscriptLineWritesADecimalPointWhateverTheSystemsNumberFormat)
+{
+    SetHolder holder;
+    auto* input = RealValueCommandInput::make(holder.set, 0, makeInfo(L"Distance"));
+    input->value(2.5);
+    // The application object sets the C locale from the user's environment.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(useDecimalCommaLocale()) << "no locale with a decimal comma could be had";
+    ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
+    const std::wstring line = input->getTranscriptEntry();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    EXPECT_EQ(line, L"Commands.SetDouble Distance 2.5 () ()");
 }
 
 TEST(RealValueCommandInputTest, ATypedValueIsRecorded)
