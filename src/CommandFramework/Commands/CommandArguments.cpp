@@ -14,6 +14,7 @@
 #include "Model/Documents/Document.h"
 #include "Services/CloudTranscriptObject.h"
 #include "Sessions/AssetSession.h"
+#include "Units/NumberText.h"
 
 #include <boost/algorithm/string/replace.hpp>
 
@@ -154,10 +155,7 @@ std::wstring writeInt(std::int64_t value)
 
 std::wstring writeDouble(double value)
 {
-    char buffer[64];
-    // The general format with 17 significant digits, as "%.*g" writes it, but without the locale.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-    return Kr::fromUtf8(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    return Kr::Units::formatGeneral(value, 17);
 }
 
 bool readInt(const std::wstring& text, std::int32_t& out)
