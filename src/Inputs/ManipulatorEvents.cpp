@@ -56,6 +56,21 @@ ManipulatorCommandInputSetEvent::ManipulatorCommandInputSetEvent(Manipulator* ma
 
 ManipulatorCommandInputSetEvent::~ManipulatorCommandInputSetEvent() = default;
 
+FilletManipulatorEvent::FilletManipulatorEvent(Manipulator* manipulator, FilletManipulatorEventContext context)
+    : ManipulatorEvent(manipulator)
+    , m_context(context)
+{
+}
+
+FilletManipulatorEvent::~FilletManipulatorEvent() = default;
+
+FlipManipulatorEvent::FlipManipulatorEvent(Manipulator* manipulator)
+    : ManipulatorEvent(manipulator)
+{
+}
+
+FlipManipulatorEvent::~FlipManipulatorEvent() = default;
+
 ManipulatorEventSite::~ManipulatorEventSite() = default;
 
 ManipulatorEventSource::ManipulatorEventSource()

@@ -122,6 +122,39 @@ private:
     CommandInputSet* m_pCommandInputSet;
 };
 
+/// Fired by a fillet handle when it is picked (context 0) or released (context 1).
+class KV_API FilletManipulatorEvent : public ManipulatorEvent {
+    KR_INTERFACE(Kv::FilletManipulatorEvent, ManipulatorEvent)
+
+public:
+    enum FilletManipulatorEventContext : std::int32_t { ePicked = 0, eReleased = 1 };
+
+    FilletManipulatorEvent(Manipulator* manipulator, FilletManipulatorEventContext context);
+    FilletManipulatorEvent(const FilletManipulatorEvent&) = default;
+    FilletManipulatorEvent& operator=(const FilletManipulatorEvent&) = default;
+    ~FilletManipulatorEvent() override;
+
+    /// Keeps its class: it carries nothing that the firer owns.
+    ManipulatorEvent* clone() const override { return new FilletManipulatorEvent(*this); }
+    FilletManipulatorEventContext context() const { return m_context; }
+
+private:
+    FilletManipulatorEventContext m_context;
+};
+
+/// A pick of a flip handle. It carries only the handle.
+class KV_API FlipManipulatorEvent : public ManipulatorEvent {
+    KR_INTERFACE(Kv::FlipManipulatorEvent, ManipulatorEvent)
+
+public:
+    explicit FlipManipulatorEvent(Manipulator* manipulator);
+    FlipManipulatorEvent(const FlipManipulatorEvent&) = default;
+    FlipManipulatorEvent& operator=(const FlipManipulatorEvent&) = default;
+    ~FlipManipulatorEvent() override;
+
+    ManipulatorEvent* clone() const override { return new FlipManipulatorEvent(*this); }
+};
+
 /// Base of every listener to handles. Every handler does nothing by default; only the two that the
 /// source's fire operations name are ever called.
 class KV_API ManipulatorEventSite : public Kr::EventSite {

@@ -11,7 +11,6 @@
 #include "Inputs/TranscriptUtil.h"
 #include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/Angle/AngleManipulator.h"
 #include "Sessions/ActiveAssetUtils.h"
 
 #include "Foundation/TextConversion.h"
@@ -85,7 +84,7 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     input->limitToFullTurn();
     // The handle made from a record is not bound: the record's input, not this one, drives it.
     if (placement)
-        if (auto* handle = AngleManipulator::make(placement))
+        if (Manipulator* handle = ValueInputHandles::get().makeAngle(*placement))
             input->appendManipulator(handle);
     return input;
 }
@@ -102,7 +101,7 @@ void AngleValueCommandInput::limitToFullTurn()
 
 void AngleValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<AngleManipulator, InputHandles::Binding::bound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::angle, InputHandles::Binding::bound, *this, manipulators);
 }
 
 void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
@@ -125,14 +124,13 @@ void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 
 void AngleValueCommandInput::takeDraggedAngle(Manipulator& handle)
 {
-    auto* angle = ManipulatorDragSink::handleAs<AngleManipulator>(handle);
-    if (!angle)
+    const auto dragged = ValueInputHandles::get().shown(ValueHandleKind::angle, handle);
+    if (!dragged)
         return;
-    const Kr::Parameters::ParameterValue<double> dragged = angle->angle();
-    if (dragged.hasExpression())
-        parameterValue(dragged);
+    if (dragged->hasExpression())
+        parameterValue(*dragged);
     else
-        value(dragged.value(), false);
+        value(dragged->value(), false);
 }
 
 void AngleValueCommandInput::onBeginValueChange()
@@ -162,7 +160,7 @@ void AngleValueCommandInput::fireAngleInputEvent(AngleCommandInputEvent::eEventS
 AngleManipulator* AngleValueCommandInput::cachingHandle()
 {
     const auto& handles = getManipulators();
-    return handles.empty() ? nullptr : dynamic_cast<AngleManipulator*>(handles.front());
+    return handles.empty() ? nullptr : ValueInputHandles::get().asAngle(handles.front());
 }
 
 void AngleValueCommandInput::backupStepBeginCache()
@@ -173,7 +171,7 @@ void AngleValueCommandInput::backupStepBeginCache()
     if (!handle)
         return;
     auto cache = std::make_shared<AngleValueCommandStepCache>(this);
-    handle->cacheTransactionStep(cache, Kr::ITransactionStepCacher::eStepBegin);
+    ValueInputHandles::get().cacheTransactionStep(*handle, cache, Kr::ITransactionStepCacher::eStepBegin);
     m_stepBeginCache = std::move(cache);
 }
 
@@ -185,7 +183,7 @@ std::shared_ptr<Kr::TransactionStepUserCache> AngleValueCommandInput::onCacheTra
     auto cache = std::make_shared<AngleValueCommandStepCache>(this);
     if (context == eStepBegin && m_stepBeginCache)
         return std::exchange(m_stepBeginCache, nullptr);
-    handle->cacheTransactionStep(cache, context);
+    ValueInputHandles::get().cacheTransactionStep(*handle, cache, context);
     return cache;
 }
 
@@ -194,7 +192,7 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
     AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
     if (!handle)
         return;
-    handle->restoreCache(static_cast<AngleValueCommandStepCache*>(cache.get()));
+    ValueInputHandles::get().restoreCache(*handle, static_cast<AngleValueCommandStepCache*>(cache.get()));
     value(restoredValue(*handle), false);
     if (!enabled())
         enable();
@@ -202,7 +200,7 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
 
 double AngleValueCommandInput::restoredValue(AngleManipulator& handle) const
 {
-    return handle.angle().value();
+    return ValueInputHandles::get().angle(handle);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "Inputs/JSON/DescriptionMembers.h"
 #include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/Angle/CircularAngleManipulator.h"
 
 namespace Kv {
 
@@ -27,7 +26,7 @@ CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set,
 
 void CircularAngleCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<CircularAngleManipulator, InputHandles::Binding::bound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::circularAngle, InputHandles::Binding::bound, *this, manipulators);
 }
 
 CircularCountCommandInput::CircularCountCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)
@@ -54,7 +53,7 @@ void CircularCountCommandInput::onValidate()
 void CircularCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
     // Not bound: the input reads the handle's count on each change instead.
-    InputHandles::append<CircularCountManipulator, InputHandles::Binding::unbound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::circularCount, InputHandles::Binding::unbound, *this, manipulators);
 }
 
 void CircularCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
@@ -67,8 +66,8 @@ void CircularCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
             beginChange();
         },
         [this](Manipulator& handle) {
-            if (auto* count = ManipulatorDragSink::handleAs<CircularCountManipulator>(handle))
-                parameterValue(Kr::Parameters::ParameterUtil::toParameterDoubleValue(count->countParam()));
+            if (const auto count = ValueInputHandles::get().shown(ValueHandleKind::circularCount, handle))
+                parameterValue(*count);
         },
         [this] { endChange(); });
 }
@@ -80,8 +79,8 @@ void CircularCountCommandInput::onStoreValue(Kr::JSONNode& node) const
 
 double CircularCountCommandInput::restoredValue(AngleManipulator& handle) const
 {
-    if (const auto* count = dynamic_cast<const CircularCountManipulator*>(&handle))
-        return static_cast<double>(count->countParam().value());
+    if (const auto count = ValueInputHandles::get().circularCount(handle))
+        return *count;
     return AngleValueCommandInput::restoredValue(handle);
 }
 

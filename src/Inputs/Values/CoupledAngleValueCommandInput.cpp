@@ -2,7 +2,7 @@
 
 #include "Foundation/RaisedFlag.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/Angle/CoupledAngleManipulator.h"
+#include "Inputs/Values/ValueInputHandles.h"
 #include "Units/ParameterValue.h"
 
 #include <array>
@@ -46,9 +46,10 @@ CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputS
     input->limitToFullTurn();
     if (placement) {
         setSiblingVariable(input, *placement);
-        if (auto* handle = CoupledAngleManipulator::make(placement)) {
+        const ValueInputHandles& kinds = ValueInputHandles::get();
+        if (Manipulator* handle = kinds.makeCoupledAngle(*placement)) {
             input->appendManipulator(handle);
-            handle->commandInput(input);
+            kinds.bindCoupledAngle(*handle, *input);
         }
     }
     return input;
@@ -74,7 +75,7 @@ bool& CoupledAngleValueCommandInput::updatingSiblings()
 void CoupledAngleValueCommandInput::setSiblingVariable(CoupledAngleValueCommandInput* input,
                                                        const AngleManipulatorPlacementData& data)
 {
-    const OvGeVector3d& normal = data.initialPlaneNormal();
+    const OvGeVector3d& normal = ValueInputHandles::get().initialPlaneNormal(data);
     for (int axis = eX; axis < eAxisCount; ++axis) {
         const OvGeVector3d& candidate = axisVector(axis);
         if (normal.x == candidate.x && normal.y == candidate.y && normal.z == candidate.z) {
@@ -103,7 +104,8 @@ void CoupledAngleValueCommandInput::onChanged()
         return;
     const auto& handles = getExistingManipulators();
     // An input made without a record owns a plain angle handle, which has no frame to turn.
-    auto* handle = handles.empty() ? nullptr : dynamic_cast<CoupledAngleManipulator*>(handles.front());
+    const ValueInputHandles& kinds = ValueInputHandles::get();
+    CoupledAngleManipulator* handle = handles.empty() ? nullptr : kinds.asCoupledAngle(handles.front());
     if (!handle)
         return;
     double ax = 0.0, ay = 0.0, az = 0.0;
@@ -113,11 +115,11 @@ void CoupledAngleValueCommandInput::onChanged()
         az = sibling(eZ)->value();
     }
     const OvGePoint3d origin{0.0, 0.0, 0.0};
-    const OvGeMatrix3d pivot = OvGeMatrix3d::translation(handle->getCurrentOrigin()) * handle->getInitialPivot()
+    const OvGeMatrix3d pivot = OvGeMatrix3d::translation(kinds.currentOrigin(*handle)) * kinds.initialPivot(*handle)
                              * OvGeMatrix3d::rotation(ax, OvGeVector3d::kXAxis, origin)
                              * OvGeMatrix3d::rotation(ay, OvGeVector3d::kYAxis, origin)
                              * OvGeMatrix3d::rotation(az, OvGeVector3d::kZAxis, origin);
-    handle->setCurrentPivotOrigin(pivot);
+    kinds.currentPivotOrigin(*handle, pivot);
 }
 
 void CoupledAngleValueCommandInput::onBeginValueChange()
@@ -143,13 +145,14 @@ void CoupledAngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* eve
             fireAngleInputEvent(AngleCommandInputEvent::eBegin);
         },
         [this](Manipulator& handle) {
-            auto* coupled = ManipulatorDragSink::handleAs<CoupledAngleManipulator>(handle);
+            const ValueInputHandles& kinds = ValueInputHandles::get();
+            CoupledAngleManipulator* coupled = kinds.asCoupledAngle(&handle);
             if (!coupled) {
                 // A plain angle handle drives this input as it drives any angle input.
                 takeDraggedAngle(handle);
                 return;
             }
-            const OvGeMatrix3d& m = coupled->pivotMatrix();
+            const OvGeMatrix3d& m = kinds.pivotMatrix(*coupled);
             const double x = std::atan2(-m[1][2], m[2][2]);
             const double sine = std::round(m[0][2] / sineStep) * sineStep;
             const double y = std::asin(sine);

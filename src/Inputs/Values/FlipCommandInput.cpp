@@ -4,7 +4,8 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/CommandInputSet.h"
-#include "Manipulators/Point/FlipManipulator.h"
+#include "Inputs/ManipulatorEvents.h"
+#include "Inputs/Values/ValueInputHandles.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FlipCommandInput);
 
@@ -29,7 +30,7 @@ FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, 
     auto* input = new FlipCommandInput(set, id, info, hideManipulatorOnDisable);
     input->postCreation();
     if (placement)
-        if (auto* handle = FlipManipulator::make(placement, input))
+        if (Manipulator* handle = ValueInputHandles::get().makeFlip(*placement, *input))
             input->appendManipulator(handle);
     return input;
 }
@@ -37,7 +38,7 @@ FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, 
 FlipManipulator* FlipCommandInput::manipulator()
 {
     const auto& handles = getManipulators();
-    return handles.empty() ? nullptr : Kr::queryInterface<FlipManipulator>(handles.front());
+    return handles.empty() ? nullptr : ValueInputHandles::get().asFlip(handles.front());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,7 +99,7 @@ void FlipCommandInput::createManipulators(std::vector<Manipulator*>& manipulator
     InteractiveCommandBase* command = set ? set->command() : nullptr;
     if (!command)
         return;
-    if (auto* handle = FlipManipulator::make(command, this))
+    if (Manipulator* handle = ValueInputHandles::get().makeFlip(*command, *this))
         manipulators.push_back(handle);
 }
 

@@ -4,11 +4,6 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/InputHandles.h"
-#include "Manipulators/Linear/FilletManipulator.h"
-#include "Manipulators/Linear/HoleDepthManipulator.h"
-#include "Manipulators/Linear/LinearCountManipulator.h"
-#include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
-#include "Manipulators/Planar/CircleSizeManipulators.h"
 #include "Sessions/ActiveAssetUtils.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FilletValueCommandInput);
@@ -17,13 +12,13 @@ namespace Kv {
 
 namespace {
 
-/// The first of the input's handles that is of kind T; the handles are made first when there are
-/// none.
-template <class T>
-T* firstHandleOf(UsesManipulator& input)
+/// The first of the input's handles that AS finds to be of its kind; the handles are made first
+/// when there are none.
+template <class Handle>
+Handle* firstHandleOf(UsesManipulator& input, Handle* (ValueInputHandles::*as)(Manipulator*) const)
 {
     for (Manipulator* handle : input.getManipulators())
-        if (auto* found = Kr::queryInterface<T>(handle))
+        if (Handle* found = (ValueInputHandles::get().*as)(handle))
             return found;
     return nullptr;
 }
@@ -52,18 +47,17 @@ ChamferDistanceValueCommandInput* ChamferDistanceValueCommandInput::make(Command
 
 SingleDistanceChamferManipulator* ChamferDistanceValueCommandInput::getSingleDistChamferManipulator()
 {
-    return firstHandleOf<SingleDistanceChamferManipulator>(*this);
+    return firstHandleOf(*this, &ValueInputHandles::asSingleDistanceChamfer);
 }
 
 void ChamferDistanceValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<SingleDistanceChamferManipulator, InputHandles::Binding::unbound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::singleDistanceChamfer, InputHandles::Binding::unbound, *this, manipulators);
 }
 
 void ChamferDistanceValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    followDragOf<SingleDistanceChamferManipulator>(
-        event, [](const SingleDistanceChamferManipulator& handle) { return handle.chamferDistance(); });
+    followDragOf(event, ValueHandleKind::singleDistanceChamfer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,13 +80,12 @@ DiameterCommandInput* DiameterCommandInput::make(CommandInputSet* set, std::uint
 
 void DiameterCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<DiameterManipulator, InputHandles::Binding::unbound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::diameter, InputHandles::Binding::unbound, *this, manipulators);
 }
 
 void DiameterCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    followDragOf<DiameterManipulator>(
-        event, [](const DiameterManipulator& handle) { return handle.diameter(); }, DragDrops::parameterExpression);
+    followDragOf(event, ValueHandleKind::diameter, DragDrops::parameterExpression);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,7 +118,7 @@ FilletValueCommandInput* FilletValueCommandInput::make(CommandInputSet* set, std
 
 FilletManipulator* FilletValueCommandInput::getFilletManipulator()
 {
-    return firstHandleOf<FilletManipulator>(*this);
+    return firstHandleOf(*this, &ValueInputHandles::asFillet);
 }
 
 void FilletValueCommandInput::onManipulatorDeactivated()
@@ -135,13 +128,12 @@ void FilletValueCommandInput::onManipulatorDeactivated()
 
 void FilletValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<FilletManipulator, InputHandles::Binding::bound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::fillet, InputHandles::Binding::bound, *this, manipulators);
 }
 
 void FilletValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    const bool followed =
-        followDragOf<FilletManipulator>(event, [](const FilletManipulator& handle) { return handle.radius(); });
+    const bool followed = followDragOf(event, ValueHandleKind::fillet);
     if (followed)
         return;
     if (const auto* pick = event ? event->query<FilletManipulatorEvent>() : nullptr) {
@@ -178,12 +170,12 @@ HoleDepthCommandInput* HoleDepthCommandInput::make(CommandInputSet* set, std::ui
 
 void HoleDepthCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<HoleDepthManipulator, InputHandles::Binding::unbound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::holeDepth, InputHandles::Binding::unbound, *this, manipulators);
 }
 
 void HoleDepthCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    followDragOf<HoleDepthManipulator>(event, [](const HoleDepthManipulator& handle) { return handle.depth(); });
+    followDragOf(event, ValueHandleKind::holeDepth);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,12 +198,12 @@ LinearCountCommandInput* LinearCountCommandInput::make(CommandInputSet* set, std
 
 void LinearCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<LinearCountManipulator, InputHandles::Binding::bound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::linearCount, InputHandles::Binding::bound, *this, manipulators);
 }
 
 void LinearCountCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    followDragOf<LinearCountManipulator>(event, [](const LinearCountManipulator& handle) { return handle.count(); });
+    followDragOf(event, ValueHandleKind::linearCount);
 }
 
 } // namespace Kv

@@ -2,6 +2,7 @@
 
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Values/ValueInputHandles.h"
 
 #include <vector>
 
@@ -24,19 +25,17 @@ inline InteractiveCommandBase* commandOf(const CommandInputBase& input)
 
 enum class Binding { unbound, bound };
 
-/// Appends the handle that `Handle::make` gives for the input's interactive command, told of the
-/// input when `binding` is `bound`; appends nothing outside an interactive command.
-template <class Handle, Binding binding, class Input>
-void append(Input& input, std::vector<Manipulator*>& manipulators)
+/// Appends the handle of KIND that the input's interactive command makes, told of the input when
+/// BINDING is `bound`; appends nothing outside an interactive command.
+inline void append(ValueHandleKind kind, Binding binding, CommandInputBase& input,
+                   std::vector<Manipulator*>& manipulators)
 {
     InteractiveCommandBase* command = commandOf(input);
     if (!command)
         return;
-    if (auto* handle = Handle::make(command)) {
-        if constexpr (binding == Binding::bound)
-            handle->commandInput(&input);
+    if (Manipulator* handle =
+            ValueInputHandles::get().make(kind, *command, binding == Binding::bound ? &input : nullptr))
         manipulators.push_back(handle);
-    }
 }
 
 } // namespace InputHandles

@@ -14,7 +14,8 @@ class Manipulator;
 /// `begin` typically drops the expression and opens the input's change bracket, `take` stores the
 /// handle's quantity the unforced way (an unset input takes it, an essentially equal value changes
 /// nothing, any other is stored inside one bracket), `end` closes the bracket. `take` receives the
-/// handle that fired; it decides itself whether that handle is of the kind it reads.
+/// handle that fired; it decides itself whether that handle is of the kind it reads, through
+/// `ValueInputHandles`.
 namespace ManipulatorDragSink {
 
 /// Answers whether the event was a change event; every other event is left to the caller.
@@ -34,14 +35,6 @@ bool follow(ManipulatorEvent* event, Begin&& begin, Take&& take, End&& end)
     case ManipulatorChangeEvent::eChangesEnd: end(); break;
     }
     return true;
-}
-
-/// The handle as kind T when it is one (a checked cast, so kinds without an interface id of their
-/// own are found too), else null.
-template <class T>
-T* handleAs(Manipulator& handle)
-{
-    return dynamic_cast<T*>(&handle);
 }
 
 } // namespace ManipulatorDragSink

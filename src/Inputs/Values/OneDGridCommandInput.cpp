@@ -3,7 +3,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/Patterns/OneDGridManipulator.h"
+#include "Inputs/Values/ValueInputHandles.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::OneDGridCommandInput);
 
@@ -40,9 +40,8 @@ std::vector<OneDGridManipulator*> OneDGridCommandInput::gridManipulators() const
 {
     std::vector<OneDGridManipulator*> grids;
     for (Manipulator* manipulator : getExistingManipulators())
-        if (Kr::queryInterface<DistanceManipulator>(manipulator))
-            if (auto* grid = ManipulatorDragSink::handleAs<OneDGridManipulator>(*manipulator))
-                grids.push_back(grid);
+        if (OneDGridManipulator* grid = ValueInputHandles::get().asOneDGrid(manipulator))
+            grids.push_back(grid);
     return grids;
 }
 
@@ -51,7 +50,7 @@ std::vector<CommandInputBase*> OneDGridCommandInput::childCommandInputs()
     getManipulators();
     std::vector<CommandInputBase*> inputs;
     for (OneDGridManipulator* grid : gridManipulators())
-        grid->childCommandInputs(inputs);
+        ValueInputHandles::get().childCommandInputs(*grid, inputs);
     return inputs;
 }
 
@@ -66,8 +65,8 @@ void OneDGridCommandInput::createManipulators(std::vector<Manipulator*>& manipul
     InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
     if (!command)
         return;
-    if (auto* grid = OneDGridManipulator::make(command, m_distanceInfo, m_countInfo, m_directionTypeInfo, m_groupInfo,
-                                               m_withSeparator))
+    if (Manipulator* grid = ValueInputHandles::get().makeOneDGrid(*command, m_distanceInfo, m_countInfo,
+                                                                  m_directionTypeInfo, m_groupInfo, m_withSeparator))
         manipulators.push_back(grid);
 }
 
@@ -75,13 +74,13 @@ void OneDGridCommandInput::onBegin()
 {
     beginUsingManipulator(true);
     for (OneDGridManipulator* grid : gridManipulators())
-        grid->begin();
+        ValueInputHandles::get().begin(*grid);
 }
 
 void OneDGridCommandInput::onEnd()
 {
     for (OneDGridManipulator* grid : gridManipulators())
-        grid->end();
+        ValueInputHandles::get().end(*grid);
     endUsingManipulator();
 }
 
@@ -89,21 +88,22 @@ void OneDGridCommandInput::onEnabled()
 {
     UsesManipulator::onEnabled(true);
     for (OneDGridManipulator* grid : gridManipulators())
-        grid->enable();
+        ValueInputHandles::get().enable(*grid);
 }
 
 void OneDGridCommandInput::onDisabled()
 {
     UsesManipulator::onDisabled();
     for (OneDGridManipulator* grid : gridManipulators())
-        grid->disable();
+        ValueInputHandles::get().disable(*grid);
 }
 
 void OneDGridCommandInput::showByCount(OneDGridManipulator& handle)
 {
-    const bool wanted = handle.gridData().countParam().value() >= 2;
-    if (handle.visible() != wanted)
-        handle.visible(wanted, false);
+    const ValueInputHandles& kinds = ValueInputHandles::get();
+    const bool wanted = kinds.gridData(handle).countParam().value() >= 2;
+    if (kinds.visible(handle) != wanted)
+        kinds.visible(handle, wanted, false);
 }
 
 void OneDGridCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
@@ -111,12 +111,10 @@ void OneDGridCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
     ManipulatorDragSink::follow(
         event, [this] { beginChange(); },
         [this](Manipulator& handle) {
-            if (!Kr::queryInterface<DistanceManipulator>(&handle))
-                return;
-            auto* grid = ManipulatorDragSink::handleAs<OneDGridManipulator>(handle);
+            OneDGridManipulator* grid = ValueInputHandles::get().asOneDGrid(&handle);
             if (!grid)
                 return;
-            value(grid->gridData(), false);
+            value(ValueInputHandles::get().gridData(*grid), false);
             showByCount(*grid);
         },
         [this] { endChange(); });

@@ -17,7 +17,7 @@
 #include "Inputs/Values/RealValueRecall.h"
 #include "Inputs/Values/RealValueSharedNames.h"
 #include "Inputs/Values/RealValueTranscript.h"
-#include "Manipulators/Linear/LinearManipulator.h"
+#include "Inputs/Values/ValueInputHandles.h"
 #include "Sessions/ActiveAssetUtils.h"
 #include "Units/ParamExpressionUtil.h"
 #include "Units/Parameter.h"
@@ -674,8 +674,25 @@ void RealValueCommandInput::onDisabled()
 void RealValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
     // The drag writes plain numbers; an expression would no longer describe the value.
-    followDragOf<LinearManipulator>(
-        event, [](const LinearManipulator& handle) { return handle.distance(); }, DragDrops::parameterExpression);
+    followDragOf(event, ValueHandleKind::linear, DragDrops::parameterExpression);
+}
+
+bool RealValueCommandInput::followDragOf(ManipulatorEvent* event, ValueHandleKind kind, DragDrops drops)
+{
+    return ManipulatorDragSink::follow(
+        event,
+        [this, drops] {
+            if (drops == DragDrops::parameterExpression)
+                clearParameterValueExpression();
+            else
+                clearValueString();
+            beginChange();
+        },
+        [this, kind](Manipulator& handle) {
+            if (const auto dragged = ValueInputHandles::get().shown(kind, handle))
+                value(dragged->value(), false);
+        },
+        [this] { endChange(); });
 }
 
 void RealValueCommandInput::fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event)

@@ -12,6 +12,7 @@
 #include "Inputs/Values/RealValueParameterName.h"
 #include "Inputs/Values/RealValueUnit.h"
 #include "Inputs/Values/UsesManipulator.h"
+#include "Inputs/Values/ValueHandleKind.h"
 #include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
 #include "Units/UnitDisplaySettings.h"
@@ -320,12 +321,11 @@ protected:
     /// What the beginning of a handle's drag drops: the expression text alone, or the whole
     /// parameter expression with it.
     enum class DragDrops { expressionText, parameterExpression };
-    /// Follows the drag of a handle of kind `Handle` into the value: the beginning drops the
-    /// expression and opens the change bracket, every move stores `read(handle)` the unforced way,
+    /// Follows the drag of a handle of KIND into the value: the beginning drops the expression and
+    /// opens the change bracket, every move stores the quantity the handle shows the unforced way,
     /// the end closes the bracket. A handle of another kind is passed over. Answers whether the
     /// event was a change event.
-    template <class Handle, class Read>
-    bool followDragOf(ManipulatorEvent* event, Read read, DragDrops drops = DragDrops::expressionText);
+    bool followDragOf(ManipulatorEvent* event, ValueHandleKind kind, DragDrops drops = DragDrops::expressionText);
 
     /// Re-evaluates the stored expression into the value; a failed evaluation stores nothing and
     /// marks the input invalid.
@@ -428,24 +428,5 @@ private:
     NotifiedValue<bool> m_hasExpression;
     NotifiedValue<Kr::ImageSetResource*> m_customExpressionIcon;
 };
-
-template <class Handle, class Read>
-bool RealValueCommandInput::followDragOf(ManipulatorEvent* event, Read read, DragDrops drops)
-{
-    return ManipulatorDragSink::follow(
-        event,
-        [this, drops] {
-            if (drops == DragDrops::parameterExpression)
-                clearParameterValueExpression();
-            else
-                clearValueString();
-            beginChange();
-        },
-        [this, &read](Manipulator& handle) {
-            if (auto* dragged = ManipulatorDragSink::handleAs<Handle>(handle))
-                value(static_cast<double>(std::invoke(read, *dragged)), false);
-        },
-        [this] { endChange(); });
-}
 
 } // namespace Kv

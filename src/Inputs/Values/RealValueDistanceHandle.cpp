@@ -1,28 +1,17 @@
 #include "Inputs/Values/RealValueDistanceHandle.h"
 
-#include "Manipulators/Linear/DistanceManipulator.h"
+#include "Inputs/Values/ValueInputHandles.h"
 
 namespace Kv::RealValueDistanceHandle {
 
-namespace {
-
-Manipulator* bound(RealValueCommandInput& input, DistanceManipulator* handle)
-{
-    if (handle)
-        handle->commandInput(&input);
-    return handle;
-}
-
-} // namespace
-
 Manipulator* make(RealValueCommandInput& input, LinearManipulatorPlacementData& record)
 {
-    return bound(input, DistanceManipulator::make(&record));
+    return ValueInputHandles::get().makeDistance(record, input);
 }
 
 Manipulator* make(RealValueCommandInput& input, InteractiveCommandBase& command)
 {
-    return bound(input, DistanceManipulator::make(&command, 0, 0));
+    return ValueInputHandles::get().makeDistance(command, input);
 }
 
 } // namespace Kv::RealValueDistanceHandle

@@ -5,7 +5,6 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/InputHandles.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
-#include "Manipulators/Scale/ScaleLinearManipulator.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ScaleLinearValueCommandInput);
 
@@ -36,7 +35,7 @@ ScaleLinearValueCommandInput* ScaleLinearValueCommandInput::make(CommandInputSet
 
 void ScaleLinearValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
 {
-    InputHandles::append<ScaleLinearManipulator, InputHandles::Binding::bound>(*this, manipulators);
+    InputHandles::append(ValueHandleKind::scaleLinear, InputHandles::Binding::bound, *this, manipulators);
 }
 
 void ScaleLinearValueCommandInput::onDisabled()
@@ -60,8 +59,8 @@ void ScaleLinearValueCommandInput::onManipulatorEventSink(ManipulatorEvent* even
         },
         [this](Manipulator& handle) {
             // The handle's distance is a length on the canvas, never the factor itself.
-            if (const auto* scaleHandle = ManipulatorDragSink::handleAs<ScaleLinearManipulator>(handle))
-                CommandInput<double>::value(scaleHandle->scale(), false);
+            if (const auto factor = ValueInputHandles::get().shown(ValueHandleKind::scaleLinear, handle))
+                CommandInput<double>::value(factor->value(), false);
         },
         [&] {
             endChange();

@@ -43,14 +43,6 @@ bool FilletManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
     return LinearManipulatorPlacementData::onFromJSON(in);
 }
 
-FilletManipulatorEvent::FilletManipulatorEvent(Manipulator* manipulator, FilletManipulatorEventContext context)
-    : ManipulatorEvent(manipulator)
-    , m_context(context)
-{
-}
-
-FilletManipulatorEvent::~FilletManipulatorEvent() = default;
-
 FilletManipulator::FilletManipulator(InteractiveCommandBase* command)
     : ProportionalLinearManipulator(command, {})
 {

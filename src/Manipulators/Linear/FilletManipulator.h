@@ -31,26 +31,6 @@ protected:
     bool onFromJSON(const Kr::JSONNode& in) override;
 };
 
-/// Fired by a fillet handle when it is picked (context 0) or released (context 1).
-class KV_API FilletManipulatorEvent : public ManipulatorEvent {
-    KR_INTERFACE(Kv::FilletManipulatorEvent, ManipulatorEvent)
-
-public:
-    enum FilletManipulatorEventContext : std::int32_t { ePicked = 0, eReleased = 1 };
-
-    FilletManipulatorEvent(Manipulator* manipulator, FilletManipulatorEventContext context);
-    FilletManipulatorEvent(const FilletManipulatorEvent&) = default;
-    FilletManipulatorEvent& operator=(const FilletManipulatorEvent&) = default;
-    ~FilletManipulatorEvent() override;
-
-    /// Keeps its class: it carries nothing that the firer owns.
-    ManipulatorEvent* clone() const override { return new FilletManipulatorEvent(*this); }
-    FilletManipulatorEventContext context() const { return m_context; }
-
-private:
-    FilletManipulatorEventContext m_context;
-};
-
 /// The linear handle of a fillet's radius: the radius is the distance times a ratio that follows
 /// from the fillet's angle (see `ratio`). The fillet input makes and binds it.
 class KV_API FilletManipulator : public ProportionalLinearManipulator {

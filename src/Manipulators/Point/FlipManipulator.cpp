@@ -34,13 +34,6 @@ bool FlipManipulatorPlacementData::onFromJSON(const Kr::JSONNode& in)
     return true;
 }
 
-FlipManipulatorEvent::FlipManipulatorEvent(Manipulator* manipulator)
-    : ManipulatorEvent(manipulator)
-{
-}
-
-FlipManipulatorEvent::~FlipManipulatorEvent() = default;
-
 FlipManipulator::FlipManipulator(InteractiveCommandBase* command, FlipCommandInput* input)
     : Manipulator(command)
     , BoundInputManipulator(noValueChanges)

@@ -30,19 +30,6 @@ protected:
     bool onFromJSON(const Kr::JSONNode& in) override;
 };
 
-/// A pick of a flip handle. It carries only the handle.
-class KV_API FlipManipulatorEvent : public ManipulatorEvent {
-    KR_INTERFACE(Kv::FlipManipulatorEvent, ManipulatorEvent)
-
-public:
-    explicit FlipManipulatorEvent(Manipulator* manipulator);
-    FlipManipulatorEvent(const FlipManipulatorEvent&) = default;
-    FlipManipulatorEvent& operator=(const FlipManipulatorEvent&) = default;
-    ~FlipManipulatorEvent() override;
-
-    ManipulatorEvent* clone() const override { return new FlipManipulatorEvent(*this); }
-};
-
 /// The on-canvas arrow that turns a flip input over. It holds no value: a pick fires a
 /// `FlipManipulatorEvent`, and the input negates its own value. The handle hears its input's
 /// events but nothing it hears changes it. The input is observed, not owned.
