@@ -38,6 +38,10 @@ class ExtrudeCommand final : public Kv::InteractiveCommand,
                              public Kv::ICreatesCommandPreviewGraphics,
                              public Kv::SupportsCommandPresets,
                              public Kv::IProvidesCommandExpressionsTranslator {
+    // The presets find the command's other faces through its one query.
+    KR_INTERFACE_MIXINS(KvHost::ExtrudeCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets,
+                        Kv::IProvidesCommandExpressionsTranslator)
+
 public:
     ExtrudeCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
         : Kv::InteractiveCommand(definition, context)
@@ -45,16 +49,6 @@ public:
         , m_translator(Kv::CommandExpressionTranslator::make({}))
     {
         createCommandInputs();
-    }
-
-    // The presets find the command's other faces through this one query.
-    void* queryInterface(const Kr::UniqueString* id) const override
-    {
-        if (void* presets = Kv::SupportsCommandPresets::queryInterface(id))
-            return presets;
-        if (void* translator = Kv::IProvidesCommandExpressionsTranslator::queryInterface(id))
-            return translator;
-        return Kv::InteractiveCommand::queryInterface(id);
     }
 
 private:

@@ -43,14 +43,10 @@ const char* const kAssetType = "TalvexAssetType";
 /// The domain side of a design: it models, and its scene answers the scene-adapter query, as the
 /// application's graphics would give it.
 class DesignAdapter final : public Kr::AssetAdapter {
+    KR_INTERFACE_WITH_PART(KvHost::DesignAdapter, Kr::AssetAdapter, Kr::Scene::SceneAssetAdapter, m_scene)
+
 public:
     bool isModelingAsset() const override { return true; }
-    void* queryInterface(const Kr::UniqueString* id) const override
-    {
-        if (id == Kr::Scene::SceneAssetAdapter::interfaceId())
-            return const_cast<Kr::Scene::SceneAssetAdapter*>(&m_scene);
-        return Kr::AssetAdapter::queryInterface(id);
-    }
 
 private:
     Kr::Scene::SceneAssetAdapter m_scene;
