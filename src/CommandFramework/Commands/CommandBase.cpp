@@ -327,8 +327,7 @@ void CommandBase::begin()
     if (m_deletionStarted)
         return;
 
-    if (m_selection->beginAlternateSet())
-        m_beginTrace.alternateSetPushed = true;
+    beginAlternateSelectionSet();
     if (m_context->executionBehavior()
         & (CommandContext::eBehaviorNesting | CommandContext::eBehaviorChained | CommandContext::eBehaviorSpawned))
         m_repeatable = false;
@@ -442,7 +441,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
         && onStackingBehavior() == eClearsStack)
         m_selection->removeInvalidSelections();
-    m_selection->endAlternateSet();
+    endAlternateSelectionSet();
     if (commandInteractivityMetric().isRunning()) {
         commandInteractivityMetric().stop();
         commandInteractivityMetric().reset();
@@ -468,7 +467,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 void CommandBase::undoInterruptedBegin(ETerminationReason reason)
 {
     if (m_beginTrace.alternateSetPushed)
-        m_selection->endAlternateSet();
+        endAlternateSelectionSet();
     if (m_beginTrace.metricStarted && commandInteractivityMetric().isRunning()) {
         commandInteractivityMetric().stop();
         commandInteractivityMetric().reset();
@@ -609,6 +608,16 @@ void CommandBase::pushSelectionState()
 void CommandBase::popSelectionState()
 {
     m_selection->popState();
+}
+
+void CommandBase::beginAlternateSelectionSet()
+{
+    m_selection->beginAlternateSet(m_beginTrace.alternateSetPushed);
+}
+
+void CommandBase::endAlternateSelectionSet()
+{
+    m_selection->endAlternateSet();
 }
 
 CommandSelectionState* CommandBase::makeSelectionState()

@@ -411,6 +411,8 @@ private:
 
     void pushSelectionState();
     void popSelectionState();
+    void beginAlternateSelectionSet();
+    void endAlternateSelectionSet();
     /// What `toString` says of the stacking; asks nothing that could change either context.
     std::wstring stackTypeText() const;
     void subscribeToRequests();

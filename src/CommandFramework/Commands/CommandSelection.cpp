@@ -85,17 +85,16 @@ void CommandSelection::popState()
     m_state = nullptr;
 }
 
-bool CommandSelection::beginAlternateSet()
+void CommandSelection::beginAlternateSet(bool& pushed)
 {
     CommandContext* context = m_command.commandContext();
     if (!context)
-        return false;
+        return;
     const std::uint32_t behavior = context->alternateSelectionSetBehavior();
     SelectionMgr* selections = manager();
     if (behavior == CommandContext::eNoAlternateSelectionSetBehavior || !selections)
-        return false;
+        return;
 
-    bool pushed = false;
     if (hasFlag(behavior, CommandContext::ePushSelectionSet)) {
         const Kr::SelectionSet* previous = selections->selectionSet();
         const Kr::SelectionList carried = previous ? previous->selections() : Kr::SelectionList();
@@ -125,7 +124,6 @@ bool CommandSelection::beginAlternateSet()
                 logical->populateNominalHitInfoIfNeeded(Kr::HitInfoKind::Nominal);
         set->add(existing, false);
     }
-    return pushed;
 }
 
 void CommandSelection::endAlternateSet()

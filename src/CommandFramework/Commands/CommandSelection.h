@@ -29,9 +29,10 @@ public:
     /// Takes the stored state off the manager, by identity when a later state lies above it.
     void popState();
 
-    /// Follows the context's alternate-selection-set behaviour; true when a selection set was
-    /// pushed, which `endAlternateSet` pops again.
-    bool beginAlternateSet();
+    /// Follows the context's alternate-selection-set behaviour. `pushed` turns true as soon as a
+    /// selection set is pushed, before the carried selections join it, so that an end that comes
+    /// meanwhile still pops it through `endAlternateSet`.
+    void beginAlternateSet(bool& pushed);
     void endAlternateSet();
 
     /// Cleans the selection and highlight sets of selections that are no longer valid, each set

@@ -92,7 +92,10 @@ RealValueCommandInput::RealValueCommandInput(CommandInputSet* set, std::uint8_t 
 }
 
 // The unit and the entries in the shared names go with their members.
-RealValueCommandInput::~RealValueCommandInput() = default;
+RealValueCommandInput::~RealValueCommandInput()
+{
+    m_name.leave();
+}
 
 std::map<std::wstring, std::wstring>& RealValueCommandInput::transientExpressions()
 {

@@ -6,6 +6,11 @@ namespace Kv {
 
 RealValueParameterName::~RealValueParameterName()
 {
+    leave();
+}
+
+void RealValueParameterName::leave()
+{
     RealValueSharedNames::get().forget(&m_owner, m_user);
 }
 

@@ -30,6 +30,11 @@ public:
     /// The user name is that of the edited parameter itself, not a new one: texts show no "name =".
     bool isEditedOwn() const { return !m_edited.empty() && m_edited == m_user; }
 
+    /// Takes the input's entries out of the shared names; the destructor does it again, harmlessly.
+    /// The input does it first of all when it goes, so that no re-validation reaches it half
+    /// destroyed.
+    void leave();
+
     /// Begins editing the model parameter of that name.
     void edit(const std::wstring& name);
     /// Drops both names and the uncommitted expression of the user name.
