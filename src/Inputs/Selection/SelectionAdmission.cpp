@@ -1,6 +1,6 @@
 #include "Inputs/Selection/SelectionAdmission.h"
 
-#include "Inputs/CommandInputEvent.h"
+#include "CommandFramework/CommandInputEvent.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Model/Selections/SelectionFilter.h"
