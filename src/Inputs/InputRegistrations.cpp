@@ -12,6 +12,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/InputEventTextCommands.h"
+#include "Inputs/InputFrameworkAccess.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
@@ -231,8 +232,9 @@ constexpr Line lines[] = {
     KV_IDENTITY(Kv::TextAreaCommandInput),
     KV_IDENTITY(Kv::ToolPropertiesCommandInput),
     KV_IDENTITY(Kv::IAddInToolbarName),
-    // What the selections and the command framework ask of selection inputs.
+    // What the selections and the command framework ask of the inputs.
     registering<SelectionInputBridge>(),
+    registering<HookInstallation<InputFrameworkAccess, CommandInputAccess>>(),
 };
 
 #undef KV_IDENTITY
