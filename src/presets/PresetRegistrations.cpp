@@ -4,12 +4,15 @@
 
 #include "presets/CommandExpressionTranslator.h"
 #include "presets/CommandPresetTasks.h"
+#include "presets/CommandPresetsInputsAdaptor.h"
 #include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 namespace Kv {
 
 struct PresetItems {
+    // What a new input set asks of the presets, installed before and removed after the rest.
+    HookInstallation<PresetsForInputSets, InputSetPresets> inputSets;
     Kr::InterfaceRegister translatorProvider{"Kv::IProvidesCommandExpressionsTranslator",
                                              &IProvidesCommandExpressionsTranslator::queryInterfaceOrGetInterfaces};
     Kr::InterfaceRegister loadDefaultTask{"Kv::LoadDefaultCommandPresetTask",
