@@ -1,6 +1,6 @@
 #include "Fixtures.h"
 
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "presets/CommandPreset.h"
 
 namespace KvBench {

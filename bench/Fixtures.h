@@ -2,10 +2,10 @@
 // What the measures make: small inputs and listeners, command definitions of the measures' own
 // commands, the graphics side of a handle, a table's rows and a preset adaptor.
 
-#include "CommandFramework/Command.h"
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Common/Info/Info.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Inputs/CommandInput.h"

@@ -7,7 +7,7 @@
 
 #include "Host.h"
 
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 
 #include <benchmark/benchmark.h>
 

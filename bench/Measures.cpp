@@ -7,10 +7,10 @@
 
 #include "Host.h"
 
-#include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "datamodel/EntityDM.h"

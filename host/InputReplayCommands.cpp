@@ -1,7 +1,7 @@
 #include "InputReplayCommands.h"
 
-#include "CommandFramework/CommandMgr.h"
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/TranscriptUtil.h"

@@ -1,8 +1,8 @@
 #include "SampleCommands.h"
 
-#include "CommandFramework/Command.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Common/Info/Info.h"
 #include "Sessions/AssetSession.h"
 

@@ -33,6 +33,14 @@ std::wstring formatShortest(double value)
     return widen(buffer, result.ptr);
 }
 
+std::wstring formatGeneral(double value, int significantDigits)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                      std::clamp(significantDigits, 1, 17));
+    return widen(buffer, result.ptr);
+}
+
 std::wstring formatFixed(double value, int decimals, bool hideTrailingZeroes, int minimumDecimals)
 {
     if (!std::isfinite(value))

@@ -14,6 +14,11 @@ namespace Kr::Units {
 /// The shortest text that reads back as exactly `value`; "inf", "-inf" and "nan" for the others.
 KR_PLATFORM_API std::wstring formatShortest(double value);
 
+/// `value` with at most `significantDigits` significant digits (1 to 17), as "%.*g" writes it in the
+/// C locale: fixed or scientific notation by the exponent, trailing zeros dropped; "inf", "-inf",
+/// "nan" and "-nan" for the others.
+KR_PLATFORM_API std::wstring formatGeneral(double value, int significantDigits);
+
 /// `value` with `decimals` digits after the point (at most 17). With `hideTrailingZeroes` the zeros
 /// at the end are dropped down to `minimumDecimals`, and the point with them. Negative zero is "0".
 KR_PLATFORM_API std::wstring formatFixed(double value, int decimals, bool hideTrailingZeroes = true,

@@ -1,6 +1,6 @@
 #include "Collaboration/MessageContext.h"
 
-#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/Commands/CommandContext.h"
 
 #include "Foundation/UniqueString.h"
 

@@ -1,6 +1,6 @@
 #include "CommandFramework/CommandFrameworkServices.h"
 
-#include "CommandFramework/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Common/Busy/BusyOperation.h"
 #include "Common/FirstEditCheck.h"
 #include "Common/Info/Info.h"

@@ -2,8 +2,8 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "CommandFramework/Command.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/Object.h"
 
 namespace Kv {

@@ -2,9 +2,9 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "CommandFramework/InteractiveCommand.h"
-#include "CommandFramework/InteractiveCommandBase.h"
-#include "CommandFramework/SequentialCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/SequentialCommand.h"
 #include "Foundation/Object.h"
 #include "Model/Selections/Selection.h"
 

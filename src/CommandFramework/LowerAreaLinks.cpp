@@ -1,9 +1,9 @@
 #include "CommandFramework/LowerAreaLinks.h"
 
 #include "Analytics/DocumentState.h"
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Notifications/SessionLinks.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"

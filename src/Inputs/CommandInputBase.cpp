@@ -1,9 +1,9 @@
 #include "Inputs/CommandInputBase.h"
 
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandInputSetEvents.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
 #include "Common/Info/ToolTipInfo.h"
 #include "Common/Menus/MRUData.h"

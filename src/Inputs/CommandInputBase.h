@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandBase.h"
+#include "CommandFramework/Commands/CommandBase.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"

@@ -4,7 +4,7 @@
 // events hand their listeners something of the firer's to fill in; the firer reads the answer after
 // the fire call returns.
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/Export.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The transcript line and the prompt of an input.
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"

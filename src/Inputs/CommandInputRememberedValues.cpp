@@ -1,8 +1,8 @@
 // The recently used values, the most-recently-used menu and the remembered last setting of an
 // input.
 
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
 #include "Common/Menus/MRUData.h"
 #include "Common/Options/UIBaseOptionGroupDI.h"

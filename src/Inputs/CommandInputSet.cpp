@@ -1,7 +1,7 @@
 #include "Inputs/CommandInputSet.h"
 
-#include "CommandFramework/CommandInputSetEvents.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"

@@ -1,6 +1,6 @@
 #include "Inputs/InputEventTextCommands.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"

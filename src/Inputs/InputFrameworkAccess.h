@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandInputAccess.h"
+#include "CommandFramework/Interactive/CommandInputAccess.h"
 #include "Common/Export.h"
 
 namespace Kv {

@@ -1,6 +1,6 @@
 #include "Inputs/InputRegistrations.h"
 
-#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/ButtonCommandInput.h"
 #include "Inputs/Choices/ChoiceJSONFactories.h"

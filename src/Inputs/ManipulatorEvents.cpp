@@ -1,6 +1,6 @@
 #include "Inputs/ManipulatorEvents.h"
 
-#include "CommandFramework/CommandHandleAccess.h"
+#include "CommandFramework/Interactive/CommandHandleAccess.h"
 #include "Foundation/Events/Deliver.h"
 
 namespace Kv {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Common/Export.h"
 
 #include <memory>

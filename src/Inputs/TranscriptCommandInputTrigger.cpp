@@ -1,7 +1,7 @@
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
-#include "CommandFramework/CommandInputEvent.h"
-#include "CommandFramework/CommandTranscriptTriggers.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
 #include "Foundation/Text/Strings.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"

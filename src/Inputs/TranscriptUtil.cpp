@@ -1,7 +1,7 @@
 #include "Inputs/TranscriptUtil.h"
 
-#include "CommandFramework/CommandMgr.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
 #include "Notifications/AlertMessage.h"

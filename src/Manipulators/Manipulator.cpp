@@ -1,7 +1,7 @@
 #include "Manipulators/Manipulator.h"
 
-#include "CommandFramework/CommandUIData.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Definitions/CommandUIData.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandHandleAccess.h"
+#include "CommandFramework/Interactive/CommandHandleAccess.h"
 #include "Common/Export.h"
 #include "Inputs/Values/InputHandleAccess.h"
 

@@ -2,7 +2,7 @@
 
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "Common/CompanionClassFactoryImpl.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ManipulatorUIData);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AngleManipulatorUIData);

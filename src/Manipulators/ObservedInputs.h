@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Inputs/CommandInputBase.h"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include "datamodel/SettingsDMs.h"
 #include "datamodel/WorkFeatureDMs.h"
 
-#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/Events/CommandEvents.h"
 #include "Common/RegistrationsImpl.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/EntityManagers.h"

@@ -2,14 +2,14 @@
 
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"

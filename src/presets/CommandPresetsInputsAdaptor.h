@@ -3,7 +3,7 @@
 #include "Common/Export.h"
 #include "presets/CommandPresetsAdaptor.h"
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Inputs/InputSetPresets.h"
 
 #include <memory>

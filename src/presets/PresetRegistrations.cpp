@@ -2,10 +2,10 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "presets/CommandPresetTasks.h"
 #include "presets/CommandPresetsInputsAdaptor.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 #include "presets/SupportsCommandPresets.h"
 
 namespace Kv {

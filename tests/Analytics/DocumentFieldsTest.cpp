@@ -9,31 +9,14 @@
 #include "Services/Components.h"
 #include "Services/ZelkorIdCache.h"
 
+#include "Support/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-/// Sets the numbers' locale to one that writes a decimal comma. Where the system has none
-/// installed, the test builds one from the system's locale sources into a folder of its own.
-bool useDecimalCommaLocale()
-{
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        return true;
-    const auto folder = std::filesystem::temp_directory_path() / ("kvlocale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(build.c_str()) == -1)
-        return false;
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
 
 /// A design document with a root component, its lineage and its project.
 class DocumentFieldsTest : public ::testing::Test {
@@ -173,7 +156,7 @@ TEST(LiveUpdateAnalyticsTest, TheWaitIsWrittenWithADotWhateverTheSystemsNumberFo
 {
     // The application object sets the C locale from the user's environment.
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_TRUE(useDecimalCommaLocale()) << "no locale with a decimal comma could be had";
+    ASSERT_TRUE(KvTest::useDecimalCommaLocale()) << "no locale with a decimal comma could be had";
     ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
     Kv::LiveUpdateAnalytics::trackNextStartup(3.14159);
     std::setlocale(LC_NUMERIC, previous.c_str());

@@ -1,4 +1,4 @@
-#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/Commands/CommandContext.h"
 
 #include "Foundation/Status.h"
 #include "Foundation/Text/Transcript.h"

@@ -2,12 +2,12 @@
 
 #include "../Sessions/SessionFixture.h"
 
-#include "CommandFramework/Command.h"
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandEvents.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"

@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include "CommandFramework/CommandTasks.h"
-#include "CommandFramework/StackingCategory.h"
+#include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Model/Documents/DocumentServices.h"
 

@@ -1,8 +1,8 @@
 #include "CommandFixture.h"
 
-#include "CommandFramework/CommandDefinitionMgr.h"
-#include "CommandFramework/CommandGroupMode.h"
-#include "CommandFramework/CommandTasks.h"
+#include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"

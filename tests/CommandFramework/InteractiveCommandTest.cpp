@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "Common/Scene/SceneUtilitiesDI.h"
+#include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "presets/CommandExpressionTranslator.h"
 
 using namespace InteractiveFixture;
 using testing::ElementsAre;

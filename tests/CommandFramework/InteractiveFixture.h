@@ -4,9 +4,9 @@
 
 #include "CommandFixture.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
+#include "CommandFramework/Interactive/SequentialCommand.h"
 #include "CommandFramework/Previews/PointPreview.h"
-#include "CommandFramework/SequentialCommand.h"
 #include "Inputs/CommandInput.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"

@@ -3,7 +3,7 @@
 #include "Support/TestEnvironment.h"
 
 #include "Collaboration/IRHelper.h"
-#include "CommandFramework/CommandGroup.h"
+#include "CommandFramework/Definitions/CommandGroup.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"

@@ -4,9 +4,9 @@
 
 #include "Analytics/AnalyticsMgr.h"
 #include "Collaboration/MessageContext.h"
-#include "CommandFramework/Command.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessagePackage.h"
 #include "Sessions/AssetSession.h"

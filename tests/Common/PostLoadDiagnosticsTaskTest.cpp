@@ -1,8 +1,8 @@
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Events/CommandEvents.h"
 #include "Common/Info/Info.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "HostProgram.h"
 #include "SampleCommands.h"
 
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 

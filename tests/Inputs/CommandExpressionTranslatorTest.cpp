@@ -1,4 +1,4 @@
-#include "presets/CommandExpressionTranslator.h"
+#include "Inputs/CommandExpressionTranslator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "InputTestSupport.h"
 
-#include "CommandFramework/CommandTranscriptTriggers.h"
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
 #include "Common/Menus/MRUData.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"

@@ -1,6 +1,6 @@
 #include "InputTestSupport.h"
 
-#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 

@@ -6,10 +6,10 @@
 
 #include "ExtrudeCommand.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 #include "Sessions/AssetSession.h"
 
 #include "Foundation/Text/Transcript.h"

@@ -3,11 +3,14 @@
 #include "Inputs/Options/RememberedValueOptionGroups.h"
 #include "Inputs/Ranges/RangeCommandInputUIData.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Support/DecimalCommaLocale.h"
 #include "Units/Unit.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale>
 
 using namespace KvTest;
 using Kv::RangeCommandFloatInput;
@@ -27,6 +30,13 @@ void remember(const std::string& key, const std::wstring& grouped)
     option->dynamicSetting(true);
     option->value(grouped);
 }
+
+/// Numbers with a decimal comma and grouped thousands, for the process's C++ locale.
+struct WideCommaNumbers : std::numpunct<wchar_t> {
+    wchar_t do_decimal_point() const override { return L','; }
+    wchar_t do_thousands_sep() const override { return L'.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
 
 } // namespace
 
@@ -138,6 +148,34 @@ TEST(RangeCommandInputTest, AFloatIsRememberedToTheSameFloat)
     level->value(0, 0.5f);
     ASSERT_TRUE(level->restoreLastSetting());
     EXPECT_EQ(level->value(0), 0.1f);
+}
+
+TEST(RangeCommandInputTest, LinesAndRememberedFloatsKeepTheirPointWhateverTheProcessNumberFormat)
+{
+    // The application object sets the C locale from the user's environment; a host may set the C++
+    // one too.
+    const std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(useDecimalCommaLocale()) << "no locale with a decimal comma could be had";
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new WideCommaNumbers));
+
+    RecordedSet recorded;
+    auto* gain = RangeCommandFloatInput::make(recorded.set, 0, makeInfo(L"Gain"), 0.0f, 2000000.0f, 1.0f, nullptr);
+    recorded.start();
+    gain->value(0, 2.5f);
+    gain->value(0, 1234567.0f);
+    const std::vector<std::wstring> lines = recorded.lines();
+
+    gain->value(0, 0.1f);
+    gain->updateLastSetting();
+    gain->value(0, 0.5f);
+    const bool restored = gain->restoreLastSetting();
+
+    std::locale::global(previous);
+    std::setlocale(LC_NUMERIC, previousC.c_str());
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"Commands.SetDoubleValue Gain 2.5",
+                                                L"Commands.SetDoubleValue Gain 1.23457e+06"}));
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(gain->value(0), 0.1f);
 }
 
 TEST(RangeCommandInputTest, PresetsMoveBothLimitsAndThenTheValues)

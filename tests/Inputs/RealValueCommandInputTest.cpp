@@ -6,13 +6,15 @@
 #include "InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Options/RememberedValueOptionGroups.h"
-#include "Manipulators/DistanceManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Manipulators/ManipulatorFixture.h"
+#include "Support/DecimalCommaLocale.h"
 #include "Units/Unit.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -199,6 +201,21 @@ TEST(RealValueCommandInputTest, TheTranscriptLineWritesTheExactValueAndOneLine)
     EXPECT_EQ(input->getTranscriptEntry(), L"Commands.SetDouble Distance 3 (1 + 2) ()");
 }
 
+TEST(RealValueCommandInputTest, TheTranscriptLineWritesADecimalPointWhateverTheSystemsNumberFormat)
+{
+    SetHolder holder;
+    auto* input = RealValueCommandInput::make(holder.set, 0, makeInfo(L"Distance"));
+    input->value(2.5);
+    // The application object sets the C locale from the user's environment.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(useDecimalCommaLocale()) << "no locale with a decimal comma could be had";
+    ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
+    const std::wstring line = input->getTranscriptEntry();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    EXPECT_EQ(line, L"Commands.SetDouble Distance 2.5 () ()");
+}
+
 TEST(RealValueCommandInputTest, ATypedValueIsRecorded)
 {
     Kr::TranscriptMgr& transcript = Kr::TranscriptMgr::get();
@@ -237,6 +254,38 @@ TEST(RealValueCommandInputTest, ReplacingTheParameterForgetsTheFormerName)
     field.input->replaceParameter({0.8, L"", L""});
     EXPECT_EQ(RealValueCommandInput::transientExpressions().count(L"d1"), 0u);
     EXPECT_DOUBLE_EQ(field.input->value(), 0.8);
+}
+
+TEST(RealValueCommandInputTest, AnInputThatGoesTakesItsSharedNamesWithIt)
+{
+    const RealValueCommandInput* gone = nullptr;
+    {
+        LengthField editing;
+        editing.input->parameterToBeEdited({0.5, L"5 mm", L"d1"});
+        LengthField defining;
+        defining.input->textChanged(L"depth = 5 mm");
+        ASSERT_EQ(RealValueCommandInput::transientExpressions().count(L"d1"), 1u);
+        gone = defining.input;
+        ASSERT_EQ(RealValueCommandInput::definedParameterNames().count(gone), 1u);
+    }
+    EXPECT_EQ(RealValueCommandInput::transientExpressions().count(L"d1"), 0u);
+    EXPECT_EQ(RealValueCommandInput::definedParameterNames().count(gone), 0u);
+}
+
+TEST(RealValueCommandInputTest, AUnitGivenUpLeavesAPlainNumberAndTheInputOwnsOnlyItsOwn)
+{
+    LengthField field;
+    field.input->inputUnits(nullptr);
+    EXPECT_TRUE(field.input->inputUnits()->isUnitless());
+    const Kr::Units::ComplexUnit* plain = field.input->inputUnits();
+    // Giving up the default unit again must neither destroy it nor take another.
+    field.input->inputUnits(nullptr);
+    EXPECT_EQ(field.input->inputUnits(), plain);
+
+    field.input->inputUnits(millimetres());
+    field.input->textChanged(L"4");
+    EXPECT_DOUBLE_EQ(field.input->value(), 0.4) << "a bare number is read in the new unit";
+    field.input->inputUnits(millimetres());
 }
 
 TEST(RealValueCommandInputTest, ParameterValuesRespectTheTolerance)

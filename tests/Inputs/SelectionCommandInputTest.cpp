@@ -304,6 +304,38 @@ TEST_F(SelectionCommandInputTest, ToggleKeepsTheLastOfSeveralPicksAndDeactivatio
     EXPECT_FALSE(command->edges->hasAnySelections()) << "nor does the newly active input record it";
 }
 
+TEST_F(SelectionCommandInputTest, ToggledPicksLeaveTheSessionTooButAnotherInputsSelectionsStay)
+{
+    Picker* command = start();
+    const auto other = pick();
+    command->edges->enable();
+    command->edges->addSelections({other});
+    Kv::SelectionCommandInput* profile = command->profile;
+    profile->enable();
+    ASSERT_TRUE(sessionSet().contains(other)) << "the disabled input keeps its selections in the session";
+
+    profile->supportSelectionToggleBehavior(true);
+    const auto earlier = pick();
+    profile->addSelections({earlier});
+    const auto first = pick();
+    const auto second = pick();
+    const auto last = pick();
+    std::vector<Kr::StrongRef<Kr::Selection>> announced;
+    KvTest::EventLog log(profile);
+    log.onEvent = [&](Kv::CommandInputEvent* event) {
+        if (auto* change = Kr::queryInterface<Kv::SelectionInputPreChangeEvent>(event))
+            if (change->eventContext() == Kv::SelectionInputPreChangeEvent::Added)
+                announced.push_back(change->selection());
+    };
+    sessionSet().batchChange({first, second, last}, {}, nullptr);
+
+    EXPECT_EQ(profile->value().toText(), Kr::SelectionSet({last}).toText());
+    EXPECT_EQ(sessionSet().toText(), Kr::SelectionSet({other, last}).toText())
+        << "what the user sees is what the input holds";
+    EXPECT_EQ(announced, (std::vector<Kr::StrongRef<Kr::Selection>>{last}));
+    EXPECT_EQ(command->edges->value().toText(), Kr::SelectionSet({other}).toText());
+}
+
 TEST_F(SelectionCommandInputTest, TheUsersClearAnnouncesEachSelectionThenEmptiesTheInput)
 {
     Picker* command = start();

@@ -2,7 +2,7 @@
 
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 
 using namespace KvTest;
 

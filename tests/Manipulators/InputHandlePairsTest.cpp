@@ -9,12 +9,12 @@
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
-#include "Manipulators/CircleSizeManipulators.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 #include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/Linear/LinearCountManipulator.h"
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
-#include "Manipulators/LinearCountManipulator.h"
+#include "Manipulators/Planar/CircleSizeManipulators.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Inputs/ManipulatorEvents.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Support/ManipulatorGraphics.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Foundation/Data/JSON.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Model/Documents/Document.h"
 #include "Scene/Nodes.h"
 

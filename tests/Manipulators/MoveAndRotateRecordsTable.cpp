@@ -3,13 +3,13 @@
 
 #include "PlacementRecordsTable.h"
 
-#include "Manipulators/LinearManipulator.h"
-#include "Manipulators/OffsetOnPlaneManipulator.h"
-#include "Manipulators/PlanarMoveManipulator.h"
-#include "Manipulators/PointOnLineManipulator.h"
-#include "Manipulators/PositionManipulator.h"
-#include "Manipulators/RotationManipulator.h"
-#include "Manipulators/StationaryManipulator.h"
+#include "Manipulators/Angle/RotationManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
+#include "Manipulators/Linear/PointOnLineManipulator.h"
+#include "Manipulators/Linear/StationaryManipulator.h"
+#include "Manipulators/Planar/OffsetOnPlaneManipulator.h"
+#include "Manipulators/Planar/PlanarMoveManipulator.h"
+#include "Manipulators/Point/PositionManipulator.h"
 
 using namespace KvTest;
 

@@ -3,11 +3,11 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/Linear/StationaryManipulator.h"
 #include "Manipulators/MultiInputManipulator.h"
-#include "Manipulators/OffsetOnPlaneManipulator.h"
-#include "Manipulators/PlanarMoveManipulator.h"
-#include "Manipulators/PositionManipulator.h"
-#include "Manipulators/StationaryManipulator.h"
+#include "Manipulators/Planar/OffsetOnPlaneManipulator.h"
+#include "Manipulators/Planar/PlanarMoveManipulator.h"
+#include "Manipulators/Point/PositionManipulator.h"
 
 #include <cmath>
 

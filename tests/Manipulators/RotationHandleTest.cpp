@@ -6,7 +6,7 @@
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
-#include "Manipulators/RotationManipulator.h"
+#include "Manipulators/Angle/RotationManipulator.h"
 
 #include <numbers>
 #include <set>

@@ -5,12 +5,12 @@
 #include "Inputs/Values/FlipCommandInput.h"
 #include "Inputs/Values/HandleValueCommandInputs.h"
 #include "Manipulators/Angle/AngleManipulator.h"
-#include "Manipulators/CircleSizeManipulators.h"
-#include "Manipulators/FlipManipulator.h"
 #include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/Linear/LinearCountManipulator.h"
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
-#include "Manipulators/LinearCountManipulator.h"
+#include "Manipulators/Planar/CircleSizeManipulators.h"
+#include "Manipulators/Point/FlipManipulator.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "Collaboration/MessageContext.h"
-#include "CommandFramework/CommandContext.h"
+#include "CommandFramework/Commands/CommandContext.h"
 #include "Common/Application/ApplicationState.h"
 #include "Common/StatusAlert/StatusAlertControllerCallback.h"
 #include "Notifications/AlertMessage.h"

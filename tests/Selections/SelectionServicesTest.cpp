@@ -1,6 +1,6 @@
 #include "SelectionFixture.h"
 
-#include "CommandFramework/CommandDialogEvents.h"
+#include "CommandFramework/Events/CommandDialogEvents.h"
 #include "Selections/DMOptionGroup.h"
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionRegistrations.h"

@@ -1,9 +1,9 @@
 #include "SelectionFixture.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 #include "Selections/AdornerMgr.h"
 #include "Selections/CommandSelectionFilter.h"

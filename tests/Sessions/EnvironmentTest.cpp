@@ -1,7 +1,7 @@
 #include "SessionFixture.h"
 
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "Common/Info/Info.h"
 #include "Common/Resources/Resources.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"

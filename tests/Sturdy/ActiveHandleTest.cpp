@@ -5,11 +5,11 @@
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/AppLog.h"

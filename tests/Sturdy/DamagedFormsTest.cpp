@@ -11,7 +11,7 @@
 
 #include "Analytics/AnalyticItemCountsMgr.h"
 #include "Analytics/WorkflowTrackManager.h"
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Common/RecentDocuments/RecentDocuments.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/JSON/JSONToInputFactory.h"

@@ -16,11 +16,11 @@
 #include "ExtrudeCommand.h"
 #include "SampleCommands.h"
 
-#include "CommandFramework/Command.h"
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Commands/Command.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 

@@ -3,10 +3,10 @@
 
 #include "Host.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandEvents.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
 
 #include "Foundation/TextConversion.h"

@@ -1,6 +1,6 @@
 #include "Support/ManipulatorGraphics.h"
 
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 
 namespace KvTest {
 

@@ -4,7 +4,7 @@
 
 #include "Support/HostFixture.h"
 
-#include "CommandFramework/Command.h"
+#include "CommandFramework/Commands/Command.h"
 
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"

@@ -7,7 +7,7 @@
 
 #include "ExtrudeCommand.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Common/Info/Info.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/CommandInputEvents.h"

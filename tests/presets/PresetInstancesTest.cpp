@@ -7,7 +7,7 @@
 
 #include "ExtrudeCommand.h"
 
-#include "CommandFramework/InteractiveCommand.h"
+#include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"

@@ -4,7 +4,7 @@
 // class. None of them changes the value; the push-button, edit-or-delete and item-as-button
 // events ask the command to preview again.
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/Export.h"
 
 #include <cstdint>

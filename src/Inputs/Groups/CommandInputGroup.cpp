@@ -1,6 +1,6 @@
 #include "Inputs/Groups/CommandInputGroup.h"
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Text/Strings.h"

@@ -1,6 +1,6 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 
-#include "CommandFramework/CommandInputSetEvents.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Inputs/CommandInputSet.h"
 
 #include <algorithm>

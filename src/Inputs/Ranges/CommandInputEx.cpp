@@ -3,11 +3,11 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/Choices/StoredInputValues.h"
+#include "Units/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cwctype>
 
 namespace Kv {
@@ -22,13 +22,7 @@ std::wstring rememberedText(int value)
 /// Nine significant digits read back as the same float.
 std::wstring rememberedText(float value)
 {
-    if (std::isnan(value))
-        return std::signbit(value) ? L"-nan" : L"nan";
-    if (std::isinf(value))
-        return value < 0 ? L"-inf" : L"inf";
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, L"%.9g", static_cast<double>(value));
-    return buffer;
+    return Kr::Units::formatGeneral(value, 9);
 }
 
 /// The text as plain ASCII, or empty when it holds anything else.

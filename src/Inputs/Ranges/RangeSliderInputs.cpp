@@ -3,6 +3,7 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/Choices/StoredInputValues.h"
 #include "Units/Expression.h"
+#include "Units/NumberText.h"
 #include "Units/Unit.h"
 #include "Units/UnitContext.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::RangeCommandIntInput);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::RangeCommandFloatInput);
@@ -42,9 +42,8 @@ bool RangeSliderTraits<int>::fromNumber(double number, int& value)
 
 std::wstring RangeSliderTraits<float>::text(float value)
 {
-    std::wostringstream stream;
-    stream << value;
-    return stream.str();
+    // Six digits, as a stream writes a float, but never in the process's number format.
+    return Kr::Units::formatGeneral(value, 6);
 }
 
 bool RangeSliderTraits<float>::fromNumber(double number, float& value)

@@ -1,6 +1,6 @@
 #include "Inputs/Selection/SelectionAdmission.h"
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Model/Selections/SelectionFilter.h"

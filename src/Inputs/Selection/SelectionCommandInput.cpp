@@ -1,6 +1,6 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Common/Resources/Resources.h"
@@ -188,7 +188,7 @@ void SelectionCommandInput::fireCommandInputValueChangedEvent(CommandInputValueC
 void SelectionCommandInput::selectionUnselectPermitted(SelectionPermittedQueryEvent* event)
 {
     if (m_unselectPermittedBehavior == UnselectOnlyHeldSelections && !suspended()
-        && !containsSelection(event->selection()))
+        && !containsSelection(event->selection()) && !m_mirror.givesWay(event->selection()))
         event->permitted(false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandEvents.h"
+#include "CommandFramework/Events/CommandEvents.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"

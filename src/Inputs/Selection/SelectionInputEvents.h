@@ -3,7 +3,7 @@
 // The events through which commands and the dialog observe and steer a selection input. Each is
 // fired through `CommandInputEventSource::fireCommandInputEvent` unless its comment says otherwise.
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/Export.h"
 #include "Foundation/RefCounted.h"
 #include "Model/Selections/Selection.h"

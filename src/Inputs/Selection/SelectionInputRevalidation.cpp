@@ -1,8 +1,8 @@
 #include "Inputs/Selection/SelectionInputRevalidation.h"
 
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandMgr.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Busy/BusyOperation.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"

@@ -167,12 +167,8 @@ Kr::SelectionSet SelectionSessionMirror::recordedValue(SelectionSetEvent* event,
     if (m_input.transcriptImplicitSelectionChange() || !Kr::TranscriptMgr::get().recording())
         m_snapshot.clear();
 
-    if (m_toggles && incoming.size() > 1) {
-        Kr::StrongRef<Kr::Selection> last = incoming.back();
-        incoming.pop_back();
-        remove(incoming);
-        incoming = {last};
-    }
+    if (m_toggles && incoming.size() > 1)
+        keepOnlyLast(incoming, before);
 
     for (const auto& selection : incoming) {
         if (before.contains(selection))
@@ -201,6 +197,25 @@ Kr::SelectionSet SelectionSessionMirror::recordedValue(SelectionSetEvent* event,
             next.remove(selection, true);
     m_pendingRemoves.clear();
     return next;
+}
+
+void SelectionSessionMirror::keepOnlyLast(Kr::SelectionList& incoming, const Kr::SelectionSet& before)
+{
+    const Kr::StrongRef<Kr::Selection> last = incoming.back();
+    incoming.pop_back();
+    // The unselect rule lets only held selections leave the session set, and the value does not
+    // hold the earlier picks of this change yet. Left to that rule they would stay selected on
+    // screen while the command never sees them.
+    m_earlierPicks = Kr::SelectionSet();
+    for (const auto& selection : incoming)
+        if (!before.contains(selection))
+            m_earlierPicks.add(selection);
+    {
+        const Kr::RaisedFlag givingWay(m_givingWay);
+        remove(incoming);
+    }
+    m_earlierPicks = Kr::SelectionSet();
+    incoming = {last};
 }
 
 void SelectionSessionMirror::dropOldest()

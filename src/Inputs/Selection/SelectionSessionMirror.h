@@ -56,6 +56,12 @@ public:
     bool& ignoringFlag() { return m_ignoring; }
     /// Several picks arriving in one change keep only the last.
     void toggles(bool value) { m_toggles = value; }
+    /// Whether the selection is a pick of the change being recorded that gives way to a later one:
+    /// the input's own to let go, although its value does not hold it yet.
+    bool givesWay(const Kr::StrongRef<Kr::Selection>& selection) const
+    {
+        return m_givingWay && m_earlierPicks.contains(selection);
+    }
 
     /// The session set as it was before the change being recorded, emptied by the taking.
     Kr::SelectionList takeSnapshot() { return std::exchange(m_snapshot, {}); }
@@ -64,15 +70,19 @@ public:
 private:
     Kr::SelectionSet* session() const;
     Kr::SelectionSet recordedValue(SelectionSetEvent* event, bool& changed);
+    void keepOnlyLast(Kr::SelectionList& incoming, const Kr::SelectionSet& before);
 
     SelectionCommandInput& m_input;
     const SelectionAdmission& m_admission;
     Kr::SelectionList m_snapshot;
     Kr::SelectionList m_pendingAdds;
     Kr::SelectionList m_pendingRemoves;
+    /// The picks of the recorded change that the toggle takes out again; read only while giving way.
+    Kr::SelectionSet m_earlierPicks;
     bool m_ignoring = false;
     bool m_handling = false;
     bool m_toggles = false;
+    bool m_givingWay = false;
 };
 
 } // namespace Kv

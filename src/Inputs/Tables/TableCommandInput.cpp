@@ -1,6 +1,6 @@
 #include "Inputs/Tables/TableCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/Transcript.h"

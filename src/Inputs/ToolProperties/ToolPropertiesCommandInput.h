@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/CompanionClassFactory.h"
 #include "Common/Export.h"
 #include "Common/Notification.h"

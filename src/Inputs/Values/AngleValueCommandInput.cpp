@@ -1,6 +1,6 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Foundation/Text/PythonTextCommandInfo.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Geometry/OvGeMatrix3d.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Model/Transactions/Transaction.h"

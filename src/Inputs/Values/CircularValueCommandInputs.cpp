@@ -1,6 +1,6 @@
 #include "Inputs/Values/CircularValueCommandInputs.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/JSON/DescriptionMembers.h"

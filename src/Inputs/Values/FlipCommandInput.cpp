@@ -1,10 +1,10 @@
 #include "Inputs/Values/FlipCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/CommandInputSet.h"
-#include "Manipulators/FlipManipulator.h"
+#include "Manipulators/Point/FlipManipulator.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FlipCommandInput);
 

@@ -4,11 +4,11 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/InputHandles.h"
-#include "Manipulators/CircleSizeManipulators.h"
 #include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/Linear/LinearCountManipulator.h"
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
-#include "Manipulators/LinearCountManipulator.h"
+#include "Manipulators/Planar/CircleSizeManipulators.h"
 #include "Sessions/ActiveAssetUtils.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::FilletValueCommandInput);

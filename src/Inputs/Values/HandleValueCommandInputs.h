@@ -9,7 +9,7 @@
 //
 // Only the fillet input has an identity of its own; the others answer as a real-value input.
 
-#include "CommandFramework/CommandInputEvent.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 
 #include <cstdint>

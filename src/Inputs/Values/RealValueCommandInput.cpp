@@ -1,153 +1,34 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 
-#include "CommandFramework/CommandInputEvent.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Events/CommandInputEvent.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Options/Option.h"
 #include "Foundation/RaisedFlag.h"
-#include "Foundation/Text/Strings.h"
-#include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
-#include "Inputs/Options/RememberedValueOptionGroups.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
-#include "Manipulators/DistanceManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Inputs/Values/RealValueDistanceHandle.h"
+#include "Inputs/Values/RealValueExpression.h"
+#include "Inputs/Values/RealValuePresets.h"
+#include "Inputs/Values/RealValueRecall.h"
+#include "Inputs/Values/RealValueSharedNames.h"
+#include "Inputs/Values/RealValueTranscript.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 #include "Sessions/ActiveAssetUtils.h"
-#include "Units/Expression.h"
 #include "Units/ParamExpressionUtil.h"
 #include "Units/Parameter.h"
-#include "Units/Tolerance.h"
 #include "Units/Unit.h"
 #include "Units/UnitContext.h"
-#include "presets/CommandExpressionTranslator.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cwchar>
-#include <list>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::RealValueCommandInput);
 
 namespace Kv {
-
-namespace {
-
-struct NamingTables {
-    std::map<std::wstring, std::wstring> transientExpressions;
-    std::map<const RealValueCommandInput*, std::wstring> definedParameterNames;
-    std::map<const RealValueCommandInput*, std::wstring> parameterRenames;
-    std::list<RealValueCommandInput*> liveInputs;
-    bool revalidating = false;
-};
-
-NamingTables& tables()
-{
-    static NamingTables instance;
-    return instance;
-}
-
-Kr::Units::ComplexUnit* defaultUnit()
-{
-    static Kr::Units::ComplexUnit unit;
-    return &unit;
-}
-
-const Kr::Parameters::ParameterTable* editingTable()
-{
-    return Kr::Parameters::ParameterTable::find(ActiveAssetUtils::editingAsset());
-}
-
-/// Whether some input's text defines the name as a new parameter.
-bool isDefinedAsNew(const std::wstring& name)
-{
-    const auto& defined = tables().definedParameterNames;
-    return std::any_of(defined.begin(), defined.end(), [&](const auto& entry) { return entry.second == name; });
-}
-
-std::wstring named(const std::wstring& name, const std::wstring& expression)
-{
-    return name + L" = " + expression;
-}
-
-/// A double as a lexical cast writes it: 17 significant digits; non-finite values by name.
-std::wstring exactNumberText(double value)
-{
-    if (std::isnan(value))
-        return std::signbit(value) ? L"-nan" : L"nan";
-    if (std::isinf(value))
-        return value < 0 ? L"-inf" : L"inf";
-    wchar_t buffer[29];
-    std::swprintf(buffer, 29, L"%.*g", 17, value);
-    return buffer;
-}
-
-/// A line break would start another replayed command.
-std::wstring withoutLineBreaks(std::wstring text)
-{
-    std::replace(text.begin(), text.end(), L'\n', L' ');
-    std::replace(text.begin(), text.end(), L'\r', L' ');
-    return text;
-}
-
-/// A typed text as it stands between the parentheses of a transcript line: on one line, and
-/// quoted when a comma or a quote in it would not read back (the replay splits at commas), so
-/// "max(1 mm, 2 mm)" comes back whole; any other text is written as it is.
-std::wstring transcriptText(const std::wstring& text)
-{
-    std::wstring line = withoutLineBreaks(text);
-    if (line.find_first_of(L",\"") != std::wstring::npos)
-        return Kr::Strings::quote(line);
-    return line;
-}
-
-void putPresetText(CommandPresetValueList& values, const std::wstring& name, const std::wstring& text)
-{
-    for (auto& [key, value] : values)
-        if (key == name) {
-            value = text;
-            return;
-        }
-    values.emplace_back(name, text);
-}
-
-const std::wstring* presetText(const CommandPresetValueList& values, const std::wstring& name)
-{
-    for (const auto& [key, value] : values)
-        if (key == name)
-            return std::get_if<std::wstring>(&value);
-    return nullptr;
-}
-
-/// The remembered value of an input: a stored text matches when it reads as an essentially equal
-/// number, so that a value written with rounding still counts as the same.
-class RememberedValueOption : public Kr::Option<double> {
-public:
-    using Kr::Option<double>::Option;
-
-    bool doesStringMatchValue(std::wstring_view text) const override
-    {
-        double parsed = 0.0;
-        return Kr::OptionTraits<double>::fromString(text, parsed) && Kr::Utility::essentiallyEqual(parsed, value());
-    }
-};
-
-Kr::Option<double>* lastSettingOption(const std::string& key)
-{
-    auto* group = UIRemLastSetValueOptionGroup::get();
-    if (auto* existing = group->option(key))
-        return dynamic_cast<Kr::Option<double>*>(existing);
-    auto* option = new RememberedValueOption(key, group);
-    option->dynamicSetting(true);
-    group->populateFromDynamicStub(option);
-    return option;
-}
-
-} // namespace
 
 Kr::UniqueString* RealValueCommandInput::factoryId() const
 {
@@ -171,10 +52,8 @@ RealValueCommandInput* RealValueCommandInput::make(CommandInputSet* set, std::ui
     auto* input = new RealValueCommandInput(set, id, info, units, useManipulator);
     input->postCreation();
     if (placement)
-        if (auto* handle = DistanceManipulator::make(placement)) {
-            handle->commandInput(input);
+        if (Manipulator* handle = RealValueDistanceHandle::make(*input, *placement))
             input->appendManipulator(handle);
-        }
     return input;
 }
 
@@ -182,7 +61,8 @@ RealValueCommandInput::RealValueCommandInput(CommandInputSet* set, std::uint8_t 
                                              Kr::Units::ComplexUnit* units, bool useManipulator)
     : CommandInput<double>(set, id, nullptr)
     , m_useManipulator(useManipulator)
-    , m_inputUnits(units ? units : defaultUnit())
+    , m_units(units)
+    , m_name(*this)
     , m_unitDisplaySettings(Kr::Units::UnitDisplaySettings::get())
     , m_autolock(false, this)
     , m_locked(false, this)
@@ -202,9 +82,8 @@ RealValueCommandInput::RealValueCommandInput(CommandInputSet* set, std::uint8_t 
     , m_customExpressionIcon(nullptr, this)
 {
     wantsMRU(true);
-    auto& naming = tables();
-    if (set && set->command() && !naming.revalidating)
-        naming.liveInputs.push_back(this);
+    if (set && set->command())
+        RealValueSharedNames::get().enrol(this);
     if (info) {
         info->tooltip().base(info->name());
         this->info(info);
@@ -212,31 +91,22 @@ RealValueCommandInput::RealValueCommandInput(CommandInputSet* set, std::uint8_t 
     queueCompanionCreation<RealValueCommandInput>();
 }
 
-RealValueCommandInput::~RealValueCommandInput()
-{
-    if (m_inputUnits && m_inputUnits != defaultUnit())
-        m_inputUnits->destroy();
-    auto& naming = tables();
-    if (!m_parameterUserName.empty())
-        naming.transientExpressions.erase(m_parameterUserName);
-    naming.definedParameterNames.erase(this);
-    naming.parameterRenames.erase(this);
-    naming.liveInputs.remove(this);
-}
+// The unit and the entries in the shared names go with their members.
+RealValueCommandInput::~RealValueCommandInput() = default;
 
 std::map<std::wstring, std::wstring>& RealValueCommandInput::transientExpressions()
 {
-    return tables().transientExpressions;
+    return RealValueSharedNames::get().transientExpressions();
 }
 
 std::map<const RealValueCommandInput*, std::wstring>& RealValueCommandInput::definedParameterNames()
 {
-    return tables().definedParameterNames;
+    return RealValueSharedNames::get().definedParameterNames();
 }
 
 std::map<const RealValueCommandInput*, std::wstring>& RealValueCommandInput::parameterRenames()
 {
-    return tables().parameterRenames;
+    return RealValueSharedNames::get().parameterRenames();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,142 +126,85 @@ std::wstring RealValueCommandInput::updatedTextValue()
     return textRealValue();
 }
 
-std::shared_ptr<CommandExpressionTranslator> RealValueCommandInput::commandTranslator() const
-{
-    InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-    auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command);
-    // A command may make its translator afresh for every request: hold it while it translates.
-    return provider ? provider->expressionTranslator() : nullptr;
-}
-
 std::wstring RealValueCommandInput::translateExpression(const std::wstring& text, bool toInternal) const
 {
-    if (text.empty())
-        return text;
-    const std::shared_ptr<CommandExpressionTranslator> translator = commandTranslator();
-    if (!translator)
-        return text;
-    std::wstring translated = translator->translate(text, toInternal, true);
-    return translated.empty() ? text : translated;
+    return RealValueExpression::translate(*this, text, toInternal);
 }
 
 bool RealValueCommandInput::refersToParameters(const std::wstring& ownName, const std::wstring& text) const
 {
-    return Kr::ParamExpressionUtil::hasRefParameters(editingTable(), m_inputUnits, ownName, text);
+    return RealValueExpression::refersToParameters(m_units.get(), ownName, text);
+}
+
+bool RealValueCommandInput::evaluationFailed(std::wstring reason, bool& valueStringChanged)
+{
+    m_evaluationError = std::move(reason);
+    if (!m_valueString.empty())
+        valueStringChanged = true;
+    m_valueString.clear();
+    if (m_allowParameterNaming)
+        m_name.evaluationFailed();
+    return false;
 }
 
 bool RealValueCommandInput::evaluateString(const std::wstring& text, double& value, bool& valueStringChanged)
 {
-    auto& naming = tables();
-    const std::wstring expression = translateExpression(text, true);
+    auto& shared = RealValueSharedNames::get();
+    RealValueExpression::Evaluation evaluation;
+    evaluation.expression = translateExpression(text, true);
     valueStringChanged = false;
     m_text = text;
-    const Kr::Units::UnitContext units(m_inputUnits);
-    std::wstring valueText;
-    std::wstring nameText;
-
     m_evaluationError.clear();
-    const auto fail = [&](std::wstring reason) {
-        m_evaluationError = std::move(reason);
-        if (!m_valueString.empty())
-            valueStringChanged = true;
-        m_valueString.clear();
-        if (m_allowParameterNaming) {
-            m_parameterUserName = m_editedParameterName;
-            naming.definedParameterNames.erase(this);
-        }
-        return false;
-    };
 
     if (text.empty() && m_supportsBlank) {
         m_isBlank = true;
     } else {
-        std::vector<std::wstring> definedNames;
         if (m_allowParameterNaming)
-            for (const auto& [input, name] : naming.definedParameterNames)
-                if (!name.empty())
-                    definedNames.push_back(name);
-        std::wstring proposedName = m_parameterUserName;
-        auto nameMap = naming.transientExpressions;
-        InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
-        if (proposedName.empty())
-            if (auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command)) {
-                proposedName = provider->commandInputParameterUserName(this);
-                if (!proposedName.empty()) {
-                    nameMap[proposedName] = m_valueString;
-                    definedNames.push_back(proposedName);
-                }
+            evaluation.definedNames = shared.definedNames();
+        evaluation.proposedName = m_name.user();
+        evaluation.nameMap = shared.transientExpressions();
+        if (evaluation.proposedName.empty()) {
+            evaluation.proposedName = RealValueExpression::proposedName(*this);
+            if (!evaluation.proposedName.empty()) {
+                evaluation.nameMap[evaluation.proposedName] = m_valueString;
+                evaluation.definedNames.push_back(evaluation.proposedName);
             }
-        onTransientExpressionMap(nameMap);
+        }
+        onTransientExpressionMap(evaluation.nameMap);
 
-        std::wstring reason;
-        const bool ok = Kr::ParamExpressionUtil::evaluateExpressionString(
-            expression, editingTable(), proposedName, m_editedParameterName, units,
-            Kr::Expressions::Interface::latestVersion(), m_allowParameterNaming, m_allowDrivenParameter, value,
-            valueText, nameText, nameMap, definedNames, m_supportsExpression, &reason);
+        evaluation.editedName = m_name.edited();
+        evaluation.units = m_units.get();
+        evaluation.allowNaming = m_allowParameterNaming;
+        evaluation.allowDrivenParameter = m_allowDrivenParameter;
+        evaluation.supportsExpression = m_supportsExpression;
+        const bool ok = evaluation.run(value);
         m_isBlank = false;
         if (!ok)
-            return fail(std::move(reason));
-        if (!onCustomValidation(expression, value))
-            return fail(L"The command does not accept this value");
+            return evaluationFailed(std::move(evaluation.error), valueStringChanged);
+        if (!onCustomValidation(evaluation.expression, value))
+            return evaluationFailed(L"The command does not accept this value", valueStringChanged);
     }
 
-    if (m_positiveIntValuesOnly && !m_isBlank) {
-        const bool whole = Kr::Utility::essentiallyZero(value - std::floor(value))
-                        && !(Kr::ParamExpressionUtil::hasSingleNumericToken(expression)
-                             && expression.find(L'.') != std::wstring::npos);
-        if (!whole)
-            return fail(L"Only a whole number can be entered here");
-    }
+    if (m_positiveIntValuesOnly && !m_isBlank && !RealValueExpression::isWhole(value, evaluation.expression))
+        return evaluationFailed(L"Only a whole number can be entered here", valueStringChanged);
 
+    std::wstring valueText = std::move(evaluation.valueText);
     if (m_allowParameterNaming) {
-        if (naming.definedParameterNames.count(this) || !nameText.empty()) {
-            if (nameText == m_editedParameterName) {
-                if (!m_editedParameterName.empty())
-                    naming.definedParameterNames.erase(this);
-            } else {
-                naming.definedParameterNames[this] = nameText;
-            }
-            if (nameText != m_parameterUserName)
-                naming.transientExpressions.erase(m_parameterUserName);
-            if (nameText != m_editedParameterName)
-                naming.transientExpressions.erase(m_editedParameterName);
-            m_parameterUserName = nameText;
-            if (!nameText.empty())
-                valueText = named(nameText, valueText);
-        }
-        if (!m_editedParameterName.empty()) {
-            bool changedRenames = false;
-            if (!nameText.empty() && nameText != m_editedParameterName)
-                changedRenames = naming.parameterRenames.emplace(this, m_editedParameterName).second;
-            else
-                changedRenames = naming.parameterRenames.erase(this) > 0;
-            if (changedRenames)
-                revalidateOthers();
-        }
+        const std::wstring& nameText = evaluation.nameText;
+        // A rename changes what the other inputs' expressions may reference.
+        if (m_name.evaluated(nameText))
+            shared.revalidateAllBut(this);
+        if (!nameText.empty())
+            valueText = m_name.defining(valueText);
     }
 
     if (valueText != m_valueString)
         valueStringChanged = true;
     m_valueString = valueText;
 
-    if (!m_parameterUserName.empty() && !isDefinedAsNew(m_parameterUserName))
+    if (m_name.cachesExpression())
         onCacheTransientExpression();
     return true;
-}
-
-void RealValueCommandInput::revalidateOthers()
-{
-    auto& naming = tables();
-    if (naming.revalidating)
-        return;
-    const Kr::RaisedFlag revalidating(naming.revalidating);
-    // A pass may destroy nothing, but walk a snapshot all the same: evaluations may add names.
-    const std::vector<RealValueCommandInput*> inputs(naming.liveInputs.begin(), naming.liveInputs.end());
-    for (RealValueCommandInput* input : inputs)
-        if (input != this
-            && std::find(naming.liveInputs.begin(), naming.liveInputs.end(), input) != naming.liveInputs.end())
-            input->forceValidate();
 }
 
 bool RealValueCommandInput::evaluateStringAndUpdateUI(const std::wstring& text, double& value, bool& valueStringChanged)
@@ -403,32 +216,8 @@ bool RealValueCommandInput::evaluateStringAndUpdateUI(const std::wstring& text, 
         else
             showEvaluatedValue(false);
     }
-    hasExpression(refersToParameters(m_parameterUserName, m_valueString));
+    hasExpression(refersToParameters(m_name.user(), m_valueString));
     return ok;
-}
-
-double RealValueCommandInput::shownNumber() const
-{
-    if (m_applySymmetryDimension && !isReanchored())
-        return 2.0 * value();
-    return value() + m_reanchoredValue;
-}
-
-double RealValueCommandInput::storedFromShown(double shown) const
-{
-    if (m_applySymmetryDimension && !isReanchored())
-        return shown * 0.5;
-    return shown - m_reanchoredValue;
-}
-
-void RealValueCommandInput::storeValue(double v, bool skipEqual)
-{
-    if (valueUnset())
-        valueUnset(false);
-    else if (skipEqual && Kr::Utility::essentiallyEqual(v, value()))
-        return;
-    // The value is unset by now or differs: the typed setter stores it through the bracket.
-    CommandInput<double>::value(v, true);
 }
 
 void RealValueCommandInput::textChanged(const std::wstring& text, bool validateOnly)
@@ -448,7 +237,7 @@ void RealValueCommandInput::textChanged(const std::wstring& text, bool validateO
         if (validateOnly)
             return;
     }
-    const double newValue = storedFromShown(scratch);
+    const double newValue = m_anchoring.stored(scratch);
     const bool force = !(newValue == value() && !valueStringChanged);
     CommandInput<double>::value(newValue, force);
     editedByUI(true);
@@ -463,8 +252,8 @@ void RealValueCommandInput::valueChanged()
     const std::wstring shown = textRealValue();
     if (evaluateStringAndUpdateUI(shown, scratch, valueStringChanged)) {
         m_valueString = shown;
-        const double x = storedFromShown(scratch);
-        storeValue(m_positiveIntValuesOnly ? std::floor(x) : x);
+        const double x = m_anchoring.stored(scratch);
+        CommandInput<double>::value(m_positiveIntValuesOnly ? std::floor(x) : x);
         onValidate();
     } else {
         // A shown text that does not evaluate must not stand for the old number.
@@ -487,12 +276,12 @@ void RealValueCommandInput::updateValue(bool force)
         return;
     }
     const Kr::RaisedFlag updating(m_updatingValue);
-    CommandInput<double>::value(storedFromShown(scratch), force);
+    CommandInput<double>::value(m_anchoring.stored(scratch), force);
 }
 
 std::wstring RealValueCommandInput::parameterValueString(double v) const
 {
-    return Kr::ParamExpressionUtil::constructDisplayStringFromValue(v, m_unitDisplaySettings, m_inputUnits,
+    return Kr::ParamExpressionUtil::constructDisplayStringFromValue(v, m_unitDisplaySettings, m_units.get(),
                                                                     m_positiveIntValuesOnly, isSpinInt());
 }
 
@@ -504,9 +293,9 @@ void RealValueCommandInput::setBlank(bool blank)
 
 void RealValueCommandInput::reanchoredValue(double v)
 {
-    if (v == m_reanchoredValue)
+    if (v == m_anchoring.offset)
         return;
-    m_reanchoredValue = v;
+    m_anchoring.offset = v;
     onChanged();
 }
 
@@ -520,27 +309,20 @@ std::wstring RealValueCommandInput::numberText(double shown) const
 
 std::wstring RealValueCommandInput::unitText(double shown) const
 {
-    if (!m_inputUnits)
-        return {};
-    return m_inputUnits->reconstructString(shown, Kr::Units::eUnitOnly, m_unitDisplaySettings);
+    return m_units.get()->reconstructString(shown, Kr::Units::eUnitOnly, m_unitDisplaySettings);
 }
 
 bool RealValueCommandInput::isNamed() const
 {
-    return m_allowParameterNaming && !m_parameterUserName.empty();
-}
-
-bool RealValueCommandInput::namedAsEdited() const
-{
-    return !m_editedParameterName.empty() && m_editedParameterName == m_parameterUserName;
+    return m_allowParameterNaming && !m_name.user().empty();
 }
 
 std::wstring RealValueCommandInput::shownTextWithoutSpin() const
 {
-    const std::wstring number = numberText(shownNumber());
-    if (isNamed() && m_valueString.empty() && !namedAsEdited())
-        return named(m_parameterUserName, number);
-    if (!m_valueString.empty() && !isReanchored())
+    const std::wstring number = numberText(m_anchoring.shown(value()));
+    if (isNamed() && m_valueString.empty() && !m_name.isEditedOwn())
+        return m_name.defining(number);
+    if (!m_valueString.empty() && !m_anchoring.reanchored())
         return m_valueString;
     if (m_supportsBlank && m_isBlank)
         return {};
@@ -557,7 +339,7 @@ void RealValueCommandInput::updateTextValue()
     if (!m_spin) {
         textRealValue(shownTextWithoutSpin(), true);
     } else {
-        const double shown = shownNumber();
+        const double shown = m_anchoring.shown(value());
         const std::wstring number = numberText(shown);
         const std::wstring units = unitText(shown);
         std::wstring candidate;
@@ -566,14 +348,14 @@ void RealValueCommandInput::updateTextValue()
             candidate = m_valueString.empty() ? number : m_valueString;
             useCandidate = !m_valueString.empty();
         } else if (!m_spin->isInt()) {
-            candidate = !m_valueString.empty() ? m_valueString
-                                               : (namedAsEdited() ? number : named(m_parameterUserName, number));
+            candidate =
+                !m_valueString.empty() ? m_valueString : (m_name.isEditedOwn() ? number : m_name.defining(number));
         } else {
             if (!m_valueString.empty()) {
                 candidate = m_valueString;
             } else {
                 const std::wstring whole = std::to_wstring(static_cast<int>(std::trunc(shown)));
-                candidate = namedAsEdited() ? whole : named(m_parameterUserName, whole);
+                candidate = m_name.isEditedOwn() ? whole : m_name.defining(whole);
                 if (!units.empty())
                     candidate += L" " + units;
             }
@@ -582,7 +364,7 @@ void RealValueCommandInput::updateTextValue()
         textRealValue(m_spin->spinValue(shown, units, candidate, useCandidate), true);
         spinTextNotification->notify(true);
     }
-    hasExpression(refersToParameters(m_parameterUserName, m_valueString));
+    hasExpression(refersToParameters(m_name.user(), m_valueString));
 }
 
 void RealValueCommandInput::showEvaluatedValue(bool)
@@ -612,7 +394,7 @@ bool RealValueCommandInput::onCustomValidation(const std::wstring& expression, d
 {
     InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
     if (auto* validator = Kr::queryInterface<IExpressionValidator>(command))
-        if (!validator->checkExpression(expression, m_editedParameterName)) {
+        if (!validator->checkExpression(expression, m_name.edited())) {
             v = value();
             return false;
         }
@@ -624,12 +406,7 @@ bool RealValueCommandInput::onCustomValidation(const std::wstring& expression, d
 
 void RealValueCommandInput::inputUnits(Kr::Units::ComplexUnit* units)
 {
-    if (units == m_inputUnits)
-        return;
-    if (m_inputUnits && m_inputUnits != defaultUnit())
-        m_inputUnits->destroy();
-    m_inputUnits = units ? units : defaultUnit();
-    if (enabled())
+    if (m_units.reset(units) && enabled())
         onChanged();
 }
 
@@ -645,70 +422,47 @@ void RealValueCommandInput::unitDisplaySettings(const Kr::Units::UnitDisplaySett
 
 void RealValueCommandInput::minimumValue(bool has, double v, bool inclusive)
 {
-    m_minimum = {v, has, inclusive};
+    m_limits.minimum = {v, has, inclusive};
     onChanged();
 }
 
 void RealValueCommandInput::maximumValue(bool has, double v, bool inclusive)
 {
-    m_maximum = {v, has, inclusive};
+    m_limits.maximum = {v, has, inclusive};
     onChanged();
 }
 
 void RealValueCommandInput::absMinimumValue(bool has, double v, bool inclusive)
 {
-    m_absoluteMinimum = {v, has, inclusive};
+    m_limits.absoluteMinimum = {v, has, inclusive};
     onChanged();
 }
 
 bool RealValueCommandInput::hasMinimumValue(double& v, bool& inclusive) const
 {
-    v = m_minimum.value;
-    inclusive = m_minimum.inclusive;
-    return m_minimum.has;
+    v = m_limits.minimum.value;
+    inclusive = m_limits.minimum.inclusive;
+    return m_limits.minimum.has;
 }
 
 bool RealValueCommandInput::hasMaximumValue(double& v, bool& inclusive) const
 {
-    v = m_maximum.value;
-    inclusive = m_maximum.inclusive;
-    return m_maximum.has;
+    v = m_limits.maximum.value;
+    inclusive = m_limits.maximum.inclusive;
+    return m_limits.maximum.has;
 }
 
 void RealValueCommandInput::onValidate()
 {
-    bool result = true;
-    if (!(m_supportsBlank && m_isBlank)) {
-        const Limit& lower = m_absoluteMinimum.has ? m_absoluteMinimum : m_minimum;
-        const double tested = m_absoluteMinimum.has ? std::fabs(value()) : value();
-        result =
-            Kr::Utility::validateLimitedRealValue(lower.has, lower.inclusive, lower.value, m_maximum.has,
-                                                  m_maximum.inclusive, m_maximum.value, m_positiveIntValuesOnly, tested)
-            && checkPositiveIntegerValidity();
-    }
+    const bool result = (m_supportsBlank && m_isBlank)
+                     || (m_limits.admit(value(), m_positiveIntValuesOnly) && checkPositiveIntegerValidity());
     valid(result);
     m_validCopy.change(result);
 }
 
 void RealValueCommandInput::validateOnSettingLimit()
 {
-    const double v = value();
-    if (m_maximum.has) {
-        const bool atInclusive = m_maximum.inclusive && Kr::Utility::essentiallyEqual(v, m_maximum.value);
-        if (!atInclusive && !Kr::Utility::essentiallyLessThan(v, m_maximum.value)) {
-            valid(false);
-            return;
-        }
-    }
-    if (!m_minimum.has) {
-        valid(true);
-        return;
-    }
-    if (m_minimum.inclusive && Kr::Utility::essentiallyEqual(v, m_minimum.value)) {
-        valid(true);
-        return;
-    }
-    valid(Kr::Utility::essentiallyGreaterThan(v, m_minimum.value));
+    valid(m_limits.admitOnSetting(value()));
 }
 
 void RealValueCommandInput::forceValidate()
@@ -745,19 +499,16 @@ bool RealValueCommandInput::checkPositiveIntegerValidity() const
 {
     if (!m_positiveIntValuesOnly || m_valueString.empty())
         return true;
-    if (!Kr::Utility::essentiallyZero(value() - std::floor(value())))
-        return false;
-    if (Kr::ParamExpressionUtil::hasSingleNumericToken(m_valueString) && m_valueString.find(L'.') != std::wstring::npos)
-        return false;
-    return Kr::ParamExpressionUtil::evaluatesToInteger(m_valueString, editingTable(),
-                                                       Kr::Units::UnitContext(m_inputUnits));
+    return RealValueExpression::isWhole(value(), m_valueString)
+        && Kr::ParamExpressionUtil::evaluatesToInteger(m_valueString, RealValueExpression::editingTable(),
+                                                       Kr::Units::UnitContext(m_units.get()));
 }
 
 bool RealValueCommandInput::validateExpression(const std::wstring& text, double& v) const
 {
     if (m_isExpressionAllowed || text.empty() || !ActiveAssetUtils::editingAsset())
         return true;
-    const std::wstring& own = m_editedParameterName.empty() ? m_parameterUserName : m_editedParameterName;
+    const std::wstring& own = m_name.edited().empty() ? m_name.user() : m_name.edited();
     if (refersToParameters(own, text)) {
         v = value();
         return false;
@@ -792,13 +543,13 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
     if (spin.isFloat()) {
         minimumValue(true, spin.floatMinimum(), true);
         maximumValue(true, spin.floatMaximum(), true);
-        storeValue(spin.floatInitial());
+        CommandInput<double>::value(spin.floatInitial());
         m_positiveIntValuesOnly = false;
         initial = spin.floatInitial();
     } else if (spin.isInt()) {
         minimumValue(true, spin.intMinimum(), true);
         maximumValue(true, spin.intMaximum(), true);
-        storeValue(spin.intInitial());
+        CommandInput<double>::value(spin.intInitial());
         m_positiveIntValuesOnly = true;
         initial = spin.intInitial();
     } else if (spin.isDouble()) {
@@ -808,7 +559,7 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
         m_positiveIntValuesOnly = false;
         initial = spin.doubleInitial();
     }
-    const std::wstring units = m_inputUnits && !m_inputUnits->isUnitless() ? unitText(initial) : std::wstring();
+    const std::wstring units = !m_units.get()->isUnitless() ? unitText(initial) : std::wstring();
     wantsMRU(false);
     m_spin = std::make_unique<Spin>(spin);
     // Every kind keeps the units text; the float and double kinds keep only a text they are given.
@@ -883,10 +634,8 @@ void RealValueCommandInput::createManipulators(std::vector<Manipulator*>& manipu
     InteractiveCommandBase* command = commandInputSet() ? commandInputSet()->command() : nullptr;
     if (!m_useManipulator || !command)
         return;
-    if (auto* handle = DistanceManipulator::make(command, 0, 0)) {
-        handle->commandInput(this);
+    if (Manipulator* handle = RealValueDistanceHandle::make(*this, *command))
         manipulators.push_back(handle);
-    }
 }
 
 void RealValueCommandInput::onBegin()
@@ -919,22 +668,9 @@ void RealValueCommandInput::onDisabled()
 
 void RealValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
 {
-    auto* change = dynamic_cast<ManipulatorChangeEvent*>(event);
-    if (!change)
-        return;
-    switch (change->context()) {
-    case ManipulatorChangeEvent::eChangesBegin:
-        // The drag writes plain numbers; an expression would no longer describe the value.
-        clearParameterValueExpression();
-        beginChange();
-        break;
-    case ManipulatorChangeEvent::eChangesEnd: endChange(); break;
-    case ManipulatorChangeEvent::eChanging:
-    case ManipulatorChangeEvent::eChanged:
-        if (auto* linear = dynamic_cast<LinearManipulator*>(change->manipulator()))
-            storeValue(linear->distance());
-        break;
-    }
+    // The drag writes plain numbers; an expression would no longer describe the value.
+    followDragOf<LinearManipulator>(
+        event, [](const LinearManipulator& handle) { return handle.distance(); }, DragDrops::parameterExpression);
 }
 
 void RealValueCommandInput::fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event)
@@ -959,27 +695,14 @@ void RealValueCommandInput::addValueToMRU()
     std::wstring text = textRealValue();
     if (!validForMRU(text))
         return;
-    if (m_allowParameterNaming) {
-        const std::wstring prefix = m_parameterUserName + L" = ";
-        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
-            text.erase(0, prefix.size());
-    }
+    if (m_allowParameterNaming)
+        text = m_name.withoutDefinition(std::move(text));
     updateMRU(text);
 }
 
 void RealValueCommandInput::clearMRULastRememberValues()
 {
-    using ValueList = Kr::Option<std::vector<std::wstring>>;
-    auto* group = UIMRUValueOptionGroup::get();
-    const std::string key = rememberLastSettingKey();
-    auto* option = dynamic_cast<ValueList*>(group->option(key));
-    if (!option && !group->option(key)) {
-        option = new ValueList(key, group);
-        option->dynamicSetting(true);
-        group->populateFromDynamicStub(option);
-    }
-    if (option)
-        option->value({});
+    RealValueRecall::clearRecentValues(rememberLastSettingKey());
 }
 
 void RealValueCommandInput::onAppendToMRUMenu()
@@ -1004,14 +727,14 @@ bool RealValueCommandInput::restoreLastSetting()
 {
     if (!hasRememberedValue())
         return false;
-    if (auto* option = lastSettingOption(rememberLastSettingKey()))
-        storeValue(option->value());
+    if (auto* option = RealValueRecall::lastSetting(rememberLastSettingKey()))
+        CommandInput<double>::value(option->value());
     return true;
 }
 
 void RealValueCommandInput::updateLastSetting()
 {
-    if (auto* option = lastSettingOption(rememberLastSettingKey())) {
+    if (auto* option = RealValueRecall::lastSetting(rememberLastSettingKey())) {
         option->value(value());
         option->persist(persistLastSetting());
     }
@@ -1033,28 +756,9 @@ void RealValueCommandInput::savePresetValues(CommandPresetValueList& values) con
 {
     if (!storeWithPresets())
         return;
-    Kr::Units::ComplexUnit unit = m_inputUnits ? *m_inputUnits : Kr::Units::ComplexUnit();
-    std::wstring text = textRealValue();
-    if (CommandInputSet* set = commandInputSet())
-        if (auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(set->command()))
-            if (auto translator = provider->expressionTranslator())
-                text = translator->translate(text, true, true);
-    const Kr::Units::UnitContext context;
-    Kr::Expressions::ParseResult result;
-    if (auto node = Kr::Expressions::Interface::parse(text, context, result)) {
-        Kr::Units::ComplexUnit parsed;
-        if (Kr::Expressions::Interface::unitEvaluate(*node, parsed, context))
-            unit = parsed;
-    }
-    Kr::Units::UnitDisplaySettings settings = Kr::Units::UnitDisplaySettings::get();
-    settings.displayAbbreviated(true);
-    settings.displaySymbol(false);
-    if (m_positiveIntValuesOnly) {
-        settings.generalPrecision(0);
-        settings.minimumPrecision(0);
-    }
-    // The shown number, so that loading it back (which reads the text as shown) gives this value.
-    putPresetText(values, L"value", unit.reconstructString(shownNumber(), Kr::Units::eValueAndUnit, settings));
+    RealValuePresets::put(values, RealValuePresets::valueKey,
+                          RealValuePresets::valueText(*this, m_units.get(), textRealValue(), m_anchoring.shown(value()),
+                                                      m_positiveIntValuesOnly));
 }
 
 void RealValueCommandInput::loadPresetValues(int schemaVersion, const CommandPresetValueList& values)
@@ -1062,18 +766,11 @@ void RealValueCommandInput::loadPresetValues(int schemaVersion, const CommandPre
     if (schemaVersion != 0)
         return;
     clearParameterValueExpression();
-    const std::wstring* stored = presetText(values, L"value");
+    const std::wstring* stored = RealValuePresets::find(values, RealValuePresets::valueKey);
     if (!stored)
         return;
     editedByUI(false);
-    std::wstring text = *stored;
-    if (!text.empty())
-        if (const std::shared_ptr<CommandExpressionTranslator> translator = commandTranslator()) {
-            std::wstring translated = translator->translate(text, false, true);
-            if (!translated.empty())
-                text = translated;
-        }
-    textRealValue(text);
+    textRealValue(translateExpression(*stored, false));
     valueChanged();
 }
 
@@ -1082,9 +779,7 @@ void RealValueCommandInput::onSavePresetExpression(CommandPresetValueList& value
 {
     if (!storeWithPresets() || !translator || !hasExpression())
         return;
-    const std::wstring stored = translator->translateForSave(m_text);
-    if (!stored.empty())
-        putPresetText(values, L"expression", stored);
+    RealValuePresets::putExpression(values, *translator, m_text);
 }
 
 void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const CommandPresetValueList& values,
@@ -1093,22 +788,19 @@ void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const Comm
     if (schemaVersion != 0)
         return;
     clearParameterValueExpression();
-    if (const std::wstring* stored = presetText(values, L"expression"); stored && !stored->empty()) {
-        const std::wstring expression = translator ? translator->translateForLoad(*stored) : *stored;
-        if (!expression.empty()) {
-            double scratch = 0.0;
-            bool valueStringChanged = false;
-            if (evaluateStringAndUpdateUI(expression, scratch, valueStringChanged)) {
-                valueUnset(true);
-                storeValue(storedFromShown(scratch), false);
-            } else {
-                textRealValue(expression);
-                forceValidate();
-            }
-            return;
+    if (const std::wstring expression = RealValuePresets::expression(values, translator); !expression.empty()) {
+        double scratch = 0.0;
+        bool valueStringChanged = false;
+        if (evaluateStringAndUpdateUI(expression, scratch, valueStringChanged)) {
+            valueUnset(true);
+            CommandInput<double>::value(m_anchoring.stored(scratch), true);
+        } else {
+            textRealValue(expression);
+            forceValidate();
         }
+        return;
     }
-    if (const std::wstring* stored = presetText(values, L"value")) {
+    if (const std::wstring* stored = RealValuePresets::find(values, RealValuePresets::valueKey)) {
         textRealValue(*stored);
         valueChanged();
     }
@@ -1119,9 +811,9 @@ void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const Comm
 
 std::wstring RealValueCommandInput::getTranscriptEntry()
 {
+    // Reading the parameter value re-evaluates the expression, which may change the value.
     const std::wstring expression = parameterValue().expression();
-    return L"Commands.SetDouble " + key() + L" " + exactNumberText(value()) + L" (" + transcriptText(expression)
-         + L") (" + transcriptText(m_parameterUserName) + L")";
+    return RealValueTranscript::setDoubleLine(key(), value(), expression, m_name.user());
 }
 
 void RealValueCommandInput::onCreateTranscriptEntry(std::wstring& entry)
@@ -1141,17 +833,11 @@ Kr::Parameters::ParameterValue<double> RealValueCommandInput::parameterValue()
 {
     updateValue(false);
     std::wstring expression = m_valueString;
-    if (!isReanchored()) {
-        if (m_allowParameterNaming && !m_parameterUserName.empty() && !expression.empty()) {
-            const std::wstring prefix = m_parameterUserName + L" = ";
-            if (expression.size() > prefix.size() && expression.compare(0, prefix.size(), prefix) == 0)
-                expression.erase(0, prefix.size());
-        }
-    } else {
+    if (m_anchoring.reanchored())
         expression = parameterValueString(value());
-    }
-    const std::wstring& name = m_parameterUserName.empty() ? m_editedParameterName : m_parameterUserName;
-    Kr::Parameters::ParameterValue<double> result(value(), expression, name);
+    else if (m_allowParameterNaming && !m_name.user().empty())
+        expression = m_name.withoutDefinition(std::move(expression));
+    Kr::Parameters::ParameterValue<double> result(value(), expression, m_name.current());
     result.setIsConfigured(m_isConfigured);
     return result;
 }
@@ -1159,7 +845,7 @@ Kr::Parameters::ParameterValue<double> RealValueCommandInput::parameterValue()
 void RealValueCommandInput::onParameterValueSet(const Kr::Parameters::ParameterValue<double>& given)
 {
     const bool rebuild = updateExpression(given);
-    storeValue(given.value());
+    CommandInput<double>::value(given.value());
     if (rebuild)
         updateTextValue();
 }
@@ -1168,34 +854,33 @@ void RealValueCommandInput::onParameterValueSet(const Kr::Parameters::ParameterV
 {
     const bool rebuild = updateExpression(given);
     if (valueUnset() || std::fabs(given.value() - value()) >= tolerance)
-        storeValue(given.value());
+        CommandInput<double>::value(given.value());
     if (rebuild)
         updateTextValue();
 }
 
 bool RealValueCommandInput::updateExpression(const Kr::Parameters::ParameterValue<double>& given)
 {
-    auto& naming = tables();
-    if (!m_parameterUserName.empty())
-        naming.transientExpressions.erase(m_parameterUserName);
-    if (m_parameterUserName.empty() || !given.name().empty()) {
-        if (m_editedParameterName.empty() && m_parameterUserName.empty() && !given.name().empty())
+    m_name.dropExpression();
+    if (m_name.user().empty() || !given.name().empty()) {
+        if (m_name.edited().empty() && m_name.user().empty() && !given.name().empty())
             parameterToBeEdited(given);
-        m_parameterUserName = given.name();
+        m_name.user(given.name());
     }
     bool result = given.expression() != m_valueString;
     std::wstring expression = given.expression();
-    if (!m_parameterUserName.empty() && given.name().empty() && !m_valueString.empty() && expression.empty())
+    // A named input given a bare number keeps the number's text as its expression, so that it
+    // still shows its definition.
+    if (!m_name.user().empty() && given.name().empty() && !m_valueString.empty() && expression.empty())
         expression = parameterValueString(given.value());
     m_valueString = expression;
 
-    const bool skipCache = m_allowParameterNaming && m_parameterUserName.empty();
-    if (m_allowParameterNaming && !m_parameterUserName.empty() && !namedAsEdited() && !expression.empty()) {
-        expression = named(m_parameterUserName, expression);
+    if (m_allowParameterNaming && !m_name.user().empty() && !m_name.isEditedOwn() && !expression.empty()) {
+        expression = m_name.defining(expression);
         result = textRealValue() != expression;
         m_valueString = expression;
     }
-    if (!skipCache && !m_parameterUserName.empty() && !isDefinedAsNew(m_parameterUserName))
+    if (m_name.cachesExpression())
         onCacheTransientExpression();
     prefixParameterNameToTooltip();
     return result;
@@ -1205,8 +890,7 @@ void RealValueCommandInput::parameterToBeEdited(const Kr::Parameters::ParameterV
 {
     if (!m_allowParameterNaming)
         return;
-    m_parameterUserName = given.name();
-    m_editedParameterName = m_parameterUserName;
+    m_name.edit(given.name());
     m_valueString = given.expression();
     onCacheTransientExpression();
     prefixParameterNameToTooltip();
@@ -1216,32 +900,27 @@ void RealValueCommandInput::parameterToBeEdited(const Kr::Parameters::ParameterV
 void RealValueCommandInput::replaceParameter(const Kr::Parameters::ParameterValue<double>& given)
 {
     m_valueString.clear();
-    if (!m_parameterUserName.empty())
-        tables().transientExpressions.erase(m_parameterUserName);
-    m_editedParameterName.clear();
-    m_parameterUserName.clear();
+    m_name.forget();
     onParameterValueSet(given);
 }
 
 void RealValueCommandInput::clearParameterValueExpression()
 {
     m_valueString.clear();
-    if (!m_parameterUserName.empty())
-        tables().transientExpressions.erase(m_parameterUserName);
+    m_name.dropExpression();
 }
 
 void RealValueCommandInput::onCacheTransientExpression() const
 {
-    if (!m_parameterUserName.empty())
-        tables().transientExpressions[m_parameterUserName] = m_valueString;
+    m_name.cacheExpression(m_valueString);
 }
 
 void RealValueCommandInput::prefixParameterNameToTooltip()
 {
     Info* description = info();
-    if (m_parameterUserName.empty() || !description)
+    if (m_name.user().empty() || !description)
         return;
-    description->tooltip().base(m_parameterUserName + L" : " + description->name());
+    description->tooltip().base(m_name.user() + L" : " + description->name());
     this->info(description);
 }
 
@@ -1250,8 +929,9 @@ void RealValueCommandInput::negate()
     const auto current = parameterValue();
     std::wstring expression;
     if (!current.expression().empty())
-        expression = Kr::ParamExpressionUtil::negateExpressionString(
-            current.expression(), editingTable(), current.name(), Kr::Units::UnitContext(m_inputUnits));
+        expression =
+            Kr::ParamExpressionUtil::negateExpressionString(current.expression(), RealValueExpression::editingTable(),
+                                                            current.name(), Kr::Units::UnitContext(m_units.get()));
     onParameterValueSet(Kr::Parameters::ParameterValue<double>(-current.value(), expression, current.name()));
 }
 

@@ -4,13 +4,17 @@
 #include "Common/Notification.h"
 #include "Common/Spin/Spin.h"
 #include "Inputs/CommandInput.h"
+#include "Inputs/ICommandPresetsExpressionTargetInput.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Values/ManipulatorDragSink.h"
+#include "Inputs/Values/RealValueAnchoring.h"
+#include "Inputs/Values/RealValueLimits.h"
+#include "Inputs/Values/RealValueParameterName.h"
+#include "Inputs/Values/RealValueUnit.h"
 #include "Inputs/Values/UsesManipulator.h"
 #include "Scene/MeasureMgr.h"
 #include "Units/ParameterValue.h"
 #include "Units/UnitDisplaySettings.h"
-#include "presets/ICommandPresetsExpressionTargetInput.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,8 +47,15 @@ using CompanionClassFactoryForRealValueCommandInput = CompanionClassFactoryFor<R
 /// shows. A value outside the limits is stored all the same; only the validity turns false.
 ///
 /// Names defined or edited by any real-value input are shared by every such input of every open
-/// dialog, so that one field can reference a name typed into another before it is committed.
-/// Optionally drives a distance handle, which it owns through `UsesManipulator`.
+/// dialog (`RealValueSharedNames`), so that one field can reference a name typed into another
+/// before it is committed. Optionally drives a distance handle, which it owns through
+/// `UsesManipulator`.
+///
+/// The input keeps every operation and hands each concern to a class of its own: its parameter
+/// name, unit, limits and anchoring are members it owns; the reading of expressions, the recent
+/// and remembered values, presets, the transcript line and the handle live in their own files
+/// (`RealValueExpression`, `RealValueRecall`, `RealValuePresets`, `RealValueTranscript`,
+/// `RealValueDistanceHandle`).
 class KV_API RealValueCommandInput : public CommandInput<double>,
                                      public UsesManipulator,
                                      public IInputToJSON,
@@ -55,11 +66,7 @@ class KV_API RealValueCommandInput : public CommandInput<double>,
 public:
     Kr::UniqueString* factoryId() const override;
 
-    struct Limit {
-        double value = 0.0;
-        bool has = false;
-        bool inclusive = true;
-    };
+    using Limit = RealValueLimit;
 
     /// Takes over `units` (null: a plain number). With a placement record, binds a distance handle
     /// built from it whatever `useManipulator` says.
@@ -99,16 +106,17 @@ public:
     void setBlank(bool blank);
     bool supportsBlank() const { return m_supportsBlank; }
     void supportsBlank(bool value) { m_supportsBlank = value; }
-    double reanchoredValue() const { return m_reanchoredValue; }
+    double reanchoredValue() const { return m_anchoring.offset; }
+    /// On a change (NaN always counts as one), re-validates and rebuilds the shown text.
     void reanchoredValue(double value);
-    bool applySymmetryDimension() const { return m_applySymmetryDimension; }
-    void applySymmetryDimension(bool value) { m_applySymmetryDimension = value; }
+    bool applySymmetryDimension() const { return m_anchoring.symmetric; }
+    void applySymmetryDimension(bool value) { m_anchoring.symmetric = value; }
 
     // --- Units ------------------------------------------------------------------------------
 
     /// Takes over the unit; null means a plain number. The earlier unit is released.
     void inputUnits(Kr::Units::ComplexUnit* units);
-    const Kr::Units::ComplexUnit* inputUnits() const { return m_inputUnits; }
+    const Kr::Units::ComplexUnit* inputUnits() const { return m_units.get(); }
     void unitDisplaySettings(const Kr::Units::UnitDisplaySettings& settings);
     const Kr::Units::UnitDisplaySettings& unitDisplaySettings() const { return m_unitDisplaySettings; }
     bool makeUnitlessDimension() const { return m_makeUnitlessDimension; }
@@ -121,7 +129,7 @@ public:
     void absMinimumValue(bool has, double value, bool inclusive);
     bool hasMinimumValue(double& value, bool& inclusive) const;
     bool hasMaximumValue(double& value, bool& inclusive) const;
-    const Limit& absoluteMinimum() const { return m_absoluteMinimum; }
+    const Limit& absoluteMinimum() const { return m_limits.absoluteMinimum; }
     /// Judges the value against the limits alone; sets the base validity only.
     void validateOnSettingLimit();
     /// Re-judges the current texts; valid only when they evaluate and the limits pass.
@@ -173,8 +181,8 @@ public:
     /// Fires a configured-change event when `fire`.
     void isConfigured(bool configured, bool fire);
     bool showExpressionByDefault() const { return m_showExpressionByDefault; }
-    const std::wstring& parameterUserName() const { return m_parameterUserName; }
-    const std::wstring& editedParameterName() const { return m_editedParameterName; }
+    const std::wstring& parameterUserName() const { return m_name.user(); }
+    const std::wstring& editedParameterName() const { return m_name.edited(); }
     Kr::MeasureMgr::EMeasureFilter measureFilter() const { return m_measureFilter; }
     void measureFilter(Kr::MeasureMgr::EMeasureFilter value) { m_measureFilter = value; }
     Kr::MeasureMgr::EMeasureArcShowType measureArcShowType() const { return m_measureArcShowType; }
@@ -291,13 +299,10 @@ public:
         return m_valueErrorFlag.notification();
     }
 
-    // --- Process-wide naming tables ---------------------------------------------------------
+    // --- Process-wide naming tables, kept by `RealValueSharedNames` ----------------------------
 
-    /// Parameter user name → uncommitted expression, handed to every evaluation.
     static std::map<std::wstring, std::wstring>& transientExpressions();
-    /// Input → the new parameter name its text defines.
     static std::map<const RealValueCommandInput*, std::wstring>& definedParameterNames();
-    /// Input → the name the parameter it renames had before.
     static std::map<const RealValueCommandInput*, std::wstring>& parameterRenames();
 
 protected:
@@ -358,23 +363,15 @@ protected:
                                 const CommandExpressionTranslator* translator) override;
 
 private:
-    bool isReanchored() const { return m_reanchoredValue != 0.0; }
-    /// What the shown number is: twice the value for a symmetric dimension, else the value plus
-    /// the re-anchor offset.
-    double shownNumber() const;
-    /// The inverse: what a shown number stores.
-    double storedFromShown(double shown) const;
-    /// Stores through the bracket, clearing the unset mark or skipping an essentially equal value.
-    void storeValue(double value, bool skipEqual = true);
+    /// The evaluator's failure, or a check of the input's own refusing the text: drops the
+    /// expression and the name the text defined. Always false.
+    bool evaluationFailed(std::wstring reason, bool& valueStringChanged);
     std::wstring numberText(double shown) const;
     std::wstring unitText(double shown) const;
     bool isNamed() const;
-    bool namedAsEdited() const;
     std::wstring shownTextWithoutSpin() const;
     bool updateExpression(const Kr::Parameters::ParameterValue<double>& value);
     void addValueToMRU();
-    void revalidateOthers();
-    std::shared_ptr<CommandExpressionTranslator> commandTranslator() const;
     bool refersToParameters(const std::wstring& ownName, const std::wstring& text) const;
 
     bool m_useManipulator;
@@ -383,14 +380,11 @@ private:
     bool m_updatingValue = false;
     std::wstring m_text;
     std::wstring m_evaluationError;
-    Kr::Units::ComplexUnit* m_inputUnits = nullptr;
+    RealValueUnit m_units;
     bool m_showExpressionByDefault = true;
-    std::wstring m_editedParameterName;
-    Limit m_minimum;
-    Limit m_maximum;
-    Limit m_absoluteMinimum;
-    double m_reanchoredValue = 0.0;
-    bool m_applySymmetryDimension = false;
+    RealValueParameterName m_name;
+    RealValueLimits m_limits;
+    RealValueAnchoring m_anchoring;
     bool m_supportsBlank = false;
     bool m_supportsExpression = true;
     bool m_isBlank = false;
@@ -402,7 +396,6 @@ private:
     Kr::MeasureMgr::EMeasureArcShowType m_measureArcShowType{1};
     bool m_alwaysShowDimensionLine = false;
     bool m_suppressDimensionLine = false;
-    std::wstring m_parameterUserName;
     bool m_allowParameterNaming = true;
     bool m_currentlyShowingExpression = true;
     bool m_reportValidityChanges = false;

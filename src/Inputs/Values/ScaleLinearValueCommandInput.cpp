@@ -1,6 +1,6 @@
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/InputHandles.h"

@@ -1,6 +1,6 @@
 #include "Inputs/Values/UsesManipulator.h"
 
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"

@@ -2,7 +2,7 @@
 
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/BoundInputManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 
 namespace Kv {
 

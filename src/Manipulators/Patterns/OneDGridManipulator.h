@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Inputs/Values/OneDGridData.h"
-#include "Manipulators/DistanceManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
 #include <cstdint>

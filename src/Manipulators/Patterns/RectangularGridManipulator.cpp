@@ -1,7 +1,7 @@
 #include "Manipulators/Patterns/RectangularGridManipulator.h"
 
-#include "CommandFramework/CommandUIData.h"
-#include "CommandFramework/InteractiveCommandBase.h"
+#include "CommandFramework/Definitions/CommandUIData.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Common/Info/LocalizedString.h"

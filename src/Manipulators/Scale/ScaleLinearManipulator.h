@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Manipulators/BoundInputManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 
 #include <limits>
 

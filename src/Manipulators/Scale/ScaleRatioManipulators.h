@@ -2,7 +2,7 @@
 
 #include "Geometry/OvGeVector3d.h"
 #include "Manipulators/BoundInputManipulator.h"
-#include "Manipulators/LinearManipulator.h"
+#include "Manipulators/Linear/LinearManipulator.h"
 
 namespace Kv {
 

@@ -6,9 +6,9 @@
 
 #include "Host.h"
 
-#include "CommandFramework/CommandBase.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandMgr.h"
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/Text/TextSyntax.h"
 #include "Foundation/TextConversion.h"
 

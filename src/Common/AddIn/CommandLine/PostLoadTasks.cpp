@@ -1,8 +1,8 @@
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
-#include "CommandFramework/CommandContext.h"
-#include "CommandFramework/CommandDefinition.h"
-#include "CommandFramework/CommandDefinitionMgr.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommandMgr.h"

@@ -1,7 +1,0 @@
-#include "CommandFramework/CommandHandleAccess.h"
-
-namespace Kv {
-
-template class InstalledHooks<CommandHandleAccess, WhenNotInstalled::NoDefaults>;
-
-} // namespace Kv

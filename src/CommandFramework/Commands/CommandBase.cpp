@@ -1,0 +1,920 @@
+#include "CommandFramework/Commands/CommandBase.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/Commands/CommandAnalyticsReport.h"
+#include "CommandFramework/Commands/CommandRequests.h"
+#include "CommandFramework/Commands/CommandSelection.h"
+#include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Commands/CommandTransactionStack.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandUIData.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Foundation/AddIns/AppMgr.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Metrics/Metrics.h"
+#include "Foundation/RaisedFlag.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/DocumentManagement.h"
+#include "Model/Documents/DocumentServices.h"
+#include "Model/Documents/EditServices.h"
+#include "Model/Transactions/Request.h"
+#include "Model/Transactions/RequestEvents.h"
+#include "Selections/SelectionMgr.h"
+#include "Selections/SelectionState.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
+
+namespace Xi::imp {
+IRAzidirode::~IRAzidirode() = default;
+} // namespace Xi::imp
+
+namespace Kv {
+
+Kr::Metrics::RateMetric& commandInteractivityMetric()
+{
+    static Kr::Metrics::RateMetric* const metric =
+        Kr::Metrics::RateMetric::make(Kr::UniqueString::find("CommandInteractivity", true), "Command Interactivity");
+    return *metric;
+}
+
+namespace {
+
+const std::wstring& commitCommandId()
+{
+    static const std::wstring id = L"CommitCommand";
+    return id;
+}
+
+} // namespace
+
+/// Holds the garbage-collection mark and the change behaviour for the whole of `begin`, and gives
+/// the mark back on every way out.
+struct CommandBase::BeginGuard {
+    CommandBase& command;
+    bool rememberedCandidate;
+    Kr::CurrentChangeBehavior changeBehavior;
+
+    BeginGuard(CommandBase& self, Kr::Change::EChangeType type)
+        : command(self)
+        , rememberedCandidate(self.m_garbageCollectionCandidate)
+        , changeBehavior(type)
+    {
+        self.m_garbageCollectionCandidate = true;
+    }
+    ~BeginGuard()
+    {
+        // The mark goes back even when the command was destroyed meanwhile: the collection task
+        // then deletes it at its next run instead of waiting for ever.
+        command.m_garbageCollectionCandidate = rememberedCandidate;
+    }
+};
+
+std::wstring CommandBase::getCmdTermReasonStr(std::int32_t reason)
+{
+    switch (reason) {
+    case eCompleted: return L"Completed";
+    case eCancelled: return L"Cancelled";
+    case ePreempted: return L"Preempted";
+    case eSessionEnded: return L"Session Ended";
+    case eAborted: return L"Aborted";
+    default: return L"Undefined";
+    }
+}
+
+CommandBase* CommandBase::getActiveCommand()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    return manager ? manager->activeCommand() : nullptr;
+}
+
+CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* context)
+    : m_definition(definition)
+    , m_context(context ? new CommandContext(*context) : new CommandContext(CommandContext::emptyContext()))
+    , m_begun(false, m_begunNotification, this)
+    , m_active(false, m_activeNotification, this)
+    , m_suspended(false, m_suspendedNotification, this)
+    , m_selection(std::make_unique<CommandSelection>(*this))
+    , m_requests(std::make_unique<CommandRequests>(*this))
+    , m_transactionStack(std::make_unique<CommandTransactionStack>(*this))
+{
+    if (Kr::Asset* contextAsset = m_context->asset()) {
+        addAssetForEdit(contextAsset);
+        if (Kr::Asset* outer = Kr::EIPMgr::get().contextAsset(contextAsset)) {
+            addAssetForEdit(outer);
+            m_globalCommand = true;
+        }
+    }
+    // The definition may go while its command runs; the command then has none.
+    if (m_definition)
+        m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
+    commandInteractivityMetric().ignoreLastRecord(true);
+    subscribeToRequests();
+    int unidentified = 0;
+    if (m_context->argument(CommandContext::markAsUnidentifiedArgumentName(), CommandContext::eInt, &unidentified)
+        && unidentified != 0)
+        m_markAsUnidentified = true;
+    queueCompanionCreation<CommandBase>();
+}
+
+CommandBase::~CommandBase()
+{
+    if (Kr::Tasks* tasks = Kr::Application::get()->tasks()) {
+        for (Kr::Task* task : tasks->tasks(CommandGarbageCollectionTask::classType())) {
+            // A collection under way blanks the entry rather than erasing it.
+            static_cast<CommandGarbageCollectionTask*>(task)->remove(this);
+        }
+    }
+    onPreDeletion();
+    if (m_definition)
+        m_definition->destroyingNotification()->unsubscribe(this);
+    unsubscribeFromRequests();
+    // The morpher finds its selections through the context's session.
+    m_selection->destroyMorpher();
+    delete m_context;
+    m_context = nullptr;
+}
+
+Kr::UniqueString* CommandBase::factoryId() const
+{
+    static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::Command::classType");
+    return id;
+}
+
+std::unique_ptr<CommandUIData>& CommandBase::getCmdUIData()
+{
+    if (!m_uiData)
+        m_uiData = std::make_unique<CommandUIData>(this);
+    return m_uiData;
+}
+
+AssetSession* CommandBase::assetSession() const
+{
+    return m_context ? m_context->assetSession() : nullptr;
+}
+
+CommandMgr* CommandBase::commandManager() const
+{
+    return CommandMgr::find(assetSession());
+}
+
+SelectionMgr* CommandBase::selectionManager() const
+{
+    AssetSession* session = assetSession();
+    return session ? session->selectionManager() : nullptr;
+}
+
+Kr::Asset* CommandBase::asset() const
+{
+    return m_editedAssets.main();
+}
+
+Kr::AssetAdapter* CommandBase::assetAdapter() const
+{
+    Kr::Asset* main = asset();
+    return main ? main->adapter() : nullptr;
+}
+
+bool CommandBase::isEIPActive() const
+{
+    AssetSession* session = assetSession();
+    if (!session)
+        return false;
+    return session->asset() != asset();
+}
+
+bool CommandBase::isExecutionBehavior(std::int32_t behavior) const
+{
+    if (!m_context)
+        return false;
+    const auto flags = static_cast<std::uint32_t>(m_context->executionBehavior());
+    return (flags & static_cast<std::uint32_t>(behavior)) == static_cast<std::uint32_t>(behavior);
+}
+
+void CommandBase::tickMetric()
+{
+    commandInteractivityMetric().tick();
+}
+
+void CommandBase::updateCommandTxnBehaviorForSuspend(bool affectsParent)
+{
+    m_txnBehaviorOnSuspend = onUpdateCommandTxnBehaviorForSuspend(affectsParent);
+}
+
+CommandBase::ECmdTxnBehaviorOnSuspend CommandBase::onUpdateCommandTxnBehaviorForSuspend(bool affectsParent)
+{
+    return affectsParent ? eTxnOnSuspendAffectsParent : eTxnOnSuspendDefault;
+}
+
+bool CommandBase::onCommitTransactionOnDestroy(ETerminationReason reason)
+{
+    return reason == eCompleted || reason == ePreempted;
+}
+
+std::wstring CommandBase::onCommandTransactionName() const
+{
+    return CommandServices::infoName(m_definition);
+}
+
+bool CommandBase::canCommandRunAsNested(const CommandBase*) const
+{
+    return false;
+}
+
+CommandContext::ECommandExecutionBehavior CommandBase::getNestingCommandExecutionBehavior(const CommandBase*) const
+{
+    return CommandContext::eBehaviorNesting;
+}
+
+bool CommandBase::isObjectPathReadonly(const Kr::ObjectPath& path, bool check) const
+{
+    Kr::Asset* main = asset();
+    return check && main && Kr::ComponentUtil::isObjectPathReadonly(main, path);
+}
+
+std::wstring CommandBase::cmdIdForRepeat() const
+{
+    return m_definition ? m_definition->id() : std::wstring();
+}
+
+void CommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheContext) {}
+
+void CommandBase::onEnd(ETerminationReason)
+{
+    if (m_context)
+        m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
+    if (Kr::TransactionMgr* manager = transactionManager(); manager && manager->isRedoSick())
+        manager->trimRedo();
+}
+
+/// Receives the request processor's news for the command.
+class CommandBase::RequestSite : public Kr::RequestEventSite {
+public:
+    explicit RequestSite(CommandBase& command)
+        : m_command(command)
+    {
+        Kr::RequestEventSource::get().subscribe(this, {}, true);
+    }
+    ~RequestSite() override { Kr::RequestEventSource::get().unsubscribe(this); }
+
+    void newDocumentAdded(Kr::DocumentEvent* event) override { m_command.newDocumentAdded(event); }
+
+private:
+    CommandBase& m_command;
+};
+
+void CommandBase::subscribeToRequests()
+{
+    m_requestSite = std::make_unique<RequestSite>(*this);
+}
+
+void CommandBase::unsubscribeFromRequests()
+{
+    m_requestSite.reset();
+}
+
+// Life cycle.
+
+void CommandBase::begin()
+{
+    if (!Kr::AppMgr::isRunningHeadlessApp())
+        assertCompanion();
+
+    BeginGuard guard(*this, static_cast<Kr::Change::EChangeType>(m_definition ? m_definition->changeType() : 0));
+
+    const bool edits = m_definition && !m_definition->readonly() && !m_definition->smudges();
+    const std::set<Kr::Document*> documents = edits ? m_editedAssets.documents() : std::set<Kr::Document*>();
+    if (edits) {
+        if (Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition))
+            == 0)
+            return;
+        for (Kr::Asset* edited : m_editedAssets.assets())
+            if (!edited || !edited->canMarkDirty())
+                return;
+    }
+    if (isBegun())
+        return;
+
+    m_beginTrace = BeginTrace();
+    if (edits && !m_definition->allowsAutoSave()) {
+        for (Kr::Document* document : documents) {
+            Kr::AutoSaveController::get().disable(document, m_globalCommand);
+            m_beginTrace.autoSaveDisabled.insert(document);
+        }
+    }
+    commandInteractivityMetric().start();
+    m_beginTrace.metricStarted = true;
+    if (edits && m_definition->id() != commitCommandId()) {
+        CommandServices::clearAllAlerts(assetSession());
+        CommandServices::enableAlerts(assetSession(), false);
+        m_beginTrace.alertsDisabled = true;
+    }
+    if (commandType() == eOrdinary && assetSession())
+        pushSelectionState();
+
+    CommandPreBeginEvent preBegin(this);
+    CommandEventSource::get().fireCommandPreBegin(&preBegin);
+    onPreBegin();
+    if (m_deletionStarted)
+        return;
+
+    if (m_selection->beginAlternateSet())
+        m_beginTrace.alternateSetPushed = true;
+    if (m_context->executionBehavior()
+        & (CommandContext::eBehaviorNesting | CommandContext::eBehaviorChained | CommandContext::eBehaviorSpawned))
+        m_repeatable = false;
+
+    onBegin();
+    if (m_deletionStarted)
+        return;
+    onPostBegin();
+    if (m_deletionStarted)
+        return;
+
+    m_begun.change(true);
+    CommandBeginEvent beginEvent(this);
+    CommandEventSource::get().fireCommandBegin(&beginEvent);
+}
+
+void CommandBase::activate()
+{
+    if (isActive())
+        return;
+    onActivate();
+    m_active.change(true);
+    if (m_definition)
+        m_definition->active(assetSession(), true);
+}
+
+void CommandBase::deactivate()
+{
+    if (!isActive())
+        return;
+    if (m_definition)
+        m_definition->active(assetSession(), false);
+    onDeactivate();
+    m_active.change(false);
+}
+
+void CommandBase::postActivate()
+{
+    if (!isActive())
+        return;
+    m_postActivationNotification->notify(true);
+    onPostActivate();
+
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    AssetSession* activeSession = sessions ? sessions->activeAssetSession() : nullptr;
+    CommandMgr* activeManager = CommandMgr::find(activeSession);
+    CommandMgr* ownManager = CommandMgr::find(assetSession());
+    if (activeManager != ownManager) {
+        if (activeSession && CommandServices::numberOfAlerts(activeSession) != 0)
+            CommandServices::enableAlerts(activeSession, true);
+    } else if (ownManager) {
+        AssetSession* session = ownManager->assetSession();
+        CommandServices::enableAlerts(session, CommandServices::numberOfAlerts(session) != 0);
+    }
+}
+
+void CommandBase::suspend(CommandBase* cause)
+{
+    if (isSuspended())
+        return;
+    {
+        const Kr::RaisedFlag suspending(m_suspendInProgress);
+        m_causeForSuspend = cause;
+        onPreSuspend();
+        updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+        onSuspend();
+        CommandSuspendEvent event(this);
+        CommandEventSource::get().fireSuspend(&event);
+    }
+    m_suspended.change(true);
+}
+
+void CommandBase::resume()
+{
+    if (isBegun()) {
+        if (!isSuspended())
+            return;
+        const Kr::RaisedFlag resuming(m_resumeInProgress);
+        onPreResume();
+        m_resumeNotification->notify(true);
+        onResume();
+        CommandResumeEvent event(this);
+        CommandEventSource::get().fireResume(&event);
+    } else {
+        const Kr::RaisedFlag resuming(m_resumeInProgress);
+        begin();
+    }
+    updateCommandTxnBehaviorForSuspend(false);
+    m_suspended.change(false);
+}
+
+CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
+{
+    if (!isBegun()) {
+        if (commandType() == eOrdinary && selectionState())
+            popSelectionState();
+        // A command destroyed under its own `begin` never became begun; what that `begin` had
+        // switched on must not outlive it.
+        if (m_deletionStarted)
+            undoInterruptedBegin(reason);
+        return reason;
+    }
+
+    const ETerminationReason finalReason = commitOrAbortTransactionOnCommandEnd(reason);
+    onEnd(reason);
+    onPostEnd();
+    if (commandType() == eOrdinary && selectionState())
+        popSelectionState();
+    // The stacking rule is asked only where there are selections to clean, as it may rewrite the
+    // execution behaviours of this and the active command.
+    if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
+        && onStackingBehavior() == eClearsStack)
+        m_selection->removeInvalidSelections();
+    m_selection->endAlternateSet();
+    if (commandInteractivityMetric().isRunning()) {
+        commandInteractivityMetric().stop();
+        commandInteractivityMetric().reset();
+    }
+    if (m_clearAlertsWhenCancelled && (reason == eCancelled || reason == ePreempted)) {
+        CommandServices::clearAllAlerts(assetSession());
+        CommandServices::enableAlerts(assetSession(), false);
+    }
+    m_terminationReason = reason;
+
+    CommandEndEvent event(this, finalReason, reason);
+    CommandEventSource::get().fireCommandEnd(&event);
+    m_begun.change(false);
+
+    // Exactly the documents that `begin` switched off, also when an edited asset went since.
+    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
+        if (Kr::DocumentMgr::get().isValid(document))
+            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace = BeginTrace();
+    return finalReason;
+}
+
+void CommandBase::undoInterruptedBegin(ETerminationReason reason)
+{
+    if (m_beginTrace.alternateSetPushed)
+        m_selection->endAlternateSet();
+    if (m_beginTrace.metricStarted && commandInteractivityMetric().isRunning()) {
+        commandInteractivityMetric().stop();
+        commandInteractivityMetric().reset();
+    }
+    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
+        if (Kr::DocumentMgr::get().isValid(document))
+            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace = BeginTrace();
+    if (transaction())
+        commitOrAbortTransactionOnCommandEnd(reason);
+}
+
+void CommandBase::destroy(ETerminationReason reason)
+{
+    if (!onIsReadyToDestroy(reason))
+        return;
+    {
+        const Kr::RaisedFlag destroying(m_destroyInProgress);
+        onDestroy(reason);
+        m_deletionStarted = true;
+        onTerminate(reason);
+        if (CommandMgr* manager = CommandMgr::find(assetSession()))
+            manager->destroyCommand(this, reason);
+        onPreDestroy();
+        onPreDelete();
+    }
+    getCmdUIData()->deletionStarting(this);
+    if (m_garbageCollectionCandidate) {
+        handToGarbageCollection();
+        return;
+    }
+    delete this;
+}
+
+void CommandBase::handToGarbageCollection()
+{
+    Kr::AppLogMgr::get().appLog(1, L"Garbage Collecting Command - " + CommandServices::infoKey(m_definition));
+    Kr::Tasks* tasks = Kr::Application::get()->tasks();
+    const auto collectors = tasks->tasks(CommandGarbageCollectionTask::classType());
+    if (!collectors.empty())
+        static_cast<CommandGarbageCollectionTask*>(collectors.front())->add(this);
+    else
+        tasks->add(new CommandGarbageCollectionTask(this));
+}
+
+// Stacking and text forms.
+
+CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    if (!manager)
+        return eClearsStack;
+    if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
+        return ePushesStack;
+    CommandBase* active = manager->activeCommand();
+    if (!active || !active->canCommandRunAsNested(this))
+        return eClearsStack;
+    active->commandContext()->executionBehavior(active->getNestingCommandExecutionBehavior(this));
+    m_context->executionBehavior(CommandContext::eBehaviorNested);
+    return ePushesStack;
+}
+
+std::wstring CommandBase::stackTypeText() const
+{
+    if (commandType() == eNonStacking)
+        return L"eNonStacking";
+    // Describing a command must not change how it or the active command runs: the rule is asked
+    // as it stands, and both contexts get their execution behaviour back afterwards.
+    auto* self = const_cast<CommandBase*>(this);
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    CommandBase* active = manager ? manager->activeCommand() : nullptr;
+    CommandContext* activeContext = active ? active->commandContext() : nullptr;
+    const auto ownBehavior = m_context->executionBehavior();
+    const auto activeBehavior =
+        activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const EStackingBehavior behavior = self->onStackingBehavior();
+    m_context->executionBehavior(ownBehavior);
+    if (activeContext && activeContext != m_context)
+        activeContext->executionBehavior(activeBehavior);
+    return behavior == eClearsStack ? L"eClearsStack" : L"ePushesStack";
+}
+
+std::wstring CommandBase::onToString() const
+{
+    return L"CommandId: " + (m_definition ? m_definition->id() : std::wstring()) + L", CommandName: "
+         + CommandServices::infoName(m_definition) + L", StackType: " + stackTypeText();
+}
+
+std::wstring CommandBase::onToDetailedString(bool) const
+{
+    std::wstring text = onToString() + L"\r\n";
+    if (m_repeatable)
+        text += L" + Repeatable";
+    if (m_sequentialInput)
+        text += L" + EnableSequentialInput";
+    if (m_cyclicSequentialInput)
+        text += L" + EnableCyclicSequentialInput";
+    return text + L"\r\n";
+}
+
+// Deferred work.
+
+void CommandBase::queueTask(Kr::Task* task)
+{
+    Kr::Application::get()->tasks()->add(task);
+}
+
+void CommandBase::endCommand(ETerminationReason reason)
+{
+    if (reason == eCompleted)
+        applyAndEndCommand();
+    else
+        cancelAndEndCommand();
+}
+
+// Selection, forwarded to the command's selection part.
+
+CommandSelectionState* CommandBase::selectionState() const
+{
+    return m_selection->state();
+}
+
+Kr::ISelectionMorpher* CommandBase::selectionMorpher() const
+{
+    return m_selection->morpher();
+}
+
+void CommandBase::selectionMorpher(Kr::ISelectionMorpher* morpher)
+{
+    m_selection->morpher(morpher);
+}
+
+void CommandBase::pushSelectionState()
+{
+    m_selection->pushState();
+}
+
+void CommandBase::popSelectionState()
+{
+    m_selection->popState();
+}
+
+CommandSelectionState* CommandBase::makeSelectionState()
+{
+    SelectionMgr* manager = selectionManager();
+    if (!manager)
+        return nullptr;
+    auto* state = new CommandSelectionState(manager);
+    state->initFilters();
+    return state;
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::filterSelection(Kr::Selection* selection,
+                                                          const Kr::SelectionFilterContext* filterContext)
+{
+    return onFilterSelection(selection, filterContext);
+}
+
+Kr::StrongRef<Kr::Selection> CommandBase::onFilterSelection(Kr::Selection* selection, const Kr::SelectionFilterContext*)
+{
+    return Kr::StrongRef<Kr::Selection>(selection);
+}
+
+// Edited assets.
+
+bool CommandBase::addAssetForEdit(Kr::Asset* asset, bool includeReferenced, bool referencedFlag)
+{
+    return m_editedAssets.add(asset, includeReferenced, referencedFlag);
+}
+
+void CommandBase::removeAssetForEdit(std::size_t index)
+{
+    m_editedAssets.remove(index);
+}
+
+Kr::Asset* CommandBase::editedAsset(std::size_t index) const
+{
+    return m_editedAssets.at(index);
+}
+
+Kr::DocumentLocker CommandBase::lockEditedDocumentsAndTheirChildren(const std::wstring& reason) const
+{
+    return m_editedAssets.lockWithReferencedDocuments(reason);
+}
+
+// Transactions, forwarded to the command's transaction stack.
+
+Kr::Transaction* CommandBase::transaction() const
+{
+    return m_transactionStack->top();
+}
+
+Kr::TransactionMgr* CommandBase::transactionManager() const
+{
+    return m_transactionStack->manager();
+}
+
+Kr::Transaction* CommandBase::getCommandTransaction() const
+{
+    return m_transactionStack->commandTransaction();
+}
+
+Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
+{
+    return m_transactionStack->begin(innerStep);
+}
+
+void CommandBase::beginStep(bool notUndoable, bool nonCancellable)
+{
+    m_transactionStack->beginStep(notUndoable, nonCancellable);
+}
+
+bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
+{
+    return m_transactionStack->commit(notUndoable, nonCancellable);
+}
+
+void CommandBase::abortTransaction()
+{
+    m_transactionStack->abort();
+}
+
+void CommandBase::abortCommandTransaction()
+{
+    m_transactionStack->abortCommandLevels();
+}
+
+void CommandBase::abortStep()
+{
+    m_transactionStack->abortStep();
+}
+
+void CommandBase::abortStepAndRestart()
+{
+    m_transactionStack->abortAndRestart();
+}
+
+void CommandBase::commitCommandAndRestart()
+{
+    m_transactionStack->commitCommandAndRestart();
+}
+
+CommandBase::ETerminationReason CommandBase::commitOrAbortTransactionOnCommandEnd(ETerminationReason reason)
+{
+    return m_transactionStack->closeOnCommandEnd(reason);
+}
+
+bool CommandBase::abortTransactionOnFailure(const Kr::Status& status)
+{
+    return m_transactionStack->abortOnFailure(status);
+}
+
+bool CommandBase::hasAnyComittedSteps() const
+{
+    return m_transactionStack->hasAnyCommittedSteps();
+}
+
+bool CommandBase::hasNonCancellableComittedSteps() const
+{
+    return m_transactionStack->hasNonCancellableCommittedSteps();
+}
+
+bool CommandBase::canUndoStep() const
+{
+    return m_transactionStack->canUndoStep();
+}
+
+bool CommandBase::canRedoStep() const
+{
+    return m_transactionStack->canRedoStep();
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandUndoContext() const
+{
+    return m_transactionStack->undoContext();
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoContext() const
+{
+    return m_transactionStack->redoContext();
+}
+
+void CommandBase::undoStep()
+{
+    m_transactionStack->undoStep();
+}
+
+void CommandBase::redoStep()
+{
+    m_transactionStack->redoStep();
+}
+
+void CommandBase::postStepUndoNotification()
+{
+    m_transactionStack->afterStepUndo();
+}
+
+void CommandBase::postStepRedoNotification()
+{
+    m_transactionStack->afterStepRedo();
+}
+
+void CommandBase::preStepEndNotification(Kr::Transaction*)
+{
+    onPreStepEnd();
+}
+
+void CommandBase::postStepEndNotification(ETerminationReason reason)
+{
+    onStepEnd(reason);
+    if (reason == eCompleted)
+        onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+}
+
+void CommandBase::preCommandEndNotification(bool committing)
+{
+    onPreCommandEndNotification(committing);
+    onPreCommandEnd();
+}
+
+void CommandBase::newDocumentAdded(Kr::DocumentEvent* event)
+{
+    if (event)
+        m_transactionStack->joinGlobalTransaction(event->document());
+}
+
+// Requests, forwarded to the command's request part.
+
+void CommandBase::executeRequest(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
+{
+    m_requests->execute(request, preview, options, status);
+}
+
+void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
+                                  Kr::Status& status)
+{
+    m_requests->execute(requests, preview, options, status);
+}
+
+void CommandBase::preExecuteRequestNotification(std::vector<Kr::Request*>& requests, bool captureStepCache,
+                                                bool preview)
+{
+    m_requests->beforeExecution(requests, captureStepCache, preview);
+}
+
+Kr::Status CommandBase::lastExecutionStatus() const
+{
+    return m_requests->lastStatus();
+}
+
+void CommandBase::resetLastExecutionStatus()
+{
+    m_requests->resetLastStatus();
+}
+
+bool CommandBase::captureStepCachePending() const
+{
+    return m_requests->captureStepCachePending();
+}
+
+bool CommandBase::renameParentTransaction() const
+{
+    return m_requests->renameParentTransaction();
+}
+
+void CommandBase::renameParentTransaction(bool value)
+{
+    m_requests->renameParentTransaction(value);
+}
+
+bool CommandBase::isTickMetricPostRequest() const
+{
+    return m_requests->tickMetricAfterRequest();
+}
+
+void CommandBase::isTickMetricPostRequest(bool value)
+{
+    m_requests->tickMetricAfterRequest(value);
+}
+
+// Analytics records.
+
+namespace {
+const std::wstring& beginText()
+{
+    static const std::wstring text = L"Begin";
+    return text;
+}
+} // namespace
+
+void CommandBase::prepareAnalyticsReport(Kr::Analytics::Report& report, ETerminationReason reason)
+{
+    prepareBasicAnalyticsReport(getCmdTermReasonStr(reason), report);
+    onPrepareAnalyticsReport(report, reason);
+}
+
+void CommandBase::prepareAnalyticsReportV2(Kr::Analytics::ReportV2& report, ETerminationReason reason)
+{
+    prepareBasicAnalyticsReportV2(getCmdTermReasonStr(reason), report);
+    onPrepareAnalyticsReportV2(report, reason);
+}
+
+void CommandBase::prepareCmdBeginAnalyticsReport(Kr::Analytics::Report& report)
+{
+    prepareBasicAnalyticsReport(beginText(), report);
+}
+
+void CommandBase::prepareCmdBeginAnalyticsReportV2(Kr::Analytics::ReportV2& report)
+{
+    prepareBasicAnalyticsReportV2(beginText(), report);
+}
+
+std::wstring CommandBase::prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report)
+{
+    return CommandAnalyticsReport(*this).fill(text, report);
+}
+
+std::wstring CommandBase::prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report)
+{
+    return CommandAnalyticsReport(*this).fill(text, report);
+}
+
+void CommandBase::fillAlertsForCmdAnalyticReport(Kr::Analytics::Report& report, const Kr::Status& status)
+{
+    CommandAnalyticsReport::fillAlerts(report, status);
+}
+
+void CommandBase::fillAlertsForCmdAnalyticReportV2(Kr::Analytics::ReportV2& report, const Kr::Status& status)
+{
+    CommandAnalyticsReport::fillAlerts(report, status);
+}
+
+void CommandBase::fillDocIdForCmdAnalyticReport(Kr::Analytics::Report& report, const Kr::Document* document)
+{
+    CommandAnalyticsReport::fillDocumentIds(report, document);
+}
+
+void CommandBase::fillDocIdForCmdAnalyticReportV2(Kr::Analytics::ReportV2& report, const Kr::Document* document)
+{
+    CommandAnalyticsReport::fillDocumentIds(report, document);
+}
+
+void CommandBase::getDocIDs(std::wstring& documentId, std::wstring& lineage, std::wstring& version,
+                            const Kr::Document* document)
+{
+    CommandAnalyticsReport::documentIds(documentId, lineage, version, document);
+}
+
+} // namespace Kv

@@ -1,0 +1,54 @@
+#include "CommandFramework/Commands/CommandEditedAssets.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentServices.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+bool CommandEditedAssets::add(Kr::Asset* asset, bool includeReferenced, bool referencedFlag)
+{
+    if (!asset)
+        return false;
+    if (std::find(m_assets.begin(), m_assets.end(), asset) == m_assets.end())
+        m_assets.push_back(asset);
+    if (includeReferenced) {
+        std::vector<Kr::Asset*> referenced;
+        asset->refdAssets(referenced, referencedFlag, false, false);
+        for (Kr::Asset* other : referenced)
+            add(other, false, true);
+    }
+    return true;
+}
+
+void CommandEditedAssets::remove(std::size_t index)
+{
+    if (index < m_assets.size())
+        m_assets.erase(m_assets.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Kr::Asset* CommandEditedAssets::at(std::size_t index) const
+{
+    return index < m_assets.size() ? m_assets[index] : nullptr;
+}
+
+std::set<Kr::Document*> CommandEditedAssets::documents() const
+{
+    std::set<Kr::Document*> documents;
+    for (Kr::Asset* edited : m_assets)
+        if (edited && edited->document())
+            documents.insert(edited->document());
+    return documents;
+}
+
+Kr::DocumentLocker CommandEditedAssets::lockWithReferencedDocuments(const std::wstring& reason) const
+{
+    std::set<Kr::Document*> locked = documents();
+    for (Kr::Document* document : documents())
+        for (Kr::Document* child : Kr::AssetDependencyMgr::get().refdDocumentsAll(document))
+            locked.insert(child);
+    return Kr::DocumentLocker(reason, locked);
+}
+
+} // namespace Kv

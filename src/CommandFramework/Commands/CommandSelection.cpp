@@ -1,0 +1,190 @@
+#include "CommandFramework/Commands/CommandSelection.h"
+
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Commands/CommandContext.h"
+#include "Foundation/Status.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionMorpher.h"
+#include "Model/Selections/SelectionSet.h"
+#include "Selections/SelectionMgr.h"
+#include "Selections/SelectionState.h"
+#include "Sessions/AssetSession.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Kv {
+
+namespace {
+
+bool hasFlag(std::uint32_t behavior, CommandContext::EAlternateSelectionSetBehavior flag)
+{
+    return (behavior & flag) != 0;
+}
+
+bool holdsInvalidSelection(const Kr::SelectionSet& set)
+{
+    for (const auto& selection : set.selections())
+        if (selection && !selection->isValid())
+            return true;
+    return false;
+}
+
+// One change batch for the whole set; a handler may destroy the set under the batch.
+void removeInvalidSelectionsFrom(Kr::SelectionSet* set)
+{
+    if (!set || set->selections().empty())
+        return;
+    const Kr::SelectionList snapshot = set->selections();
+    Kr::SelectionSetChangeBatcher batch(set, true, nullptr);
+    for (const auto& selection : snapshot) {
+        if (!batch.continueBatching())
+            return;
+        if (selection && !selection->isValid())
+            set->remove(selection, false);
+    }
+}
+
+} // namespace
+
+CommandSelection::CommandSelection(CommandBase& command)
+    : m_command(command)
+{
+}
+
+CommandSelection::~CommandSelection() = default;
+
+SelectionMgr* CommandSelection::manager() const
+{
+    return m_command.selectionManager();
+}
+
+void CommandSelection::pushState()
+{
+    SelectionMgr* selections = manager();
+    if (!selections)
+        return;
+    m_state = m_command.makeSelectionState();
+    if (m_state)
+        selections->pushSelectionState(m_state);
+}
+
+void CommandSelection::popState()
+{
+    if (!m_state)
+        return;
+    // The manager owns the state while it is stacked; pop ours, which is normally the top. When a
+    // later state lies above it the manager still deletes only its top, so ours is taken out by
+    // identity to keep it from dangling there.
+    if (SelectionMgr* selections = manager()) {
+        if (selections->selectionState() == m_state)
+            selections->popSelectionState();
+        else
+            selections->removeSelectionState(m_state);
+    }
+    m_state = nullptr;
+}
+
+bool CommandSelection::beginAlternateSet()
+{
+    CommandContext* context = m_command.commandContext();
+    if (!context)
+        return false;
+    const std::uint32_t behavior = context->alternateSelectionSetBehavior();
+    SelectionMgr* selections = manager();
+    if (behavior == CommandContext::eNoAlternateSelectionSetBehavior || !selections)
+        return false;
+
+    bool pushed = false;
+    if (hasFlag(behavior, CommandContext::ePushSelectionSet)) {
+        const Kr::SelectionSet* previous = selections->selectionSet();
+        const Kr::SelectionList carried = previous ? previous->selections() : Kr::SelectionList();
+        if (previous && holdsInvalidSelection(*previous))
+            selections->allowInvalidselection(true);
+        selections->pushSelectionSet();
+        pushed = true;
+        if (hasFlag(behavior, CommandContext::eCarryOverSelections))
+            if (Kr::SelectionSet* set = selections->selectionSet())
+                for (const auto& selection : carried)
+                    set->add(selection, false);
+    } else if (hasFlag(behavior, CommandContext::eClearSelectionSet)) {
+        if (Kr::SelectionSet* set = selections->selectionSet())
+            set->clear(Kr::SelectionSetClearMode::Notify);
+    }
+
+    for (const Kr::ObjectPath& path : context->alternateSelectionSetObjectPaths()) {
+        Kr::StrongRef<Kr::LogicalSelection> made = Kr::LogicalSelection::make(path);
+        if (!made)
+            continue;
+        Kr::StrongRef<Kr::Selection> existing = made->existingEquivalentSelection();
+        Kr::SelectionSet* set = selections->selectionSet();
+        if (!existing || !set)
+            continue;
+        if (!set->contains(existing))
+            if (auto* logical = dynamic_cast<Kr::LogicalSelection*>(existing.get()))
+                logical->populateNominalHitInfoIfNeeded(Kr::HitInfoKind::Nominal);
+        set->add(existing, false);
+    }
+    return pushed;
+}
+
+void CommandSelection::endAlternateSet()
+{
+    CommandContext* context = m_command.commandContext();
+    if (!context)
+        return;
+    SelectionMgr* selections = manager();
+    if (!hasFlag(context->alternateSelectionSetBehavior(), CommandContext::ePushSelectionSet) || !selections)
+        return;
+    selections->popSelectionSet();
+    selections->allowInvalidselection(false);
+}
+
+void CommandSelection::removeInvalidSelections()
+{
+    SelectionMgr* selections = manager();
+    if (!selections || !selections->selectionSet())
+        return;
+    removeInvalidSelectionsFrom(selections->selectionSet());
+    removeInvalidSelectionsFrom(selections->highlightSet());
+}
+
+void CommandSelection::clearHighlightSet()
+{
+    if (SelectionMgr* selections = manager())
+        if (Kr::SelectionSet* highlight = selections->highlightSet())
+            highlight->clear(Kr::SelectionSetClearMode::Notify);
+}
+
+void CommandSelection::destroyMorpher()
+{
+    if (!m_morpher)
+        return;
+    const std::unique_ptr<Kr::ISelectionMorpher> morpher = std::move(m_morpher);
+    // The morpher's records sit on the selections the session holds and on their equivalents.
+    std::vector<Kr::StrongRef<Kr::Selection>> morphed;
+    if (SelectionMgr* selections = manager()) {
+        for (const Kr::SelectionSet* set : {selections->selectionSet(), selections->highlightSet()}) {
+            if (!set)
+                continue;
+            for (const auto& held : set->selections())
+                for (const auto& equivalent : held->existingEquivalentSelections())
+                    if (equivalent->morphedSelection()
+                        && std::find(morphed.begin(), morphed.end(), equivalent) == morphed.end())
+                        morphed.push_back(equivalent);
+        }
+    }
+    Kr::Status ignored;
+    for (const auto& selection : morphed)
+        morpher->deMorph(selection, ignored);
+}
+
+void CommandSelection::morpher(Kr::ISelectionMorpher* morpher)
+{
+    if (morpher == m_morpher.get())
+        return;
+    destroyMorpher();
+    m_morpher.reset(morpher);
+}
+
+} // namespace Kv

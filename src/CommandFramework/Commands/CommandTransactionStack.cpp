@@ -1,0 +1,496 @@
+#include "CommandFramework/Commands/CommandTransactionStack.h"
+
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/Commands/CommandEditedAssets.h"
+#include "CommandFramework/Commands/CommandRequests.h"
+#include "CommandFramework/Commands/CommandSelection.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentServices.h"
+#include "Model/Documents/EditServices.h"
+#include "Model/Transactions/GlobalTransaction.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+
+namespace Kv {
+
+namespace {
+
+/// Names a data-model operation of the command for crash reports.
+class CommandOperation {
+public:
+    CommandOperation(const char* id, const wchar_t* defaultText, const CommandBase& command)
+        : m_setter(Kr::OperationContext::DataModelOperation, id,
+                   CommandServices::localText(id, defaultText) + CommandServices::infoKey(command.commandDefinition()),
+                   &command)
+    {
+    }
+
+private:
+    Kr::OperationContextSetter m_setter;
+};
+
+} // namespace
+
+CommandTransactionStack::CommandTransactionStack(CommandBase& command)
+    : m_command(command)
+{
+}
+
+Kr::Transaction* CommandTransactionStack::top() const
+{
+    return m_held.empty() ? nullptr : m_held.back().transaction;
+}
+
+void CommandTransactionStack::push(Kr::Transaction* transaction)
+{
+    m_held.push_back({transaction, transaction ? transaction->serial() : 0});
+}
+
+bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
+{
+    // The serial is read only once the address is known to be open: a closed transaction may be
+    // deleted already.
+    const Kr::Transaction* transaction = top();
+    return manager && transaction && manager->isOpen(transaction) && transaction != manager->sessionTransaction()
+        && transaction->serial() == m_held.back().serial;
+}
+
+void CommandTransactionStack::joinGlobalTransaction(Kr::Document* added)
+{
+    const CommandDefinition* definition = m_command.commandDefinition();
+    AssetSession* session = m_command.assetSession();
+    if (!definition || definition->readonly() || !added || !session)
+        return;
+    if (!session->asset() || !session->asset()->document()) {
+        Kr::bugAlertInternal("false", "Kv::CommandBase::newDocumentAdded", __FILE__, __LINE__);
+        return;
+    }
+    Kr::TransactionMgr* manager = session->asset()->document()->transactionMgr();
+    if (!manager)
+        return;
+    Kr::GlobalTransaction* global = manager->getActiveGlobalTransaction();
+    if (!global || global->hasDocument(added))
+        return;
+    Kr::TransactionMgr* addedManager = added->transactionMgr();
+    if (!addedManager)
+        return;
+    addedManager->start(definition->id(), std::string(), Kr::Change::eNormal, std::string(), std::wstring());
+    global->addDocument(added);
+    global->addDocumentTransaction(addedManager->currentTransaction());
+}
+
+Kr::TransactionMgr* CommandTransactionStack::manager() const
+{
+    AssetSession* session = m_command.assetSession();
+    if (!session || !session->asset())
+        return nullptr;
+    if (m_command.globalCommand()) {
+        if (const Kr::Asset* overriding = m_command.onOverrideEditingAsset())
+            return overriding->transactionMgr();
+        if (Kr::Asset* main = m_command.asset())
+            return main->transactionMgr();
+    }
+    return session->asset()->transactionMgr();
+}
+
+Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!transactions)
+        return nullptr;
+    std::wstring name = m_command.commandTransactionName();
+    if (innerStep)
+        name = CommandServices::localText("CommandInnerStep", L"%1% Inner Step", {name});
+    const auto type =
+        m_command.markAsUnidentifiedCommand() && !innerStep ? Kr::Change::eUnidentified : Kr::Change::eNormal;
+    std::string environmentId;
+    AssetSession* session = m_command.assetSession();
+    if (!innerStep)
+        if (EnvironmentDefinition* environment = session->activeEnvironment())
+            environmentId = Kr::ToHString(environment->id());
+    const CommandDefinition* definition = m_command.commandDefinition();
+    const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
+    const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
+
+    if (!innerStep && m_command.globalCommand()) {
+        Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(name, commandKey, type);
+        for (Kr::Document* document : m_command.m_editedAssets.documents())
+            global->addDocument(document);
+        global->start(environmentId, assetName);
+    } else {
+        transactions->start(name, commandKey, type, environmentId, assetName);
+    }
+    Kr::Transaction* pushed = transactions->currentTransaction();
+    push(pushed);
+    if (innerStep) {
+        m_command.onStepBegin();
+        m_command.m_requests->stepBegan();
+    }
+    return pushed;
+}
+
+void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
+{
+    CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
+    if (top())
+        commit(notUndoable, nonCancellable);
+    else
+        begin(false);
+    begin(true);
+}
+
+bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
+{
+    Kr::Transaction* current = top();
+    if (!current)
+        return false;
+    Kr::TransactionMgr* transactions = manager();
+    if (!transactions)
+        return false;
+    // A top that is no longer open would make the loop below close other people's transactions,
+    // or never end on the session's: drop the stale entry and close nothing.
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        return false;
+    }
+    while (transactions->currentTransaction() != current
+           && transactions->currentTransaction() != transactions->sessionTransaction()) {
+        if (transactions->currentTransaction()->globalTransaction() != nullptr)
+            Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
+                                 "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
+        transactions->commit(false);
+    }
+    const bool innerStep = m_held.size() > 1;
+    if (m_held.size() == 1) {
+        m_command.onPreCommandEndNotification(true);
+        m_command.onPreCommandEnd();
+    }
+    bool result = false;
+    if (Kr::GlobalTransaction* global = current->globalTransaction()) {
+        Kr::StrongRef<Kr::GlobalTransaction> keep(global);
+        if (global->isChanged())
+            result = global->commit(false);
+        else
+            global->abort(false);
+    } else {
+        bool stepAnswer = false;
+        if (innerStep) {
+            stepAnswer = m_command.applyStep();
+            // The step's request may have restarted the step, which replaces the top transaction.
+            current = top();
+            current->markAsNonCancellableStepTxn(nonCancellable);
+            m_command.onPreStepEnd();
+            current->undoable(!notUndoable);
+        }
+        if (transactions->currentTransaction()) {
+            if (transactions->isChanged()) {
+                // A commit that fails takes the transaction back: the step is gone, not done.
+                result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
+            } else {
+                transactions->abort(false);
+                result = false;
+            }
+        } else {
+            result = innerStep ? stepAnswer : true;
+        }
+    }
+    if (innerStep) {
+        m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
+        if (result)
+            m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+    }
+    m_held.pop_back();
+    CommandDefinitionMgr::invalidate("Kv::CommandBase::commitTransaction");
+    return result;
+}
+
+void CommandTransactionStack::abort()
+{
+    Kr::Transaction* current = top();
+    if (!current)
+        return;
+    Kr::TransactionMgr* transactions = manager();
+    if (!transactions)
+        return;
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        return;
+    }
+    while (transactions->currentTransaction() != current
+           && transactions->currentTransaction() != transactions->sessionTransaction())
+        transactions->abort(false);
+    if (m_held.size() > 1) {
+        m_command.onPreStepAbort();
+    } else {
+        m_command.onPreCommandEndNotification(false);
+        m_command.onPreCommandEnd();
+    }
+    const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
+    if (Kr::GlobalTransaction* global = current->globalTransaction()) {
+        Kr::StrongRef<Kr::GlobalTransaction> keep(global);
+        global->abort(flag);
+    } else if (transactions->currentTransaction()) {
+        transactions->abort(flag);
+    }
+    m_held.pop_back();
+    if (!m_held.empty())
+        m_command.onStepEnd(CommandBase::eAborted);
+    CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
+}
+
+void CommandTransactionStack::abortCommandLevels()
+{
+    if (!top())
+        return;
+    CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
+    const Kr::DocumentLocker lock =
+        m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::abortCommandTransaction");
+    abort();
+    abort();
+}
+
+void CommandTransactionStack::abortStep()
+{
+    if (!top())
+        return;
+    CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
+    abort();
+    begin(true);
+    PostBeginTxnOnAbortStepEvent event(&m_command);
+    CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
+    if (m_command.assetSession())
+        m_command.m_selection->clearHighlightSet();
+    CommandServices::invalidateWorkspaceWindow(4);
+}
+
+void CommandTransactionStack::abortAndRestart()
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!top() || !transactions)
+        return;
+    transactions->abortAndRestart();
+    m_held.pop_back();
+    push(transactions->currentTransaction());
+}
+
+void CommandTransactionStack::commitCommandAndRestart()
+{
+    if (!top())
+        return;
+    CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
+    {
+        const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
+        commit(false, false);
+        if (commit(false, false))
+            m_command.m_atLeastOneCommitAndRestartDone = true;
+        begin(false);
+        begin(true);
+    }
+    m_command.m_terminationReason = CommandBase::eNotEnded;
+    m_command.m_commitAndRestartNotification->notify(true);
+}
+
+CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
+{
+    const bool wishToCommit = top() ? m_command.onCommitTransactionOnDestroy(reason) : false;
+    const Kr::DocumentLocker lock =
+        m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
+    CommandBase::ETerminationReason result = reason;
+    if (manager()) {
+        while (top()) {
+            const std::size_t before = m_held.size();
+            const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
+            const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
+            if ((!wishToCommit || failed) && !hasNonCancellableCommittedSteps()) {
+                abort();
+                result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
+            } else {
+                // A level that holds changes and still does not commit was refused: what the
+                // command did is gone, and it did not complete.
+                const bool changed = topIsOpenIn(manager()) && top()->isChanged();
+                if (!commit(false, false) && changed)
+                    result = CommandBase::eAborted;
+            }
+            if (m_held.size() >= before)
+                m_held.pop_back();
+        }
+    }
+    return result;
+}
+
+bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
+{
+    const std::string& violation = Kr::IConfigRulesUtil::get().configurationRulesViolationCode();
+    for (const Kr::StatusCode& code : status.getTopLevelStatusCodes())
+        if (code.code() == CommandRequests::operationInterruptedCode() || code.code() == violation)
+            return true;
+    return m_command.onAbortTransactionOnFailure(status);
+}
+
+Kr::Transaction* CommandTransactionStack::commandTransaction() const
+{
+    Kr::Transaction* current = top();
+    if (!current)
+        return nullptr;
+    Kr::TransactionMgr* transactions = manager();
+    const Kr::Transaction* session = transactions ? transactions->sessionTransaction() : nullptr;
+    const std::wstring expected = m_command.commandTransactionName();
+    if (current->parent() == session)
+        return current->userName() == expected ? current : nullptr;
+    Kr::Transaction* candidate = current;
+    while (candidate->parent() && candidate->parent() != session && candidate->parent()->cmdKey() == current->cmdKey())
+        candidate = candidate->parent();
+    if (candidate->userName() == expected)
+        return candidate;
+    return m_command.isExecutionBehavior(CommandContext::eBehaviorNested)
+                || m_command.isExecutionBehavior(CommandContext::eBehaviorChained)
+             ? candidate
+             : nullptr;
+}
+
+bool CommandTransactionStack::hasAnyCommittedSteps() const
+{
+    Kr::Transaction* current = top();
+    return current && current->parent() && current->parent()->transactionToUndo(false, true);
+}
+
+bool CommandTransactionStack::hasNonCancellableCommittedSteps() const
+{
+    Kr::Transaction* command = commandTransaction();
+    if (!command)
+        return false;
+    for (const Kr::Change* change : command->doneChanges())
+        if (change->transaction() && change->transaction()->isNonCancellableStepTxn())
+            return true;
+    return false;
+}
+
+bool CommandTransactionStack::canUndoStep() const
+{
+    return undoContext() != CommandBase::eNothingToUndoRedo;
+}
+
+bool CommandTransactionStack::canRedoStep() const
+{
+    // Unlike the redo context, pending changes of the step do not hide a possible redo here.
+    Kr::Transaction* current = top();
+    if (!current)
+        return false;
+    if (current->canDoMidStepRedo())
+        return true;
+    return current->parent() && current->parent()->transactionToRedo();
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() const
+{
+    Kr::Transaction* current = top();
+    if (!current)
+        return CommandBase::eNothingToUndoRedo;
+    if (current->canDoMidStepUndo())
+        return CommandBase::eUndoWithinStep;
+    if (current->parent() && current->parent()->transactionToUndo(false, true))
+        return CommandBase::eUndoCommittedStep;
+    return CommandBase::eNothingToUndoRedo;
+}
+
+CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() const
+{
+    Kr::Transaction* current = top();
+    if (!current || current->isChanged())
+        return CommandBase::eNothingToUndoRedo;
+    if (current->canDoMidStepRedo())
+        return CommandBase::eRedoWithinStep;
+    if (current->parent() && current->parent()->transactionToRedo())
+        return CommandBase::eRedoStep;
+    return CommandBase::eNothingToUndoRedo;
+}
+
+void CommandTransactionStack::undoStep()
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!transactions || !top())
+        return;
+    if (m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo) && top()->isChanged())
+        beginStep(false, false);
+    // `beginStep` may have closed the step we looked at: `moveStep` takes the top again.
+    moveStep(transactions, StepDirection::Undo);
+}
+
+void CommandTransactionStack::redoStep()
+{
+    moveStep(manager(), StepDirection::Redo);
+}
+
+namespace {
+
+/// The operation that names a mid-command undo or redo, by direction and by whether the step
+/// belongs to a global transaction.
+struct StepOperation {
+    const char* id;
+    const wchar_t* defaultText;
+};
+
+const StepOperation stepOperations[2][2] = {
+    {{"lclzUndoStep", L"undoStep: "}, {"lclzUndoGlobalTxn", L"undoGlobalTxn: "}},
+    {{"lclzRedoStep", L"redoStep: "}, {"lclzRedoGlobalTxn", L"redoGlobalTxn: "}},
+};
+
+} // namespace
+
+void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDirection direction)
+{
+    const bool undo = direction == StepDirection::Undo;
+    Kr::Transaction* current = top();
+    if (!transactions || !current)
+        return;
+    if (undo ? current->canDoMidStepUndo() : current->canDoMidStepRedo()) {
+        current->restoreStepCache(undo);
+        return;
+    }
+    Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
+    {
+        const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
+        CommandOperation operation(named.id, named.defaultText, m_command);
+        abort();
+        if (global && undo)
+            global->undo();
+        else if (global)
+            global->redo();
+        else if (undo)
+            transactions->undo(nullptr);
+        else
+            transactions->redo(nullptr);
+    }
+    if (undo)
+        afterStepUndo();
+    else
+        afterStepRedo();
+    begin(true);
+}
+
+void CommandTransactionStack::afterStepUndo()
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
+        if (Kr::Transaction* redo = transactions->currentTransaction()->transactionToRedo())
+            redo->restoreStepCache(true);
+    m_command.onStepUndo();
+}
+
+void CommandTransactionStack::afterStepRedo()
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
+        if (Kr::Transaction* undo = transactions->currentTransaction()->transactionToUndo(false, true))
+            undo->restoreStepCache(false);
+    m_command.onStepRedo();
+}
+
+} // namespace Kv

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "CommandFramework/Commands/CommandBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Kr {
+class Document;
+class Status;
+class Transaction;
+class TransactionMgr;
+} // namespace Kr
+
+namespace Kv {
+
+/// The transactions a command has opened: the command transaction at the bottom, inner steps
+/// above, the command's current transaction on top. Owned by its command, whose transaction
+/// operations forward here and whose hooks it calls at each point of a step or of the command's
+/// end; a hook may open or close transactions of its own, so every operation takes the top again
+/// after calling one.
+///
+/// The transactions belong to their transaction manager and are only observed: each is held with
+/// its serial, so that one made later at the same address is not mistaken for it, and an entry
+/// that is no longer open is dropped instead of being closed.
+class CommandTransactionStack {
+public:
+    explicit CommandTransactionStack(CommandBase& command);
+
+    /// Null when the stack is empty.
+    Kr::Transaction* top() const;
+    std::size_t size() const { return m_held.size(); }
+
+    /// Null without a context, asset session or session asset.
+    Kr::TransactionMgr* manager() const;
+    /// The outermost open transaction of this command, or null.
+    Kr::Transaction* commandTransaction() const;
+
+    /// Opens a transaction and pushes it; null, with nothing changed, without a manager.
+    Kr::Transaction* begin(bool innerStep);
+    /// Closes the current step, if any, and opens a new one.
+    void beginStep(bool notUndoable, bool nonCancellable);
+    /// True when something was committed; a level without changes is aborted instead.
+    bool commit(bool notUndoable, bool nonCancellable);
+    void abort();
+    /// Aborts the top two levels under a lock of the edited documents.
+    void abortCommandLevels();
+    /// Aborts the current step and opens a fresh one.
+    void abortStep();
+    /// Has the manager restart the current transaction, which replaces the top.
+    void abortAndRestart();
+    /// Commits step and command and opens both again; the command runs on as if not ended.
+    void commitCommandAndRestart();
+    /// Closes every level when the command ends; the answer is the reason, or Cancelled or
+    /// Aborted when the levels had to be aborted.
+    CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// True for an interruption or a configuration-rules violation, else the command's hook.
+    bool abortOnFailure(const Kr::Status& status);
+
+    bool hasAnyCommittedSteps() const;
+    bool hasNonCancellableCommittedSteps() const;
+    bool canUndoStep() const;
+    bool canRedoStep() const;
+    CommandBase::EMidCommandUndoRedoContext undoContext() const;
+    CommandBase::EMidCommandUndoRedoContext redoContext() const;
+    void undoStep();
+    void redoStep();
+    /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
+    void afterStepUndo();
+    void afterStepRedo();
+
+    /// A document that joins the data model during a global transaction joins that transaction.
+    void joinGlobalTransaction(Kr::Document* added);
+
+private:
+    struct Held {
+        Kr::Transaction* transaction;
+        std::uint64_t serial;
+    };
+
+    enum class StepDirection { Undo, Redo };
+
+    void push(Kr::Transaction* transaction);
+    /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
+    /// which then gets a fresh step on top.
+    void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
+    /// Whether the top is still the open transaction of its serial in that manager.
+    bool topIsOpenIn(Kr::TransactionMgr* manager) const;
+
+    CommandBase& m_command;
+    std::vector<Held> m_held;
+};
+
+} // namespace Kv

@@ -1,0 +1,268 @@
+#include "CommandFramework/Definitions/CommandDefinition.h"
+
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinitionInfo.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroup.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentManagement.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/SessionMgr.h"
+
+#include <boost/lexical_cast.hpp>
+
+namespace Kv {
+
+// Defined with the selection services: clears the active session's selection set, if any.
+void clearActiveSessionSelectionSet(AssetSession* session);
+
+namespace {
+
+/// The operation during which a destroyed definition keeps its group memberships.
+constexpr int groupCleanupSkippedOperation = 13;
+
+} // namespace
+
+CommandDefinition::CommandDefinition(Info* info, bool createCompanions)
+    : m_info(info ? info : DefinitionInfo::emptyInfo())
+{
+    if (CommandDefinitionMgr* manager = CommandDefinitionMgr::get())
+        manager->registerCommandDefinition(this);
+    queueCompanionCreation<CommandDefinition>();
+    createCompanion(this, createCompanions);
+}
+
+CommandDefinition::~CommandDefinition()
+{
+    notifyDestruction();
+    if (CommandDefinitionMgr* manager = CommandDefinitionMgr::get())
+        manager->unregisterCommandDefinition(this);
+    if (!Kr::OperationContext::isOperationActive(groupCleanupSkippedOperation, nullptr)) {
+        // A group destroyed by the removal leaves the list, so walk a copy.
+        const auto groups = CommandGroupMgr::get().commandGroups();
+        for (CommandGroup* group : groups)
+            if (group->contains(this))
+                group->remove(this);
+    }
+    DefinitionInfo::release(m_info);
+    m_info = nullptr;
+}
+
+void CommandDefinition::createCompanion(CommandDefinition* definition, bool create)
+{
+    if (create && definition)
+        definition->postCreation();
+}
+
+const std::wstring& CommandDefinition::id() const
+{
+    return DefinitionInfo::key(m_info);
+}
+
+std::wstring CommandDefinition::toString(bool verbose) const
+{
+    return DefinitionInfo::toString(m_info, verbose);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
+{
+    CommandContext copy(context);
+    const std::wstring environmentId = preferredEnvironment();
+    if (!environmentId.empty())
+        switchToPreferredEnvironment(environmentId, copy);
+
+    CommandMgr* manager = CommandMgr::find(copy.assetSession());
+    Kr::Status status;
+    if (manager)
+        status = manager->executeCommand(this, copy, false);
+    if (context.executeImmediately())
+        if (Kr::Application* application = Kr::Application::get())
+            application->tasks(true)->executeAll();
+    return status;
+}
+
+void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environmentId, CommandContext& copy)
+{
+    EnvironmentDefinitionMgr* environments = EnvironmentDefinitionMgr::get();
+    EnvironmentDefinition* preferred =
+        environments ? environments->findEnvironmentDefinitionById(environmentId) : nullptr;
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    AssetSession* session = sessions ? sessions->currentAssetSession() : nullptr;
+    const EnvironmentDefinition* active = session ? session->activeEnvironment() : nullptr;
+    if (!preferred || preferred == active)
+        return;
+
+    if (CommandMgr* manager = CommandMgr::find(session)) {
+        // A command that refuses to go stays on top; the switch goes on without it.
+        while (CommandBase* command = manager->activeCommand()) {
+            command->destroy(CommandBase::ePreempted);
+            if (manager->activeCommand() == command)
+                break;
+        }
+        if (session)
+            clearActiveSessionSelectionSet(session);
+
+        CommandManagerDefaultCommandEvent event(manager, session);
+        CommandEventSource::get().fireCommandManagerDefaultCommand(&event);
+        if (CommandDefinition* defaultCommand = event.defaultCommand()) {
+            CommandContext defaultContext = CommandContext::activeContext(CommandContext::eSessionDefault);
+            defaultContext.executeImmediately(false);
+            manager->executeCommand(defaultCommand, defaultContext, false);
+        }
+    }
+
+    AssetSession* applicable =
+        preferred->getApplicableAssetSession(session ? session->documentSession() : nullptr, std::wstring());
+    PreferredEnvironmentEvent event(applicable, preferred);
+    PreferredEnvironmentEventSource::get().fireActivatePreferredEnvironment(&event);
+
+    SessionMgr* after = SessionMgr::get(-1, true);
+    copy.assetSession(after ? after->activeAssetSession() : nullptr);
+}
+
+CommandBase* CommandDefinition::createCommand(CommandContext* context)
+{
+    Kr::Asset* asset = context ? context->asset() : nullptr;
+    if (asset && !m_readOnly && m_changeType == eDirtying) {
+        std::set<Kr::Document*> documents{asset->document()};
+        const int answer = Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, DefinitionInfo::name(m_info));
+        if (answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
+            return nullptr;
+    }
+    if (m_overrideCommandFactory)
+        if (CommandBase* command = m_overrideCommandFactory->createCommand(context, this))
+            return command;
+    return onCreateCommand(context);
+}
+
+void CommandDefinition::execute()
+{
+    onClicked();
+}
+
+void CommandDefinition::onClicked()
+{
+    CommandContext context = CommandContext::activeContext(m_accessPoint);
+    if (isAvailable(&context)) {
+        context.executeImmediately(false);
+        executeCommand(context);
+    }
+}
+
+OverrideCommandFactory* CommandDefinition::overrideCommandFactory(OverrideCommandFactory* factory)
+{
+    return std::exchange(m_overrideCommandFactory, factory);
+}
+
+void* CommandDefinition::extractAndClearCachedCommandResult()
+{
+    return std::exchange(m_cachedCommandResult, nullptr);
+}
+
+Kr::Status CommandDefinition::extractAndClearCachedCommandStatus()
+{
+    return std::exchange(m_cachedCommandStatus, Kr::Status());
+}
+
+void CommandDefinition::clearCachedInfo()
+{
+    m_cachedCommandStatus = Kr::Status();
+    m_cachedCommandResult = nullptr;
+}
+
+void CommandDefinition::active(AssetSession* session, bool value)
+{
+    m_active->notify(value, session);
+}
+
+const Kr::Document* CommandDefinition::contextDocument(const CommandContext* context)
+{
+    if (!context || !context->assetSession())
+        return nullptr;
+    const DocumentSession* documentSession = context->assetSession()->documentSession();
+    return documentSession ? documentSession->document() : nullptr;
+}
+
+std::wstring CommandDefinition::preferredEnvironment()
+{
+    return onPreferredEnvironment();
+}
+
+void CommandDefinition::updateTooltip(ToolTipInfo&) {}
+
+void CommandDefinition::updateTooltip()
+{
+    onHoverStart();
+}
+
+bool CommandDefinition::onAddToContextMenu(CommandContext*)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Well-known ids
+
+const std::wstring& CommandDefinition::selectCommandId()
+{
+    static const std::wstring id = L"SelectCommand";
+    return id;
+}
+
+const std::wstring& CommandDefinition::materializedBomCommandId()
+{
+    static const std::wstring id = L"MaterializedBomCmd";
+    return id;
+}
+
+const std::wstring& CommandDefinition::partNumberMembersCommandId()
+{
+    static const std::wstring id = L"PartNumberMembersCmd";
+    return id;
+}
+
+Kr::UniqueString* CommandDefinition::numAssetsArgumentName()
+{
+    static Kr::UniqueString* const name = Kr::UniqueString::find("NumberOfEditedAssets", true);
+    return name;
+}
+
+Kr::UniqueString* CommandDefinition::assetGuidArgumentName(unsigned n)
+{
+    static const std::string prefix = "EditedAssetGUID";
+    return Kr::UniqueString::find(prefix + boost::lexical_cast<std::string>(n), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placeholder definition
+
+LinuxProxyCommandDef::LinuxProxyCommandDef(const std::wstring& id)
+    : CommandDefinition(DefinitionInfo::makeOwned(id, L"Fake Command for Linux"), true)
+{
+}
+
+bool LinuxProxyCommandDef::onIsApplicable(CommandContext*)
+{
+    return false;
+}
+
+CommandBase* LinuxProxyCommandDef::onCreateCommand(CommandContext*)
+{
+    return nullptr;
+}
+
+} // namespace Kv
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandDefinition);

@@ -1,0 +1,87 @@
+#include "CommandFramework/Events/CommandInputEvent.h"
+
+#include "CommandFramework/Interactive/CommandInputAccess.h"
+#include "Foundation/Events/Deliver.h"
+#include "Model/Transactions/Transaction.h"
+
+namespace Kv {
+
+CommandInputEvent::CommandInputEvent(const CommandInputBase* input)
+    : Kr::Event(Default, false)
+    , m_commandInput(input)
+{
+}
+
+CommandInputEvent::~CommandInputEvent() = default;
+
+CommandInputEvent* CommandInputEvent::clone() const
+{
+    return new CommandInputEvent(*this);
+}
+
+void CommandInputEvent::markCommandInputDestroyed()
+{
+    m_commandInputDestroyed = true;
+    m_commandInput = nullptr;
+}
+
+Kr::EventFilter CommandInputEvent::onFilter() const
+{
+    return m_commandInput ? Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(m_commandInput))
+                          : Kr::EventFilter();
+}
+
+CommandInputEventSite::~CommandInputEventSite() = default;
+
+CommandInputEventSource::CommandInputEventSource()
+    : Kr::EventSource(L"CommandInputEventSource", false)
+{
+}
+
+CommandInputEventSource::~CommandInputEventSource() = default;
+
+CommandInputEventSource& CommandInputEventSource::get()
+{
+    static CommandInputEventSource source;
+    return source;
+}
+
+bool CommandInputEventSource::subscribe(CommandInputEventSite* site)
+{
+    return Kr::EventSource::subscribe(site, {}, true);
+}
+
+bool CommandInputEventSource::subscribe(CommandInputEventSite* site, const CommandInputBase* input)
+{
+    return Kr::EventSource::subscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(input)),
+                                      true);
+}
+
+bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site)
+{
+    return Kr::EventSource::unsubscribe(site);
+}
+
+bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site, const CommandInputBase* input)
+{
+    return Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(CommandInputAccess::get().asObject(input)));
+}
+
+void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
+{
+    // While an input puts back a cached transaction step, what it does is the step's past, which
+    // its listeners have heard already.
+    if (const CommandInputBase* input = event->commandInput())
+        if (const auto* cacher =
+                Kr::queryInterface<Kr::ITransactionStepCacher>(CommandInputAccess::get().asObject(input)))
+            if (cacher->isRestoringCache())
+                return;
+    Kr::deliver(*this, &CommandInputEventSite::onCommandInputEvent, event);
+}
+
+void CommandInputEventSource::firePreDelete(CommandInputEvent* event)
+{
+    Kr::deliver(*this, &CommandInputEventSite::onPreDeleteCommandInput, event);
+}
+
+} // namespace Kv

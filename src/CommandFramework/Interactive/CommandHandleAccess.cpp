@@ -1,0 +1,7 @@
+#include "CommandFramework/Interactive/CommandHandleAccess.h"
+
+namespace Kv {
+
+template class InstalledHooks<CommandHandleAccess, WhenNotInstalled::NoDefaults>;
+
+} // namespace Kv

@@ -1,0 +1,372 @@
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
+
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandUIData.h"
+#include "CommandFramework/Interactive/CommandHandleAccess.h"
+#include "CommandFramework/Interactive/CommandInputAccess.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/CompanionClassFactoryImpl.h"
+#include "Foundation/SourceLocation.h"
+#include "Foundation/TextConversion.h"
+#include "Notifications/AlertMessage.h"
+#include "ProblemReport/ProblemReportInfo.h"
+#include "Selections/InteractiveCommandSelectionFilter.h"
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommandBase);
+
+namespace Kv {
+
+namespace {
+const wchar_t* const kLineBreak = L"\r\n";
+const wchar_t* const kCommitCommandId = L"CommitCommand";
+} // namespace
+
+InteractiveCommandBase::InteractiveCommandBase(CommandDefinition* definition, const CommandContext* context)
+    : StackingCommand(definition, context)
+    , m_prompt(std::wstring(), m_promptNotification, this)
+{
+    const CommandContext* own = commandContext();
+    getCmdUIData()->usesCommandDialog(!(own->runBatchMode() || own->noUI()));
+    queueCompanionCreation<InteractiveCommandBase>();
+}
+
+InteractiveCommandBase::~InteractiveCommandBase()
+{
+    notifyDestruction();
+    if (CommandInputSet* set = std::exchange(m_inputSet, nullptr)) {
+        CommandInputSetEventSource::get().unsubscribe(this, set);
+        CommandInputAccess::get().end(set);
+        CommandInputAccess::get().destroy(set);
+    }
+}
+
+void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
+{
+    m_inputSet = set;
+    if (set) {
+        CommandInputSetEventSource::get().subscribe(this, set);
+        if (commandContext()->runBatchMode()) {
+            const CommandInputAccess& access = CommandInputAccess::get();
+            for (CommandInputBase* input : access.inputs(set))
+                access.managesHUDAndManipulator(input, false);
+        }
+    }
+    m_inputsChangedNotification->notify(false);
+}
+
+void InteractiveCommandBase::commandInputsUpdated()
+{
+    m_inputsChangedNotification->notify(true);
+}
+
+void InteractiveCommandBase::commitEnabled(bool enabled)
+{
+    if (m_commitEnabled == enabled)
+        return;
+    m_commitEnabled = enabled;
+    getCmdUIData()->commitEnabled(enabled);
+}
+
+void InteractiveCommandBase::commitVisible(bool visible)
+{
+    if (m_commitVisible == visible)
+        return;
+    m_commitVisible = visible;
+    getCmdUIData()->commitVisible(visible);
+}
+
+void InteractiveCommandBase::usesCommandDialog(bool uses)
+{
+    getCmdUIData()->usesCommandDialog(uses);
+}
+
+void InteractiveCommandBase::showCommandDialogOnBegin(bool show)
+{
+    getCmdUIData()->showCommandDialogOnBegin(show);
+}
+
+void InteractiveCommandBase::updateCommitState()
+{
+    onUpdateCommitState();
+}
+
+void InteractiveCommandBase::onUpdateCommitState()
+{
+    CommandDefinition* commit = CommandDefinitionMgr::get()->findCommandDefinitionById(kCommitCommandId);
+    commitVisible(commit && commit->isVisible(commandContext()));
+
+    bool enabled = true;
+    if (m_inputSet) {
+        if (AlertMessage::isInErrorState(assetSession()))
+            enabled = false;
+        else
+            enabled = areInputsValidForCommit()
+                   || (hasAnyComittedSteps() && !isStepCommitBehavior(eStepCommitNoInputCaches))
+                   || (enableCommitWhenAtLeastOneCommitAndRestartDone() && atleastOneCommitAndRestartDone());
+    }
+    commitEnabled(enabled);
+}
+
+void InteractiveCommandBase::commandContextPrompt(const std::wstring& prompt)
+{
+    m_prompt.change(prompt);
+}
+
+bool InteractiveCommandBase::commandDialogTipsnTricksExists() const
+{
+    const TipsAndTricksInfo& tips = tipsAndTricksInfo();
+    return !tips.title().empty() || !tips.moreInfo().empty() || !m_helpFile.empty();
+}
+
+bool InteractiveCommandBase::preferHintSymbols() const
+{
+    return queryInterface(Kr::UniqueString::find("Kv::IProvidesCommandExpressionsTranslator")) != nullptr;
+}
+
+bool InteractiveCommandBase::testAndClearSkipPreviewThisCycleFlag()
+{
+    return std::exchange(m_skipPreview, false);
+}
+
+const TipsAndTricksInfo& InteractiveCommandBase::tipsAndTricksInfo() const
+{
+    static const TipsAndTricksInfo none;
+    CommandDefinition* definition = commandDefinition();
+    Info* info = definition ? definition->info() : nullptr;
+    return info ? info->tipsAndTricks() : none;
+}
+
+std::wstring InteractiveCommandBase::onHudName(const CommandInputBase*)
+{
+    return onHudName();
+}
+
+std::wstring InteractiveCommandBase::onHudName()
+{
+    CommandDefinition* definition = commandDefinition();
+    return definition ? definition->id() : std::wstring();
+}
+
+std::wstring InteractiveCommandBase::onCommandDialogName()
+{
+    CommandDefinition* definition = commandDefinition();
+    Info* info = definition ? definition->info() : nullptr;
+    return info ? info->name() : std::wstring();
+}
+
+// Step caches.
+
+std::vector<Kr::ITransactionStepCacher*> InteractiveCommandBase::stepCachers() const
+{
+    std::vector<Kr::ITransactionStepCacher*> cachers;
+    if (!m_inputSet)
+        return cachers;
+    const CommandInputAccess& access = CommandInputAccess::get();
+    for (CommandInputBase* input : access.inputs(m_inputSet))
+        if (auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(access.asObject(input)))
+            cachers.push_back(cacher);
+    return cachers;
+}
+
+void InteractiveCommandBase::addInputCaches(Kr::Transaction* transaction,
+                                            Kr::ITransactionStepCacher::CacheContext asked,
+                                            Kr::ITransactionStepCacher::CacheContext added) const
+{
+    if (!transaction)
+        return;
+    for (Kr::ITransactionStepCacher* cacher : stepCachers())
+        for (auto& cache : cacher->cacheStep(asked))
+            if (cache)
+                transaction->addStepCache(added, std::move(cache));
+}
+
+void InteractiveCommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheContext context)
+{
+    if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
+        return;
+    addInputCaches(transaction(), context, context);
+}
+
+void InteractiveCommandBase::onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext)
+{
+    // The end of a step always records the inputs as they stand at its end.
+    addInputCaches(transaction(), Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+}
+
+void InteractiveCommandBase::captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context)
+{
+    auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(this);
+    Kr::Transaction* current = transaction();
+    if (!cacher || !current)
+        return;
+    for (auto& cache : cacher->cacheStep(context))
+        if (cache)
+            current->addStepCache(context, std::move(cache));
+}
+
+void InteractiveCommandBase::onSuspend()
+{
+    if (!isExecutionBehavior(CommandContext::eBehaviorFlag128))
+        return;
+    if (Kr::Transaction* commandTransaction = getCommandTransaction())
+        m_transactionToUndoAtSuspend = commandTransaction->transactionToUndo(false, true);
+    if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
+        return;
+    for (Kr::ITransactionStepCacher* cacher : stepCachers())
+        for (auto& cache : cacher->cacheStep(Kr::ITransactionStepCacher::eStepBegin))
+            if (cache)
+                m_suspensionCaches.push_back(std::move(cache));
+}
+
+void InteractiveCommandBase::onResume()
+{
+    if (!isExecutionBehavior(CommandContext::eBehaviorFlag128))
+        return;
+    // Whatever path this takes, the caches belong to this suspension only.
+    std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> caches = std::move(m_suspensionCaches);
+    m_suspensionCaches.clear();
+    if (!isStepCommitBehavior(eStepCommitNoInputCaches) && !isStepCommitBehavior(eStepCommitAndRestart)) {
+        Kr::Transaction* current = transaction();
+        Kr::Transaction* toUndo = current ? current->transactionToUndo(false, true) : nullptr;
+        if (current && toUndo != m_transactionToUndoAtSuspend) {
+            current->clearStepCache();
+            for (auto& cache : caches)
+                current->addStepCache(Kr::ITransactionStepCacher::eStepBegin, std::move(cache));
+            addInputCaches(current, Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+        }
+    }
+    m_transactionToUndoAtSuspend = nullptr;
+    commandContext()->executionBehavior(CommandContext::eNoExecutionBehavior);
+    if (isStepCommitBehavior(eStepCommitAndRestart))
+        commitCommandAndRestart();
+}
+
+// Validity and selection.
+
+bool InteractiveCommandBase::onAreInputsValidForCommit()
+{
+    if (m_inputSet && !CommandInputAccess::get().valid(m_inputSet))
+        return false;
+    return StackingCommand::onAreInputsValidForCommit();
+}
+
+CommandSelectionState* InteractiveCommandBase::makeSelectionState()
+{
+    SelectionMgr* manager = selectionManager();
+    if (!manager)
+        return nullptr;
+    auto* state = new InteractiveCommandSelectionState(manager);
+    state->initFilters();
+    return state;
+}
+
+// Life cycle.
+
+void InteractiveCommandBase::onPreBegin()
+{
+    CommandDefinition* definition = commandDefinition();
+    const std::string id = definition ? Kr::ToHString(definition->id()) : std::string();
+    m_problemReportContext.reset();
+    m_problemReportContext = std::make_unique<ProblemReportContext>(
+        createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
+    if (m_inputSet)
+        CommandInputAccess::get().begin(m_inputSet);
+}
+
+void InteractiveCommandBase::onPreSuspend()
+{
+    // The user leaves the command, perhaps in the middle of a drag, and the next handle taken may
+    // be another command's: one handle of the whole library at a time is active.
+    CommandHandleAccess::get().releaseActiveHandle(this);
+    if (m_inputSet && commandType() == eOrdinary)
+        CommandInputAccess::get().suspend(m_inputSet);
+}
+
+void InteractiveCommandBase::onPreResume()
+{
+    if (m_inputSet && commandType() == eOrdinary)
+        CommandInputAccess::get().resume(m_inputSet);
+}
+
+void InteractiveCommandBase::onPreCommandEndNotification(bool committing)
+{
+    if (!m_inputSet || commitAndRestartInProgress())
+        return;
+    const CommandInputAccess& access = CommandInputAccess::get();
+    for (CommandInputBase* input : access.inputs(m_inputSet))
+        access.preCommandEndNotification(input, committing);
+}
+
+void InteractiveCommandBase::onPostEnd()
+{
+    m_problemReportContext.reset();
+    if (m_inputSet)
+        CommandInputAccess::get().end(m_inputSet);
+}
+
+// Description.
+
+std::wstring InteractiveCommandBase::onToDetailedString(bool verbose) const
+{
+    std::wstring text = toString() + kLineBreak;
+    if (repeatable())
+        text += L" + Repeatable";
+    if (isSequentialInputEnabled())
+        text += L" + EnableSequentialInput";
+    if (isCyclicSequentialInputEnabled())
+        text += L" + EnableCyclicSequentialInput";
+    text += kLineBreak;
+    if (!m_inputSet)
+        return text;
+    text += L"Inputs";
+    text += kLineBreak;
+    const CommandInputAccess& access = CommandInputAccess::get();
+    int number = 1;
+    for (CommandInputBase* input : access.inputs(m_inputSet)) {
+        text += detailedStringGather(input, number++);
+        if (!verbose || !CommandHandleAccess::get().hasHandle(input))
+            continue;
+        for (CommandInputBase* child : access.childCommandInputs(input, true))
+            text += detailedStringGather(child, number++);
+    }
+    return text;
+}
+
+std::wstring InteractiveCommandBase::detailedStringGather(CommandInputBase* input, int index) const
+{
+    std::wstring text = toString() + L"  (" + std::to_wstring(index) + L") ";
+    if (!input)
+        return text + kLineBreak;
+    const CommandInputAccess& access = CommandInputAccess::get();
+    text += access.toString(input) + kLineBreak + L"    Interfaces: ";
+    const Kr::Object* object = access.asObject(input);
+    if (Kr::UniqueString* own = object->getInterfaceId())
+        text += Kr::ToIString(own->c_str()) + L" ";
+    Kr::InterfaceList interfaces;
+    object->getInterfaces(interfaces);
+    for (const Kr::UniqueString* id : interfaces)
+        if (id)
+            text += Kr::ToIString(id->c_str()) + L" ";
+    text += kLineBreak;
+    text += L"      ";
+    text += kLineBreak;
+    return text;
+}
+
+namespace InteractiveCommandBaseUtil {
+
+InteractiveCommandBase* activeInteractiveCommand()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    return manager ? interactiveCommand(manager->activeCommand()) : nullptr;
+}
+
+InteractiveCommandBase* interactiveCommand(CommandBase* command)
+{
+    return Kr::queryInterface<InteractiveCommandBase>(command);
+}
+
+} // namespace InteractiveCommandBaseUtil
+
+} // namespace Kv

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "CommandFramework/Commands/StackingCommand.h"
+#include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Common/Export.h"
+#include "Common/Info/Info.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Model/Transactions/Transaction.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kv {
+
+class CommandInputBase;
+class CommandInputSet;
+class InteractiveCommandBase;
+class ProblemReportContext;
+
+using CompanionClassFactoryForInteractiveCommandBase = CompanionClassFactoryFor<InteractiveCommandBase>;
+
+/// The base of every command that owns a command dialog. It owns the command's input set, keeps
+/// the commit button's state, forwards its begin, suspension, resumption and end to the set,
+/// carries the inputs' transaction step caches, holds a problem-report frame while it runs and
+/// answers what the dialog shows (names, prompt, tips, help file). It draws nothing: the
+/// user-interface library attaches to it as a companion and to its `CommandUIData`.
+///
+/// Derived classes install the set (`InteractiveCommand::createCommandInputs`); the command owns
+/// it and destroys it in its destructor.
+class KV_API InteractiveCommandBase : public StackingCommand, public CommandInputSetEventSite {
+    KR_INTERFACE(Kv::InteractiveCommandBase, CommandBase)
+
+public:
+    using CommandInputSetEventSite::onCommandInputSetEvent;
+
+    /// Installs the set (owned from now on), subscribes to its events and announces the inputs
+    /// with false. In batch mode no input manages a heads-up display or manipulator.
+    void commandInputSet(CommandInputSet* set);
+    /// Null until a derived class installs one.
+    CommandInputSet* commandInputSet() const { return m_inputSet; }
+    bool hascommandInputSet() const override { return m_inputSet != nullptr; }
+    /// Announces the inputs with true.
+    void commandInputsUpdated();
+
+    /// Fired with the new prompt whenever it changes.
+    const std::shared_ptr<Notification<std::wstring>>& promptNotification() const { return m_promptNotification; }
+    /// Fired with false when a set is installed and with true by `commandInputsUpdated`.
+    const std::shared_ptr<Notification<bool>>& inputsChangedNotification() const { return m_inputsChangedNotification; }
+
+    bool commitEnabled() const { return m_commitEnabled; }
+    bool commitVisible() const { return m_commitVisible; }
+    /// Recomputes whether the commit button shows and whether it may be pressed.
+    void updateCommitState();
+
+    /// Notifies only when the text differs from the current prompt.
+    void commandContextPrompt(const std::wstring& prompt);
+    std::wstring commandContextPrompt() const { return m_prompt.get(); }
+    void helpFile(const std::wstring& file) { m_helpFile = file; }
+    const std::wstring& helpFile() const { return m_helpFile; }
+
+    std::wstring commandDialogName() { return onCommandDialogName(); }
+    std::wstring hudName() { return onHudName(); }
+    std::wstring hudName(const CommandInputBase* input) { return onHudName(input); }
+    /// True when the definition's tips and tricks have a title or more-info text, or a help file
+    /// is set.
+    bool commandDialogTipsnTricksExists() const;
+    /// True when the command translates expressions to its own parameter names.
+    bool preferHintSymbols() const;
+
+    /// The next preview request returns at once, consuming the mark.
+    void skipPreviewForThisCycle() { m_skipPreview = true; }
+    bool testAndClearSkipPreviewThisCycleFlag();
+    void forcePreviewAfterSkippedCycle() { onForcePreviewAfterSkippedCycle(); }
+
+    // Operations this class adds, in table order.
+
+    /// Called by the host when another manipulator of the command becomes the active one.
+    virtual void onActiveManipulatorChanged() {}
+    virtual std::wstring informationLink() const { return {}; }
+    virtual std::wstring informationText() const { return {}; }
+    virtual bool allowChildInteractiveCommands() const { return false; }
+    virtual void onForcePreviewAfterSkippedCycle() {}
+    /// The set proposes the next input of sequential input; the command may name another.
+    virtual void onInputSequencingEvent(SequentialInputEventArg&) {}
+    /// A selection input completed while sequential input is off; the command may move the focus.
+    virtual void onSelectionCompleteEvent(SelectionCompleteEventArg&) {}
+    virtual void onCommandInputSetEvent(CommandInputSetEventArg&) {}
+    /// The debug block of one input, numbered INDEX.
+    virtual std::wstring detailedStringGather(CommandInputBase* input, int index) const;
+    virtual const TipsAndTricksInfo& tipsAndTricksInfo() const;
+    virtual bool shouldCreateQMLDialog() const { return m_qmlDialog; }
+    virtual bool hideParentCommand() const { return true; }
+    virtual bool shouldHideScrollBars() const { return false; }
+    /// By default the command's own name.
+    virtual std::wstring onHudName(const CommandInputBase* input);
+    /// By default the definition id.
+    virtual std::wstring onHudName();
+    /// By default the definition's display name.
+    virtual std::wstring onCommandDialogName();
+
+    /// The step caches of the inputs, unless step-commit bit 1 or 32 is set.
+    void captureStepCache(Kr::ITransactionStepCacher::CacheContext context) override;
+
+protected:
+    InteractiveCommandBase(CommandDefinition* definition, const CommandContext* context);
+    ~InteractiveCommandBase() override;
+
+    void commitEnabled(bool enabled);
+    void usesCommandDialog(bool uses);
+    void showCommandDialogOnBegin(bool show);
+    /// Derived commands that show a QML dialog set it.
+    void shouldCreateQMLDialog(bool value) { m_qmlDialog = value; }
+    /// Adds the command's own mid-step cache to its transaction, when the command caches.
+    void captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context);
+
+    void onSuspend() override;
+    void onResume() override;
+    void onActivate() override {}
+    void onDeactivate() override {}
+    bool onAreInputsValidForCommit() override;
+    CommandSelectionState* makeSelectionState() override;
+    std::wstring onToDetailedString(bool verbose) const override;
+    void onPreSuspend() override;
+    void onPreResume() override;
+    void onPreDestroy() override {}
+    void onPreBegin() override;
+    void onPostBegin() override {}
+    void onPostEnd() override;
+    void onPreCommandEndNotification(bool committing) override;
+    void onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext context) override;
+
+    /// Bits of the mid-command step-commit behaviour as the interactive commands read them.
+    enum StepCommitBit : std::int32_t {
+        eStepCommitNoInputCaches = 1,
+        eStepCommitNonCancellable = 2,
+        eStepCommitOnManipulatorChange = 4,
+        eStepCommitOnSelectionChange = 8,
+        eStepCommitAfterDrag = 16,
+        eStepCommitAndRestart = 32,
+    };
+
+private:
+    void commitVisible(bool visible);
+    void onUpdateCommitState();
+    /// The inputs that cache transaction steps, in the set's order.
+    std::vector<Kr::ITransactionStepCacher*> stepCachers() const;
+    void addInputCaches(Kr::Transaction* transaction, Kr::ITransactionStepCacher::CacheContext asked,
+                        Kr::ITransactionStepCacher::CacheContext added) const;
+
+    NotificationField<std::wstring> m_promptNotification;
+    NotificationField<bool> m_inputsChangedNotification;
+    bool m_skipPreview = false;
+    Kr::Transaction* m_transactionToUndoAtSuspend = nullptr;
+    std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> m_suspensionCaches;
+    CommandInputSet* m_inputSet = nullptr;
+    bool m_commitEnabled = true;
+    bool m_commitVisible = true;
+    std::unique_ptr<ProblemReportContext> m_problemReportContext;
+    std::wstring m_helpFile;
+    NotifiedValue<std::wstring> m_prompt;
+    bool m_qmlDialog = false;
+};
+
+/// Lookups of interactive commands.
+namespace InteractiveCommandBaseUtil {
+/// The active command of the active window's command manager when it is interactive; else null.
+KV_API InteractiveCommandBase* activeInteractiveCommand();
+/// Null for a null command or one of another kind.
+KV_API InteractiveCommandBase* interactiveCommand(CommandBase* command);
+} // namespace InteractiveCommandBaseUtil
+
+} // namespace Kv

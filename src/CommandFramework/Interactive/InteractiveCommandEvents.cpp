@@ -1,0 +1,162 @@
+// How an interactive command reacts to its inputs' events and to a change of the active
+// manipulator, and how it behaves while a nested command suspends it.
+
+#include "CommandFramework/Interactive/InteractiveCommand.h"
+
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Interactive/CommandInputAccess.h"
+#include "CommandFramework/Interactive/SequentialCommand.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Foundation/RaisedFlag.h"
+#include "Selections/SelectionInputAccess.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+namespace {
+constexpr std::uint32_t kDisableOnNesting = 1;
+constexpr std::uint32_t kDisableOnSuspend = 4;
+constexpr std::uint32_t kDefaultDisableBehavior = 2;
+constexpr std::uint32_t kEnableOnNestingEnd = 8;
+constexpr std::uint32_t kDefaultEnableBehavior = 19;
+/// The transaction behaviours on suspension that the interactive command acts on.
+constexpr std::int32_t kAbortTransactionOnSuspend = 2;
+constexpr std::int32_t kCloseStepOnSuspend = 4;
+
+/// The input of an event, as its command may change it.
+CommandInputBase* inputOf(const CommandInputEvent* event)
+{
+    return const_cast<CommandInputBase*>(event->commandInput());
+}
+} // namespace
+
+void InteractiveCommand::commitStepOrRestart()
+{
+    if (isStepCommitBehavior(eStepCommitAndRestart))
+        commitCommandAndRestart();
+    else
+        beginStep(false, false);
+}
+
+void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
+{
+    if (!event || commandDestroyInProgress())
+        return;
+    using Kind = CommandInputAccess::EventKind;
+    const Kind kind = CommandInputAccess::get().kind(event);
+    if (kind == Kind::StateChange)
+        return;
+
+    if (kind != Kind::Other) {
+        if (commandResumeInProgress())
+            return;
+        if (kind == Kind::ValueChangeBegin && !m_previewRolledBackForSelectionChange && canCommitStepOnSelChange()
+            && SelectionInputAccess::asSelectionInput(inputOf(event))) {
+            commitStepOrRestart();
+            return;
+        }
+        if (kind == Kind::ValueChangeBegin || kind == Kind::ValueChangeEnd || m_processingInputEvent
+            || commandSuspendInProgress())
+            return;
+    }
+    if (m_previewInProgress)
+        return;
+
+    {
+        const Kr::RaisedFlag processing(m_processingInputEvent, Kr::RaisedFlag::OnExit::Restore);
+        onCommandInputEventSink(event);
+        const bool previewDue =
+            event->requiresPreview() && !m_previewRolledBackForSelectionChange && CommandMgr::isActiveCommand(this);
+
+        if (kind == Kind::ValueChangeDragEnd) {
+            if (previewDue)
+                preview();
+            if (isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
+                beginStep(false, isStepCommitBehavior(eStepCommitNonCancellable));
+            return;
+        }
+        if (previewDue)
+            preview();
+    }
+    if (event->requiresPreview() && !isTickMetricPostRequest())
+        tickMetric();
+}
+
+void InteractiveCommand::onActiveManipulatorChanged()
+{
+    if (m_manipulatorChange.get())
+        return;
+    m_manipulatorChange.set(true);
+    if (canCommitStepOnManipChange() && isStepCommitBehavior(eStepCommitOnManipulatorChange) && m_validPreviewStarted)
+        commitStepOrRestart();
+    m_manipulatorChange.set(false);
+}
+
+bool InteractiveCommand::canCommandRunAsNested(const CommandBase* other) const
+{
+    const CommandDefinition* definition = other ? other->commandDefinition() : nullptr;
+    return definition && definition->id() == L"GraphicsDiagnosticsCommand";
+}
+
+void InteractiveCommand::onSuspend()
+{
+    InteractiveCommandBase::onSuspend();
+    const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
+    CommandInputSet* set = commandInputSet();
+    if (set && (nesting || isExecutionBehavior(CommandContext::eBehaviorFlag16))) {
+        const CommandInputAccess& access = CommandInputAccess::get();
+        for (CommandInputBase* input : access.inputs(set)) {
+            SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
+            if (access.enabled(input)) {
+                if (selection)
+                    SelectionInputAccess::disableBehavior(selection, nesting ? kDisableOnNesting : kDisableOnSuspend);
+                m_inputsDisabledOnSuspend.push_back(input);
+                access.disable(input);
+                if (selection)
+                    SelectionInputAccess::disableBehavior(selection, kDefaultDisableBehavior);
+            } else if (selection && nesting) {
+                SelectionInputAccess::clearInputSelectionsFromDefaultSessionSelSet(selection);
+            }
+        }
+    }
+
+    // A sequence keeps its transaction across its children.
+    if (!transaction() || Kr::queryInterface<SequentialCommand>(this))
+        return;
+    if (isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend)) {
+        abortTransaction();
+        m_pendingTransaction = true;
+    } else if (isCommandTxnBehaviorOnSuspend(kCloseStepOnSuspend) && m_validPreviewStarted) {
+        commitStepOrRestart();
+    }
+}
+
+void InteractiveCommand::onResume()
+{
+    CommandInputSet* set = commandInputSet();
+    if (set) {
+        const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
+        const CommandInputAccess& access = CommandInputAccess::get();
+        for (CommandInputBase* input : access.inputs(set)) {
+            SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
+            const bool wasDisabled =
+                std::find(m_inputsDisabledOnSuspend.begin(), m_inputsDisabledOnSuspend.end(), input)
+                != m_inputsDisabledOnSuspend.end();
+            if (!wasDisabled) {
+                if (selection && nesting)
+                    SelectionInputAccess::addInputSelectionsToDefaultSessionSelSet(selection);
+                continue;
+            }
+            if (selection)
+                SelectionInputAccess::enableBehavior(selection, nesting ? kEnableOnNestingEnd : kDefaultEnableBehavior);
+            access.enable(input);
+            if (selection)
+                SelectionInputAccess::enableBehavior(selection, kDefaultEnableBehavior);
+        }
+    }
+    InteractiveCommandBase::onResume();
+    m_inputsDisabledOnSuspend.clear();
+}
+
+} // namespace Kv

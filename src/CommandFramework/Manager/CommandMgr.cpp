@@ -1,0 +1,355 @@
+#include "CommandFramework/Manager/CommandMgr.h"
+
+#include "Common/CompanionClassFactoryImpl.h"
+
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroup.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <algorithm>
+
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandMgr);
+
+namespace Kv {
+
+/// Whether the task is a deferred run of that manager (CommandMgrExecution.cpp).
+bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
+
+ICmdTracker::~ICmdTracker()
+{
+    unsubscribe();
+}
+
+void ICmdTracker::unsubscribe()
+{
+    CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
+    if (manager && manager->tracker().get() == this)
+        manager->subscribeTracker(nullptr);
+}
+
+CommandMgr::CommandMgr(AssetSession* session)
+    : m_active(false, m_activeNotification, this)
+    , m_assetSession(session)
+{
+    queueCompanionCreation<CommandMgr>();
+    postCreation();
+    ProblemReportEventSource::get().subscribe(static_cast<ProblemReportEventSite*>(this));
+    Kr::RelationshipGraphEventSource::get().subscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
+}
+
+CommandMgr::~CommandMgr()
+{
+    removeDeferredRuns();
+    ProblemReportEventSource::get().unsubscribe(static_cast<ProblemReportEventSite*>(this));
+    Kr::RelationshipGraphEventSource::get().unsubscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
+}
+
+CommandMgr* CommandMgr::get()
+{
+    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(new CommandMgr(nullptr),
+                                                                           &CommandMgr::destroy);
+    return global.get();
+}
+
+CommandMgr* CommandMgr::make(AssetSession* session)
+{
+    return new CommandMgr(session);
+}
+
+void CommandMgr::destroy(CommandMgr* manager)
+{
+    delete manager;
+}
+
+void CommandMgr::afterCalls(std::function<void()> work)
+{
+    if (m_calls == 0)
+        work();
+    else
+        m_afterCalls.push_back(std::move(work));
+}
+
+CommandMgr* CommandMgr::find(AssetSession* session)
+{
+    CommandMgr* global = get();
+    return session ? session->commandManager() : global;
+}
+
+CommandMgr* CommandMgr::getActiveCommandManager(int workspaceIndex)
+{
+    SessionMgr* sessions = SessionMgr::get(workspaceIndex, true);
+    AssetSession* session = sessions ? sessions->activeAssetSession() : nullptr;
+    return session ? session->commandManager() : nullptr;
+}
+
+bool CommandMgr::idle()
+{
+    CommandMgr* manager = getActiveCommandManager(-1);
+    if (!manager)
+        return true;
+    CommandBase* top = manager->activeCommand();
+    if (!top)
+        return true;
+    return top->commandDefinition() && top->commandDefinition()->id() == CommandDefinition::selectCommandId();
+}
+
+bool CommandMgr::isActiveCommand(const CommandBase* command)
+{
+    // An empty stack has no top, not a null one.
+    const auto isTopOf = [command](const CommandMgr* manager) {
+        return manager && !manager->m_stack.empty() && manager->m_stack.back() == command;
+    };
+    return isTopOf(getActiveCommandManager(-1)) || isTopOf(get());
+}
+
+void CommandMgr::removeDeferredRuns()
+{
+    Kr::Application* application = Kr::Application::get();
+    if (!application)
+        return;
+    for (Kr::Tasks* list : {application->tasks(), application->tasks(false)}) {
+        if (!list)
+            continue;
+        // The global manager goes at exit, after the interface statics of tasks that were first
+        // queried later: ask no task for its interface ids here.
+        for (Kr::Task* task : list->tasks())
+            if (deferredRunBelongsTo(task, this)) {
+                list->remove(task);
+                task->destroy();
+            }
+    }
+}
+
+// Life cycle.
+
+void CommandMgr::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    m_active.change(true);
+}
+
+void CommandMgr::activate()
+{
+    CallScope call(*this);
+    if (!m_begun || m_activated)
+        return;
+    m_active.change(true);
+    CommandManagerEvent event(this);
+    CommandEventSource::get().fireCommandManagerActivated(&event);
+    for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
+        if (prototype)
+            prototype->initialize(this);
+    launchDefaultSessionCommand();
+    m_activated = true;
+}
+
+void CommandMgr::postActivate()
+{
+    if (m_begun && isActive())
+        if (CommandBase* top = activeCommand())
+            postActivateCommand(top);
+}
+
+void CommandMgr::suspend()
+{
+    CallScope call(*this);
+    if (!m_begun || !isActive())
+        return;
+    if (CommandBase* top = activeCommand()) {
+        deactivateCommand(top);
+        suspendCommand(top, nullptr);
+    }
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command))
+            suspendCommand(command, nullptr);
+    m_activated = false;
+    m_active.change(false);
+}
+
+void CommandMgr::resume()
+{
+    CallScope call(*this);
+    if (!m_begun || isActive())
+        return;
+    m_active.change(true);
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command))
+            resumeCommand(command);
+    if (CommandBase* top = activeCommand()) {
+        resumeCommand(top);
+        activateCommand(top);
+    }
+}
+
+void CommandMgr::end()
+{
+    CallScope call(*this);
+    if (!m_begun)
+        return;
+    while (activeCommand())
+        popStackingCommand(CommandBase::eSessionEnded, false);
+    for (CommandBase* command : std::set<CommandBase*>(m_running))
+        if (m_running.count(command)) {
+            endCommand(command, CommandBase::eSessionEnded);
+            m_running.erase(command);
+        }
+    m_finished->notify(nullptr, false);
+    m_begun = false;
+    m_activated = false;
+    m_active.change(false);
+}
+
+// Queries.
+
+bool CommandMgr::isCommandBeingDestroyed(const CommandBase* command) const
+{
+    return m_beingDestroyed.count(const_cast<CommandBase*>(command)) != 0;
+}
+
+CommandDefinition* CommandMgr::lastCommandDef() const
+{
+    CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+    return definitions ? definitions->findCommandDefinitionById(m_lastCommandId) : nullptr;
+}
+
+std::wstring CommandMgr::getPreviousCmdDefId(const CommandBase* command) const
+{
+    const auto it = std::find(m_stack.begin(), m_stack.end(), command);
+    if (it == m_stack.end() || it == m_stack.begin())
+        return {};
+    const CommandBase* below = *(it - 1);
+    return below && below->commandDefinition() ? below->commandDefinition()->id() : std::wstring();
+}
+
+bool CommandMgr::isCommandOnStack(const std::function<bool(const CommandBase*)>& predicate) const
+{
+    return std::any_of(m_stack.begin(), m_stack.end(), [&](const CommandBase* command) { return predicate(command); });
+}
+
+bool CommandMgr::isCommandRunningInAPIMode(const std::wstring& id) const
+{
+    const auto matches = [&](const CommandBase* command) {
+        return command && command->commandDefinition() && command->commandDefinition()->id() == id;
+    };
+    for (const CommandBase* command : m_stack)
+        if (matches(command))
+            return command->commandContext() && command->commandContext()->runAPIMode();
+    for (const CommandBase* command : m_running)
+        if (matches(command))
+            return command->commandContext() && command->commandContext()->runAPIMode();
+    return false;
+}
+
+bool CommandMgr::isCameraCommandInTransition() const
+{
+    const auto isCamera = [](const std::wstring& id) {
+        if (id.empty())
+            return false;
+        CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+        CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+        if (!definition)
+            return false;
+        CommandGroup* group = CommandGroupMgr::get().findCommandGroupById(CommandGroup::CameraGroup());
+        return group && group->contains(definition);
+    };
+    return isCamera(m_pushingCommandId) || isCamera(m_poppingCommandId);
+}
+
+void CommandMgr::subscribeTracker(const std::shared_ptr<ICmdTracker>& tracker)
+{
+    if (tracker != m_tracker)
+        m_tracker = tracker;
+}
+
+void CommandMgr::onRelationshipGraphReady(Kr::RelationshipGraphEvent* event)
+{
+    CommandBase* top = activeCommand();
+    if (!event || !event->getRelationshipGraph() || !top || !top->commandContext())
+        return;
+    if (top->commandDefinition() && top->commandDefinition()->id() == CommandDefinition::selectCommandId())
+        return;
+    top->commandContext()->addArgument(Kr::UniqueString::find("RG Sourced"), 1);
+}
+
+// Command group modes: the modes keep their own rules; the manager only holds them.
+
+void CommandMgr::registerCommandGroupMode(std::shared_ptr<CommandGroupMode> mode, bool)
+{
+    CommandGroupMode::registerCommandGroupMode(*this, std::move(mode));
+}
+
+void CommandMgr::unregisterCommandGroupMode(const std::wstring& name)
+{
+    CommandGroupMode::unregisterCommandGroupMode(*this, name);
+}
+
+bool CommandMgr::activateCommandGroupMode(const std::wstring& name, bool runEnterCommand)
+{
+    return CommandGroupMode::activateCommandGroupMode(*this, name, runEnterCommand);
+}
+
+bool CommandMgr::deactivateCommandGroupMode(const std::wstring& name, bool runExitCommand)
+{
+    return CommandGroupMode::deactivateCommandGroupMode(*this, name, runExitCommand);
+}
+
+// Problem report and diagnostics.
+
+void CommandMgr::reportBeingCompiled(ProblemReportEvent* event)
+{
+    ProblemReport* report = event ? event->report() : nullptr;
+    if (m_stack.empty() || !report)
+        return;
+    report->addStringFile(commandStackReport(), commandStackReportName());
+    SessionMgr* sessions = SessionMgr::get(-1, true);
+    if (m_assetSession && sessions && sessions->activeAssetSession() == m_assetSession)
+        if (const CommandBase* top = activeCommand(); top && top->commandDefinition())
+            report->setCommentProperty(L"currentCommand", top->commandDefinition()->id());
+}
+
+std::wstring CommandMgr::runningCommands() const
+{
+    std::wstring text = L"CommandStack : ";
+    for (const CommandBase* command : m_stack)
+        text += command->toString() + L" ";
+    if (!m_running.empty()) {
+        text += L"NonStackedCommands : ";
+        for (const CommandBase* command : m_running)
+            text += command->toString() + L" ";
+    }
+    if (!m_beingDestroyed.empty()) {
+        text += L"Being Destroyed : ";
+        for (const CommandBase* command : m_beingDestroyed)
+            text += command->toString() + L" ";
+    }
+    return text;
+}
+
+std::wstring CommandMgr::commandStackReport() const
+{
+    std::wstring text;
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        const std::wstring id = (*it)->commandDefinition() ? (*it)->commandDefinition()->id() : std::wstring();
+        text += L"-- begin command " + id + L"\r\n";
+        text += (*it)->toDetailedString(true);
+        text += L"-- end command" + id + L"\r\n";
+    }
+    return text;
+}
+
+std::wstring CommandMgr::commandStackReportName() const
+{
+    const int index = m_assetSession ? m_assetSession->workspaceIndex() : -1;
+    return L"commandStack-" + std::to_wstring(index) + L".txt";
+}
+
+} // namespace Kv

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "CommandFramework/Commands/CommandBase.h"
+#include "Common/Export.h"
+#include "Common/Notification.h"
+#include "Common/StateChangeNotifyUtil.h"
+#include "Foundation/Object.h"
+#include "Foundation/Status.h"
+#include "Model/Documents/RelationshipGraph.h"
+#include "ProblemReport/ProblemReport.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kr {
+class ObjectPath;
+} // namespace Kr
+
+namespace Kv {
+
+class AssetSession;
+class CommandContext;
+class CommandDefinition;
+class CommandGroupMode;
+class CommandMgr;
+
+/// Told of every definition a command manager runs at once. A manager holds at most one.
+class KV_API ICmdTracker {
+public:
+    /// Leaves the active window's manager when that holds this tracker.
+    virtual ~ICmdTracker();
+    virtual void onCommandExecuted(CommandDefinition* definition, CommandContext* context) = 0;
+    void unsubscribe();
+};
+
+using CompanionClassFactoryForCommandMgr = CompanionClassFactoryFor<CommandMgr>;
+
+/// Runs the commands of one asset session: executes definitions, keeps the stack of commands and
+/// the commands that run beside it, suspends and resumes them as the session loses and regains
+/// the focus, and ends them all when the session ends. One per asset session, made and destroyed
+/// by the session, and one process-wide global manager without a session.
+///
+/// The manager frees no command itself: a command is deleted by its own `destroy`, which the
+/// manager calls or which calls back into `destroyCommand`.
+class KV_API CommandMgr : public Kr::Object,
+                          public ScNotifier,
+                          private ProblemReportEventSite,
+                          public Kr::RelationshipGraphEventSite {
+    KR_INTERFACE(Kv::CommandMgr, Kr::Object)
+
+public:
+    /// The global manager, made on first use from any thread and destroyed at unload.
+    static CommandMgr* get();
+    /// A manager for the session; the session owns it.
+    static CommandMgr* make(AssetSession* session);
+    /// Null does nothing.
+    static void destroy(CommandMgr* manager);
+    /// The global manager for null, otherwise the session's own manager (which may be null).
+    static CommandMgr* find(AssetSession* session);
+    /// The manager of the active asset session of that window (-1: the active one), or null.
+    static CommandMgr* getActiveCommandManager(int workspaceIndex);
+    /// Whether the active window's manager runs nothing but the select command.
+    static bool idle();
+    /// Whether the command is on top of the active window's manager, or else of the global one. An
+    /// empty stack has no top, so null is never the active command there.
+    static bool isActiveCommand(const CommandBase* command);
+
+    // Life cycle, called by the asset session and the session manager.
+    void begin();
+    void activate();
+    void postActivate();
+    void suspend();
+    void resume();
+    void end();
+
+    // Execution.
+    Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context,
+                              const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
+    Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context, bool noUI = false);
+    Kr::Status executeCommand(const std::wstring& id, const CommandContext& context,
+                              const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
+    Kr::Status executeCommand(const std::wstring& id, const CommandContext& context, bool noUI = false);
+    /// Runs the definition through `CommandDefinition::executeCommand`, which may switch to its
+    /// preferred environment first.
+    static Kr::Status executeCommandWithPreferredEnvironment(const std::wstring& id, const CommandContext& context);
+    /// Null, with "There is no command %1%. Use ? to get help on available commands" in the
+    /// status, when no definition has the id.
+    static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
+    bool canExecuteCommand(const std::wstring& id, const CommandContext& context);
+    /// Adds nothing to the status; the reason of a refusal shows in the application log.
+    bool isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status& status);
+
+    /// Called by `CommandBase::destroy` before the command is deleted; afterwards the manager
+    /// holds no pointer to it.
+    void destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason);
+    /// Runs the work now when no call of this manager is under way, else as the outermost one
+    /// returns. The work may destroy the manager: a listener that closes the session's document
+    /// while a command ends leaves the session, and with it the manager, to go here.
+    void afterCalls(std::function<void()> work);
+
+    // Queries.
+    AssetSession* assetSession() const { return m_assetSession; }
+    bool isBegun() const { return m_begun; }
+    bool isActive() const { return m_active.get(); }
+    bool isActivated() const { return m_activated; }
+    CommandBase* activeCommand() const { return m_stack.empty() ? nullptr : m_stack.back(); }
+    /// Bottom first.
+    const std::vector<CommandBase*>& commandStack() const { return m_stack; }
+    const std::set<CommandBase*>& nonStackedCommands() const { return m_running; }
+    bool hasCommandRunning() const { return !m_beingDestroyed.empty() || m_executing > 0; }
+    int numCommandsExecuting() const { return m_executing; }
+    bool isCommandBeingDestroyed(const CommandBase* command) const;
+    std::wstring lastCmdDefId() const { return m_lastCommandId; }
+    CommandDefinition* lastCommandDef() const;
+    std::wstring getPreviousCmdDefId(const CommandBase* command) const;
+    /// Asked of the stacked commands, bottom up.
+    bool isCommandOnStack(const std::function<bool(const CommandBase*)>& predicate) const;
+    bool isCommandRunningInAPIMode(const std::wstring& id) const;
+    bool isCameraCommandInTransition() const;
+    /// "CommandStack : " and each stacked command's text, then the running and the dying ones.
+    std::wstring runningCommands() const;
+    /// One block per stacked command, top first, for a problem report.
+    std::wstring commandStackReport() const;
+    /// "commandStack-" and the session's window index; -1 without a session.
+    std::wstring commandStackReportName() const;
+
+    void subscribeTracker(const std::shared_ptr<ICmdTracker>& tracker);
+    const std::shared_ptr<ICmdTracker>& tracker() const { return m_tracker; }
+
+    // Command group modes.
+    const std::shared_ptr<CommandGroupMode>& activeCommandGroupMode() const { return m_activeMode; }
+    void activeCommandGroupMode(std::shared_ptr<CommandGroupMode> mode) { m_activeMode = std::move(mode); }
+    std::vector<std::shared_ptr<CommandGroupMode>>& commandGroupModes() { return m_modes; }
+    /// Appends the mode to this manager's modes; the flag has no effect.
+    void registerCommandGroupMode(std::shared_ptr<CommandGroupMode> mode, bool unused = false);
+    /// Removes the first mode of that name; nothing when none has it.
+    void unregisterCommandGroupMode(const std::wstring& name);
+    /// Whether a mode of that name became active; the enter command then runs later.
+    bool activateCommandGroupMode(const std::wstring& name, bool runEnterCommand);
+    /// Whether the active mode had that name. With RUNEXITCOMMAND the mode stays active until its
+    /// exit command leaves it.
+    bool deactivateCommandGroupMode(const std::wstring& name, bool runExitCommand);
+
+    // Notifications.
+    /// With a command just before it begins.
+    const std::shared_ptr<Notification<CommandBase*>>& commandBeginningNotification() const { return m_beginning; }
+    /// With (command, stacked) after an end or a destruction, (null, true) after a pop and
+    /// (null, false) when the manager ends.
+    const std::shared_ptr<Notification<CommandBase*, bool>>& commandFinishedNotification() const { return m_finished; }
+    const std::shared_ptr<Notification<bool>>& activeNotification() const { return m_activeNotification; }
+    const std::shared_ptr<Notification<bool>>& commandRunningNotification() const { return m_runningNotification; }
+    const std::shared_ptr<Notification<bool>>& idleNotification() const { return m_idleNotification; }
+
+    /// Adds the argument "RG Sourced" to the top command's context once the relationship graph
+    /// is ready.
+    void onRelationshipGraphReady(Kr::RelationshipGraphEvent* event) override;
+
+    CommandMgr(const CommandMgr&) = delete;
+    CommandMgr& operator=(const CommandMgr&) = delete;
+
+private:
+    /// Counts one call of the manager while it runs; as the outermost returns, it runs the work
+    /// held back for it. Nothing may touch the manager after the scope has ended.
+    class CallScope {
+    public:
+        explicit CallScope(CommandMgr& manager)
+            : m_manager(manager)
+        {
+            ++m_manager.m_calls;
+        }
+        ~CallScope()
+        {
+            if (--m_manager.m_calls == 0 && !m_manager.m_afterCalls.empty())
+                for (const std::function<void()>& work : std::exchange(m_manager.m_afterCalls, {}))
+                    work();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CommandMgr& m_manager;
+    };
+
+    explicit CommandMgr(AssetSession* session);
+    ~CommandMgr() override;
+
+    /// Attaches the stack to the report and names the current command in its comment.
+    void reportBeingCompiled(ProblemReportEvent* event) override;
+
+    void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
+    void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
+    void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);
+    void clearStackingCommands();
+    /// Ends the command of this run whether it is on top, lower down or already gone.
+    void endStackedRun(CommandBase* command, bool noResume);
+    void preemptTop();
+    void beginCommand(CommandBase* command);
+    CommandBase::ETerminationReason endCommand(CommandBase* command, CommandBase::ETerminationReason reason);
+    void suspendCommand(CommandBase* command, CommandBase* cause);
+    void resumeCommand(CommandBase* command);
+    void activateCommand(CommandBase* command);
+    void deactivateCommand(CommandBase* command);
+    void postActivateCommand(CommandBase* command);
+    void launchDefaultSessionCommand();
+    void logCommand(CommandDefinition* definition);
+    /// Takes the command off the stack by identity; answers whether it was there.
+    bool removeFromStack(CommandBase* command);
+    /// Ends a stacked command and makes sure it has left the stack, without looking at it again
+    /// once its end has destroyed it.
+    void endStacked(CommandBase* command, CommandBase::ETerminationReason reason);
+    void noteIdleChange(bool before);
+    void addBeingDestroyed(CommandBase* command);
+    void removeBeingDestroyed(CommandBase* command);
+    void countRun();
+    void uncountRun();
+    void removeDeferredRuns();
+
+    NotificationField<CommandBase*> m_beginning;
+    NotificationField<CommandBase*, bool> m_finished;
+    NotificationField<bool> m_activeNotification;
+    NotificationField<bool> m_runningNotification;
+    NotificationField<bool> m_idleNotification;
+    bool m_begun = false;
+    NotifiedValue<bool> m_active;
+    bool m_activated = false;
+    int m_executing = 0;
+    std::shared_ptr<ICmdTracker> m_tracker;
+    std::shared_ptr<CommandGroupMode> m_activeMode;
+    std::vector<std::shared_ptr<CommandGroupMode>> m_modes;
+    AssetSession* m_assetSession;
+    std::wstring m_lastCommandId;
+    std::wstring m_pushingCommandId;
+    std::wstring m_poppingCommandId;
+    std::vector<CommandBase*> m_stack;
+    std::set<CommandBase*> m_running;
+    std::set<CommandBase*> m_beingDestroyed;
+    /// Commands whose end is under way, so that a listener's re-entrant pop or destruction
+    /// never ends one twice.
+    std::set<CommandBase*> m_ending;
+    /// Set while the default command of a default-command event runs, so that it does not launch
+    /// itself again.
+    bool m_launchingDefault = false;
+    /// The calls of the manager under way, and the work held back until the outermost returns.
+    int m_calls = 0;
+    std::vector<std::function<void()>> m_afterCalls;
+    /// Commands whose run in place is under way, as the run knows them.
+};
+
+} // namespace Kv

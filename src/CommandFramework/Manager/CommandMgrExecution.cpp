@@ -1,0 +1,272 @@
+// How a command manager runs a definition: the blocked test, deferral, the pre-execute and
+// created events, and the placing of the new command.
+
+#include "CommandFramework/Manager/CommandMgr.h"
+
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Test/TestMgr.h"
+#include "Foundation/Text/PythonManager.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Sessions/AssetSession.h"
+
+#include <algorithm>
+
+namespace Kv {
+
+namespace {
+
+/// A run deferred to the application's task list.
+class ExecuteCommandTask final : public Kr::Task {
+    KR_INTERFACE(ExecuteCommandTask, Kr::Task)
+
+public:
+    ExecuteCommandTask(CommandDefinition* definition, CommandMgr* manager, const CommandContext& context)
+        : m_definition(definition)
+        , m_manager(manager)
+        , m_context(context)
+    {
+        // A definition destroyed before the run leaves nothing to run.
+        m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
+    }
+    ~ExecuteCommandTask() override
+    {
+        if (m_definition)
+            m_definition->destroyingNotification()->unsubscribe(this);
+    }
+
+    CommandMgr* manager() const { return m_manager; }
+
+    bool onExecute() override
+    {
+        if (m_definition)
+            m_manager->executeCommand(m_definition, m_context, nullptr, false);
+        return true;
+    }
+
+private:
+    CommandDefinition* m_definition;
+    CommandMgr* m_manager;
+    CommandContext m_context;
+};
+
+bool isTesting()
+{
+    return Kr::Test::TestMgr::testing();
+}
+
+void logIgnored(const CommandDefinition* definition, const wchar_t* closing)
+{
+    Kr::AppLogMgr::get().appLog(2, L"Ignoring command '" + definition->id() + closing);
+}
+
+} // namespace
+
+bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager)
+{
+    const auto* run = dynamic_cast<const ExecuteCommandTask*>(task);
+    return run && run->manager() == manager;
+}
+
+Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const CommandContext& context, bool noUI)
+{
+    return executeCommand(definition, context, nullptr, noUI);
+}
+
+Kr::Status CommandMgr::executeCommand(const std::wstring& id, const CommandContext& context,
+                                      const std::vector<Kr::ObjectPath>* objectPaths, bool noUI)
+{
+    Kr::Status status;
+    CommandDefinition* definition = getCommandDefAndStatus(id, status);
+    if (!definition)
+        return status;
+    return executeCommand(definition, context, objectPaths, noUI);
+}
+
+Kr::Status CommandMgr::executeCommand(const std::wstring& id, const CommandContext& context, bool noUI)
+{
+    return executeCommand(id, context, nullptr, noUI);
+}
+
+Kr::Status CommandMgr::executeCommandWithPreferredEnvironment(const std::wstring& id, const CommandContext& context)
+{
+    Kr::Status status;
+    CommandDefinition* definition = getCommandDefAndStatus(id, status);
+    if (!definition)
+        return status;
+    return definition->executeCommand(context);
+}
+
+CommandDefinition* CommandMgr::getCommandDefAndStatus(const std::wstring& id, Kr::Status& status)
+{
+    CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+    CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+    if (!definition)
+        status.addError(L"There is no command " + id + L". Use ? to get help on available commands");
+    return definition;
+}
+
+bool CommandMgr::canExecuteCommand(const std::wstring& id, const CommandContext& context)
+{
+    if (m_activeMode && !m_activeMode->canCmdBeExecutedInMode(id, context))
+        return false;
+    CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
+    CommandDefinition* definition = definitions ? definitions->findCommandDefinitionById(id) : nullptr;
+    if (!definition)
+        return false;
+    CommandContext copy(context);
+    copy.assetSession(m_assetSession);
+    return definition->isApplicable(&copy);
+}
+
+bool CommandMgr::isCommandBlocked(CommandDefinition* definition, const CommandContext& context, Kr::Status&)
+{
+    if (CommandServices::isBlockedDueToImplicitReservation(definition, context, m_assetSession))
+        return true;
+    if (definition->requiresConnection() && !CommandServices::isConnected()) {
+        logIgnored(definition, L"' because talvex is offline");
+        return true;
+    }
+    if (Kr::OperationContext::isOperationActive(Kr::OperationContext::ApplicationClosing)) {
+        logIgnored(definition, L"' because app is closing");
+        return true;
+    }
+    if (m_activeMode && !m_activeMode->canCmdBeExecutedInMode(definition->id(), context)) {
+        logIgnored(definition, L"' because incorrect mode");
+        return true;
+    }
+    if (CommandBase* top = activeCommand(); top && !top->isSupportRestart() && top->commandDefinition() == definition) {
+        logIgnored(definition, L"' because does not support restart");
+        return true;
+    }
+    return false;
+}
+
+void CommandMgr::countRun()
+{
+    if (m_beingDestroyed.empty() && m_executing == 0)
+        m_runningNotification->notify(true);
+    ++m_executing;
+}
+
+void CommandMgr::uncountRun()
+{
+    const bool before = hasCommandRunning();
+    --m_executing;
+    if (before && !hasCommandRunning())
+        m_runningNotification->notify(false);
+}
+
+Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const CommandContext& context,
+                                      const std::vector<Kr::ObjectPath>* objectPaths, bool noUI)
+{
+    CallScope call(*this);
+    Kr::Status status;
+    if (!definition || isCommandBlocked(definition, context, status))
+        return status;
+
+    CommandContext copy(context);
+    copy.assetSession(m_assetSession);
+    if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython())
+        copy.accessPoint(CommandContext::eTesting);
+
+    if (!copy.executeImmediately()) {
+        CommandContext deferred(copy);
+        deferred.executeImmediately(true);
+        Kr::Application* application = Kr::Application::get();
+        Kr::Tasks* list = copy.postponeToDeferQueue() ? application->tasks() : application->tasks(false);
+        list->add(new ExecuteCommandTask(definition, this, deferred));
+        return status;
+    }
+
+    CommandDefinitionPreExecuteEvent preExecute(definition, &copy);
+    CommandEventSource::get().fireCommandDefinitionPreExecute(&preExecute);
+    if (preExecute.abort()) {
+        if (!isTesting()) {
+            status.addError(L"Aborted");
+            if (!preExecute.reportError())
+                status.reported(true);
+        }
+        return status;
+    }
+
+    countRun();
+    copy.noUI(noUI);
+    CommandBase* command = definition->createCommand(&copy);
+    if (command)
+        command->postCreation();
+    if (command && command->executePreCommandIfAvailable()) {
+        command->destroy(CommandBase::eCancelled);
+        command = nullptr;
+    }
+    if (command) {
+        CommandCreatedEvent created(command);
+        CommandEventSource::get().fireCommandCreated(&created);
+        if (created.abort()) {
+            command->destroy(CommandBase::eCancelled);
+            uncountRun();
+            if (!isTesting())
+                status.addError(L"Aborted");
+            return status;
+        }
+    }
+    if (m_tracker)
+        m_tracker->onCommandExecuted(definition, &copy);
+
+    if (command) {
+        CommandDefinitionMgr::logExecutedCommand(command->commandDefinition() ? command->commandDefinition()->id()
+                                                                              : definition->id());
+        if (objectPaths)
+            fillCommandContextWithAlternateSelectionSet(command, *objectPaths);
+        if (command->commandCategory() == CommandBase::eInteractiveCategory) {
+            pushStackingCommand(command, false);
+            if (std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()
+                && command->isRequestForApplyAndEndMade())
+                endStackedRun(command, false);
+        } else if (command->commandType() == CommandBase::eNonStacking || m_executing > 1) {
+            m_running.insert(command);
+            beginCommand(command);
+            // The begin may already have ended and destroyed the command; only a command that is
+            // still among the running ones is ended here.
+            if (m_running.count(command)) {
+                endCommand(command, CommandBase::eCompleted);
+                m_running.erase(command);
+            }
+        } else {
+            const bool ignore = preExecute.ignoreActiveCommand();
+            pushStackingCommand(command, ignore);
+            endStackedRun(command, ignore);
+        }
+    }
+
+    uncountRun();
+    if (m_executing == 0 && m_stack.empty() && !m_launchingDefault)
+        launchDefaultSessionCommand();
+    CommandServices::invalidateWorkspaceWindow(255 + (idle() ? 65536 : 0));
+    CommandServices::alertsToStatus(m_assetSession, status);
+    CommandDefinitionMgr::invalidate("Kv::CommandMgr::executeCommand");
+    return status;
+}
+
+void CommandMgr::fillCommandContextWithAlternateSelectionSet(CommandBase* command,
+                                                             const std::vector<Kr::ObjectPath>& paths)
+{
+    CommandContext* context = command->commandContext();
+    if (command->commandType() != CommandBase::eOrdinary)
+        context->alternateSelectionSetBehavior(CommandContext::eClearSelectionSet);
+    else if (command->stackingBehavior() != CommandBase::ePushesStack)
+        context->alternateSelectionSetBehavior(CommandContext::eClearSelectionSet);
+    else
+        context->alternateSelectionSetBehavior(CommandContext::ePushSelectionSet);
+    context->alternateSelectionSetObjectPaths(paths);
+}
+
+} // namespace Kv

@@ -1,0 +1,345 @@
+// The command stack and the life of a command in its manager: push, pop, clear, begin, end,
+// suspend, resume, destroy, the session's default command and the command history.
+
+#include "CommandFramework/Manager/CommandMgr.h"
+
+#include "Analytics/AnalyticsMgr.h"
+#include "CommandFramework/CommandFrameworkServices.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Events/CommandEvents.h"
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
+#include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/PathInfo.h"
+#include "Foundation/RaisedFlag.h"
+#include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/TextConversion.h"
+#include "Sessions/AssetSession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace Kv {
+
+namespace {
+
+/// Names the command in hand for crash reports.
+class ManagerOperation {
+public:
+    ManagerOperation(int type, const char* id, const wchar_t* defaultText, const CommandBase* command)
+        : m_setter(type, id,
+                   CommandServices::localText(id, defaultText)
+                       + (command->commandDefinition() ? command->commandDefinition()->id() : std::wstring()),
+                   command)
+    {
+    }
+
+private:
+    Kr::OperationContextSetter m_setter;
+};
+
+std::wstring definitionId(const CommandBase* command)
+{
+    return command && command->commandDefinition() ? command->commandDefinition()->id() : std::wstring();
+}
+
+} // namespace
+
+void CommandMgr::noteIdleChange(bool before)
+{
+    const bool now = idle();
+    if (now != before)
+        m_idleNotification->notify(now);
+}
+
+bool CommandMgr::removeFromStack(CommandBase* command)
+{
+    const auto it = std::find(m_stack.begin(), m_stack.end(), command);
+    if (it == m_stack.end())
+        return false;
+    m_stack.erase(it);
+    return true;
+}
+
+void CommandMgr::endStacked(CommandBase* command, CommandBase::ETerminationReason reason)
+{
+    endCommand(command, reason);
+    // A completed end has taken the command off the stack by identity and destroyed it; a command
+    // whose end or destruction is under way further up is alive still and leaves the stack here.
+    if (m_ending.count(command) || m_beingDestroyed.count(command))
+        removeFromStack(command);
+}
+
+void CommandMgr::addBeingDestroyed(CommandBase* command)
+{
+    const bool before = hasCommandRunning();
+    m_beingDestroyed.insert(command);
+    if (!before && hasCommandRunning())
+        m_runningNotification->notify(true);
+}
+
+void CommandMgr::removeBeingDestroyed(CommandBase* command)
+{
+    const bool before = hasCommandRunning();
+    m_beingDestroyed.erase(command);
+    if (before && !hasCommandRunning())
+        m_runningNotification->notify(false);
+}
+
+void CommandMgr::preemptTop()
+{
+    CommandBase* top = activeCommand();
+    deactivateCommand(top);
+    endStacked(top, CommandBase::ePreempted);
+}
+
+void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
+{
+    m_pushingCommandId = definitionId(command);
+    bool touchTop = ignoreActiveCommand;
+    if (!ignoreActiveCommand) {
+        const CommandBase::EStackingBehavior behavior = command->stackingBehavior();
+        if (behavior == CommandBase::ePushesStack)
+            touchTop = true;
+        else if (behavior == CommandBase::eClearsStack)
+            clearStackingCommands();
+    }
+    if (touchTop) {
+        if (CommandBase* top = activeCommand()) {
+            StackingCategory* category = command->stackingCategory();
+            if (category && category == top->stackingCategory())
+                preemptTop();
+            else if (top->isSupportSuspend()) {
+                suspendCommand(top, command);
+                deactivateCommand(top);
+            } else
+                preemptTop();
+        }
+    }
+    const bool wasIdle = idle();
+    m_stack.push_back(command);
+    noteIdleChange(wasIdle);
+    beginCommand(command);
+    // The begin may have ended or destroyed the command already, or stacked another command that
+    // suspended it: only a command still on top becomes active.
+    if (isActive() && activeCommand() == command) {
+        activateCommand(command);
+        postActivateCommand(command);
+    }
+    m_pushingCommandId.clear();
+}
+
+void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool noResume)
+{
+    CommandBase* top = activeCommand();
+    if (!top)
+        return;
+    const bool wasIdle = idle();
+    m_poppingCommandId = definitionId(top);
+    deactivateCommand(top);
+    endStacked(top, reason);
+    m_finished->notify(nullptr, true);
+    noteIdleChange(wasIdle);
+    if (reason != CommandBase::eSessionEnded && !noResume)
+        if (CommandBase* below = activeCommand()) {
+            resumeCommand(below);
+            activateCommand(below);
+            postActivateCommand(below);
+        }
+    m_poppingCommandId.clear();
+}
+
+void CommandMgr::endStackedRun(CommandBase* command, bool noResume)
+{
+    if (activeCommand() == command) {
+        popStackingCommand(CommandBase::eCompleted, noResume);
+        return;
+    }
+    // Another command was stacked on top while this one began: end this one where it lies and
+    // leave the one above alone. A command that has left the stack already is not touched.
+    if (std::find(m_stack.begin(), m_stack.end(), command) == m_stack.end())
+        return;
+    const bool wasIdle = idle();
+    deactivateCommand(command);
+    endStacked(command, CommandBase::eCompleted);
+    m_finished->notify(nullptr, true);
+    noteIdleChange(wasIdle);
+}
+
+void CommandMgr::clearStackingCommands()
+{
+    const bool wasIdle = idle();
+    while (CommandBase* top = activeCommand()) {
+        deactivateCommand(top);
+        endStacked(top, CommandBase::ePreempted);
+    }
+    noteIdleChange(wasIdle);
+}
+
+void CommandMgr::beginCommand(CommandBase* command)
+{
+    if (!isActive())
+        return;
+    ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
+    CommandDefinition* definition = command->commandDefinition();
+    CommandContext* context = command->commandContext();
+    if (command->reportable()) {
+        std::wstring name = definitionId(command);
+        if (context && context->commandAccessPoint() == CommandContext::eSpawned)
+            name += L"_Spawned";
+        if (context) {
+            const std::wstring addin = context->argumentAsString(CommandContext::addinNameArgumentName());
+            if (!addin.empty())
+                name += L"_" + addin;
+        }
+        AnalyticsMgr::get().logCommandForFerl(name);
+    }
+    auto trigger = std::make_unique<TranscriptCommandTrigger>(definition, context);
+    trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
+    if (m_assetSession)
+        m_beginning->notify(command);
+    command->begin();
+    CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
+    if (command->repeatable())
+        m_lastCommandId = definitionId(command);
+    // A definition destroyed during the begin leaves its command without one, and no line to write.
+    if (command->commandDefinition() != definition) {
+        definition = nullptr;
+        trigger->enabled(false);
+    }
+    if (definition && command->reportable())
+        logCommand(definition);
+    trigger.reset();
+}
+
+CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, CommandBase::ETerminationReason reason)
+{
+    // Ending a command whose end is under way would end it twice.
+    if (m_ending.count(command))
+        return reason;
+    m_ending.insert(command);
+    CommandBase::ETerminationReason settled = reason;
+    {
+        ManagerOperation operation(Kr::OperationContext::CommandEnd, "lclzEndCommand", L"Command end: ", command);
+        settled = command->end(reason);
+        if (settled == CommandBase::eCompleted && command->repeatable()) {
+            const std::wstring repeat = command->cmdIdForRepeat();
+            if (!repeat.empty() && repeat != m_lastCommandId)
+                m_lastCommandId = repeat;
+        }
+        const bool stacked = !(command->commandType() == CommandBase::eNonStacking || m_executing > 1);
+        m_finished->notify(command, stacked);
+        if (m_beingDestroyed.count(command)) {
+            m_ending.erase(command);
+            return settled;
+        }
+        CommandPostEndEvent postEnd(command);
+        CommandEventSource::get().fireCommandPostEnd(&postEnd);
+        // Listeners have had the last look at the command on the stack; it leaves it now, by
+        // identity, before it is destroyed.
+        removeFromStack(command);
+        addBeingDestroyed(command);
+    }
+    m_ending.erase(command);
+    command->destroy(reason);
+    removeBeingDestroyed(command);
+    return settled;
+}
+
+void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason)
+{
+    CallScope call(*this);
+    if (m_beingDestroyed.count(command))
+        return;
+    addBeingDestroyed(command);
+    bool flag = true;
+    if (m_running.count(command)) {
+        endCommand(command, reason);
+        m_running.erase(command);
+        flag = false;
+    } else if (activeCommand() == command) {
+        popStackingCommand(reason, false);
+    } else if (std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()) {
+        // A stacked command below the top: it ends with the reason and leaves the stack together
+        // with its own selection state; the commands above stay as they are.
+        const bool wasIdle = idle();
+        deactivateCommand(command);
+        if (!m_ending.count(command)) {
+            m_ending.insert(command);
+            command->end(reason);
+            m_ending.erase(command);
+        }
+        removeFromStack(command);
+        noteIdleChange(wasIdle);
+    }
+    removeFromStack(command);
+    m_finished->notify(command, flag);
+    removeBeingDestroyed(command);
+}
+
+void CommandMgr::suspendCommand(CommandBase* command, CommandBase* cause)
+{
+    ManagerOperation operation(Kr::OperationContext::CommandSuspend, "lclzSuspendCommand", L"Command suspend: ",
+                               command);
+    command->suspend(cause);
+}
+
+void CommandMgr::resumeCommand(CommandBase* command)
+{
+    if (!isActive())
+        return;
+    ManagerOperation operation(Kr::OperationContext::CommandResume, "lclzResumeCommand", L"Command resume: ", command);
+    command->resume();
+}
+
+void CommandMgr::activateCommand(CommandBase* command)
+{
+    command->activate();
+}
+
+void CommandMgr::deactivateCommand(CommandBase* command)
+{
+    command->deactivate();
+}
+
+void CommandMgr::postActivateCommand(CommandBase* command)
+{
+    command->postActivate();
+}
+
+void CommandMgr::launchDefaultSessionCommand()
+{
+    // An ended manager runs nothing more: its session may have ended under the call that got here.
+    if (!m_assetSession || !m_begun || !m_stack.empty())
+        return;
+    // The run of a default command must not launch the default command again from its own end.
+    const Kr::RaisedFlag launching(m_launchingDefault, Kr::RaisedFlag::OnExit::Restore);
+    if (m_assetSession->activated() && isActive()) {
+        CommandManagerDefaultCommandEvent next(this, m_assetSession);
+        CommandEventSource::get().fireCommandManagerNextCommand(&next);
+        if (CommandDefinition* definition = next.defaultCommand()) {
+            executeCommand(definition, CommandContext(CommandContext::eSpawned), nullptr, false);
+            return;
+        }
+    }
+    CommandManagerDefaultCommandEvent fallback(this, m_assetSession);
+    CommandEventSource::get().fireCommandManagerDefaultCommand(&fallback);
+    if (CommandDefinition* definition = fallback.defaultCommand())
+        executeCommand(definition, CommandContext::activeContext(CommandContext::eSessionDefault), nullptr, false);
+}
+
+void CommandMgr::logCommand(CommandDefinition* definition)
+{
+    // One history per process, begun empty; lines are UTF-8 whatever the process locale. A FIFO
+    // or a device in its place is refused, so that no command waits on it.
+    static const Kr::FileUtil::OutputFile history = Kr::FileUtil::openEmptied(
+        Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder" / "commandHistoryList.txt");
+    if (!history || !definition)
+        return;
+    const std::string line = Kr::toUtf8(CommandServices::infoName(definition)) + '\n';
+    std::fwrite(line.data(), 1, line.size(), history.get());
+    std::fflush(history.get());
+}
+
+} // namespace Kv

@@ -1,0 +1,183 @@
+#include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
+
+#include "CommandFramework/Commands/CommandContext.h"
+#include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Transcripts/TranscriptedCommandTextCommand.h"
+#include "Foundation/Status.h"
+#include "Foundation/Test/TestMgr.h"
+#include "Foundation/Text/Strings.h"
+#include "Foundation/TextConversion.h"
+#include "Services/CloudFileStore.h"
+#include "Services/CloudTranscriptObject.h"
+#include "Sessions/SessionTranscriptingHelper.h"
+
+#include <boost/uuid/string_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+namespace Kv {
+
+namespace {
+
+constexpr std::wstring_view typeSeparator = L"::";
+
+/// Splits a typed text into its "type::" prefix and its value; without "::" the prefix is empty.
+std::pair<std::wstring, std::wstring> splitTyped(const std::wstring& text, bool typed)
+{
+    if (!typed)
+        return {{}, text};
+    const std::size_t at = text.find(typeSeparator);
+    if (at == std::wstring::npos)
+        return {{}, text};
+    return {text.substr(0, at + typeSeparator.size()), text.substr(at + typeSeparator.size())};
+}
+
+/// A path as it replays on another machine: relative to the test folders when inside them, a
+/// cloud address as the cloud item it names, the local copy of a cloud file as its
+/// work-in-progress file.
+std::wstring portablePath(const std::wstring& path)
+{
+    const auto& tests = Kr::Test::TestMgr::get();
+    std::wstring relative;
+    if (tests.isWithinTestResultPath(path)) {
+        // Marked: a bare relative path is read back inside the data folder, not the result folder.
+        if (tests.toRelativeResultPath(path, relative, true))
+            return relative;
+    } else if (tests.isWithinTestDataPath(path)) {
+        if (tests.toRelativeDataPath(path, relative, true))
+            return relative;
+    } else if (const auto item = Kr::CloudBrowser::Transcript::Object::fromUri(path)) {
+        return item->serialize(false);
+    } else if (const auto* store = Kr::CloudService::CloudFileStore::get(); store && store->isCloudPath(path)) {
+        if (tests.toWIPRelativePath(path, relative))
+            return relative;
+    }
+    return path;
+}
+
+std::wstring portablePathList(const std::wstring& text, bool typed)
+{
+    auto [prefix, value] = splitTyped(text, typed);
+    const std::wstring unquoted = Kr::Strings::unquote(value);
+    std::wstring joined;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = unquoted.find(L';', start);
+        const std::wstring path = unquoted.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (start)
+            joined += L';';
+        joined += portablePath(path);
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    return prefix + Kr::Strings::quote(joined);
+}
+
+/// A document uuid as it was recorded, so that the line replays on the recorded document.
+std::wstring recordedUuid(const std::wstring& text, bool typed)
+{
+    auto [prefix, value] = splitTyped(text, typed);
+    try {
+        const boost::uuids::uuid current = boost::uuids::string_generator()(value);
+        const boost::uuids::uuid recorded = SessionTranscriptingHelper::get().findOldUuid(current);
+        if (!recorded.is_nil())
+            return prefix + boost::uuids::to_wstring(recorded);
+    } catch (const std::exception&) {
+        // Not a uuid: written as it stands.
+    }
+    return text;
+}
+
+std::wstring textCommandLine(const TranscriptedCommandTextCommand& command, const CommandContext& context)
+{
+    std::wstring line = command.fullName();
+    bool optionsMarked = false;
+    Kr::Status ignored;
+    const auto* uuidName = Kr::UniqueString::find("Uuid", true);
+    const auto* documentIdName = Kr::UniqueString::find("DocumentId", true);
+    for (const auto& [name, argument] : *context.argumentMap()) {
+        if (!argument->transcriptSupport())
+            continue;
+        const bool typed = argument->generalArgument() || command.supportOptionalArguments();
+        std::wstring text = argument->serialize(typed, ignored);
+        if (name == CommandContext::pathArgumentName())
+            text = portablePathList(text, typed);
+        else if ((name == uuidName || name == documentIdName) && !SessionTranscriptingHelper::get().isEmpty())
+            text = recordedUuid(text, typed);
+        if (command.supportOptionalArguments()) {
+            if (!optionsMarked) {
+                line += L" /o";
+                optionsMarked = true;
+            }
+            line += L" " + Kr::ToIString(name->name()) + L" " + text;
+        } else {
+            line += L" " + text;
+        }
+    }
+    return line;
+}
+
+std::wstring genericLine(const CommandDefinition& definition, const CommandContext& context)
+{
+    std::wstring line = L"Commands.Start " + definition.id();
+    Kr::Status ignored;
+    for (const auto& [name, argument] : *context.argumentMap())
+        if (argument->transcriptSupport())
+            line += L" " + Kr::ToIString(name->name()) + L" " + argument->serialize(true, ignored);
+    return line;
+}
+
+} // namespace
+
+std::wstring commandTranscriptLine(const CommandDefinition* definition, const CommandContext* context)
+{
+    if (!definition || !context || !definition->scriptable() || !context->scriptable())
+        return {};
+    if (const auto* command = TranscriptedCommandTextCommand::findTranscriptedCommandTextCommand(definition->id()))
+        return textCommandLine(*command, *context);
+    return genericLine(*definition, *context);
+}
+
+TranscriptCommandTrigger::TranscriptCommandTrigger(const CommandDefinition* definition, const CommandContext* context)
+    : Kr::TranscriptTrigger(true)
+    , m_definition(definition)
+    , m_context(context)
+{
+}
+
+TranscriptCommandTrigger::~TranscriptCommandTrigger()
+{
+    if (m_enabled)
+        writeTranscriptEntry();
+}
+
+void TranscriptCommandTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    entry = commandTranscriptLine(m_definition, m_context);
+}
+
+NestedTranscriptTrigger::NestedTranscriptTrigger(const CommandDefinition* definition, const CommandContext* context)
+    : Kr::TranscriptTrigger(true)
+    , m_definition(definition)
+    , m_context(context)
+{
+    setIgnoreNestedTrigger(false);
+    writeTranscriptEntry();
+}
+
+void NestedTranscriptTrigger::onCreateTextCommandTranscriptEntry(std::wstring& entry)
+{
+    entry = commandTranscriptLine(m_definition, m_context);
+}
+
+std::wstring mruCommandTranscriptLine(const std::wstring& inputId, const std::wstring& mruCommandId,
+                                      const std::wstring& mruCommandText)
+{
+    if (inputId.empty() || mruCommandId.empty() || mruCommandText.empty())
+        return {};
+    // Each text reads back as one token on one line, whatever quotes or line breaks it holds.
+    return L"Commands.CommandInputTriggerMRUCommandEvent " + Kr::Strings::quote(inputId) + L" "
+         + Kr::Strings::quote(mruCommandId) + L" " + Kr::Strings::quote(mruCommandText);
+}
+
+} // namespace Kv

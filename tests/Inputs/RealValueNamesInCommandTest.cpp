@@ -1,0 +1,81 @@
+// The parameter names that the real-value inputs of open commands share: a rename in one field
+// makes the others judge their texts again, since what those may reference has changed.
+
+#include "CommandFramework/InteractiveFixture.h"
+#include "InputTestSupport.h"
+
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Units/Unit.h"
+
+using namespace InteractiveFixture;
+using Kv::RealValueCommandInput;
+
+namespace {
+
+RealValueCommandInput* lengthInput(Kv::CommandInputSet* set, std::uint8_t id, const std::wstring& key)
+{
+    return RealValueCommandInput::make(set, id, KvTest::makeInfo(key),
+                                       new Kr::Units::ComplexUnit(Kr::Units::SimpleUnit::millimeter()));
+}
+
+/// Two length fields, made with a command's own set.
+struct TwoLengthFields {
+    RealValueCommandInput* width = nullptr;
+    RealValueCommandInput* height = nullptr;
+
+    void make(Kv::CommandInputSet* set)
+    {
+        width = lengthInput(set, 1, L"Width");
+        height = lengthInput(set, 2, L"Height");
+    }
+};
+
+// The fields come first, so that they are built before the command fills them.
+class TwoLengths : public TwoLengthFields, public Extrude {
+public:
+    TwoLengths(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [this](Kv::CommandInputSet* set) { TwoLengthFields::make(set); })
+    {
+    }
+};
+
+class RealValueNamesInCommandTest : public InteractiveTest {
+protected:
+    TwoLengths* start()
+    {
+        TwoLengths* const* made = defineInteractive<TwoLengths>(L"TwoLengthsCommand");
+        EXPECT_TRUE(run(L"TwoLengthsCommand").isOk());
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), *made);
+        return *made;
+    }
+};
+
+} // namespace
+
+TEST_F(RealValueNamesInCommandTest, RenamingAnEditedParameterRevalidatesTheOtherFieldsOnlyWhenTheRenameChanges)
+{
+    TwoLengths* command = start();
+    RealValueCommandInput* width = command->width;
+    RealValueCommandInput* height = command->height;
+    width->parameterToBeEdited({0.5, L"5 mm", L"d1"});
+    height->textChanged(L"1 mm");
+    // A field marked invalid by hand turns valid again only when it is judged anew.
+    const auto untrustHeight = [&] {
+        height->setValid(false);
+        ASSERT_FALSE(height->valid());
+    };
+
+    untrustHeight();
+    width->textChanged(L"d2 = 5 mm");
+    EXPECT_EQ(RealValueCommandInput::parameterRenames().at(width), L"d1");
+    EXPECT_TRUE(height->valid()) << "the rename re-validates the other fields";
+
+    untrustHeight();
+    width->textChanged(L"d2 = 6 mm");
+    EXPECT_FALSE(height->valid()) << "the same rename again changes nothing";
+
+    width->textChanged(L"d1 = 6 mm");
+    EXPECT_EQ(RealValueCommandInput::parameterRenames().count(width), 0u);
+    EXPECT_TRUE(height->valid()) << "taking the rename back re-validates them again";
+}
