@@ -36,7 +36,7 @@ bool answerInterfaceQuery(const InterfaceList& ids, const UniqueString* id, Inte
 
 UniqueString* Object::classType()
 {
-    static UniqueString* const id = UniqueString::find("Kr::Object");
+    static UniqueString* const id = UniqueString::find(interfaceName());
     return id;
 }
 
@@ -115,6 +115,11 @@ struct Registry {
 };
 
 } // namespace
+
+InterfaceRegister::InterfaceRegister(const InterfaceIdentity& identity)
+    : InterfaceRegister(identity.name, identity.query)
+{
+}
 
 InterfaceRegister::InterfaceRegister(const char* name, InterfaceQuery query)
     : m_name(name)

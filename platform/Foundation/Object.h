@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Kr {
@@ -79,6 +80,7 @@ public:
     virtual void getInterfaces(InterfaceList& out) const;
     virtual ~Object();
 
+    static constexpr const char* interfaceName() { return "Kr::Object"; }
     static UniqueString* classType();
     static UniqueString* interfaceId() { return classType(); }
     static const InterfaceList& staticInterfaceIds();
@@ -118,10 +120,33 @@ T* queryInterface(const Object* object)
     return object ? object->template query<T>() : nullptr;
 }
 
+/// What the interface register enters for a class: the name its id is found under and its static
+/// query.
+struct InterfaceIdentity {
+    const char* name;
+    InterfaceQuery query;
+};
+
+/// The identity that CLASS declares with its `KR_INTERFACE...` macro, so that a registration names
+/// the class once and cannot drift from its id. The class must declare an identity of its own; one
+/// that only inherits its base's does not compile here. Usage:
+///
+///     Kr::InterfaceRegister manager{Kr::identityOf<CommandMgr>()};
+template <class Class>
+constexpr InterfaceIdentity identityOf()
+{
+    static_assert(std::is_same_v<typename Class::InterfaceClass, Class>,
+                  "the class declares no interface identity of its own");
+    return {Class::interfaceName(), &Class::queryInterfaceOrGetInterfaces};
+}
+
 /// The load-time registry entry of a class: its qualified name and its static query. Registers in
-/// its constructor and leaves in its destructor, by identity.
+/// its constructor and leaves in its destructor, by identity. The name is not copied: it must
+/// outlive the entry, as a literal does.
 class KR_PLATFORM_API InterfaceRegister {
 public:
+    explicit InterfaceRegister(const InterfaceIdentity& identity);
+    /// For an entry whose name is not the id of a class, such as an id known only by its name.
     InterfaceRegister(const char* name, InterfaceQuery query);
     ~InterfaceRegister();
     InterfaceRegister(const InterfaceRegister&) = delete;
@@ -143,12 +168,18 @@ private:
 } // namespace Kr
 
 /// The ids of an interface identity: its own, found under NAME, and the list of ids the class
-/// answers for (initialised from the remaining arguments).
-#define KR_DETAIL_INTERFACE_IDS(NAME, ...)                                                                             \
+/// answers for (initialised from the remaining arguments). `InterfaceClass` names the class that
+/// declared the identity, so that a class can tell its own from one it inherits.
+#define KR_DETAIL_INTERFACE_IDS(CLASS, NAME, ...)                                                                      \
 public:                                                                                                                \
+    using InterfaceClass = CLASS;                                                                                      \
+    static constexpr const char* interfaceName()                                                                       \
+    {                                                                                                                  \
+        return NAME;                                                                                                   \
+    }                                                                                                                  \
     static ::Kr::UniqueString* classType()                                                                             \
     {                                                                                                                  \
-        static ::Kr::UniqueString* const id = ::Kr::UniqueString::find(NAME);                                          \
+        static ::Kr::UniqueString* const id = ::Kr::UniqueString::find(interfaceName());                               \
         return id;                                                                                                     \
     }                                                                                                                  \
     static ::Kr::UniqueString* interfaceId()                                                                           \
@@ -163,8 +194,8 @@ public:                                                                         
 
 /// The statics that every interface identity has: the ids and the register's query function,
 /// which lists them.
-#define KR_DETAIL_INTERFACE_STATICS(NAME, ...)                                                                         \
-    KR_DETAIL_INTERFACE_IDS(NAME, __VA_ARGS__)                                                                         \
+#define KR_DETAIL_INTERFACE_STATICS(CLASS, NAME, ...)                                                                  \
+    KR_DETAIL_INTERFACE_IDS(CLASS, NAME, __VA_ARGS__)                                                                  \
     static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList* interfaces)           \
     {                                                                                                                  \
         return ::Kr::detail::answerInterfaceQuery(staticInterfaceIds(), id, interfaces);                               \
@@ -207,19 +238,19 @@ private:
 ///     class RealValueCommandInput : public CommandInput<double>, public UsesManipulator, ... {
 ///         KR_INTERFACE(Kv::RealValueCommandInput, CommandInput<double>, UsesManipulator, ...)
 #define KR_INTERFACE(CLASS, ...)                                                                                       \
-    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<__VA_ARGS__>(classType()))                        \
+    KR_DETAIL_INTERFACE_STATICS(CLASS, #CLASS, ::Kr::detail::joinInterfaces<__VA_ARGS__>(classType()))                 \
     KR_DETAIL_INTERFACE_QUERIES(CLASS, __VA_ARGS__)
 
 /// As `KR_INTERFACE` with one base, for a class whose id is NAME rather than its own name.
 #define KR_INTERFACE_AS(CLASS, BASE, NAME)                                                                             \
-    KR_DETAIL_INTERFACE_STATICS(NAME, ::Kr::detail::joinInterfaces<BASE>(classType()))                                 \
+    KR_DETAIL_INTERFACE_STATICS(CLASS, NAME, ::Kr::detail::joinInterfaces<BASE>(classType()))                          \
     KR_DETAIL_INTERFACE_QUERIES(CLASS, BASE)
 
 /// As `KR_INTERFACE` with one base, for a class that holds a part of class PART as a member
 /// rather than as a base (PART_OBJECT names it). The part's ids follow the base's in the list; one
 /// that the base does not answer gives the part.
 #define KR_INTERFACE_WITH_PART(CLASS, BASE, PART, PART_OBJECT)                                                         \
-    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<BASE, PART>(classType()))                         \
+    KR_DETAIL_INTERFACE_STATICS(CLASS, #CLASS, ::Kr::detail::joinInterfaces<BASE, PART>(classType()))                  \
     KR_DETAIL_INTERFACE_LISTING                                                                                        \
     void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
     {                                                                                                                  \
@@ -239,7 +270,7 @@ private:
 /// class derives from it, and null when it does not. A mix-in names its id with a static
 /// `interfaceId` alone and is not listed.
 #define KR_INTERFACE_MIXINS(CLASS, BASE, ...)                                                                          \
-    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::detail::joinInterfaces<BASE>(classType()))                               \
+    KR_DETAIL_INTERFACE_STATICS(CLASS, #CLASS, ::Kr::detail::joinInterfaces<BASE>(classType()))                        \
     KR_DETAIL_INTERFACE_LISTING                                                                                        \
     void* queryInterface(const ::Kr::UniqueString* id) const override                                                  \
     {                                                                                                                  \
@@ -279,14 +310,14 @@ private:
 
 /// Interface identity of a root class that answers for its own id only and has no registered base.
 #define KR_INTERFACE_ROOT(CLASS)                                                                                       \
-    KR_DETAIL_INTERFACE_STATICS(#CLASS, ::Kr::InterfaceList{classType()})                                              \
+    KR_DETAIL_INTERFACE_STATICS(CLASS, #CLASS, ::Kr::InterfaceList{classType()})                                       \
     KR_DETAIL_INTERFACE_ROOT_QUERIES(CLASS, true)
 
 /// A root class that answers for its own id but lists no interface: neither `getInterfaces` nor
 /// the register's query adds anything to a list; given a list, the query still answers whether
 /// the id is the class's own.
 #define KR_INTERFACE_ROOT_UNLISTED(CLASS)                                                                              \
-    KR_DETAIL_INTERFACE_IDS(#CLASS, ::Kr::InterfaceList{classType()})                                                  \
+    KR_DETAIL_INTERFACE_IDS(CLASS, #CLASS, ::Kr::InterfaceList{classType()})                                           \
     static bool queryInterfaceOrGetInterfaces(const ::Kr::UniqueString* id, ::Kr::InterfaceList*)                      \
     {                                                                                                                  \
         return id && id == classType();                                                                                \

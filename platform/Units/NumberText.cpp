@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cwchar>
+#include <iterator>
+
+#include <locale.h>
 
 namespace Kr::Units {
 
@@ -35,10 +40,18 @@ std::wstring formatShortest(double value)
 
 std::wstring formatGeneral(double value, int significantDigits)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                      std::clamp(significantDigits, 1, 17));
-    return widen(buffer, result.ptr);
+    if (std::isnan(value))
+        return std::signbit(value) ? L"-nan" : L"nan";
+    if (std::isinf(value))
+        return value < 0 ? L"-inf" : L"inf";
+    // The C library's general format in its own C locale, whatever the process's: the locale is
+    // this thread's for the one call only.
+    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    const locale_t previous = uselocale(classic);
+    wchar_t buffer[64];
+    std::swprintf(buffer, std::size(buffer), L"%.*g", std::clamp(significantDigits, 1, 17), value);
+    uselocale(previous);
+    return buffer;
 }
 
 std::wstring formatFixed(double value, int decimals, bool hideTrailingZeroes, int minimumDecimals)

@@ -450,7 +450,7 @@ public:
 
 AnalyticsRegistrations::AnalyticsRegistrations()
     : subjectArea(std::make_unique<TextCommandSubjectAreaAnalytics>())
-    , analyticsTask("Kv::AnalyticsTask", &AnalyticsTask::queryInterfaceOrGetInterfaces)
+    , analyticsTask(Kr::identityOf<AnalyticsTask>())
 {
     for (const CommandEntry& entry : commandTable())
         commands.push_back(std::make_unique<AnalyticsTextCommand>(entry.name, entry.help, entry.run));

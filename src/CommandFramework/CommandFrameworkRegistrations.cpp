@@ -9,6 +9,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgrTasks.h"
 #include "CommandFramework/Definitions/CommandGroup.h"
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "CommandFramework/Previews/BoundedPlanePreview.h"
 #include "CommandFramework/Previews/CommandPreview.h"
 #include "CommandFramework/Previews/CurvePreview.h"
@@ -28,21 +29,6 @@
 namespace Kv {
 
 namespace {
-
-/// The interface query of a task class known only by its id: the id, then the ids of `Kr::Task`.
-template <const char* Name>
-bool taskInterfaceQuery(const Kr::UniqueString* id, Kr::InterfaceList* interfaces)
-{
-    static const Kr::InterfaceList ids =
-        Kr::detail::prependInterface(Kr::UniqueString::find(Name, true), Kr::Task::staticInterfaceIds());
-    return Kr::detail::answerInterfaceQuery(ids, id, interfaces);
-}
-
-constexpr char implicitCancelTask[] = "ImplicitCancelCommandTask";
-constexpr char implicitApplyTask[] = "ImplicitApplyCommandTask";
-constexpr char spawnTask[] = "SpawnCommandTask";
-constexpr char sequenceTask[] = "SequenceCommandTask";
-constexpr char executeTask[] = "ExecuteCommandTask";
 
 /// "EIP.hideCommands": whether commands that do not support edit-in-place are hidden (true) or
 /// shown disabled (false) while an edit-in-place session is active.
@@ -67,16 +53,15 @@ struct CommandFrameworkItems {
     // that times command interaction, and the identities of the command and its tasks.
     BuiltAtLoad recentDocsCloudSite{[] { RecentDocsCloudFSEventSite::get(); }};
     BuiltAtLoad interactivityMetric{[] { commandInteractivityMetric(); }};
-    Kr::InterfaceRegister implicitCancel{implicitCancelTask, &taskInterfaceQuery<implicitCancelTask>};
-    Kr::InterfaceRegister implicitApply{implicitApplyTask, &taskInterfaceQuery<implicitApplyTask>};
-    Kr::InterfaceRegister spawn{spawnTask, &taskInterfaceQuery<spawnTask>};
-    Kr::InterfaceRegister sequence{sequenceTask, &taskInterfaceQuery<sequenceTask>};
-    Kr::InterfaceRegister garbageCollection{"Kv::CommandGarbageCollectionTask",
-                                            &CommandGarbageCollectionTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister command{"Kv::CommandBase", &CommandBase::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister implicitCancel{implicitCancelCommandTaskIdentity()};
+    Kr::InterfaceRegister implicitApply{implicitApplyCommandTaskIdentity()};
+    Kr::InterfaceRegister spawn{spawnCommandTaskIdentity()};
+    Kr::InterfaceRegister sequence{sequenceCommandTaskIdentity()};
+    Kr::InterfaceRegister garbageCollection{Kr::identityOf<CommandGarbageCollectionTask>()};
+    Kr::InterfaceRegister command{Kr::identityOf<CommandBase>()};
 
     // The definition and its edit-in-place text command.
-    Kr::InterfaceRegister definition{"Kv::CommandDefinition", &CommandDefinition::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister definition{Kr::identityOf<CommandDefinition>()};
     Kr::TextCommandSubjectArea eipArea{L"EIP", L"Edit in Place commands", true};
     Kr::FunctionTextCommand hideCommandsCommand{
         L"EIP", L"hideCommands", L"Toggle between enable and vislble for EIP", &hideCommands, {}, false, false};
@@ -84,25 +69,21 @@ struct CommandFrameworkItems {
     // The definition manager's switches, timer and tasks.
     int switches = (CommandFrameworkSwitches::current() = CommandFrameworkSwitches::fromEnvironment(), 0);
     CheckValidation validationTimer;
-    Kr::InterfaceRegister invalidateCommands{"InvalidateCommandsTask",
-                                             &InvalidateCommandsTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister checkValidation{"CheckValidationTask", &CheckValidationTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister invalidateById{"InvalidateCommandByIdTask",
-                                         &InvalidateCommandByIdTask::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister invalidateCommands{Kr::identityOf<InvalidateCommandsTask>()};
+    Kr::InterfaceRegister checkValidation{Kr::identityOf<CheckValidationTask>()};
+    Kr::InterfaceRegister invalidateById{Kr::identityOf<InvalidateCommandByIdTask>()};
 
-    Kr::InterfaceRegister group{"Kv::CommandGroup", &CommandGroup::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister executeCommand{executeTask, &taskInterfaceQuery<executeTask>};
+    Kr::InterfaceRegister group{Kr::identityOf<CommandGroup>()};
+    Kr::InterfaceRegister executeCommand{executeCommandTaskIdentity()};
     // The previews.
-    Kr::InterfaceRegister commandPreview{"Kv::CommandPreview", &CommandPreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister pointPreview{"Kv::PointPreview", &PointPreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister curvePreview{"Kv::CurvePreview", &CurvePreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister boundedPlanePreview{"Kv::BoundedPlanePreview",
-                                              &BoundedPlanePreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister tiranglesPreview{"Kv::TiranglesPreview", &TiranglesPreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister triangleListPreview{"Kv::TriangleListPreview",
-                                              &TriangleListPreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister lineListPreview{"Kv::LineListPreview", &LineListPreview::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister textPreview{"Kv::TextPreview", &TextPreview::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister commandPreview{Kr::identityOf<CommandPreview>()};
+    Kr::InterfaceRegister pointPreview{Kr::identityOf<PointPreview>()};
+    Kr::InterfaceRegister curvePreview{Kr::identityOf<CurvePreview>()};
+    Kr::InterfaceRegister boundedPlanePreview{Kr::identityOf<BoundedPlanePreview>()};
+    Kr::InterfaceRegister tiranglesPreview{Kr::identityOf<TiranglesPreview>()};
+    Kr::InterfaceRegister triangleListPreview{Kr::identityOf<TriangleListPreview>()};
+    Kr::InterfaceRegister lineListPreview{Kr::identityOf<LineListPreview>()};
+    Kr::InterfaceRegister textPreview{Kr::identityOf<TextPreview>()};
 
     // What the sessions, environments and selections below ask of the command framework.
     CommandsForSessions sessionAnswers;

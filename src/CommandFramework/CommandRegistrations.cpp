@@ -9,8 +9,8 @@
 namespace Kv {
 
 struct CommandItems {
-    Kr::InterfaceRegister plainCommand{"Kv::Command", &Command::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister manager{"Kv::CommandMgr", &CommandMgr::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister plainCommand{Kr::identityOf<Command>()};
+    Kr::InterfaceRegister manager{Kr::identityOf<CommandMgr>()};
 };
 
 template class Registrations<CommandItems>;

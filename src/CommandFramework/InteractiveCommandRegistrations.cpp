@@ -11,11 +11,9 @@
 namespace Kv {
 
 struct InteractiveCommandItems {
-    Kr::InterfaceRegister interactiveCommandBase{"Kv::InteractiveCommandBase",
-                                                 &InteractiveCommandBase::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister interactiveCommand{"Kv::InteractiveCommand",
-                                             &InteractiveCommand::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister sequentialCommand{"Kv::SequentialCommand", &SequentialCommand::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister interactiveCommandBase{Kr::identityOf<InteractiveCommandBase>()};
+    Kr::InterfaceRegister interactiveCommand{Kr::identityOf<InteractiveCommand>()};
+    Kr::InterfaceRegister sequentialCommand{Kr::identityOf<SequentialCommand>()};
 };
 
 template class Registrations<InteractiveCommandItems>;

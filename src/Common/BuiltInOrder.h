@@ -14,8 +14,8 @@ namespace Kv {
 /// would destroy its elements first to last.
 ///
 ///     BuiltInOrder<Kr::InterfaceRegister> interfaces;
-///     for (const Entry& entry : entries)
-///         interfaces.add(std::make_unique<Kr::InterfaceRegister>(entry.name, entry.query));
+///     for (const Kr::InterfaceIdentity& entry : entries)
+///         interfaces.add(std::make_unique<Kr::InterfaceRegister>(entry));
 template <class Object>
 class BuiltInOrder {
 public:

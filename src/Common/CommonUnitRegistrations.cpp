@@ -13,10 +13,8 @@ namespace Kv {
 struct CommonUnitItems {
     ResourceRegistrations resources;
     // The tour-guide task's identity follows the resources and leaves before them.
-    Kr::InterfaceRegister tourGuide{"Kv::Utility::ShowTourGuideTask",
-                                    &Utility::ShowTourGuideTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister statusAlertControllerCallback{"Kv::StatusAlertControllerCallback",
-                                                        &StatusAlertControllerCallback::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister tourGuide{Kr::identityOf<Utility::ShowTourGuideTask>()};
+    Kr::InterfaceRegister statusAlertControllerCallback{Kr::identityOf<StatusAlertControllerCallback>()};
 };
 
 template class Registrations<CommonUnitItems>;

@@ -6,8 +6,8 @@
 namespace Kv {
 
 ServiceRegistrations::ServiceRegistrations()
-    : animatedTask("Kv::AnimatedTask", &AnimatedTask::queryInterfaceOrGetInterfaces)
-    , clipboard("Kv::Clipboard", &Clipboard::queryInterfaceOrGetInterfaces)
+    : animatedTask(Kr::identityOf<AnimatedTask>())
+    , clipboard(Kr::identityOf<Clipboard>())
 {
 }
 

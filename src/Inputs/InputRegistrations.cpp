@@ -50,13 +50,18 @@ namespace {
 
 using Objects = BuiltInOrder<AnyObject>;
 
-/// A class's identity, entered in the interface register under its qualified name.
+/// A class's identity, entered in the interface register under the id it declares.
 struct Identity {
-    const char* name;
-    Kr::InterfaceQuery query;
+    Kr::InterfaceIdentity entry;
 
-    void build(Objects& objects) const { objects.add(makeAnyObject<Kr::InterfaceRegister>(name, query)); }
+    void build(Objects& objects) const { objects.add(makeAnyObject<Kr::InterfaceRegister>(entry)); }
 };
+
+template <class Class>
+constexpr Identity identity()
+{
+    return {Kr::identityOf<Class>()};
+}
 
 /// A text command of the group "Commands" that replays an input event from its transcript line.
 struct ReplayCommand {
@@ -101,143 +106,137 @@ struct Kept {
 
 using Line = std::variant<Identity, ReplayCommand, Registering, Kept>;
 
-// clang-format off
-#define KV_IDENTITY(CLASS) Identity{#CLASS, &CLASS::queryInterfaceOrGetInterfaces}
-// clang-format on
-
 // Everything the framework registers at load, one line each, in load order: family by family, and
 // within a family in the order its objects have always been built.
 constexpr Line lines[] = {
     // Angle input.
     registering<AngleManipulatorEventCommandRegistration>(),
-    KV_IDENTITY(Kv::AngleValueCommandInput),
-    KV_IDENTITY(Kv::AngleCommandInputEvent),
+    identity<AngleValueCommandInput>(),
+    identity<AngleCommandInputEvent>(),
     // Check box, button and circular inputs.
-    KV_IDENTITY(Kv::BoolValueCommandInput),
+    identity<BoolValueCommandInput>(),
     registering<JSONToBoolValueCommandInputFactory>(),
-    KV_IDENTITY(Kv::BoolValueSelection),
-    KV_IDENTITY(Kv::ButtonCommandInput),
-    KV_IDENTITY(Kv::CircularAngleCommandInput),
+    identity<BoolValueSelection>(),
+    identity<ButtonCommandInput>(),
+    identity<CircularAngleCommandInput>(),
     registering<JSONToCircularCountCommandInputFactory>(),
-    KV_IDENTITY(Kv::CircularCountCommandInput),
+    identity<CircularCountCommandInput>(),
     // The input base and its recently-used items.
     Kept{[] {
         CommandInputBase::mruValueCmdStr();
         CommandInputBase::mruSeparatorCmdStr();
         CommandInputBase::commandOrdering();
     }},
-    KV_IDENTITY(Kv::CommandInputBase),
+    identity<CommandInputBase>(),
     // Groups and the input set.
-    KV_IDENTITY(Kv::CommandInputGroup),
+    identity<CommandInputGroup>(),
     ReplayCommand{L"CommandInputTriggerGroupMoreCommandEvent", L"Fire CommandInput TriggerGroupMoreCommand Event",
                   &replayGroupMoreCommand},
     ReplayCommand{L"CommandInputQueryGroupButtonCommandEvent", L"Fire CommandInput TriggerGroupButtonCommand Event",
                   &replayGroupButtonCommand},
-    KV_IDENTITY(Kv::CommandInputGroupBase),
-    KV_IDENTITY(Kv::GroupEnd),
-    KV_IDENTITY(Kv::GroupStart),
-    KV_IDENTITY(Kv::CommandInputSet),
-    KV_IDENTITY(Kv::CoupledAngleValueCommandInput),
+    identity<CommandInputGroupBase>(),
+    identity<GroupEnd>(),
+    identity<GroupStart>(),
+    identity<CommandInputSet>(),
+    identity<CoupledAngleValueCommandInput>(),
     // Drop-down input.
-    KV_IDENTITY(Kv::DropDownValueCommandInput),
-    KV_IDENTITY(Kv::DropDownInputBeginValueChangeEvent),
-    KV_IDENTITY(Kv::DropDownInputPrepareListEvent),
-    KV_IDENTITY(Kv::DropDownInputMenuCanceledEvent),
-    KV_IDENTITY(Kv::DropDownInputOnHoverEvent),
-    KV_IDENTITY(Kv::DropDownInputPushButtonStateChanged),
+    identity<DropDownValueCommandInput>(),
+    identity<DropDownInputBeginValueChangeEvent>(),
+    identity<DropDownInputPrepareListEvent>(),
+    identity<DropDownInputMenuCanceledEvent>(),
+    identity<DropDownInputOnHoverEvent>(),
+    identity<DropDownInputPushButtonStateChanged>(),
     registering<JSONToDropDownValueCommandInputFactory>(),
-    KV_IDENTITY(Kv::DropDownInputEditDeleteButtonClicked),
-    KV_IDENTITY(Kv::DropDownInputItemAsButtonClicked),
+    identity<DropDownInputEditDeleteButtonClicked>(),
+    identity<DropDownInputItemAsButtonClicked>(),
     // Input events.
-    KV_IDENTITY(Kv::CommandInputEvent),
-    KV_IDENTITY(Kv::CommandInputActivateChangeEvent),
-    KV_IDENTITY(Kv::CommandInputConfiguredChangeEvent),
-    KV_IDENTITY(Kv::CommandInputVisibilityChangeEvent),
-    KV_IDENTITY(Kv::CommandInputEnabledChangeEvent),
-    KV_IDENTITY(Kv::CommandInputValueChangeEvent),
-    KV_IDENTITY(Kv::CommandInputValidityChangedEvent),
-    KV_IDENTITY(Kv::CommandInputManipulatorPlacementQueryEvent),
-    KV_IDENTITY(Kv::CommandInputQueryMRUCommandEvent),
-    KV_IDENTITY(Kv::CommandInputTriggerMRUCommandEvent),
-    KV_IDENTITY(Kv::CommandInputHoverEvent),
-    KV_IDENTITY(Kv::CommandInputFocusChangeEvent),
-    KV_IDENTITY(Kv::CommandInputCellClickedEvent),
-    KV_IDENTITY(Kv::CommandInputCellDoubleClickedEvent),
-    KV_IDENTITY(Kv::CommandInputCellRightClickedEvent),
-    KV_IDENTITY(Kv::CommandInputLockChangedEvent),
-    KV_IDENTITY(Kv::WidgetCommandInputAdjustWidgetSizeEvent),
-    KV_IDENTITY(Kv::WidgetCommandInputAdjustWidgetHeightEvent),
-    KV_IDENTITY(Kv::WidgetCommandInputBackingScaleFactorEvent),
-    KV_IDENTITY(Kv::CommandInputQueryGroupMoreCommandEvent),
-    KV_IDENTITY(Kv::CommandInputTriggerGroupMoreCommandEvent),
-    KV_IDENTITY(Kv::CommandInputTableMenuActionClickedEvent),
-    KV_IDENTITY(Kv::CommandInputSameLineCheckBoxEvent),
-    KV_IDENTITY(Kv::CommandInputQueryGroupButtonCommandEvent),
-    KV_IDENTITY(Kv::CommandInputGroupHeaderRenameEvent),
-    KV_IDENTITY(Kv::CommandInputTableRowAddedEvent),
-    KV_IDENTITY(Kv::CommandInputTableRowRemovedEvent),
-    KV_IDENTITY(Kv::CommandInputTableRowActivatedEvent),
-    KV_IDENTITY(Kv::CommandInputPostRowDataActivatedEvent),
-    KV_IDENTITY(Kv::CommandInputSetEvent),
+    identity<CommandInputEvent>(),
+    identity<CommandInputActivateChangeEvent>(),
+    identity<CommandInputConfiguredChangeEvent>(),
+    identity<CommandInputVisibilityChangeEvent>(),
+    identity<CommandInputEnabledChangeEvent>(),
+    identity<CommandInputValueChangeEvent>(),
+    identity<CommandInputValidityChangedEvent>(),
+    identity<CommandInputManipulatorPlacementQueryEvent>(),
+    identity<CommandInputQueryMRUCommandEvent>(),
+    identity<CommandInputTriggerMRUCommandEvent>(),
+    identity<CommandInputHoverEvent>(),
+    identity<CommandInputFocusChangeEvent>(),
+    identity<CommandInputCellClickedEvent>(),
+    identity<CommandInputCellDoubleClickedEvent>(),
+    identity<CommandInputCellRightClickedEvent>(),
+    identity<CommandInputLockChangedEvent>(),
+    identity<WidgetCommandInputAdjustWidgetSizeEvent>(),
+    identity<WidgetCommandInputAdjustWidgetHeightEvent>(),
+    identity<WidgetCommandInputBackingScaleFactorEvent>(),
+    identity<CommandInputQueryGroupMoreCommandEvent>(),
+    identity<CommandInputTriggerGroupMoreCommandEvent>(),
+    identity<CommandInputTableMenuActionClickedEvent>(),
+    identity<CommandInputSameLineCheckBoxEvent>(),
+    identity<CommandInputQueryGroupButtonCommandEvent>(),
+    identity<CommandInputGroupHeaderRenameEvent>(),
+    identity<CommandInputTableRowAddedEvent>(),
+    identity<CommandInputTableRowRemovedEvent>(),
+    identity<CommandInputTableRowActivatedEvent>(),
+    identity<CommandInputPostRowDataActivatedEvent>(),
+    identity<CommandInputSetEvent>(),
     // Handle-driven inputs, the input interfaces, the message box, multi-select and range inputs.
-    KV_IDENTITY(Kv::FilletValueCommandInput),
-    KV_IDENTITY(Kv::FilletValueCommandInputEvent),
-    KV_IDENTITY(Kv::FlipCommandInput),
-    KV_IDENTITY(Kv::IExpressionValidator),
-    KV_IDENTITY(Kv::IInputToJSON),
-    KV_IDENTITY(Kv::MessageBoxCommandInput),
-    KV_IDENTITY(Kv::MultiSelectCommandInput),
-    KV_IDENTITY(Kv::OneDGridCommandInput),
-    KV_IDENTITY(Kv::RangeCommandFloatInput),
-    KV_IDENTITY(Kv::RangeCommandIntInput),
+    identity<FilletValueCommandInput>(),
+    identity<FilletValueCommandInputEvent>(),
+    identity<FlipCommandInput>(),
+    identity<IExpressionValidator>(),
+    identity<IInputToJSON>(),
+    identity<MessageBoxCommandInput>(),
+    identity<MultiSelectCommandInput>(),
+    identity<OneDGridCommandInput>(),
+    identity<RangeCommandFloatInput>(),
+    identity<RangeCommandIntInput>(),
     // Real-value input.
     Kept{[] {
         RealValueCommandInput::transientExpressions();
         RealValueCommandInput::definedParameterNames();
         RealValueCommandInput::parameterRenames();
     }},
-    KV_IDENTITY(Kv::RealValueCommandInput),
+    identity<RealValueCommandInput>(),
     registering<JSONToLengthRealValueCommandInputFactory>(),
     registering<JSONToIntegerRealValueCommandInputFactory>(),
     registering<JSONToDoubleRealValueCommandInputFactory>(),
     // Selection input.
-    KV_IDENTITY(Kv::RevalidateSelectionStateTask),
-    KV_IDENTITY(Kv::AdvancedDirectSelectionButtonClicked),
+    identity<RevalidateSelectionStateTask>(),
+    identity<AdvancedDirectSelectionButtonClicked>(),
     Kept{[] { defaultSelectionInputText(); }},
-    KV_IDENTITY(Kv::SelectionCommandInput),
+    identity<SelectionCommandInput>(),
     registering<JSONToSelectionCommandInputFactory>(),
-    KV_IDENTITY(Kv::SelectionInputPreChangeEvent),
-    KV_IDENTITY(Kv::SelectionInputQuerySelectPermittedEvent),
-    KV_IDENTITY(Kv::SelectionInputQueryUnSelectPermittedEvent),
-    KV_IDENTITY(Kv::SelectionInputPreselectionEvent),
-    KV_IDENTITY(Kv::SelectionInputStateChangeEvent),
-    KV_IDENTITY(Kv::SelectionInputCommandStepCache),
-    KV_IDENTITY(Kv::IChangeSelectionInputTextHandler),
-    KV_IDENTITY(Kv::SelectionInputPreActivateEvent),
-    KV_IDENTITY(Kv::SelectionInputTranscriptEntryDelegateEvent),
-    KV_IDENTITY(Kv::SelectionInputTranscriptSelectionExtractionDelegateEvent),
+    identity<SelectionInputPreChangeEvent>(),
+    identity<SelectionInputQuerySelectPermittedEvent>(),
+    identity<SelectionInputQueryUnSelectPermittedEvent>(),
+    identity<SelectionInputPreselectionEvent>(),
+    identity<SelectionInputStateChangeEvent>(),
+    identity<SelectionInputCommandStepCache>(),
+    identity<IChangeSelectionInputTextHandler>(),
+    identity<SelectionInputPreActivateEvent>(),
+    identity<SelectionInputTranscriptEntryDelegateEvent>(),
+    identity<SelectionInputTranscriptSelectionExtractionDelegateEvent>(),
     // Separator, text, tab and table inputs.
-    KV_IDENTITY(Kv::SeparatorCommandInput),
-    KV_IDENTITY(Kv::StringCommandInputBase),
+    identity<SeparatorCommandInput>(),
+    identity<StringCommandInputBase>(),
     registering<JSONToStringCommandInputFactory>(),
-    KV_IDENTITY(Kv::StringCommandInput),
-    KV_IDENTITY(Kv::TabCommandInput),
-    KV_IDENTITY(Kv::TabBarCommandInput),
+    identity<StringCommandInput>(),
+    identity<TabCommandInput>(),
+    identity<TabBarCommandInput>(),
     Kept{[] { tableTextInput(); }},
-    KV_IDENTITY(Kv::TableCommandInput),
+    identity<TableCommandInput>(),
     // Text-area and tool-properties inputs.
     Kept{[] { TextAreaCommandInputUIData::startingTextColor(); }},
-    KV_IDENTITY(Kv::TextAreaCommandInputBase),
+    identity<TextAreaCommandInputBase>(),
     registering<JSONToTextAreaCommandInputFactory>(),
-    KV_IDENTITY(Kv::TextAreaCommandInput),
-    KV_IDENTITY(Kv::ToolPropertiesCommandInput),
-    KV_IDENTITY(Kv::IAddInToolbarName),
+    identity<TextAreaCommandInput>(),
+    identity<ToolPropertiesCommandInput>(),
+    identity<IAddInToolbarName>(),
     // What the selections and the command framework ask of the inputs.
     registering<SelectionInputBridge>(),
     registering<HookInstallation<InputFrameworkAccess, CommandInputAccess>>(),
 };
-
-#undef KV_IDENTITY
 
 } // namespace
 

@@ -23,8 +23,8 @@ MessageRegistrations::Publication::~Publication()
 }
 
 MessageRegistrations::MessageRegistrations()
-    : alertMessage("Kv::AlertMessage", &AlertMessage::queryInterfaceOrGetInterfaces)
-    , message("Kv::Message", &Message::queryInterfaceOrGetInterfaces)
+    : alertMessage(Kr::identityOf<AlertMessage>())
+    , message(Kr::identityOf<Message>())
     , subjectArea(L"Messages", L"Internal commands to test message framework", true)
     , dismiss(L"Messages", L"Dismiss", L"Fire message dismiss event", &dismissMessageByKey, {}, false, false,
               Kr::MCPCmdType::Standard)

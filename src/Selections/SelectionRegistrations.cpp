@@ -18,25 +18,19 @@ namespace Kv {
 
 struct AdornerItems {
     BuiltAtLoad workspaceKindNames{[] { workspaceKinds(); }};
-    Kr::InterfaceRegister adorner{"Kv::Adorner", &Adorner::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister selectionAdorner{"Kv::SelectionAdornerBase",
-                                           &SelectionAdornerBase::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister adorner{Kr::identityOf<Adorner>()};
+    Kr::InterfaceRegister selectionAdorner{Kr::identityOf<SelectionAdornerBase>()};
 };
 
 template class Registrations<AdornerItems>;
 
 struct SelectionItems {
-    Kr::InterfaceRegister adornedSelectionSession{"Kv::AdornedSelectionSession",
-                                                  &AdornedSelectionSession::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister anySelectionFilter{"Kv::AnySelectionFilter",
-                                             &AnySelectionFilter::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister commandSelectionFilter{"Kv::CommandSelectionFilter",
-                                                 &CommandSelectionFilter::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister compositeSelectionFilter{"Kv::CompositeSelectionFilter",
-                                                   &CompositeSelectionFilter::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister interactiveCommandSelectionFilter{
-        "Kv::InteractiveCommandSelectionFilter", &InteractiveCommandSelectionFilter::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister selectionSession{"Kv::SelectionSession", &SelectionSession::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister adornedSelectionSession{Kr::identityOf<AdornedSelectionSession>()};
+    Kr::InterfaceRegister anySelectionFilter{Kr::identityOf<AnySelectionFilter>()};
+    Kr::InterfaceRegister commandSelectionFilter{Kr::identityOf<CommandSelectionFilter>()};
+    Kr::InterfaceRegister compositeSelectionFilter{Kr::identityOf<CompositeSelectionFilter>()};
+    Kr::InterfaceRegister interactiveCommandSelectionFilter{Kr::identityOf<InteractiveCommandSelectionFilter>()};
+    Kr::InterfaceRegister selectionSession{Kr::identityOf<SelectionSession>()};
     AssetSessionSelections assetSessionManagers;
 };
 

@@ -24,29 +24,24 @@ const std::map<std::int32_t, std::string>& workspaceKinds()
 
 struct SessionItems {
     AssetSessionSerializableObjectFactory assetSessionFactory;
-    Kr::InterfaceRegister assetSessionFactoryInterface{
-        "AssetSessionSerializableObjectFactory", &AssetSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister assetSession{"Kv::AssetSession", &AssetSession::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister assetSessionFactoryInterface{Kr::identityOf<AssetSessionSerializableObjectFactory>()};
+    Kr::InterfaceRegister assetSession{Kr::identityOf<AssetSession>()};
     DocumentSessionSerializableObjectFactory documentSessionFactory;
-    Kr::InterfaceRegister documentSessionFactoryInterface{
-        "DocumentSessionSerializableObjectFactory",
-        &DocumentSessionSerializableObjectFactory::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister documentSession{"Kv::DocumentSession", &DocumentSession::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister session{"Kv::Session", &Session::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister documentSessionFactoryInterface{Kr::identityOf<DocumentSessionSerializableObjectFactory>()};
+    Kr::InterfaceRegister documentSession{Kr::identityOf<DocumentSession>()};
+    Kr::InterfaceRegister session{Kr::identityOf<Session>()};
     SessionRegistry registry;
     // The helper observes transcripts from load on, so the first recording already resets it.
     BuiltAtLoad transcriptingHelper{[] { SessionTranscriptingHelper::get(); }};
-    Kr::InterfaceRegister occurrenceTreeCleanupTask{"Kv::OccurrenceTreeCleanupTask",
-                                                    &OccurrenceTreeCleanupTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister transition{"Kv::Transition", &Transition::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister occurrenceTreeCleanupTask{Kr::identityOf<OccurrenceTreeCleanupTask>()};
+    Kr::InterfaceRegister transition{Kr::identityOf<Transition>()};
 };
 
 template class Registrations<SessionItems>;
 
 struct EnvironmentItems {
-    Kr::InterfaceRegister definition{"Kv::EnvironmentDefinition",
-                                     &EnvironmentDefinition::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister state{"Kv::EnvironmentState", &EnvironmentState::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister definition{Kr::identityOf<EnvironmentDefinition>()};
+    Kr::InterfaceRegister state{Kr::identityOf<EnvironmentState>()};
 };
 
 template class Registrations<EnvironmentItems>;

@@ -13,16 +13,11 @@ namespace Kv {
 struct PresetItems {
     // What a new input set asks of the presets, installed before and removed after the rest.
     HookInstallation<PresetsForInputSets, InputSetPresets> inputSets;
-    Kr::InterfaceRegister translatorProvider{"Kv::IProvidesCommandExpressionsTranslator",
-                                             &IProvidesCommandExpressionsTranslator::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister loadDefaultTask{"Kv::LoadDefaultCommandPresetTask",
-                                          &LoadDefaultCommandPresetTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister resetCurrentTask{"Kv::ResetCurrentCommandPresetTask",
-                                           &ResetCurrentCommandPresetTask::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister expressionTarget{"Kv::ICommandPresetsExpressionTargetInput",
-                                           &ICommandPresetsExpressionTargetInput::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister presetSupport{"Kv::SupportsCommandPresets",
-                                        &SupportsCommandPresets::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister translatorProvider{Kr::identityOf<IProvidesCommandExpressionsTranslator>()};
+    Kr::InterfaceRegister loadDefaultTask{Kr::identityOf<LoadDefaultCommandPresetTask>()};
+    Kr::InterfaceRegister resetCurrentTask{Kr::identityOf<ResetCurrentCommandPresetTask>()};
+    Kr::InterfaceRegister expressionTarget{Kr::identityOf<ICommandPresetsExpressionTargetInput>()};
+    Kr::InterfaceRegister presetSupport{Kr::identityOf<SupportsCommandPresets>()};
 };
 
 template class Registrations<PresetItems>;

@@ -79,3 +79,18 @@ TEST_F(RealValueNamesInCommandTest, RenamingAnEditedParameterRevalidatesTheOther
     EXPECT_EQ(RealValueCommandInput::parameterRenames().count(width), 0u);
     EXPECT_TRUE(height->valid()) << "taking the rename back re-validates them again";
 }
+
+TEST_F(RealValueNamesInCommandTest, OnlyTheFieldsOfARunningCommandAreLiveAndEachLeavesWithIt)
+{
+    KvTest::SetHolder holder;
+    lengthInput(holder.set, 0, L"Loose");
+    EXPECT_TRUE(RealValueCommandInput::liveInputs().empty()) << "a set without a command is not re-validated";
+
+    TwoLengths* command = start();
+    EXPECT_EQ(RealValueCommandInput::liveInputs(),
+              (std::list<RealValueCommandInput*>{command->width, command->height}));
+
+    run(L"CancelCommand");
+    runTasks();
+    EXPECT_TRUE(RealValueCommandInput::liveInputs().empty());
+}

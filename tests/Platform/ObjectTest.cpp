@@ -32,6 +32,11 @@ public:
     using Shape::Shape;
 };
 
+// Declared under an id other than its own name.
+class Ellipse : public Shape {
+    KR_INTERFACE_AS(Ellipse, Shape, "Shapes::Ellipse")
+};
+
 class Labelled {
     KR_INTERFACE_ROOT(Labelled)
 public:
@@ -159,6 +164,21 @@ TEST(ObjectTest, RegisterFindsLiveEntriesOnly)
         EXPECT_EQ(ids.size(), 4u);
     }
     EXPECT_EQ(Kr::InterfaceRegister::find("Circle"), nullptr);
+}
+
+TEST(ObjectTest, RegisteringAClassEntersTheIdItDeclares)
+{
+    Kr::InterfaceRegister circle{Kr::identityOf<Circle>()};
+    Kr::InterfaceRegister ellipse{Kr::identityOf<Ellipse>()};
+
+    EXPECT_EQ(Kr::InterfaceRegister::find("Circle"), &Circle::queryInterfaceOrGetInterfaces);
+    EXPECT_EQ(Kr::InterfaceRegister::find("Ellipse"), nullptr);
+    const auto query = Kr::InterfaceRegister::find("Shapes::Ellipse");
+    ASSERT_EQ(query, &Ellipse::queryInterfaceOrGetInterfaces);
+    Kr::InterfaceList ids;
+    EXPECT_TRUE(query(nullptr, &ids));
+    EXPECT_EQ(namesOf(ids).front(), "Shapes::Ellipse");
+    EXPECT_EQ(Kr::UniqueString::find(ellipse.name(), false), Ellipse::interfaceId());
 }
 
 TEST(ObjectTest, LastStrongReferenceDeletesAndPassiveReferenceKeepsItsIdentity)

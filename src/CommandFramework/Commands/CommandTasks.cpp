@@ -220,6 +220,26 @@ private:
 
 } // namespace
 
+Kr::InterfaceIdentity implicitApplyCommandTaskIdentity()
+{
+    return Kr::identityOf<ImplicitApplyCommandTask>();
+}
+
+Kr::InterfaceIdentity implicitCancelCommandTaskIdentity()
+{
+    return Kr::identityOf<ImplicitCancelCommandTask>();
+}
+
+Kr::InterfaceIdentity sequenceCommandTaskIdentity()
+{
+    return Kr::identityOf<SequenceCommandTask>();
+}
+
+Kr::InterfaceIdentity spawnCommandTaskIdentity()
+{
+    return Kr::identityOf<SpawnCommandTask>();
+}
+
 void CommandBase::applyAndEndCommand()
 {
     queueTask(new ImplicitApplyCommandTask(assetSession(), m_context ? m_context->executionBehavior()

@@ -36,4 +36,11 @@ private:
     bool m_executing = false;
 };
 
+/// The identities of the tasks that run a command on a later pass of the task list. Their classes
+/// stay private to the source that queues them.
+Kr::InterfaceIdentity implicitApplyCommandTaskIdentity();
+Kr::InterfaceIdentity implicitCancelCommandTaskIdentity();
+Kr::InterfaceIdentity sequenceCommandTaskIdentity();
+Kr::InterfaceIdentity spawnCommandTaskIdentity();
+
 } // namespace Kv

@@ -250,4 +250,8 @@ private:
     /// Commands whose run in place is under way, as the run knows them.
 };
 
+/// The identity of the task that runs a deferred command; its class stays private to the source
+/// that queues it.
+Kr::InterfaceIdentity executeCommandTaskIdentity();
+
 } // namespace Kv

@@ -70,6 +70,11 @@ void logIgnored(const CommandDefinition* definition, const wchar_t* closing)
 
 } // namespace
 
+Kr::InterfaceIdentity executeCommandTaskIdentity()
+{
+    return Kr::identityOf<ExecuteCommandTask>();
+}
+
 bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager)
 {
     const auto* run = dynamic_cast<const ExecuteCommandTask*>(task);

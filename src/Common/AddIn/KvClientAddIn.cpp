@@ -66,13 +66,13 @@ struct LoadedLibrary {
     Kv::DMOptionGroupRegistrations dmOptionGroup;
     Kv::CommandRegistrations commands;
     Kv::ServiceRegistrations services;
-    Kr::InterfaceRegister infoInterface{"Kv::Info", &Kv::Info::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister infoInterface{Kr::identityOf<Kv::Info>()};
     Kv::CommandTranscriptRegistrations commandTranscripts;
     Kv::InteractiveCommandRegistrations interactiveCommands;
     Kv::CollaborationRegistrations collaboration;
     Kv::PresetRegistrations presets;
     // The common units load around the named views' wrapper factories.
-    Kr::InterfaceRegister menuItemInterface{"Kv::MenuItem", &Kv::MenuItem::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister menuItemInterface{Kr::identityOf<Kv::MenuItem>()};
     Kv::NamedViewDMRegistrations namedViewWrappers;
     Kv::CommonUnitRegistrations commonUnits;
     Kv::DataModelRegistrations dataModel;

@@ -117,21 +117,19 @@ void registerNotifierSelfCheckCreators()
 
 struct NotifierSelfCheckRegistrations::Entries {
     // The Qt-extension self-check: its companions, its case, its notifiers.
-    Kr::InterfaceRegister lowerSecondQtExt{"Test::CmpnLowerSecondQtExt",
-                                           &Test::CmpnLowerSecondQtExt::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperSecondQtExt{"Test::CmpnUpperSecondQtExt",
-                                           &Test::CmpnUpperSecondQtExt::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lowerSecondQtExt{Kr::identityOf<Test::CmpnLowerSecondQtExt>()};
+    Kr::InterfaceRegister upperSecondQtExt{Kr::identityOf<Test::CmpnUpperSecondQtExt>()};
     Test::TestkvRaveriVozuNotifierQtExtTest qtExtCase;
-    Kr::InterfaceRegister lowerQtExt{"Test::NtfrLowerQtExt", &Test::NtfrLowerQtExt::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperQtExt{"Test::NtfrUpperQtExt", &Test::NtfrUpperQtExt::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lowerQtExt{Kr::identityOf<Test::NtfrLowerQtExt>()};
+    Kr::InterfaceRegister upperQtExt{Kr::identityOf<Test::NtfrUpperQtExt>()};
     // The plain self-check, in the same order.
-    Kr::InterfaceRegister lowerFirst{"Test::CmpnLowerFirst", &Test::CmpnLowerFirst::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister lowerSecond{"Test::CmpnLowerSecond", &Test::CmpnLowerSecond::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperFirst{"Test::CmpnUpperFirst", &Test::CmpnUpperFirst::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upperSecond{"Test::CmpnUpperSecond", &Test::CmpnUpperSecond::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lowerFirst{Kr::identityOf<Test::CmpnLowerFirst>()};
+    Kr::InterfaceRegister lowerSecond{Kr::identityOf<Test::CmpnLowerSecond>()};
+    Kr::InterfaceRegister upperFirst{Kr::identityOf<Test::CmpnUpperFirst>()};
+    Kr::InterfaceRegister upperSecond{Kr::identityOf<Test::CmpnUpperSecond>()};
     Test::TestkvRaveriVozuNotifierTest plainCase;
-    Kr::InterfaceRegister lower{"Test::NtfrLower", &Test::NtfrLower::queryInterfaceOrGetInterfaces};
-    Kr::InterfaceRegister upper{"Test::NtfrUpper", &Test::NtfrUpper::queryInterfaceOrGetInterfaces};
+    Kr::InterfaceRegister lower{Kr::identityOf<Test::NtfrLower>()};
+    Kr::InterfaceRegister upper{Kr::identityOf<Test::NtfrUpper>()};
 };
 
 NotifierSelfCheckRegistrations::NotifierSelfCheckRegistrations()

@@ -109,6 +109,11 @@ std::map<const RealValueCommandInput*, std::wstring>& RealValueCommandInput::par
     return RealValueSharedNames::get().parameterRenames();
 }
 
+const std::list<RealValueCommandInput*>& RealValueCommandInput::liveInputs()
+{
+    return RealValueSharedNames::get().liveInputs();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Texts and evaluation
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -304,6 +305,8 @@ public:
     static std::map<std::wstring, std::wstring>& transientExpressions();
     static std::map<const RealValueCommandInput*, std::wstring>& definedParameterNames();
     static std::map<const RealValueCommandInput*, std::wstring>& parameterRenames();
+    /// Every input whose set belongs to a command, in the order they were made.
+    static const std::list<RealValueCommandInput*>& liveInputs();
 
 protected:
     RealValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, Kr::Units::ComplexUnit* units,

@@ -26,6 +26,9 @@ public:
     /// Input → the name the parameter it renames had before.
     std::map<const RealValueCommandInput*, std::wstring>& parameterRenames() { return m_parameterRenames; }
 
+    /// Every input enrolled for re-validation, in the order they were enrolled.
+    const std::list<RealValueCommandInput*>& liveInputs() const { return m_liveInputs; }
+
     /// Whether some input's text defines the name as a new parameter.
     bool isDefinedAsNew(const std::wstring& name) const;
     /// Every non-empty defined name, in the table's order.

@@ -42,9 +42,9 @@ void requestFakeMouseMove()
 
 } // namespace
 
-Kr::InterfaceQuery fakeMouseMoveEventTaskQuery()
+Kr::InterfaceIdentity fakeMouseMoveEventTaskIdentity()
 {
-    return &FakeMouseMoveEventTask::queryInterfaceOrGetInterfaces;
+    return Kr::identityOf<FakeMouseMoveEventTask>();
 }
 
 UsesManipulator::~UsesManipulator()

@@ -93,7 +93,7 @@ private:
     bool m_hideInputOnDisable = true;
 };
 
-/// The identity of the task that asks for a synthetic mouse move, registered under its bare name.
-KV_API Kr::InterfaceQuery fakeMouseMoveEventTaskQuery();
+/// The identity of the task that asks for a synthetic mouse move, declared under its bare name.
+KV_API Kr::InterfaceIdentity fakeMouseMoveEventTaskIdentity();
 
 } // namespace Kv

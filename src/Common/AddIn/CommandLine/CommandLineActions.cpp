@@ -202,8 +202,8 @@ bool CommandLineActionautoregister::onExecute()
 }
 
 CommandLineRegistrations::CommandLineRegistrations()
-    : postLoadExecuteTask("Kv::PostLoadExecuteTask", &PostLoadExecuteTask::queryInterfaceOrGetInterfaces)
-    , postLoadDiagnosticsTask("Kv::PostLoadDiagnosticsTask", &PostLoadDiagnosticsTask::queryInterfaceOrGetInterfaces)
+    : postLoadExecuteTask(Kr::identityOf<PostLoadExecuteTask>())
+    , postLoadDiagnosticsTask(Kr::identityOf<PostLoadDiagnosticsTask>())
 {
 }
 
