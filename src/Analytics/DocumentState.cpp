@@ -195,27 +195,31 @@ DocumentStateSuspender::~DocumentStateSuspender()
 
 namespace Kv {
 
-namespace DocumentStateLinks {
+template class InstalledHooks<DocumentStateDocuments>;
 
-namespace {
-
-std::function<Kr::Document*()>& installed()
+Kr::Document* DocumentStateDocuments::currentDocument()
 {
-    static std::function<Kr::Document*()> currentDocument;
-    return currentDocument;
+    return nullptr;
 }
 
-} // namespace
+namespace DocumentStateLinks {
 
 void installCurrentDocument(std::function<Kr::Document*()> currentDocument)
 {
-    installed() = std::move(currentDocument);
+    class FunctionAnswer final : public DocumentStateDocuments {
+    public:
+        Kr::Document* currentDocument() override { return answer(); }
+        std::function<Kr::Document*()> answer;
+    };
+    static FunctionAnswer installed;
+    const bool any = static_cast<bool>(currentDocument);
+    installed.answer = std::move(currentDocument);
+    DocumentStateDocuments::install(any ? &installed : nullptr);
 }
 
 Kr::Document* currentDocument()
 {
-    const auto& answer = installed();
-    return answer ? answer() : nullptr;
+    return DocumentStateDocuments::get().currentDocument();
 }
 
 } // namespace DocumentStateLinks

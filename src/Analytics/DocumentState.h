@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 #include "Services/DocumentStateEvents.h"
 
@@ -91,12 +92,22 @@ public:
 
 namespace Kv {
 
+class DocumentStateDocuments;
+extern template class KV_API InstalledHooks<DocumentStateDocuments>;
+
 /// Where the "DocumentState" text commands find the document they count: that of the active
 /// window's current document session. Sessions stand above the analytics, so the library's start-up
 /// list installs the answer; until it does there is no document.
+class KV_API DocumentStateDocuments : public InstalledHooks<DocumentStateDocuments> {
+public:
+    /// Null when there is no current document.
+    virtual Kr::Document* currentDocument();
+};
+
 namespace DocumentStateLinks {
 
-/// Replaces the answer; an empty one stands for no document.
+/// Installs the answer of `DocumentStateDocuments`, in place of whatever was installed; an empty
+/// one removes it.
 KV_API void installCurrentDocument(std::function<Kr::Document*()> currentDocument);
 /// Null when there is no current document.
 Kr::Document* currentDocument();

@@ -128,20 +128,12 @@ private:
 } // namespace
 
 CommandsForSessions::CommandsForSessions()
-    : m_sessions(std::make_unique<FrameworkSessionCommands>())
-    , m_environments(std::make_unique<FrameworkEnvironmentCommands>())
-    , m_selections(std::make_unique<FrameworkSelectionCommands>())
 {
-    SessionCommands::install(m_sessions.get());
-    EnvironmentCommands::install(m_environments.get());
-    SelectionCommands::install(m_selections.get());
+    m_installations.add(makeAnyObject<HookInstallation<FrameworkSessionCommands, SessionCommands>>());
+    m_installations.add(makeAnyObject<HookInstallation<FrameworkEnvironmentCommands, EnvironmentCommands>>());
+    m_installations.add(makeAnyObject<HookInstallation<FrameworkSelectionCommands, SelectionCommands>>());
 }
 
-CommandsForSessions::~CommandsForSessions()
-{
-    SelectionCommands::install(nullptr);
-    EnvironmentCommands::install(nullptr);
-    SessionCommands::install(nullptr);
-}
+CommandsForSessions::~CommandsForSessions() = default;
 
 } // namespace Kv

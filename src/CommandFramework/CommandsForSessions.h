@@ -3,6 +3,8 @@
 // The command framework's answers to what the sessions, environments and selections below it ask
 // of it.
 
+#include "Common/BuiltInOrder.h"
+
 #include <memory>
 
 namespace Kv {
@@ -18,9 +20,8 @@ public:
     CommandsForSessions& operator=(const CommandsForSessions&) = delete;
 
 private:
-    std::unique_ptr<class SessionCommands> m_sessions;
-    std::unique_ptr<class EnvironmentCommands> m_environments;
-    std::unique_ptr<class SelectionCommands> m_selections;
+    // One installation each, removed in reverse.
+    BuiltInOrder<AnyObject> m_installations;
 };
 
 } // namespace Kv

@@ -1,27 +1,38 @@
 #include "Common/FirstEditCheck.h"
 
-namespace Kv::CollaborationMsgUtil {
+namespace Kv {
 
-namespace {
+template class InstalledHooks<FirstEditAnswers>;
 
-FirstEditCheck& installedCheck()
+bool FirstEditAnswers::blocked(const CommandDefinition*, const CommandContext&, AssetSession*)
 {
-    static FirstEditCheck check = nullptr;
-    return check;
+    return false;
 }
 
-} // namespace
+namespace CollaborationMsgUtil {
 
 bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,
                                        AssetSession* assetSession)
 {
-    const FirstEditCheck check = installedCheck();
-    return check && check(definition, context, assetSession);
+    return FirstEditAnswers::get().blocked(definition, context, assetSession);
 }
 
 void installFirstEditCheck(FirstEditCheck check)
 {
-    installedCheck() = check;
+    class CheckAnswers final : public FirstEditAnswers {
+    public:
+        bool blocked(const CommandDefinition* definition, const CommandContext& context,
+                     AssetSession* assetSession) override
+        {
+            return check(definition, context, assetSession);
+        }
+        FirstEditCheck check = nullptr;
+    };
+    static CheckAnswers answers;
+    answers.check = check;
+    FirstEditAnswers::install(check ? &answers : nullptr);
 }
 
-} // namespace Kv::CollaborationMsgUtil
+} // namespace CollaborationMsgUtil
+
+} // namespace Kv

@@ -7,12 +7,24 @@
 // loads, so that the command framework reaches it without including them.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 namespace Kv {
 
 class AssetSession;
 class CommandContext;
 class CommandDefinition;
+class FirstEditAnswers;
+
+extern template class KV_API InstalledHooks<FirstEditAnswers>;
+
+/// What answers `CollaborationMsgUtil::isBlockedDueToImplicitReservation`. Until the collaboration
+/// notices install theirs, nothing is blocked.
+class KV_API FirstEditAnswers : public InstalledHooks<FirstEditAnswers> {
+public:
+    virtual bool blocked(const CommandDefinition* definition, const CommandContext& context,
+                         AssetSession* assetSession);
+};
 
 namespace CollaborationMsgUtil {
 
@@ -29,7 +41,8 @@ KV_API bool isBlockedDueToImplicitReservation(const CommandDefinition* definitio
 using FirstEditCheck = bool (*)(const CommandDefinition* definition, const CommandContext& context,
                                 AssetSession* assetSession);
 
-/// Replaces the installed check; null removes it. The collaboration notices' member of the start-up
+/// Installs CHECK as the answer of `FirstEditAnswers`, in place of whatever was installed; null
+/// removes it. The collaboration notices' member of the start-up
 /// list installs theirs and removes it again when the library unloads.
 KV_API void installFirstEditCheck(FirstEditCheck check);
 

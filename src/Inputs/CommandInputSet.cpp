@@ -5,6 +5,7 @@
 #include "Common/Info/Info.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
+#include "Inputs/InputSetPresets.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -16,9 +17,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputSet);
 namespace Kv {
 
 namespace {
-
-// Constant-initialised, so that the presets may install it from any load-time constructor.
-constinit CommandInputSet::PresetsAdaptorMaker s_presetsAdaptorMaker = nullptr;
 
 CommandInputGroupBase* asGroup(CommandInputBase* input)
 {
@@ -76,14 +74,24 @@ CommandInputSet::~CommandInputSet()
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 {
     auto* set = new CommandInputSet(command);
-    if (s_presetsAdaptorMaker)
-        set->m_presetsAdaptor = s_presetsAdaptorMaker(command, set);
+    set->m_presetsAdaptor = InputSetPresets::get().adaptorFor(command, set);
     return set;
 }
 
 void CommandInputSet::presetsAdaptorMaker(PresetsAdaptorMaker maker)
 {
-    s_presetsAdaptorMaker = maker;
+    class MakerPresets final : public InputSetPresets {
+    public:
+        std::shared_ptr<CommandPresetsInputsAdaptor> adaptorFor(InteractiveCommandBase* command,
+                                                                CommandInputSet* set) override
+        {
+            return maker(command, set);
+        }
+        PresetsAdaptorMaker maker = nullptr;
+    };
+    static MakerPresets answer;
+    answer.maker = maker;
+    InputSetPresets::install(maker ? &answer : nullptr);
 }
 
 void CommandInputSet::destroy()

@@ -38,7 +38,8 @@ public:
     /// Connects a new set to the presets of its command; null when the command keeps none.
     using PresetsAdaptorMaker = std::shared_ptr<CommandPresetsInputsAdaptor> (*)(InteractiveCommandBase* command,
                                                                                  CommandInputSet* set);
-    /// Installed by the presets, which are built on top of the inputs, while the library loads.
+    /// Installs MAKER as the answer of `InputSetPresets`, in place of whatever was installed; null
+    /// removes it. The presets install an answer of their own while the library loads.
     static void presetsAdaptorMaker(PresetsAdaptorMaker maker);
     CommandInputSet(const CommandInputSet&) = delete;
     CommandInputSet& operator=(const CommandInputSet&) = delete;

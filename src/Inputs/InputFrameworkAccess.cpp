@@ -6,16 +6,6 @@
 
 namespace Kv {
 
-namespace {
-
-constinit const InputFrameworkAccess s_access;
-
-// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
-// the order of construction; the start-up list's members may make inputs at once.
-[[maybe_unused]] const bool s_installed = (CommandInputAccess::install(s_access), true);
-
-} // namespace
-
 CommandInputSet* InputFrameworkAccess::makeSet(InteractiveCommandBase* command) const
 {
     return CommandInputSet::make(command);

@@ -6,11 +6,9 @@
 namespace Kv {
 
 /// How the command framework reaches the inputs: each function forwards to the set or input. The
-/// one instance installs itself while the library loads.
+/// input framework's member of the start-up list owns the one instance and installs it.
 class KV_API InputFrameworkAccess final : public CommandInputAccess {
 public:
-    constexpr InputFrameworkAccess() = default;
-
     CommandInputSet* makeSet(InteractiveCommandBase* command) const override;
     void destroy(CommandInputSet* set) const override;
     const Kr::Object* asObject(const CommandInputSet* set) const override;

@@ -12,6 +12,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/InputEventTextCommands.h"
+#include "Inputs/InputFrameworkAccess.h"
 #include "Inputs/JSON/InputInterfaces.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
@@ -232,8 +233,9 @@ constexpr Line lines[] = {
     identity<TextAreaCommandInput>(),
     identity<ToolPropertiesCommandInput>(),
     identity<IAddInToolbarName>(),
-    // What the selections and the command framework ask of selection inputs.
+    // What the selections and the command framework ask of the inputs.
     registering<SelectionInputBridge>(),
+    registering<HookInstallation<InputFrameworkAccess, CommandInputAccess>>(),
 };
 
 } // namespace

@@ -7,17 +7,6 @@
 
 namespace Kv {
 
-namespace {
-
-constinit const ManipulatorHandleAccess s_access;
-
-// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
-// the order of construction.
-[[maybe_unused]] const bool s_installed =
-    (CommandHandleAccess::install(s_access), InputHandleAccess::install(s_access), true);
-
-} // namespace
-
 void ManipulatorHandleAccess::releaseActiveHandle(const InteractiveCommandBase* command) const
 {
     if (Manipulator* active = Manipulator::activeManipulator(); active && active->command() == command) {

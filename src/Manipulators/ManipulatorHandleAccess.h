@@ -6,12 +6,10 @@
 
 namespace Kv {
 
-/// How the command framework and the inputs reach the handles. The one instance installs itself
-/// as both while the library loads.
+/// How the command framework and the inputs reach the handles. The handles' member of the start-up
+/// list owns the one instance and installs it as both.
 class KV_API ManipulatorHandleAccess final : public CommandHandleAccess, public InputHandleAccess {
 public:
-    constexpr ManipulatorHandleAccess() = default;
-
     void releaseActiveHandle(const InteractiveCommandBase* command) const override;
     bool hasHandle(const CommandInputBase* input) const override;
     const Kr::Object* asObject(const Manipulator* handle) const override;

@@ -2,6 +2,8 @@
 
 #include "Common/BuiltInOrder.h"
 #include "Common/Export.h"
+#include "Manipulators/ManipulatorHandleAccess.h"
+
 #include "Foundation/Object.h"
 
 namespace Kv {
@@ -18,6 +20,9 @@ struct KV_API ManipulatorRegistrations {
     ManipulatorRegistrations& operator=(const ManipulatorRegistrations&) = delete;
 
 private:
+    // What the command framework and the inputs ask of the handles, installed before and removed
+    // after everything else.
+    HookInstallation<ManipulatorHandleAccess, CommandHandleAccess, InputHandleAccess> m_access;
     BuiltInOrder<Kr::InterfaceRegister> m_interfaces;
 };
 

@@ -1,42 +1,68 @@
 #include "Notifications/SessionLinks.h"
 
-namespace Kv::MessageSessionLinks {
+namespace Kv {
 
-namespace {
+template class InstalledHooks<MessageSessionAnswers>;
 
-Links& links()
+bool MessageSessionAnswers::alertsEnabled(AssetSession*)
 {
-    static Links installed{[](AssetSession*) { return false; }, [](AssetSession*, bool) {},
-                           [] { return ActiveCommand::None; }};
-    return installed;
+    return false;
 }
 
-} // namespace
+void MessageSessionAnswers::enableAlerts(AssetSession*, bool) {}
+
+MessageSessionLinks::ActiveCommand MessageSessionAnswers::activeCommand()
+{
+    return MessageSessionLinks::ActiveCommand::None;
+}
+
+namespace MessageSessionLinks {
 
 void install(Links given)
 {
-    auto& current = links();
+    // An empty link falls back to the default answer.
+    class LinkAnswers final : public MessageSessionAnswers {
+    public:
+        bool alertsEnabled(AssetSession* session) override
+        {
+            return links.alertsEnabled ? links.alertsEnabled(session) : MessageSessionAnswers::alertsEnabled(session);
+        }
+        void enableAlerts(AssetSession* session, bool value) override
+        {
+            if (links.enableAlerts)
+                links.enableAlerts(session, value);
+        }
+        ActiveCommand activeCommand() override
+        {
+            return links.activeCommand ? links.activeCommand() : MessageSessionAnswers::activeCommand();
+        }
+        Links links;
+    };
+    static LinkAnswers answers;
     if (given.alertsEnabled)
-        current.alertsEnabled = std::move(given.alertsEnabled);
+        answers.links.alertsEnabled = std::move(given.alertsEnabled);
     if (given.enableAlerts)
-        current.enableAlerts = std::move(given.enableAlerts);
+        answers.links.enableAlerts = std::move(given.enableAlerts);
     if (given.activeCommand)
-        current.activeCommand = std::move(given.activeCommand);
+        answers.links.activeCommand = std::move(given.activeCommand);
+    MessageSessionAnswers::install(&answers);
 }
 
 bool alertsEnabled(AssetSession* session)
 {
-    return links().alertsEnabled(session);
+    return MessageSessionAnswers::get().alertsEnabled(session);
 }
 
 void enableAlerts(AssetSession* session, bool value)
 {
-    links().enableAlerts(session, value);
+    MessageSessionAnswers::get().enableAlerts(session, value);
 }
 
 ActiveCommand activeCommand()
 {
-    return links().activeCommand();
+    return MessageSessionAnswers::get().activeCommand();
 }
 
-} // namespace Kv::MessageSessionLinks
+} // namespace MessageSessionLinks
+
+} // namespace Kv

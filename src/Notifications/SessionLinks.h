@@ -6,6 +6,7 @@
 // manager, and a test may put answers of its own in their place.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 #include <functional>
 
@@ -25,14 +26,27 @@ struct Links {
     std::function<ActiveCommand()> activeCommand;
 };
 
-/// Replaces the links that are given; empty ones keep their current answer.
+/// Replaces the links that are given and installs them as the answers of `MessageSessionAnswers`;
+/// empty ones keep the answer they had from this function, else the default one.
 KV_API void install(Links links);
 
-/// Until a link is installed: alerts are disabled, enabling them does nothing, and no command runs.
+/// Each forwards to the installed `MessageSessionAnswers`.
 bool alertsEnabled(AssetSession* session);
 void enableAlerts(AssetSession* session, bool value);
 ActiveCommand activeCommand();
 
 } // namespace MessageSessionLinks
+
+class MessageSessionAnswers;
+extern template class KV_API InstalledHooks<MessageSessionAnswers>;
+
+/// What the functions of `MessageSessionLinks` answer. By default alerts are disabled, enabling
+/// them does nothing, and no command runs.
+class KV_API MessageSessionAnswers : public InstalledHooks<MessageSessionAnswers> {
+public:
+    virtual bool alertsEnabled(AssetSession* session);
+    virtual void enableAlerts(AssetSession* session, bool value);
+    virtual MessageSessionLinks::ActiveCommand activeCommand();
+};
 
 } // namespace Kv

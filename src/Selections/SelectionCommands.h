@@ -3,7 +3,7 @@
 // What the selections ask of the command framework, which lies above them: the word of the command
 // running in a session on a selection, and whether an event site is a command definition.
 
-#include "Sessions/InstalledHooks.h"
+#include "Common/InstalledHooks.h"
 
 #include "Common/Export.h"
 

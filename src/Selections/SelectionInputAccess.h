@@ -5,7 +5,7 @@
 // above the selections: they answer through `SelectionInputAnswers`, which they fill while the
 // library loads.
 
-#include "Sessions/InstalledHooks.h"
+#include "Common/InstalledHooks.h"
 
 #include "Common/Export.h"
 

@@ -2,7 +2,7 @@
 
 // What the sessions ask of the selections, which lie above them.
 
-#include "Sessions/InstalledHooks.h"
+#include "Common/InstalledHooks.h"
 
 #include "Common/Export.h"
 

@@ -36,16 +36,6 @@ SupportsCommandPresets* presetSupport(CommandBase* command)
     return Kr::queryInterface<SupportsCommandPresets>(command);
 }
 
-std::shared_ptr<CommandPresetsInputsAdaptor> makeForInputSet(InteractiveCommandBase* command, CommandInputSet* set)
-{
-    SupportsCommandPresets* presets = presetSupport(command);
-    return presets ? CommandPresetsInputsAdaptor::make(presets->commandPresets(), set) : nullptr;
-}
-
-// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
-// the order of construction.
-[[maybe_unused]] const bool s_inputSetsConnected = (CommandInputSet::presetsAdaptorMaker(&makeForInputSet), true);
-
 std::shared_ptr<CommandExpressionTranslator> translatorOf(CommandBase* command)
 {
     auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command);
@@ -218,6 +208,13 @@ const Info& presetValueEntry()
 }
 
 } // namespace
+
+std::shared_ptr<CommandPresetsInputsAdaptor> PresetsForInputSets::adaptorFor(InteractiveCommandBase* command,
+                                                                             CommandInputSet* set)
+{
+    SupportsCommandPresets* presets = presetSupport(command);
+    return presets ? CommandPresetsInputsAdaptor::make(presets->commandPresets(), set) : nullptr;
+}
 
 CommandPresetsInputsAdaptor::CommandPresetsInputsAdaptor(CommandPresets* presets, CommandInputSet* inputSet)
     : CommandPresetsAdaptor(presets)

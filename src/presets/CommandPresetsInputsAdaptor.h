@@ -4,6 +4,7 @@
 #include "presets/CommandPresetsAdaptor.h"
 
 #include "CommandFramework/Events/CommandInputEvent.h"
+#include "Inputs/InputSetPresets.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ class CommandBase;
 class CommandInputBase;
 class CommandInputSet;
 class CommandPreset;
+class InteractiveCommandBase;
 struct CommandPresetInputValues;
 
 /// Connects a preset set to the inputs of one command: captures the inputs' values into a
@@ -63,6 +65,14 @@ private:
     CommandInputSet* m_inputSet;
     bool m_loadedPresetDirty = false;
     std::unique_ptr<CommandPreset> m_sessionPreset;
+};
+
+/// The presets' answer to a new input set, installed by their member of the start-up list.
+class PresetsForInputSets final : public InputSetPresets {
+public:
+    /// An adaptor for the presets of a command that keeps them; null for any other.
+    std::shared_ptr<CommandPresetsInputsAdaptor> adaptorFor(InteractiveCommandBase* command,
+                                                            CommandInputSet* set) override;
 };
 
 } // namespace Kv

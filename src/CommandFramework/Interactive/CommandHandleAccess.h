@@ -4,6 +4,7 @@
 // commands and fill this interface while the library loads.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 namespace Kr {
 class Object;
@@ -15,13 +16,11 @@ class CommandInputBase;
 class InteractiveCommandBase;
 class Manipulator;
 
-class KV_API CommandHandleAccess {
-public:
-    /// The handle framework's implementation. Installed while the library loads and never removed.
-    static const CommandHandleAccess& get();
-    /// ACCESS must live until the process ends.
-    static void install(const CommandHandleAccess& access);
+class CommandHandleAccess;
+extern template class KV_API InstalledHooks<CommandHandleAccess, WhenNotInstalled::NoDefaults>;
 
+class KV_API CommandHandleAccess : public InstalledHooks<CommandHandleAccess, WhenNotInstalled::NoDefaults> {
+public:
     /// When the active handle belongs to COMMAND, ends its open drag where it stands and then
     /// deactivates it, unless a listener of the drag's end destroyed it meanwhile.
     virtual void releaseActiveHandle(const InteractiveCommandBase* command) const = 0;
@@ -29,12 +28,6 @@ public:
     virtual bool hasHandle(const CommandInputBase* input) const = 0;
     /// Null for null.
     virtual const Kr::Object* asObject(const Manipulator* handle) const = 0;
-
-protected:
-    CommandHandleAccess() = default;
-    CommandHandleAccess(const CommandHandleAccess&) = default;
-    CommandHandleAccess& operator=(const CommandHandleAccess&) = default;
-    ~CommandHandleAccess() = default;
 };
 
 } // namespace Kv

@@ -5,6 +5,7 @@
 // interface, which the input framework fills while the library loads.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 #include <cstdint>
 #include <string>
@@ -21,16 +22,13 @@ class CommandInputEvent;
 class CommandInputSet;
 class InteractiveCommandBase;
 
+class CommandInputAccess;
+extern template class KV_API InstalledHooks<CommandInputAccess, WhenNotInstalled::NoDefaults>;
+
 /// Every function forwards to the input or set of the same name; none takes ownership, and none
 /// accepts null unless it says so.
-class KV_API CommandInputAccess {
+class KV_API CommandInputAccess : public InstalledHooks<CommandInputAccess, WhenNotInstalled::NoDefaults> {
 public:
-    /// The input framework's implementation. Installed while the library loads, before any input
-    /// or set can exist, and never removed.
-    static const CommandInputAccess& get();
-    /// ACCESS must live until the process ends.
-    static void install(const CommandInputAccess& access);
-
     /// What a command tells apart among its inputs' events.
     enum class EventKind : std::int8_t {
         /// An input was shown, hidden, enabled or disabled.
@@ -72,12 +70,6 @@ public:
     virtual void hide(CommandInputBase* input) const = 0;
 
     virtual EventKind kind(const CommandInputEvent* event) const = 0;
-
-protected:
-    CommandInputAccess() = default;
-    CommandInputAccess(const CommandInputAccess&) = default;
-    CommandInputAccess& operator=(const CommandInputAccess&) = default;
-    ~CommandInputAccess() = default;
 };
 
 } // namespace Kv

@@ -2,38 +2,51 @@
 
 #include "Common/Scene/TourGuide.h"
 
-namespace Kv::SessionLookups {
+namespace Kv {
 
-namespace {
+template class InstalledHooks<SessionLookupAnswers>;
 
-struct Lookups {
-    CurrentAsset currentAsset;
-    ActiveTourGuideHelper activeTourGuideHelper;
-};
-
-Lookups& lookups()
+Kr::Asset* SessionLookupAnswers::currentAsset()
 {
-    static Lookups installed;
-    return installed;
+    return nullptr;
 }
 
-} // namespace
+std::optional<std::unique_ptr<Utility::ITourGuideHelper>> SessionLookupAnswers::activeTourGuideHelper()
+{
+    return std::nullopt;
+}
+
+} // namespace Kv
+
+namespace Kv::SessionLookups {
 
 void install(CurrentAsset currentAsset, ActiveTourGuideHelper activeTourGuideHelper)
 {
-    lookups() = {std::move(currentAsset), std::move(activeTourGuideHelper)};
+    class FunctionAnswers final : public SessionLookupAnswers {
+    public:
+        Kr::Asset* currentAsset() override { return asset ? asset() : nullptr; }
+        std::optional<std::unique_ptr<Utility::ITourGuideHelper>> activeTourGuideHelper() override
+        {
+            return tourGuideHelper ? tourGuideHelper() : std::nullopt;
+        }
+        CurrentAsset asset;
+        ActiveTourGuideHelper tourGuideHelper;
+    };
+    static FunctionAnswers answers;
+    const bool any = currentAsset || activeTourGuideHelper;
+    answers.asset = std::move(currentAsset);
+    answers.tourGuideHelper = std::move(activeTourGuideHelper);
+    SessionLookupAnswers::install(any ? &answers : nullptr);
 }
 
 Kr::Asset* currentAsset()
 {
-    const auto& lookup = lookups().currentAsset;
-    return lookup ? lookup() : nullptr;
+    return SessionLookupAnswers::get().currentAsset();
 }
 
 std::optional<std::unique_ptr<Utility::ITourGuideHelper>> activeTourGuideHelper()
 {
-    const auto& lookup = lookups().activeTourGuideHelper;
-    return lookup ? lookup() : std::nullopt;
+    return SessionLookupAnswers::get().activeTourGuideHelper();
 }
 
 } // namespace Kv::SessionLookups

@@ -5,6 +5,7 @@
 // while the library loads.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 
 #include <string>
 
@@ -14,14 +15,12 @@ class CommandInputBase;
 class Manipulator;
 class ManipulatorPlacementData;
 
-/// Every function forwards to the handle of the same name; none accepts null.
-class KV_API InputHandleAccess {
-public:
-    /// The handle framework's implementation. Installed while the library loads and never removed.
-    static const InputHandleAccess& get();
-    /// ACCESS must live until the process ends.
-    static void install(const InputHandleAccess& access);
+class InputHandleAccess;
+extern template class KV_API InstalledHooks<InputHandleAccess, WhenNotInstalled::NoDefaults>;
 
+/// Every function forwards to the handle of the same name; none accepts null.
+class KV_API InputHandleAccess : public InstalledHooks<InputHandleAccess, WhenNotInstalled::NoDefaults> {
+public:
     virtual void destroy(Manipulator* handle) const = 0;
     virtual bool isActiveManipulator(const Manipulator* handle) const = 0;
     virtual void visible(Manipulator* handle, bool show, bool flag) const = 0;
@@ -30,12 +29,6 @@ public:
     /// Names INPUT, its key and, unless HUDNAME is null, the heads-up display in the record.
     virtual void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
                            CommandInputBase& input) const = 0;
-
-protected:
-    InputHandleAccess() = default;
-    InputHandleAccess(const InputHandleAccess&) = default;
-    InputHandleAccess& operator=(const InputHandleAccess&) = default;
-    ~InputHandleAccess() = default;
 };
 
 } // namespace Kv

@@ -3,7 +3,7 @@
 // What the environments ask of the command definitions and groups they govern, which lie above
 // the sessions.
 
-#include "Sessions/InstalledHooks.h"
+#include "Common/InstalledHooks.h"
 
 #include "Common/Export.h"
 

@@ -1,4 +1,4 @@
-#include "Common/AddIn/LowerAreaLinks.h"
+#include "CommandFramework/LowerAreaLinks.h"
 
 #include "Analytics/DocumentState.h"
 #include "CommandFramework/Commands/CommandBase.h"

@@ -1,0 +1,122 @@
+#pragma once
+
+// How a lower folder asks a higher one. The lower folder owns an interface; the higher folder fills
+// it and installs its implementation from its member of the start-up list, so the lower folder never
+// includes the higher one and nothing depends on the order in which globals are constructed.
+//
+//     class SessionCommands;
+//     extern template class KV_API InstalledHooks<SessionCommands>;
+//
+//     class KV_API SessionCommands : public InstalledHooks<SessionCommands> {
+//     public:
+//         virtual bool idle() { return true; }
+//     };
+//
+//     // in the lower folder's source:    template class InstalledHooks<SessionCommands>;
+//     // in the higher folder's member:   HookInstallation<FrameworkSessionCommands, SessionCommands> hook;
+//     // the lower folder asks:           SessionCommands::get().idle();
+//
+// An interface with nothing sensible to answer before its implementation is installed (one that
+// makes or destroys objects of the higher folder, say) is declared with `NoDefaults` and may keep
+// its functions pure: asking it while nothing is installed is a fault of the load order, raises a
+// bug alert and stops the process rather than follow a null pointer.
+
+#include "Foundation/AppLog.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace Kv {
+
+/// What `get` answers while no implementation is installed.
+enum class WhenNotInstalled {
+    /// A default-constructed `Interface`, whose virtual functions give the default answers.
+    DefaultAnswers,
+    /// Nothing: a bug alert, then the process stops.
+    NoDefaults,
+};
+
+/// The one installed implementation of `Interface`. Each interface declares its instantiation
+/// extern beside itself and instantiates it in its own source, so that the library holds one.
+template <class Interface, WhenNotInstalled whenNotInstalled = WhenNotInstalled::DefaultAnswers>
+class InstalledHooks {
+public:
+    /// The installed implementation; else the default answers, or for `NoDefaults` a bug alert and
+    /// the end of the process.
+    static Interface& get();
+    /// Whether an implementation is installed.
+    static bool installed();
+    /// Not owned; it stays installed until replaced. Null removes it. Installed and removed only
+    /// while the library loads and unloads, or by a test around its body.
+    static void install(Interface* installed);
+
+    InstalledHooks(const InstalledHooks&) = delete;
+    InstalledHooks& operator=(const InstalledHooks&) = delete;
+
+protected:
+    InstalledHooks() = default;
+    virtual ~InstalledHooks() = default;
+
+private:
+    static Interface* s_installed;
+};
+
+// Constant-initialised, so an implementation may be installed before any dynamic initialiser runs.
+template <class Interface, WhenNotInstalled whenNotInstalled>
+constinit Interface* InstalledHooks<Interface, whenNotInstalled>::s_installed = nullptr;
+
+template <class Interface, WhenNotInstalled whenNotInstalled>
+Interface& InstalledHooks<Interface, whenNotInstalled>::get()
+{
+    if constexpr (whenNotInstalled == WhenNotInstalled::DefaultAnswers) {
+        static Interface defaults;
+        return s_installed ? *s_installed : defaults;
+    } else {
+        if (!s_installed) {
+            KR_BUG_ALERT("asked before its implementation was installed");
+            std::abort();
+        }
+        return *s_installed;
+    }
+}
+
+template <class Interface, WhenNotInstalled whenNotInstalled>
+bool InstalledHooks<Interface, whenNotInstalled>::installed()
+{
+    return s_installed != nullptr;
+}
+
+template <class Interface, WhenNotInstalled whenNotInstalled>
+void InstalledHooks<Interface, whenNotInstalled>::install(Interface* installed)
+{
+    s_installed = installed;
+}
+
+/// A member of a start-up list that owns an `Implementation` and installs it as each of
+/// `Interfaces` while it lives. Removes it again when destroyed, unless something else was
+/// installed in its place meanwhile.
+template <class Implementation, class... Interfaces>
+class HookInstallation {
+public:
+    template <class... Args>
+    explicit HookInstallation(Args&&... args)
+        : m_implementation(std::forward<Args>(args)...)
+    {
+        (Interfaces::install(&m_implementation), ...);
+    }
+
+    ~HookInstallation()
+    {
+        // Last installed, first removed.
+        ((Interfaces::installed() && &Interfaces::get() == &m_implementation ? Interfaces::install(nullptr) : void()),
+         ...);
+    }
+
+    HookInstallation(const HookInstallation&) = delete;
+    HookInstallation& operator=(const HookInstallation&) = delete;
+
+private:
+    Implementation m_implementation;
+};
+
+} // namespace Kv
