@@ -3,6 +3,7 @@
 #include "Common/BuiltInOrder.h"
 #include "Common/Export.h"
 #include "Manipulators/ManipulatorHandleAccess.h"
+#include "Manipulators/ManipulatorValueHandles.h"
 
 #include "Foundation/Object.h"
 
@@ -23,6 +24,7 @@ private:
     // What the command framework and the inputs ask of the handles, installed before and removed
     // after everything else.
     HookInstallation<ManipulatorHandleAccess, CommandHandleAccess, InputHandleAccess> m_access;
+    HookInstallation<ManipulatorValueHandles, ValueInputHandles> m_valueHandles;
     BuiltInOrder<Kr::InterfaceRegister> m_interfaces;
 };
 

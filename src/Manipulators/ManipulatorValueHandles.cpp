@@ -129,12 +129,6 @@ const KindEntry& entryOf(ValueHandleKind kind)
     return kinds[static_cast<std::size_t>(kind)];
 }
 
-constinit const ManipulatorValueHandles s_handles;
-
-// Installing sets one constant-initialised pointer, so it does not depend on where it falls in
-// the order of construction.
-[[maybe_unused]] const bool s_installed = (ValueInputHandles::install(s_handles), true);
-
 template <class Handle>
 Manipulator* boundTo(Handle* handle, auto& input)
 {

@@ -5,13 +5,11 @@
 
 namespace Kv {
 
-/// How the value inputs reach the handle kinds they make and read. The one instance installs
-/// itself while the library loads; the kinds that a command alone makes are one line each in its
-/// table.
+/// How the value inputs reach the handle kinds they make and read. The handles' registrations
+/// install it while the library loads; the kinds that a command alone makes are one line each in
+/// its table.
 class KV_API ManipulatorValueHandles final : public ValueInputHandles {
 public:
-    constexpr ManipulatorValueHandles() = default;
-
     Manipulator* make(ValueHandleKind kind, InteractiveCommandBase& command,
                       CommandInputBase* boundInput) const override;
     std::optional<Kr::Parameters::ParameterValue<double>> shown(ValueHandleKind kind,

@@ -5,6 +5,7 @@
 // through this interface, which the handle framework fills while the library loads.
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 #include "Inputs/Values/ValueHandleKind.h"
 #include "Model/Transactions/Transaction.h"
 #include "Units/ParameterValue.h"
@@ -37,16 +38,14 @@ class OneDGridManipulator;
 class RealValueCommandInput;
 class SingleDistanceChamferManipulator;
 
+class ValueInputHandles;
+extern template class KV_API InstalledHooks<ValueInputHandles, WhenNotInstalled::NoDefaults>;
+
 /// Every function that takes a reference or a handle pointer forwards to that handle; a handle
 /// pointer may be null only where a function says so. Made handles are handed over unowned: the
 /// caller gives them their owner.
-class KV_API ValueInputHandles {
+class KV_API ValueInputHandles : public InstalledHooks<ValueInputHandles, WhenNotInstalled::NoDefaults> {
 public:
-    /// The handle framework's implementation. Installed while the library loads and never removed.
-    static const ValueInputHandles& get();
-    /// HANDLES must live until the process ends.
-    static void install(const ValueInputHandles& handles);
-
     // --- By kind -------------------------------------------------------------------------------
 
     /// A handle of KIND for COMMAND, bound to BOUNDINPUT unless it is null; null when the command
@@ -122,12 +121,6 @@ public:
     virtual const OneDGridData& gridData(const OneDGridManipulator& handle) const = 0;
     virtual bool visible(const OneDGridManipulator& handle) const = 0;
     virtual void visible(OneDGridManipulator& handle, bool show, bool flag) const = 0;
-
-protected:
-    ValueInputHandles() = default;
-    ValueInputHandles(const ValueInputHandles&) = default;
-    ValueInputHandles& operator=(const ValueInputHandles&) = default;
-    ~ValueInputHandles() = default;
 };
 
 } // namespace Kv
