@@ -1,4 +1,4 @@
-#include "Inputs/SelectionInputBridge.h"
+#include "Inputs/Selection/SelectionInputBridge.h"
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Inputs/CommandInputSet.h"
@@ -26,16 +26,7 @@ InteractiveCommandBase* SelectionInputBridge::commandOf(SelectionCommandInput* i
 
 std::vector<SelectionCommandInput*> SelectionInputBridge::selectionInputs(InteractiveCommandBase* command)
 {
-    std::vector<SelectionCommandInput*> found;
-    CommandInputSet* set = command ? command->commandInputSet() : nullptr;
-    if (!set)
-        return found;
-    std::vector<CommandInputBase*> inputs;
-    set->inputs(inputs);
-    for (CommandInputBase* input : inputs)
-        if (SelectionCommandInput* selection = asSelectionInput(input))
-            found.push_back(selection);
-    return found;
+    return selectionInputsOf(command ? command->commandInputSet() : nullptr);
 }
 
 bool SelectionInputBridge::enabled(const SelectionCommandInput* input)
