@@ -6,7 +6,7 @@ namespace Kv {
 
 /// The first member of the start-up list: installs the answers that the messages and the
 /// document-state text commands take from the asset sessions and the active window's command
-/// manager. They stay until the library unloads; they answer from the library's own code.
+/// manager. They stay installed until the process ends; they answer from the library's own code.
 struct LowerAreaLinks {
     LowerAreaLinks();
 };

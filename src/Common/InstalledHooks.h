@@ -107,7 +107,7 @@ public:
 
     ~HookInstallation()
     {
-        // Last installed, first removed.
+        // Each interface is given up only while it still holds this implementation.
         ((Interfaces::installed() && &Interfaces::get() == &m_implementation ? Interfaces::install(nullptr) : void()),
          ...);
     }

@@ -78,22 +78,6 @@ CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
     return set;
 }
 
-void CommandInputSet::presetsAdaptorMaker(PresetsAdaptorMaker maker)
-{
-    class MakerPresets final : public InputSetPresets {
-    public:
-        std::shared_ptr<CommandPresetsInputsAdaptor> adaptorFor(InteractiveCommandBase* command,
-                                                                CommandInputSet* set) override
-        {
-            return maker(command, set);
-        }
-        PresetsAdaptorMaker maker = nullptr;
-    };
-    static MakerPresets answer;
-    answer.maker = maker;
-    InputSetPresets::install(maker ? &answer : nullptr);
-}
-
 void CommandInputSet::destroy()
 {
     const std::vector<CommandInputBase*> topLevel = m_inputs;

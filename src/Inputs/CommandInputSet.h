@@ -35,12 +35,6 @@ public:
     /// An empty set with its companions; a command with presets gets them connected to its inputs.
     static CommandInputSet* make(InteractiveCommandBase* command);
 
-    /// Connects a new set to the presets of its command; null when the command keeps none.
-    using PresetsAdaptorMaker = std::shared_ptr<CommandPresetsInputsAdaptor> (*)(InteractiveCommandBase* command,
-                                                                                 CommandInputSet* set);
-    /// Installs MAKER as the answer of `InputSetPresets`, in place of whatever was installed; null
-    /// removes it. The presets install an answer of their own while the library loads.
-    static void presetsAdaptorMaker(PresetsAdaptorMaker maker);
     CommandInputSet(const CommandInputSet&) = delete;
     CommandInputSet& operator=(const CommandInputSet&) = delete;
 

@@ -97,7 +97,7 @@ double count(const LinearCountManipulator& handle)
 }
 
 // In the order of the kinds.
-constexpr std::array<KindEntry, 10> kinds{{
+constexpr std::array<KindEntry, valueHandleKindCount> kinds{{
     {ValueHandleKind::linear, makesNone, shownBy<LinearManipulator, distance>},
     {ValueHandleKind::angle, makeFor<AngleManipulator, AngleValueCommandInput>, shownBy<AngleManipulator, angleOf>},
     {ValueHandleKind::circularAngle, makeFor<CircularAngleManipulator, AngleValueCommandInput>,
@@ -117,6 +117,7 @@ constexpr std::array<KindEntry, 10> kinds{{
 
 constexpr bool inKindOrder()
 {
+    // A line left out leaves a value-initialised entry at the end, whose kind is the first one.
     for (std::size_t i = 0; i < kinds.size(); ++i)
         if (static_cast<std::size_t>(kinds[i].kind) != i)
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kv {
@@ -19,5 +20,8 @@ enum class ValueHandleKind : std::uint8_t {
     diameter,
     linearCount,
 };
+
+/// How many kinds there are; the handles' table has one line for each.
+inline constexpr std::size_t valueHandleKindCount = static_cast<std::size_t>(ValueHandleKind::linearCount) + 1;
 
 } // namespace Kv
