@@ -234,7 +234,7 @@ constexpr Line lines[] = {
     identity<ToolPropertiesCommandInput>(),
     identity<IAddInToolbarName>(),
     // What the selections and the command framework ask of the inputs.
-    registering<SelectionInputBridge>(),
+    registering<HookInstallation<SelectionInputBridge, SelectionInputAnswers>>(),
     registering<HookInstallation<InputFrameworkAccess, CommandInputAccess>>(),
 };
 

@@ -9,16 +9,6 @@
 
 namespace Kv {
 
-AssetSessionSelections::AssetSessionSelections()
-{
-    install(this);
-}
-
-AssetSessionSelections::~AssetSessionSelections()
-{
-    install(nullptr);
-}
-
 void AssetSessionSelections::make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
                                   const std::function<void()>& makeCommandMgr)
 {

@@ -10,9 +10,6 @@ namespace Kv {
 /// of the selections' registrations.
 class AssetSessionSelections final : public SelectionManagers {
 public:
-    AssetSessionSelections();
-    ~AssetSessionSelections() override;
-
     void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
               const std::function<void()>& makeCommandMgr) override;
     void destroy(AdornerMgr*& adorners, SelectionMgr*& selections) override;

@@ -31,7 +31,7 @@ struct SelectionItems {
     Kr::InterfaceRegister compositeSelectionFilter{Kr::identityOf<CompositeSelectionFilter>()};
     Kr::InterfaceRegister interactiveCommandSelectionFilter{Kr::identityOf<InteractiveCommandSelectionFilter>()};
     Kr::InterfaceRegister selectionSession{Kr::identityOf<SelectionSession>()};
-    AssetSessionSelections assetSessionManagers;
+    HookInstallation<AssetSessionSelections, SelectionManagers> assetSessionManagers;
 };
 
 template class Registrations<SelectionItems>;

@@ -81,9 +81,6 @@ struct SessionWrapperFactories {
 /// Gives each asset session its entity manager for as long as the wrappers are loaded.
 class SessionEntityManagers final : public EntityManagers {
 public:
-    SessionEntityManagers() { install(this); }
-    ~SessionEntityManagers() override { install(nullptr); }
-
     EntityManager* make(AssetSession* session) override { return new EntityManager(session); }
     void destroy(EntityManager* manager) override { delete manager; }
 };
@@ -149,7 +146,7 @@ DataModelRegistrations::DataModelRegistrations()
     : assetObserver(std::make_unique<AssetEventObserver>())
     , documentObserver(std::make_unique<DocumentEventObserver>())
     , sessionFactories(std::make_unique<SessionWrapperFactories>())
-    , sessionEntityManagers(std::make_unique<SessionEntityManagers>())
+    , sessionEntityManagers(std::make_unique<HookInstallation<SessionEntityManagers, EntityManagers>>())
 {
 }
 

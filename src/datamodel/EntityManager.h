@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/InstalledHooks.h"
 #include "Common/Registrations.h"
 
 #include "Foundation/RefCounted.h"
@@ -141,7 +142,7 @@ struct KV_API DataModelRegistrations {
     std::unique_ptr<Kr::EventSite> assetObserver;
     std::unique_ptr<Kr::EventSite> documentObserver;
     std::unique_ptr<struct SessionWrapperFactories> sessionFactories;
-    std::unique_ptr<class SessionEntityManagers> sessionEntityManagers;
+    std::unique_ptr<HookInstallation<class SessionEntityManagers, class EntityManagers>> sessionEntityManagers;
 };
 
 } // namespace Kv

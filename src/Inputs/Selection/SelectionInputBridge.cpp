@@ -8,16 +8,6 @@
 
 namespace Kv {
 
-SelectionInputBridge::SelectionInputBridge()
-{
-    install(this);
-}
-
-SelectionInputBridge::~SelectionInputBridge()
-{
-    install(nullptr);
-}
-
 InteractiveCommandBase* SelectionInputBridge::commandOf(SelectionCommandInput* input)
 {
     CommandInputSet* set = input ? input->commandInputSet() : nullptr;

@@ -6,12 +6,9 @@
 
 namespace Kv {
 
-/// Installs itself for as long as it lives; a member of the inputs' registrations.
+/// Installed by a line of the inputs' registrations.
 class SelectionInputBridge final : public SelectionInputAnswers {
 public:
-    SelectionInputBridge();
-    ~SelectionInputBridge() override;
-
     InteractiveCommandBase* commandOf(SelectionCommandInput* input) override;
     std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command) override;
     bool enabled(const SelectionCommandInput* input) override;
