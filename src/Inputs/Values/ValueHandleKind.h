@@ -18,10 +18,12 @@ enum class ValueHandleKind : std::uint8_t {
     holeDepth,
     singleDistanceChamfer,
     diameter,
+    /// The last kind: a new one goes before it, or `valueHandleKindCount` must name the new last.
     linearCount,
 };
 
-/// How many kinds there are; the handles' table has one line for each.
+/// How many kinds there are; the handles' table has one line for each, which its compile-time
+/// check holds to the kinds' order.
 inline constexpr std::size_t valueHandleKindCount = static_cast<std::size_t>(ValueHandleKind::linearCount) + 1;
 
 } // namespace Kv
