@@ -1,3 +1,4 @@
+#include "Foundation/Files/FileEvents.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 using Kr::FileUtil;
@@ -55,6 +57,39 @@ TEST(FileTest, AFailedWriteLeavesTheOldFileAndAnswersFalse)
     std::string read;
     EXPECT_TRUE(FileUtil::readTextFile(root / "blocker", read));
     EXPECT_EQ(read, "x");
+}
+
+TEST(FileTest, ASettingsFileThatCannotBeSavedIsToldOnceUntilItIsWrittenAgain)
+{
+    struct Listener final : Kr::FileEventSite {
+        Listener() { Kr::FileEventSource::get().subscribe(this); }
+        ~Listener() override { Kr::FileEventSource::get().unsubscribe(this); }
+        void onSettingsNotSaved(Kr::SettingsNotSavedEvent* event) override { reasons.push_back(event->reason()); }
+        std::vector<std::wstring> reasons;
+    } listener;
+    const auto folder = fs::path(KvTest::testRoot().string()) / "settings";
+    const auto path = folder / "options.json";
+    const auto failOnce = [&] {
+        std::wstring reason;
+        EXPECT_FALSE(FileUtil::writeTextFile(path, "{}", &reason));
+        FileUtil::reportNotSaved(path, reason);
+    };
+
+    ASSERT_TRUE(FileUtil::writeTextFile(folder, "a file where the folder belongs"));
+    for (int retry = 0; retry < 3; ++retry)
+        failOnce();
+    ASSERT_EQ(listener.reasons.size(), 1u);
+    EXPECT_NE(listener.reasons.front().find(L"its folder " + Kr::toWidePath(folder) + L" cannot be made"),
+              std::wstring::npos);
+
+    ASSERT_TRUE(FileUtil::remove(folder));
+    std::wstring reason = L"stale";
+    ASSERT_TRUE(FileUtil::writeTextFile(path, "{}", &reason));
+    EXPECT_EQ(reason, L"");
+    ASSERT_TRUE(FileUtil::remove(path) && FileUtil::remove(folder));
+    ASSERT_TRUE(FileUtil::writeTextFile(folder, "x"));
+    failOnce();
+    EXPECT_EQ(listener.reasons.size(), 2u) << "told again once it was written in between";
 }
 
 TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
