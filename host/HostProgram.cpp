@@ -5,6 +5,7 @@
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/CommandLineAction.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
@@ -16,7 +17,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KvHost {
@@ -105,13 +106,15 @@ bool runExecutedTexts()
     return succeeded;
 }
 
-bool writeRecording(const QString& path)
+/// Writes the recording as the library writes its files: whole or not at all, and never in place
+/// of a FIFO or a device. Why it could not, or empty.
+std::wstring writeRecording(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const QByteArray script = QString::fromStdWString(Kr::TranscriptMgr::get().script()).toUtf8();
-    return file.write(script) == script.size() && file.commit();
+    std::wstring reason;
+    Kr::FileUtil::writeTextFile(Kr::toPath(path.toStdWString()), std::string_view(script.constData(), script.size()),
+                                &reason);
+    return reason;
 }
 
 /// A comment or blank line, which a transcript may hold anywhere.
@@ -180,8 +183,9 @@ int runProgram(int argc, char** argv)
     auto finish = [&](int code) {
         if (!recordPath.isEmpty()) {
             Kr::TranscriptMgr::get().stopRecording();
-            if (!writeRecording(recordPath)) {
-                writeError(QStringLiteral("kvhost: cannot write ") + recordPath);
+            if (const std::wstring reason = writeRecording(recordPath); !reason.empty()) {
+                writeError(QStringLiteral("kvhost: cannot write ") + recordPath + QStringLiteral(": ")
+                           + QString::fromStdWString(reason));
                 if (code == eSucceeded)
                     code = eUnusable;
             }

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,5 +77,34 @@ TEST(KvhostTest, HelpListsTheOptionsAndUnusableCommandLinesFail)
         const Outcome result = kvhost(run.arguments);
         EXPECT_EQ(result.code, 2) << run.error;
         EXPECT_NE(result.err.find(run.error), std::string::npos) << result.err;
+    }
+}
+
+TEST(KvhostTest, ARecordingIsNeverPutInPlaceOfAFifoOrADevice)
+{
+    struct Node {
+        const char* name;
+        mode_t type;
+        dev_t device;
+    };
+    std::vector<Node> nodes = {{"fifo", S_IFIFO, 0}};
+    // Only root makes device nodes; this one is a second null device, in the test's own folder.
+    if (::geteuid() == 0)
+        nodes.push_back({"null device", S_IFCHR, ::makedev(1, 3)});
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.name);
+        const auto path = std::filesystem::temp_directory_path() / node.name;
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mknod(path.c_str(), node.type | 0600, node.device), 0);
+
+        const Outcome run = kvhost({"--record", QString::fromStdString(path.string()), "-"},
+                                   QByteArray::fromStdString(kAddHole + "\n"));
+
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("kvhost: cannot write " + path.string() + ": it is a"), std::string::npos) << run.err;
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, node.type) << "the node is left as it was";
+        std::filesystem::remove(path);
     }
 }

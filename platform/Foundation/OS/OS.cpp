@@ -6,12 +6,15 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace Kr::OS {
 
@@ -25,7 +28,36 @@ QByteArray variableName(std::string_view name)
     return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+/// PATH when it is an absolute path to a folder that exists, else empty.
+std::filesystem::path existingFolder(const char* path)
+{
+    if (!path || *path != '/')
+        return {};
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) ? std::filesystem::path(path) : std::filesystem::path();
+}
+
+std::filesystem::path accountHome()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+           && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found ? existingFolder(found->pw_dir) : std::filesystem::path();
+}
+
 } // namespace
+
+std::filesystem::path platformGetHomeDirectory()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (auto folder = existingFolder(home.constData()); !folder.empty())
+        return folder;
+    return accountHome();
+}
 
 bool platformIsUIThread()
 {

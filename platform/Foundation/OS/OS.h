@@ -31,6 +31,11 @@ KR_PLATFORM_API bool platformUnsetEnvironmentVariable(std::string_view name);
 /// streams left as they were, when it cannot be opened.
 KR_PLATFORM_API bool platformRedirectStandardStreams(const std::filesystem::path& path);
 
+/// The user's home folder: HOME when it is an absolute path to a folder that exists, else the
+/// account's own home folder from the user database when that is one; empty when neither is.
+/// Nothing is made.
+KR_PLATFORM_API std::filesystem::path platformGetHomeDirectory();
+
 /// The running program's file, and the folder that holds it.
 KR_PLATFORM_API std::filesystem::path platformGetExecutablePath();
 KR_PLATFORM_API std::filesystem::path platformGetExecutableDirectory();
