@@ -2,6 +2,8 @@
 
 #include "Support/KvhostProcess.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,4 +110,43 @@ TEST(KvhostTest, ARecordingIsNeverPutInPlaceOfAFifoOrADevice)
         EXPECT_EQ(info.st_mode & S_IFMT, node.type) << "the node is left as it was";
         std::filesystem::remove(path);
     }
+}
+
+TEST(KvhostTest, ATranscriptIsReadFromStandardInputAndFromAFifo)
+{
+    const Outcome piped = kvhost({"-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_NE(piped.out.find("diameter=4 name=\"Vent\""), std::string::npos) << piped.out;
+
+    const auto fifo = std::filesystem::temp_directory_path() / "kvhost-transcript.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QProcess process;
+    process.start(QStringLiteral(KVHOST_PATH), {QString::fromStdString(fifo.string())});
+    ASSERT_TRUE(process.waitForStarted());
+    // Opening for writing waits for the host to open it for reading.
+    std::ofstream(fifo) << kAddHole << "\n" << kAddHole << "\n";
+    ASSERT_TRUE(process.waitForFinished(120000));
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Design/Hole:3 parent 1 diameter=4"), std::string::npos) << out;
+}
+
+TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)
+{
+    // One line of NUL bytes, as an endless device gives, a little longer than a line may be.
+    const Outcome endless = kvhost({"-"}, QByteArray((4 << 20) + 1, '\0'));
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_EQ(endless.err, "kvhost: cannot read -: line 1 is longer than 4194304 bytes\n");
+    EXPECT_EQ(endless.out.find("Design Sample"), std::string::npos) << endless.out;
+
+    // Lines that each run, until the whole is longer than a transcript may be: what ran stays run.
+    QByteArray lines = QByteArray::fromStdString(kAddHole + "\n");
+    const QByteArray comment = "# " + QByteArray((1 << 20) - 3, 'x') + "\n";
+    while (lines.size() <= (qsizetype(64) << 20))
+        lines += comment;
+    const Outcome tooLong = kvhost({"-"}, lines);
+    EXPECT_EQ(tooLong.code, 2);
+    EXPECT_EQ(tooLong.err, "kvhost: cannot read -: the transcript is longer than 67108864 bytes\n");
 }
