@@ -229,7 +229,7 @@ Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
 
 } // namespace
 
-int runProgram(int argc, char** argv)
+int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvhost"));
@@ -244,6 +244,11 @@ int runProgram(int argc, char** argv)
                                     QStringLiteral("Write the transcript of what runs to FILE."),
                                     QStringLiteral("FILE"));
     parser.addOption(record);
+    const QCommandLineOption addIn(
+        QStringList{QStringLiteral("add-in")},
+        QStringLiteral("Load the add-in of the shared LIBRARY; may be given more than once."),
+        QStringLiteral("LIBRARY"));
+    parser.addOption(addIn);
     const ActionOptions actions;
     for (const QCommandLineOption& option : actions.options)
         parser.addOption(option);
@@ -266,6 +271,16 @@ int runProgram(int argc, char** argv)
     }
 
     Host host;
+    for (Kr::IAddIn* builtIn : builtInAddIns)
+        host.addAddIn(builtIn);
+    for (const QString& library : parser.values(addIn)) {
+        const std::wstring why = host.loadAddIn(QFile::encodeName(library).toStdString());
+        if (!why.empty()) {
+            writeError(QStringLiteral("kvhost: cannot load the add-in ") + library + QStringLiteral(": ")
+                       + QString::fromStdWString(why));
+            return eUnusable;
+        }
+    }
     const QString recordPath = parser.value(record);
     if (!recordPath.isEmpty())
         Kr::TranscriptMgr::get().startRecording(true);

@@ -4,7 +4,7 @@
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
 
-#include "ExtrudeCommand.h"
+#include "Samples/ExtrudeCommand.h"
 
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputSet.h"

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -116,6 +118,37 @@ std::filesystem::path platformGetExecutableDirectory()
         return std::filesystem::current_path(error);
     }
     return path.parent_path();
+}
+
+void* platformOpenLibrary(const std::filesystem::path& path, std::wstring& error)
+{
+    ::dlerror();
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        error = reason ? Kr::fromUtf8(reason) : std::wstring(L"it cannot be opened");
+    }
+    return library;
+}
+
+void* platformLibraryOwnSymbol(void* library, const char* name)
+{
+    // The loader looks a name up in the library and then in what it depends on, so a definition
+    // found there may belong to another library.
+    void* symbol = ::dlsym(library, name);
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info{};
+    if (!symbol || ::dlinfo(library, RTLD_DI_LINKMAP, &own) != 0
+        || ::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return holder == own ? symbol : nullptr;
+}
+
+void platformCloseLibrary(void* library)
+{
+    if (library)
+        ::dlclose(library);
 }
 
 bool platformRedirectStandardStreams(const std::filesystem::path& path)
