@@ -188,9 +188,12 @@ private:
         return node;
     }
 
-    AstPtr power()
+    AstPtr power() { return raised(postfix()); }
+
+    // `base` raised by the exponent that follows it, if one does. The exponent is a signed power
+    // in turn, so that a chain reads right to left: "2^3^2" is "2^(3^2)".
+    AstPtr raised(AstPtr base)
     {
-        AstPtr base = postfix();
         if (!base || !at(Token::ePower))
             return base;
         const size_t position = here();
@@ -222,31 +225,23 @@ private:
         return combine(Kind::ApplyUnit, position, std::move(operand), std::move(unit));
     }
 
-    // A unit with its exponent, which is read as any exponent is: a chain goes right to left
-    // ("mm^1^2" is "mm^(1^2)"), and it raises the unit alone, never a number before it. An exponent
-    // written out in numbers becomes part of the unit; any other is worked out when evaluated.
+    // A unit with its exponent, which is read as any exponent is: "mm^1^2" is "mm^(1^2)", and it
+    // raises the unit alone, never a number before it. An exponent written out in numbers becomes
+    // part of the unit; any other is worked out when evaluated.
     AstPtr unitTerm()
     {
         auto unit = makeNode(Kind::UnitOnly, here());
         unit->unit = Units::ComplexUnit(*Units::SimpleUnit::find(m_tokens[m_index++].text));
-        if (!at(Token::ePower))
-            return unit;
-        const size_t position = here();
-        Nesting nesting(*this);
-        if (nesting.tooDeep())
-            return tooDeep(position);
-        ++m_index;
-        AstPtr exponent = unary();
-        if (!exponent)
-            return nullptr;
+        AstPtr term = raised(std::move(unit));
         double written = 0.0;
-        if (!writtenNumber(*exponent, written))
-            return combine(Kind::Power, position, std::move(unit), std::move(exponent));
+        if (!term || term->kind != Kind::Power || !writtenNumber(*term->children[1], written))
+            return term;
         if (!std::isfinite(written) || written != std::floor(written)
             || std::fabs(written) > Interface::kMaxUnitExponent)
-            return fail(L"A unit takes a small whole exponent", exponent->position);
-        unit->unit = unit->unit.power(static_cast<int>(written));
-        return unit;
+            return fail(L"A unit takes a small whole exponent", term->children[1]->position);
+        AstPtr folded = std::move(term->children[0]);
+        folded->unit = folded->unit.power(static_cast<int>(written));
+        return folded;
     }
 
     // The value of an exponent made of plain numbers, signs and exponents alone.
