@@ -44,6 +44,27 @@ TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
     EXPECT_EQ((*inner)->commandContext()->executionBehavior(), innerBehavior);
 }
 
+TEST_F(CommandManagerTest, RepeatOffersTheCommandCompletedLastNotOneCancelledAfterIt)
+{
+    ProbeCommand* const* hole = defineProbe(L"Hole");
+    defineProbe(L"Measure", {}, false);
+    const auto offered = [this] {
+        Kv::CommandDefinition* definition = manager->lastCommandDef();
+        return definition ? definition->id() : L"none";
+    };
+    // A measurement taken while the hole waits below it completes first.
+    run(L"Hole");
+    run(L"Measure");
+    ASSERT_EQ(manager->activeCommand(), *hole);
+    (*hole)->destroy(Reason::eCancelled);
+    EXPECT_EQ(offered(), L"Measure");
+
+    run(L"Hole");
+    run(L"Measure");
+    (*hole)->destroy(Reason::eCompleted);
+    EXPECT_EQ(offered(), L"Hole");
+}
+
 TEST_F(CommandManagerTest, MidCommandUndoAndRedoWithoutATransactionDoNothing)
 {
     ProbeCommand* const* probe = defineProbe(L"Probe");
