@@ -22,6 +22,8 @@ using KvTest::kvhost;
 using KvTest::writeTempFile;
 
 const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+// The execute action takes every bare word for a command of its own, so the parameters are quoted.
+const std::string kQuotedAddHole = R"(Commands.Start "AddHoleCommand" "Name" "string::Bore" "Diameter" "double::2.5")";
 
 } // namespace
 
@@ -59,6 +61,19 @@ TEST(KvhostTest, TheFirstFailingLineIsReportedWithItsFileAndLine)
     const Outcome piped = kvhost({"-"}, "No.Such\n");
     EXPECT_EQ(piped.code, 1);
     EXPECT_EQ(piped.err.rfind("-:1: There is no command No.Such", 0), 0u) << piped.err;
+}
+
+TEST(KvhostTest, AFailedExecuteSaysItsReasonOnceAndASucceededOnePrintsWhatItPrinted)
+{
+    const Outcome failed = kvhost({"--execute", "No.Such", "-"}, "");
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.err,
+              "kvhost: --execute failed: There is no command No.Such. Use ? to get help on available commands\n");
+    EXPECT_EQ(failed.out.find("No.Such"), std::string::npos) << failed.out;
+
+    const Outcome succeeded = kvhost({"--execute", QString::fromStdString(kQuotedAddHole), "-"}, "");
+    EXPECT_EQ(succeeded.code, 0) << succeeded.err;
+    EXPECT_TRUE(succeeded.err.empty()) << succeeded.err;
 }
 
 TEST(KvhostTest, HelpListsTheOptionsAndUnusableCommandLinesFail)
