@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +34,23 @@ struct InstanceBodyRegistration {
         instanceBodies().emplace(name, std::move(factory));
     }
 };
+
+/// Plays the body NAME in a new instance of this program that shares its folders, and waits for
+/// it: true when it passed. For a test of what happens once a process (a file opened at the first
+/// command, say), which the tests before it in a whole run would have used up.
+inline bool passesInAnInstanceOfItsOwn(const char* name)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(instanceBodyVariable, name, 1);
+        char* arguments[] = {const_cast<char*>("instance"), nullptr};
+        ::execv("/proc/self/exe", arguments);
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace KvTest
 
