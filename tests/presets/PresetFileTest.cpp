@@ -3,11 +3,14 @@
 
 #include "PresetSupport.h"
 #include "Support/FailingWrites.h"
+#include "Support/InstanceBodies.h"
 
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,9 +27,11 @@ boost::uuids::uuid g_setId;
 
 void useTheNextSetId()
 {
+    // The process's own number too, since an instance of the program shares the folders.
     static unsigned sets = 0;
     char text[37];
-    std::snprintf(text, sizeof text, "0F1E2D3C-4B5A-4978-8695-%012X", ++sets);
+    std::snprintf(text, sizeof text, "0F1E2D3C-4B5A-4978-8695-%06X%06X", static_cast<unsigned>(::getpid()) & 0xFFFFFFu,
+                  ++sets & 0xFFFFFFu);
     g_setId = *Kv::CommandPresetsUtils::uuidFromText(text);
 }
 const char* const kTheirs = "11111111-2222-4333-8444-555555555555";
@@ -178,7 +183,17 @@ TEST_F(PresetFileTest, SavingWithoutAnyCommandKeepsTheStoredValues)
     EXPECT_TRUE(set->addPreset(set->newId(), L"Empty", false, true, true, false, false));
 }
 
+// A newer options file switches the reading off for the rest of the process: the test runs in an
+// instance of its own, and the file goes once it has ended.
 TEST_F(PresetFileTest, TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "PresetFileTest.TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas"));
+    std::vector<std::wstring> alternatives;
+    std::filesystem::remove(Kr::toPath(Kv::CommandPresetsOptions::get().persistFile(alternatives)).string());
+}
+
+KV_INSTANCE_BODY_F(PresetFileTest, TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas)
 {
     Kv::CommandPresetsOptions& options = Kv::CommandPresetsOptions::get();
     std::vector<std::wstring> alternatives;
