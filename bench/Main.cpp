@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 
 #include "Host.h"
+#include "Samples/SampleAddIn.h"
 
 #include "CommandFramework/Manager/CommandMgr.h"
 
@@ -338,6 +339,7 @@ int main(int argc, char** argv)
     bool met = false;
     {
         KvHost::Host host;
+        host.addAddIn(KvHost::sampleAddIn());
         host.openSampleDesign(L"Design");
         KvBench::host(&host);
         // Measured first, while this process holds only the host: the figures of memory must not

@@ -1,11 +1,8 @@
 #include "Host.h"
 
-#include "ExtrudeCommand.h"
-
 #include "Analytics/AnalyticsMgr.h"
 #include "HostCommands.h"
 #include "InputReplayCommands.h"
-#include "SampleCommands.h"
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
@@ -68,6 +65,12 @@ Kv::SessionMgr* primaryWindow()
     return Kv::SessionMgr::get(0, true);
 }
 
+/// An add-in that the host drives, and the library it came from, if any, which is closed after it.
+struct AddedAddIn {
+    Kr::IAddIn* addIn = nullptr;
+    void* library = nullptr;
+};
+
 } // namespace
 
 struct Host::Parts {
@@ -76,9 +79,8 @@ struct Host::Parts {
     // The application state lives in the replicated data, where the busy context finds it.
     Kv::ApplicationState applicationState;
     HostCommands commands;
-    SampleCommands samples;
-    ExtrudeSample extrude;
     InputReplayCommands inputReplay;
+    std::vector<AddedAddIn> addIns;
 };
 
 Host::Host()
@@ -120,6 +122,13 @@ Host::~Host()
     Kv::SessionMgr::shutdown();
     drain();
 
+    for (auto added = m_parts->addIns.rbegin(); added != m_parts->addIns.rend(); ++added) {
+        added->addIn->terminate();
+        drain();
+        Kr::OS::platformCloseLibrary(added->library);
+    }
+    m_parts->addIns.clear();
+
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");
     root->removeItem(&m_parts->applicationState);
@@ -127,6 +136,30 @@ Host::~Host()
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
     m_parts.reset();
+}
+
+void Host::addAddIn(Kr::IAddIn* addIn)
+{
+    m_parts->addIns.push_back({addIn, nullptr});
+    addIn->initialize();
+    drain();
+}
+
+std::wstring Host::loadAddIn(const std::filesystem::path& path)
+{
+    std::wstring error;
+    void* library = Kr::OS::platformOpenLibrary(path, error);
+    if (!library)
+        return error;
+    auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(Kr::OS::platformLibraryOwnSymbol(library, "GetIAddIn"));
+    Kr::IAddIn* addIn = entry ? entry() : nullptr;
+    if (!addIn) {
+        Kr::OS::platformCloseLibrary(library);
+        return entry ? L"its entry GetIAddIn answers no add-in" : L"it exports no entry GetIAddIn of its own";
+    }
+    addAddIn(addIn);
+    m_parts->addIns.back().library = library;
+    return {};
 }
 
 Kr::Document* Host::openDocument(const std::wstring& name)
@@ -145,7 +178,7 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     // Built in the document's session transaction: the sample is where the user starts, not a step
     // to undo.
     Kr::Asset* asset = document->activeAsset();
-    Kr::StrongRef<Kr::Entity> plate = asset->createEntity(Kr::EntityMetaType::find(SampleCommands::plateType()));
+    Kr::StrongRef<Kr::Entity> plate = asset->createEntity(Kr::EntityMetaType::find(plateType()));
     plate->setValue("name", std::wstring(L"Base"));
     plate->setValue("thickness", 5.0);
     drain();

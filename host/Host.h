@@ -4,12 +4,14 @@
 
 #include "Foundation/Text/TextCommandResult.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace Kr {
 class Document;
+class IAddIn;
 } // namespace Kr
 
 namespace Kv {
@@ -22,18 +24,34 @@ namespace KvHost {
 /// The application in a console. While it lives the library runs as inside the desktop
 /// application: the add-in is initialised, the framework, the sessions and the global command
 /// manager are started, and the host's own command definitions ("CommitCommand",
-/// "CancelCommand", "SelectCommand"), the sample commands ("AddHoleCommand", "ExtrudeCommand") and
-/// the text commands are registered. Made and used on one thread, which becomes the user-interface
-/// thread; one at a time in a process.
+/// "CancelCommand", "SelectCommand") and the text commands, the replays of the inputs' lines
+/// among them, are registered. Commands of one's own come with add-ins (`addAddIn`, `loadAddIn`).
+/// Made and used on one thread, which becomes the user-interface thread; one at a time in a
+/// process.
 ///
-/// Destroying it closes every open document (each session told it is closing), then stops the
-/// library's work in the reverse order of its start.
+/// Destroying it closes every open document (each session told it is closing), terminates the
+/// add-ins in the reverse order of their adding, closing each one's library after it, then stops
+/// the library's work in the reverse order of its start.
 class Host {
 public:
     Host();
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
+
+    /// Drives the add-in as the library's own add-in is driven: initialises it now, and terminates
+    /// it when the host closes, after the documents. The add-in object must live until then; the
+    /// host neither copies nor deletes it.
+    void addAddIn(Kr::IAddIn* addIn);
+    /// Opens the shared library of an add-in, asks the entry that the library itself exports,
+    /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
+    /// been terminated. Answers why the add-in could not be loaded, or nothing when it was: a
+    /// library that cannot be opened, or that has no entry of its own or whose entry answers null,
+    /// is closed again and nothing of it is kept.
+    std::wstring loadAddIn(const std::filesystem::path& path);
+
+    /// The entity type of the sample design's base plate.
+    static const char* plateType() { return "Plate"; }
 
     /// Opens a new document holding one design asset, makes its session the current one and
     /// drains the deferred work.

@@ -5,6 +5,7 @@
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/CommandLineAction.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
@@ -16,15 +17,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KvHost {
@@ -71,22 +73,111 @@ struct ActionOptions {
     }
 };
 
-/// The lines of the transcript, or nothing when it cannot be read. A line may end with a line feed,
-/// a carriage return or both, as the editor that wrote it chose.
-std::optional<std::vector<std::wstring>> readTranscript(const QString& path)
-{
-    QFile file;
-    const bool opened = path == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened)
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder(bytes);
-    return Kr::TranscriptMgr::splitLines(text.toStdWString());
-}
+/// Reads a transcript one line at a time as it arrives, so that standard input and a FIFO are run
+/// as they are written. A line may end with a line feed, a carriage return or both, as the editor
+/// that wrote it chose. A line longer than `maxLineBytes`, or a transcript longer than
+/// `maxBytes`, is not read: it ends the reading with its reason.
+class TranscriptReader {
+public:
+    static constexpr qint64 maxLineBytes = qint64(4) << 20;
+    static constexpr qint64 maxBytes = qint64(64) << 20;
+
+    /// False, with the reason, when the transcript cannot be opened.
+    bool open(const QString& path)
+    {
+        const bool opened = path == QStringLiteral("-") ? m_file.open(stdin, QIODevice::ReadOnly)
+                                                        : (m_file.setFileName(path), m_file.open(QIODevice::ReadOnly));
+        if (!opened)
+            m_error = m_file.errorString();
+        return opened;
+    }
+
+    /// The next line, or nothing at the end of the transcript or when it cannot be read further
+    /// (then `error` says why).
+    std::optional<std::wstring> next()
+    {
+        while (m_lines.empty())
+            if (!readLine())
+                return std::nullopt;
+        std::wstring line = std::move(m_lines.front());
+        m_lines.pop_front();
+        ++m_number;
+        return line;
+    }
+
+    /// The number of the line `next` gave last, from 1.
+    std::size_t lineNumber() const { return m_number; }
+    /// Empty unless the transcript could not be read.
+    const QString& error() const { return m_error; }
+
+private:
+    /// Reads one physical line of bytes and keeps its lines: the other line breaks of the text
+    /// inside it split it further, as a replay reads a script.
+    bool readLine()
+    {
+        for (;;) {
+            const auto begin = m_buffer.cbegin() + m_scanned;
+            const auto found = std::find_if(begin, m_buffer.cend(), [](char c) { return c == '\n' || c == '\r'; });
+            const qsizetype end = found - m_buffer.cbegin();
+            if (end - m_scanned > 0)
+                m_scanned = end;
+            if (end > maxLineBytes)
+                return fail(QStringLiteral("line %1 is longer than %2 bytes").arg(m_number + 1).arg(maxLineBytes));
+            const bool atBreak = found != m_buffer.cend();
+            // A carriage return last in the buffer may yet be followed by its line feed.
+            if ((atBreak && (*found == '\n' || end + 1 < m_buffer.size() || m_ended)) || (!atBreak && m_ended)) {
+                if (!atBreak && m_buffer.isEmpty())
+                    return false;
+                const qsizetype breakLength = !atBreak ? 0
+                                            : (*found == '\r' && end + 1 < m_buffer.size() && m_buffer[end + 1] == '\n')
+                                                ? 2
+                                                : 1;
+                keep(QByteArrayView(m_buffer).first(end));
+                m_buffer.remove(0, end + breakLength);
+                m_scanned = 0;
+                return true;
+            }
+            if (!readMore())
+                return false;
+        }
+    }
+
+    bool readMore()
+    {
+        constexpr qint64 chunk = 64 * 1024;
+        const QByteArray bytes = m_file.read(std::min(chunk, maxBytes + 1 - m_total));
+        if (m_file.error() != QFileDevice::NoError)
+            return fail(m_file.errorString());
+        m_total += bytes.size();
+        if (m_total > maxBytes)
+            return fail(QStringLiteral("the transcript is longer than %1 bytes").arg(maxBytes));
+        m_ended = bytes.isEmpty();
+        m_buffer += bytes;
+        return true;
+    }
+
+    void keep(QByteArrayView bytes)
+    {
+        const std::wstring text = QString::fromUtf8(bytes).toStdWString() + L'\n';
+        for (std::wstring& line : Kr::TranscriptMgr::splitLines(text))
+            m_lines.push_back(std::move(line));
+    }
+
+    bool fail(const QString& reason)
+    {
+        m_error = reason;
+        return false;
+    }
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qsizetype m_scanned = 0;
+    qint64 m_total = 0;
+    bool m_ended = false;
+    std::deque<std::wstring> m_lines;
+    std::size_t m_number = 0;
+    QString m_error;
+};
 
 /// Runs the texts that the execute action leaves to the time after loading, as the application's
 /// task list would, and answers whether all of them succeeded. The action itself always answers
@@ -105,13 +196,15 @@ bool runExecutedTexts()
     return succeeded;
 }
 
-bool writeRecording(const QString& path)
+/// Writes the recording as the library writes its files: whole or not at all, and never in place
+/// of a FIFO or a device. Why it could not, or empty.
+std::wstring writeRecording(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const QByteArray script = QString::fromStdWString(Kr::TranscriptMgr::get().script()).toUtf8();
-    return file.write(script) == script.size() && file.commit();
+    std::wstring reason;
+    Kr::FileUtil::writeTextFile(Kr::toPath(path.toStdWString()), std::string_view(script.constData(), script.size()),
+                                &reason);
+    return reason;
 }
 
 /// A comment or blank line, which a transcript may hold anywhere.
@@ -136,7 +229,7 @@ Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
 
 } // namespace
 
-int runProgram(int argc, char** argv)
+int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvhost"));
@@ -151,6 +244,11 @@ int runProgram(int argc, char** argv)
                                     QStringLiteral("Write the transcript of what runs to FILE."),
                                     QStringLiteral("FILE"));
     parser.addOption(record);
+    const QCommandLineOption addIn(
+        QStringList{QStringLiteral("add-in")},
+        QStringLiteral("Load the add-in of the shared LIBRARY; may be given more than once."),
+        QStringLiteral("LIBRARY"));
+    parser.addOption(addIn);
     const ActionOptions actions;
     for (const QCommandLineOption& option : actions.options)
         parser.addOption(option);
@@ -173,6 +271,16 @@ int runProgram(int argc, char** argv)
     }
 
     Host host;
+    for (Kr::IAddIn* builtIn : builtInAddIns)
+        host.addAddIn(builtIn);
+    for (const QString& library : parser.values(addIn)) {
+        const std::wstring why = host.loadAddIn(QFile::encodeName(library).toStdString());
+        if (!why.empty()) {
+            writeError(QStringLiteral("kvhost: cannot load the add-in ") + library + QStringLiteral(": ")
+                       + QString::fromStdWString(why));
+            return eUnusable;
+        }
+    }
     const QString recordPath = parser.value(record);
     if (!recordPath.isEmpty())
         Kr::TranscriptMgr::get().startRecording(true);
@@ -180,8 +288,9 @@ int runProgram(int argc, char** argv)
     auto finish = [&](int code) {
         if (!recordPath.isEmpty()) {
             Kr::TranscriptMgr::get().stopRecording();
-            if (!writeRecording(recordPath)) {
-                writeError(QStringLiteral("kvhost: cannot write ") + recordPath);
+            if (const std::wstring reason = writeRecording(recordPath); !reason.empty()) {
+                writeError(QStringLiteral("kvhost: cannot write ") + recordPath + QStringLiteral(": ")
+                           + QString::fromStdWString(reason));
                 if (code == eSucceeded)
                     code = eUnusable;
             }
@@ -212,26 +321,30 @@ int runProgram(int argc, char** argv)
 
     if (!positional.isEmpty()) {
         const QString path = positional.front();
-        const std::optional<std::vector<std::wstring>> lines = readTranscript(path);
-        if (!lines) {
-            writeError(QStringLiteral("kvhost: cannot read ") + path);
+        TranscriptReader transcript;
+        if (!transcript.open(path)) {
+            writeError(QStringLiteral("kvhost: cannot read ") + path + QStringLiteral(": ") + transcript.error());
             return finish(eUnusable);
         }
-        for (std::size_t i = 0; i < lines->size(); ++i) {
-            const std::wstring& line = (*lines)[i];
-            if (isSkipped(line))
+        while (const std::optional<std::wstring> line = transcript.next()) {
+            if (isSkipped(*line))
                 continue;
-            const Kr::TextCommandResult result = runLine(host, line);
+            const Kr::TextCommandResult result = runLine(host, *line);
             if (!result.succeeded()) {
                 std::wstring message = result.message();
                 if (message.empty())
                     message = L"failed with exit code " + std::to_wstring(result.exitCode());
                 host.cancelRunningCommand();
-                writeError(path + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(": ")
+                writeError(path + QLatin1Char(':') + QString::number(transcript.lineNumber()) + QStringLiteral(": ")
                            + QString::fromStdWString(message));
                 return finish(eLineFailed);
             }
             writeOutput(result.message());
+        }
+        if (!transcript.error().isEmpty()) {
+            host.cancelRunningCommand();
+            writeError(QStringLiteral("kvhost: cannot read ") + path + QStringLiteral(": ") + transcript.error());
+            return finish(eUnusable);
         }
     }
 

@@ -1,14 +1,22 @@
 #pragma once
 // The command line of the console host.
 
+#include <vector>
+
+namespace Kr {
+class IAddIn;
+} // namespace Kr
+
 namespace KvHost {
 
-/// Runs `kvhost [--record FILE] [--ACTION [TEXT]]... [TRANSCRIPT | -]`: opens the sample design,
-/// runs the library's command-line actions in the order given, then the transcript's lines (from
-/// standard input for "-"), and prints what the text commands answer, then the design and its undo
-/// entries. Answers the exit code: 0 when every line ran, 1 after the first failure, which is
-/// reported on standard error as "FILE:LINE: message" once the open command is cancelled, and 2 for
-/// a command line or a file that cannot be used.
-int runProgram(int argc, char** argv);
+/// Runs `kvhost [--add-in LIBRARY]... [--record FILE] [--ACTION [TEXT]]... [TRANSCRIPT | -]`:
+/// starts a host with the built-in add-ins and then the add-in of each library given, in that
+/// order, opens the sample design, runs the library's command-line actions in the order given,
+/// then the transcript's lines (from standard input for "-"), and prints what the text commands
+/// answer, then the design and its undo entries. Answers the exit code: 0 when every line ran, 1
+/// after the first failure, which is reported on standard error as "FILE:LINE: message" once the
+/// open command is cancelled, and 2 for a command line, an add-in or a file that cannot be used;
+/// an add-in that cannot be loaded is reported with its path and why before anything runs.
+int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
 
 } // namespace KvHost

@@ -9,6 +9,7 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
@@ -19,6 +20,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,26 +45,35 @@ Kv::CommandInputBase* runningInput(const std::wstring& key)
     return inputs ? inputs->getInputMatchingKey(key, false) : nullptr;
 }
 
-/// The texts of the line's tail "(EXPRESSION) (NAME)", whose blanks the tokenizer has split. A
-/// name holds no parentheses, so the last ") (" parts the two. A text holding a comma or a quote
-/// was written quoted, and is decoded here.
-struct Typed {
-    std::wstring expression;
-    std::wstring name;
-};
-
-Typed typedTexts(const Kr::TextCommandParameters& parameters)
+/// The input of the kind `Input` whose key the line names next; otherwise null, and the line fails
+/// with "There is no KIND KEY".
+template <class Input>
+Input* keyedInput(Kr::LineReader& line, const std::wstring& kind)
 {
-    std::wstring tail;
-    for (std::size_t i = 2; i < parameters.parameters(); ++i)
-        tail += (tail.empty() ? L"" : L" ") + parameters.parameter(i);
-    if (tail.size() < 2 || tail.front() != L'(' || tail.back() != L')')
-        return {};
-    const std::size_t parting = tail.rfind(L") (");
-    if (parting == std::wstring::npos)
-        return {Kr::Strings::unquote(tail.substr(1, tail.size() - 2)), {}};
-    return {Kr::Strings::unquote(tail.substr(1, parting - 1)),
-            Kr::Strings::unquote(tail.substr(parting + 3, tail.size() - parting - 4))};
+    const std::wstring key = line.next(L"the key of the " + kind);
+    if (line.failed())
+        return nullptr;
+    auto* input = dynamic_cast<Input*>(runningInput(key));
+    if (!input)
+        line.fail(L"There is no " + kind + L" " + key);
+    return input;
+}
+
+/// Applies a line that was read whole to its input, as the user's change would be, and answers
+/// how it went: a line with anything left over, or for an input that takes no change now, is
+/// refused before anything changes; a change may refuse what it was given, with its reason.
+template <class Change>
+Kr::TextCommandResult apply(const Kr::LineReader& line, Kv::CommandInputBase* input, Change&& change)
+{
+    if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+        return *refused;
+    Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(input, {});
+    if (checked.code() != 0)
+        return checked;
+    Kr::TextCommandResult changed = change();
+    if (!changed.succeeded())
+        return changed;
+    return Kv::TranscriptUtil::succeeded(input, {});
 }
 
 /// How a line's plain number reads.
@@ -103,102 +115,110 @@ std::wstring limitsText(const Kv::RealValueCommandInput& input)
     return text;
 }
 
-Kr::TextCommandResult setDouble(const Kr::TextCommandParameters& parameters)
+/// "Commands.SetDouble KEY VALUE [(EXPRESSION) [(NAME)]]".
+Kr::TextCommandResult setDouble(Kr::LineReader& line)
 {
-    const std::wstring key = parameters.parameters() > 0 ? parameters.parameter(0) : std::wstring();
-    Kv::CommandInputBase* found = runningInput(key);
-    const std::wstring missing = L"There is no number input " + key;
-    Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(found, missing);
-    if (checked.code() != 0)
-        return checked;
-    auto* input = dynamic_cast<Kv::RealValueCommandInput*>(found);
-    if (!input)
-        return Kr::TextCommandResult(1, missing);
+    auto* input = keyedInput<Kv::RealValueCommandInput>(line, L"number input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const std::wstring text = line.next(L"the value of " + key);
+    const std::wstring expression = line.atParenthesis() ? line.parenthesised(L"the expression of " + key) : L"";
+    const std::wstring name = line.atParenthesis() ? line.parenthesised(L"the parameter name of " + key) : L"";
+    double value = 0;
+    const Number read = expression.empty() && !line.failed() ? readNumber(text, value) : Number::eFinite;
+    if (read != Number::eFinite)
+        line.fail(L"The value of " + key
+                  + (read == Number::eNotANumber  ? L" is not a number: "
+                     : read == Number::eNotFinite ? L" is not a finite number: "
+                                                  : L" is out of range: ")
+                  + text);
 
     // A typed text and a plain number end alike: the line fails when the input is left invalid, so
     // that nothing is committed from a value the input refuses.
-    const Typed typed = typedTexts(parameters);
-    std::wstring refused;
-    std::wstring why;
-    if (!typed.expression.empty()) {
-        const std::wstring expression = typed.name.empty() ? typed.expression : typed.name + L" = " + typed.expression;
-        input->textChanged(expression);
-        refused = L"The expression \"" + expression + L"\" of " + key;
-        // A text that evaluates can still lie outside the limits.
-        why = input->evaluationError().empty() ? limitsText(*input) : L": " + input->evaluationError();
-    } else {
-        const std::wstring text = parameters.parameters() > 1 ? parameters.parameter(1) : std::wstring();
-        double value = 0;
-        const Number read = readNumber(text, value);
-        if (read != Number::eFinite) {
-            const wchar_t* const why = read == Number::eNotANumber ? L" is not a number: "
-                                     : read == Number::eNotFinite  ? L" is not a finite number: "
-                                                                   : L" is out of range: ";
-            return Kr::TextCommandResult(1, L"The value of " + key + why + text);
+    return apply(line, input, [&] {
+        std::wstring refused;
+        std::wstring why;
+        if (!expression.empty()) {
+            const std::wstring typed = name.empty() ? expression : name + L" = " + expression;
+            input->textChanged(typed);
+            refused = L"The expression \"" + typed + L"\" of " + key;
+            // A text that evaluates can still lie outside the limits.
+            why = input->evaluationError().empty() ? limitsText(*input) : L": " + input->evaluationError();
+        } else {
+            input->value(value);
+            refused = L"The value " + text + L" of " + key;
+            why = limitsText(*input);
         }
-        input->value(value);
-        refused = L"The value " + text + L" of " + key;
-        why = limitsText(*input);
-    }
-    if (!input->valid())
-        return Kr::TextCommandResult(1, refused + L" is not valid" + why);
-    return Kv::TranscriptUtil::succeeded(input, missing);
+        return input->valid() ? Kr::TextCommandResult() : Kr::TextCommandResult(1, refused + L" is not valid" + why);
+    });
 }
 
-/// "Commands.SetSelections KEY [PATH POINT]...": the input's value becomes the objects the paths
-/// name, each picked at its point. A path that names nothing, or a point that is not finite, fails
-/// the line before anything changes.
-Kr::TextCommandResult setSelections(const Kr::TextCommandParameters& parameters)
+/// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
+/// name, each picked at its point. A path that names nothing, or a point that cannot be read or is
+/// not finite, fails the line before anything changes.
+Kr::TextCommandResult setSelections(Kr::LineReader& line)
 {
-    const std::wstring key = parameters.parameters() > 0 ? parameters.parameter(0) : std::wstring();
-    Kv::CommandInputBase* found = runningInput(key);
-    const std::wstring missing = L"There is no selection input " + key;
-    Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(found, missing);
-    if (checked.code() != 0)
-        return checked;
-    auto* input = dynamic_cast<Kv::SelectionCommandInput*>(found);
-    if (!input)
-        return Kr::TextCommandResult(1, missing);
-
+    auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
+    const std::wstring key = input ? input->key() : std::wstring();
     // The paths name the design by its asset's name, which the other open documents may share:
     // they are read in the document the command runs in.
     Kr::Asset* asset = activeSession() ? activeSession()->asset() : nullptr;
     const Kr::Object* document = asset ? asset->document() : nullptr;
     Kr::SelectionList picks;
-    for (std::size_t i = 1; i < parameters.parameters();) {
-        const std::wstring& path = parameters.parameter(i++);
-        // The separators of the point "(x,y,z)" split it into three parameters.
-        std::wstring pointText;
-        while (i < parameters.parameters() && (pointText.empty() || pointText.back() != L')'))
-            pointText += (pointText.empty() ? L"" : L",") + parameters.parameter(i++);
+    while (!line.failed() && !line.atEnd()) {
+        const std::wstring path = line.next(L"a path");
+        const std::wstring cannot = L"Cannot pick " + path + L" for " + key;
+        const std::wstring pointText =
+            L"(" + line.parenthesised(L"the point of " + path, Kr::LineReader::Commas::eBelongToTheText) + L")";
         Kr::StrongRef<Kr::LogicalSelection> pick = Kr::LogicalSelection::fromText(path, document);
         OvGePoint3d point;
-        if (!pick || !Kr::Types::StringToPoint3d(pointText, point))
-            return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key);
+        if (line.failed())
+            break;
+        if (!pick)
+            line.fail(cannot + L": there is no such object");
+        else if (!Kr::Types::StringToPoint3d(pointText, point))
+            line.fail(cannot + L": the point " + pointText + L" cannot be read");
         // The text form has words for the non-finite numbers, but nothing can be picked there.
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
-            return Kr::TextCommandResult(1, L"Cannot pick " + path + L" for " + key + L": the point " + pointText
-                                                + L" is not finite");
-        pick->setHitPoint(Kr::HitInfoKind::Picked, point);
-        picks.push_back(pick);
+        else if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+            line.fail(cannot + L": the point " + pointText + L" is not finite");
+        else {
+            pick->setHitPoint(Kr::HitInfoKind::Picked, point);
+            picks.push_back(pick);
+        }
     }
-    input->clearSelections();
-    input->addSelections(picks);
-    return Kv::TranscriptUtil::succeeded(input, missing);
+    return apply(line, input, [&] {
+        input->clearSelections();
+        input->addSelections(picks);
+        return Kr::TextCommandResult();
+    });
 }
+
+/// The host's replays: each reads its whole line through a `Kr::LineReader`.
+struct Replay {
+    const wchar_t* name;
+    const wchar_t* help;
+    Kr::TextCommandResult (*replay)(Kr::LineReader& line);
+};
+
+constexpr Replay replays[] = {
+    {L"SetDouble", L"Set the value of a number input", &setDouble},
+    {L"SetSelections", L"Pick the objects of a selection input", &setSelections},
+};
 
 } // namespace
 
 struct InputReplayCommands::Items {
-    Kr::FunctionTextCommand setDouble{L"Commands", L"SetDouble", L"Set the value of a number input",
-                                      &KvHost::setDouble};
-    Kr::FunctionTextCommand setSelections{L"Commands", L"SetSelections", L"Pick the objects of a selection input",
-                                          &KvHost::setSelections};
+    std::vector<std::unique_ptr<Kr::FunctionTextCommand>> commands;
 };
 
 InputReplayCommands::InputReplayCommands()
     : m_items(std::make_unique<Items>())
 {
+    for (const Replay& replay : replays)
+        m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
+            L"Commands", replay.name, replay.help, [read = replay.replay](const Kr::TextCommandParameters& parameters) {
+                Kr::LineReader line(parameters);
+                return read(line);
+            }));
 }
 
 InputReplayCommands::~InputReplayCommands() = default;

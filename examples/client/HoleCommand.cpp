@@ -1,7 +1,9 @@
 #include "HoleCommand.h"
 
+#include "OwnedInfo.h"
+
 #include "CommandFramework/InteractiveCommand.h"
-#include "Common/Info/Info.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
@@ -16,13 +18,6 @@
 namespace MyCommands {
 
 namespace {
-
-Kv::Info* ownedInfo(const std::wstring& key, const std::wstring& name)
-{
-    auto* info = new Kv::Info(key, name, static_cast<Kr::ImageSetResource*>(nullptr));
-    info->markAsNeedingDeletion(true);
-    return info;
-}
 
 class HoleCommand final : public Kv::InteractiveCommand {
 public:
@@ -46,7 +41,16 @@ private:
         return inputs;
     }
 
-    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    // While the plate is missing the framework hides and disables the diameter, as every input that
+    // is not marked otherwise depends on the selection; it is the command that gives it back.
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        if (event->commandInput() == m_plate && plate()) {
+            m_diameter->enable();
+            m_diameter->show();
+        }
+    }
+
     void onClearCommandRequests(bool) override {}
 
     bool onValidateInputs(CommandInputStatus& status, bool) override

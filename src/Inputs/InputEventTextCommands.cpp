@@ -1,6 +1,7 @@
 #include "Inputs/InputEventTextCommands.h"
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
@@ -9,6 +10,8 @@
 #include "Inputs/RegisteredCmdInputs.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/TranscriptUtil.h"
+
+#include <optional>
 
 namespace Kv {
 
@@ -20,18 +23,21 @@ const std::wstring& noMatchingInputText()
     return text;
 }
 
-enum EParameter : std::size_t { eTargetLabel = 0, eCommandId = 1, eCommandText = 2 };
-
 /// Builds the event for the target (or for no input), fires it and reports the outcome. A line
 /// recorded with an empty text lacks its last parameter, which then reads as empty; each field
 /// comes back with the quotes and line breaks its recording escaped.
 template <class Event>
 Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& parameters)
 {
+    Kr::LineReader line(parameters);
+    const std::wstring label = unescapeGroupLineField(line.next(L"the input's key"));
+    const std::wstring commandId = unescapeGroupLineField(line.next(L"the command's id"));
+    const std::wstring commandText = line.atEnd() ? std::wstring() : unescapeGroupLineField(line.next({}));
+    if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+        return *refused;
     std::wstring error;
-    CommandInputBase* target = findReplayTargetInput(unescapeGroupLineField(parameters.parameter(eTargetLabel)), error);
-    Event event(target, unescapeGroupLineField(parameters.parameter(eCommandId)),
-                unescapeGroupLineField(parameters.parameter(eCommandText)));
+    CommandInputBase* target = findReplayTargetInput(label, error);
+    Event event(target, commandId, commandText);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
     // A listener that destroyed the input has marked the event; the input is not touched again.
     if (event.isCommandInputDestroyed())

@@ -3,14 +3,14 @@
 #include "Common/Export.h"
 #include "Foundation/Object.h"
 #include "Foundation/Text/TextCommand.h"
-#include "Notifications/DamagedFileMessages.h"
+#include "Notifications/SettingsFileMessages.h"
 #include "Notifications/Transcripting/MessageTranscripter.h"
 
 namespace Kv {
 
 /// What the message family registers while the library loads, in this order, undone in reverse:
 /// the interface registrations, the command-context argument names, the transcripter, the
-/// "Messages" text commands, the transcript triggers and the messages about damaged files.
+/// "Messages" text commands, the transcript triggers and the messages about damaged and unsaved settings files.
 struct KV_API MessageRegistrations {
     /// Interns the names of the command-context arguments of message packages and blocking checks.
     struct ArgumentNames {
@@ -37,7 +37,7 @@ struct KV_API MessageRegistrations {
     Kr::FunctionTextCommand dismiss;
     TriggerRegistration alertTrigger;
     TriggerRegistration messageTrigger;
-    DamagedFileMessages damagedFiles;
+    SettingsFileMessages settingsFiles;
 };
 
 } // namespace Kv

@@ -178,7 +178,7 @@ std::vector<CommandPreset*> CommandPresets::presets(const Filter& filter) const
 {
     std::vector<CommandPreset*> accepted;
     for (const auto& p : m_presets)
-        if (filter(p.get()))
+        if (!filter || filter(p.get()))
             accepted.push_back(p.get());
     return accepted;
 }
@@ -214,14 +214,28 @@ std::vector<CommandPreset*> CommandPresets::sortedUserPresets() const
 }
 
 bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring& name, bool readOnly, bool persistent,
-                               bool save, bool load, bool overwrite)
+                               bool save, bool load, bool overwrite, Kr::Status* status)
 {
     const auto transaction = Transaction::get(true);
+    const auto refuse = [status](std::wstring why, const char* code) {
+        if (status)
+            status->addError(std::move(why), code);
+        return false;
+    };
     if (id.is_nil())
-        return false;
+        return refuse(localizedString("CommandPresetsNilId", "A preset cannot be added without an id."),
+                      "CommandPresets: Nil preset id.");
     CommandPreset* existing = preset(id);
-    if (existing != preset(name))
-        return false;
+    if (const CommandPreset* named = preset(name); existing != named) {
+        if (named)
+            return refuse(localizedString("CommandPresetsNameTaken",
+                                          "The preset cannot be added: another preset is named %1%.", name),
+                          "CommandPresets: Name taken.");
+        return refuse(localizedString("CommandPresetsIdNamedOtherwise",
+                                      "The preset cannot be added as %1%: its id names the preset %2%.", name,
+                                      existing->displayName()),
+                      "CommandPresets: Id named otherwise.");
+    }
     if (existing && !overwrite)
         return true;
     if (existing && !save) {

@@ -66,6 +66,8 @@ public:
     CommandPreset* preset(const boost::uuids::uuid& id) const;
     /// The first preset of exactly that name, or null.
     CommandPreset* preset(const std::wstring& name) const;
+    /// The presets the filter accepts, in stored order; every one with an empty filter, as `clear`
+    /// takes it.
     std::vector<CommandPreset*> presets(const Filter& filter) const;
     /// The user presets (neither reserved nor read-only) in the global order.
     std::vector<CommandPreset*> sortedUserPresets() const;
@@ -74,8 +76,10 @@ public:
 
     /// The id and the name must both be new or name the same preset. An existing preset is left
     /// as it is unless `overwrite`; `save` captures the current values, `load` makes it loaded.
+    /// A refused preset (a nil id, a name another preset has, an id whose preset has another
+    /// name) adds an error to `status`, when given, that says why.
     bool addPreset(const boost::uuids::uuid& id, const std::wstring& name, bool readOnly, bool persistent, bool save,
-                   bool load, bool overwrite);
+                   bool load, bool overwrite, Kr::Status* status = nullptr);
     /// The record leaves the file at the next save.
     bool removePreset(boost::uuids::uuid id, bool fireEvents);
     /// False for an empty name, a read-only preset or a name some preset has.

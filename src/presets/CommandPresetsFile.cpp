@@ -209,8 +209,9 @@ bool CommandPresets::saveSnapshot(const std::wstring& path, Kr::Status& status, 
             p->save(records.push_back(Kr::JSONNode("{}")), false, true, inputs);
     }
     const std::string text = document.stringify(true);
-    if (!text.empty() && CommandPresetsUtils::procSafeWriteTextFile(path, text, status))
-        m_dirty = false;
+    if (!CommandPresetsUtils::procSafeWriteTextFile(path, text, status))
+        return false;
+    m_dirty = false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Files/SettingsFile.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
 #include "Foundation/TextConversion.h"
@@ -60,34 +61,50 @@ std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status)
 
 bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status)
 {
-    if (underLock(path, [&] { return Kr::FileUtil::writeTextFile(Kr::toPath(path), text); }))
+    std::wstring reason = kLockFailed;
+    if (underLock(path, [&] { return Kr::FileUtil::writeTextFile(Kr::toPath(path), text, &reason); }))
         return true;
+    Kr::FileUtil::reportNotSaved(Kr::toPath(path), reason);
     reportFailedWrite(path, status);
     return false;
 }
 
 FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit)
 {
-    try {
-        Kr::ScopedFileLock lock(Kr::ToHString(path));
-        std::string text;
-        std::wstring reason;
-        if (Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+    std::wstring reason;
+    const FileEdit edited = [&] {
+        try {
+            Kr::ScopedFileLock lock(Kr::ToHString(path));
+            std::string text;
+            if (Kr::FileUtil::readFile(Kr::toPath(path), text, &reason) == Kr::FileUtil::ReadResult::Unreadable) {
+                reportFailedRead(path, reason, status);
+                reason = L"it could not be read (" + reason + L"), so it is not written over";
+                return FileEdit::ReadFailed;
+            }
+            const std::optional<EditedText> wanted = edit(text);
+            if (!wanted || wanted->text.empty())
+                return FileEdit::Unchanged;
+            // What could not be read must outlive the new text: without a copy, nothing is written.
+            if (wanted->replacesDamaged && !text.empty() && Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty()) {
+                reason = Kr::SettingsFile::keepingFailed;
+                return FileEdit::WriteFailed;
+            }
+            return Kr::FileUtil::writeTextFile(Kr::toPath(path), wanted->text, &reason) ? FileEdit::Written
+                                                                                        : FileEdit::WriteFailed;
+        } catch (const std::exception& error) {
+            // Only taking the lock throws here: nothing was read.
+            reason = kLockFailed + L" (" + Kr::fromUtf8(error.what()) + L")";
+            reportFailedRead(path, reason, status);
+            return FileEdit::ReadFailed;
+        } catch (...) {
+            reason = kLockFailed;
             reportFailedRead(path, reason, status);
             return FileEdit::ReadFailed;
         }
-        const std::optional<EditedText> edited = edit(text);
-        if (!edited || edited->text.empty())
-            return FileEdit::Unchanged;
-        // What could not be read must outlive the new text: without a copy, nothing is written.
-        if (edited->replacesDamaged && !text.empty() && Kr::FileUtil::keepDamaged(Kr::toPath(path), text).empty())
-            return FileEdit::WriteFailed;
-        return Kr::FileUtil::writeTextFile(Kr::toPath(path), edited->text) ? FileEdit::Written : FileEdit::WriteFailed;
-    } catch (...) {
-        // Only taking the lock throws here: nothing was read.
-        reportFailedRead(path, kLockFailed, status);
-        return FileEdit::ReadFailed;
-    }
+    }();
+    if (edited == FileEdit::ReadFailed || edited == FileEdit::WriteFailed)
+        Kr::FileUtil::reportNotSaved(Kr::toPath(path), reason);
+    return edited;
 }
 
 std::optional<VersionedRoot> procSafeReadVersionedFile(const std::wstring& path, const char* root, Kr::Status& status)

@@ -27,7 +27,8 @@ namespace CommandPresetsUtils {
 KV_API std::string procSafeReadTextFile(const std::wstring& path, Kr::Status& status);
 
 /// Writes the file under the lock, through a temporary file that replaces it. On failure adds one
-/// "CommandPresetsFailedToSave" warning and answers false. Never throws.
+/// "CommandPresetsFailedToSave" warning, tells the failure through `Kr::FileUtil::reportNotSaved`
+/// and answers false. Never throws.
 bool procSafeWriteTextFile(const std::wstring& path, const std::string& text, Kr::Status& status);
 
 /// Adds the "CommandPresetsFailedToSave" warning, as a failed `procSafeWriteTextFile` does.
@@ -61,7 +62,8 @@ using FileEditor = std::function<std::optional<EditedText>(const std::string& te
 /// text; a file that exists and cannot be read (a FIFO, a device, too large) never reaches it
 /// and is left alone. A failed read adds the "CommandPresetsFailedToLoad" warning, with the
 /// reason below it; a failed write, or a damaged old text that could not be kept aside, is
-/// WriteFailed and left for the caller to report.
+/// WriteFailed, and its status entry is left to the caller. Either way the file is not saved,
+/// which is told through `Kr::FileUtil::reportNotSaved`.
 KV_API FileEdit procSafeEditTextFile(const std::wstring& path, Kr::Status& status, const FileEditor& edit);
 
 /// The object under a preset file's root name and the schema version it states in "ver".

@@ -149,6 +149,30 @@ TEST(WorkflowTrackManagerTest, EndsFireEventsAndReportsGoThroughTheManager)
     EXPECT_EQ(stored().size(), 1u) << "ending and reporting keep the workflow";
 }
 
+TEST(WorkflowTrackManagerTest, AFailedWorkflowEndsAsFailedBeforeItsListenersHearOfIt)
+{
+    struct FailureWatch final : Kr::Analytics::WorkflowEventSite {
+        FailureWatch() { Kr::Analytics::WorkflowEventSource::get().subscribe(this); }
+        void WorkflowFailed(Kr::Analytics::WorkflowEvent* event) override
+        {
+            const auto workflow = std::dynamic_pointer_cast<Workflow>(event->getWorkflow());
+            heard.push_back(workflow ? workflow->state() : Workflow::State::Running);
+        }
+        std::vector<Workflow::State> heard;
+    } watch;
+    tracker().startWorkflow(L"broken", L"Open", WorkflowType::OpenDesign);
+    tracker().failWorkflow(L"broken", WorkflowType::OpenDesign);
+
+    const auto failed = std::dynamic_pointer_cast<Workflow>(tracker().getWorkflow(L"broken", WorkflowType::OpenDesign));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(watch.heard, std::vector<Workflow::State>{Workflow::State::Failed});
+    EXPECT_TRUE(failed->shouldTrack()) << "a failure is reported like a success";
+    Kr::Analytics::Report report;
+    failed->fillReport(report);
+    EXPECT_EQ(report.exitInfo, L"Failed");
+    tracker().removeWorkflow(L"broken", WorkflowType::OpenDesign);
+}
+
 TEST(WorkflowTrackManagerTest, CancellingAnnouncesTheWorkflowBeforeItGoes)
 {
     Recorder recorder;

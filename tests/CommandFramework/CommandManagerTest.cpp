@@ -1,4 +1,5 @@
 #include "CommandFixture.h"
+#include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
@@ -45,6 +46,27 @@ TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
     EXPECT_THAT(Kr::toUtf8(text), testing::HasSubstr("CommandId: Inner"));
     EXPECT_EQ((*outer)->commandContext()->executionBehavior(), outerBehavior);
     EXPECT_EQ((*inner)->commandContext()->executionBehavior(), innerBehavior);
+}
+
+TEST_F(CommandManagerTest, RepeatOffersTheCommandCompletedLastNotOneCancelledAfterIt)
+{
+    ProbeCommand* const* hole = defineProbe(L"Hole");
+    defineProbe(L"Measure", {}, false);
+    const auto offered = [this] {
+        Kv::CommandDefinition* definition = manager->lastCommandDef();
+        return definition ? definition->id() : L"none";
+    };
+    // A measurement taken while the hole waits below it completes first.
+    run(L"Hole");
+    run(L"Measure");
+    ASSERT_EQ(manager->activeCommand(), *hole);
+    (*hole)->destroy(Reason::eCancelled);
+    EXPECT_EQ(offered(), L"Measure");
+
+    run(L"Hole");
+    run(L"Measure");
+    (*hole)->destroy(Reason::eCompleted);
+    EXPECT_EQ(offered(), L"Hole");
 }
 
 TEST_F(CommandManagerTest, MidCommandUndoAndRedoWithoutATransactionDoNothing)
@@ -182,6 +204,32 @@ KV_INSTANCE_BODY_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefuse
         ASSERT_EQ(::lstat(history.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & S_IFMT, hostile.type);
     }
+}
+
+TEST_F(CommandManagerTest, AHistoryThatCannotBeWrittenIsToldOnce)
+{
+    const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
+    boost::filesystem::create_directories(folder);
+    const auto history = folder / "commandHistoryList.txt";
+    // The history is opened once a process: the commands run in a child, whose disk is full.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        const KvTest::FailingWrites full;
+        defineProbe(L"A probe whose name does not fit on a full disk");
+        for (int n = 0; n < 3; ++n)
+            run(L"A probe whose name does not fit on a full disk");
+        int told = 0;
+        for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
+            told += line.infoType == Kr::AppLogMgr::Error
+                 && line.text.find(Kr::toWidePath(history) + L" cannot be written") != std::wstring::npos;
+        ::_exit(!Kr::bugAlerts().empty() ? 3 : told == 1 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a bug alert; 4: not one error naming the history";
 }
 
 TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)

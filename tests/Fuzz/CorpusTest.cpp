@@ -4,6 +4,7 @@
 #include "Targets/FuzzTarget.h"
 
 #include "Host.h"
+#include "Samples/SampleAddIn.h"
 
 #include "Foundation/AppLog.h"
 
@@ -76,6 +77,7 @@ TEST_P(Corpus, EveryInputKeepsTheTargetsPromises)
     std::unique_ptr<KvHost::Host> host;
     if (input.target->inHost) {
         host = std::make_unique<KvHost::Host>();
+        host->addAddIn(KvHost::sampleAddIn());
         host->openSampleDesign();
         KvFuzz::host(host.get());
     }

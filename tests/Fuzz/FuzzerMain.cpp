@@ -3,6 +3,7 @@
 #include "Targets/FuzzTarget.h"
 
 #include "Host.h"
+#include "Samples/SampleAddIn.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (target().inHost) {
         auto* host = new KvHost::Host;
+        host->addAddIn(KvHost::sampleAddIn());
         host->openSampleDesign();
         KvFuzz::host(host);
         // libFuzzer leaves through exit() only when all went well, and the host cannot close after

@@ -1,7 +1,7 @@
 #include "Support/HostFixture.h"
 
 #include "HostProgram.h"
-#include "SampleCommands.h"
+#include "Samples/SampleCommands.h"
 
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"

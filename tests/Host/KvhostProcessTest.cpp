@@ -2,9 +2,18 @@
 
 #include "Support/KvhostProcess.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,4 +81,72 @@ TEST(KvhostTest, HelpListsTheOptionsAndUnusableCommandLinesFail)
         EXPECT_EQ(result.code, 2) << run.error;
         EXPECT_NE(result.err.find(run.error), std::string::npos) << result.err;
     }
+}
+
+TEST(KvhostTest, ARecordingIsNeverPutInPlaceOfAFifoOrADevice)
+{
+    struct Node {
+        const char* name;
+        mode_t type;
+        dev_t device;
+    };
+    std::vector<Node> nodes = {{"fifo", S_IFIFO, 0}};
+    // Only root makes device nodes; this one is a second null device, in the test's own folder.
+    if (::geteuid() == 0)
+        nodes.push_back({"null device", S_IFCHR, ::makedev(1, 3)});
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.name);
+        const auto path = std::filesystem::temp_directory_path() / node.name;
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mknod(path.c_str(), node.type | 0600, node.device), 0);
+
+        const Outcome run = kvhost({"--record", QString::fromStdString(path.string()), "-"},
+                                   QByteArray::fromStdString(kAddHole + "\n"));
+
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("kvhost: cannot write " + path.string() + ": it is a"), std::string::npos) << run.err;
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, node.type) << "the node is left as it was";
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(KvhostTest, ATranscriptIsReadFromStandardInputAndFromAFifo)
+{
+    const Outcome piped = kvhost({"-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_NE(piped.out.find("diameter=4 name=\"Vent\""), std::string::npos) << piped.out;
+
+    const auto fifo = std::filesystem::temp_directory_path() / "kvhost-transcript.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QProcess process;
+    process.start(QStringLiteral(KVHOST_PATH), {QString::fromStdString(fifo.string())});
+    ASSERT_TRUE(process.waitForStarted());
+    // Opening for writing waits for the host to open it for reading.
+    std::ofstream(fifo) << kAddHole << "\n" << kAddHole << "\n";
+    ASSERT_TRUE(process.waitForFinished(120000));
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Design/Hole:3 parent 1 diameter=4"), std::string::npos) << out;
+}
+
+TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)
+{
+    // One line of NUL bytes, as an endless device gives, a little longer than a line may be.
+    const Outcome endless = kvhost({"-"}, QByteArray((4 << 20) + 1, '\0'));
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_EQ(endless.err, "kvhost: cannot read -: line 1 is longer than 4194304 bytes\n");
+    EXPECT_EQ(endless.out.find("Design Sample"), std::string::npos) << endless.out;
+
+    // Lines that each run, until the whole is longer than a transcript may be: what ran stays run.
+    QByteArray lines = QByteArray::fromStdString(kAddHole + "\n");
+    const QByteArray comment = "# " + QByteArray((1 << 20) - 3, 'x') + "\n";
+    while (lines.size() <= (qsizetype(64) << 20))
+        lines += comment;
+    const Outcome tooLong = kvhost({"-"}, lines);
+    EXPECT_EQ(tooLong.code, 2);
+    EXPECT_EQ(tooLong.err, "kvhost: cannot read -: the transcript is longer than 67108864 bytes\n");
 }

@@ -4,7 +4,7 @@
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
 
-#include "ExtrudeCommand.h"
+#include "Samples/ExtrudeCommand.h"
 
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputSet.h"
@@ -134,11 +134,15 @@ TEST_F(ExtrudeTest, ALineForNoRunningInputOrNoNumberFails)
         {false, L"Commands.SetDouble Distance 1 () ()", L"There is no number input Distance"},
         {true, L"Commands.SetDouble Height 1 () ()", L"There is no number input Height"},
         {true, L"Commands.SetDouble Distance wide () ()", L"The value of Distance is not a number"},
-        {true, L"Commands.SetDouble", L"There is no number input"},
+        {true, L"Commands.SetDouble", L"The line ends before the key of the number input"},
         {true, L"Commands.SetDouble Profile 1 () ()", L"There is no number input Profile"},
         {true, L"Commands.SetSelections Distance", L"There is no selection input Distance"},
-        {true, L"Commands.SetSelections Profile \"Design/Plate:9\" (0,0,5)", L"Cannot pick Design/Plate:9"},
-        {true, L"Commands.SetSelections Profile \"Design/Plate:1\"", L"Cannot pick Design/Plate:1"},
+        {true, L"Commands.SetSelections Profile \"Design/Plate:9\" (0,0,5)",
+         L"Cannot pick Design/Plate:9 for Profile: there is no such object"},
+        {true, L"Commands.SetSelections Profile \"Design/Plate:1\" (0,a,5)",
+         L"Cannot pick Design/Plate:1 for Profile: the point (0,a,5) cannot be read"},
+        {true, L"Commands.SetSelections Profile \"Design/Plate:1\"",
+         L"The line ends before the point of Design/Plate:1"},
     };
     for (const auto& line : cases) {
         if (line.start)

@@ -146,6 +146,22 @@ TEST(RealValueCommandInputTest, WholeNumberInputsRefuseFractionsAndDecimalPoints
     }
 }
 
+TEST(RealValueCommandInputTest, AFractionTypedIntoAWholeNumberInputKeepsTheValueAndSaysWhy)
+{
+    SetHolder holder;
+    auto* input = RealValueCommandInput::make(holder.set, 0, makeInfo(L"Count"));
+    input->setPositiveIntValuesOnly(true);
+    input->textChanged(L"3");
+    ASSERT_DOUBLE_EQ(input->value(), 3.0);
+
+    for (const wchar_t* text : {L"2.5", L"4.0", L"7 / 2"}) {
+        input->textChanged(text);
+        EXPECT_DOUBLE_EQ(input->value(), 3.0) << Kr::toUtf8(text);
+        EXPECT_EQ(input->evaluationError(), L"Only a whole number can be entered here") << Kr::toUtf8(text);
+        EXPECT_FALSE(input->valid()) << Kr::toUtf8(text);
+    }
+}
+
 TEST(RealValueCommandInputTest, SymmetricAndReanchoredInputsStoreWhatTheyShowConsistently)
 {
     LengthField symmetric;

@@ -304,6 +304,22 @@ TEST(OneDGridManipulatorTest, TheInputsChangeTheGridAndEachChangeIsReportedOnce)
     Kv::ManipulatorEventSource::get().unsubscribe(&events, handle.get());
 }
 
+TEST(OneDGridManipulatorTest, ATypedCountBelowOneLeavesTheGridWithoutItsExpression)
+{
+    ManipulatorPtr<Kv::OneDGridManipulator> handle{makeOneDGrid()};
+    handle->begin();
+    handle->enable();
+    Kv::RealValueCommandInput* count = handle->spacingValueCmdInput();
+
+    count->textChanged(L"2 + 2");
+    EXPECT_EQ(handle->gridData().countParam().value(), 4);
+    EXPECT_EQ(handle->gridData().countParam().expression(), L"2 + 2");
+
+    count->textChanged(L"2 - 2");
+    EXPECT_EQ(handle->gridData().countParam().value(), 0);
+    EXPECT_EQ(handle->gridData().countParam().expression(), L"") << "an empty row keeps no formula for its count";
+}
+
 TEST(OneDGridManipulatorTest, ADragChangesTheGridsDistanceAndDirectionButNotTheInput)
 {
     ManipulatorPtr<Kv::OneDGridManipulator> handle{makeOneDGrid()};

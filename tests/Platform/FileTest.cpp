@@ -1,7 +1,9 @@
+#include "Foundation/Files/FileEvents.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Files/TemporaryFile.h"
+#include "Foundation/OS/OS.h"
 #include "Support/TestEnvironment.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -11,10 +13,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 using Kr::FileUtil;
@@ -57,6 +63,44 @@ TEST(FileTest, AFailedWriteLeavesTheOldFileAndAnswersFalse)
     EXPECT_EQ(read, "x");
 }
 
+TEST(FileTest, ASettingsFileThatCannotBeSavedIsToldOnceUntilItIsWrittenAgain)
+{
+    struct Listener final : Kr::FileEventSite {
+        Listener() { Kr::FileEventSource::get().subscribe(this); }
+        ~Listener() override { Kr::FileEventSource::get().unsubscribe(this); }
+        void onSettingsNotSaved(Kr::SettingsNotSavedEvent* event) override { reasons.push_back(event->reason()); }
+        std::vector<std::wstring> reasons;
+    } listener;
+    const auto folder = fs::path(KvTest::testRoot().string()) / "settings";
+    const auto path = folder / "options.json";
+    const auto failOnce = [&] {
+        std::wstring reason;
+        EXPECT_FALSE(FileUtil::writeTextFile(path, "{}", &reason));
+        FileUtil::reportNotSaved(path, reason);
+    };
+
+    ASSERT_TRUE(FileUtil::writeTextFile(folder, "a file where the folder belongs"));
+    for (int retry = 0; retry < 3; ++retry)
+        failOnce();
+    ASSERT_EQ(listener.reasons.size(), 1u);
+    EXPECT_NE(listener.reasons.front().find(L"its folder " + Kr::toWidePath(folder) + L" cannot be made"),
+              std::wstring::npos);
+
+    ASSERT_TRUE(FileUtil::remove(folder));
+    std::wstring reason = L"stale";
+    ASSERT_TRUE(FileUtil::writeTextFile(path, "{}", &reason));
+    EXPECT_EQ(reason, L"");
+    ASSERT_TRUE(FileUtil::remove(path) && FileUtil::remove(folder));
+    ASSERT_TRUE(FileUtil::writeTextFile(folder, "x"));
+    failOnce();
+    EXPECT_EQ(listener.reasons.size(), 2u) << "told again once it was written in between";
+
+    // Written at last, so that a run again of this test is told again.
+    ASSERT_TRUE(FileUtil::remove(folder) && FileUtil::writeTextFile(path, "{}"));
+    FileUtil::remove(path);
+    FileUtil::remove(folder);
+}
+
 TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
 {
     const auto root = fs::path(KvTest::testRoot().string());
@@ -77,6 +121,69 @@ TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
     // Read once: a later change of the environment does not move a folder in use.
     ::setenv("KR_OPTIONS_DIR", (root / "moved").c_str(), 1);
     EXPECT_EQ(Kr::PathInfo::optionsDirectory(false), redirected);
+}
+
+namespace {
+
+/// Sets or unsets environment variables for its scope, and puts back what it found.
+class ScopedVariables {
+public:
+    ~ScopedVariables()
+    {
+        for (const auto& [name, value] : m_before)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    void set(const std::string& name, const char* value)
+    {
+        if (!m_before.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            m_before[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_before;
+};
+
+} // namespace
+
+TEST(FileTest, WithoutAUsableHomeTheUserFoldersAreNeitherHereNorInAMissingHome)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto missing = root / "gone" / "x";
+    const auto here = root / "here";
+    fs::create_directories(here);
+    const auto workingFolder = fs::current_path();
+    {
+        ScopedVariables variables;
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "KR_USER_DATA_DIR", "KR_CLOUD_CACHE_DIR"})
+            variables.set(name, nullptr);
+        fs::current_path(here);
+
+        variables.set("HOME", root.c_str());
+        EXPECT_EQ(Kr::OS::platformGetHomeDirectory(), std::filesystem::path(root.string()));
+        Kr::PathInfo::moveUserFolders({}, {});
+        EXPECT_EQ(Kr::PathInfo::cloudCacheDirectory(false), root / ".cache" / "Quorvel" / "CloudCache");
+
+        variables.set("HOME", nullptr);
+        const std::filesystem::path account = Kr::OS::platformGetHomeDirectory();
+        for (const char* home : {"", "relative/home", missing.c_str()}) {
+            SCOPED_TRACE(std::string("HOME=") + home);
+            variables.set("HOME", home);
+            EXPECT_EQ(Kr::OS::platformGetHomeDirectory(), account) << "the account's own home, or none";
+            Kr::PathInfo::moveUserFolders({}, {});
+            for (const fs::path& folder :
+                 {Kr::PathInfo::cloudCacheDirectory(false), Kr::PathInfo::userDataDirectoryLocal(false, false)}) {
+                EXPECT_TRUE(folder.is_absolute()) << folder;
+                EXPECT_NE(folder.string().rfind((root / "gone").string(), 0), 0u) << folder;
+            }
+        }
+        EXPECT_FALSE(fs::exists(root / "gone"));
+        EXPECT_TRUE(fs::is_empty(here));
+    }
+    fs::current_path(workingFolder);
+    Kr::PathInfo::moveUserFolders({}, {});
 }
 
 TEST(FileTest, TheUserFoldersMoveWhenTheHostSaysSo)

@@ -304,3 +304,22 @@ TEST_F(SelectionTest, UnlockingBringsBackTheInputFiltersButNotAnOverlayPoppedWhi
     EXPECT_EQ(children, (Kr::SelectionFilterList{&normal})) << "picks reach the normal filters again";
     set->destroy();
 }
+
+TEST_F(SelectionTest, AnInputsFilterPushedAgainIsHeldOnceSoOnePopTakesItOut)
+{
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    Kv::SelectionCommandInput* faces = Kv::SelectionCommandInput::make(set, 1, nullptr);
+    Kv::SelectionCommandInput* edges = Kv::SelectionCommandInput::make(set, 2, nullptr);
+    Kv::InteractiveCommandSelectionFilter filter;
+    filter.pushCommandInputSelectionFilter(faces);
+    filter.pushCommandInputSelectionFilter(edges);
+    // A second revalidation pass pushes every input's filter again.
+    filter.pushCommandInputSelectionFilter(faces);
+    EXPECT_EQ(filter.commandInputFilters(),
+              (Kr::SelectionFilterList{faces->requiredFilter(), edges->requiredFilter()}));
+
+    filter.popCommandInputSelectionFilter(faces);
+    EXPECT_EQ(filter.commandInputFilters(), Kr::SelectionFilterList{edges->requiredFilter()})
+        << "picks no longer go to an input that has ended";
+    set->destroy();
+}

@@ -76,6 +76,32 @@ TEST_F(SessionTest, SwitchingWithinADocumentLeavesTheDocumentSessionAloneAndKeep
     EXPECT_EQ(history, (std::vector<Kv::AssetSession*>{first, second}));
 }
 
+TEST_F(SessionTest, EveryChangeOfTheActiveSessionIsAnnouncedOnceTheManagerShowsIt)
+{
+    auto* document = open(L"Assembly");
+    addDesign(document, L"Part");
+    auto* first = sessionOf(document);
+    auto* second = Kv::SessionMgr::assetSession(document->assets()[1].get());
+    auto* broken = open(L"Broken");
+    broken->assets().front()->deferInitialization(true);
+
+    // What an observer finds when it is told.
+    std::vector<Kv::AssetSession*> seen;
+    primary()->activeSessionChangedNotification()->subscribe(&seen,
+                                                             [&] { seen.push_back(primary()->activeAssetSession()); });
+
+    primary()->currentAssetSession(first);
+    primary()->activate();
+    primary()->currentAssetSession(second);
+    EXPECT_FALSE(primary()->currentAssetSession(sessionOf(broken)));
+    primary()->deactivate();
+    // With no current session left, activating changes nothing but is still announced.
+    primary()->activate();
+    primary()->activeSessionChangedNotification()->unsubscribe(&seen);
+
+    EXPECT_EQ(seen, (std::vector<Kv::AssetSession*>{first, second, nullptr, nullptr}));
+}
+
 TEST_F(SessionTest, ASessionShownInAWindowOtherThanItsOwnIsForgottenThereWhenItsDocumentCloses)
 {
     Kv::AssetSession* local = activate(open(L"Here"));

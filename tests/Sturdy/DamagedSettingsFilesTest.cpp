@@ -11,9 +11,9 @@
 #include "Analytics/WorkflowTrackManager.h"
 #include "Common/Options/UIBaseOptionGroupDI.h"
 #include "Common/RecentDocuments/RecentDocuments.h"
-#include "Notifications/DamagedFileMessages.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "Notifications/SettingsFileMessages.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
@@ -25,6 +25,7 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Status.h"
 #include "Foundation/Tasks/Clock.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ namespace fs = boost::filesystem;
 /// The calendar time the children's clock shows, and how it reads in a kept file's name.
 constexpr std::chrono::seconds kWallTime{1798545600}; // 2026-12-29 12:00:00 UTC
 constexpr const char* kStamp = "20261229T120000";
+
+/// The exit of a child whose failed write was not the file's own.
+constexpr int kAnotherFile = 6;
 
 /// A child that has not finished by then is taken to hang.
 constexpr unsigned kChildSeconds = 20;
@@ -137,34 +141,38 @@ const std::vector<SettingsKind>& kinds()
     return all;
 }
 
-int countMessages()
+int countMessages(const wchar_t* key, const fs::path& path)
 {
     int count = 0;
     for (const Kv::Message* message : Kv::MessageManager::get().messages())
-        count += message->key() == Kv::DamagedFileMessages::messageKey;
+        count += message->key() == key && message->text().find(Kr::toWidePath(path)) != std::wstring::npos;
     return count;
 }
 
-int countLogWarnings(const fs::path& path, const std::wstring& words)
+int countLogLines(int infoType, const fs::path& path, const std::wstring& words)
 {
     int count = 0;
     for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
-        count += line.infoType == Kr::AppLogMgr::Warning && line.text.find(Kr::toWidePath(path)) != std::wstring::npos
+        count += line.infoType == infoType && line.text.find(Kr::toWidePath(path)) != std::wstring::npos
               && line.text.find(words) != std::wstring::npos;
     return count;
 }
 
-/// What a session must have told about its file: this many damaged-file messages, and between
-/// `leastWarnings` and `mostWarnings` log warnings naming the file with `words`.
+/// What a session must have told about its file: this many messages of the key naming it, and between
+/// `leastLines` and `mostLines` log lines of the type naming the file with `words`.
 struct Told {
     int messages;
     std::wstring words;
-    int leastWarnings;
-    int mostWarnings;
+    int leastLines;
+    int mostLines;
+    const wchar_t* key = Kv::SettingsFileMessages::damagedKey;
+    int infoType = Kr::AppLogMgr::Warning;
 };
 
 /// A session that met a damaged file.
 const Told kDamageTold = {1, L"could not be read", 1, 1};
+/// A session whose writes of its file failed, however often.
+const Told kNotSavedTold = {1, L"cannot be written", 1, 1, Kv::SettingsFileMessages::notSavedKey, Kr::AppLogMgr::Error};
 
 /// Runs the kind's session in a child with the test's calendar time. "" when the child ended in
 /// time and told what it must, else what went wrong.
@@ -178,16 +186,16 @@ std::string inChild(const SettingsKind& kind, const Told& told)
         clock.setWallTime(Kr::Utility::Clock::WallTime(kWallTime));
         Kr::Utility::ScopedClock inForce(clock);
         kind.readAndWriteBack();
-        const int shownMessages = countMessages();
-        const int shownWarnings = countLogWarnings(kind.place(), told.words);
+        const int shownMessages = countMessages(told.key, kind.place());
+        const int shownLines = countLogLines(told.infoType, kind.place(), told.words);
         if (!Kr::bugAlerts().empty())
             ::_exit(3);
         if (shownMessages != told.messages) {
-            std::fprintf(stderr, "%s: %d damaged-file messages\n", kind.name, shownMessages);
+            std::fprintf(stderr, "%s: %d messages of the key\n", kind.name, shownMessages);
             ::_exit(4);
         }
-        if (shownWarnings < told.leastWarnings || shownWarnings > told.mostWarnings) {
-            std::fprintf(stderr, "%s: %d log warnings\n", kind.name, shownWarnings);
+        if (shownLines < told.leastLines || shownLines > told.mostLines) {
+            std::fprintf(stderr, "%s: %d log lines\n", kind.name, shownLines);
             for (const Kr::AppLogMgr::Line& line : Kr::AppLogMgr::get().lines())
                 std::fprintf(stderr, "  log %d: %s\n", line.infoType, Kr::toUtf8(line.text).c_str());
             ::_exit(5);
@@ -202,8 +210,8 @@ std::string inChild(const SettingsKind& kind, const Told& told)
     switch (WEXITSTATUS(status)) {
     case 0: return "";
     case 3: return "raised a bug alert";
-    case 4: return "reported the damage in the wrong number of messages";
-    case 5: return "logged the wrong number of warnings about the file";
+    case 4: return "told it in the wrong number of messages";
+    case 5: return "logged the wrong number of lines about the file";
     default: return "ended with " + std::to_string(WEXITSTATUS(status));
     }
 }
@@ -354,4 +362,53 @@ TEST(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAn
             EXPECT_TRUE(keptBeside(path).empty());
             fs::remove(path);
         }
+}
+
+TEST(DamagedSettingsFiles, AWriteThatFailsIsToldAndLeavesTheOldFileAsItWas)
+{
+    // A session may write other settings files before its own: the first, second, ... write
+    // fails, until the one that fails is the kind's own.
+    constexpr std::uint64_t kMostWritesBefore = 8;
+    for (const SettingsKind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path path = kind.place();
+        std::string outcome = "no write of the file failed";
+        for (std::uint64_t n = 1; n <= kMostWritesBefore && !outcome.empty(); ++n) {
+            ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, kind.sample));
+            const SettingsKind failing = {kind.name, kind.place, kind.sample, [&] {
+                                              Kr::FaultInjection::failNth(n);
+                                              kind.readAndWriteBack();
+                                              if (!Kr::FaultInjection::injected()
+                                                  || countLogLines(Kr::AppLogMgr::Error, path, L"injected") == 0)
+                                                  ::_exit(kAnotherFile);
+                                          }};
+            outcome = inChild(failing, kNotSavedTold);
+            if (outcome == "ended with " + std::to_string(kAnotherFile))
+                outcome = "no write of the file failed";
+            else
+                EXPECT_EQ(fileText(path), kind.sample);
+        }
+        EXPECT_EQ(outcome, "");
+    }
+}
+
+TEST(DamagedSettingsFiles, AFolderThatCannotBeWrittenIsToldOnceForEachFile)
+{
+    for (const SettingsKind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path path = kind.place();
+        ASSERT_TRUE(Kr::FileUtil::writeTextFile(path, kind.sample));
+        // A regular file where the folder belongs stops every write in it, even one by root.
+        const fs::path folder = path.parent_path();
+        const fs::path aside = folder.string() + ".aside";
+        fs::rename(folder, aside);
+        ASSERT_TRUE(Kr::FileUtil::writeTextFile(folder, "not a folder"));
+
+        EXPECT_EQ(inChild(kind, kNotSavedTold), "");
+
+        EXPECT_EQ(fileText(folder), "not a folder");
+        fs::remove(folder);
+        fs::rename(aside, folder);
+        EXPECT_EQ(fileText(path), kind.sample);
+    }
 }

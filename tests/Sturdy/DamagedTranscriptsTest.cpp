@@ -7,10 +7,12 @@
 
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 using KvTest::HostTest;
@@ -131,6 +133,91 @@ TEST_F(ReplayedLines, AnExpressionThatDoesNotEvaluateFailsWithTheReasonItDoesNot
     host().cancelRunningCommand();
 }
 
+TEST_F(ReplayedLines, WhatALineLeavesUnreadRefusesItAndNothingIsCommitted)
+{
+    const Kr::DesignSnapshot before = design()->snapshot();
+    const struct {
+        const wchar_t* line;
+        const wchar_t* reason;
+    } lines[] = {
+        {L"Commands.SetDouble Distance 7 (5 mm",
+         L"A closing parenthesis is missing in the expression of Distance (5 mm"},
+        {L"Commands.SetDouble Distance 0 (10 mm", L"A closing parenthesis is missing in the expression of Distance"},
+        {L"Commands.SetDouble Distance 7 garbage here", L"Unexpected text at the end of the line: garbage here"},
+        {L"Commands.SetDouble Distance 7 (5 mm) ()x", L"Unexpected text after the parameter name of Distance (): x"},
+        {L"Commands.SetDouble Distance 7 (5 mm) () ()", L"Unexpected text at the end of the line: ()"},
+        {L"Commands.SetDouble Distance 7 () () /o", L"Unexpected flag /o"},
+        {L"Commands.SetDouble Distance 0 (max(1 in, 3 cm)) ()",
+         L"The expression of Distance (max(1 in, 3 cm)) holds a comma, which separates the parameters of a line: "
+         L"write it quoted, as (\"max(1 in, 3 cm)\")"},
+        {L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5) x", L"The line ends before the point of x"},
+        {L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5) (1,2,3)",
+         L"The point of (1 is not in parentheses: 2"},
+        {L"Commands.AngleManipulatorEvent Distance 1 more", L"Unexpected text at the end of the line: more"},
+        {L"Commands.AngleManipulatorEvent Distance one", L"The event's state is not a whole number: one"},
+        {L"Commands.CommandInputQueryGroupButtonCommandEvent Distance id text more",
+         L"Unexpected text at the end of the line: more"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(Kr::toUtf8(line.line));
+        run(kStartExtrude);
+        run(kPickTop);
+        run(L"Commands.SetDouble Distance 2 () ()");
+        const Kr::TextCommandResult result = host().run(line.line);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos) << Kr::toUtf8(result.message());
+        // The line changed nothing: the value of the line before stands.
+        EXPECT_NE(Kr::fromUtf8(design()->snapshot().toString()).find(L"distance=2"), std::wstring::npos)
+            << design()->snapshot().toString();
+        host().cancelRunningCommand();
+        EXPECT_EQ(design()->snapshot(), before) << design()->snapshot().toString();
+    }
+
+    // Quoted, the same texts read whole.
+    run(kStartExtrude);
+    run(kPickTop);
+    run(L"Commands.SetDouble Distance 0 (\"max(1 in, 3 cm)\") ()");
+    run(L"Commands.SetDouble Distance 0 (\"10 mm /2\") ()");
+    run(kCommit);
+    EXPECT_NE(Kr::fromUtf8(design()->snapshot().toString()).find(L"distance=0.5"), std::wstring::npos)
+        << design()->snapshot().toString();
+}
+
+TEST_F(ReplayedLines, ATypedArgumentReadsBackAsItWasWritten)
+{
+    const struct {
+        const wchar_t* argument;
+        const wchar_t* name;
+    } names[] = {
+        {LR"("string::x\" y")", L"x\" y"},
+        {LR"(string::"x y")", L"x y"},
+        {LR"("string::a\\b")", L"a\\b"},
+        {LR"(string::x#QUOy)", L"x\"y"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(Kr::toUtf8(name.argument));
+        run(L"Commands.Start AddHoleCommand Name " + std::wstring(name.argument) + L" Diameter double::4");
+        const std::vector<Kr::Entity*> entities = design()->activeAsset()->entities();
+        ASSERT_FALSE(entities.empty());
+        EXPECT_EQ(std::get<std::wstring>(entities.back()->value("name")), name.name);
+    }
+
+    const struct {
+        const wchar_t* argument;
+        const wchar_t* reason;
+    } refused[] = {
+        {L"double::abc", L"Invalid argument Diameter: The argument double::abc is not a number"},
+        {L"double::", L"Invalid argument Diameter: The argument double:: is not a number"},
+    };
+    for (const auto& argument : refused) {
+        SCOPED_TRACE(Kr::toUtf8(argument.argument));
+        const Kr::TextCommandResult result =
+            host().run(L"Commands.Start AddHoleCommand Name string::x Diameter " + std::wstring(argument.argument));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_NE(result.message().find(argument.reason), std::wstring::npos) << Kr::toUtf8(result.message());
+    }
+}
+
 TEST(DamagedTranscripts, ALineThatLeavesItsInputInvalidOrCannotCommitFailsTheRunWithItsFileAndLine)
 {
     const struct {
@@ -177,15 +264,17 @@ TEST(DamagedTranscripts, AnExecutedTextThatFailsMakesTheHostExitWithOne)
 
 TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
 {
-    for (const char* failing : {"Commands.Strat CommitCommand", "Commands.Start \"AddHoleCommand Name",
-                                "Commands.SetDouble Distance 1 () ()"}) {
+    using namespace std::string_literals;
+    for (const std::string& failing : {"Commands.Strat CommitCommand"s, "Commands.Start \"AddHoleCommand Name"s,
+                                       "Commands.SetDouble Distance 1 () ()"s, "Commands.SetDouble Dist\0ance 1 () ()"s,
+                                       "Commands.SetDouble Distance 0 (1\0 mm) ()"s}) {
         SCOPED_TRACE(failing);
         const QString path = writeTempFile("failing.txt", kAddHole + "\n" + failing + "\n");
         const QString recording = writeTempFile("recording.txt", "");
         const KvhostOutcome run = kvhost({"--record", recording, path});
         EXPECT_EQ(run.code, 1);
         const std::string recorded = fileText(recording);
-        EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), std::string(failing) + "\n") << recorded;
+        EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), failing + "\n") << recorded;
 
         const KvhostOutcome replay = kvhost({recording});
         EXPECT_EQ(replay.code, 1);

@@ -5,8 +5,8 @@
 #include "Support/HostFixture.h"
 #include "presets/PresetSupport.h"
 
-#include "ExtrudeCommand.h"
-#include "SampleCommands.h"
+#include "Samples/ExtrudeCommand.h"
+#include "Samples/SampleCommands.h"
 
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Transactions/Transaction.h"

@@ -13,8 +13,8 @@
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
 
-#include "ExtrudeCommand.h"
-#include "SampleCommands.h"
+#include "Samples/ExtrudeCommand.h"
+#include "Samples/SampleCommands.h"
 
 #include "CommandFramework/Commands/Command.h"
 #include "CommandFramework/Interactive/InteractiveCommand.h"
@@ -279,6 +279,7 @@ protected:
         , m_host(std::make_unique<KvHost::Host>())
     {
         KvTest::installManipulatorGraphics();
+        m_host->addAddIn(KvHost::sampleAddIn());
         m_host->openSampleDesign(L"Sample0");
     }
     ~RandomWalk() override

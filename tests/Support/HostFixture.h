@@ -1,7 +1,8 @@
 #pragma once
 // The console host as a test fixture, for tests that drive the library as the application does.
 
-#include "Host.h"
+#include "HostTest.h"
+#include "Samples/SampleAddIn.h"
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
@@ -82,40 +83,22 @@ private:
     }
 };
 
-/// A host with the sample design open and current, and the definition "HeldCommand" of commands
+/// The definition "HeldCommand", made before the host of a fixture and gone after it: the host
+/// ends the commands still running when it closes the documents.
+struct HeldDefinition {
+    TestCommandDefinition heldDefinition{L"HeldCommand"};
+};
+
+/// The installed host fixture with the sample commands, and the definition "HeldCommand" of commands
 /// that stay on the stack.
-class HostTest : public ::testing::Test {
+class HostTest : private HeldDefinition, public KvHost::HostTest {
 protected:
     HostTest()
-        : m_held(L"HeldCommand")
-        , m_host(std::make_unique<KvHost::Host>())
-        , m_design(m_host->openSampleDesign())
+        : KvHost::HostTest(std::vector<Kr::IAddIn*>{KvHost::sampleAddIn()}, {})
     {
     }
 
-    KvHost::Host& host() { return *m_host; }
-    Kv::CommandDefinition* held() { return &m_held; }
-    Kr::Document* design() const { return m_design; }
-
-    /// Runs a text-command line and expects it to succeed.
-    void run(const std::wstring& line)
-    {
-        const Kr::TextCommandResult result = m_host->run(line);
-        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
-    }
-
-    /// The command on top of the active session's stack, or null.
-    Kv::CommandBase* activeCommand() const
-    {
-        Kv::CommandMgr* manager = m_host->commandManager();
-        return manager ? manager->activeCommand() : nullptr;
-    }
-
-private:
-    // Outlives the host, which ends the commands still running when it closes the documents.
-    TestCommandDefinition m_held;
-    std::unique_ptr<KvHost::Host> m_host;
-    Kr::Document* m_design;
+    Kv::CommandDefinition* held() { return &heldDefinition; }
 };
 
 } // namespace KvTest

@@ -212,4 +212,16 @@ TEST_F(ObjectPathRoundTripTest, AQualifiedPathOfEntitiesReadsBackInItsSegment)
             << text;
 }
 
+TEST_F(ObjectPathRoundTripTest, TextThatOnlyBeginsLikeAnEntitysIdNamesNoEntity)
+{
+    std::vector<Kr::StrongRef<Kr::Entity>> made;
+    while (made.empty() || made.back()->id() < 0x1f)
+        made.push_back(asset()->createEntity(Kr::EntityMetaType::find("Plain")));
+    ASSERT_FALSE(Kv::EntityDMUtils::getObjectPathFromString(QStringLiteral("1f->3;10"), asset()->segment()).empty());
+    // Read loosely, each of these would be the path of the entity 0x1f.
+    for (const char* text : {"10000001f", "1fzz", "1f ", "1f->100000003;10", "1f->3;10zz", "1f->3zz;10"})
+        EXPECT_TRUE(Kv::EntityDMUtils::getObjectPathFromString(QString::fromLatin1(text), asset()->segment()).empty())
+            << text;
+}
+
 } // namespace

@@ -136,6 +136,28 @@ TEST_F(PresetFileTest, AFileWrittenByANewerSchemaMeanwhileIsNeverOverwritten)
     EXPECT_EQ(fileText(path()), newer);
 }
 
+TEST_F(PresetFileTest, ARefusedRenameLeavesThePresetsAndTheFileAsTheyWere)
+{
+    std::string locked = record(kLater, "Locked");
+    locked.insert(locked.size() - 1, R"(,"readonly":true)");
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + locked + "]"));
+    open();
+    const boost::uuids::uuid theirs = set->preset(L"Theirs")->id();
+    const boost::uuids::uuid readOnly = set->preset(L"Locked")->id();
+    ASSERT_TRUE(set->preset(readOnly)->readOnly());
+    const std::string before = fileText(path());
+
+    const std::pair<boost::uuids::uuid, const wchar_t*> refused[] = {
+        {readOnly, L"Renamed"}, {theirs, L""}, {theirs, L"Locked"}, {theirs, L"Theirs"}, {set->newId(), L"Renamed"},
+    };
+    for (const auto& [id, name] : refused)
+        EXPECT_FALSE(set->renamePreset(id, name)) << Kr::toUtf8(name);
+
+    EXPECT_EQ(set->preset(readOnly)->displayName(), L"Locked");
+    EXPECT_EQ(set->preset(theirs)->displayName(), L"Theirs");
+    EXPECT_EQ(fileText(path()), before);
+}
+
 TEST_F(PresetFileTest, AFailedWriteLeavesTheFileAndKeepsEveryChangeForTheNextSave)
 {
     writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));

@@ -5,7 +5,7 @@
 
 #include "Support/HostFixture.h"
 
-#include "ExtrudeCommand.h"
+#include "Samples/ExtrudeCommand.h"
 
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "Inputs/CommandInputEvents.h"

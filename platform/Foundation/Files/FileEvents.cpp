@@ -6,6 +6,8 @@ namespace Kr {
 
 DamagedFileEvent::~DamagedFileEvent() = default;
 
+SettingsNotSavedEvent::~SettingsNotSavedEvent() = default;
+
 FileEventSite::~FileEventSite() = default;
 
 FileEventSource::FileEventSource()
@@ -24,6 +26,11 @@ FileEventSource& FileEventSource::get()
 void FileEventSource::fireDamagedFileKept(DamagedFileEvent* event)
 {
     deliver(*this, &FileEventSite::onDamagedFileKept, event);
+}
+
+void FileEventSource::fireSettingsNotSaved(SettingsNotSavedEvent* event)
+{
+    deliver(*this, &FileEventSite::onSettingsNotSaved, event);
 }
 
 } // namespace Kr

@@ -30,12 +30,34 @@ private:
     std::wstring m_keptAs;
 };
 
+/// A settings file could not be written: what it was to hold is not saved. Carries the file's
+/// native (UTF-8) path, widened, and why, in words that finish "The file X cannot be written: ".
+class KR_PLATFORM_API SettingsNotSavedEvent : public Event {
+    KR_INTERFACE(Kr::SettingsNotSavedEvent, Event)
+
+public:
+    SettingsNotSavedEvent(std::wstring path, std::wstring reason)
+        : m_path(std::move(path))
+        , m_reason(std::move(reason))
+    {
+    }
+    ~SettingsNotSavedEvent() override;
+
+    const std::wstring& path() const { return m_path; }
+    const std::wstring& reason() const { return m_reason; }
+
+private:
+    std::wstring m_path;
+    std::wstring m_reason;
+};
+
 /// Base of listeners to the file utilities; every handler does nothing by default.
 class KR_PLATFORM_API FileEventSite : public EventSite {
 public:
     ~FileEventSite() override;
 
     virtual void onDamagedFileKept(DamagedFileEvent*) {}
+    virtual void onSettingsNotSaved(SettingsNotSavedEvent*) {}
 
 protected:
     FileEventSite() = default;
@@ -53,6 +75,7 @@ public:
     bool unsubscribe(FileEventSite* site) { return EventSource::unsubscribe(site); }
 
     void fireDamagedFileKept(DamagedFileEvent* event);
+    void fireSettingsNotSaved(SettingsNotSavedEvent* event);
 
 private:
     FileEventSource();

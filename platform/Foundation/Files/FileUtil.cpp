@@ -20,6 +20,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace Kr {
@@ -149,6 +150,107 @@ fs::path keptCopy(const fs::path& path, const fs::path& kept)
     return found == copies->second.end() ? fs::path() : found->second;
 }
 
+enum class Told { Tell, Forget };
+
+/// Whether a failed write of PATH was told already; with Tell it counts as told from now on,
+/// with Forget it no longer does.
+bool notSavedTold(const fs::path& path, Told what)
+{
+    // Never destroyed: static destructors of other libraries may still save their files.
+    static auto* told = new std::pair<std::mutex, std::unordered_set<std::string>>;
+    std::lock_guard lock(told->first);
+    if (what == Told::Forget)
+        return told->second.erase(path.lexically_normal().string()) > 0;
+    return !told->second.insert(path.lexically_normal().string()).second;
+}
+
+std::wstring qtError(const QFileDevice& file)
+{
+    return fromUtf8(file.errorString().toUtf8().toStdString());
+}
+
+/// Makes FOLDER and its missing parents; why it could not, or empty.
+std::wstring makeFolder(const fs::path& folder)
+{
+    boost::system::error_code error;
+    fs::create_directories(folder, error);
+    if (FileUtil::state(folder) == FileUtil::State::Folder)
+        return {};
+    return L"its folder " + toWidePath(folder) + L" cannot be made ("
+         + (error ? fromUtf8(error.message()) : std::wstring(L"something else is there")) + L")";
+}
+
+/// Writes TEXT over the regular file at PATH, or makes it; why it could not, or empty.
+std::wstring writeReplacing(const fs::path& path, std::string_view text)
+{
+    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
+        return L"writing it failed (a fault injected for a test)";
+    // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (std::wstring why = notRegular(info.st_mode); !why.empty())
+            return why;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return L"its status cannot be read (" + describeError(errno) + L")";
+    }
+    if (path.has_parent_path())
+        if (std::wstring why = makeFolder(path.parent_path()); !why.empty())
+            return why;
+    // decodeName is the inverse of the name encoding Qt uses to open the file, so the native
+    // bytes of the path reach the file system unchanged.
+    QSaveFile file(QFile::decodeName(QByteArray::fromRawData(path.c_str(), qsizetype(path.size()))));
+    if (!file.open(QIODevice::WriteOnly))
+        return L"it cannot be opened (" + qtError(file) + L")";
+    // A buffered write answers for the buffer only: a short write to disk (a full disk, a size
+    // limit) shows only once flushed, and must not replace the target.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()
+        || file.size() != qint64(text.size())) {
+        const std::wstring why = L"writing it failed (" + qtError(file) + L")";
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return L"it cannot be replaced (" + qtError(file) + L")";
+    return {};
+}
+
+/// The regular file at PATH opened for writing and emptied; null with WHY when it is refused or
+/// cannot be opened, null with WHY empty when its folder is missing.
+FileUtil::OutputFile openRegularEmptied(const fs::path& path, std::wstring& why)
+{
+    // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
+    // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        // A FIFO without a reader, or a folder, fails to open: tell which it is.
+        struct stat info {};
+        why = ::stat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : std::wstring();
+        if (why.empty())
+            why = L"it cannot be opened (" + describeError(error) + L")";
+        return {};
+    }
+    Descriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        why = L"its status cannot be read (" + describeError(errno) + L")";
+    else
+        why = notRegular(info.st_mode);
+    if (why.empty() && ::ftruncate(file.get(), 0) != 0)
+        why = L"it cannot be emptied (" + describeError(errno) + L")";
+    if (!why.empty())
+        return {};
+    FileUtil::OutputFile opened(::fdopen(file.get(), "wb"));
+    if (!opened) {
+        why = L"it cannot be opened (" + describeError(errno) + L")";
+        return {};
+    }
+    file.release();
+    return opened;
+}
+
 } // namespace
 
 fs::path toPath(std::wstring_view path)
@@ -208,72 +310,49 @@ bool FileUtil::readTextFile(const std::wstring& path, std::string& text)
     return readTextFile(toPath(path), text);
 }
 
-bool FileUtil::writeTextFile(const fs::path& path, std::string_view text)
+bool FileUtil::writeTextFile(const fs::path& path, std::string_view text, std::wstring* reason)
 {
-    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
-        return false;
-    try {
-        // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
-        boost::system::error_code error;
-        const auto type = fs::status(path, error).type();
-        if (type != fs::file_not_found && type != fs::regular_file)
-            return false;
-        if (path.has_parent_path() && !createFolders(path.parent_path()))
-            return false;
-        // decodeName is the inverse of the name encoding Qt uses to open the file, so the
-        // native bytes of the path reach the file system unchanged.
-        QSaveFile file(QFile::decodeName(QByteArray::fromRawData(path.c_str(), qsizetype(path.size()))));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        // A buffered write answers for the buffer only: a short write to disk (a full disk, a
-        // size limit) shows only once flushed, and must not replace the target.
-        if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()
-            || file.size() != qint64(text.size())) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
-    } catch (...) {
-        return false;
-    }
-}
-
-bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text)
-{
-    return writeTextFile(toPath(path), text);
-}
-
-FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path)
-{
-    // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
-    // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return {};
-        // A FIFO without a reader, or a folder, fails to open: tell which it is.
-        struct stat info {};
-        std::wstring why = ::stat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : std::wstring();
-        warnRefused(path, L"written", why.empty() ? L"it cannot be opened (" + describeError(error) + L")" : why);
-        return {};
-    }
-    Descriptor file(fd);
-    struct stat info {};
     std::wstring why;
-    if (::fstat(file.get(), &info) != 0)
-        why = L"its status cannot be read (" + describeError(errno) + L")";
-    else
-        why = notRegular(info.st_mode);
-    if (why.empty() && ::ftruncate(file.get(), 0) != 0)
-        why = L"it cannot be emptied (" + describeError(errno) + L")";
-    if (!why.empty()) {
-        warnRefused(path, L"written", why);
-        return {};
+    try {
+        why = writeReplacing(path, text);
+    } catch (...) {
+        why = L"there is not enough memory to write it";
     }
-    OutputFile opened(::fdopen(file.get(), "wb"));
-    if (opened)
-        file.release();
+    const bool written = why.empty();
+    if (written)
+        notSavedTold(path, Told::Forget);
+    if (reason)
+        *reason = std::move(why);
+    return written;
+}
+
+bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason)
+{
+    return writeTextFile(toPath(path), text, reason);
+}
+
+void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
+{
+    try {
+        if (notSavedTold(path, Told::Tell))
+            return;
+        AppLogMgr::get().appLog(AppLogMgr::Error, L"The file " + toWidePath(path) + L" cannot be written: " + reason
+                                                      + L". What it was to hold is not saved.");
+        SettingsNotSavedEvent event(toWidePath(path), reason);
+        FileEventSource::get().fireSettingsNotSaved(&event);
+    } catch (...) {
+        // A report must not fail the writer that could not write.
+    }
+}
+
+FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path, std::wstring* reason)
+{
+    std::wstring why;
+    OutputFile opened = openRegularEmptied(path, why);
+    if (!why.empty())
+        warnRefused(path, L"written", why);
+    if (reason)
+        *reason = std::move(why);
     return opened;
 }
 

@@ -47,9 +47,22 @@ public:
     /// target, so a reader sees the old content or the new one, never a part. Makes the folder
     /// when it is missing. Something other than a regular file at the path (a FIFO, a device, a
     /// link to one) is never replaced. False when anything fails; the old file is then left as
-    /// it was.
-    static bool writeTextFile(const boost::filesystem::path& path, std::string_view text);
-    static bool writeTextFile(const std::wstring& path, std::string_view text);
+    /// it was, and `reason`, when given, receives why, in words that finish "The file X cannot
+    /// be written: " (it is emptied on success). A success lets the next failure of this file
+    /// be told again by `reportNotSaved`.
+    static bool writeTextFile(const boost::filesystem::path& path, std::string_view text,
+                              std::wstring* reason = nullptr);
+    static bool writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason = nullptr);
+
+    /// The one report of a settings file that its writer could not write, whatever the writer
+    /// and whatever stopped it: an error in the application log naming the file and REASON
+    /// (words that finish "The file X cannot be written: "), and
+    /// `FileEventSource::fireSettingsNotSaved`, on which the user is told.
+    ///
+    /// Told once a file: while the writes of one file go on failing, for the same reason or
+    /// another, only the first failure is told; once `writeTextFile` has written that file, its
+    /// next failure is told again. Any thread may report.
+    static void reportNotSaved(const boost::filesystem::path& path, const std::wstring& reason);
 
     /// Closes what `openEmptied` opened.
     struct Closer {
@@ -61,8 +74,9 @@ public:
     /// (its folder must be there). Only a regular file (or a link to one) is opened, and without
     /// waiting, so that a FIFO or a device where the file belongs neither blocks nor is written
     /// to; it is refused and left as it is, with a warning and its reason in the application log.
-    /// Null when refused or when it cannot be opened; a missing folder is not logged.
-    static OutputFile openEmptied(const boost::filesystem::path& path);
+    /// Null when refused or when it cannot be opened; a missing folder is not logged. `reason`,
+    /// when given, receives why it was not opened (empty for a missing folder, and on success).
+    static OutputFile openEmptied(const boost::filesystem::path& path, std::wstring* reason = nullptr);
 
     /// Keeps BYTES, read from a file that could not be understood, beside it before a writer
     /// replaces it: under the file's name with ".damaged-" and the UTC time of the platform clock

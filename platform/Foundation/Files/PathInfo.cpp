@@ -1,6 +1,9 @@
 #include "Foundation/Files/PathInfo.h"
 
+#include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"
+#include "Foundation/Files/TemporaryFile.h"
+#include "Foundation/OS/OS.h"
 
 #include <boost/dll/runtime_symbol_info.hpp>
 
@@ -30,9 +33,28 @@ fs::path fromEnvironment(const char* name)
     return value && *value ? fs::path(value) : fs::path();
 }
 
+/// Where the user's settings go when no home folder is known: a folder of this session in the
+/// temporary folder, so that nothing is kept from one session to the next, and nothing is written
+/// where the program happens to run. Said once in the application log.
+fs::path sessionOnlyHome()
+{
+    // Never destroyed: static destructors of other libraries may still save their files.
+    static const fs::path* folder = [] {
+        auto* made = new TemporaryFolder(L"", true, false);
+        AppLogMgr::get().appLog(AppLogMgr::Warning,
+                                L"No home folder is known: HOME is unset, empty or names no folder, and the account "
+                                L"has none. Settings are kept for this session only, in "
+                                    + made->toString() + L".");
+        return &made->path();
+    }();
+    return *folder;
+}
+
 fs::path home()
 {
-    return fromEnvironment("HOME");
+    // A missing home is never made: its place may be a mistake, or belong to someone else.
+    const std::filesystem::path found = OS::platformGetHomeDirectory();
+    return found.empty() ? sessionOnlyHome() : fs::path(found.string());
 }
 
 fs::path xdgBase(const char* variable, const char* fallback)

@@ -22,7 +22,11 @@ namespace Kr {
 /// | install root | KR_INSTALL_ROOT_DIR | the parent of the running program's folder |
 ///
 /// XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME default to ~/.config, ~/.local/share and
-/// ~/.cache. With `create` the folder is made when missing. Safe from any thread.
+/// ~/.cache, where ~ is the home folder of `OS::platformGetHomeDirectory`: HOME when it names a
+/// folder, else the account's own. A home folder that is missing is never made: with none at all,
+/// these folders lie in a folder of the session in the temporary folder, which is said once in the
+/// application log, and nothing is kept for the next session. With `create` the folder is made
+/// when missing. Safe from any thread.
 ///
 /// The local user data folder and the cloud cache folder belong to the signed-in user: the host
 /// moves them with `moveUserFolders` when someone else signs in, and every later call answers the

@@ -43,8 +43,13 @@ public:
     void damaged(std::string text);
 
     /// Writes the text over the file, after keeping aside damaged bytes. False, with nothing
-    /// written, when the last reading refused the file or the damaged bytes could not be kept.
+    /// written, when the last reading refused the file, the damaged bytes could not be kept or
+    /// the write failed; each of these is told through `FileUtil::reportNotSaved`.
     bool write(std::string_view text);
+
+    /// Why a file is not written when its damaged bytes could not be kept aside.
+    static constexpr const wchar_t* keepingFailed =
+        L"its old content, which could not be read, cannot be kept aside, so it is not written over";
 
 private:
     boost::filesystem::path m_path;

@@ -5,13 +5,18 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace Kr::OS {
 
@@ -25,7 +30,36 @@ QByteArray variableName(std::string_view name)
     return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+/// PATH when it is an absolute path to a folder that exists, else empty.
+std::filesystem::path existingFolder(const char* path)
+{
+    if (!path || *path != '/')
+        return {};
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) ? std::filesystem::path(path) : std::filesystem::path();
+}
+
+std::filesystem::path accountHome()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+           && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found ? existingFolder(found->pw_dir) : std::filesystem::path();
+}
+
 } // namespace
+
+std::filesystem::path platformGetHomeDirectory()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (auto folder = existingFolder(home.constData()); !folder.empty())
+        return folder;
+    return accountHome();
+}
 
 bool platformIsUIThread()
 {
@@ -84,6 +118,37 @@ std::filesystem::path platformGetExecutableDirectory()
         return std::filesystem::current_path(error);
     }
     return path.parent_path();
+}
+
+void* platformOpenLibrary(const std::filesystem::path& path, std::wstring& error)
+{
+    ::dlerror();
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        error = reason ? Kr::fromUtf8(reason) : std::wstring(L"it cannot be opened");
+    }
+    return library;
+}
+
+void* platformLibraryOwnSymbol(void* library, const char* name)
+{
+    // The loader looks a name up in the library and then in what it depends on, so a definition
+    // found there may belong to another library.
+    void* symbol = ::dlsym(library, name);
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info{};
+    if (!symbol || ::dlinfo(library, RTLD_DI_LINKMAP, &own) != 0
+        || ::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return holder == own ? symbol : nullptr;
+}
+
+void platformCloseLibrary(void* library)
+{
+    if (library)
+        ::dlclose(library);
 }
 
 bool platformRedirectStandardStreams(const std::filesystem::path& path)

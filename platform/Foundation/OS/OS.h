@@ -31,8 +31,25 @@ KR_PLATFORM_API bool platformUnsetEnvironmentVariable(std::string_view name);
 /// streams left as they were, when it cannot be opened.
 KR_PLATFORM_API bool platformRedirectStandardStreams(const std::filesystem::path& path);
 
+/// The user's home folder: HOME when it is an absolute path to a folder that exists, else the
+/// account's own home folder from the user database when that is one; empty when neither is.
+/// Nothing is made.
+KR_PLATFORM_API std::filesystem::path platformGetHomeDirectory();
+
 /// The running program's file, and the folder that holds it.
 KR_PLATFORM_API std::filesystem::path platformGetExecutablePath();
 KR_PLATFORM_API std::filesystem::path platformGetExecutableDirectory();
+
+/// Opens a shared library and runs its load-time constructors, resolving all of its symbols now
+/// and keeping them out of the symbols that later libraries see. Null when it cannot be opened,
+/// with the loader's reason in `error`. Every library opened is closed once with
+/// `platformCloseLibrary`.
+KR_PLATFORM_API void* platformOpenLibrary(const std::filesystem::path& path, std::wstring& error);
+/// The address of the function or object that the library itself defines under the name; null
+/// when only a library it depends on defines it, or none does.
+KR_PLATFORM_API void* platformLibraryOwnSymbol(void* library, const char* name);
+/// Closes a library that `platformOpenLibrary` opened; its destructors run once nothing else holds
+/// it open.
+KR_PLATFORM_API void platformCloseLibrary(void* library);
 
 } // namespace Kr::OS

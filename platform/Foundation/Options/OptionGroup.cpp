@@ -4,6 +4,7 @@
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
+#include "Foundation/Files/SettingsFile.h"
 #include "Foundation/Options/Option.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
@@ -247,6 +248,12 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
             entries.emplace_back(key, known->toString());
     }
 
+    // Whatever stops the save, the file is told once as not saved.
+    const auto notSaved = [&](const std::wstring& reason, std::wstring message, const char* code) {
+        FileUtil::reportNotSaved(toPath(path), reason);
+        status.addError(std::move(message), code);
+        return false;
+    };
     try {
         // One hold over the read, the merge and the write keeps another process's save of a
         // neighbouring group from being lost in between.
@@ -256,18 +263,18 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
         const auto read = FileUtil::readFile(toPath(path), text, &reason);
         if (read == FileUtil::ReadResult::Unreadable) {
             // Replacing a file we cannot read would lose the other groups in it.
-            status.addError(L"The option file " + path + L" cannot be read (" + reason + L"), so it is not rewritten.",
+            return notSaved(L"it could not be read (" + reason + L"), so it is not written over",
+                            L"The option file " + path + L" cannot be read (" + reason + L"), so it is not rewritten.",
                             "OptionFileUnreadable");
-            return false;
         }
         XMLDocument document;
         if (read == FileUtil::ReadResult::Missing || !document.parse(text) || document.root().name() != rootName) {
             // The other groups that a damaged file held are not lost with it: it is kept aside.
-            if (!text.empty() && FileUtil::keepDamaged(toPath(path), text).empty()) {
-                const std::wstring why = L" is damaged and cannot be kept aside, so it is not rewritten.";
-                status.addError(L"The option file " + path + why, "OptionFileDamaged");
-                return false;
-            }
+            if (!text.empty() && FileUtil::keepDamaged(toPath(path), text).empty())
+                return notSaved(SettingsFile::keepingFailed,
+                                L"The option file " + path
+                                    + L" is damaged and cannot be kept aside, so it is not rewritten.",
+                                "OptionFileDamaged");
             document.setRoot(document.createNode(rootName));
         }
 
@@ -286,11 +293,12 @@ bool OptionGroup::onSave(const std::wstring& path, Status& status)
             entry[valueAttribute] = value;
             element.pushBack(entry);
         }
-        if (!document.save(path, status, true, true))
-            return false;
-    } catch (const std::exception&) {
-        status.addError(L"The option file " + path + L" cannot be locked.", "OptionFileLocked");
-        return false;
+        if (!FileUtil::writeTextFile(toPath(path), document.toString(true), &reason))
+            return notSaved(reason, L"The option file " + path + L" cannot be written: " + reason + L".",
+                            "OptionFileNotSaved");
+    } catch (const std::exception& error) {
+        return notSaved(L"it cannot be locked (" + fromUtf8(error.what()) + L")",
+                        L"The option file " + path + L" cannot be locked.", "OptionFileLocked");
     }
     m_stubs = std::move(entries);
     m_dirty = false;

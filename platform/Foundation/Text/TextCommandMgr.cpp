@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommand.h"
+#include "Foundation/Text/TextSyntax.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 
@@ -194,6 +195,22 @@ std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
 
 TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const Options& options)
 {
+    // A control character outside quotes has no written form of its own: recorded, it would come
+    // back quoted, and the replay would read another line than the one that ran.
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == TextSyntax::quoteChar) {
+            std::wstring skipped;
+            bool closed = false;
+            i = TextSyntax::readQuoted(line, i, skipped, closed);
+        } else if (TextSyntax::needsEscape(line[i]) && !TextSyntax::isBlank(line[i])) {
+            std::wstring escaped;
+            TextSyntax::appendEscaped(escaped, line.substr(i, 1));
+            return failure(L"The line holds a control character outside quotes; write it quoted, as \"" + escaped
+                           + L"\"");
+        } else {
+            ++i;
+        }
+    }
     Tokens tokens;
     if (!Tokenizer::get().parse(line, tokens))
         return failure(L"Missing closing quote in: " + std::wstring(line));

@@ -25,13 +25,13 @@ TextCommandParameters::TextCommandParameters(const Tokens& tokens, std::size_t f
         if (token.kind() == Token::Flag)
             addFlag(token.text());
         else if (token.kind() != Token::Comment)
-            addParameter(token.text(), token.kind());
+            addParameter(token.text(), token.kind(), token.afterComma());
     }
 }
 
-void TextCommandParameters::addParameter(std::wstring text, Token::Kind kind)
+void TextCommandParameters::addParameter(std::wstring text, Token::Kind kind, bool afterComma)
 {
-    m_parameters.push_back({std::move(text), kind});
+    m_parameters.push_back({std::move(text), kind, afterComma});
 }
 
 void TextCommandParameters::addFlag(std::wstring name)
@@ -47,6 +47,11 @@ const std::wstring& TextCommandParameters::parameter(std::size_t index) const
 Token::Kind TextCommandParameters::parameterKind(std::size_t index) const
 {
     return index < m_parameters.size() ? m_parameters[index].kind : Token::Word;
+}
+
+bool TextCommandParameters::parameterAfterComma(std::size_t index) const
+{
+    return index < m_parameters.size() && m_parameters[index].afterComma;
 }
 
 int TextCommandParameters::parameterAsInt(std::size_t index) const
@@ -80,16 +85,21 @@ bool TextCommandParameters::hasFlag(std::wstring_view name) const
 
 std::vector<std::wstring> TextCommandParameters::flagParameters(std::wstring_view name) const
 {
+    const auto [first, end] = flagParameterRange(name);
+    std::vector<std::wstring> texts;
+    for (std::size_t p = first; p < end; ++p)
+        texts.push_back(m_parameters[p].text);
+    return texts;
+}
+
+std::pair<std::size_t, std::size_t> TextCommandParameters::flagParameterRange(std::wstring_view name) const
+{
     for (std::size_t i = 0; i < m_flags.size(); ++i) {
-        if (!TextCommandMgr::sameName(m_flags[i].name, name))
-            continue;
-        const std::size_t end = i + 1 < m_flags.size() ? m_flags[i + 1].firstParameter : m_parameters.size();
-        std::vector<std::wstring> texts;
-        for (std::size_t p = m_flags[i].firstParameter; p < end; ++p)
-            texts.push_back(m_parameters[p].text);
-        return texts;
+        if (TextCommandMgr::sameName(m_flags[i].name, name))
+            return {m_flags[i].firstParameter,
+                    i + 1 < m_flags.size() ? m_flags[i + 1].firstParameter : m_parameters.size()};
     }
-    return {};
+    return {0, 0};
 }
 
 std::size_t TextCommandParameters::parametersBeforeFlags() const

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Kr {
@@ -20,6 +21,8 @@ public:
     struct Parameter {
         std::wstring text;
         Token::Kind kind = Token::Word;
+        /// An unquoted comma, not blanks alone, parted it from the token before.
+        bool afterComma = false;
     };
 
     TextCommandParameters() = default;
@@ -27,7 +30,7 @@ public:
     /// parameter with its token's text and kind.
     explicit TextCommandParameters(const Tokens& tokens, std::size_t first = 0);
 
-    void addParameter(std::wstring text, Token::Kind kind = Token::Word);
+    void addParameter(std::wstring text, Token::Kind kind = Token::Word, bool afterComma = false);
     void addFlag(std::wstring name);
 
     std::size_t parameters() const { return m_parameters.size(); }
@@ -36,6 +39,8 @@ public:
     const std::wstring& operator[](std::size_t index) const { return parameter(index); }
     /// The token kind of parameter `index`, `Token::Word` when there is no such parameter.
     Token::Kind parameterKind(std::size_t index) const;
+    /// Whether a comma stood before parameter `index`; false when there is no such parameter.
+    bool parameterAfterComma(std::size_t index) const;
     /// Parameter `index` read as a decimal integer (optional sign, digits, within `int`), without the
     /// process locale. Throws `std::invalid_argument` for a missing parameter or any other text.
     int parameterAsInt(std::size_t index) const;
@@ -47,6 +52,9 @@ public:
     bool hasFlag(std::wstring_view name) const;
     /// The parameters typed after the first flag of that name and before the next flag, in order.
     std::vector<std::wstring> flagParameters(std::wstring_view name) const;
+    /// The indices of those parameters, from the first to one past the last; empty (0, 0) without
+    /// such a flag.
+    std::pair<std::size_t, std::size_t> flagParameterRange(std::wstring_view name) const;
     /// How many parameters were typed before the first flag.
     std::size_t parametersBeforeFlags() const;
 

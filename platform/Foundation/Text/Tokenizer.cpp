@@ -81,15 +81,15 @@ std::size_t readToken(std::wstring_view text, std::size_t i, RawToken& token)
     return i;
 }
 
-std::shared_ptr<Token> makeToken(RawToken&& raw)
+std::shared_ptr<Token> makeToken(RawToken&& raw, bool afterComma)
 {
     if (raw.wholeQuoted)
-        return std::make_shared<Token>(Token::String, std::move(raw.decoded));
+        return std::make_shared<Token>(Token::String, std::move(raw.decoded), afterComma);
     if (raw.raw.size() > 1 && raw.raw.front() == flagChar)
-        return std::make_shared<Token>(Token::Flag, Strings::unquote(std::wstring_view(raw.raw).substr(1)));
+        return std::make_shared<Token>(Token::Flag, Strings::unquote(std::wstring_view(raw.raw).substr(1)), afterComma);
     if (isNumber(raw.raw))
-        return std::make_shared<Token>(Token::Number, std::move(raw.raw));
-    return std::make_shared<Token>(Token::Word, std::move(raw.raw));
+        return std::make_shared<Token>(Token::Number, std::move(raw.raw), afterComma);
+    return std::make_shared<Token>(Token::Word, std::move(raw.raw), afterComma);
 }
 
 std::size_t skipSameLineBlanks(std::wstring_view text, std::size_t i)
@@ -143,7 +143,7 @@ std::wstring Tokens::toLine() const
         if (token->kind() != Token::String && (!staysOnOneLine(text) || !readsBackAs(text, *token)))
             text = token->kind() == Token::Flag ? L"/" + Strings::quote(token->text()) : Strings::quote(token->text());
         if (!line.empty())
-            line += L' ';
+            line += token->afterComma() ? separatorChar : L' ';
         line += text;
     }
     return line;
@@ -158,12 +158,16 @@ Tokenizer& Tokenizer::get()
 bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
 {
     bool closed = true;
+    bool afterComma = false;
     std::size_t i = 0;
     while (i < text.size()) {
         const wchar_t c = text[i];
         if (endsToken(c)) {
+            afterComma = afterComma || c == separatorChar;
             ++i;
-        } else if (c == commentChar) {
+            continue;
+        }
+        if (c == commentChar) {
             const std::size_t start = i;
             while (i < text.size() && !isLineBreak(text[i]))
                 ++i;
@@ -180,8 +184,9 @@ bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
             RawToken raw;
             i = readToken(text, i, raw);
             closed = closed && raw.closed;
-            tokens.add(makeToken(std::move(raw)));
+            tokens.add(makeToken(std::move(raw), afterComma));
         }
+        afterComma = false;
     }
     return closed;
 }

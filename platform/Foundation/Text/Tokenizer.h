@@ -24,14 +24,17 @@ class KR_PLATFORM_API Token {
 public:
     enum Kind { Number = 1, Word = 2, String = 3, Comment = 4, Flag = 5 };
 
-    Token(Kind kind, std::wstring text)
+    Token(Kind kind, std::wstring text, bool afterComma = false)
         : m_kind(kind)
         , m_text(std::move(text))
+        , m_afterComma(afterComma)
     {
     }
 
     Kind kind() const { return m_kind; }
     const std::wstring& text() const { return m_text; }
+    /// Whether an unquoted comma, rather than blanks alone, parts the token from the one before.
+    bool afterComma() const { return m_afterComma; }
     std::wstring toString() const { return m_text; }
     /// Numbers, words and strings: what a command receives as its parameters.
     bool isParameter() const { return m_kind == Number || m_kind == Word || m_kind == String; }
@@ -39,6 +42,7 @@ public:
 private:
     Kind m_kind;
     std::wstring m_text;
+    bool m_afterComma;
 };
 
 /// The tokens of a line, in order, and its output redirection: an unquoted ">" followed by a
@@ -63,7 +67,7 @@ public:
     /// The tokens written as one line that the tokenizer reads back into the same kinds and texts.
     /// Comments and the redirection are left out; a text that would not read back as written, or
     /// that holds a line break or another character quoting escapes, is quoted, which keeps its
-    /// text. The line never holds a line break.
+    /// text. A token read after a comma is written after one. The line never holds a line break.
     std::wstring toLine() const;
 
 private:

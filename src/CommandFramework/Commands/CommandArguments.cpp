@@ -513,13 +513,19 @@ std::wstring CommandContext::Argument::serialize(bool withTypeName, Kr::Status&)
     return typeName + std::wstring(separator) + value;
 }
 
-CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstring& text, Kr::Status& status)
+CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstring& text, Kr::Status& status,
+                                                                bool decoded)
 {
     const std::size_t split = text.find(separator);
     if (split == std::wstring::npos)
         return nullptr;
     const std::wstring typeName = text.substr(0, split);
     const std::wstring value = text.substr(split + separator.size());
+    const auto unquoted = [&] { return decoded ? value : Kr::Strings::unquote(value); };
+    const auto refuse = [&](const wchar_t* expected) -> Argument* {
+        status.addError(L"The argument " + text + L" is not " + expected);
+        return nullptr;
+    };
 
     std::unique_ptr<Argument> argument(new Argument());
     const auto make = [&](EArgType type, bool general, std::wstring stored) {
@@ -531,11 +537,11 @@ CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstri
 
     if (typeName == L"int") {
         std::int32_t checked = 0;
-        return ArgumentText::readInt(value, checked) ? make(eInt, false, value) : nullptr;
+        return ArgumentText::readInt(value, checked) ? make(eInt, false, value) : refuse(L"a whole number");
     }
     if (typeName == L"double") {
         double checked = 0;
-        return ArgumentText::readDouble(value, checked) ? make(eDouble, false, value) : nullptr;
+        return ArgumentText::readDouble(value, checked) ? make(eDouble, false, value) : refuse(L"a number");
     }
     if (typeName == L"pointer") {
         // A replayed address is only text: both pointer readers answer null for it.
@@ -543,19 +549,19 @@ CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstri
         return ArgumentText::readPointer(value, checked) ? make(ePointer, false, value) : nullptr;
     }
     if (typeName == L"string") {
-        std::wstring unescaped = Kr::Strings::unquote(value);
+        std::wstring unescaped = unquoted();
         boost::algorithm::replace_all(unescaped, newlineEscape, L"\n");
         boost::algorithm::replace_all(unescaped, quoteEscape, L"\"");
         return make(eString, false, std::move(unescaped));
     }
     if (typeName == L"path") {
         std::wstring resolved;
-        resolvePath(Kr::Strings::unquote(value), resolved, &status);
+        resolvePath(unquoted(), resolved, &status);
         return make(ePath, false, std::move(resolved));
     }
     if (typeName == L"GP-objpath") {
         // Written quoted; an unquoted text reads unchanged.
-        return make(eObjectPaths, true, Kr::Strings::unquote(value));
+        return make(eObjectPaths, true, unquoted());
     }
     if (typeName == L"GP-altselbehavior")
         return make(eAlternateSelectionSetBehaviorType, true, value);

@@ -137,8 +137,11 @@ public:
         std::wstring serialize(bool withTypeName, Kr::Status& status) const;
         /// Reads a text form back. Null for a text without "::", a value that fails its type's
         /// check, or an unknown type name no serialisable-object factory accepts. The caller owns
-        /// the result; the status receives only what path resolution reports.
-        static Argument* deserialize(const std::wstring& text, Kr::Status& status);
+        /// the result; the status receives what path resolution reports, and why a number did
+        /// not read. `decoded` says that the text was one quoted parameter of a line, whose quotes
+        /// the tokenizer has already decoded: its value is then taken as it stands, quotes and
+        /// all, rather than decoded a second time.
+        static Argument* deserialize(const std::wstring& text, Kr::Status& status, bool decoded = false);
 
     private:
         friend class CommandContext;

@@ -17,8 +17,10 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 namespace Kv {
 
@@ -332,14 +334,23 @@ void CommandMgr::launchDefaultSessionCommand()
 void CommandMgr::logCommand(CommandDefinition* definition)
 {
     // One history per process, begun empty; lines are UTF-8 whatever the process locale. A FIFO
-    // or a device in its place is refused, so that no command waits on it.
-    static const Kr::FileUtil::OutputFile history = Kr::FileUtil::openEmptied(
-        Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder" / "commandHistoryList.txt");
+    // or a device in its place is refused, so that no command waits on it. Without its folder
+    // nobody asked for a history, and nothing is told.
+    static const boost::filesystem::path path =
+        Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder" / "commandHistoryList.txt";
+    static const Kr::FileUtil::OutputFile history = [] {
+        std::wstring reason;
+        Kr::FileUtil::OutputFile opened = Kr::FileUtil::openEmptied(path, &reason);
+        if (!reason.empty())
+            Kr::FileUtil::reportNotSaved(path, reason);
+        return opened;
+    }();
     if (!history || !definition)
         return;
     const std::string line = Kr::toUtf8(CommandServices::infoName(definition)) + '\n';
-    std::fwrite(line.data(), 1, line.size(), history.get());
-    std::fflush(history.get());
+    if (std::fwrite(line.data(), 1, line.size(), history.get()) != line.size() || std::fflush(history.get()) != 0)
+        Kr::FileUtil::reportNotSaved(path, L"writing it failed (" + Kr::fromUtf8(std::generic_category().message(errno))
+                                               + L")");
 }
 
 } // namespace Kv

@@ -39,12 +39,13 @@ Kr::TextCommandResult resultOf(const Kr::Status& status)
     return Kr::TextCommandResult::fromStatus(status);
 }
 
-/// Reads one typed argument text; the reading's status goes into `status`.
-std::unique_ptr<CommandContext::Argument> readArgument(const std::wstring& text, Kr::Status& status)
+/// Reads one typed argument, parameter `index` of the line; the reading's status goes into
+/// `status`. A parameter quoted whole has been decoded already.
+std::unique_ptr<CommandContext::Argument> readArgument(const Kr::TextCommandParameters& parameters, std::size_t index,
+                                                       Kr::Status& status)
 {
-    Kr::Status reading;
-    std::unique_ptr<CommandContext::Argument> argument(CommandContext::Argument::deserialize(text, reading));
-    status += reading;
+    std::unique_ptr<CommandContext::Argument> argument(CommandContext::Argument::deserialize(
+        parameters.parameter(index), status, parameters.parameterKind(index) == Kr::Token::String));
     return argument;
 }
 
@@ -102,10 +103,10 @@ void TranscriptedCommandTextCommand::initCommandContext(const Kr::TextCommandPar
         // The parameters after each flag are name and value pairs; those before are positional.
         const auto* documentPointer = Kr::UniqueString::find("DocumentPtr", true);
         for (std::size_t f = 0; f < parameters.flags(); ++f) {
-            const auto values = parameters.flagParameters(parameters.flag(f));
-            for (std::size_t j = 0; j + 1 < values.size(); j += 2) {
-                auto argument = readArgument(values[j + 1], status);
-                const Kr::UniqueString* name = internedName(values[j]);
+            const auto [first, end] = parameters.flagParameterRange(parameters.flag(f));
+            for (std::size_t j = first; j + 1 < end; j += 2) {
+                auto argument = readArgument(parameters, j + 1, status);
+                const Kr::UniqueString* name = internedName(parameters.parameter(j));
                 if (argument && name != documentPointer)
                     context.insertArgument(name, std::move(argument));
             }
@@ -115,8 +116,7 @@ void TranscriptedCommandTextCommand::initCommandContext(const Kr::TextCommandPar
     } else {
         for (std::size_t i = 0; i < parameters.parameters(); ++i) {
             Kr::Status reading;
-            std::unique_ptr<CommandContext::Argument> argument(
-                CommandContext::Argument::deserialize(parameters.parameter(i), reading));
+            std::unique_ptr<CommandContext::Argument> argument = readArgument(parameters, i, reading);
             if (argument && argument->generalArgument()) {
                 status += reading;
                 // The name is taken before the argument moves into the call.
@@ -180,14 +180,16 @@ public:
         Kr::Status status;
         for (std::size_t i = 1; i < parameters.parameters(); i += 2) {
             std::unique_ptr<CommandContext::Argument> argument;
+            Kr::Status reading;
             if (i + 1 < parameters.parameters())
-                argument = readArgument(parameters.parameter(i + 1), status);
+                argument = readArgument(parameters, i + 1, reading);
             if (!argument) {
-                if (!status.isError())
-                    status.addError(L"Invalid argument " + parameters.parameter(i));
+                const std::wstring why = i + 1 < parameters.parameters() ? reading.toString() : L"it has no value";
+                status.addError(L"Invalid argument " + parameters.parameter(i) + (why.empty() ? L"" : L": " + why));
                 status.exitCode(1);
                 return resultOf(status);
             }
+            status += reading;
             context.insertArgument(internedName(parameters.parameter(i)), std::move(argument));
         }
 

@@ -1,6 +1,7 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/PythonTextCommandInfo.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
@@ -17,6 +18,7 @@
 
 #include <boost/format.hpp>
 
+#include <optional>
 #include <utility>
 
 namespace Kv {
@@ -208,8 +210,6 @@ double AngleValueCommandInput::restoredValue(AngleManipulator& handle) const
 
 namespace {
 
-enum EParameter : std::size_t { eTargetLabel = 0, eState = 1 };
-
 AngleValueCommandInput* findTargetAngleInput(const std::wstring& label, std::wstring& error)
 {
     error.clear();
@@ -254,11 +254,15 @@ public:
 
     Kr::TextCommandResult execute(const Kr::TextCommandParameters& parameters) override
     {
+        Kr::LineReader line(parameters);
+        const std::wstring label = line.next(L"the input's key");
+        const int state = line.nextInt(L"the event's state");
+        if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+            return *refused;
         std::wstring error;
-        AngleValueCommandInput* input = findTargetAngleInput(parameters.parameter(eTargetLabel), error);
+        AngleValueCommandInput* input = findTargetAngleInput(label, error);
         if (input) {
-            const auto state = static_cast<AngleCommandInputEvent::eEventState>(parameters.parameterAsInt(eState));
-            AngleCommandInputEvent event(input, state);
+            AngleCommandInputEvent event(input, static_cast<AngleCommandInputEvent::eEventState>(state));
             CommandInputEventSource::get().fireCommandInputEvent(&event);
         }
         return TranscriptUtil::succeeded(input, error);

@@ -1,7 +1,10 @@
 #include "Inputs/Values/RealValueTranscript.h"
 
 #include "CommandFramework/Commands/CommandArgumentText.h"
+#include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/Strings.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/Tokenizer.h"
 
 #include <algorithm>
 
@@ -17,14 +20,23 @@ std::wstring withoutLineBreaks(std::wstring text)
     return text;
 }
 
-/// The replay splits the parentheses' content at commas, so "max(1 mm, 2 mm)" must be quoted to
-/// come back whole; any other text is written as it is.
+/// Whether "(TEXT)" reads back on a replayed line as the text itself.
+bool readsBack(const std::wstring& text)
+{
+    Kr::Tokens tokens;
+    if (!Kr::Tokenizer::get().parse(L"(" + text + L")", tokens) || tokens.pipeOutToken())
+        return false;
+    const Kr::TextCommandParameters parameters(tokens);
+    Kr::LineReader line(parameters);
+    return line.parenthesised(L"the text") == text && !line.refusal();
+}
+
+/// A text that would not come back whole, such as "max(1 mm, 2 mm)" (a comma separates the line's
+/// parameters) or "10 mm /2" (a flag), is quoted; any other text is written as it is.
 std::wstring transcriptText(const std::wstring& text)
 {
     std::wstring line = withoutLineBreaks(text);
-    if (line.find_first_of(L",\"") != std::wstring::npos)
-        return Kr::Strings::quote(line);
-    return line;
+    return readsBack(line) ? line : Kr::Strings::quote(line);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // A command as a client library writes it: a definition that the library registers, and a plain
 // command that changes the design in one undoable step.
 
+#include "Host.h"
+
 #include <memory>
 
 namespace KvHost {
@@ -17,7 +19,7 @@ public:
     SampleCommands& operator=(const SampleCommands&) = delete;
 
     /// The entity type of the plate and of its holes.
-    static const char* plateType() { return "Plate"; }
+    static const char* plateType() { return Host::plateType(); }
     static const char* holeType() { return "Hole"; }
 
 private:

@@ -1,0 +1,133 @@
+#include "SlotCommand.h"
+
+#include "OwnedInfo.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/Linear/LinearManipulator.h"
+#include "Sessions/ActiveAssetUtils.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+namespace MyCommands {
+
+namespace {
+
+class SlotCommand final : public Kv::InteractiveCommand {
+public:
+    SlotCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Slot"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
+        m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
+        m_plate->requiredQuantity(true, 1);
+        // The last argument gives the length its distance handle.
+        m_length = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Length", L"Length"),
+                                                   Kv::ActiveAssetUtils::makeLengthUnit(), true);
+        m_length->minimumValue(true, 0.0, false);
+        m_ends = Kv::DropDownValueCommandInput::make(inputs, 2, ownedInfo(L"Ends", L"Ends"));
+        // The list owns the items that are marked as needing deletion.
+        m_ends->items({ownedInfo(L"Round", L"Round"), ownedInfo(L"Square", L"Square")});
+        m_ends->value(L"Round");
+        m_through = Kv::BoolValueCommandInput::make(inputs, 3, ownedInfo(L"Through", L"Through"));
+        return inputs;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        // The handle stands on the picked point and moves up from it.
+        if (auto* query = dynamic_cast<Kv::CommandInputManipulatorPlacementQueryEvent*>(event)) {
+            auto* placement = dynamic_cast<Kv::LinearManipulatorPlacementData*>(query->getManipulatorPlacementData());
+            if (placement && pick()) {
+                placement->initialPosition = pick()->hitPoint();
+                placement->direction = {0, 0, 1};
+                placement->isPlacementDataFetched = true;
+            }
+        } else if (event->commandInput() == m_plate && pick()) {
+            // The framework hid and disabled the other inputs while the plate was missing.
+            for (Kv::CommandInputBase* input :
+                 {static_cast<Kv::CommandInputBase*>(m_length), static_cast<Kv::CommandInputBase*>(m_ends),
+                  static_cast<Kv::CommandInputBase*>(m_through)}) {
+                input->enable();
+                input->show();
+            }
+        }
+    }
+
+    void onClearCommandRequests(bool) override {}
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        if (!plate())
+            status = eSelectionDependentInputsUnusable;
+        return status == eInputsValid && m_length->valid() && m_length->value() > 0;
+    }
+
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Entity* plate = this->plate();
+        const double length = m_length->value();
+        const std::wstring ends = m_ends->value();
+        const bool through = m_through->value();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> slot = plate->asset()->createEntity(Kr::EntityMetaType::find("Slot"), plate);
+            slot->setValue("length", length);
+            slot->setValue("ends", ends);
+            slot->setValue("through", through);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    /// The one pick of the plate, or null.
+    const Kr::LogicalSelection* pick() const
+    {
+        const Kr::SelectionSet& picks = m_plate->value();
+        return picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get())
+                                 : nullptr;
+    }
+
+    /// The picked entity, or null.
+    Kr::Entity* plate() const
+    {
+        const Kr::LogicalSelection* picked = pick();
+        return picked ? dynamic_cast<Kr::Entity*>(picked->logicalPath().leaf()) : nullptr;
+    }
+
+    Kv::SelectionCommandInput* m_plate = nullptr;
+    Kv::RealValueCommandInput* m_length = nullptr;
+    Kv::DropDownValueCommandInput* m_ends = nullptr;
+    Kv::BoolValueCommandInput* m_through = nullptr;
+};
+
+} // namespace
+
+SlotDefinition::SlotDefinition()
+    : Kv::CommandDefinition(ownedInfo(L"SlotCommand", L"Slot"), true)
+{
+}
+
+Kv::CommandBase* SlotDefinition::onCreateCommand(Kv::CommandContext* context)
+{
+    return new SlotCommand(this, context);
+}
+
+} // namespace MyCommands

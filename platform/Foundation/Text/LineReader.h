@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Foundation/Export.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/TextCommandResult.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Kr {
+
+/// Reads the parameters of one text-command line in order, for a command that takes its whole
+/// line: what the command does not read is a reason to refuse the line, never ignored. A read that
+/// fails keeps its reason and answers an empty text or 0; the first reason is the one told.
+///
+///     Kr::LineReader line(parameters);
+///     const std::wstring key = line.next(L"the input's key");
+///     const int index = line.nextInt(L"the tab index");
+///     if (auto refused = line.refusal())
+///         return *refused;        // nothing has been changed yet
+///     ... act on key and index ...
+///
+/// `what` texts name the parameter as the reason shows it ("the value of Distance").
+class KR_PLATFORM_API LineReader {
+public:
+    explicit LineReader(const TextCommandParameters& parameters, std::size_t first = 0);
+
+    /// Whether every parameter has been read.
+    bool atEnd() const { return m_next >= m_parameters.parameters(); }
+    /// The next parameter; at the end of the line the read fails ("The line ends before WHAT").
+    std::wstring next(std::wstring_view what);
+    /// The next parameter as a whole decimal number within `int`, as the line writes it.
+    int nextInt(std::wstring_view what);
+    /// The next parameter as 1 or 0.
+    bool nextBool(std::wstring_view what);
+    /// Whether the next parameter opens a parenthesised text.
+    bool atParenthesis() const;
+    /// What an unquoted comma inside parentheses is: a separator of the line's parameters, which a
+    /// text holding commas avoids by being quoted, or a part of the text, as in a point "(1,2,3)".
+    enum class Commas { eSeparate, eBelongToTheText };
+    /// The text between the parentheses that open at the next parameter, which the line's blanks
+    /// (and commas) may have split into several: the parts are joined again by one blank each (or
+    /// the comma that parted them) and quoted parts are decoded. The read fails when the
+    /// parentheses are still open at the end of the line, when text follows the closing one in the
+    /// same parameter, and, for `Commas::eSeparate`, when an unquoted comma parts the text.
+    std::wstring parenthesised(std::wstring_view what, Commas commas = Commas::eSeparate);
+
+    /// Fails the line for a reason of the caller's own, unless an earlier read failed.
+    void fail(std::wstring reason);
+    bool failed() const { return !m_reason.empty(); }
+    /// Null when every parameter was read and no read failed; otherwise the line's refusal, with
+    /// the first failure, a flag (the lines read so take none), or the parameters left unread
+    /// ("Unexpected text at the end of the line: ...").
+    std::optional<TextCommandResult> refusal() const;
+
+private:
+    const TextCommandParameters& m_parameters;
+    std::size_t m_next;
+    std::wstring m_reason;
+};
+
+} // namespace Kr

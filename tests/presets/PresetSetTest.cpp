@@ -1,0 +1,61 @@
+// What a preset set answers about its presets, and how it says why it refuses one.
+
+#include "PresetSupport.h"
+
+#include "Foundation/Status.h"
+
+namespace {
+
+class PresetSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A set of its own, so that the tests may also run one after another in one process.
+        set = PresetTest::registerSet(Kr::UuidGenerator::generateRandomUuid());
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(set->addPreset(first, L"Shallow", false, true, false, false, false));
+        ASSERT_TRUE(set->addPreset(second, L"Deep", false, false, false, false, false));
+    }
+
+    Kv::CommandPresets* set = nullptr;
+    const boost::uuids::uuid first = *Kv::CommandPresetsUtils::uuidFromText("11111111-2222-4333-8444-555555555555");
+    const boost::uuids::uuid second = *Kv::CommandPresetsUtils::uuidFromText("22222222-2222-4333-8444-555555555555");
+};
+
+} // namespace
+
+TEST_F(PresetSetTest, AnEmptyFilterListsEveryPresetInStoredOrder)
+{
+    const std::vector<Kv::CommandPreset*> all = set->presets({});
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->displayName(), L"Shallow");
+    EXPECT_EQ(all[1]->displayName(), L"Deep");
+    EXPECT_EQ(set->presets([](const Kv::CommandPreset* p) { return p->persistent(); }),
+              std::vector<Kv::CommandPreset*>{all[0]});
+}
+
+TEST_F(PresetSetTest, APresetThatCannotBeAddedSaysWhy)
+{
+    struct Refused {
+        const char* name;
+        boost::uuids::uuid id;
+        std::wstring presetName;
+        std::wstring why;
+    };
+    const Refused cases[] = {
+        {"a nil id", boost::uuids::uuid{}, L"Other", L"without an id"},
+        {"a name another preset has", set->newId(), L"Deep", L"another preset is named Deep"},
+        {"an id whose preset has another name", first, L"Other", L"its id names the preset Shallow"},
+    };
+    for (const Refused& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        Kr::Status status;
+        EXPECT_FALSE(set->addPreset(refused.id, refused.presetName, false, true, false, false, true, &status));
+        ASSERT_TRUE(status.isError());
+        EXPECT_NE(status.toString().find(refused.why), std::wstring::npos) << Kr::toUtf8(status.toString());
+        EXPECT_EQ(set->presets({}).size(), 2u) << "nothing is added";
+    }
+
+    // Without a status the answer alone says it, as before.
+    EXPECT_FALSE(set->addPreset(set->newId(), L"Deep", false, true, false, false, false));
+}
