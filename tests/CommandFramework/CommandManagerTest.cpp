@@ -206,7 +206,7 @@ KV_INSTANCE_BODY_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefuse
     }
 }
 
-TEST_F(CommandManagerTest, AHistoryThatCannotBeWrittenIsToldOnce)
+KV_TEST_F_IN_AN_INSTANCE(CommandManagerTest, AHistoryThatCannotBeWrittenIsToldOnce)
 {
     const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
     boost::filesystem::create_directories(folder);

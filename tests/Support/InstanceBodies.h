@@ -69,3 +69,21 @@ inline bool passesInAnInstanceOfItsOwn(const char* name)
 /// The same, on the test fixture FIXTURE.
 #define KV_INSTANCE_BODY_F(FIXTURE, NAME)                                                                              \
     KV_INSTANCE_BODY_CLASS(FIXTURE##_##NAME##_Instance, FIXTURE, #FIXTURE "." #NAME)
+
+/// A test of what a process does once (a manager built from the files at its first use, a creator
+/// that stays for the process): it plays its body in an instance of the program of its own and
+/// waits for it, so that it holds in a whole run as it does alone. Written as `TEST`.
+#define KV_TEST_IN_AN_INSTANCE(SUITE, NAME)                                                                            \
+    TEST(SUITE, NAME)                                                                                                  \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#SUITE "." #NAME));                                           \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY(SUITE, NAME)
+/// The same on the test fixture FIXTURE, written as `TEST_F`. The fixture is set up and torn down
+/// around the waiting too, so that its tear-down may take away what the instance left.
+#define KV_TEST_F_IN_AN_INSTANCE(FIXTURE, NAME)                                                                        \
+    TEST_F(FIXTURE, NAME)                                                                                              \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME));                                         \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY_F(FIXTURE, NAME)
