@@ -1,5 +1,9 @@
 #include "Fixtures.h"
 
+#include "Host.h"
+
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Linear/LinearManipulator.h"
 #include "presets/CommandPreset.h"
 
@@ -65,6 +69,41 @@ void HandleGraphics::install()
         return true;
     }();
     (void)installed;
+}
+
+Kv::RealValueCommandInput* extrudeDistance(KvHost::Host& host)
+{
+    Kv::CommandMgr* manager = host.commandManager();
+    auto* command = dynamic_cast<Kv::InteractiveCommand*>(manager ? manager->activeCommand() : nullptr);
+    Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
+    return inputs ? dynamic_cast<Kv::RealValueCommandInput*>(inputs->getInputMatchingKey(L"Distance", false)) : nullptr;
+}
+
+Kv::LinearManipulator* extrudeHandle(KvHost::Host& host)
+{
+    Kv::RealValueCommandInput* distance = extrudeDistance(host);
+    return distance && !distance->getExistingManipulators().empty()
+             ? dynamic_cast<Kv::LinearManipulator*>(distance->getExistingManipulators().front())
+             : nullptr;
+}
+
+bool extrudeCycle(KvHost::Host& host)
+{
+    bool took = host.run(L"Commands.Start ExtrudeCommand").succeeded();
+    took = host.run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)").succeeded() && took;
+    took = host.run(L"Commands.SetDouble Distance 0 (12 mm) ()").succeeded() && took;
+    Kv::LinearManipulator* handle = extrudeHandle(host);
+    if (handle) {
+        handle->activateManipulator();
+        handle->beginChanges();
+        handle->distance(2.0);
+        host.drain();
+        handle->endChanges();
+        const Kv::RealValueCommandInput* distance = extrudeDistance(host);
+        took = distance && distance->value() == 2.0 && took;
+    }
+    took = host.run(L"Commands.Start CancelCommand").succeeded() && took;
+    return handle && took;
 }
 
 OneCellRow::OneCellRow(Kv::TableCIWrapper* table, std::wstring key)

@@ -25,6 +25,15 @@
 #include <string>
 #include <vector>
 
+namespace KvHost {
+class Host;
+} // namespace KvHost
+
+namespace Kv {
+class LinearManipulator;
+class RealValueCommandInput;
+} // namespace Kv
+
 namespace KvBench {
 
 /// A description that its input deletes.
@@ -138,6 +147,15 @@ public:
 private:
     bool m_shown = false;
 };
+
+/// The input "Distance" of the host's running "ExtrudeCommand", and its distance handle; null
+/// when there is none.
+Kv::RealValueCommandInput* extrudeDistance(KvHost::Host& host);
+Kv::LinearManipulator* extrudeHandle(KvHost::Host& host);
+
+/// The sample command once through, as a user works it: started, its plate picked, a length typed,
+/// its handle dragged, and cancelled. False when a step did not take; needs `HandleGraphics`.
+bool extrudeCycle(KvHost::Host& host);
 
 /// A table row of one plain cell, appended below the rows already there.
 class OneCellRow final : public Kv::TableCIRowData {

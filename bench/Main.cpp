@@ -313,6 +313,44 @@ void measureCommandMemory(Table& table, KvHost::Host& host)
                target, growth <= 0.05});
 }
 
+/// Works the sample command through again and again, as a long session does: the time and the
+/// resident memory of 10,000 more cycles against those of the first 1,000.
+void measureLongSession(Table& table, KvHost::Host& host)
+{
+    const std::string measure = "a long session, 10,000 against 1,000 cycles of \"ExtrudeCommand\"";
+    const std::string target = "<= 15 x and within 5%";
+    KvBench::HandleGraphics::install();
+    // The nanoseconds that COUNT cycles take; negative when a step did not take.
+    const auto cycles = [&](int count) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            if (!KvBench::extrudeCycle(host)) {
+                host.cancelRunningCommand();
+                return -1.0;
+            }
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double few = cycles(1000);
+    const long long afterFew = KvBench::residentBytes();
+    const double many = few > 0 ? cycles(10000) : -1.0;
+    const long long afterMany = KvBench::residentBytes();
+    if (many <= 0) {
+        table.notMeasured(measure, target, "a step of the sample command did not take");
+        return;
+    }
+    if (afterFew <= 0 || afterMany <= 0) {
+        table.notMeasured(measure, target, "the resident memory cannot be read");
+        return;
+    }
+    const double ratio = many / few;
+    const double growth = static_cast<double>(afterMany - afterFew) / static_cast<double>(afterFew);
+    table.add({measure,
+               printed("%.2f x (", ratio) + duration(many / 10000) + " / " + duration(few / 1000)
+                   + printed(" a cycle), %+.1f%% (%.1f MB to ", growth * 100, static_cast<double>(afterFew) / 1048576.0)
+                   + printed("%.1f MB)", static_cast<double>(afterMany) / 1048576.0),
+               target, ratio <= 15 && growth <= 0.05});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -349,6 +387,7 @@ int main(int argc, char** argv)
         Table early(collector);
         measureHostStart(early);
         measureCommandMemory(early, host);
+        measureLongSession(early, host);
 
         KvBench::registerMeasures(minTime);
         benchmark::RunSpecifiedBenchmarks(&collector);
@@ -363,6 +402,7 @@ int main(int argc, char** argv)
         table.ratioLine("appending table rows, 100 against 10", "tableRows", 10, 100, 15);
         table.ratioLine("preset save and load, 100 against 10 presets", "presets", 10, 100, 15);
         table.ratioLine("replay, 1,000 against 100 lines", "replay", 100, 1000, 15);
+        table.ratioLine("lines that make entities, 10,000 against 1,000", "entityLines", 1000, 10000, 15);
         table.timeLine("one drag step of \"ExtrudeCommand\"", "dragStep", 100e3);
         table.timeLine("one plain command, from execute to destroyed", "plainCommand", 50e3);
         table.append(early);

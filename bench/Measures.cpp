@@ -316,6 +316,29 @@ void replay(benchmark::State& state)
         state.SkipWithError("a replayed line failed");
 }
 
+/// Lines that each make an entity, in a design of their own: the design grows with every line.
+void entityLines(benchmark::State& state)
+{
+    KvHost::Host& application = host();
+    Kv::AssetSession* session = application.activeSession();
+    Kr::Document* design = session && session->asset() ? session->asset()->document() : nullptr;
+    const std::wstring line = L"Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+    bool allRan = design != nullptr;
+    for (auto _ : state) {
+        Kr::Document* holes = application.openSampleDesign(L"Holes");
+        const auto start = Clock::now();
+        for (std::int64_t i = 0; i < state.range(0); ++i)
+            allRan = application.run(line).succeeded() && allRan;
+        state.SetIterationTime(secondsSince(start));
+        allRan = holes && holes->activeAsset()->entities().size() > static_cast<std::size_t>(state.range(0)) && allRan;
+        application.closeDocument(holes);
+        if (design)
+            application.setCurrent(design);
+    }
+    if (!allRan)
+        state.SkipWithError("a line did not make its entity");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A drag step and a plain command
 
@@ -325,13 +348,8 @@ void extrudeDragStep(benchmark::State& state)
     HandleGraphics::install();
     application.run(L"Commands.Start ExtrudeCommand");
     application.run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
-    auto* command = dynamic_cast<Kv::InteractiveCommand*>(application.commandManager()->activeCommand());
-    Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
-    auto* distance =
-        inputs ? dynamic_cast<Kv::RealValueCommandInput*>(inputs->getInputMatchingKey(L"Distance", false)) : nullptr;
-    auto* handle = distance && !distance->getExistingManipulators().empty()
-                     ? dynamic_cast<Kv::LinearManipulator*>(distance->getExistingManipulators().front())
-                     : nullptr;
+    Kv::RealValueCommandInput* distance = extrudeDistance(application);
+    Kv::LinearManipulator* handle = extrudeHandle(application);
     if (!handle) {
         application.cancelRunningCommand();
         state.SkipWithError("the extrusion has no distance handle");
@@ -386,6 +404,7 @@ void registerMeasures(double minTime)
     benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(10)->Arg(100)->UseManualTime()->MinTime(minTime);
     benchmark::RegisterBenchmark("presets", presetSaveLoad)->Arg(10)->Arg(100)->MinTime(minTime);
     benchmark::RegisterBenchmark("replay", replay)->Arg(100)->Arg(1000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("entityLines", entityLines)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(minTime);
     benchmark::RegisterBenchmark("dragStep", extrudeDragStep)->MinTime(minTime);
     benchmark::RegisterBenchmark("plainCommand", plainCommand)->MinTime(minTime);
     // Last: its hundred thousand entities and wrappers leave a heap that would slow the others.

@@ -15,6 +15,8 @@
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AddIns/AppMgr.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/Files/PathInfo.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Application.h"
@@ -65,6 +67,19 @@ Kv::SessionMgr* primaryWindow()
     return Kv::SessionMgr::get(0, true);
 }
 
+/// The application log's file, in the user's local data folder; the log keeps only its newest
+/// lines in memory.
+void openApplicationLog()
+{
+    try {
+        const boost::filesystem::path folder = Kr::PathInfo::userDataDirectoryLocal(true, true);
+        if (!folder.empty())
+            Kr::AppLogMgr::get().openFile((folder / "AppLog.txt").string());
+    } catch (...) {
+        // Without a folder the log keeps its tail in memory only.
+    }
+}
+
 /// An add-in that the host drives, and the library it came from, if any, which is closed after it.
 struct AddedAddIn {
     Kr::IAddIn* addIn = nullptr;
@@ -85,6 +100,7 @@ struct Host::Parts {
 
 Host::Host()
 {
+    openApplicationLog();
     Kr::OS::platformSetUIThread();
     Kr::AppMgr::setRunningHeadlessApp(true);
     Kr::Application::get()->name("kvhost");
@@ -136,6 +152,7 @@ Host::~Host()
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
     m_parts.reset();
+    Kr::AppLogMgr::get().closeFile();
 }
 
 void Host::addAddIn(Kr::IAddIn* addIn)

@@ -29,11 +29,7 @@ Kr::UniqueString* diameterArgument()
 
 Kr::Entity* firstPlate(Kr::Asset* asset)
 {
-    const Kr::EntityMetaType* plate = Kr::EntityMetaType::find(SampleCommands::plateType());
-    for (Kr::Entity* entity : asset->entities())
-        if (entity->metaType() == plate)
-            return entity;
-    return nullptr;
+    return asset->firstEntity(Kr::EntityMetaType::find(SampleCommands::plateType()));
 }
 
 class AddHoleCommand final : public Kv::Command {

@@ -2,9 +2,92 @@
 
 #include "Foundation/TextConversion.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace Kr {
+
+namespace {
+
+/// What a line's text is held to in a tail: the whole of it, or its beginning when it is longer
+/// than the tail.
+std::wstring keptPart(std::wstring text)
+{
+    if (text.size() > AppLogMgr::keptCharacters)
+        text.resize(AppLogMgr::keptCharacters);
+    return text;
+}
+
+std::size_t charactersOf(const AppLogMgr::Line& line)
+{
+    return line.text.size();
+}
+
+std::size_t charactersOf(const std::wstring& text)
+{
+    return text.size();
+}
+
+std::wstring& textOf(AppLogMgr::Line& line)
+{
+    return line.text;
+}
+
+std::wstring& textOf(std::wstring& text)
+{
+    return text;
+}
+
+/// One entry a physical line: a line break inside the text is written as its escape.
+std::string fileLine(const char* kind, const std::wstring& text)
+{
+    std::string line = kind;
+    for (const char c : toUtf8(text)) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    line += '\n';
+    return line;
+}
+
+const char* kindOf(int infoType)
+{
+    switch (infoType) {
+    case AppLogMgr::Error: return "error: ";
+    case AppLogMgr::Warning: return "warning: ";
+    default: return "info: ";
+    }
+}
+
+} // namespace
+
+template <class Entry>
+void AppLogMgr::Tail<Entry>::add(Entry entry)
+{
+    std::wstring& text = textOf(entry);
+    text = keptPart(std::move(text));
+    characters += charactersOf(entry);
+    entries.push_back(std::move(entry));
+    while (characters > keptCharacters) {
+        characters -= charactersOf(entries.front());
+        entries.pop_front();
+    }
+}
+
+template <class Entry>
+void AppLogMgr::Tail<Entry>::clear()
+{
+    entries.clear();
+    characters = 0;
+}
 
 AppLogMgr& AppLogMgr::get()
 {
@@ -17,7 +100,8 @@ void AppLogMgr::appLog(int infoType, const std::wstring& text)
 {
     try {
         std::lock_guard lock(m_mutex);
-        m_lines.push_back({infoType, text});
+        m_lines.add({infoType, text});
+        writeToFile(kindOf(infoType), text);
         if (m_echo)
             std::fprintf(stderr, "%s\n", toUtf8(text).c_str());
     } catch (...) {
@@ -29,7 +113,8 @@ void AppLogMgr::perfLog(const std::wstring& text)
 {
     try {
         std::lock_guard lock(m_mutex);
-        m_perfLines.push_back(text);
+        m_perfLines.add(text);
+        writeToFile("perf: ", text);
     } catch (...) {
     }
 }
@@ -37,13 +122,13 @@ void AppLogMgr::perfLog(const std::wstring& text)
 std::vector<AppLogMgr::Line> AppLogMgr::lines() const
 {
     std::lock_guard lock(m_mutex);
-    return m_lines;
+    return {m_lines.entries.begin(), m_lines.entries.end()};
 }
 
 std::vector<std::wstring> AppLogMgr::perfLines() const
 {
     std::lock_guard lock(m_mutex);
-    return m_perfLines;
+    return {m_perfLines.entries.begin(), m_perfLines.entries.end()};
 }
 
 void AppLogMgr::clear()
@@ -57,6 +142,55 @@ void AppLogMgr::echo(bool value)
 {
     std::lock_guard lock(m_mutex);
     m_echo = value;
+}
+
+bool AppLogMgr::openFile(const std::string& path)
+{
+    closeFile();
+    try {
+        const std::filesystem::path file = std::filesystem::u8path(path);
+        std::error_code error;
+        const auto status = std::filesystem::status(file, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            return false;
+        if (std::filesystem::exists(status) && std::filesystem::file_size(file, error) > fileBytesBeforeRotation
+            && !error) {
+            std::filesystem::path old = file;
+            old += ".old";
+            std::filesystem::rename(file, old, error);
+        }
+        std::FILE* opened = std::fopen(file.c_str(), "a");
+        if (!opened)
+            return false;
+        // Opened as it was checked: a node that took the path's place meanwhile is left alone.
+        struct stat opened_status {};
+        if (::fstat(::fileno(opened), &opened_status) != 0 || !S_ISREG(opened_status.st_mode)) {
+            std::fclose(opened);
+            return false;
+        }
+        std::lock_guard lock(m_mutex);
+        m_file = opened;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void AppLogMgr::closeFile()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_file)
+        std::fclose(std::exchange(m_file, nullptr));
+}
+
+void AppLogMgr::writeToFile(const char* kind, const std::wstring& text)
+{
+    if (!m_file)
+        return;
+    const std::string line = fileLine(kind, text);
+    std::fwrite(line.data(), 1, line.size(), m_file);
+    // A log is read after a crash too.
+    std::fflush(m_file);
 }
 
 namespace {

@@ -3,18 +3,30 @@
 #include "Foundation/Export.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace Kr {
 
-/// The application log. Lines are kept in memory so that they can be read back, and optionally
-/// echoed to standard error. Never throws, never aborts; safe from any thread.
+/// The application log. Its newest lines stay in memory so that they can be read back: a tail of
+/// at most `keptCharacters` of text, and the same for the performance lines; older lines leave it,
+/// and a line longer than the whole tail is kept cut to it. Every line goes whole to the log's file
+/// once one is open, one entry a physical line, and to standard error while echoed. Never throws,
+/// never aborts; safe from any thread.
 class KR_PLATFORM_API AppLogMgr {
 public:
     /// Information types of the log: 1 error, 2 warning, 3 information.
     enum InfoType { Error = 1, Warning = 2, Information = 3 };
+
+    /// The text that each of the two tails in memory holds at most, in characters.
+    static constexpr std::size_t keptCharacters = std::size_t{1} << 16;
+    /// A file found larger than this when it is opened becomes the previous log, so that a log
+    /// that every run appends to stays bounded too.
+    static constexpr std::uintmax_t fileBytesBeforeRotation = std::uintmax_t{16} << 20;
 
     struct Line {
         int infoType;
@@ -27,18 +39,39 @@ public:
     void appLogEx(int infoType, const std::wstring& text) { appLog(infoType, text); }
     void perfLog(const std::wstring& text);
 
+    /// The lines of the tail, oldest first.
     std::vector<Line> lines() const;
     std::vector<std::wstring> perfLines() const;
+    /// Empties the tails in memory; the file keeps what it has.
     void clear();
     /// Echo every line to standard error as it is logged.
     void echo(bool value);
 
+    /// Appends every later line to the file at the UTF-8 path, in UTF-8, after rotating a file that has grown past
+    /// `fileBytesBeforeRotation` to the same name with ".old" added (replacing an earlier one). A
+    /// path that is not a regular file or cannot be opened answers false and leaves the log
+    /// without a file. Closes the file open before.
+    bool openFile(const std::string& path);
+    void closeFile();
+
 private:
     AppLogMgr() = default;
 
+    /// A tail of entries whose texts add up to at most `keptCharacters`.
+    template <class Entry>
+    struct Tail {
+        std::deque<Entry> entries;
+        std::size_t characters = 0;
+        void add(Entry entry);
+        void clear();
+    };
+
+    void writeToFile(const char* kind, const std::wstring& text);
+
     mutable std::mutex m_mutex;
-    std::vector<Line> m_lines;
-    std::vector<std::wstring> m_perfLines;
+    Tail<Line> m_lines;
+    Tail<std::wstring> m_perfLines;
+    std::FILE* m_file = nullptr;
     bool m_echo = false;
 };
 

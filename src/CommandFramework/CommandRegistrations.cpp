@@ -2,14 +2,12 @@
 
 #include "Common/RegistrationsImpl.h"
 
-#include "CommandFramework/Commands/Command.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/Object.h"
 
 namespace Kv {
 
 struct CommandItems {
-    Kr::InterfaceRegister plainCommand{Kr::identityOf<Command>()};
     Kr::InterfaceRegister manager{Kr::identityOf<CommandMgr>()};
 };
 

@@ -37,27 +37,30 @@ struct FollowedValueChanges {
 /// the input is destroyed; an input that a placement record made the handle follow is dropped the
 /// same way. Any input of type `Input` whose events reach the handle moves it, bound or not.
 /// Events are ignored while the handle itself reports a change, which breaks the loop between
-/// handle and input.
+/// handle and input. The handle answers each event inside its `Manipulator::AnswerScope`: a
+/// listener of the move that follows may destroy it, and what the kind does next is dropped.
 template <class Input>
 class BoundInputManipulator : public CommandInputEventSite {
 public:
     /// Null until bound, and after the bound input was destroyed.
     Input* boundInput() const { return m_pBoundInput; }
     /// Binds the handle to `input` (null unbinds), ending the subscription to the earlier input.
+    /// A released handle only unbinds.
     void bindInput(Input* input)
     {
         auto& source = CommandInputEventSource::get();
         if (m_pBoundInput)
             source.unsubscribe(this, m_pBoundInput);
-        m_pBoundInput = input;
+        m_pBoundInput = selfReleased() ? nullptr : input;
         if (m_pBoundInput)
             source.subscribe(this, m_pBoundInput);
     }
 
-    /// Hears the events of an input named by a placement record without binding it.
+    /// Hears the events of an input named by a placement record without binding it; a released
+    /// handle hears nothing more.
     void followInput(const CommandInputBase* input)
     {
-        if (input)
+        if (input && !selfReleased())
             CommandInputEventSource::get().subscribe(this, input);
     }
 
@@ -79,16 +82,19 @@ protected:
 
     void onCommandInputEvent(CommandInputEvent* event) override
     {
+        Manipulator* self = manipulator();
         // Our own write comes back as an input event; following it would loop.
-        if (!event || selfChanging())
+        if (!event || !self || self->changing() || self->released())
             return;
+        const Manipulator::AnswerScope scope(*self);
         if (const auto* change = Kr::queryInterface<CommandInputValueChangeEvent>(event);
             change && m_followed.follows(change->valueChangeContext())) {
             auto* input = Kr::queryInterface<Input>(event->commandInput());
             if (input && (!m_followed.requiresValidInput || input->valid()))
                 onFollowedValueChange(*input, *change);
         }
-        onInputEventHeard(event);
+        if (scope.handleLives())
+            onInputEventHeard(event);
     }
 
     void onPreDeleteCommandInput(CommandInputEvent* event) override
@@ -104,10 +110,11 @@ protected:
 
 private:
     /// The mix-in sits beside `Manipulator` in every kind; a copied handle must ask itself.
-    bool selfChanging() const
+    Manipulator* manipulator() { return dynamic_cast<Manipulator*>(this); }
+    bool selfReleased() const
     {
         const auto* self = dynamic_cast<const Manipulator*>(this);
-        return self && self->changing();
+        return self && self->released();
     }
 
     FollowedValueChanges m_followed;

@@ -63,10 +63,35 @@ Manipulator::~Manipulator()
         m_pActiveManipulator = nullptr;
 }
 
+Manipulator::AnswerScope::AnswerScope(Manipulator& manipulator)
+    : m_manipulator(manipulator)
+{
+    ++m_manipulator.m_lifetime.answering;
+}
+
+Manipulator::AnswerScope::~AnswerScope()
+{
+    if (--m_manipulator.m_lifetime.answering == 0 && m_manipulator.m_lifetime.released)
+        delete &m_manipulator;
+}
+
 void Manipulator::destroy()
 {
+    // A listener of the pre-delete notification may destroy the handle again.
+    if (m_lifetime.released)
+        return;
+    const AnswerScope scope(*this);
+    m_lifetime.released = true;
     onPreDelete();
-    delete this;
+}
+
+Manipulator* Manipulator::placeByRecord(Manipulator& made, ManipulatorPlacementData* record)
+{
+    const AnswerScope scope(made);
+    made.postCreation();
+    if (scope.handleLives())
+        made.onFetchedPlacementData(record);
+    return scope.handleLives() ? &made : nullptr;
 }
 
 void Manipulator::onPreDelete()
@@ -76,6 +101,9 @@ void Manipulator::onPreDelete()
 
 void Manipulator::states(std::uint64_t states)
 {
+    if (released())
+        return;
+    const AnswerScope scope(*this);
     const std::uint64_t old = m_states;
     m_states = states;
     const std::uint64_t added = states & ~old;
@@ -90,9 +118,14 @@ void Manipulator::states(std::uint64_t states)
     }
 
     onStatesChanged();
+    if (!scope.handleLives())
+        return;
     fireStateChange(added, removed);
+    if (!scope.handleLives())
+        return;
     onStatesEnd(removed);
-    onStatesBegin(added);
+    if (scope.handleLives())
+        onStatesBegin(added);
 }
 
 void Manipulator::fireStateChange(std::uint64_t added, std::uint64_t removed)
@@ -129,34 +162,27 @@ void Manipulator::deactivateManipulator()
     m_activeNotification->notify(false);
 }
 
-/// Raises the changing flag for a scope. A listener of the change may destroy the handle (its input
-/// destroyed ad hoc takes the handle with it), so the scope lowers the flag, and the bracket goes
-/// on, only while the handle lives.
-class Manipulator::ChangingScope {
+/// Raises the changing flag for a scope, in which the handle answers the listeners of its change.
+class Manipulator::ChangingScope : public AnswerScope {
 public:
     explicit ChangingScope(Manipulator& manipulator)
-        : m_flag(manipulator.m_changing)
-        , m_alive(manipulator.m_liveness.alive)
+        : AnswerScope(manipulator)
+        , m_flag(manipulator.m_changing)
     {
         m_flag = true;
     }
-    ~ChangingScope()
-    {
-        if (*m_alive)
-            m_flag = false;
-    }
+    ~ChangingScope() { m_flag = false; }
     ChangingScope(const ChangingScope&) = delete;
     ChangingScope& operator=(const ChangingScope&) = delete;
 
-    bool handleLives() const { return *m_alive; }
-
 private:
     bool& m_flag;
-    const std::shared_ptr<bool> m_alive;
 };
 
 void Manipulator::beginChanges()
 {
+    if (released())
+        return;
     if (auto* prompt = promptOf(m_pCommand))
         prompt->silentPrompt();
     m_changesOpen = true;
@@ -167,7 +193,7 @@ void Manipulator::beginChanges()
 
 void Manipulator::changed(bool fire)
 {
-    if (m_changing)
+    if (m_changing || released())
         return;
     const ChangingScope scope(*this);
     onChanged();
@@ -182,6 +208,8 @@ void Manipulator::changed(bool fire)
 
 void Manipulator::endChanges()
 {
+    if (released())
+        return;
     m_changesOpen = false;
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
@@ -207,24 +235,36 @@ void Manipulator::visible(bool show, bool flag)
 
 bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route)
 {
+    return queryPlacement(record, route, [this, &record] { onFetchedPlacementData(&record); });
+}
+
+bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route,
+                                 const std::function<void()>& take)
+{
+    if (released())
+        return false;
+    const AnswerScope scope(*this);
     ManipulatorPlacementQueryEvent query(this, &record);
     if (route == PlacementQueryRoute::SubscribersFirst) {
         // A subscriber may release the handle's last other reference to the notification.
         const auto subscribers = m_placementQueryNotification;
         subscribers->notify(query);
     }
-    if (!record.isPlacementDataFetched)
+    if (scope.handleLives() && !record.isPlacementDataFetched)
         ManipulatorEventSource::get().fireManipulatorEvent(&query);
-    if (!record.isPlacementDataFetched)
+    if (!scope.handleLives() || !record.isPlacementDataFetched)
         return false;
-    onFetchedPlacementData(&record);
-    return true;
+    take();
+    return scope.handleLives();
 }
 
 void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
 {
+    if (released())
+        return;
+    const AnswerScope scope(*this);
     m_placementDataNotification->notify(record);
-    if (!record || !record->isPlacementDataFetched)
+    if (!scope.handleLives() || !record || !record->isPlacementDataFetched)
         return;
     if (record->parentManipulator)
         m_pParent = record->parentManipulator;
@@ -236,6 +276,8 @@ void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
 
 void Manipulator::getPlacementData(Kr::JSONNode& node)
 {
+    // Closed last: the capture target is reset before a handle destroyed meanwhile goes.
+    const AnswerScope answering(*this);
     struct CaptureScope {
         Kr::JSONNode*& target;
         ~CaptureScope() { target = nullptr; }

@@ -6,6 +6,7 @@
 #include "Foundation/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Kr {
@@ -30,10 +31,33 @@ using CompanionClassFactoryForManipulator = CompanionClassFactoryFor<Manipulator
 /// A drag is bracketed by `beginChanges` and `endChanges` (change contexts 1 and 3), and each
 /// accepted move in between fires context 4. While the handle reports a change itself (`changing`)
 /// a further change is dropped, which breaks the loop between a handle and the input it drives.
+///
+/// A listener may destroy the handle from inside anything the handle tells it. Every call that
+/// reaches listeners (a reported change, a state word, a placement query and the record it
+/// fetches, the events of a followed input) runs inside an `AnswerScope`: a `destroy` meanwhile
+/// releases the handle at once, and it is deleted when the outermost scope closes. A released
+/// handle reports nothing more through the base (changes, state words, records, its followed
+/// input's events), so that what was running on it runs out without a kind having to check.
 class KV_API Manipulator : public Kr::Object, public ScNotifier {
     KR_INTERFACE(Kv::Manipulator, Kr::Object)
 
 public:
+    /// Keeps a handle's memory while it answers a call that may reach a listener who destroys it;
+    /// `handleLives` then tells whether to go on.
+    class KV_API AnswerScope {
+    public:
+        explicit AnswerScope(Manipulator& manipulator);
+        /// Deletes a released handle when this is its outermost scope.
+        ~AnswerScope();
+        AnswerScope(const AnswerScope&) = delete;
+        AnswerScope& operator=(const AnswerScope&) = delete;
+
+        bool handleLives() const { return !m_manipulator.released(); }
+
+    private:
+        Manipulator& m_manipulator;
+    };
+
     /// The visibility asked for, and a flag that the graphics side receives unchanged.
     struct structVisiblity {
         bool show = false;
@@ -43,8 +67,12 @@ public:
     /// The state bit that marks the one active handle of the library.
     static constexpr std::uint64_t activeStateBit = 8;
 
-    /// Notifies the pre-delete subscribers, then deletes the handle.
+    /// Notifies the pre-delete subscribers, then deletes the handle, or, from inside a call that
+    /// the handle is answering, releases it and leaves the deletion to that call's end. A second
+    /// call does nothing.
     void destroy();
+    /// True from the `destroy` that released a handle still answering a call.
+    bool released() const { return m_lifetime.released; }
 
     InteractiveCommandBase* command() const { return m_pCommand; }
     /// Null unless the handle was made under a parent or a fetched record named one.
@@ -123,14 +151,24 @@ protected:
 
     /// Every kind's requery: offer the query along `route` (the placement-query subscribers, then,
     /// unless one of them filled the record, the event source). Answers whether the record is now
-    /// fetched, after `onFetchedPlacementData` has run with it.
+    /// fetched, after `onFetchedPlacementData` has run with it, and whether the handle still lives.
     bool queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route);
+    /// The same, handing a fetched record to `take` in place of `onFetchedPlacementData`.
+    bool queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route, const std::function<void()>& take);
     /// The same with the kind's record at its defaults.
     template <class Record>
     bool requery(PlacementQueryRoute route)
     {
         Record record;
         return queryPlacement(record, route);
+    }
+
+    /// A kind's `make` from a record: creates the companions of `made` and hands it the record.
+    /// Null when a listener destroyed the handle meanwhile.
+    template <class Kind>
+    static Kind* placedByRecord(Kind* made, ManipulatorPlacementData* record)
+    {
+        return static_cast<Kind*>(placeByRecord(*made, record));
     }
 
     /// Takes the fetched record: kinds read their geometry and then call the base, which tells
@@ -151,19 +189,18 @@ protected:
     bool m_allowActivation = true;
 
 private:
-    /// Tells a running change bracket whether a listener destroyed the handle under it. A copied
-    /// handle is another handle, with a token of its own.
-    struct Liveness {
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-        Liveness() = default;
-        Liveness(const Liveness&)
-            : Liveness()
-        {
-        }
-        Liveness& operator=(const Liveness&) { return *this; }
-        ~Liveness() { *alive = false; }
+    /// How many calls the handle is answering, and whether it was destroyed in one of them. A copied
+    /// handle is another handle, answering nothing yet.
+    struct Lifetime {
+        int answering = 0;
+        bool released = false;
+        Lifetime() = default;
+        Lifetime(const Lifetime&) {}
+        Lifetime& operator=(const Lifetime&) { return *this; }
     };
     class ChangingScope;
+
+    static Manipulator* placeByRecord(Manipulator& made, ManipulatorPlacementData* record);
 
     void fireStateChange(std::uint64_t added, std::uint64_t removed);
 
@@ -174,7 +211,7 @@ private:
     std::uint64_t m_states = 0;
     bool m_usesPreview = false;
     Kr::JSONNode* m_pPlacementJSON = nullptr;
-    Liveness m_liveness;
+    Lifetime m_lifetime;
 
     static Manipulator* m_pActiveManipulator;
 };

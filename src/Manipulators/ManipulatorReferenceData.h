@@ -10,9 +10,10 @@ namespace Kv {
 
 /// Ties a handle to one piece of referenced geometry: a selection of the data model, a flag and a
 /// parameter value. A plain value that owns its fields; command libraries build it and the
-/// graphics side reads it, and what the flag and the parameter mean is theirs to say.
+/// graphics side reads it, and what the flag and the parameter mean is theirs to say. It answers
+/// for its own id only and lists no id; a derived record lists its own and this one.
 struct KV_API ManipulatorReferenceData {
-    KR_INTERFACE_ROOT(Kv::ManipulatorReferenceData)
+    KR_INTERFACE_ROOT_UNLISTED(Kv::ManipulatorReferenceData)
 
 public:
     ManipulatorReferenceData() = default;

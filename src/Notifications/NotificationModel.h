@@ -11,16 +11,17 @@
 namespace Kv {
 
 /// One notification of the notification centre, as a read-only Qt object the user interface binds
-/// to. Whoever creates a notification fills it through the protected setters of a class of its own,
-/// then posts it to `NotificationCenterModel`, which owns it from then on.
+/// to: six properties without a change signal, read once the notification is posted. Whoever creates a notification
+/// fills it through the protected setters of a class of its own, then posts it to `NotificationCenterModel`, which owns
+/// it from then on.
 class KV_API NotificationModel : public Pw::StandardLeafObject {
     Q_OBJECT
-    Q_PROPERTY(QString key READ key CONSTANT)
-    Q_PROPERTY(QString heading READ heading CONSTANT)
-    Q_PROPERTY(QString message READ message CONSTANT)
-    Q_PROPERTY(QDateTime timestamp READ timestamp CONSTANT)
-    Q_PROPERTY(Kr::NotificationType type READ type CONSTANT)
-    Q_PROPERTY(Kr::NotificationPresentation presentation READ presentation CONSTANT)
+    Q_PROPERTY(QString key READ key)
+    Q_PROPERTY(QString heading READ heading)
+    Q_PROPERTY(QString message READ message)
+    Q_PROPERTY(QDateTime timestamp READ timestamp)
+    Q_PROPERTY(Kr::NotificationType type READ type)
+    Q_PROPERTY(Kr::NotificationPresentation presentation READ presentation)
 
 public:
     /// Stamped with the time of its creation; a toast of type information with empty texts.
@@ -64,7 +65,9 @@ public:
     void post(NotificationModel* model);
 
 signals:
-    void onNewNotification(Kv::NotificationModel* pModel);
+    /// Spelled without the namespace: a companion connects by the text
+    /// "onNewNotification(NotificationModel*)".
+    void onNewNotification(NotificationModel* pModel);
 
 private:
     explicit NotificationCenterModel(QObject* parent = nullptr);

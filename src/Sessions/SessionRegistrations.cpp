@@ -41,6 +41,7 @@ template class Registrations<SessionItems>;
 
 struct EnvironmentItems {
     Kr::InterfaceRegister definition{Kr::identityOf<EnvironmentDefinition>()};
+    EnvironmentStateSet liveStates;
     Kr::InterfaceRegister state{Kr::identityOf<EnvironmentState>()};
 };
 

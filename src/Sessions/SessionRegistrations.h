@@ -18,8 +18,8 @@ KV_API const std::map<std::int32_t, std::string>& workspaceKinds();
 using SessionRegistrations = Registrations<struct SessionItems>;
 extern template class KV_API Registrations<SessionItems>;
 
-/// The start-up list's member for the identities of environment definitions and states, which
-/// follow the browser wrappers.
+/// The start-up list's member for the identities of environment definitions and states, with the
+/// set of live states between them, which follow the browser wrappers.
 using EnvironmentRegistrations = Registrations<struct EnvironmentItems>;
 extern template class KV_API Registrations<EnvironmentItems>;
 

@@ -457,6 +457,22 @@ TEST_F(CommandLifeTest, APreemptedCommandLeavesTheStackItselfEvenWhenAListenerSt
     EXPECT_THAT(journalOf("Extra."), testing::Not(testing::Contains(testing::StartsWith("end event"))));
 }
 
+TEST_F(CommandLifeTest, ACommandWhoseDocumentClosesAsItPreemptsTheTopIsDestroyedUnbegun)
+{
+    Kv::StackingCategory* category = Kv::StackingCategory::viewStackingCategory();
+    defineProbe(L"Old", [category](ProbeCommand& command) { command.category = category; });
+    defineProbe(L"Next", [category](ProbeCommand& command) { command.category = category; });
+    run(L"Old");
+    Kr::Document* closing = document;
+    RunOnPostEnd listener("Old", [closing] { Kr::DocumentMgr::get().closeDocument(closing); });
+    run(L"Next"); // same category: Old is preempted, and its post-end closes the document
+
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+    // Its manager has ended and gone: nothing would ever end the new command, nor free it.
+    EXPECT_THAT(journalOf("Next."), testing::Not(testing::Contains("onBegin")));
+    EXPECT_THAT(journalOf("Next."), testing::Contains("onDestroy").Times(1));
+}
+
 TEST_F(CommandLifeTest, TransactionsClosedBehindTheCommandsBackAreDroppedWithoutClosingOthers)
 {
     Kr::Asset* asset = document->assets().front().get();

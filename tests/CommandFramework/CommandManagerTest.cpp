@@ -445,6 +445,22 @@ TEST_F(CommandManagerTest, TheDefaultCommandIsNotLaunchedAgainFromItsOwnRun)
     EXPECT_TRUE(manager->commandStack().empty());
 }
 
+TEST_F(CommandManagerTest, APlainCommandAnswersAsTheCommandBaseAndRegistersNoIdentityOfItsOwn)
+{
+    ProbeDefinition definition(L"Plain", [](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        auto* command = new CountingPlainCommand(owner, context);
+        EXPECT_EQ(command->getInterfaceId(), Kv::CommandBase::classType());
+        Kr::InterfaceList ids;
+        command->getInterfaces(ids);
+        EXPECT_EQ(ids.front(), Kv::CommandBase::classType());
+        return command;
+    });
+    run(L"Plain");
+    EXPECT_THAT(journalOf("Plain."), testing::Contains("onExecute"));
+    EXPECT_EQ(Kr::InterfaceRegister::find("Kv::Command"), nullptr);
+    EXPECT_NE(Kr::InterfaceRegister::find("Kv::CommandBase"), nullptr);
+}
+
 namespace {
 
 /// A plain command run in place that destroys itself from its own execution.

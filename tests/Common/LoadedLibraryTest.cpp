@@ -21,9 +21,9 @@ bool registered(const std::string& name)
 
 TEST(LoadedLibraryTest, CommandsSessionsAndSelectionsAreRegisteredFromLoadOn)
 {
-    for (const char* name : {"Kv::CommandBase", "Kv::Command", "Kv::CommandMgr", "Kv::CommandDefinition",
-                             "Kv::CommandGroup", "Kv::Session", "Kv::AssetSession", "Kv::DocumentSession",
-                             "Kv::CommandSelectionFilter", "Kv::SelectionSession", "Kv::Adorner", "Kv::AlertMessage"})
+    for (const char* name : {"Kv::CommandBase", "Kv::CommandMgr", "Kv::CommandDefinition", "Kv::CommandGroup",
+                             "Kv::Session", "Kv::AssetSession", "Kv::DocumentSession", "Kv::CommandSelectionFilter",
+                             "Kv::SelectionSession", "Kv::Adorner", "Kv::AlertMessage"})
         EXPECT_TRUE(registered(name)) << name;
     EXPECT_NE(Kv::SessionMgr::get(0, true), nullptr) << "the global session registry exists";
 

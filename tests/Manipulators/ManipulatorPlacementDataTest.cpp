@@ -1,5 +1,6 @@
 #include "Foundation/Data/JSON.h"
 #include "Manipulators/Linear/LinearManipulator.h"
+#include "Manipulators/Linear/PointOnLineManipulator.h"
 #include "Model/Documents/Document.h"
 #include "Scene/Nodes.h"
 
@@ -113,4 +114,23 @@ TEST(ManipulatorPlacementDataTest, ANodePathThatShowsADesignObjectTravelsAsAnOcc
     unresolved.fromJSON(Kr::JSONNode(R"({"occurrencePath": {"path": "nothing"}})"));
     EXPECT_TRUE(unresolved.nodePath.empty());
     Kr::DocumentMgr::get().closeAll();
+}
+
+TEST(ManipulatorReferenceDataTest, TheBaseRecordAnswersItsOwnIdAndListsNoneWhileADerivedOneListsBoth)
+{
+    const Kv::ManipulatorReferenceData base;
+    const Kv::PointOnLineReferenceData derived;
+    Kr::UniqueString* const baseId = Kv::ManipulatorReferenceData::classType();
+    Kr::UniqueString* const derivedId = Kv::PointOnLineReferenceData::classType();
+
+    EXPECT_EQ(base.queryInterface(baseId), &base);
+    EXPECT_EQ(base.queryInterface(derivedId), nullptr);
+    Kr::InterfaceList listed;
+    base.getInterfaces(listed);
+    EXPECT_TRUE(Kv::ManipulatorReferenceData::queryInterfaceOrGetInterfaces(baseId, &listed));
+    EXPECT_TRUE(listed.empty()) << "neither the record nor the register's query lists an id";
+
+    derived.getInterfaces(listed);
+    EXPECT_EQ(listed, (Kr::InterfaceList{derivedId, baseId}));
+    EXPECT_EQ(derived.queryInterface(baseId), static_cast<const Kv::ManipulatorReferenceData*>(&derived));
 }

@@ -1,6 +1,8 @@
 #include "Notifications/NotificationModel.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
+#include <QMetaProperty>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,35 @@ TEST(NotificationModelTest, PostingKeepsOrderSignalsEachModelAndTakesOwnership)
     EXPECT_EQ(centre->childObject(1), second);
     EXPECT_EQ(signalled, (std::vector<Kv::NotificationModel*>{first, second}));
     EXPECT_EQ(first->parent(), centre);
+}
+
+TEST(NotificationModelTest, TheModelHasSixReadOnlyPropertiesWithoutChangeSignals)
+{
+    const QMetaObject& meta = Kv::NotificationModel::staticMetaObject;
+    const char* const names[] = {"key", "heading", "message", "timestamp", "type", "presentation"};
+    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const QMetaProperty property = meta.property(meta.propertyOffset() + i);
+        EXPECT_STREQ(property.name(), names[i]);
+        EXPECT_TRUE(property.isReadable() && property.isStored() && property.isScriptable() && property.isDesignable())
+            << names[i];
+        EXPECT_FALSE(property.isWritable() || property.hasNotifySignal() || property.isConstant()) << names[i];
+    }
+}
+
+TEST(NotificationModelTest, ACompanionConnectsToTheCentreByTheSignalsText)
+{
+    auto* centre = Kv::NotificationCenterModel::get();
+    const QMetaObject* meta = centre->metaObject();
+    const int index = meta->indexOfSignal(QMetaObject::normalizedSignature("onNewNotification(NotificationModel*)"));
+    ASSERT_EQ(index, meta->methodOffset()) << "the centre's one signal";
+    EXPECT_EQ(meta->method(index).parameterNames(), QList<QByteArray>{"pModel"});
+
+    QObject companion;
+    const QMetaObject::Connection connection =
+        QObject::connect(centre, SIGNAL(onNewNotification(NotificationModel*)), &companion, SLOT(deleteLater()));
+    EXPECT_TRUE(connection);
+    QObject::disconnect(connection);
 }
 
 TEST(NotificationModelTest, FillingARecordCountsHundredNanosecondUnits)

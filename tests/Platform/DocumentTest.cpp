@@ -46,9 +46,36 @@ TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFir
 TEST_F(ModelTest, AnEntityHeldPastItsDocumentNoLongerReachesIt)
 {
     Kr::StrongRef<Kr::Entity> body(makeBody(1.0));
+    // Previews make many entities that die with their aborted steps; the held one is still reached.
+    for (int preview = 0; preview < 300; ++preview) {
+        transactions->start(L"Preview", "PreviewCommand");
+        asset->createEntity(faceType(), body.get());
+        transactions->abort();
+    }
     Kr::DocumentMgr::get().closeAll();
     EXPECT_FALSE(body->isAlive());
     EXPECT_EQ(body->asset(), nullptr);
+}
+
+TEST_F(ModelTest, TheFirstEntityOfATypeIsTheLiveOneWithTheLowestId)
+{
+    Kr::Entity* first = makeBody(1.0);
+    Kr::Entity* face = asset->createEntity(faceType(), first).get();
+    Kr::Entity* second = makeBody(2.0);
+    EXPECT_EQ(asset->firstEntity(bodyType()), first);
+    EXPECT_EQ(asset->firstEntity(faceType()), face);
+    EXPECT_EQ(asset->firstEntity(nullptr), nullptr);
+
+    transactions->start(L"Delete", "DeleteCommand");
+    ASSERT_TRUE(asset->deleteEntity(first));
+    transactions->commit();
+    EXPECT_EQ(asset->firstEntity(bodyType()), second);
+    EXPECT_EQ(asset->firstEntity(faceType()), nullptr) << "the face went with its body";
+    EXPECT_EQ(asset->entities(), std::vector<Kr::Entity*>{second});
+
+    ASSERT_TRUE(transactions->undo());
+    EXPECT_EQ(asset->firstEntity(bodyType()), first);
+    EXPECT_EQ(asset->firstEntity(faceType()), face);
 }
 
 TEST_F(ModelTest, LocksCountAndSurviveAClosedDocument)

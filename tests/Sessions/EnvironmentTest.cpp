@@ -219,3 +219,27 @@ TEST_F(SessionTest, AFullPassSkipsADefinitionThatAnEarlierOneDestroyedDuringIt)
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"VictimCommand"), nullptr);
 }
+
+TEST(EnvironmentStateLifetimeTest, ADefinitionMadeBeforeTheFirstStateAndAStateAliveAtExitEndTheProcessCleanly)
+{
+    // A process of its own, in which this is the first state ever made.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Kept {
+                Kv::EnvironmentState* state = nullptr;
+                ~Kept()
+                {
+                    if (state)
+                        state->destroy();
+                }
+            };
+            static Kept kept;
+            static Workspace definition(L"KeptEnvironment");
+            kept.state = Kv::EnvironmentState::make(nullptr, &definition);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}

@@ -146,14 +146,6 @@ std::wstring idOf(const Kv::CommandBase* command)
     return command && command->commandDefinition() ? command->commandDefinition()->id() : std::wstring();
 }
 
-Kr::Entity* firstOfType(Kr::Asset* asset, const char* type)
-{
-    for (Kr::Entity* entity : asset->entities())
-        if (entity->metaType() == Kr::EntityMetaType::find(type))
-            return entity;
-    return nullptr;
-}
-
 /// A plain command that adds a hole to the first plate through a request that fails when the
 /// walk's coin says so, after it has changed the design.
 class FlakyCommand final : public Kv::Command {
@@ -170,7 +162,8 @@ private:
     void onExecute(Kr::Status& status) override
     {
         Kr::Asset* asset = assetSession() ? assetSession()->asset() : nullptr;
-        Kr::Entity* plate = asset ? firstOfType(asset, KvHost::SampleCommands::plateType()) : nullptr;
+        Kr::Entity* plate =
+            asset ? asset->firstEntity(Kr::EntityMetaType::find(KvHost::SampleCommands::plateType())) : nullptr;
         if (!plate) {
             status.addError(L"There is no plate");
             return;

@@ -100,7 +100,7 @@ StrongRef<Entity> Asset::createEntity(const EntityMetaType* type, Entity* parent
     const unsigned id = m_nextId++;
     StrongRef<Entity> entity(type->maker() ? type->maker()(m_segment.get(), type, id, parent)
                                            : new SnapshotEntity(m_segment.get(), type, id, parent));
-    m_everMade.push_back(PassiveRef<Entity>(entity.get()));
+    rememberMade(entity.get());
     TransactionMgr::record(this, Change::creation(entity.get()));
     return entity;
 }
@@ -111,9 +111,9 @@ bool Asset::deleteEntity(Entity* entity)
         return false;
     StrongRef<Entity> keep(entity);
     // Children go first, so that undoing brings the parent back before them.
-    for (auto* child : entities())
-        if (child->parent() == entity)
-            deleteEntity(child);
+    const std::vector<Entity*> children = entity->liveChildren();
+    for (auto* child : children)
+        deleteEntity(child);
     TransactionMgr::record(this, Change::deletion(entity));
     return true;
 }
@@ -131,6 +131,22 @@ std::vector<Entity*> Asset::entities() const
     for (const auto& [id, entity] : m_entities)
         out.push_back(entity.get());
     return out;
+}
+
+Entity* Asset::firstEntity(const EntityMetaType* type) const
+{
+    const auto found = m_idsByType.lower_bound({type, 0});
+    return found != m_idsByType.end() && found->first == type ? findEntity(found->second) : nullptr;
+}
+
+void Asset::rememberMade(Entity* entity)
+{
+    if (m_everMade.size() >= m_everMadePruneAt) {
+        std::erase_if(m_everMade, [](const PassiveRef<Entity>& made) { return !made; });
+        // Pruning again only once the list has doubled keeps each entity's share of it constant.
+        m_everMadePruneAt = std::max<std::size_t>(64, 2 * m_everMade.size());
+    }
+    m_everMade.emplace_back(entity);
 }
 
 void Asset::refdAssets(std::vector<Asset*>& out, bool, bool recursive, bool) const
@@ -179,6 +195,7 @@ void Asset::insert(Entity* entity, DataChange::ETransact transact)
 {
     entity->m_alive = true;
     m_entities[entity->id()] = entity;
+    m_idsByType.emplace(entity->metaType(), entity->id());
     auto* parent = entity->parent();
     if (parent) {
         auto& siblings = parent->m_children;
@@ -201,6 +218,7 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact)
     entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
     entity->m_alive = false;
     m_entities.erase(entity->id());
+    m_idsByType.erase({entity->metaType(), entity->id()});
     if (auto* parent = entity->parent()) {
         std::erase(parent->m_children, entity);
         if (parent->isAlive() && parent->announcesChildren())

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kr {
@@ -100,8 +102,10 @@ public:
     bool deleteEntity(Entity* entity);
     /// The live entity with that id, or null.
     Entity* findEntity(unsigned id) const;
-    /// The live entities, ordered by id.
+    /// The live entities, ordered by id. A copy: to find one entity, ask for it instead.
     std::vector<Entity*> entities() const;
+    /// The live entity of that type with the lowest id, or null.
+    Entity* firstEntity(const EntityMetaType* type) const;
 
     /// The assets this one refers to: appends them to `out`, each once. With `recursive`, also the
     /// assets those refer to.
@@ -120,6 +124,7 @@ private:
     void collectReferences(std::vector<Asset*>& out, bool recursive, const Asset* origin) const;
     void insert(Entity* entity, DataChange::ETransact transact);
     void erase(Entity* entity, DataChange::ETransact transact);
+    void rememberMade(Entity* entity);
     void closeAll();
 
     Document* m_document;
@@ -129,9 +134,14 @@ private:
     std::unique_ptr<AssetAdapter> m_adapter;
     mutable std::unique_ptr<Parameters::ParameterTable> m_parameters;
     std::map<unsigned, StrongRef<Entity>> m_entities;
+    /// The ids of the live entities by type, for `firstEntity`.
+    std::set<std::pair<const EntityMetaType*, unsigned>> m_idsByType;
     std::vector<PassiveRef<Asset>> m_references;
     std::vector<PassiveRef<Asset>> m_hiddenChildren;
+    /// The entities made here that may still live, so that closing can cut them off; pruned of
+    /// the dead as it grows, since every preview makes entities that its abort lets go.
     std::vector<PassiveRef<Entity>> m_everMade;
+    std::size_t m_everMadePruneAt = 64;
     unsigned m_nextId = 1;
     bool m_markedForDelete = false;
     boost::uuids::uuid m_guid;

@@ -6,10 +6,9 @@ namespace Kv {
 
 /// The base of commands that do their work in one go while they begin: no dialog, no inputs, no
 /// preview. A derived command puts its work in `onExecute` and reports failures into the status;
-/// an unreported failure reaches the user as one alert of the active asset session.
+/// an unreported failure reaches the user as one alert of the active asset session. It has no
+/// interface identity of its own: it answers as "Kv::CommandBase".
 class KV_API Command : public CommandBase {
-    KR_INTERFACE(Kv::Command, CommandBase)
-
 public:
     /// Announces the status notification, then runs the three execution hooks; no hook is skipped
     /// because of an earlier failure.

@@ -99,6 +99,7 @@ void CommandMgr::preemptTop()
 void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
 {
     m_pushingCommandId = definitionId(command);
+    const bool begun = m_begun;
     bool touchTop = ignoreActiveCommand;
     if (!ignoreActiveCommand) {
         const CommandBase::EStackingBehavior behavior = command->stackingBehavior();
@@ -118,6 +119,13 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             } else
                 preemptTop();
         }
+    }
+    // Ending the top may have ended this manager with its session, as a listener that closes the
+    // document does: a stack that is never run again would hold the command for good.
+    if (begun && !m_begun) {
+        m_pushingCommandId.clear();
+        command->destroy(CommandBase::eSessionEnded);
+        return;
     }
     const bool wasIdle = idle();
     m_stack.push_back(command);

@@ -93,9 +93,7 @@ AngleManipulator* AngleManipulator::make(AngleManipulatorPlacementData* record)
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new AngleManipulator(record->parentManipulator);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 double AngleManipulator::adjustAngleRadiansWithinLimits(double radians) const

@@ -192,10 +192,7 @@ void CircularCountManipulator::onFollowedValueChange(AngleValueCommandInput& inp
 void CircularCountManipulator::requeryPlacementData()
 {
     CircularCountManipulatorPlacementData record;
-    ManipulatorPlacementQueryEvent query(this, &record);
-    ManipulatorEventSource::get().fireManipulatorEvent(&query);
-    if (record.isPlacementDataFetched)
-        onFetchedCountRecord(record);
+    queryPlacement(record, PlacementQueryRoute::EventSourceOnly, [this, &record] { onFetchedCountRecord(record); });
 }
 
 void CircularCountManipulator::onFetchedCountRecord(CircularCountManipulatorPlacementData& record)

@@ -51,9 +51,7 @@ CoupledAngleManipulator* CoupledAngleManipulator::make(AngleManipulatorPlacement
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new CoupledAngleManipulator(record->parentManipulator);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 OvGeMatrix3d& CoupledAngleManipulator::currentPivotOrigin()

@@ -59,9 +59,7 @@ DistanceManipulator* DistanceManipulator::make(LinearManipulatorPlacementData* r
     auto* manipulator =
         new DistanceManipulator(record->parentManipulator, static_cast<int>(std::trunc(record->texturePixelOffset.x)),
                                 static_cast<int>(std::trunc(record->texturePixelOffset.y)));
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 void DistanceManipulator::setImageType(ManipulatorImageType::ImageType type)

@@ -74,9 +74,7 @@ LinearCountManipulator* LinearCountManipulator::make(LinearCountManipulatorPlace
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new LinearCountManipulator(record->parentManipulator);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 void LinearCountManipulator::count(std::int32_t count)

@@ -83,9 +83,7 @@ StationaryManipulator* StationaryManipulator::make(LinearManipulatorPlacementDat
     auto* manipulator = new StationaryManipulator(record->parentManipulator, range,
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.x)),
                                                   static_cast<int>(std::trunc(record->texturePixelOffset.y)));
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 double StationaryManipulator::distanceToParameter(double distance) const

@@ -82,6 +82,8 @@ CircleSizeManipulator::~CircleSizeManipulator()
 void CircleSizeManipulator::size(double value)
 {
     m_size = value;
+    if (released())
+        return;
     const auto subscribers = valueChanged;
     subscribers->notify(value);
 }

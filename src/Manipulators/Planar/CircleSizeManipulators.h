@@ -58,8 +58,9 @@ protected:
 /// Base of the handles that size a circle lying in a plane. The plane is built from the record's
 /// centre and normal (w along the normal); the one length the handle holds follows the
 /// real-value input that the record names, unchanged, and is set by whoever drags the handle.
-/// Setting the length notifies `valueChanged` every time, with no comparison and no handle event:
-/// the driver brackets a drag with `beginChanges`, `changed` and `endChanges`.
+/// Setting the length notifies `valueChanged` every time, with no comparison and no handle event
+/// (a handle released by a listener only stores it): the driver brackets a drag with
+/// `beginChanges`, `changed` and `endChanges`.
 ///
 /// Adds no identity: kinds answer for their own id and then as planar-motion handles.
 class KV_API CircleSizeManipulator : public PlanarMotionManipulator,

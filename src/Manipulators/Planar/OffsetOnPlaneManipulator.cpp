@@ -74,9 +74,7 @@ OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(OffsetOnPlaneManipulato
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new OffsetOnPlaneManipulator(record->parentManipulator);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 void OffsetOnPlaneManipulator::requeryPlacementData()

@@ -76,9 +76,7 @@ FlipManipulator* FlipManipulator::make(FlipManipulatorPlacementData* record, Fli
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new FlipManipulator(record->parentManipulator, input);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 void FlipManipulator::commandInput(FlipCommandInput* input)

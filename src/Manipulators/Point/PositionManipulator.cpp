@@ -75,9 +75,7 @@ PositionManipulator* PositionManipulator::make(PositionManipulatorPlacementData*
     if (!record || !record->parentManipulator)
         return nullptr;
     auto* manipulator = new PositionManipulator(record->parentManipulator);
-    manipulator->postCreation();
-    manipulator->onFetchedPlacementData(record);
-    return manipulator;
+    return placedByRecord(manipulator, record);
 }
 
 void PositionManipulator::transform(const OvGeMatrix3d& transform)

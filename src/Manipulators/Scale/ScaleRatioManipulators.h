@@ -111,9 +111,7 @@ protected:
     static Kind* makeFromRecord(Record& record)
     {
         auto* manipulator = new Kind(record.parentManipulator);
-        manipulator->postCreation();
-        manipulator->onFetchedPlacementData(&record);
-        return manipulator;
+        return placedByRecord(manipulator, &record);
     }
 
     /// Restarts at ratio 1 from the record's scale and takes its zero rule. With `reportReset` a

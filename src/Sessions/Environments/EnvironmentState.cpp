@@ -8,14 +8,21 @@ namespace Kv {
 
 namespace {
 
-/// Every live state, so that a dying state or definition can be cleared from the others.
-std::set<EnvironmentState*>& liveStates()
-{
-    static std::set<EnvironmentState*> states;
-    return states;
-}
+/// Every live state, so that a dying state or definition can be cleared from the others; null
+/// outside the library's life, when no state is tracked.
+std::set<EnvironmentState*>* s_liveStates = nullptr;
 
 } // namespace
+
+EnvironmentStateSet::EnvironmentStateSet()
+{
+    s_liveStates = &m_states;
+}
+
+EnvironmentStateSet::~EnvironmentStateSet()
+{
+    s_liveStates = nullptr;
+}
 
 EnvironmentState* EnvironmentState::make(AssetSession* session, EnvironmentDefinition* definition)
 {
@@ -26,23 +33,28 @@ EnvironmentState::EnvironmentState(AssetSession* session, EnvironmentDefinition*
     : m_definition(definition)
     , m_assetSession(session)
 {
-    liveStates().insert(this);
+    if (s_liveStates)
+        s_liveStates->insert(this);
 }
 
 EnvironmentState::~EnvironmentState()
 {
-    for (auto* other : liveStates()) {
+    if (!s_liveStates)
+        return;
+    for (auto* other : *s_liveStates) {
         if (other->m_previousState == this)
             other->m_previousState = nullptr;
         if (other->m_returnState == this)
             other->m_returnState = nullptr;
     }
-    liveStates().erase(this);
+    s_liveStates->erase(this);
 }
 
 void EnvironmentState::definitionDestroyed(const EnvironmentDefinition* definition)
 {
-    for (auto* state : liveStates())
+    if (!s_liveStates)
+        return;
+    for (auto* state : *s_liveStates)
         if (state->m_definition == definition)
             state->m_definition = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "Foundation/Object.h"
 
+#include <set>
+
 namespace Kv {
 
 class AssetSession;
@@ -70,6 +72,19 @@ private:
     bool m_suspended = false;
     bool m_copyCameraOnReturn = false;
     bool m_copyCameraOnLeave = true;
+};
+
+/// Builds the set of live environment states for the life of the library: every state made
+/// meanwhile enters it and leaves it when it dies, so that a dying state or definition can be
+/// cleared from the others. A member of the start-up list; outside its life no state is tracked.
+struct EnvironmentStateSet {
+    EnvironmentStateSet();
+    ~EnvironmentStateSet();
+    EnvironmentStateSet(const EnvironmentStateSet&) = delete;
+    EnvironmentStateSet& operator=(const EnvironmentStateSet&) = delete;
+
+private:
+    std::set<EnvironmentState*> m_states;
 };
 
 } // namespace Kv

@@ -1,0 +1,251 @@
+// A listener of a handle's move, or of the record it fetched, may destroy the handle (a command
+// that rebuilds its handles on a change does). Whatever the handle was doing in answer to its input
+// or its record stops there: nothing of it is used afterwards, and it tells nobody anything more.
+
+#include "InputHandlePairs.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Inputs/InputTestSupport.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
+#include "Inputs/Values/CircularValueCommandInputs.h"
+#include "Inputs/Values/FlipCommandInput.h"
+#include "Inputs/Values/HandleValueCommandInputs.h"
+#include "Inputs/Values/ScaleLinearValueCommandInput.h"
+#include "Manipulators/Angle/AngleManipulator.h"
+#include "Manipulators/Angle/CircularAngleManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
+#include "Manipulators/Linear/FilletManipulator.h"
+#include "Manipulators/Linear/HoleDepthManipulator.h"
+#include "Manipulators/Linear/LinearCountManipulator.h"
+#include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
+#include "Manipulators/Linear/StationaryManipulator.h"
+#include "Manipulators/Planar/CircleSizeManipulators.h"
+#include "Manipulators/Point/FlipManipulator.h"
+#include "Manipulators/Scale/ScaleLinearManipulator.h"
+#include "Manipulators/Scale/ScaleRatioManipulators.h"
+
+#include <numbers>
+#include <optional>
+
+using namespace KvTest;
+
+namespace {
+
+Kv::InteractiveCommandBase* const noCommand = nullptr;
+
+/// One handle that follows an input: bound to it, or told of it by `record`, the fields a command
+/// would answer its placement query with.
+struct Subject {
+    Kv::Manipulator* handle = nullptr;
+    Kv::CommandInputBase* input = nullptr;
+    bool namedByRecord = false;
+    std::function<void(Kv::ManipulatorPlacementData&)> record;
+    /// A value the handle follows when typed into the input, if it moves on one.
+    std::optional<double> typed;
+    /// Subscribes to the kind's report of a move, when it is not the changed notification.
+    std::function<void(void* key, std::function<void()> heard)> hearMove;
+};
+
+struct HandleKind {
+    const char* name;
+    std::function<Subject(Kv::CommandInputSet*)> make;
+};
+
+void PrintTo(const HandleKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+template <class Handle, class Input>
+Subject bound(Handle* handle, Input* input, std::optional<double> typed)
+{
+    handle->bindInput(input);
+    return {handle, input, false, {}, typed};
+}
+
+template <class Handle>
+Subject named(Handle* handle, Kv::CommandInputBase* input, std::optional<double> typed,
+              std::function<void(Kv::ManipulatorPlacementData&)> record = {})
+{
+    return {handle, input, true, std::move(record), typed};
+}
+
+Kv::RealValueCommandInput* realInput(Kv::CommandInputSet* set)
+{
+    return Kv::RealValueCommandInput::make(set, 0, makeInfo(L"Value"), nullptr, true);
+}
+
+template <class Record>
+std::function<void(Kv::ManipulatorPlacementData&)> fill(std::function<void(Record&)> own)
+{
+    return [own](Kv::ManipulatorPlacementData& record) { own(*record.query<Record>()); };
+}
+
+const HandleKind handleKinds[] = {
+    {"Distance", [](auto* set) { return bound(Kv::DistanceManipulator::make(noCommand), realInput(set), 5.0); }},
+    {"HoleDepth",
+     [](auto* set) {
+         return named(Kv::HoleDepthManipulator::make(noCommand),
+                      Kv::HoleDepthCommandInput::make(set, 0, makeInfo(L"Depth")), 12.5,
+                      fill<Kv::HoleDepthManipulatorPlacementData>([](auto& r) { r.depth = 12.5; }));
+     }},
+    {"Fillet",
+     [](auto* set) {
+         auto* handle = Kv::FilletManipulator::make(noCommand);
+         handle->angle(std::numbers::pi / 2);
+         return bound(handle, Kv::FilletValueCommandInput::make(set, 0, makeInfo(L"Radius")), 5.0);
+     }},
+    {"ChamferDistance",
+     [](auto* set) {
+         return named(Kv::SingleDistanceChamferManipulator::make(noCommand),
+                      Kv::ChamferDistanceValueCommandInput::make(set, 0, makeInfo(L"Chamfer")), 3.0,
+                      fill<Kv::ChamferDistanceManipulatorPlacementData>([](auto& r) { r.ratio = 0.5; }));
+     }},
+    {"Stationary",
+     [](auto* set) {
+         return named(Kv::StationaryManipulator::make(noCommand, {0, 10, 30}), realInput(set), 20.0);
+     }},
+    {"LinearCount",
+     [](auto* set) {
+         return bound(Kv::LinearCountManipulator::make(noCommand),
+                      Kv::LinearCountCommandInput::make(set, 0, makeInfo(L"Count")), 4.0);
+     }},
+    {"Flip",
+     [](auto* set) {
+         auto* input = Kv::FlipCommandInput::make(set, 0, makeInfo(L"Flip"), false, nullptr);
+         return named(Kv::FlipManipulator::make(noCommand, nullptr), input, std::nullopt);
+     }},
+    {"Angle",
+     [](auto* set) {
+         return bound(Kv::AngleManipulator::make(noCommand), Kv::AngleValueCommandInput::make(set, 0, makeInfo(L"A")),
+                      0.5);
+     }},
+    {"CircularAngle",
+     [](auto* set) {
+         return bound(Kv::CircularAngleManipulator::make(noCommand),
+                      Kv::CircularAngleCommandInput::make(set, 0, makeInfo(L"Step")), 0.75);
+     }},
+    {"CircularCount",
+     [](auto* set) {
+         return named(Kv::CircularCountManipulator::make(noCommand),
+                      Kv::CircularCountCommandInput::make(set, 0, makeInfo(L"Count")), 7.0);
+     }},
+    // The circle's size is told through a notification of its own.
+    {"Diameter",
+     [](auto* set) {
+         auto* handle = Kv::DiameterManipulator::make(noCommand);
+         Subject subject =
+             named(handle, Kv::DiameterCommandInput::make(set, 0, makeInfo(L"Diameter")), 7.5,
+                   fill<Kv::DiameterManipulatorPlacementData>([](auto& r) { r.normal = OvGeVector3d(0, 0, 1); }));
+         subject.hearMove = [handle](void* key, std::function<void()> heard) {
+             handle->valueChanged->subscribe(key, [heard](double) { heard(); });
+         };
+         return subject;
+     }},
+    {"ScaleLinear",
+     [](auto* set) {
+         return bound(Kv::ScaleLinearManipulator::make(noCommand),
+                      Kv::ScaleLinearValueCommandInput::make(set, 0, makeInfo(L"Scale")), 1.5);
+     }},
+    // A typed ratio is only stored: the ratio kinds move on a record alone.
+    {"ScaleUniform",
+     [](auto* set) { return bound(Kv::ScaleUniformManipulator::make(noCommand), realInput(set), std::nullopt); }},
+    {"ScalePlane",
+     [](auto* set) { return bound(Kv::ScalePlaneManipulator::make(noCommand), realInput(set), std::nullopt); }},
+    {"ScaleNonProp",
+     [](auto* set) { return bound(Kv::ScaleNonPropManipulator::make(noCommand), realInput(set), std::nullopt); }},
+};
+
+/// Owns the handle as its command does, and destroys it the first time it reports a move (with
+/// `onMove`) or a fetched record (with `onRecord`). Counts what the handle told after that.
+class Destroyer {
+public:
+    Destroyer(ManipulatorPtr<Kv::Manipulator>& owned, const Subject& subject, bool onMove, bool onRecord)
+        : m_owned(owned)
+    {
+        if (subject.hearMove)
+            subject.hearMove(this, [this, onMove] { heard(onMove); });
+        else
+            owned->m_changedNotification->subscribe(this, [this, onMove](bool) { heard(onMove); });
+        owned->m_placementDataNotification->subscribe(this, [this, onRecord](auto*) { heard(onRecord); });
+    }
+
+    bool destroyed() const { return !m_owned; }
+    int toldAfterwards = 0;
+
+private:
+    void heard(bool destroys)
+    {
+        if (!m_owned)
+            ++toldAfterwards;
+        else if (destroys)
+            m_owned.reset();
+    }
+
+    ManipulatorPtr<Kv::Manipulator>& m_owned;
+};
+
+class HandleLifetimesTest : public ::testing::TestWithParam<HandleKind> {
+protected:
+    /// The handle made into `handle` and following its input, the set begun so that its inputs
+    /// report their changes.
+    Subject follow(SetHolder& holder)
+    {
+        Subject subject = GetParam().make(holder.set);
+        handle.reset(subject.handle);
+        holder.set->begin();
+        if (subject.namedByRecord) {
+            PlacementAnswer answer(subject.handle, subject.input, subject.record);
+            subject.handle->requeryPlacementData();
+        }
+        return subject;
+    }
+
+    ManipulatorPtr<Kv::Manipulator> handle;
+};
+
+} // namespace
+
+TEST_P(HandleLifetimesTest, AListenerOfTheMoveThatATypedValueMakesMayDestroyTheHandle)
+{
+    SetHolder holder;
+    const Subject subject = follow(holder);
+    if (!subject.typed)
+        GTEST_SKIP() << "a typed value does not move this handle";
+    auto* input = Kr::queryInterface<Kv::RealValueCommandInput>(subject.input);
+    ASSERT_NE(input, nullptr);
+
+    Destroyer destroyer(handle, subject, true, false);
+    input->value(*subject.typed);
+    EXPECT_TRUE(destroyer.destroyed());
+    EXPECT_EQ(destroyer.toldAfterwards, 0);
+    EXPECT_DOUBLE_EQ(input->value(), *subject.typed) << "the input keeps what was typed";
+}
+
+TEST_P(HandleLifetimesTest, AListenerOfTheFetchedRecordOrOfTheMoveItMakesMayDestroyTheHandle)
+{
+    for (const bool onMove : {false, true}) {
+        SetHolder holder;
+        const Subject subject = follow(holder);
+        Destroyer destroyer(handle, subject, onMove, true);
+        PlacementAnswer answer(subject.handle, subject.input, subject.record);
+        subject.handle->requeryPlacementData();
+        EXPECT_TRUE(destroyer.destroyed()) << onMove;
+        EXPECT_EQ(destroyer.toldAfterwards, 0) << onMove;
+    }
+}
+
+TEST_P(HandleLifetimesTest, AListenerMayDestroyTheHandleWhileItsRecordIsCaptured)
+{
+    SetHolder holder;
+    const Subject subject = follow(holder);
+    Destroyer destroyer(handle, subject, true, true);
+    PlacementAnswer answer(subject.handle, subject.input, subject.record);
+    Kr::JSONNode node;
+    subject.handle->getPlacementData(node);
+    EXPECT_TRUE(destroyer.destroyed());
+    EXPECT_TRUE(node.isNull()) << "a destroyed handle captures nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFollowingKind, HandleLifetimesTest, ::testing::ValuesIn(handleKinds),
+                         [](const auto& info) { return std::string(info.param.name); });

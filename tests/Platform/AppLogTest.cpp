@@ -1,0 +1,125 @@
+#include "Support/TestEnvironment.h"
+
+#include "Foundation/AppLog.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Leaves the process's log as a test found it: no file, empty tails.
+class AppLogTest : public ::testing::Test {
+protected:
+    ~AppLogTest() override
+    {
+        log.closeFile();
+        log.clear();
+    }
+
+    static std::size_t characters(const std::vector<Kr::AppLogMgr::Line>& lines)
+    {
+        return std::accumulate(lines.begin(), lines.end(), std::size_t{0},
+                               [](std::size_t sum, const auto& line) { return sum + line.text.size(); });
+    }
+
+    static std::vector<std::string> fileLines(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    Kr::AppLogMgr& log = Kr::AppLogMgr::get();
+};
+
+TEST_F(AppLogTest, TheTailInMemoryKeepsTheNewestLinesWithinItsLimit)
+{
+    log.clear();
+    log.appLog(Kr::AppLogMgr::Warning, L"oldest");
+    const std::wstring filler(1000, L'x');
+    const std::size_t fillers = Kr::AppLogMgr::keptCharacters / filler.size() + 10;
+    for (std::size_t i = 0; i < fillers; ++i)
+        log.appLog(Kr::AppLogMgr::Information, filler);
+    log.appLog(Kr::AppLogMgr::Error, L"newest");
+
+    const auto lines = log.lines();
+    EXPECT_LE(characters(lines), Kr::AppLogMgr::keptCharacters);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.front().text, L"oldest");
+    EXPECT_EQ(lines.back().text, L"newest");
+    EXPECT_EQ(lines.back().infoType, Kr::AppLogMgr::Error);
+    EXPECT_EQ(lines[lines.size() - 2].text, filler);
+
+    // A line longer than the whole tail is the only one kept, cut to the tail.
+    log.appLog(Kr::AppLogMgr::Information, std::wstring(Kr::AppLogMgr::keptCharacters + 5, L'y'));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines().front().text.size(), Kr::AppLogMgr::keptCharacters);
+
+    for (std::size_t i = 0; i < fillers; ++i)
+        log.perfLog(filler);
+    log.perfLog(L"last measure");
+    const auto perf = log.perfLines();
+    EXPECT_LE(perf.size() * filler.size(), Kr::AppLogMgr::keptCharacters + filler.size());
+    EXPECT_EQ(perf.back(), L"last measure");
+}
+
+TEST_F(AppLogTest, TheFileGetsEveryLineWholeOneEntryAPhysicalLine)
+{
+    const auto path = KvTest::testRoot() / "log" / "AppLog.txt";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(log.openFile(path.string()));
+    log.appLog(Kr::AppLogMgr::Warning, L"two\nlines");
+    const std::wstring longest(Kr::AppLogMgr::keptCharacters + 10, L'z');
+    log.appLog(Kr::AppLogMgr::Information, longest);
+    log.perfLog(L"Step 1.5 ms");
+    log.closeFile();
+    log.appLog(Kr::AppLogMgr::Information, L"after the file closed");
+
+    const auto lines = fileLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "warning: two\\nlines");
+    EXPECT_EQ(lines[1], "info: " + std::string(longest.size(), 'z'));
+    EXPECT_EQ(lines[2], "perf: Step 1.5 ms");
+
+    // Opening again appends.
+    ASSERT_TRUE(log.openFile(path.string()));
+    log.appLog(Kr::AppLogMgr::Error, L"again");
+    log.closeFile();
+    EXPECT_EQ(fileLines(path).back(), "error: again");
+}
+
+TEST_F(AppLogTest, AGrownFileBecomesThePreviousLogAndANodeThatIsNoFileIsRefused)
+{
+    const auto folder = KvTest::testRoot() / "rotated";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "AppLog.txt";
+    {
+        std::ofstream(path) << "old run\n";
+    }
+    std::filesystem::resize_file(path, Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+
+    ASSERT_TRUE(log.openFile(path.string()));
+    log.appLog(Kr::AppLogMgr::Information, L"new run");
+    log.closeFile();
+    EXPECT_EQ(fileLines(path), std::vector<std::string>{"info: new run"});
+    EXPECT_EQ(std::filesystem::file_size(folder / "AppLog.txt.old"), Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+
+    // Opening a FIFO for writing would block until a reader came; a folder cannot be written.
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(log.openFile(fifo.string()));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(log.openFile(folder.string()));
+    EXPECT_FALSE(log.openFile((folder / "missing" / "AppLog.txt").string()));
+}
+
+} // namespace
