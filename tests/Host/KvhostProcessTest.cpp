@@ -198,7 +198,7 @@ TEST(KvhostTest, OutputNamedOnTheCommandLineGoesIntoAFifoAsItIsAndNeverWaitsForA
             if (!ended)
                 process.kill();
             process.waitForFinished();
-            return process.readAllStandardOutput().toStdString();
+            return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
         };
 
         const std::string unread = run();
