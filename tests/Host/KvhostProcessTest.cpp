@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -165,6 +166,59 @@ TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)
     const Outcome tooLong = kvhost({"-"}, lines);
     EXPECT_EQ(tooLong.code, 2);
     EXPECT_EQ(tooLong.err, "kvhost: cannot read -: the transcript is longer than 67108864 bytes\n");
+}
+
+TEST(KvhostTest, OutputNamedOnTheCommandLineGoesIntoAFifoAsItIsAndNeverWaitsForAReader)
+{
+    std::string folderName = (std::filesystem::temp_directory_path() / "kvhost-output-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folderName.data()), nullptr);
+    const std::filesystem::path folder(folderName);
+    const auto fifo = folder / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString fifoPath = QString::fromStdString(fifo.string());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::string written;
+    } outputs[] = {
+        {"the log", {"--log", fifoPath, "-"}, "Design Sample"},
+        {"a redirected execute", {"--execute", "Commands.Start \"NoSuchCommand\" > " + fifoPath}, "NoSuchCommand"},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        const auto run = [&] {
+            QProcess process;
+            process.start(QStringLiteral(KVHOST_PATH), output.arguments);
+            EXPECT_TRUE(process.waitForStarted());
+            process.write(QByteArray::fromStdString(kAddHole + "\n"));
+            process.closeWriteChannel();
+            // A host that waited for a reader would never end.
+            const bool ended = process.waitForFinished(60000);
+            EXPECT_TRUE(ended);
+            if (!ended)
+                process.kill();
+            process.waitForFinished();
+            return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+        };
+
+        const std::string unread = run();
+        EXPECT_NE(unread.find("Failed to open " + fifo.string()), std::string::npos) << unread;
+
+        // With a reader, what the host writes reaches it through the FIFO.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        run();
+        std::string read(1 << 16, '\0');
+        const ssize_t size = ::read(reader, read.data(), read.size());
+        ::close(reader);
+        read.resize(size > 0 ? std::size_t(size) : 0);
+        EXPECT_NE(read.find(output.written), std::string::npos) << read;
+
+        struct stat info {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is left as it was";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(KvhostTest, AUserMessageIsPrintedOnceOnStandardErrorAndTheDesignStaysOnStandardOutput)
