@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "Host.h"
+#include "MessageLines.h"
 
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
@@ -298,6 +299,8 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
         return eUnusable;
     }
 
+    // Made before the host and gone after it: messages come while the library starts and stops too.
+    const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
     Host host;
     for (Kr::IAddIn* builtIn : builtInAddIns)
         host.addAddIn(builtIn);

@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,4 +165,25 @@ TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)
     const Outcome tooLong = kvhost({"-"}, lines);
     EXPECT_EQ(tooLong.code, 2);
     EXPECT_EQ(tooLong.err, "kvhost: cannot read -: the transcript is longer than 67108864 bytes\n");
+}
+
+TEST(KvhostTest, AUserMessageIsPrintedOnceOnStandardErrorAndTheDesignStaysOnStandardOutput)
+{
+    // A damaged counters file of the cloud cache, which the library reads as it starts.
+    const std::filesystem::path cache = std::filesystem::temp_directory_path() / "kvhost-message-cache";
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+    const std::filesystem::path counters = cache / "_analytic-counters.json";
+    std::ofstream(counters) << R"({"ExtrudeCommand":{"op)";
+
+    const Outcome run = kvhost({"-"}, "", {"KR_CLOUD_CACHE_DIR=" + QString::fromStdString(cache.string())});
+    const Outcome plain = kvhost({"-"});
+    std::filesystem::remove_all(cache);
+
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string told = "Warning: The file " + counters.string() + " could not be read. Its content is kept as ";
+    EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find(told, 1), std::string::npos) << "once: " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, plain.out);
 }
