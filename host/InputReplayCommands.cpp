@@ -1,5 +1,6 @@
 #include "InputReplayCommands.h"
 
+#include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Menus/MenuItem.h"
@@ -10,6 +11,7 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Tables/TableCommandInput.h"
@@ -22,7 +24,11 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/SupportsCommandPresets.h"
 
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
@@ -38,6 +44,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -521,7 +528,178 @@ Kr::TextCommandResult selectTableLines(Kr::LineReader& line)
     });
 }
 
-/// The host's replays: each reads its whole line through a `Kr::LineReader`.
+/// The preset set of the running command, when it takes part in presets and its set is
+/// registered; otherwise null, and the line fails with the reason.
+Kv::CommandPresets* runningPresets(Kr::LineReader& line)
+{
+    Kv::AssetSession* session = activeSession();
+    Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
+    Kv::CommandBase* command = manager ? manager->activeCommand() : nullptr;
+    const auto* support = Kr::queryInterface<Kv::SupportsCommandPresets>(command);
+    Kv::CommandPresets* presets = support ? support->commandPresets() : nullptr;
+    const Kv::CommandDefinition* definition = command ? command->commandDefinition() : nullptr;
+    const std::wstring name = definition ? definition->id() : std::wstring();
+    if (!command)
+        line.fail(L"There is no running command with presets");
+    else if (!support)
+        line.fail(L"The running command " + name + L" keeps no presets");
+    else if (!presets)
+        line.fail(L"The presets of " + name + L" are not registered");
+    return presets;
+}
+
+/// The next parameter as the uuid of a preset.
+boost::uuids::uuid presetId(Kr::LineReader& line)
+{
+    const std::wstring text = line.next(L"the id of the preset");
+    const boost::uuids::uuid id = line.failed() ? boost::uuids::uuid() : Kr::fromString(text);
+    if (!line.failed() && id.is_nil())
+        line.fail(L"The id of the preset is not a uuid: " + text);
+    return id;
+}
+
+/// The next parameter as the uuid of a preset that the set holds, or, when `reserved` allows, of
+/// a reserved preset, which may not have been made yet.
+boost::uuids::uuid knownPresetId(Kr::LineReader& line, const Kv::CommandPresets* presets, bool reserved = false)
+{
+    const boost::uuids::uuid id = presetId(line);
+    if (presets && !line.failed() && !presets->preset(id) && !(reserved && Kv::CommandPresets::isReservedId(id)))
+        line.fail(L"There is no preset " + Kr::fromUuid(id));
+    return id;
+}
+
+/// The next parameter as a preset's name or an input's key, as the line quotes it: its quotes and
+/// line breaks are written as escapes.
+std::wstring presetText(Kr::LineReader& line, const std::wstring& what)
+{
+    return Kv::unescapeGroupLineField(line.next(what));
+}
+
+/// Runs the user's operation when the line was read whole; a false answer fails the line with
+/// `refused`.
+template <class Operation>
+Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Operation&& operation, const std::wstring& refused)
+{
+    if (std::optional<Kr::TextCommandResult> refusal = line.refusal())
+        return *refusal;
+    return operation() ? Kr::TextCommandResult() : Kr::TextCommandResult(1, refused);
+}
+
+/// "CommandPresets.Add ID "NAME"": the current values become a new preset, the loaded one.
+Kr::TextCommandResult addPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = presetId(line);
+    const std::wstring name = presetText(line, L"the name of the preset");
+    if (presets && !line.failed()) {
+        // The id and the name are new together, or name one preset, whose values are then taken
+        // again.
+        const Kv::CommandPreset* existing = presets->preset(id);
+        const Kv::CommandPreset* named = presets->preset(name);
+        if (name.empty())
+            line.fail(L"A preset needs a name");
+        else if (named && named != existing)
+            line.fail(L"Another preset is named " + name);
+        else if (existing && !named)
+            line.fail(L"The preset " + Kr::fromUuid(id) + L" is named " + existing->displayName() + L", not " + name);
+    }
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).addPreset(id, name); },
+        L"The preset " + name + L" could not be added");
+}
+
+/// "CommandPresets.Remove ID [/silent]": the preset goes, without telling its listeners when silent.
+Kr::TextCommandResult removePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    const bool silent = line.flag(L"silent");
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).removePreset(id, !silent); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be removed");
+}
+
+/// "CommandPresets.Load ID": the preset's values are applied to the inputs.
+Kr::TextCommandResult loadPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be loaded");
+}
+
+/// "CommandPresets.Save ID": the preset takes the current values and becomes the loaded one.
+Kr::TextCommandResult savePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).savePreset(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be saved");
+}
+
+/// "CommandPresets.Rename ID "NAME"".
+Kr::TextCommandResult renamePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    const std::wstring name = presetText(line, L"the new name of the preset");
+    const Kv::CommandPreset* renamed = presets && !line.failed() ? presets->preset(id) : nullptr;
+    if (renamed) {
+        if (name.empty())
+            line.fail(L"A preset needs a name");
+        else if (renamed->readOnly())
+            line.fail(L"The preset " + renamed->displayName() + L" cannot be renamed: it is read-only");
+        else if (presets->preset(name))
+            line.fail(L"A preset is named " + name + L" already");
+    }
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).renamePreset(id, name); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be renamed");
+}
+
+/// "CommandPresets.Sorting "ORDER"": the order in which every command lists its user presets.
+Kr::TextCommandResult sortPresets(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const int order = line.nextInt(L"the order of the presets");
+    if (!line.failed() && (order < Kv::eSortingName || order > Kv::eSortingApplied))
+        line.fail(L"The order of the presets is 0 (name), 1 (created), 2 (modified) or 3 (applied), not "
+                  + std::to_wstring(order));
+    return applyPreset(line,
+                       [&] {
+                           Kv::CommandPresetsTranscriptingWrapper(presets).sorting(
+                               static_cast<Kv::ECommandPresetsSorting>(order));
+                           return true;
+                       },
+                       {});
+}
+
+/// "CommandPresets.Default ID": the preset that the command applies when it starts.
+Kr::TextCommandResult defaultPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets, true);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).defaultPresetId(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not become the default");
+}
+
+/// "CommandPresets.ResetValue "KEY"": the input goes back to its value in the loaded preset.
+Kr::TextCommandResult resetPresetValue(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const std::wstring key = presetText(line, L"the key of the input");
+    if (presets && !line.failed() && !runningInput(key))
+        line.fail(L"There is no input " + key);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).resetValue(key); },
+        L"The loaded preset holds no value of " + key);
+}
+
+/// The host's replays of one group of lines: each reads its whole line through a
+/// `Kr::LineReader`.
 struct Replay {
     const wchar_t* name;
     const wchar_t* help;
@@ -559,6 +737,24 @@ constexpr Replay replays[] = {
     {L"SelectTableCommandInputMultiColumns", L"Select columns of a table", &selectTableLines<false>},
 };
 
+constexpr Replay presetReplays[] = {
+    {L"Add", L"Keep the current values as a new preset", &addPreset},
+    {L"Remove", L"Remove a preset", &removePreset},
+    {L"Load", L"Apply a preset's values", &loadPreset},
+    {L"Save", L"Keep the current values in a preset", &savePreset},
+    {L"Rename", L"Rename a preset", &renamePreset},
+    {L"Sorting", L"Choose the order of the presets", &sortPresets},
+    {L"Default", L"Choose the preset a command starts with", &defaultPreset},
+    {L"ResetValue", L"Put an input back to its value in the loaded preset", &resetPresetValue},
+};
+
+struct ReplayGroup {
+    const wchar_t* group;
+    std::span<const Replay> replays;
+};
+
+constexpr ReplayGroup replayGroups[] = {{L"Commands", replays}, {L"CommandPresets", presetReplays}};
+
 } // namespace
 
 struct InputReplayCommands::Items {
@@ -568,12 +764,14 @@ struct InputReplayCommands::Items {
 InputReplayCommands::InputReplayCommands()
     : m_items(std::make_unique<Items>())
 {
-    for (const Replay& replay : replays)
-        m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
-            L"Commands", replay.name, replay.help, [read = replay.replay](const Kr::TextCommandParameters& parameters) {
-                Kr::LineReader line(parameters);
-                return read(line);
-            }));
+    for (const ReplayGroup& group : replayGroups)
+        for (const Replay& replay : group.replays)
+            m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
+                group.group, replay.name, replay.help,
+                [read = replay.replay](const Kr::TextCommandParameters& parameters) {
+                    Kr::LineReader line(parameters);
+                    return read(line);
+                }));
 }
 
 InputReplayCommands::~InputReplayCommands() = default;

@@ -1,5 +1,6 @@
 #pragma once
-// The text commands that replay the input lines of a recorded transcript into the running command.
+// The text commands that replay the input and preset lines of a recorded transcript into the
+// running command.
 
 #include <memory>
 
@@ -20,6 +21,14 @@ namespace KvHost {
 /// calls for the user's change, so that the change runs the input's own bracket. A line that names
 /// no such input, holds a value that does not read or that the input does not offer, or has text
 /// left over, fails before anything changes, and says why; so does a change the input refuses.
+///
+/// And the text commands of the group "CommandPresets" that replay the lines of the user's preset
+/// operations: "Add ID "NAME"", "Remove ID [/silent]", "Load ID", "Save ID", "Rename ID "NAME"",
+/// "Sorting "ORDER"", "Default ID" and "ResetValue "KEY"". Each finds the preset set of the running
+/// command, which must take part in presets, and runs the operation as the user's does, writing
+/// its line again while a transcript records. A line that names no preset of the set (a reserved
+/// one may become the default before it is made), a name taken or empty, a read-only preset to
+/// rename, an order outside 0 to 3 or a key of no input fails before anything changes.
 ///
 /// "SetDouble KEY VALUE (EXPRESSION) (NAME)" gives the real-value input the expression (defining
 /// NAME when there is one), or the value in internal units when the expression is empty;

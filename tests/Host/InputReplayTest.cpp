@@ -1,6 +1,6 @@
-// The input lines of a recording, replayed by the host: a change made through an input's own
-// operations while the transcript records comes back the same in a fresh host, and a line the host
-// cannot apply is refused with its reason.
+// The input and preset lines of a recording, replayed by the host: a change made through an input's
+// own operations, or the user's preset operations, while the transcript records comes back the same
+// in a fresh host, and a line the host cannot apply is refused with its reason.
 
 #include "Support/HostFixture.h"
 
@@ -18,9 +18,18 @@
 #include "Inputs/Text/TabBarCommandInput.h"
 #include "Inputs/TextArea/TextAreaCommandInput.h"
 #include "Inputs/Values/FlipCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Sessions/ActiveAssetUtils.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/SupportsCommandPresets.h"
 
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/Text/Transcript.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
@@ -307,4 +316,257 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
             << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
     }
     EXPECT_EQ(command.values(), before);
+}
+
+namespace {
+
+/// A command that keeps presets of a length and a check box. Each host registers a set of its own
+/// for it, so that a host starts with no preset and what a replay leaves in the set is its work.
+class PresetCommand final : public Kv::InteractiveCommand, public Kv::SupportsCommandPresets {
+    KR_INTERFACE_MIXINS(PresetCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets)
+
+public:
+    PresetCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const boost::uuids::uuid& set)
+        : Kv::InteractiveCommand(definition, context)
+        , Kv::SupportsCommandPresets(set)
+    {
+        createCommandInputs();
+        running = this;
+    }
+    ~PresetCommand() override { running = nullptr; }
+
+    static inline PresetCommand* running = nullptr;
+
+    Kv::RealValueCommandInput* distance = nullptr;
+    Kv::BoolValueCommandInput* through = nullptr;
+
+    /// What the inputs read and what the set holds: every preset in stored order with its name,
+    /// flags and values, the loaded and the default preset, and the order of the presets.
+    std::wstring values() const
+    {
+        std::wstring text = L"Distance=" + std::to_wstring(distance->value()) + L" (" + distance->valueString()
+                          + L") Through=" + std::to_wstring(through->value()) + L"\n";
+        const Kv::CommandPresets* set = commandPresets();
+        text += L"loaded " + Kr::fromUuid(set->loadedPresetId()) + L", default " + Kr::fromUuid(set->defaultPresetId())
+              + L", sorting " + std::to_wstring(static_cast<int>(set->sorting())) + L"\n";
+        for (const Kv::CommandPreset* preset : set->presets([](const Kv::CommandPreset*) { return true; })) {
+            text += Kr::fromUuid(preset->id()) + L" \"" + preset->displayName() + L"\""
+                  + (preset->readOnly() ? L" read-only" : L"") + (preset->persistent() ? L" persistent" : L"") + L":";
+            for (const Kv::CommandPresetInputValues& entry : preset->allInputValues())
+                for (const auto& [name, value] : entry.values) {
+                    Kr::JSONNode element("{}");
+                    Kv::presetValueToJSON(name, value, element);
+                    text += L" " + entry.inputKey + L"." + Kr::fromUtf8(element.stringify());
+                }
+            text += L"\n";
+        }
+        return text;
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Presets"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        distance = Kv::RealValueCommandInput::make(set, 0, owned(L"Distance"), Kv::ActiveAssetUtils::makeLengthUnit());
+        distance->storeWithPresets(true);
+        through = Kv::BoolValueCommandInput::make(set, 1, owned(L"Through"));
+        through->storeWithPresets(true);
+        return set;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
+        const double length = distance->value();
+        const bool whole = through->value();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
+            probe->setValue("distance", length);
+            probe->setValue("through", whole);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+};
+
+/// A host with the sample design, "PresetCommand" and a new preset set for it.
+struct PresetHost {
+    boost::uuids::uuid presetsId = Kr::UuidGenerator::generateRandomUuid();
+    TestCommandDefinition definition{L"PresetCommand",
+                                     [id = presetsId](Kv::CommandDefinition* made, Kv::CommandContext* context) {
+                                         return new PresetCommand(made, context, id);
+                                     }};
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign();
+
+    PresetHost()
+    {
+        EXPECT_TRUE(Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(presetsId, 0, false, false)));
+    }
+
+    PresetCommand& start()
+    {
+        EXPECT_TRUE(host.run(L"Commands.Start PresetCommand").succeeded());
+        EXPECT_NE(PresetCommand::running, nullptr);
+        return *PresetCommand::running;
+    }
+};
+
+/// The order of the presets is the user's, for every command: a test puts it back.
+struct SortingKept {
+    Kv::ECommandPresetsSorting before = Kv::CommandPresetsOptions::get().sorting();
+    ~SortingKept() { Kv::CommandPresetsOptions::get().sorting(before); }
+};
+
+struct PresetChange {
+    const char* kind;
+    std::function<void(PresetCommand&, Kv::CommandPresetsTranscriptingWrapper&)> make;
+};
+
+std::vector<std::wstring> presetLines(std::vector<std::wstring> lines)
+{
+    std::erase_if(lines, [](const std::wstring& line) { return !line.starts_with(L"CommandPresets."); });
+    return lines;
+}
+
+/// A new preset "Deep" of the distance 7 mm, made as the user makes it.
+boost::uuids::uuid addDeep(PresetCommand& command, Kv::CommandPresetsTranscriptingWrapper& user)
+{
+    command.distance->value(0.7);
+    const boost::uuids::uuid id = command.commandPresets()->newId();
+    EXPECT_TRUE(user.addPreset(id, L"Deep"));
+    command.distance->value(1.2);
+    command.through->value(true);
+    return id;
+}
+
+} // namespace
+
+TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysToTheSamePresetsAndDesign)
+{
+    const PresetChange changes[] = {
+        {"add",
+         [](PresetCommand& c, Kv::CommandPresetsTranscriptingWrapper& user) {
+             c.distance->value(0.7);
+             EXPECT_TRUE(user.addPreset(c.commandPresets()->newId(), L"Deep \"cut\", 2\nfinal"));
+         }},
+        {"remove", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), true)); }},
+        {"remove silently",
+         [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), false)); }},
+        {"load", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.loadPreset(addDeep(c, user))); }},
+        {"save", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.savePreset(addDeep(c, user))); }},
+        {"rename",
+         [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.renamePreset(addDeep(c, user), L"Deep \"through\"")); }},
+        {"sorting", [](PresetCommand&, auto& user) { user.sorting(Kv::eSortingModified); }},
+        {"default", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.defaultPresetId(addDeep(c, user))); }},
+        {"reset value",
+         [](PresetCommand& c, auto& user) {
+             addDeep(c, user);
+             EXPECT_TRUE(user.resetValue(L"Distance"));
+         }},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const PresetChange& change : changes) {
+        SCOPED_TRACE(change.kind);
+        const SortingKept sorting;
+        std::vector<std::wstring> lines;
+        Outcome recorded;
+        std::wstring untouched;
+        {
+            PresetHost fresh;
+            transcript.startRecording(true);
+            PresetCommand& command = fresh.start();
+            untouched = command.values();
+            Kv::CommandPresetsTranscriptingWrapper user(command.commandPresets());
+            change.make(command, user);
+            fresh.host.drain();
+            recorded.values = command.values();
+            fresh.host.run(kCommit);
+            transcript.stopRecording();
+            lines = transcript.lines();
+            recorded.design = KvHost::Host::describe(fresh.design);
+        }
+        ASSERT_NE(recorded.values, untouched) << "the change changes the presets or the inputs";
+        // The order of the presets is global: the replay, not the recording, has to set it.
+        Kv::CommandPresetsOptions::get().sorting(sorting.before);
+
+        Outcome replayed;
+        {
+            PresetHost fresh;
+            // Recorded again, the replay writes the preset lines it read.
+            transcript.startRecording(true);
+            for (const std::wstring& line : lines) {
+                if (line == kCommit && PresetCommand::running)
+                    replayed.values = PresetCommand::running->values();
+                const Kr::TextCommandResult result = fresh.host.run(line);
+                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+            }
+            transcript.stopRecording();
+            EXPECT_EQ(presetLines(transcript.lines()), presetLines(lines));
+            replayed.design = KvHost::Host::describe(fresh.design);
+        }
+        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(replayed.design, recorded.design);
+    }
+}
+
+TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
+{
+    const SortingKept sorting;
+    PresetHost fresh;
+    PresetCommand& command = fresh.start();
+    Kv::CommandPresets* set = command.commandPresets();
+    Kv::CommandPresetsTranscriptingWrapper user(set);
+    const boost::uuids::uuid deep = addDeep(command, user);
+    const boost::uuids::uuid fixed = set->newId();
+    ASSERT_TRUE(set->addPreset(fixed, L"Fixed", true, true, true, false, false));
+    const std::wstring deepId = Kr::fromUuid(deep);
+    const std::wstring fixedId = Kr::fromUuid(fixed);
+    const std::wstring unknownId = Kr::fromUuid(set->newId());
+
+    const struct {
+        std::wstring line;
+        std::wstring reason;
+    } refused[] = {
+        {L"CommandPresets.Load 1234", L"The id of the preset is not a uuid: 1234"},
+        {L"CommandPresets.Load " + unknownId, L"There is no preset " + unknownId},
+        {L"CommandPresets.Save", L"The line ends before the id of the preset"},
+        {L"CommandPresets.Load " + deepId + L" now", L"Unexpected text at the end of the line: now"},
+        {L"CommandPresets.Add " + unknownId + L" \"Deep\"", L"Another preset is named Deep"},
+        {L"CommandPresets.Add " + deepId + L" \"Shallow\"", L"The preset " + deepId + L" is named Deep, not Shallow"},
+        {L"CommandPresets.Add " + unknownId + L" \"\"", L"A preset needs a name"},
+        {L"CommandPresets.Rename " + deepId + L" \"Fixed\"", L"A preset is named Fixed already"},
+        {L"CommandPresets.Rename " + fixedId + L" \"Loose\"", L"The preset Fixed cannot be renamed: it is read-only"},
+        {L"CommandPresets.Remove " + deepId + L" /quiet", L"Unexpected flag /quiet"},
+        {L"CommandPresets.Sorting \"7\"", L"The order of the presets is 0 (name), 1 (created), 2 (modified) or 3"},
+        {L"CommandPresets.Sorting \"two\"", L"The order of the presets is not a whole number: two"},
+        {L"CommandPresets.Default " + unknownId, L"There is no preset " + unknownId},
+        {L"CommandPresets.ResetValue \"Depth\"", L"There is no input Depth"},
+    };
+    const std::wstring before = command.values();
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = fresh.host.run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
+            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_EQ(command.values(), before);
+
+    // Without a running command that keeps presets there is no set to change.
+    const std::wstring load = L"CommandPresets.Load " + deepId;
+    fresh.host.cancelRunningCommand();
+    EXPECT_EQ(fresh.host.run(load).message(), L"There is no running command with presets");
+    TestCommandDefinition every{L"EveryInputCommand", [](Kv::CommandDefinition* made, Kv::CommandContext* context) {
+                                    return new EveryInputCommand(made, context);
+                                }};
+    ASSERT_TRUE(fresh.host.run(L"Commands.Start EveryInputCommand").succeeded());
+    EXPECT_EQ(fresh.host.run(load).message(), L"The running command EveryInputCommand keeps no presets");
+    fresh.host.cancelRunningCommand();
 }
