@@ -39,13 +39,21 @@ InterfaceList joinInterfaces(UniqueString* own)
     return ids;
 }
 
+/// The answer of `Base`'s own query, not of the override that the object's class gives.
+template <class Base, class Class>
+void* queryBase(const Class* self, const UniqueString* id)
+{
+    return self->Base::queryInterface(id);
+}
+
 /// The first answer of the bases, asked in declaration order, each as its own class; null when
-/// none knows the id. Each answer points into the base that gave it.
+/// none knows the id. Each answer points into the base that gave it. (The qualified call is kept in
+/// `queryBase`, so that every compiler sees the pack in the expansion.)
 template <class... Bases, class Class>
 void* queryBases(const Class* self, const UniqueString* id)
 {
     void* found = nullptr;
-    static_cast<void>((((found = self->Bases::queryInterface(id)) != nullptr) || ...));
+    static_cast<void>((((found = queryBase<Bases>(self, id)) != nullptr) || ...));
     return found;
 }
 

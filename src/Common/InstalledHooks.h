@@ -24,6 +24,7 @@
 #include "Foundation/AppLog.h"
 
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 namespace Kv {
@@ -47,7 +48,8 @@ public:
     /// Whether an implementation is installed.
     static bool installed();
     /// Not owned; it stays installed until replaced. Null removes it. Installed and removed only
-    /// while the library loads and unloads, or by a test around its body.
+    /// while the library loads and unloads, or by a test around its body (which puts back what it
+    /// found: see `HookInstallation`).
     static void install(Interface* installed);
 
     InstalledHooks(const InstalledHooks&) = delete;
@@ -93,22 +95,27 @@ void InstalledHooks<Interface, whenNotInstalled>::install(Interface* installed)
 }
 
 /// A member of a start-up list that owns an `Implementation` and installs it as each of
-/// `Interfaces` while it lives. Removes it again when destroyed, unless something else was
-/// installed in its place meanwhile.
+/// `Interfaces` while it lives. When destroyed it puts back what each interface held before (an
+/// implementation of the library under a test's, or nothing), unless something else was installed
+/// in its place meanwhile. Installations end in the reverse order of their start, as the members
+/// of the start-up list and the scopes of a test do.
 template <class Implementation, class... Interfaces>
 class HookInstallation {
 public:
     template <class... Args>
     explicit HookInstallation(Args&&... args)
         : m_implementation(std::forward<Args>(args)...)
+        , m_replaced{(Interfaces::installed() ? &Interfaces::get() : nullptr)...}
     {
         (Interfaces::install(&m_implementation), ...);
     }
 
     ~HookInstallation()
     {
-        // Each interface is given up only while it still holds this implementation.
-        ((Interfaces::installed() && &Interfaces::get() == &m_implementation ? Interfaces::install(nullptr) : void()),
+        // Each interface is given back only while it still holds this implementation.
+        ((Interfaces::installed() && &Interfaces::get() == &m_implementation
+              ? Interfaces::install(std::get<Interfaces*>(m_replaced))
+              : void()),
          ...);
     }
 
@@ -117,6 +124,7 @@ public:
 
 private:
     Implementation m_implementation;
+    std::tuple<Interfaces*...> m_replaced;
 };
 
 } // namespace Kv

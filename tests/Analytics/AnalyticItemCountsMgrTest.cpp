@@ -5,10 +5,12 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Services/Analytics.h"
 #include "Support/FailingWrites.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,17 @@ bool logged(const std::wstring& line)
     const auto lines = Kr::AppLogMgr::get().lines();
     return std::any_of(lines.begin(), lines.end(), [&](const auto& entry) { return entry.text == line; });
 }
+
+// The manager is the process's: each test of the program leaves it as a new process has it,
+// uninitialised, without items and without a file.
+const KvTest::RestoredAfterEachTest freshCounters{[] {
+    return [] {
+        std::filesystem::remove_all(countersFile().string());
+        counters().initialize();
+        counters().terminate();
+        std::filesystem::remove_all(countersFile().string());
+    };
+}};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/Data/JSON.h"
 #include "Services/Analytics.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ struct CountingClient final : Kv::AnalyticsMgrClient {
 
 } // namespace
 
-TEST(AnalyticsMgrTest, ReportsFromSeveralThreadsAroundStartTrackingAreEachSentOnce)
+// Tracking, once started, goes on for the rest of the process: each of these tests runs in an
+// instance of its own.
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, ReportsFromSeveralThreadsAroundStartTrackingAreEachSentOnce)
 {
     constexpr int threads = 4;
     constexpr int perThread = 300;
@@ -58,7 +61,7 @@ TEST(AnalyticsMgrTest, ReportsFromSeveralThreadsAroundStartTrackingAreEachSentOn
     EXPECT_EQ(std::set<std::wstring>(names.begin(), names.end()).size(), names.size());
 }
 
-TEST(AnalyticsMgrTest, HeldReportsAreReplayedInOrderOnceAndCompleted)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, HeldReportsAreReplayedInOrderOnceAndCompleted)
 {
     CountingClient client;
     auto& manager = Kv::AnalyticsMgr::get();
@@ -88,7 +91,7 @@ TEST(AnalyticsMgrTest, HeldReportsAreReplayedInOrderOnceAndCompleted)
     manager.unregisterClient(&client);
 }
 
-TEST(AnalyticsMgrTest, OnlyACancelledLoginNamedExactlyStartsTracking)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, OnlyACancelledLoginNamedExactlyStartsTracking)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     for (const wchar_t* near : {L"dovralogin cancelled", L"DovraLogin Cancelled ", L"DovraLogin"}) {
@@ -103,7 +106,7 @@ TEST(AnalyticsMgrTest, OnlyACancelledLoginNamedExactlyStartsTracking)
     EXPECT_EQ(Kr::Analytics::trackedEventsV2().size(), 1u);
 }
 
-TEST(AnalyticsMgrTest, OnlyATrueUlvarOptionReachesTheService)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, OnlyATrueUlvarOptionReachesTheService)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     manager.startTracking();
@@ -128,7 +131,7 @@ TEST(AnalyticsMgrTest, OnlyATrueUlvarOptionReachesTheService)
     EXPECT_EQ(sentNames(), std::vector<std::wstring>{L"Sent"});
 }
 
-TEST(AnalyticsMgrTest, NothingIsSentWhenTheBuildServerSwitchesTrackingOff)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, NothingIsSentWhenTheBuildServerSwitchesTrackingOff)
 {
     ::setenv("BUILDSERVER_DISABLE_GA", "0", 1);
     CountingClient client;
@@ -151,7 +154,7 @@ TEST(AnalyticsMgrTest, NothingIsSentWhenTheBuildServerSwitchesTrackingOff)
     manager.unregisterClient(&client);
 }
 
-TEST(AnalyticsMgrTest, StartupTimeIsWrittenWithSixSignificantDigits)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, StartupTimeIsWrittenWithSixSignificantDigits)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     manager.startTracking();
@@ -163,7 +166,7 @@ TEST(AnalyticsMgrTest, StartupTimeIsWrittenWithSixSignificantDigits)
     EXPECT_EQ(sent[0].componentType().value_or(L""), L"Brisolt");
 }
 
-TEST(AnalyticsMgrTest, DeprecatedReportsCarryTheirValues)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTest, DeprecatedReportsCarryTheirValues)
 {
     Kv::AnalyticsMgr::get().startTracking();
     Kv::AnalyticsMgrDeprecated::get()->report(L"Old", L"text");

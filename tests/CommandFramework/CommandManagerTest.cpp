@@ -1,5 +1,6 @@
 #include "CommandFixture.h"
 #include "Support/FailingWrites.h"
+#include "Support/InstanceBodies.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -24,7 +25,9 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace CommandFixture;
 
@@ -127,7 +130,15 @@ TEST_F(CommandManagerTest, TheProblemReportNamesTheStackOfTheActiveSession)
                                testing::EndsWith("-- end commandProbe\r\n")));
 }
 
+// The history is opened at the first command of a process: each of these tests runs its commands in
+// an instance of its own.
 TEST_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
+{
+    EXPECT_TRUE(
+        KvTest::passesInAnInstanceOfItsOwn("CommandManagerTest.TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem"));
+}
+
+KV_INSTANCE_BODY_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
 {
     const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
     boost::filesystem::create_directories(folder);
@@ -143,6 +154,15 @@ TEST_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
 }
 
 TEST_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "CommandManagerTest.AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone"));
+    // The next process opens a history again.
+    boost::filesystem::remove(Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder"
+                              / "commandHistoryList.txt");
+}
+
+KV_INSTANCE_BODY_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone)
 {
     const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
     boost::filesystem::create_directories(folder);
@@ -186,7 +206,7 @@ TEST_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWait
     }
 }
 
-TEST_F(CommandManagerTest, AHistoryThatCannotBeWrittenIsToldOnce)
+KV_TEST_F_IN_AN_INSTANCE(CommandManagerTest, AHistoryThatCannotBeWrittenIsToldOnce)
 {
     const auto folder = Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder";
     boost::filesystem::create_directories(folder);
@@ -247,11 +267,13 @@ TEST_F(CommandManagerTest, TheEndReportCarriesTheCommandSessionAndFirstError)
 
 namespace {
 
-/// Counts the command begins it hears in its mode, across all its clones.
+/// Counts the command begins it hears in its mode, across all its clones. The count lives as long
+/// as the last clone: a prototype stays registered for the process, and the managers of later
+/// tests take copies of it.
 class CountingModeHandler final : public Kv::CommandGroupModeHandler {
 public:
-    explicit CountingModeHandler(int* begins)
-        : m_begins(begins)
+    explicit CountingModeHandler(std::shared_ptr<int> begins)
+        : m_begins(std::move(begins))
     {
     }
 
@@ -268,26 +290,31 @@ public:
     CommandGroupModeHandler* clone() override { return new CountingModeHandler(*this); }
 
 private:
-    int* m_begins;
+    std::shared_ptr<int> m_begins;
 };
 
 } // namespace
 
 TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOwnHandler)
 {
-    int begins = 0;
-    const auto prototype = Kv::CommandGroupMode::make(L"Counting", new CountingModeHandler(&begins));
+    const auto begins = std::make_shared<int>(0);
+    const auto prototype = Kv::CommandGroupMode::make(L"Counting", new CountingModeHandler(begins));
     for (int round = 0; round < 3; ++round) {
         manager->suspend();
         manager->activate();
     }
-    ASSERT_EQ(manager->commandGroupModes().size(), 1u);
-    const auto copy = manager->commandGroupModes().front();
+    // The prototypes of other tests of the process have their copies too.
+    std::vector<std::shared_ptr<Kv::CommandGroupMode>> copies;
+    for (const auto& mode : manager->commandGroupModes())
+        if (mode->name() == L"Counting")
+            copies.push_back(mode);
+    ASSERT_EQ(copies.size(), 1u);
+    const auto copy = copies.front();
     EXPECT_NE(copy->handler(), prototype->handler());
 
     defineProbe(L"Probe");
     run(L"Probe");
-    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(*begins, 1);
 
     // A copy of the copy deletes its own clone, so both can go.
     auto second = std::make_unique<Kv::CommandGroupMode>(*copy);
@@ -297,8 +324,7 @@ TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOw
 
 TEST(CommandGroupModeTest, WithoutAnActiveManagerTheModeRunsNothingAndStaysOutOfItsCommands)
 {
-    int begins = 0;
-    const auto mode = Kv::CommandGroupMode::make(L"Alone", new CountingModeHandler(&begins));
+    const auto mode = Kv::CommandGroupMode::make(L"Alone", new CountingModeHandler(std::make_shared<int>(0)));
     mode->activate(true);
     EXPECT_TRUE(mode->isActive());
     EXPECT_FALSE(mode->isEntering());

@@ -1,5 +1,6 @@
 #include "CollaborationFixture.h"
 #include "Support/HostFixture.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include "Collaboration/IRHelper.h"
@@ -104,7 +105,9 @@ TEST_F(CollaborationFirstEditTest, CommandsThatMakeNoFirstEditRunWithoutAskingTh
     EXPECT_TRUE(user.asked.empty());
 }
 
-TEST_F(CollaborationFirstEditTest, AGroupThatEditsNothingLetsItsCommandsRunExceptTheDeletions)
+// The command groups are the process's and keep what is filed into them: the test files its own
+// definitions in an instance of its own.
+KV_TEST_F_IN_AN_INSTANCE(CollaborationFirstEditTest, AGroupThatEditsNothingLetsItsCommandsRunExceptTheDeletions)
 {
     defineAskingCommand();
     TestCommandDefinition orbit(L"OrbitCommand");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -188,8 +190,34 @@ TEST_F(CommandLineActionTest, LogToAMissingFolderReportsAndLeavesTheStreams)
     EXPECT_EQ(console.lines().size(), 1u);
 }
 
+/// Puts the process's standard output and error back where they went when it was made, so that
+/// the tests after one that sent them into a file still report where they are read.
+class KeptStandardStreams {
+public:
+    KeptStandardStreams()
+        : m_out(::dup(STDOUT_FILENO))
+        , m_err(::dup(STDERR_FILENO))
+    {
+    }
+    ~KeptStandardStreams()
+    {
+        std::fflush(nullptr);
+        ::dup2(m_out, STDOUT_FILENO);
+        ::dup2(m_err, STDERR_FILENO);
+        ::close(m_out);
+        ::close(m_err);
+    }
+    KeptStandardStreams(const KeptStandardStreams&) = delete;
+    KeptStandardStreams& operator=(const KeptStandardStreams&) = delete;
+
+private:
+    int m_out;
+    int m_err;
+};
+
 TEST_F(CommandLineActionTest, LogKeepsEveryLineOfBothStreamsInOneEmptiedFile)
 {
+    const KeptStandardStreams kept;
     const auto path = KvTest::testRoot() / "réport.log";
     std::ofstream(path) << "old content that must go\n";
     {

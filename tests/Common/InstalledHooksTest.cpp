@@ -1,5 +1,5 @@
 // The installed hooks: a lower folder's interface answers by default until a higher folder installs
-// its implementation, and answers by default again once that is removed.
+// its implementation, and answers as before again once that is removed.
 
 #include "Common/InstalledHooks.h"
 
@@ -62,6 +62,17 @@ TEST(InstalledHooksTest, AnInstallationLeavesInPlaceWhatReplacedIt)
     }
     EXPECT_EQ(Answers::get().answer(), 3);
     Answers::install(nullptr);
+}
+
+TEST(InstalledHooksTest, AnInstallationThatEndsPutsBackWhatItReplaced)
+{
+    Kv::HookInstallation<Filled, Answers, Required> library(1);
+    {
+        Kv::HookInstallation<Filled, Answers, Required> test(2);
+        EXPECT_EQ(Answers::get().answer(), 2);
+    }
+    EXPECT_EQ(Answers::get().answer(), 1);
+    EXPECT_EQ(Required::get().answer(), 1);
 }
 
 TEST(InstalledHooksDeathTest, AnInterfaceWithoutDefaultsStopsWhenAskedBeforeItIsInstalled)

@@ -7,19 +7,28 @@
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 /// Each test runs in a process of its own, so the manager is built afresh by the test's first
-/// `manager()`, after the test has laid out the files it wants it to find.
+/// `manager()`, after the test has laid out the files it wants it to find; the files go when the
+/// test ends, for the next test of a whole run.
 class RecentDocumentsTest : public testing::Test {
 protected:
+    void TearDown() override
+    {
+        std::filesystem::remove(Kr::toPath(mruFile()).string());
+        std::filesystem::remove_all(KvTest::testRoot() / "Designs");
+    }
+
     static Kv::RecentDocumentMgr& manager() { return Kv::RecentDocumentMgr::get(); }
 
     static std::wstring mruFile()
@@ -49,7 +58,7 @@ protected:
 
 } // namespace
 
-TEST_F(RecentDocumentsTest, AddingAKnownIdMakesItTheMostRecentAndKeepsItsPathAndName)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, AddingAKnownIdMakesItTheMostRecentAndKeepsItsPathAndName)
 {
     const auto a = existingFile(L"a.f3d");
     const auto b = existingFile(L"b.f3d");
@@ -70,7 +79,7 @@ TEST_F(RecentDocumentsTest, AddingAKnownIdMakesItTheMostRecentAndKeepsItsPathAnd
     EXPECT_EQ(manager().recentDocuments().size(), 2u);
 }
 
-TEST_F(RecentDocumentsTest, ACloudNameLosesOnlyAFinalVersionSuffix)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, ACloudNameLosesOnlyAFinalVersionSuffix)
 {
     struct Case {
         std::wstring name;
@@ -91,7 +100,7 @@ TEST_F(RecentDocumentsTest, ACloudNameLosesOnlyAFinalVersionSuffix)
     }
 }
 
-TEST_F(RecentDocumentsTest, ACountKeepsThePinnedAmongTheOlderAndTheMostRecent)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, ACountKeepsThePinnedAmongTheOlderAndTheMostRecent)
 {
     for (int i = 1; i <= 10; ++i)
         manager().add(std::to_wstring(i), existingFile(std::to_wstring(i) + L".f3d"), L"Design", false);
@@ -110,7 +119,7 @@ TEST_F(RecentDocumentsTest, ACountKeepsThePinnedAmongTheOlderAndTheMostRecent)
     EXPECT_EQ(all.size(), 10u);
 }
 
-TEST_F(RecentDocumentsTest, EntriesWhoseFileHasGoneArePurgedButStayValidForTheirHolders)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, EntriesWhoseFileHasGoneArePurgedButStayValidForTheirHolders)
 {
     const auto kept = existingFile(L"kept.f3d");
     const auto gone = existingFile(L"gone.f3d");
@@ -127,7 +136,7 @@ TEST_F(RecentDocumentsTest, EntriesWhoseFileHasGoneArePurgedButStayValidForTheir
     EXPECT_EQ(manager().recentDocument(), nullptr);
 }
 
-TEST_F(RecentDocumentsTest, PathsAreStoredWithBackslashesAndFoundWithAnySeparators)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, PathsAreStoredWithBackslashesAndFoundWithAnySeparators)
 {
     const auto stored = existingFile(L"Zahnrad Ü 日本.f3d");
     const auto native = Kv::RecentDocumentMgr::nativePath(stored);
@@ -145,7 +154,7 @@ TEST_F(RecentDocumentsTest, PathsAreStoredWithBackslashesAndFoundWithAnySeparato
     Kr::DocumentMgr::get().closeAll();
 }
 
-TEST_F(RecentDocumentsTest, TheSavedListReadsBackWithPinsOrderAndNonAsciiText)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, TheSavedListReadsBackWithPinsOrderAndNonAsciiText)
 {
     const auto first = existingFile(L"Größe.f3d");
     const auto second = existingFile(L"歯車.f3d");
@@ -171,7 +180,7 @@ TEST_F(RecentDocumentsTest, TheSavedListReadsBackWithPinsOrderAndNonAsciiText)
     EXPECT_EQ(nodes[1]["DisplayName"].asStr(), L"歯車 \"quoted\" & <tagged>");
 }
 
-TEST_F(RecentDocumentsTest, TheFileIsReadAtFirstUseWithForwardSlashesTurnedAround)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, TheFileIsReadAtFirstUseWithForwardSlashesTurnedAround)
 {
     const auto stored = existingFile(L"Ölpumpe.f3d");
     const auto native = Kr::toUtf8(Kv::RecentDocumentMgr::nativePath(stored));
@@ -192,7 +201,7 @@ TEST_F(RecentDocumentsTest, TheFileIsReadAtFirstUseWithForwardSlashesTurnedAroun
     EXPECT_FALSE(entries[1]->pinned());
 }
 
-TEST_F(RecentDocumentsTest, ADamagedFileGivesAnEmptyListThatCanBeSavedAgain)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, ADamagedFileGivesAnEmptyListThatCanBeSavedAgain)
 {
     for (std::string_view damaged : {std::string_view("<Documents><Document Path=\"x\""),
                                      std::string_view("\xff\xfe garbage \x01"), std::string_view("")}) {
@@ -211,7 +220,7 @@ TEST_F(RecentDocumentsTest, ADamagedFileGivesAnEmptyListThatCanBeSavedAgain)
     EXPECT_EQ(saved.root().childCount(), 1u);
 }
 
-TEST_F(RecentDocumentsTest, SwitchingToTheSameUserDataFolderWritesNothing)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, SwitchingToTheSameUserDataFolderWritesNothing)
 {
     manager().add(L"A", existingFile(L"a.f3d"), L"A", false);
     manager().switchRecentDocuments();
@@ -219,7 +228,7 @@ TEST_F(RecentDocumentsTest, SwitchingToTheSameUserDataFolderWritesNothing)
     EXPECT_EQ(manager().recentDocuments().size(), 1u);
 }
 
-TEST_F(RecentDocumentsTest, SwitchingToAnotherUsersFolderWritesTheOldListAndReadsTheNewOne)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, SwitchingToAnotherUsersFolderWritesTheOldListAndReadsTheNewOne)
 {
     const auto guidsIn = [](const std::wstring& file) {
         Kr::Status status;
@@ -256,7 +265,7 @@ public:
 
 } // namespace
 
-TEST_F(RecentDocumentsTest, AnUploadedCloudFileJoinsTheListWithoutItsVersion)
+KV_TEST_F_IN_AN_INSTANCE(RecentDocumentsTest, AnUploadedCloudFileJoinsTheListWithoutItsVersion)
 {
     Kv::RecentDocsCloudFSEventSite::get();
     const auto native = Kv::RecentDocumentMgr::nativePath(existingFile(L"cloud-gear.f3d"));

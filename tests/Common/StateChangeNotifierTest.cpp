@@ -3,6 +3,7 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,9 @@ int companionsOf(const Kv::ScNotifier& notifier)
 
 } // namespace
 
-TEST(StateChangeNotifierTest, WithoutCreatorsANotifierHasNoCompanionsAndPassesTheCheck)
+// A creator stays with its factory for the rest of the process: each test that adds creators, or
+// counts on there being none, runs in an instance of its own.
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, WithoutCreatorsANotifierHasNoCompanionsAndPassesTheCheck)
 {
     std::unique_ptr<Bolt> bolt(Bolt::make());
     EXPECT_TRUE(bolt->companions().empty());
@@ -112,7 +115,7 @@ TEST(StateChangeNotifierTest, WithoutCreatorsANotifierHasNoCompanionsAndPassesTh
     bolt->assertCompanion();
 }
 
-TEST(StateChangeNotifierTest, DerivedLevelCompanionsKeepTheBaseLevelCreatorsFromRunning)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, DerivedLevelCompanionsKeepTheBaseLevelCreatorsFromRunning)
 {
     auto& bolts = Kv::CompanionClassFactoryFor<Bolt>::get();
     bolts.addCreator(recordingCreator<BoltCompanion, Bolt>("bolt 1"));
@@ -134,7 +137,7 @@ TEST(StateChangeNotifierTest, DerivedLevelCompanionsKeepTheBaseLevelCreatorsFrom
     EXPECT_EQ(bolt->companions().size(), 2u);
 }
 
-TEST(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsThemAllAndTheCheckReportsWhatIsMissing)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsThemAllAndTheCheckReportsWhatIsMissing)
 {
     Kv::CompanionClassFactoryFor<Bolt>::get().addCreator(recordingCreator<BoltCompanion, Bolt>("bolt"));
     auto& housings = Kv::CompanionClassFactoryFor<Housing>::get();
@@ -162,7 +165,7 @@ TEST(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsThemAllAndTheCheckRe
     EXPECT_GT(alerts[0].line, 0);
 }
 
-TEST(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNotifier)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNotifier)
 {
     Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
     auto* part = Housing::make();
@@ -176,7 +179,7 @@ TEST(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNo
     EXPECT_EQ(kept->refCount(), 1);
 }
 
-TEST(StateChangeNotifierTest, ACopySharesNotificationsButIsNotRegistered)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ACopySharesNotificationsButIsNotRegistered)
 {
     Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
     std::unique_ptr<Housing> part(Housing::make());
@@ -196,7 +199,7 @@ TEST(StateChangeNotifierTest, ACopySharesNotificationsButIsNotRegistered)
     EXPECT_TRUE(Kv::ActiveNotifiers::get().contains(part.get()));
 }
 
-TEST(StateChangeNotifierTest, ADestroyedCompanionHearsNothingFromNotificationsThatOutliveIt)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ADestroyedCompanionHearsNothingFromNotificationsThatOutliveIt)
 {
     Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
     auto* part = Housing::make();
@@ -210,7 +213,7 @@ TEST(StateChangeNotifierTest, ADestroyedCompanionHearsNothingFromNotificationsTh
     EXPECT_EQ(created->subscriberCount(), 0u);
 }
 
-TEST(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifierAndLateCreatorsReachLiveNotifiers)
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifierAndLateCreatorsReachLiveNotifiers)
 {
     std::unique_ptr<Housing> first(Housing::make());
     std::unique_ptr<Housing> second(Housing::make());
@@ -262,7 +265,7 @@ TEST(CompanionTest, TheTrackerListsTrackedCompanionsWhileTheyLive)
     EXPECT_TRUE(tracked.empty());
 }
 
-TEST(CompanionClassFactoryTest, OneInstancePerClassAcrossLibrariesAndCopiesOfItsList)
+KV_TEST_IN_AN_INSTANCE(CompanionClassFactoryTest, OneInstancePerClassAcrossLibrariesAndCopiesOfItsList)
 {
     auto& factory = ::Test::CompanionClassFactoryForNtfrUpper::get();
     EXPECT_EQ(&factory, &::Test::CompanionClassFactoryForNtfrUpper::get());

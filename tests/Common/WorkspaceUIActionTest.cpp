@@ -1,4 +1,5 @@
 #include "Common/Workspace/WorkspaceUIActions.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,9 @@ void addWindowCompanions()
 
 } // namespace
 
-TEST(WorkspaceUIActionTest, WithoutCompanionsARequestIsOnlyStored)
+// A creator stays with its factory for the rest of the process: each test that adds creators, or
+// counts on there being none, runs in an instance of its own.
+KV_TEST_IN_AN_INSTANCE(WorkspaceUIActionTest, WithoutCompanionsARequestIsOnlyStored)
 {
     auto action = Kv::WorkspaceWindowUIAction::make();
     EXPECT_TRUE(action->companions().empty());
@@ -48,7 +51,7 @@ TEST(WorkspaceUIActionTest, WithoutCompanionsARequestIsOnlyStored)
     EXPECT_EQ(action->invalidateType(), 4);
 }
 
-TEST(WorkspaceUIActionTest, EveryRequestReachesTheCompanionAlsoWhenItRepeats)
+KV_TEST_IN_AN_INSTANCE(WorkspaceUIActionTest, EveryRequestReachesTheCompanionAlsoWhenItRepeats)
 {
     addWindowCompanions();
     auto action = Kv::WorkspaceWindowUIAction::make();
@@ -71,7 +74,7 @@ TEST(WorkspaceUIActionTest, EveryRequestReachesTheCompanionAlsoWhenItRepeats)
     EXPECT_TRUE(action->repaintRequested());
 }
 
-TEST(WorkspaceUIActionTest, ACopySharesTheNotificationsButMakesNoCompanion)
+KV_TEST_IN_AN_INSTANCE(WorkspaceUIActionTest, ACopySharesTheNotificationsButMakesNoCompanion)
 {
     addWindowCompanions();
     auto action = Kv::WorkspaceWindowUIAction::make();
@@ -81,7 +84,7 @@ TEST(WorkspaceUIActionTest, ACopySharesTheNotificationsButMakesNoCompanion)
     EXPECT_EQ(WindowCompanion::invalidations, std::vector<int>{1});
 }
 
-TEST(WorkspaceUIActionTest, TheWorkspaceActionHasItsCompanionsFromItsFirstGet)
+KV_TEST_IN_AN_INSTANCE(WorkspaceUIActionTest, TheWorkspaceActionHasItsCompanionsFromItsFirstGet)
 {
     Kv::CompanionClassFactoryForWorkSpaceUIAction::get().addCreator(
         [](Kv::WorkSpaceUIAction* action) { return Kv::createCompanionOnce<WorkspaceCompanion>(action); });

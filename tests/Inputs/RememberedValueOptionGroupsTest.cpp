@@ -2,10 +2,33 @@
 #include "Foundation/Options/Option.h"
 #include "Foundation/Options/OptionGroup.h"
 #include "InputTestSupport.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace KvTest;
+
+namespace {
+
+// The two groups are the process's: each test of the program drops the values that it left
+// remembered, as a new process has none.
+const RestoredAfterEachTest rememberedValues{[] {
+    return [lastSet = Kv::UIRemLastSetValueOptionGroup::get()->options(),
+            recent = Kv::UIMRUValueOptionGroup::get()->options()] {
+        const auto dropAdded = [](Kr::OptionGroup* group, const std::vector<Kr::OptionBase*>& before) {
+            for (Kr::OptionBase* option : std::vector<Kr::OptionBase*>(group->options()))
+                if (std::find(before.begin(), before.end(), option) == before.end())
+                    delete option;
+        };
+        dropAdded(Kv::UIRemLastSetValueOptionGroup::get(), lastSet);
+        dropAdded(Kv::UIMRUValueOptionGroup::get(), recent);
+    };
+}};
+
+} // namespace
 
 TEST(RememberedValueOptionGroupsTest, EachGroupIsOneMachineSpecificStoreWithoutFixedOptions)
 {

@@ -12,6 +12,7 @@
 #include "Manipulators/Point/FlipManipulator.h"
 #include "Manipulators/Point/PositionManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <stdexcept>
@@ -133,7 +134,9 @@ TEST_F(ManipulatorTest, ADistanceSetWhileChangingIsOnlyStored)
     EXPECT_EQ(recorder.changeContexts(), (std::vector<int>{4}));
 }
 
-TEST_F(ManipulatorTest, WithoutGraphicsHidingDoesNothingAndShowingAsksEveryTime)
+// A companion creator stays for the rest of the process: the tests that add one, or that count on
+// there being none, run in instances of their own.
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, WithoutGraphicsHidingDoesNothingAndShowingAsksEveryTime)
 {
     ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
     int requests = 0;
@@ -148,7 +151,7 @@ TEST_F(ManipulatorTest, WithoutGraphicsHidingDoesNothingAndShowingAsksEveryTime)
     EXPECT_FALSE(handle->visible());
 }
 
-TEST_F(ManipulatorTest, TheGraphicsCompanionAnswersVisibilityAndActivatesTheHandle)
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, TheGraphicsCompanionAnswersVisibilityAndActivatesTheHandle)
 {
     installManipulatorGraphics();
     ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
@@ -306,7 +309,7 @@ void expectTheRecordItself(const char* kind, Kv::Manipulator* parent, Make make)
 
 } // namespace
 
-TEST_F(ManipulatorTest, AHandleMadeFromARecordHandsItsCompanionsThatVeryRecord)
+KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, AHandleMadeFromARecordHandsItsCompanionsThatVeryRecord)
 {
     installRecordMarker();
     ManipulatorPtr<TestLinearManipulator> parent{TestLinearManipulator::make()};

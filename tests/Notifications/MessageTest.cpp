@@ -2,9 +2,12 @@
 #include "Foundation/Data/Uuid.h"
 #include "Notifications/MessageEvent.h"
 #include "Notifications/MessageManager.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,21 @@ namespace {
 
 using Kv::Message;
 using Kv::MessageManager;
+
+bool holds(const std::list<Message*>& messages, const Message* message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// The manager is the process's: each test of the program ends the messages that it left live (an
+// ending one may end others with it).
+const KvTest::RestoredAfterEachTest liveMessages{[] {
+    return [before = MessageManager::get().messages()] {
+        for (Message* message : MessageManager::get().messages())
+            if (!holds(before, message) && holds(MessageManager::get().messages(), message))
+                message->cancel();
+    };
+}};
 
 /// Records every message event in one log, with what the handlers saw.
 class RecordingSite : public Kv::MessageEventSite {

@@ -61,9 +61,11 @@ TEST_F(ProblemReporterTest, CompileFiresOnceAndSubmitSendsThenCleansUp)
 {
     RecordingSite site;
     Kv::ProblemReporter reporter("type", "message");
+    // The reports sent before, by other tests of the process, if any.
+    const std::wstring sentBefore = Kr::FerlWrapper::get().lastReportFolder();
     reporter.submit();
     EXPECT_TRUE(site.heard.empty());
-    EXPECT_TRUE(Kr::FerlWrapper::get().lastReportFolder().empty());
+    EXPECT_EQ(Kr::FerlWrapper::get().lastReportFolder(), sentBefore) << "a report never compiled is not sent";
 
     reporter.compile();
     auto* report = reporter.report();
@@ -73,6 +75,7 @@ TEST_F(ProblemReporterTest, CompileFiresOnceAndSubmitSendsThenCleansUp)
     EXPECT_EQ(reporter.report(), nullptr);
     EXPECT_EQ(site.heard, (std::vector<std::string>{"compiled", "submitted", "cleaning"}));
     EXPECT_FALSE(Kr::FerlWrapper::get().lastReportFolder().empty());
+    EXPECT_NE(Kr::FerlWrapper::get().lastReportFolder(), sentBefore);
     EXPECT_TRUE(Kv::ProblemReporter::createAndSendReport("type", "again"));
 }
 

@@ -18,13 +18,35 @@ Kr::TextCommandResult run(const wchar_t* line)
     return Kr::TextCommandMgr::get().executeCommand(line);
 }
 
+// The group takes its shown names from the string table once, when the first test of the program
+// to ask for it makes it: so the translations are there before every test, in any order.
+class Translations : public testing::Environment {
+    void SetUp() override
+    {
+        Kr::StringTable::loadTranslation("KvRaveriVozu", "DMOptionsUserName", L"Options MD");
+        Kr::StringTable::loadTranslation("KvRaveriVozu", "resilientSelectionToolTip", L"Suivi des entités");
+    }
+};
+[[maybe_unused]] testing::Environment* const translations = testing::AddGlobalTestEnvironment(new Translations);
+
+/// The option group is the process's: the tests after one of these find the option on, in memory
+/// and on file.
+class DMOptionGroupTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        auto* group = Kr::DMOptionGroup::get();
+        group->resilientSelection(true);
+        Kr::Status status;
+        EXPECT_TRUE(group->save(status));
+    }
+};
+
 } // namespace
 
-TEST(DMOptionGroupTest, ResilientSelectionsAreOnByDefaultAndKeptInTheMachineSpecificFile)
+TEST_F(DMOptionGroupTest, ResilientSelectionsAreOnByDefaultAndKeptInTheMachineSpecificFile)
 {
     // The shown names come from the library's string table, as the group is made.
-    Kr::StringTable::loadTranslation("KvRaveriVozu", "DMOptionsUserName", L"Options MD");
-    Kr::StringTable::loadTranslation("KvRaveriVozu", "resilientSelectionToolTip", L"Suivi des entités");
     auto* group = Kr::DMOptionGroup::get();
     EXPECT_EQ(group->id(), "DMOptionGroup");
     EXPECT_EQ(group->name(), L"Options MD");

@@ -22,8 +22,17 @@ inline bool useDecimalCommaLocale()
     const std::string build = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(build.c_str()) == -1)
         return false;
+    // The folder is named only while the locale loads: the process's later locale changes find
+    // theirs where they always do.
+    const char* const given = std::getenv("LOCPATH");
+    const std::string before = given ? given : "";
     ::setenv("LOCPATH", folder.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const bool had = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (given)
+        ::setenv("LOCPATH", before.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    return had;
 }
 
 } // namespace KvTest

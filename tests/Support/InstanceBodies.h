@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,6 +35,23 @@ struct InstanceBodyRegistration {
     }
 };
 
+/// Plays the body NAME in a new instance of this program that shares its folders, and waits for
+/// it: true when it passed. For a test of what happens once a process (a file opened at the first
+/// command, say), which the tests before it in a whole run would have used up.
+inline bool passesInAnInstanceOfItsOwn(const char* name)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(instanceBodyVariable, name, 1);
+        char* arguments[] = {const_cast<char*>("instance"), nullptr};
+        ::execv("/proc/self/exe", arguments);
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace KvTest
 
 #define KV_INSTANCE_BODY_CLASS(CLASS, BASE, NAME)                                                                      \
@@ -47,3 +69,21 @@ struct InstanceBodyRegistration {
 /// The same, on the test fixture FIXTURE.
 #define KV_INSTANCE_BODY_F(FIXTURE, NAME)                                                                              \
     KV_INSTANCE_BODY_CLASS(FIXTURE##_##NAME##_Instance, FIXTURE, #FIXTURE "." #NAME)
+
+/// A test of what a process does once (a manager built from the files at its first use, a creator
+/// that stays for the process): it plays its body in an instance of the program of its own and
+/// waits for it, so that it holds in a whole run as it does alone. Written as `TEST`.
+#define KV_TEST_IN_AN_INSTANCE(SUITE, NAME)                                                                            \
+    TEST(SUITE, NAME)                                                                                                  \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#SUITE "." #NAME));                                           \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY(SUITE, NAME)
+/// The same on the test fixture FIXTURE, written as `TEST_F`. The fixture is set up and torn down
+/// around the waiting too, so that its tear-down may take away what the instance left.
+#define KV_TEST_F_IN_AN_INSTANCE(FIXTURE, NAME)                                                                        \
+    TEST_F(FIXTURE, NAME)                                                                                              \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME));                                         \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY_F(FIXTURE, NAME)

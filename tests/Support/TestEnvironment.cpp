@@ -1,6 +1,7 @@
 #include "Support/TestEnvironment.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Text/Transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@ namespace KvTest {
 namespace {
 
 bool g_alertsExpected = false;
+
+std::vector<std::function<RestoredAfterEachTest::Restore()>>& notes()
+{
+    static std::vector<std::function<RestoredAfterEachTest::Restore()>> all;
+    return all;
+}
 
 std::filesystem::path makeRoot()
 {
@@ -31,15 +38,23 @@ class BugAlertListener : public testing::EmptyTestEventListener {
     {
         g_alertsExpected = false;
         Kr::clearBugAlerts();
+        m_restores.clear();
+        for (const auto& note : notes())
+            m_restores.push_back(note());
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
-        if (g_alertsExpected)
-            return;
-        for (const auto& alert : Kr::bugAlerts())
-            ADD_FAILURE() << "Unexpected bug alert: " << alert.condition << " in " << alert.function << " at "
-                          << alert.file << ":" << alert.line;
+        if (!g_alertsExpected)
+            for (const auto& alert : Kr::bugAlerts())
+                ADD_FAILURE() << "Unexpected bug alert: " << alert.condition << " in " << alert.function << " at "
+                              << alert.file << ":" << alert.line;
+        // Last noted, first put back.
+        for (auto restore = m_restores.rbegin(); restore != m_restores.rend(); ++restore)
+            (*restore)();
+        m_restores.clear();
     }
+
+    std::vector<RestoredAfterEachTest::Restore> m_restores;
 };
 
 } // namespace
@@ -77,5 +92,26 @@ void expectBugAlerts()
 {
     g_alertsExpected = true;
 }
+
+RestoredAfterEachTest::RestoredAfterEachTest(std::function<Restore()> note)
+{
+    notes().push_back(std::move(note));
+}
+
+namespace {
+
+// Every program has a transcript: a test that recorded leaves it stopped and empty again.
+const RestoredAfterEachTest transcript{[] {
+    auto& manager = Kr::TranscriptMgr::get();
+    return [wasRecording = manager.recording(), wasEmpty = manager.lineCount() == 0] {
+        auto& manager = Kr::TranscriptMgr::get();
+        if (!wasRecording && manager.recording())
+            manager.stopRecording();
+        if (wasEmpty)
+            manager.clearLines();
+    };
+}};
+
+} // namespace
 
 } // namespace KvTest

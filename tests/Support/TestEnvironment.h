@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,5 +23,17 @@ const std::filesystem::path& testRoot();
 
 /// Declares that the running test expects bug alerts; the listener then leaves them alone.
 void expectBugAlerts();
+
+/// Process-wide state that tests of a program change and that no test can own (the live messages,
+/// the remembered values, a singleton's items): before each test the function notes what it needs
+/// and answers what puts it back, which runs once the test and its fixture are gone. So a program
+/// also passes when it runs whole, in any order, as it does one test a process. Made at load, by
+/// the test file whose area the state is:
+///
+///     const KvTest::RestoredAfterEachTest messages{[] { return [] { endEveryMessage(); }; }};
+struct RestoredAfterEachTest {
+    using Restore = std::function<void()>;
+    explicit RestoredAfterEachTest(std::function<Restore()> note);
+};
 
 } // namespace KvTest

@@ -18,6 +18,9 @@
 #include "Foundation/Text/Transcript.h"
 #include "Model/Selections/Selection.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace PresetTest;
 
 namespace {
@@ -31,6 +34,8 @@ protected:
         run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
         run(L"Commands.SetDouble Distance 0 (3 mm) ()");
         ASSERT_NE(distance(), nullptr);
+        for (const Kv::CommandPreset* preset : presets()->sortedUserPresets())
+            m_userPresetsBefore.push_back(preset->id());
         ASSERT_TRUE(presets()->addPreset(presets()->newId(), L"Shallow", false, true, true, true, false));
         ASSERT_FALSE(presets()->loadedPresetDirty());
     }
@@ -38,6 +43,12 @@ protected:
     {
         if (m_other)
             m_other->destroy();
+        // The sample's presets are the process's: the next test finds only those there before.
+        if (Kv::CommandPresets* set = presets())
+            for (const Kv::CommandPreset* preset : set->sortedUserPresets())
+                if (std::find(m_userPresetsBefore.begin(), m_userPresetsBefore.end(), preset->id())
+                    == m_userPresetsBefore.end())
+                    set->removePreset(preset->id(), false);
         KvTest::HostTest::TearDown();
     }
 
@@ -76,6 +87,7 @@ protected:
 
 private:
     Kv::CommandInputSet* m_other = nullptr;
+    std::vector<boost::uuids::uuid> m_userPresetsBefore;
 };
 
 } // namespace

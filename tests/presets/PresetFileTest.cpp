@@ -3,13 +3,17 @@
 
 #include "PresetSupport.h"
 #include "Support/FailingWrites.h"
+#include "Support/InstanceBodies.h"
 
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Options/OptionMgr.h"
 #include "Foundation/Status.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 using namespace PresetTest;
@@ -17,7 +21,19 @@ using KvTest::FailingWrites;
 
 namespace {
 
-const boost::uuids::uuid kSetId = *Kv::CommandPresetsUtils::uuidFromText("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9");
+// The registry keeps every set for the rest of the process, and a second set of one id is refused:
+// each test has a set id of its own, so that the tests of a whole run need not come one at a time.
+boost::uuids::uuid g_setId;
+
+void useTheNextSetId()
+{
+    // The process's own number too, since an instance of the program shares the folders.
+    static unsigned sets = 0;
+    char text[37];
+    std::snprintf(text, sizeof text, "0F1E2D3C-4B5A-4978-8695-%06X%06X", static_cast<unsigned>(::getpid()) & 0xFFFFFFu,
+                  ++sets & 0xFFFFFFu);
+    g_setId = *Kv::CommandPresetsUtils::uuidFromText(text);
+}
 const char* const kTheirs = "11111111-2222-4333-8444-555555555555";
 const char* const kLater = "66666666-7777-4888-9999-AAAAAAAAAAAA";
 
@@ -29,20 +45,21 @@ std::string record(const char* id, const char* name)
 
 std::string file(const std::string& presets, const char* version = "0")
 {
-    return std::string(R"({"CommandPresets":{"ver":)") + version + R"(,"id":")" + Kr::HStringfromUuid(kSetId)
+    return std::string(R"({"CommandPresets":{"ver":)") + version + R"(,"id":")" + Kr::HStringfromUuid(g_setId)
          + R"(","Presets":)" + presets + "}}";
 }
 
 class PresetFileTest : public ::testing::Test {
 protected:
+    void SetUp() override { useTheNextSetId(); }
     std::wstring path() const
     {
         return Kr::toWidePath(Kr::PathInfo::optionsDirectory(true)
-                              / ("CommandPresets-" + Kr::HStringfromUuid(kSetId) + ".json"));
+                              / ("CommandPresets-" + Kr::HStringfromUuid(g_setId) + ".json"));
     }
     void open()
     {
-        set = registerSet(kSetId);
+        set = registerSet(g_setId);
         ASSERT_NE(set, nullptr);
         adaptor = NumberAdaptor::attach(set, 2.5);
     }
@@ -188,7 +205,17 @@ TEST_F(PresetFileTest, SavingWithoutAnyCommandKeepsTheStoredValues)
     EXPECT_TRUE(set->addPreset(set->newId(), L"Empty", false, true, true, false, false));
 }
 
+// A newer options file switches the reading off for the rest of the process: the test runs in an
+// instance of its own, and the file goes once it has ended.
 TEST_F(PresetFileTest, TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas)
+{
+    EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
+        "PresetFileTest.TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas"));
+    std::vector<std::wstring> alternatives;
+    std::filesystem::remove(Kr::toPath(Kv::CommandPresetsOptions::get().persistFile(alternatives)).string());
+}
+
+KV_INSTANCE_BODY_F(PresetFileTest, TheOptionsFileThatCannotBeReadOrWrittenOrIsNewerIsLeftAsItWas)
 {
     Kv::CommandPresetsOptions& options = Kv::CommandPresetsOptions::get();
     std::vector<std::wstring> alternatives;
@@ -241,7 +268,7 @@ TEST_F(PresetFileTest, AFileThatIsNoJSONIsReportedInTheWordsOfOneThatCannotBeRea
 {
     const auto loaded = [this] {
         Kr::Status status;
-        Kv::CommandPresets::make(kSetId, 0, false, false)->load(status, true);
+        Kv::CommandPresets::make(g_setId, 0, false, false)->load(status, true);
         return status.toString();
     };
     const std::wstring opening = L"Failed to load command presets file " + path() + L".";

@@ -1,0 +1,310 @@
+// The input lines of a recording, replayed by the host: a change made through an input's own
+// operations while the transcript records comes back the same in a fresh host, and a line the host
+// cannot apply is refused with its reason.
+
+#include "Support/HostFixture.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Common/Menus/MenuItem.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/Values/FlipCommandInput.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include "Foundation/Text/Transcript.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using KvTest::TestCommandDefinition;
+
+namespace {
+
+Kv::Info* owned(const std::wstring& key)
+{
+    auto* info = new Kv::Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+std::wstring joined(const std::vector<int>& numbers)
+{
+    std::wstring text;
+    for (int number : numbers)
+        text += (text.empty() ? L"" : L",") + std::to_wstring(number);
+    return text;
+}
+
+/// A command with one input of each kind whose changes are lines of their own. Its result is one
+/// entity that holds what every input reads, so that the design shows each value.
+class EveryInputCommand final : public Kv::InteractiveCommand {
+public:
+    EveryInputCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+        running = this;
+    }
+    ~EveryInputCommand() override { running = nullptr; }
+
+    static inline EveryInputCommand* running = nullptr;
+
+    Kv::BoolValueCommandInput* check = nullptr;
+    Kv::FlipCommandInput* flip = nullptr;
+    Kv::ButtonCommandInput* button = nullptr;
+    Kv::GroupStart* groupStart = nullptr;
+    Kv::GroupEnd* groupEnd = nullptr;
+    Kv::RangeCommandIntInput* count = nullptr;
+    Kv::RangeCommandFloatInput* ratio = nullptr;
+    Kv::MultiSelectCommandInput* options = nullptr;
+    Kv::StringCommandInput* name = nullptr;
+    Kv::DropDownValueCommandInput* mode = nullptr;
+    Kv::TabBarCommandInput* tabs = nullptr;
+    Kv::TextAreaCommandInput* notes = nullptr;
+    Kv::TextAreaCommandInput* rich = nullptr;
+    Kv::TextAreaCommandInput* formula = nullptr;
+    Kv::TableCommandInput* grid = nullptr;
+
+    /// What every input reads, one "key=value" a line.
+    std::wstring values() const
+    {
+        std::wstring text;
+        const auto add = [&](const Kv::CommandInputBase* input, const std::wstring& value) {
+            text += input->key() + L"=" + value + L"\n";
+        };
+        add(check, std::to_wstring(check->value()));
+        add(flip, std::to_wstring(flip->value()));
+        add(button, std::to_wstring(button->value()));
+        add(groupStart, std::to_wstring(groupStart->value()));
+        add(groupEnd, std::to_wstring(groupEnd->value()));
+        add(count, joined(count->values()));
+        add(ratio, std::to_wstring(ratio->value(0)));
+        add(options, std::to_wstring(m_items[0]->selected()) + std::to_wstring(m_items[1]->selected()));
+        add(name, name->value());
+        add(mode, mode->value());
+        add(tabs, std::to_wstring(tabs->value()));
+        add(notes, notes->value());
+        add(rich, rich->value());
+        add(formula, formula->value());
+        add(grid, joined(grid->selectedRows()) + L";" + joined(grid->selectedCols()));
+        return text;
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Every input"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        check = Kv::BoolValueCommandInput::make(set, 0, owned(L"Check"));
+        flip = Kv::FlipCommandInput::make(set, 1, owned(L"Flip"), false);
+        button = Kv::ButtonCommandInput::make(set, 2, owned(L"Button"));
+        groupStart = Kv::GroupStart::make(set, owned(L"Start"), 3, false);
+        groupEnd = Kv::GroupEnd::make(set, owned(L"End"), 4);
+        count = Kv::RangeCommandIntInput::make(set, 5, owned(L"Count"), 0, 10, 2, 4, nullptr);
+        ratio = Kv::RangeCommandFloatInput::make(set, 6, owned(L"Ratio"), 0.0f, 1.0f, 0.25f, nullptr);
+        options = Kv::MultiSelectCommandInput::make(set, 7, owned(L"Options"));
+        // The list deletes the items at its end.
+        for (const wchar_t* key : {L"Top", L"Side face"})
+            m_items.push_back(new Kv::MenuItem(Kv::Info(key, key, nullptr), true));
+        options->items(m_items);
+        name = Kv::StringCommandInput::make(set, 8, owned(L"Name"));
+        mode = Kv::DropDownValueCommandInput::make(set, 9, owned(L"Mode"));
+        mode->items({owned(L"Join"), owned(L"Cut")});
+        mode->value(L"Join");
+        tabs = Kv::TabBarCommandInput::make(set, 10, owned(L"Tabs"), false);
+        tabs->addTab(11, owned(L"First"), false, true);
+        tabs->addTab(12, owned(L"Second"), false, false);
+        notes = Kv::TextAreaCommandInput::make(set, 13, owned(L"Notes"));
+        rich = Kv::TextAreaCommandInput::make(set, 14, owned(L"Rich"));
+        rich->setRestrictStyles(true);
+        formula = Kv::TextAreaCommandInput::make(set, 15, owned(L"Formula"));
+        formula->setExpressionTextInputMode(true);
+        grid = Kv::TableCommandInput::make(set, 16, owned(L"Grid"));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                grid->addCommandInput(
+                    Kv::StringCommandInput::make(set, std::uint8_t(20 + 2 * row + column),
+                                                 owned(L"Cell" + std::to_wstring(row) + std::to_wstring(column))),
+                    row, column);
+        return set;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
+        const std::wstring text = values();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
+            probe->setValue("inputs", text);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    std::vector<Kv::MenuItem*> m_items;
+};
+
+} // namespace
+
+namespace {
+
+/// A host with the sample design, made and gone with the value, and "EveryInputCommand".
+struct FreshHost {
+    TestCommandDefinition definition{
+        L"EveryInputCommand",
+        [](Kv::CommandDefinition* made, Kv::CommandContext* context) { return new EveryInputCommand(made, context); }};
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign();
+
+    EveryInputCommand& start()
+    {
+        EXPECT_TRUE(host.run(L"Commands.Start EveryInputCommand").succeeded());
+        EXPECT_NE(EveryInputCommand::running, nullptr);
+        return *EveryInputCommand::running;
+    }
+};
+
+/// What the inputs read just before the commit, and the design after it.
+struct Outcome {
+    std::wstring values;
+    std::wstring design;
+};
+
+const std::wstring kCommit = L"Commands.Start CommitCommand";
+
+struct Change {
+    const char* kind;
+    std::function<void(EveryInputCommand&)> make;
+};
+
+} // namespace
+
+TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToTheSameValueAndDesign)
+{
+    const Change changes[] = {
+        {"check box", [](EveryInputCommand& c) { c.check->value(true); }},
+        {"flip arrow", [](EveryInputCommand& c) { c.flip->value(true); }},
+        {"button", [](EveryInputCommand& c) { c.button->value(true); }},
+        {"group markers",
+         [](EveryInputCommand& c) {
+             c.groupStart->value(true);
+             c.groupEnd->value(true);
+         }},
+        {"integer range",
+         [](EveryInputCommand& c) {
+             c.count->value(1, 9);
+             c.count->value(0, 6);
+         }},
+        {"float range", [](EveryInputCommand& c) { c.ratio->value(0, 0.75f); }},
+        {"multi-select",
+         [](EveryInputCommand& c) {
+             c.options->items()[1]->selected(true);
+             c.options->onMenuItemSelectionChange(c.options->items()[1]);
+         }},
+        {"string", [](EveryInputCommand& c) { c.name->value(L"Vent \"A\", 2"); }},
+        {"drop-down", [](EveryInputCommand& c) { c.mode->listSelectionChanged(c.mode->items()[1]); }},
+        {"tab bar", [](EveryInputCommand& c) { c.tabs->currentTab(1); }},
+        {"text area", [](EveryInputCommand& c) { c.notes->textChanged(L"two \"quoted\"\nlines", false); }},
+        {"rich text area", [](EveryInputCommand& c) { c.rich->textChanged(L"<b>bold \"x\"</b>", false); }},
+        {"expression text area", [](EveryInputCommand& c) { c.formula->textChanged(L"\"Plate\"", false); }},
+        {"table rows",
+         [](EveryInputCommand& c) {
+             c.grid->selectedRows({0, 2}, false, true);
+         }},
+        {"table columns", [](EveryInputCommand& c) { c.grid->selectedCols({1}, true); }},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.kind);
+        std::vector<std::wstring> lines;
+        Outcome recorded;
+        std::wstring untouched;
+        {
+            FreshHost fresh;
+            transcript.startRecording(true);
+            EveryInputCommand& command = fresh.start();
+            untouched = command.values();
+            change.make(command);
+            fresh.host.drain();
+            recorded.values = command.values();
+            fresh.host.run(kCommit);
+            transcript.stopRecording();
+            lines = transcript.lines();
+            recorded.design = KvHost::Host::describe(fresh.design);
+        }
+        ASSERT_NE(recorded.values, untouched) << "the change changes what the inputs read";
+
+        Outcome replayed;
+        {
+            FreshHost fresh;
+            for (const std::wstring& line : lines) {
+                if (line == kCommit && EveryInputCommand::running)
+                    replayed.values = EveryInputCommand::running->values();
+                const Kr::TextCommandResult result = fresh.host.run(line);
+                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+            }
+            replayed.design = KvHost::Host::describe(fresh.design);
+        }
+        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(replayed.design, recorded.design);
+    }
+}
+
+TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* reason;
+    } refused[] = {
+        {L"Commands.SetBool Nothing 1", L"There is no check box Nothing"},
+        {L"Commands.SetBool Name 1", L"There is no check box Name"},
+        {L"Commands.SetButtonValue Check 1", L"There is no button Check"},
+        {L"Commands.SetBool Check yes", L"The state of Check is neither 1 nor 0: yes"},
+        {L"Commands.SetBool Check 1 1", L"Unexpected text at the end of the line"},
+        {L"Commands.SetIntValues Count 1", L"The range Count has 2 values, not 1"},
+        {L"Commands.SetIntValues Count 3 11", L"Value 2 of Count is not valid: 11"},
+        {L"Commands.SetIntValues Count 5 six", L"Value 2 of Count is not a whole number: six"},
+        {L"Commands.SetDoubleValue Ratio 1e99", L"The value 1 of Ratio is not a finite number: 1e99"},
+        {L"Commands.ChildItemSelect Options Bottom 1", L"The multi-select input Options has no item Bottom"},
+        {L"Commands.SetString Mode Slot", L"The drop-down Mode has no item Slot"},
+        {L"Commands.SetString Name", L"The line ends before the text of Name"},
+        {L"Commands.SetTabIndex Tabs 5", L"The tab bar Tabs has no tab 5"},
+        {L"Commands.SetTextAreaString Name \"x\"", L"There is no text area Name"},
+        {L"Commands.SelectTableCommandInputMultiRows Grid 0,3", L"The table Grid has no row 3"},
+        {L"Commands.ActivateTableCommandInputRow Grid Check 0 0", L"The table Grid holds no input Check"},
+        {L"Commands.CommandInputFocusChangeEvent Name 2", L"The focus change of Name is 0 (gained) or 1 (lost)"},
+    };
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    const std::wstring before = command.values();
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = fresh.host.run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
+            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_EQ(command.values(), before);
+}
