@@ -68,7 +68,8 @@ protected:
     /// inputs it shows only at times off until then.
     static void enableAndShow(CommandInputBase* input, bool on);
 
-    /// Passes an input's event on to the companions; kinds call it from `onCommandInputEvent`.
+    /// Passes an input's event on to the companions; kinds call it from `onCommandInputEvent`,
+    /// inside an `AnswerScope`, and go on only while the handle lives: a companion may destroy it.
     void notifyCommandInputEvent(CommandInputEvent* event);
 
     /// Hears the events of an input that a placement record names, beside the set's own inputs; the

@@ -13,14 +13,18 @@
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
+#include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Manipulators/Linear/FilletManipulator.h"
 #include "Manipulators/Linear/HoleDepthManipulator.h"
 #include "Manipulators/Linear/LinearCountManipulator.h"
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
 #include "Manipulators/Linear/StationaryManipulator.h"
+#include "Manipulators/Patterns/CircularGridManipulator.h"
+#include "Manipulators/Patterns/RectangularGridManipulator.h"
 #include "Manipulators/Planar/CircleSizeManipulators.h"
 #include "Manipulators/Point/FlipManipulator.h"
+#include "Manipulators/Scale/NonUniformScalingManipulator.h"
 #include "Manipulators/Scale/ScaleLinearManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
 
@@ -248,4 +252,118 @@ TEST_P(HandleLifetimesTest, AListenerMayDestroyTheHandleWhileItsRecordIsCaptured
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFollowingKind, HandleLifetimesTest, ::testing::ValuesIn(handleKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The handles that bring inputs of their own hear an input that their record names beside them,
+// pass its events on to their companions and then go on with them; the grids also go on after
+// their own record.
+
+namespace {
+
+struct MultiInputKind {
+    const char* name;
+    std::function<Kv::MultiInputManipulator*()> make;
+    /// Whether a value typed into the named input moves the handle.
+    bool movesOnTypedValue;
+};
+
+void PrintTo(const MultiInputKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+const MultiInputKind multiInputKinds[] = {
+    {"Rotation", [] { return Kv::RotationManipulator::make(noCommand, L"Rotations"); }, false},
+    {"RectangularGrid", [] { return Kv::RectangularGridManipulator::make(noCommand, true); }, false},
+    {"CircularGrid", [] { return Kv::CircularGridManipulator::make(noCommand); }, false},
+    {"NonUniformScaling", [] { return Kv::NonUniformScalingManipulator::make(noCommand, L"Scales"); }, true},
+};
+
+/// Destroys the owned handle the first time it passes an input event on, reports a move or tells
+/// its fetched record, as chosen; counts what the handle told after that, events included.
+class MultiInputDestroyer : public Kv::ManipulatorEventSite {
+public:
+    enum class On { InputEvent, Move, Record };
+
+    MultiInputDestroyer(ManipulatorPtr<Kv::MultiInputManipulator>& owned, On on)
+        : m_owned(owned)
+        , m_handle(owned.get())
+    {
+        owned->m_commandInputEventNotification->subscribe(this, [this, on](auto*) { heard(on == On::InputEvent); });
+        owned->m_changedNotification->subscribe(this, [this, on](bool) { heard(on == On::Move); });
+        owned->m_placementDataNotification->subscribe(this, [this, on](auto*) { heard(on == On::Record); });
+        Kv::ManipulatorEventSource::get().subscribe(this, m_handle);
+    }
+    ~MultiInputDestroyer() override { Kv::ManipulatorEventSource::get().unsubscribe(this); }
+
+    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
+    {
+        if (event && event->manipulator() == m_handle && !m_owned)
+            ++toldAfterwards;
+    }
+
+    bool destroyed() const { return !m_owned; }
+    int toldAfterwards = 0;
+
+private:
+    void heard(bool destroys)
+    {
+        if (!m_owned)
+            ++toldAfterwards;
+        else if (destroys)
+            m_owned.reset();
+    }
+
+    ManipulatorPtr<Kv::MultiInputManipulator>& m_owned;
+    const Kv::Manipulator* m_handle;
+};
+
+class MultiInputLifetimesTest : public ::testing::TestWithParam<MultiInputKind> {
+protected:
+    /// The handle made, begun and enabled, following `named` as its record tells it to.
+    void follow(Kv::RealValueCommandInput* named)
+    {
+        handle.reset(GetParam().make());
+        handle->begin();
+        handle->enable();
+        PlacementAnswer answer(handle.get(), named);
+        handle->requeryPlacementData();
+    }
+
+    ManipulatorPtr<Kv::MultiInputManipulator> handle;
+};
+
+} // namespace
+
+TEST_P(MultiInputLifetimesTest, AListenerOfANamedInputsEventOrOfTheMoveItMakesMayDestroyTheHandle)
+{
+    using On = MultiInputDestroyer::On;
+    for (const On on : {On::InputEvent, On::Move}) {
+        if (on == On::Move && !GetParam().movesOnTypedValue)
+            continue;
+        SetHolder holder;
+        auto* named = realInput(holder.set);
+        holder.set->begin();
+        follow(named);
+        MultiInputDestroyer destroyer(handle, on);
+        named->value(2.0);
+        EXPECT_TRUE(destroyer.destroyed()) << static_cast<int>(on);
+        EXPECT_EQ(destroyer.toldAfterwards, 0) << static_cast<int>(on);
+        EXPECT_DOUBLE_EQ(named->value(), 2.0);
+    }
+}
+
+TEST_P(MultiInputLifetimesTest, AListenerOfTheFetchedRecordMayDestroyTheHandle)
+{
+    SetHolder holder;
+    auto* named = realInput(holder.set);
+    follow(named);
+    MultiInputDestroyer destroyer(handle, MultiInputDestroyer::On::Record);
+    PlacementAnswer answer(handle.get(), named);
+    handle->requeryPlacementData();
+    EXPECT_TRUE(destroyer.destroyed());
+    EXPECT_EQ(destroyer.toldAfterwards, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMultiInputKind, MultiInputLifetimesTest, ::testing::ValuesIn(multiInputKinds),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -173,9 +173,12 @@ void RotationManipulator::onEnabled()
 
 void RotationManipulator::onCommandInputEvent(CommandInputEvent* event)
 {
-    if (!event || changing())
+    if (!event || changing() || released())
         return;
+    const AnswerScope answering(*this);
     notifyCommandInputEvent(event);
+    if (!answering.handleLives())
+        return;
     // Showing and enabling the inputs reports their values; that is no rotation of the user's.
     if (m_enablingInputs && Kr::queryInterface<CommandInputValueChangeEvent>(event)
         && Kr::queryInterface<AngleValueCommandInput>(event->commandInput()))

@@ -247,8 +247,11 @@ void CircularGridManipulator::followNamedInput(const ManipulatorPlacementData* r
 
 void CircularGridManipulator::onCommandInputEvent(CommandInputEvent* event)
 {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
     notifyCommandInputEvent(event);
-    if (!event)
+    if (!event || !answering.handleLives())
         return;
     if (isValueChange(event, ValueChangeContext::Changed)) {
         handleValueChangeEvent(const_cast<CommandInputBase*>(event->commandInput()));
@@ -334,7 +337,11 @@ void CircularGridManipulator::setAllowableRange()
 
 void CircularGridManipulator::requeryPlacementData()
 {
+    // Fetched or not, the grid goes on with its handles: unless a listener destroyed it meanwhile.
+    const AnswerScope answering(*this);
     requery<CircularGridManipulatorPlacementData>(PlacementQueryRoute::EventSourceOnly);
+    if (!answering.handleLives())
+        return;
     requeryCountHandle();
     requeryAngleHandle();
     changed(true);

@@ -254,8 +254,11 @@ void RectangularGridManipulator::updateDistanceTooltips(bool extent)
 
 void RectangularGridManipulator::onCommandInputEvent(CommandInputEvent* event)
 {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
     notifyCommandInputEvent(event);
-    if (!event)
+    if (!event || !answering.handleLives())
         return;
     const CommandInputBase* source = event->commandInput();
     if (isValueChange(event, ValueChangeContext::Changed)) {

@@ -113,10 +113,12 @@ void NonUniformScalingManipulator::createCommandInputs(CommandInputSet* inputSet
 
 void NonUniformScalingManipulator::onCommandInputEvent(CommandInputEvent* event)
 {
-    if (changing())
+    if (changing() || released())
         return;
+    // Closed last: the guard below is lowered before a handle destroyed meanwhile goes.
+    const AnswerScope answering(*this);
     notifyCommandInputEvent(event);
-    if (m_updatingTransform || !isValueChange(event, ValueChangeContext::Changed))
+    if (!answering.handleLives() || m_updatingTransform || !isValueChange(event, ValueChangeContext::Changed))
         return;
     const auto* input = Kr::queryInterface<RealValueCommandInput>(event->commandInput());
     if (!input)
