@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include "Host.h"
+#include "MessageLines.h"
 
 #include "Common/AddIn/CommandLine/PostLoadTasks.h"
 
@@ -179,21 +180,49 @@ private:
     QString m_error;
 };
 
+/// The reasons in what an executed text printed: its commands' messages, without the blank lines
+/// and the line that says that the text failed, which the host's own report says once.
+std::wstring executionReasons(const std::vector<std::wstring>& printed)
+{
+    std::wstring reasons;
+    for (const std::wstring& text : printed)
+        for (std::size_t begin = 0; begin <= text.size();) {
+            const std::size_t end = std::min(text.find_first_of(L"\r\n", begin), text.size());
+            const std::wstring_view line = std::wstring_view(text).substr(begin, end - begin);
+            if (!line.empty() && !line.starts_with(L"Execute command text failed for "))
+                reasons += (reasons.empty() ? L"" : L"; ") + std::wstring(line);
+            begin = end + 1;
+        }
+    return reasons;
+}
+
 /// Runs the texts that the execute action leaves to the time after loading, as the application's
-/// task list would, and answers whether all of them succeeded. The action itself always answers
-/// true, so the task is the only one that knows.
-bool runExecutedTexts()
+/// task list would. A text that succeeds prints what it printed; the first that fails prints
+/// nothing, and its reasons are answered for the host to report once. The action itself always
+/// answers true, so the task is the only one that knows.
+std::optional<std::wstring> runExecutedTexts()
 {
     Kr::Tasks* queued = Kr::Application::get()->tasks(false);
-    bool succeeded = true;
+    std::optional<std::wstring> failure;
     for (Kr::Task* task : queued->tasks(Kv::PostLoadExecuteTask::interfaceId())) {
         queued->remove(task);
         const std::unique_ptr<Kr::Task, void (*)(Kr::Task*)> owned(task, [](Kr::Task* done) { done->destroy(); });
-        task->onExecute();
+        std::vector<std::wstring> printed;
+        {
+            const Kr::ConsoleCapture capture;
+            task->onExecute();
+            printed = capture.lines();
+        }
         const auto* executed = Kr::queryInterface<Kv::PostLoadExecuteTask>(task);
-        succeeded = succeeded && executed && !executed->failed();
+        if (failure || !executed || executed->failed()) {
+            if (!failure)
+                failure = executionReasons(printed);
+            continue;
+        }
+        for (const std::wstring& line : printed)
+            Kr::Console::writeLine(line);
     }
-    return succeeded;
+    return failure;
 }
 
 /// Writes the recording as the library writes its files: whole or not at all, and never in place
@@ -270,6 +299,8 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
         return eUnusable;
     }
 
+    // Made before the host and gone after it: messages come while the library starts and stops too.
+    const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
     Host host;
     for (Kr::IAddIn* builtIn : builtInAddIns)
         host.addAddIn(builtIn);
@@ -310,9 +341,13 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
         const QStringList values = parser.values(name);
         const qsizetype index = occurrences[action]++;
         const QString text = index < values.size() ? values[index] : QString();
-        if (!action->execute(text.toStdWString()) || !runExecutedTexts()) {
+        const bool taken = action->execute(text.toStdWString());
+        const std::optional<std::wstring> failure = taken ? runExecutedTexts() : std::nullopt;
+        if (!taken || failure) {
+            const std::wstring reason = failure ? *failure : std::wstring();
             writeError(QStringLiteral("kvhost: ") + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
-                       + name + QStringLiteral(" failed"));
+                       + name + QStringLiteral(" failed")
+                       + (reason.empty() ? QString() : QStringLiteral(": ") + QString::fromStdWString(reason)));
             host.cancelRunningCommand();
             return finish(eLineFailed);
         }

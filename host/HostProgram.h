@@ -16,7 +16,9 @@ namespace KvHost {
 /// answer, then the design and its undo entries. Answers the exit code: 0 when every line ran, 1
 /// after the first failure, which is reported on standard error as "FILE:LINE: message" once the
 /// open command is cancelled, and 2 for a command line, an add-in or a file that cannot be used;
-/// an add-in that cannot be loaded is reported with its path and why before anything runs.
+/// an add-in that cannot be loaded is reported with its path and why before anything runs. Each
+/// user message that the application would show is written on standard error too, once, as one
+/// line of its kind and text ("Warning: The file ... could not be read. ...").
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
 
 } // namespace KvHost

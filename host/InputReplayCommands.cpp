@@ -1,14 +1,34 @@
 #include "InputReplayCommands.h"
 
+#include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/Menus/MenuItem.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Groups/GroupTranscriptTriggers.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/TranscriptCommandInputTrigger.h"
 #include "Inputs/TranscriptUtil.h"
+#include "Inputs/Values/FlipCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/SupportsCommandPresets.h"
 
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
@@ -18,10 +38,13 @@
 #include "Model/Documents/Document.h"
 #include "Model/Selections/Selection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,15 +68,20 @@ Kv::CommandInputBase* runningInput(const std::wstring& key)
     return inputs ? inputs->getInputMatchingKey(key, false) : nullptr;
 }
 
-/// The input of the kind `Input` whose key the line names next; otherwise null, and the line fails
-/// with "There is no KIND KEY".
-template <class Input>
+/// The input whose key the line names next, when it is an `Input` and, where `Kinds` are named, one
+/// of them (a check box and a flip arrow share one line); otherwise null, and the line fails with
+/// "There is no KIND KEY".
+template <class Input, class... Kinds>
 Input* keyedInput(Kr::LineReader& line, const std::wstring& kind)
 {
     const std::wstring key = line.next(L"the key of the " + kind);
     if (line.failed())
         return nullptr;
-    auto* input = dynamic_cast<Input*>(runningInput(key));
+    Kv::CommandInputBase* found = runningInput(key);
+    auto* input = dynamic_cast<Input*>(found);
+    if constexpr (sizeof...(Kinds) > 0)
+        if (!(dynamic_cast<Kinds*>(found) || ...))
+            input = nullptr;
     if (!input)
         line.fail(L"There is no " + kind + L" " + key);
     return input;
@@ -152,15 +180,12 @@ Kr::TextCommandResult setDouble(Kr::LineReader& line)
     });
 }
 
-/// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
-/// name, each picked at its point. A path that names nothing, or a point that cannot be read or is
-/// not finite, fails the line before anything changes.
-Kr::TextCommandResult setSelections(Kr::LineReader& line)
+/// The objects that the rest of the line names as PATH (X,Y,Z) pairs, each picked at its point, in
+/// the document the command runs in. A path that names nothing, or a point that cannot be read or
+/// is not finite, fails the line.
+Kr::SelectionList readPicks(Kr::LineReader& line, const std::wstring& key)
 {
-    auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
-    const std::wstring key = input ? input->key() : std::wstring();
-    // The paths name the design by its asset's name, which the other open documents may share:
-    // they are read in the document the command runs in.
+    // The paths name the design by its asset's name, which the other open documents may share.
     Kr::Asset* asset = activeSession() ? activeSession()->asset() : nullptr;
     const Kr::Object* document = asset ? asset->document() : nullptr;
     Kr::SelectionList picks;
@@ -185,6 +210,15 @@ Kr::TextCommandResult setSelections(Kr::LineReader& line)
             picks.push_back(pick);
         }
     }
+    return picks;
+}
+
+/// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
+/// name, and nothing else.
+Kr::TextCommandResult setSelections(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
+    const Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
     return apply(line, input, [&] {
         input->clearSelections();
         input->addSelections(picks);
@@ -192,7 +226,480 @@ Kr::TextCommandResult setSelections(Kr::LineReader& line)
     });
 }
 
-/// The host's replays: each reads its whole line through a `Kr::LineReader`.
+/// "Commands.PassObjectToSelectionInput KEY [PATH (X,Y,Z)]...": the objects join those the input
+/// holds, as objects handed to it one after another do.
+Kr::TextCommandResult passObjects(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
+    const Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
+    return apply(line, input, [&] {
+        input->addSelections(picks);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.PreSelection KEY PATH (X,Y,Z)" and "Commands.PreUnSelection ...": the pointer comes
+/// to rest on the object, or leaves it.
+template <bool entering>
+Kr::TextCommandResult preselect(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const Kr::SelectionList picks = readPicks(line, key);
+    if (!line.failed() && picks.size() != 1)
+        line.fail(L"The preselection of " + key + L" names one object, not " + std::to_wstring(picks.size()));
+    return apply(line, input, [&] {
+        if (entering)
+            input->replayPreselection(picks.front());
+        else
+            input->replayUnPreselection(picks.front());
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.SetBool KEY 1|0" of a check box or a flip arrow, "Commands.SetButtonValue KEY 1|0"
+/// and "Commands.SetGroupStart KEY 1|0", "Commands.SetGroupEnd KEY 1|0" of the group markers.
+template <class... Kinds>
+Kr::TextCommandResult setBool(Kr::LineReader& line, const std::wstring& kind)
+{
+    auto* input = keyedInput<Kv::CommandInput<bool>, Kinds...>(line, kind);
+    const bool state = line.nextBool(L"the state of " + (input ? input->key() : kind));
+    return apply(line, input, [&] {
+        input->value(state);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// A number of a range's line, as the line writes it: a whole number for the integer range, six
+/// digits for the float range.
+bool readRangeNumber(Kr::LineReader& line, const std::wstring& what, int& value)
+{
+    value = line.nextInt(what);
+    return !line.failed();
+}
+
+bool readRangeNumber(Kr::LineReader& line, const std::wstring& what, float& value)
+{
+    const std::wstring text = line.next(what);
+    double number = 0;
+    if (line.failed())
+        return false;
+    if (readNumber(text, number) != Number::eFinite || std::fabs(number) > std::numeric_limits<float>::max()) {
+        line.fail(L"The " + what + L" is not a finite number: " + text);
+        return false;
+    }
+    value = static_cast<float>(number);
+    return true;
+}
+
+/// "Commands.SetIntValue KEY V", "Commands.SetIntValues KEY V V...", and the float range's
+/// "Commands.SetDoubleValue" and "Commands.SetDoubleValues": one number per value of the range, as
+/// its slider handles are moved one by one. A value the range refuses fails the line.
+template <class T, class Kind>
+Kr::TextCommandResult setRangeValues(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::CommandInputEx<T>, Kind>(line, L"range");
+    const std::wstring key = input ? input->key() : std::wstring();
+    std::vector<T> values;
+    while (input && !line.failed() && (values.empty() || !line.atEnd())) {
+        T value{};
+        if (readRangeNumber(line, L"value " + std::to_wstring(values.size() + 1) + L" of " + key, value))
+            values.push_back(value);
+    }
+    if (!line.failed() && static_cast<int>(values.size()) != input->numberOfValues())
+        line.fail(L"The range " + key + L" has " + std::to_wstring(input->numberOfValues()) + L" values, not "
+                  + std::to_wstring(values.size()));
+    return apply(line, input, [&] {
+        // A value may have to wait for its neighbour to make room: a second pass, from the last
+        // value back, moves what the first could not. A refused line puts back what it moved.
+        const auto setAll = [input](const std::vector<T>& wanted) {
+            const int count = static_cast<int>(wanted.size());
+            for (int index = 0; index < count; ++index)
+                input->value(index, wanted[static_cast<std::size_t>(index)]);
+            for (int index = count - 1; index >= 0; --index)
+                input->value(index, wanted[static_cast<std::size_t>(index)]);
+        };
+        const std::vector<T> before = input->values();
+        setAll(values);
+        for (std::size_t index = 0; index < values.size(); ++index)
+            if (input->value(static_cast<int>(index)) != values[index]) {
+                setAll(before);
+                return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
+                                                    + L" is not valid: "
+                                                    + Kv::RangeSliderTraits<T>::text(values[index]));
+            }
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.ChildItemSelect KEY ITEM 1|0": the user ticks or clears one entry of the list.
+Kr::TextCommandResult childItemSelect(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::MultiSelectCommandInput>(line, L"multi-select input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const std::wstring itemKey = line.next(L"the item of " + key);
+    const bool state = line.nextBool(L"the state of " + itemKey);
+    Kv::MenuItem* item = nullptr;
+    if (input && !line.failed()) {
+        const auto& items = input->items();
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&](const Kv::MenuItem* listed) { return listed->key() == itemKey; });
+        if (found == items.end())
+            line.fail(L"The multi-select input " + key + L" has no item " + itemKey);
+        else
+            item = *found;
+    }
+    return apply(line, input, [&] {
+        item->selected(state);
+        input->onMenuItemSelectionChange(item);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.SetString KEY TEXT": the text typed into a string input, or the key of the item chosen
+/// in a drop-down (empty when none is).
+Kr::TextCommandResult setString(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::StringCommandInputBase>(line, L"text input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const std::wstring text = line.next(L"the text of " + key);
+    auto* dropDown = dynamic_cast<Kv::DropDownValueCommandInput*>(input);
+    Kv::Info* item = nullptr;
+    if (dropDown && !line.failed() && !text.empty()) {
+        item = dropDown->itemBy(Kv::DropDownValueCommandInput::eKey, text, nullptr);
+        if (!item)
+            line.fail(L"The drop-down " + key + L" has no item " + text);
+    }
+    return apply(line, input, [&] {
+        if (dropDown) {
+            if (item)
+                dropDown->listSelectionChanged(item);
+            else
+                dropDown->selectedItem(nullptr, true);
+            return Kr::TextCommandResult();
+        }
+        auto* field = dynamic_cast<Kv::StringCommandInput*>(input);
+        if (field && !field->validateTextChange(text))
+            return Kr::TextCommandResult(1, L"The text \"" + text + L"\" of " + key + L" is not valid");
+        input->value(text);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.SetTabIndex KEY INDEX": the user brings a tab forward.
+Kr::TextCommandResult setTabIndex(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::TabBarCommandInput>(line, L"tab bar");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const int index = line.nextInt(L"the tab index of " + key);
+    if (input && !line.failed() && !input->tabAt(index))
+        line.fail(L"The tab bar " + key + L" has no tab " + std::to_wstring(index));
+    return apply(line, input, [&] {
+        input->currentTab(index);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// The text of a text area as the user submits it: the plain base takes it as its value, the full
+/// input reads it as typed text, evaluating an expression when it holds one.
+Kr::TextCommandResult submitText(Kv::TextAreaCommandInputBase* input, const std::wstring& text)
+{
+    auto* full = dynamic_cast<Kv::TextAreaCommandInput*>(input);
+    if (!full) {
+        input->value(text);
+        return Kr::TextCommandResult();
+    }
+    full->textChanged(text, false);
+    return full->valid()
+             ? Kr::TextCommandResult()
+             : Kr::TextCommandResult(1, L"The text \"" + text + L"\" of " + input->key() + L" is not valid");
+}
+
+/// "Commands.SetTextAreaString KEY LINE...": one quoted text per line of the text.
+Kr::TextCommandResult setTextAreaString(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::TextAreaCommandInputBase>(line, L"text area");
+    const std::wstring key = input ? input->key() : std::wstring();
+    std::wstring text = line.next(L"the text of " + key);
+    while (!line.failed() && !line.atEnd())
+        text += L"\n" + line.next(L"a line of " + key);
+    return apply(line, input, [&] { return submitText(input, text); });
+}
+
+/// "Commands.SetHTMLTextAreaString KEY TEXT": a rich text on one line, its blanks written "<spc>"
+/// and its quotes "<dq>".
+Kr::TextCommandResult setHTMLTextAreaString(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::TextAreaCommandInput>(line, L"text area");
+    std::wstring text = line.next(L"the text of " + (input ? input->key() : std::wstring()));
+    for (const auto& [written, meant] : {std::pair{L"<spc>", L" "}, std::pair{L"<dq>", L"\""}})
+        for (std::size_t at = text.find(written); at != std::wstring::npos; at = text.find(written, at + 1))
+            text.replace(at, std::wcslen(written), meant);
+    return apply(line, input, [&] { return submitText(input, text); });
+}
+
+/// "Commands.SetTextAreaExpressionString KEY TEXT": the expression typed into a text area.
+Kr::TextCommandResult setTextAreaExpression(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::TextAreaCommandInput>(line, L"text area");
+    const std::wstring text = line.next(L"the expression of " + (input ? input->key() : std::wstring()));
+    return apply(line, input, [&] { return submitText(input, text); });
+}
+
+/// "Commands.CommandInputFocusChangeEvent KEY 0|1": the input's field gains (0) or loses (1) the
+/// focus.
+Kr::TextCommandResult focusChange(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::CommandInputBase>(line, L"input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const int type = line.nextInt(L"the focus change of " + key);
+    if (!line.failed() && type != 0 && type != 1)
+        line.fail(L"The focus change of " + key + L" is 0 (gained) or 1 (lost), not " + std::to_wstring(type));
+    return apply(line, input, [&] {
+        if (auto* area = dynamic_cast<Kv::TextAreaCommandInput*>(input))
+            area->onFocusChange(type == 0);
+        else
+            Kv::activeFocusChanged(input, type == 0);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.CommandInputTriggerMRUCommandEvent KEY ID TEXT": the user chooses one of the input's
+/// recently used commands.
+Kr::TextCommandResult triggerRecentCommand(Kr::LineReader& line)
+{
+    auto* input = keyedInput<Kv::CommandInputBase>(line, L"input");
+    const std::wstring key = input ? input->key() : std::wstring();
+    const std::wstring id = line.next(L"the command id of " + key);
+    const std::wstring text = line.next(L"the command text of " + key);
+    return apply(line, input, [&] {
+        Kv::CommandInputTriggerMRUCommandEvent event(input, id, text);
+        Kv::CommandInputEventSource::get().fireCommandInputEvent(&event);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// "Commands.ActivateTableCommandInputRow TABLE INPUT ROW REASON": the user clicks the cell of the
+/// input in that row, which the table's command hands to its table.
+Kr::TextCommandResult activateTableRow(Kr::LineReader& line)
+{
+    auto* table = keyedInput<Kv::TableCommandInput>(line, L"table");
+    const std::wstring key = table ? table->key() : std::wstring();
+    const std::wstring cellKey = line.next(L"the input of the row of " + key);
+    const int row = line.nextInt(L"the row of " + key);
+    line.nextInt(L"the activation reason of " + key);
+    Kv::CommandInputBase* cell = line.failed() ? nullptr : runningInput(cellKey);
+    int cellRow = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    if (table && !line.failed() && !(cell && table->position(cell, cellRow, column, rowSpan, columnSpan)))
+        line.fail(L"The table " + key + L" holds no input " + cellKey);
+    return apply(line, table, [&] {
+        Kv::CommandInputCellClickedEvent click(table, cell, row, column, false, 0);
+        Kv::CommandInputEventSource::get().fireCommandInputEvent(&click);
+        return table->currentRow() == row
+                 ? Kr::TextCommandResult()
+                 : Kr::TextCommandResult(1, L"Row " + std::to_wstring(row) + L" of " + key + L" was not activated");
+    });
+}
+
+/// "Commands.SelectTableCommandInputMultiRows TABLE I,J,..." and its columns' form: the rows (or
+/// columns) selected together, none when the list is empty.
+template <bool rows>
+Kr::TextCommandResult selectTableLines(Kr::LineReader& line)
+{
+    auto* table = keyedInput<Kv::TableCommandInput>(line, L"table");
+    const std::wstring key = table ? table->key() : std::wstring();
+    const wchar_t* const kind = rows ? L"row" : L"column";
+    std::vector<int> selected;
+    while (table && !line.failed() && !line.atEnd()) {
+        const int index = line.nextInt(std::wstring(L"a ") + kind + L" of " + key);
+        if (!line.failed() && (index < 0 || index >= (rows ? table->rows() : table->columns())))
+            line.fail(L"The table " + key + L" has no " + kind + L" " + std::to_wstring(index));
+        selected.push_back(index);
+    }
+    return apply(line, table, [&] {
+        if (rows)
+            table->selectedRows(selected, false, true);
+        else
+            table->selectedCols(selected, true);
+        return Kr::TextCommandResult();
+    });
+}
+
+/// The preset set of the running command, when it takes part in presets and its set is
+/// registered; otherwise null, and the line fails with the reason.
+Kv::CommandPresets* runningPresets(Kr::LineReader& line)
+{
+    Kv::AssetSession* session = activeSession();
+    Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
+    Kv::CommandBase* command = manager ? manager->activeCommand() : nullptr;
+    const auto* support = Kr::queryInterface<Kv::SupportsCommandPresets>(command);
+    Kv::CommandPresets* presets = support ? support->commandPresets() : nullptr;
+    const Kv::CommandDefinition* definition = command ? command->commandDefinition() : nullptr;
+    const std::wstring name = definition ? definition->id() : std::wstring();
+    if (!command)
+        line.fail(L"There is no running command with presets");
+    else if (!support)
+        line.fail(L"The running command " + name + L" keeps no presets");
+    else if (!presets)
+        line.fail(L"The presets of " + name + L" are not registered");
+    return presets;
+}
+
+/// The next parameter as the uuid of a preset.
+boost::uuids::uuid presetId(Kr::LineReader& line)
+{
+    const std::wstring text = line.next(L"the id of the preset");
+    const boost::uuids::uuid id = line.failed() ? boost::uuids::uuid() : Kr::fromString(text);
+    if (!line.failed() && id.is_nil())
+        line.fail(L"The id of the preset is not a uuid: " + text);
+    return id;
+}
+
+/// The next parameter as the uuid of a preset that the set holds, or, when `reserved` allows, of
+/// a reserved preset, which may not have been made yet.
+boost::uuids::uuid knownPresetId(Kr::LineReader& line, const Kv::CommandPresets* presets, bool reserved = false)
+{
+    const boost::uuids::uuid id = presetId(line);
+    if (presets && !line.failed() && !presets->preset(id) && !(reserved && Kv::CommandPresets::isReservedId(id)))
+        line.fail(L"There is no preset " + Kr::fromUuid(id));
+    return id;
+}
+
+/// The next parameter as a preset's name or an input's key, as the line quotes it: its quotes and
+/// line breaks are written as escapes.
+std::wstring presetText(Kr::LineReader& line, const std::wstring& what)
+{
+    return Kv::unescapeGroupLineField(line.next(what));
+}
+
+/// Runs the user's operation when the line was read whole; a false answer fails the line with
+/// `refused`.
+template <class Operation>
+Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Operation&& operation, const std::wstring& refused)
+{
+    if (std::optional<Kr::TextCommandResult> refusal = line.refusal())
+        return *refusal;
+    return operation() ? Kr::TextCommandResult() : Kr::TextCommandResult(1, refused);
+}
+
+/// "CommandPresets.Add ID "NAME"": the current values become a new preset, the loaded one.
+Kr::TextCommandResult addPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = presetId(line);
+    const std::wstring name = presetText(line, L"the name of the preset");
+    if (presets && !line.failed()) {
+        // The id and the name are new together, or name one preset, whose values are then taken
+        // again.
+        const Kv::CommandPreset* existing = presets->preset(id);
+        const Kv::CommandPreset* named = presets->preset(name);
+        if (name.empty())
+            line.fail(L"A preset needs a name");
+        else if (named && named != existing)
+            line.fail(L"Another preset is named " + name);
+        else if (existing && !named)
+            line.fail(L"The preset " + Kr::fromUuid(id) + L" is named " + existing->displayName() + L", not " + name);
+    }
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).addPreset(id, name); },
+        L"The preset " + name + L" could not be added");
+}
+
+/// "CommandPresets.Remove ID [/silent]": the preset goes, without telling its listeners when silent.
+Kr::TextCommandResult removePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    const bool silent = line.flag(L"silent");
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).removePreset(id, !silent); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be removed");
+}
+
+/// "CommandPresets.Load ID": the preset's values are applied to the inputs.
+Kr::TextCommandResult loadPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be loaded");
+}
+
+/// "CommandPresets.Save ID": the preset takes the current values and becomes the loaded one.
+Kr::TextCommandResult savePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).savePreset(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be saved");
+}
+
+/// "CommandPresets.Rename ID "NAME"".
+Kr::TextCommandResult renamePreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets);
+    const std::wstring name = presetText(line, L"the new name of the preset");
+    const Kv::CommandPreset* renamed = presets && !line.failed() ? presets->preset(id) : nullptr;
+    if (renamed) {
+        if (name.empty())
+            line.fail(L"A preset needs a name");
+        else if (renamed->readOnly())
+            line.fail(L"The preset " + renamed->displayName() + L" cannot be renamed: it is read-only");
+        else if (presets->preset(name))
+            line.fail(L"A preset is named " + name + L" already");
+    }
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).renamePreset(id, name); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be renamed");
+}
+
+/// "CommandPresets.Sorting "ORDER"": the order in which every command lists its user presets.
+Kr::TextCommandResult sortPresets(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const int order = line.nextInt(L"the order of the presets");
+    if (!line.failed() && (order < Kv::eSortingName || order > Kv::eSortingApplied))
+        line.fail(L"The order of the presets is 0 (name), 1 (created), 2 (modified) or 3 (applied), not "
+                  + std::to_wstring(order));
+    return applyPreset(line,
+                       [&] {
+                           Kv::CommandPresetsTranscriptingWrapper(presets).sorting(
+                               static_cast<Kv::ECommandPresetsSorting>(order));
+                           return true;
+                       },
+                       {});
+}
+
+/// "CommandPresets.Default ID": the preset that the command applies when it starts.
+Kr::TextCommandResult defaultPreset(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const boost::uuids::uuid id = knownPresetId(line, presets, true);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).defaultPresetId(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not become the default");
+}
+
+/// "CommandPresets.ResetValue "KEY"": the input goes back to its value in the loaded preset.
+Kr::TextCommandResult resetPresetValue(Kr::LineReader& line)
+{
+    Kv::CommandPresets* presets = runningPresets(line);
+    const std::wstring key = presetText(line, L"the key of the input");
+    if (presets && !line.failed() && !runningInput(key))
+        line.fail(L"There is no input " + key);
+    return applyPreset(
+        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).resetValue(key); },
+        L"The loaded preset holds no value of " + key);
+}
+
+/// The host's replays of one group of lines: each reads its whole line through a
+/// `Kr::LineReader`.
 struct Replay {
     const wchar_t* name;
     const wchar_t* help;
@@ -202,7 +709,51 @@ struct Replay {
 constexpr Replay replays[] = {
     {L"SetDouble", L"Set the value of a number input", &setDouble},
     {L"SetSelections", L"Pick the objects of a selection input", &setSelections},
+    {L"PassObjectToSelectionInput", L"Hand objects to a selection input", &passObjects},
+    {L"PreSelection", L"Rest the pointer on an object for a selection input", &preselect<true>},
+    {L"PreUnSelection", L"Move the pointer off an object for a selection input", &preselect<false>},
+    {L"SetBool", L"Tick or clear a check box or a flip arrow",
+     [](Kr::LineReader& line) { return setBool<Kv::BoolValueCommandInput, Kv::FlipCommandInput>(line, L"check box"); }},
+    {L"SetButtonValue", L"Press or release a button",
+     [](Kr::LineReader& line) { return setBool<Kv::ButtonCommandInput>(line, L"button"); }},
+    {L"SetGroupStart", L"Set the value of a group's start marker",
+     [](Kr::LineReader& line) { return setBool<Kv::GroupStart>(line, L"group start"); }},
+    {L"SetGroupEnd", L"Set the value of a group's end marker",
+     [](Kr::LineReader& line) { return setBool<Kv::GroupEnd>(line, L"group end"); }},
+    {L"SetIntValue", L"Set the value of an integer range", &setRangeValues<int, Kv::RangeCommandIntInput>},
+    {L"SetIntValues", L"Set the values of an integer range", &setRangeValues<int, Kv::RangeCommandIntInput>},
+    {L"SetDoubleValue", L"Set the value of a number range", &setRangeValues<float, Kv::RangeCommandFloatInput>},
+    {L"SetDoubleValues", L"Set the values of a number range", &setRangeValues<float, Kv::RangeCommandFloatInput>},
+    {L"ChildItemSelect", L"Tick or clear an item of a multi-select input", &childItemSelect},
+    {L"SetString", L"Type the text of a text input or choose a drop-down's item", &setString},
+    {L"SetTabIndex", L"Bring a tab forward", &setTabIndex},
+    {L"SetTextAreaString", L"Type the text of a text area", &setTextAreaString},
+    {L"SetHTMLTextAreaString", L"Type the rich text of a text area", &setHTMLTextAreaString},
+    {L"SetTextAreaExpressionString", L"Type the expression of a text area", &setTextAreaExpression},
+    {L"CommandInputFocusChangeEvent", L"Give an input's field the focus or take it away", &focusChange},
+    {L"CommandInputTriggerMRUCommandEvent", L"Choose a recently used command of an input", &triggerRecentCommand},
+    {L"ActivateTableCommandInputRow", L"Click into a row of a table", &activateTableRow},
+    {L"SelectTableCommandInputMultiRows", L"Select rows of a table", &selectTableLines<true>},
+    {L"SelectTableCommandInputMultiColumns", L"Select columns of a table", &selectTableLines<false>},
 };
+
+constexpr Replay presetReplays[] = {
+    {L"Add", L"Keep the current values as a new preset", &addPreset},
+    {L"Remove", L"Remove a preset", &removePreset},
+    {L"Load", L"Apply a preset's values", &loadPreset},
+    {L"Save", L"Keep the current values in a preset", &savePreset},
+    {L"Rename", L"Rename a preset", &renamePreset},
+    {L"Sorting", L"Choose the order of the presets", &sortPresets},
+    {L"Default", L"Choose the preset a command starts with", &defaultPreset},
+    {L"ResetValue", L"Put an input back to its value in the loaded preset", &resetPresetValue},
+};
+
+struct ReplayGroup {
+    const wchar_t* group;
+    std::span<const Replay> replays;
+};
+
+constexpr ReplayGroup replayGroups[] = {{L"Commands", replays}, {L"CommandPresets", presetReplays}};
 
 } // namespace
 
@@ -213,12 +764,14 @@ struct InputReplayCommands::Items {
 InputReplayCommands::InputReplayCommands()
     : m_items(std::make_unique<Items>())
 {
-    for (const Replay& replay : replays)
-        m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
-            L"Commands", replay.name, replay.help, [read = replay.replay](const Kr::TextCommandParameters& parameters) {
-                Kr::LineReader line(parameters);
-                return read(line);
-            }));
+    for (const ReplayGroup& group : replayGroups)
+        for (const Replay& replay : group.replays)
+            m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
+                group.group, replay.name, replay.help,
+                [read = replay.replay](const Kr::TextCommandParameters& parameters) {
+                    Kr::LineReader line(parameters);
+                    return read(line);
+                }));
 }
 
 InputReplayCommands::~InputReplayCommands() = default;

@@ -69,8 +69,9 @@ private:
         return inputs;
     }
 
-    // The distance and its handle work once there is a pick; the handle stands on the picked point
-    // and moves up from it.
+    // While the profile is missing the framework hides and disables the distance, as every input
+    // that is not marked otherwise depends on the selection; it is the command that gives it back,
+    // handle or not. The handle stands on the picked point and moves up from it.
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
         if (auto* query = dynamic_cast<Kv::CommandInputManipulatorPlacementQueryEvent*>(event)) {
@@ -81,8 +82,10 @@ private:
                 // Only a record marked as filled is taken by the handle.
                 placement->isPlacementDataFetched = true;
             }
-        } else if (event->commandInput() == m_profile && pick() && !m_distance->enabled()) {
+        } else if (event->commandInput() == m_profile && pick()) {
             m_distance->enable();
+            if (!m_distance->visible())
+                m_distance->show();
         }
     }
 

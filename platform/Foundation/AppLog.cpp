@@ -2,7 +2,9 @@
 
 #include "Foundation/TextConversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -153,19 +155,24 @@ bool AppLogMgr::openFile(const std::string& path)
         const auto status = std::filesystem::status(file, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
             return false;
+        std::filesystem::path old = file;
+        old += ".old";
+        // The previous log replaces only a previous log, never a FIFO or a device put in its place.
+        const auto oldStatus = std::filesystem::symlink_status(old, error);
         if (std::filesystem::exists(status) && std::filesystem::file_size(file, error) > fileBytesBeforeRotation
-            && !error) {
-            std::filesystem::path old = file;
-            old += ".old";
+            && !error && (!std::filesystem::exists(oldStatus) || std::filesystem::is_regular_file(oldStatus)))
             std::filesystem::rename(file, old, error);
-        }
-        std::FILE* opened = std::fopen(file.c_str(), "a");
-        if (!opened)
+        // Opened without waiting, so that a FIFO that took the path's place meanwhile fails at
+        // once; whatever was opened is kept only when it is a regular file.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd < 0)
             return false;
-        // Opened as it was checked: a node that took the path's place meanwhile is left alone.
         struct stat opened_status {};
-        if (::fstat(::fileno(opened), &opened_status) != 0 || !S_ISREG(opened_status.st_mode)) {
-            std::fclose(opened);
+        const int flags = ::fcntl(fd, F_GETFL);
+        std::FILE* opened = nullptr;
+        if (::fstat(fd, &opened_status) != 0 || !S_ISREG(opened_status.st_mode) || flags < 0
+            || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(opened = ::fdopen(fd, "a"))) {
+            ::close(fd);
             return false;
         }
         std::lock_guard lock(m_mutex);

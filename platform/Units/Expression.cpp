@@ -105,6 +105,10 @@ private:
 
     const LexToken* peek() const { return m_index < m_tokens.size() ? &m_tokens[m_index] : nullptr; }
     bool at(Token::ETokenType type) const { return peek() && peek()->type == type; }
+    bool nextIs(Token::ETokenType type) const
+    {
+        return m_index + 1 < m_tokens.size() && m_tokens[m_index + 1].type == type;
+    }
     size_t here() const { return peek() ? peek()->start : m_text.size(); }
 
     AstPtr combine(Kind kind, size_t position, AstPtr left, AstPtr right)
@@ -184,9 +188,12 @@ private:
         return node;
     }
 
-    AstPtr power()
+    AstPtr power() { return raised(postfix()); }
+
+    // `base` raised by the exponent that follows it, if one does. The exponent is a signed power
+    // in turn, so that a chain reads right to left: "2^3^2" is "2^(3^2)".
+    AstPtr raised(AstPtr base)
     {
-        AstPtr base = postfix();
         if (!base || !at(Token::ePower))
             return base;
         const size_t position = here();
@@ -197,52 +204,64 @@ private:
         return combine(Kind::Power, position, std::move(base), unary());
     }
 
-    // A unit written after a number, a constant or a parenthesis, with an optional whole exponent:
-    // "5 mm", "(2 + 3) in", "4 mm^2".
+    // A unit written after a number, a constant or a parenthesis: "5 mm", "(2 + 3) in", "4 mm^2".
+    // Any other name there can only be meant as a unit.
     AstPtr postfix()
     {
         const bool unitFollows = at(Token::eNumber) || at(Token::eConstant) || at(Token::eOpenParenthesis);
         AstPtr operand = primary();
+        if (operand && unitFollows && at(Token::eName) && !nextIs(Token::eOpenParenthesis))
+            return fail(L"Unknown unit \"" + std::wstring(peek()->text) + L"\"", here());
         if (!operand || !unitFollows || !at(Token::eUnit))
             return operand;
         const size_t position = here();
-        Units::ComplexUnit unit;
-        if (!unitWithExponent(unit))
+        AstPtr unit = unitTerm();
+        if (!unit)
             return nullptr;
-        if (operand->kind == Kind::Number && operand->unit.isUnitless()) {
-            operand->unit = unit;
+        if (operand->kind == Kind::Number && operand->unit.isUnitless() && unit->kind == Kind::UnitOnly) {
+            operand->unit = unit->unit;
             return operand;
         }
-        auto node = makeNode(Kind::ApplyUnit, position);
-        node->unit = unit;
-        node->depth = operand->depth + 1;
-        node->children.push_back(std::move(operand));
-        return node;
+        return combine(Kind::ApplyUnit, position, std::move(operand), std::move(unit));
     }
 
-    bool unitWithExponent(Units::ComplexUnit& unit)
+    // A unit with its exponent, which is read as any exponent is: "mm^1^2" is "mm^(1^2)", and it
+    // raises the unit alone, never a number before it. An exponent written out in numbers becomes
+    // part of the unit; any other is worked out when evaluated.
+    AstPtr unitTerm()
     {
-        const LexToken& token = m_tokens[m_index++];
-        unit = Units::ComplexUnit(*Units::SimpleUnit::find(token.text));
-        if (!at(Token::ePower))
+        auto unit = makeNode(Kind::UnitOnly, here());
+        unit->unit = Units::ComplexUnit(*Units::SimpleUnit::find(m_tokens[m_index++].text));
+        AstPtr term = raised(std::move(unit));
+        double written = 0.0;
+        if (!term || term->kind != Kind::Power || !writtenNumber(*term->children[1], written))
+            return term;
+        if (!std::isfinite(written) || written != std::floor(written)
+            || std::fabs(written) > Interface::kMaxUnitExponent)
+            return fail(L"A unit takes a small whole exponent", term->children[1]->position);
+        AstPtr folded = std::move(term->children[0]);
+        folded->unit = folded->unit.power(static_cast<int>(written));
+        return folded;
+    }
+
+    // The value of an exponent made of plain numbers, signs and exponents alone.
+    static bool writtenNumber(const Ast& node, double& value)
+    {
+        double base = 0.0, exponent = 0.0;
+        switch (node.kind) {
+        case Kind::Number: value = node.number; return node.unit.isUnitless();
+        case Kind::Negate:
+            if (!writtenNumber(*node.children[0], value))
+                return false;
+            value = -value;
             return true;
-        // Only a whole exponent belongs to the unit; anything else raises the value.
-        size_t look = m_index + 1;
-        bool negative = false;
-        if (look < m_tokens.size() && m_tokens[look].type == Token::eMinus) {
-            negative = true;
-            ++look;
-        }
-        if (look >= m_tokens.size() || m_tokens[look].type != Token::eNumber)
+        case Kind::Power:
+            if (!writtenNumber(*node.children[0], base) || !writtenNumber(*node.children[1], exponent))
+                return false;
+            value = std::pow(base, exponent);
             return true;
-        const auto exponent = Units::parseNumber(m_tokens[look].text);
-        if (!exponent || *exponent != std::floor(*exponent) || *exponent > Interface::kMaxUnitExponent) {
-            fail(L"A unit takes a small whole exponent", m_tokens[look].start);
-            return false;
+        default: return false;
         }
-        unit = unit.power(negative ? -static_cast<int>(*exponent) : static_cast<int>(*exponent));
-        m_index = look + 1;
-        return true;
     }
 
     AstPtr primary()
@@ -280,12 +299,7 @@ private:
             ++m_index;
             return node;
         }
-        case Token::eUnit: {
-            auto node = makeNode(Kind::UnitOnly, token->start);
-            if (!unitWithExponent(node->unit))
-                return nullptr;
-            return node;
-        }
+        case Token::eUnit: return unitTerm();
         case Token::eFunction: return call();
         case Token::eOpenParenthesis: {
             Nesting nesting(*this);
@@ -621,14 +635,17 @@ private:
             out.unit = node.unit;
             out.value = node.unit.toInternal(1.0);
             return true;
-        case Kind::ApplyUnit:
-            if (!number(*node.children[0], out))
+        case Kind::ApplyUnit: {
+            Quantity unit;
+            if (!number(*node.children[0], out) || !number(*node.children[1], unit))
                 return false;
             if (!out.unit.isUnitless())
                 return fail(L"A unit follows a value that has one already");
-            out.unit = node.unit;
-            out.value = node.unit.toInternal(out.value);
+            // The unit's value is one of it in internal units.
+            out.unit = unit.unit;
+            out.value *= unit.value;
             return true;
+        }
         case Kind::Negate:
             if (!number(*node.children[0], out))
                 return false;

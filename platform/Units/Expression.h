@@ -83,7 +83,9 @@ private:
 /// double quotes, "+ - * / ^", signs, parentheses, the constant pi, the functions sin, cos, tan,
 /// asin, acos, atan, atan2, sqrt, abs, exp, ln, log, floor, ceil, round, min, max, sign and pow, and
 /// parameter names. Dimensions are checked: a sum of a length and an angle is refused. A bare number
-/// takes the context's expected units where a unit is due. Nothing here throws.
+/// takes the context's expected units where a unit is due. A chain of exponents reads right to left,
+/// and an exponent after a unit raises that unit alone: "3 mm^1^2" is 3 mm, "(3 mm)^2" is 9 mm^2.
+/// Nothing here throws.
 class KR_PLATFORM_API Interface {
 public:
     /// Parentheses, calls, signs and exponents each nest one level; deeper nesting than

@@ -277,3 +277,70 @@ TEST_F(InteractiveCommandTest, AnInputHoldsATranslatorMadeForItsRequestWhileItTr
     run(L"CancelCommand");
     runTasks();
 }
+
+namespace {
+
+/// Refuses its request while the distance is not valid, without saying why in the status: its
+/// inputs then count as valid for the commit button while the distance is disabled.
+class QuietExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::beginStep;
+
+protected:
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        return status == eInputsValid && distance->valid();
+    }
+};
+
+} // namespace
+
+TEST_F(InteractiveCommandTest, ACommitThatTheCommandsOwnCheckRefusesKeepsNothingAndEndsAborted)
+{
+    struct Case {
+        const char* story;
+        std::function<void(QuietExtrude&)> before; // what the user did before the distance went
+        std::size_t kept;                          // sketches the commit keeps
+        const char* end;
+    };
+    const Case cases[] = {
+        {"the inputs were never valid", [](QuietExtrude&) {}, 0, "end event 4/0"},
+        {"a preview stood when the check began to refuse",
+         [](QuietExtrude& c) {
+             c.distance->value(2.0);
+             c.allowAutoPreview(false);
+         },
+         0, "end event 4/0"},
+        {"a step was committed before",
+         [](QuietExtrude& c) {
+             c.distance->value(2.0);
+             c.beginStep(false, false);
+         },
+         1, "end event 0/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        QuietExtrude* const* made = defineInteractive<QuietExtrude>(L"QuietExtrude");
+        ASSERT_TRUE(run(L"QuietExtrude").isOk());
+        QuietExtrude* command = *made;
+        c.before(*command);
+        command->distance->disable();
+        command->distance->value(-1.0);
+        command->updateCommitState();
+        EXPECT_TRUE(command->commitEnabled()) << "a disabled input does not hold the commit back";
+
+        run(L"CommitCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("QuietExtrude."), testing::Contains(c.end));
+        EXPECT_EQ(entities(), before + c.kept);
+        if (c.kept == 0) {
+            EXPECT_FALSE(transactions()->canUndo()) << "no undo step";
+        }
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}

@@ -78,6 +78,7 @@ TEST(AddInHostTest, KvhostRunsAClientsTranscriptAndItsRecordingReplaysToTheSameD
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "Hole:3 parent 1 diameter=0.8\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "Undo:\n  Hole\n  Slot\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "ends=\"Square\" length=2 through=1")) << run.out;
 
     const KvTest::KvhostOutcome replay = kvhost({"--add-in", KV_CLIENT_ADDIN, recording});
     ASSERT_EQ(replay.code, 0) << replay.err;

@@ -65,6 +65,19 @@ TEST_F(HostTest, TheSampleCommandAddsOneUndoableHoleAndRefusesBadArgumentsWithou
     EXPECT_NE(host().describe(design()).find(L"Add hole (undone)"), std::wstring::npos);
 }
 
+TEST_F(HostTest, TheListingCannotBeForgedByANameAndShowsEachDiameterExactly)
+{
+    const std::wstring forged = L"Vent\n  Design/Plate:7 parent 0 name=\"Fake\" thickness=99";
+    ASSERT_TRUE(definition(L"AddHoleCommand")->executeCommand(addHoleContext(forged, 1.0000004)).isOk());
+    host().drain();
+
+    const std::wstring listing = host().describe(design());
+    EXPECT_NE(listing.find(L"\n  Design/Hole:2 parent 1 diameter=1.0000004 name=\"Vent\\u{A}  Design/Plate:7 parent "
+                           L"0 name=\\\"Fake\\\" thickness=99\"\nUndo:\n"),
+              std::wstring::npos)
+        << Kr::toUtf8(listing);
+}
+
 TEST_F(HostTest, CommitAndCancelEndTheRunningCommandAndTheSelectCommandTakesOver)
 {
     CommandEnds ends;

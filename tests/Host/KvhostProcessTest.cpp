@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +24,8 @@ using KvTest::kvhost;
 using KvTest::writeTempFile;
 
 const std::string kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4";
+// The execute action takes every bare word for a command of its own, so the parameters are quoted.
+const std::string kQuotedAddHole = R"(Commands.Start "AddHoleCommand" "Name" "string::Bore" "Diameter" "double::2.5")";
 
 } // namespace
 
@@ -59,6 +63,19 @@ TEST(KvhostTest, TheFirstFailingLineIsReportedWithItsFileAndLine)
     const Outcome piped = kvhost({"-"}, "No.Such\n");
     EXPECT_EQ(piped.code, 1);
     EXPECT_EQ(piped.err.rfind("-:1: There is no command No.Such", 0), 0u) << piped.err;
+}
+
+TEST(KvhostTest, AFailedExecuteSaysItsReasonOnceAndASucceededOnePrintsWhatItPrinted)
+{
+    const Outcome failed = kvhost({"--execute", "No.Such", "-"}, "");
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.err,
+              "kvhost: --execute failed: There is no command No.Such. Use ? to get help on available commands\n");
+    EXPECT_EQ(failed.out.find("No.Such"), std::string::npos) << failed.out;
+
+    const Outcome succeeded = kvhost({"--execute", QString::fromStdString(kQuotedAddHole), "-"}, "");
+    EXPECT_EQ(succeeded.code, 0) << succeeded.err;
+    EXPECT_TRUE(succeeded.err.empty()) << succeeded.err;
 }
 
 TEST(KvhostTest, HelpListsTheOptionsAndUnusableCommandLinesFail)
@@ -149,4 +166,78 @@ TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)
     const Outcome tooLong = kvhost({"-"}, lines);
     EXPECT_EQ(tooLong.code, 2);
     EXPECT_EQ(tooLong.err, "kvhost: cannot read -: the transcript is longer than 67108864 bytes\n");
+}
+
+TEST(KvhostTest, OutputNamedOnTheCommandLineGoesIntoAFifoAsItIsAndNeverWaitsForAReader)
+{
+    std::string folderName = (std::filesystem::temp_directory_path() / "kvhost-output-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folderName.data()), nullptr);
+    const std::filesystem::path folder(folderName);
+    const auto fifo = folder / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString fifoPath = QString::fromStdString(fifo.string());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::string written;
+    } outputs[] = {
+        {"the log", {"--log", fifoPath, "-"}, "Design Sample"},
+        {"a redirected execute", {"--execute", "Commands.Start \"NoSuchCommand\" > " + fifoPath}, "NoSuchCommand"},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        const auto run = [&] {
+            QProcess process;
+            process.start(QStringLiteral(KVHOST_PATH), output.arguments);
+            EXPECT_TRUE(process.waitForStarted());
+            process.write(QByteArray::fromStdString(kAddHole + "\n"));
+            process.closeWriteChannel();
+            // A host that waited for a reader would never end.
+            const bool ended = process.waitForFinished(60000);
+            EXPECT_TRUE(ended);
+            if (!ended)
+                process.kill();
+            process.waitForFinished();
+            return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+        };
+
+        const std::string unread = run();
+        EXPECT_NE(unread.find("Failed to open " + fifo.string()), std::string::npos) << unread;
+
+        // With a reader, what the host writes reaches it through the FIFO.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        run();
+        std::string read(1 << 16, '\0');
+        const ssize_t size = ::read(reader, read.data(), read.size());
+        ::close(reader);
+        read.resize(size > 0 ? std::size_t(size) : 0);
+        EXPECT_NE(read.find(output.written), std::string::npos) << read;
+
+        struct stat info {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is left as it was";
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KvhostTest, AUserMessageIsPrintedOnceOnStandardErrorAndTheDesignStaysOnStandardOutput)
+{
+    // A damaged counters file of the cloud cache, which the library reads as it starts.
+    const std::filesystem::path cache = std::filesystem::temp_directory_path() / "kvhost-message-cache";
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+    const std::filesystem::path counters = cache / "_analytic-counters.json";
+    std::ofstream(counters) << R"({"ExtrudeCommand":{"op)";
+
+    const Outcome run = kvhost({"-"}, "", {"KR_CLOUD_CACHE_DIR=" + QString::fromStdString(cache.string())});
+    const Outcome plain = kvhost({"-"});
+    std::filesystem::remove_all(cache);
+
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string told = "Warning: The file " + counters.string() + " could not be read. Its content is kept as ";
+    EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find(told, 1), std::string::npos) << "once: " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, plain.out);
 }

@@ -66,8 +66,11 @@ TEST_F(ExtrudeTest, ATypedExpressionPreviewsCommitsAsOneStepAndUndoes)
     // Nothing picked and nothing to extrude by yet: no preview.
     run(L"Commands.SetDouble Distance 0 (10 mm + 2.5 mm) ()");
     EXPECT_EQ(extrusions(), 0u);
+    EXPECT_FALSE(distance()->visible()) << "the distance waits for the pick";
 
     run(kPickTop);
+    EXPECT_TRUE(distance()->visible()) << "a dialog has a field for the distance once the profile is picked";
+    EXPECT_TRUE(distance()->enabled());
     EXPECT_DOUBLE_EQ(distance()->value(), 1.25);
     EXPECT_EQ(extrusions(), 1u) << Kr::toUtf8(described());
 

@@ -118,6 +118,11 @@ TEST_F(MessageTranscriptTest, TheDismissCommandFindsTheMessageByKey)
     EXPECT_EQ(run(L"Messages.Dismiss Nobody Yes").message(), L"No message with given key found.");
 
     post(L"Greeting two");
+    // A line is read whole: a response with more after it was not recorded so, and dismisses nothing.
+    const auto longer = run(L"Messages.Dismiss \"Greeting two\" \"Yes\" No");
+    EXPECT_EQ(longer.code(), 1);
+    EXPECT_EQ(longer.message(), L"Unexpected text at the end of the line: No");
+    EXPECT_EQ(MessageManager::get().count(), 1u);
     const auto done = run(L"Messages.Dismiss \"Greeting two\" \"Yes\"");
     EXPECT_EQ(done.code(), 0);
     EXPECT_EQ(done.message(), L"Dismissed 'Hello'");

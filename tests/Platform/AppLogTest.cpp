@@ -120,6 +120,15 @@ TEST_F(AppLogTest, AGrownFileBecomesThePreviousLogAndANodeThatIsNoFileIsRefused)
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
     EXPECT_FALSE(log.openFile(folder.string()));
     EXPECT_FALSE(log.openFile((folder / "missing" / "AppLog.txt").string()));
+
+    // Nor does rotating replace one that lies where the previous log goes: the log grows on.
+    std::filesystem::remove(folder / "AppLog.txt.old");
+    ASSERT_EQ(::mkfifo((folder / "AppLog.txt.old").c_str(), 0600), 0);
+    std::filesystem::resize_file(path, Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+    ASSERT_TRUE(log.openFile(path.string()));
+    log.closeFile();
+    EXPECT_EQ(std::filesystem::status(folder / "AppLog.txt.old").type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::file_size(path), Kr::AppLogMgr::fileBytesBeforeRotation + 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "Foundation/Text/Strings.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 
@@ -150,6 +151,31 @@ TEST_F(ModelTest, AssetsAreFoundByTypeAndReadOnlyDocumentsCannotBeMarkedDirty)
     EXPECT_TRUE(asset->canMarkDirty());
     document->readOnly(true);
     EXPECT_FALSE(asset->canMarkDirty());
+}
+
+// The listing is one line an entity whatever its texts hold, and every number in it reads back as
+// the double it was.
+TEST(DesignSnapshotTest, EachEntityIsOneLineWithItsTextsEscapedAndItsNumbersExact)
+{
+    const std::wstring forged = L"Vent\n  Design/Plate:7 parent 0 name=\"Fake\" thickness=99";
+    Kr::DesignSnapshot design;
+    design.items.push_back({L"Design", 1, "Plate", 0, {{"name", std::wstring(L"Base")}, {"thickness", 5.0}}});
+    design.items.push_back({L"Design", 2, "Hole", 1, {{"diameter", 1.0000004}, {"name", forged}}});
+    design.items.push_back(
+        {L"Odd/Asset\n", 3, "Hole", 0, {{"depth", 0.1 + 0.2}, {"name", std::wstring(L"C:\\bore\t\x7f")}}});
+    design.items.push_back({L"Design", 4, "Extrusion", 1, {{"distance", 1.25}, {"far", 1e20}, {"tiny", 5e-324}}});
+
+    const std::string listing = design.toString();
+    EXPECT_EQ(listing, "Design/Plate:1 parent 0 name=\"Base\" thickness=5\n"
+                       "Design/Hole:2 parent 1 diameter=1.0000004 "
+                       "name=\"Vent\\u{A}  Design/Plate:7 parent 0 name=\\\"Fake\\\" thickness=99\"\n"
+                       "Odd%2FAsset%0A/Hole:3 parent 0 depth=0.30000000000000004 name=\"C:\\\\bore\\u{9}\\u{7F}\"\n"
+                       "Design/Extrusion:4 parent 1 distance=1.25 far=1e+20 tiny=5e-324\n");
+
+    // What a quoted text holds reads back as the text, through the reader of quoted parameters.
+    const auto line = listing.substr(listing.find("Design/Hole:2"));
+    const auto quoted = line.substr(line.find("name=") + 5, line.find('\n') - line.find("name=") - 5);
+    EXPECT_EQ(Kr::Strings::unquote(Kr::fromUtf8(quoted)), forged);
 }
 
 } // namespace

@@ -96,6 +96,42 @@ TEST(ExpressionTest, GoodExpressionsGiveInternalUnits)
     }
 }
 
+// A chain of exponents reads right to left whether it raises a number or a unit: "mm^1^2" is
+// "mm^(1^2)", and the exponent of a unit never reaches back over the number before it.
+TEST(ExpressionTest, ChainedExponentsReadRightToLeftWithAndWithoutUnits)
+{
+    const struct {
+        const wchar_t* text;
+        double internal;
+        const wchar_t* unit;
+    } cases[] = {
+        {L"2^1^2", 2, L""},
+        {L"2^-1^2", 0.5, L""},
+        {L"2^1^2 * 1 mm", 0.2, L"mm"},
+        {L"3 mm^2 / 1 mm", 0.3, L"mm"},
+        {L"3 mm^1^2 / 1 mm", 3, L""},
+        {L"3 mm^1^2", 0.3, L"mm"},
+        {L"3 mm^-1^2 * 1 mm", 3, L""},
+        {L"3 mm^2^2 / 1 mm^3", 0.3, L"mm"},
+        {L"mm^1^2 * 3", 0.3, L"mm"},
+        {L"3 in^2 / 1 in", 7.62, L"in"},
+        {L"3 mm^(2) / 1 mm", 0.3, L"mm"},
+        {L"3 mm^(1 + 1) / 1 mm", 0.3, L"mm"},
+        {L"(3 mm)^2 / 1 mm", 0.9, L"mm"},
+        {L"(3 mm)^1^2", 0.3, L"mm"},
+        {L"sqrt(9 mm^2^1)", 0.3, L"mm"},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text, c.text + wcslen(c.text));
+        Expressions::Value value;
+        std::wstring error;
+        ASSERT_TRUE(Expressions::Interface::evaluateText(c.text, UnitContext(), nullptr, value, error))
+            << text << ": " << std::string(error.begin(), error.end());
+        EXPECT_TRUE(Utility::essentiallyEqual(value.number, c.internal)) << text << " gave " << value.number;
+        EXPECT_EQ(value.unit.abbreviation(), c.unit) << text;
+    }
+}
+
 TEST(ExpressionTest, BadExpressionsFailWithAReason)
 {
     const std::wstring deepParentheses = std::wstring(200, L'(') + L"1" + std::wstring(200, L')');
@@ -124,6 +160,10 @@ TEST(ExpressionTest, BadExpressionsFailWithAReason)
         {L"1 +", &mm, L"ends too early"},
         {L"1 2", &mm, L"after the expression"},
         {L"5 mm mm", &mm, L"after the expression"},
+        {L"5 furlongs", &mm, L"Unknown unit \"furlongs\""},
+        {L"2 * 5mmm + 1", &mm, L"Unknown unit \"mmm\""},
+        {L"(2 + 3) furlongs", &mm, L"Unknown unit \"furlongs\""},
+        {L"5 foo(2)", &mm, L"after the expression"},
         {L"2 $ 3", &mm, L"Unexpected character"},
         {L"\"abc", &plain, L"not closed"},
         {L"\"a\" * 2", &plain, L"text"},
@@ -135,6 +175,9 @@ TEST(ExpressionTest, BadExpressionsFailWithAReason)
         {L"ln(0)", &plain, L"finite"},
         {L"sqrt(2 mm)", &plain, L"square root"},
         {L"(2 mm) ^ 0.5", &plain, L"whole exponent"},
+        {L"1 mm^2^0.5", &mm, L"whole exponent"},
+        {L"1 mm^2^7", &mm, L"whole exponent"},
+        {L"1 mm^(1 / 2)", &mm, L"whole exponent"},
         {L"2 ^ (1 mm)", &plain, L"plain number"},
         {deepParentheses, &plain, L"nested too deeply"},
         {std::wstring(200, L'-') + L"1", &plain, L"nested too deeply"},

@@ -4,6 +4,7 @@
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Files/TemporaryFile.h"
 #include "Foundation/OS/OS.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -101,7 +102,7 @@ TEST(FileTest, ASettingsFileThatCannotBeSavedIsToldOnceUntilItIsWrittenAgain)
     FileUtil::remove(folder);
 }
 
-TEST(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
+KV_TEST_IN_AN_INSTANCE(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)
 {
     const auto root = fs::path(KvTest::testRoot().string());
     const auto redirected = root / "élsewhere" / "options";

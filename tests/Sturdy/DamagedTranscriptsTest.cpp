@@ -244,18 +244,19 @@ TEST(DamagedTranscripts, ALineThatLeavesItsInputInvalidOrCannotCommitFailsTheRun
 
 TEST(DamagedTranscripts, AnExecutedTextThatFailsMakesTheHostExitWithOne)
 {
-    // The text's own report stays as it is; the exit code tells the caller.
+    // The host says the text's reason once, where errors go; the exit code tells the caller.
     const KvhostOutcome failing = kvhost({"-e", "NoSuchCommand"});
     EXPECT_EQ(failing.code, 1) << failing.err;
-    EXPECT_NE(failing.out.find("There is no command NoSuchCommand"), std::string::npos) << failing.out;
-    EXPECT_NE(failing.out.find("Execute command text failed for NoSuchCommand"), std::string::npos) << failing.out;
-    EXPECT_NE(failing.err.find("kvhost: -e failed"), std::string::npos) << failing.err;
+    EXPECT_EQ(failing.out.find("NoSuchCommand"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.err.find("kvhost: -e failed: There is no command NoSuchCommand"), std::string::npos)
+        << failing.err;
     EXPECT_EQ(failing.out.find("Design Sample"), std::string::npos) << failing.out;
 
     // A failing command among others fails the text, though the others still run.
     const KvhostOutcome mixed = kvhost({"--execute", R"(NoSuchCommand Commands.Start "AddHoleCommand")"});
     EXPECT_EQ(mixed.code, 1) << mixed.err;
-    EXPECT_NE(mixed.err.find("kvhost: --execute failed"), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.err.find("kvhost: --execute failed: There is no command NoSuchCommand"), std::string::npos)
+        << mixed.err;
 
     const KvhostOutcome passing = kvhost({"-e", "?"});
     EXPECT_EQ(passing.code, 0) << passing.err;

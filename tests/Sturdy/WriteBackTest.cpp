@@ -56,8 +56,9 @@ TEST(WriteBack, LinesAndExpressionsWrittenBackReadBackTheSame)
         std::wstring text;
         const Kr::Units::UnitContext* units;
     } expressions[] = {
-        {L"m^8^8", &plain},
-        {L"2 m^8^8 / 3", &plain},
+        // Units at the largest exponent, worked out and written as a chain ("m^2^6" is m^64).
+        {L"(m^8)^8", &plain},
+        {L"2 m^2^6 / 3", &plain},
         {L"(3 mm)^16 * (2 cm)^-3", &plain},
         {L"2 mm * 3 deg", &plain},
         {std::wstring(32, L'(') + L"2 in" + std::wstring(32, L')'), &mm},

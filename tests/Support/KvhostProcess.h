@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,17 @@ struct KvhostOutcome {
 };
 
 /// Runs the host with the arguments, giving it `input` as its standard input, and waits for it.
-inline KvhostOutcome kvhost(const QStringList& arguments, const QByteArray& input = {})
+/// `environment` holds variables ("NAME=value") set for the host beside the test's own.
+inline KvhostOutcome kvhost(const QStringList& arguments, const QByteArray& input = {},
+                            const QStringList& environment = {})
 {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : environment)
+            variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(variables);
+    }
     process.start(QStringLiteral(KVHOST_PATH), arguments);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);

@@ -345,6 +345,35 @@ void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
     }
 }
 
+FileUtil::OutputFile FileUtil::openOutput(const fs::path& path, std::wstring* reason)
+{
+    std::wstring why;
+    OutputFile opened;
+    // Opened without waiting: a FIFO that nobody reads fails at once rather than never.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why =
+            errno == ENXIO ? L"it is a FIFO that nobody reads" : L"it cannot be opened (" + describeError(errno) + L")";
+    } else {
+        Descriptor file(fd);
+        struct stat info {};
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        if (::fstat(file.get(), &info) != 0)
+            why = L"its status cannot be read (" + describeError(errno) + L")";
+        else if (S_ISREG(info.st_mode) && ::ftruncate(file.get(), 0) != 0)
+            why = L"it cannot be emptied (" + describeError(errno) + L")";
+        else if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            why = L"it cannot be opened (" + describeError(errno) + L")";
+        else if (opened.reset(::fdopen(file.get(), "wb")); !opened)
+            why = L"it cannot be opened (" + describeError(errno) + L")";
+        else
+            file.release();
+    }
+    if (reason)
+        *reason = std::move(why);
+    return opened;
+}
+
 FileUtil::OutputFile FileUtil::openEmptied(const fs::path& path, std::wstring* reason)
 {
     std::wstring why;

@@ -78,6 +78,13 @@ public:
     /// when given, receives why it was not opened (empty for a missing folder, and on success).
     static OutputFile openEmptied(const boost::filesystem::path& path, std::wstring* reason = nullptr);
 
+    /// Opens the file at PATH for output that the user named, such as a log or a redirection on
+    /// the command line: a regular file is emptied, or made (its folder must be there); a FIFO or
+    /// a device is written into as it is, never replaced. A FIFO that nobody reads is refused
+    /// rather than waited on. Writes then wait as they do on any stream. Null when it cannot be
+    /// opened; `reason`, when given, receives why (and is emptied on success).
+    static OutputFile openOutput(const boost::filesystem::path& path, std::wstring* reason = nullptr);
+
     /// Keeps BYTES, read from a file that could not be understood, beside it before a writer
     /// replaces it: under the file's name with ".damaged-" and the UTC time of the platform clock
     /// put before its extension ("Presets.damaged-20261229T120000.json"), and a count after the

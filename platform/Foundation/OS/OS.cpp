@@ -153,15 +153,26 @@ void platformCloseLibrary(void* library)
 
 bool platformRedirectStandardStreams(const std::filesystem::path& path)
 {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Opened without waiting, so that a FIFO that nobody reads fails rather than blocks; the
+    // streams then wait on their writes as any stream does.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (file < 0)
+        return false;
+    const int flags = ::fcntl(file, F_GETFL);
+    const bool redirected =
+        flags >= 0 && ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK) == 0 && platformRedirectStandardStreams(file);
+    ::close(file);
+    return redirected;
+}
+
+bool platformRedirectStandardStreams(int descriptor)
+{
+    if (descriptor < 0)
         return false;
     std::fflush(stdout);
     std::fflush(stderr);
     // Both descriptors then name the one open file, with its one position.
-    const bool redirected = ::dup2(file, STDOUT_FILENO) >= 0 && ::dup2(file, STDERR_FILENO) >= 0;
-    ::close(file);
-    return redirected;
+    return ::dup2(descriptor, STDOUT_FILENO) >= 0 && ::dup2(descriptor, STDERR_FILENO) >= 0;
 }
 
 } // namespace Kr::OS

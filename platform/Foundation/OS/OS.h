@@ -28,8 +28,12 @@ KR_PLATFORM_API bool platformUnsetEnvironmentVariable(std::string_view name);
 /// Sends everything the process writes to standard output and standard error, from now on, to
 /// the file: both streams share one open file, appending at one common position, so no line of
 /// either overwrites the other. The file is created when missing and not emptied. False, with the
-/// streams left as they were, when it cannot be opened.
+/// streams left as they were, when it cannot be opened; a FIFO that nobody reads cannot, rather
+/// than being waited on.
 KR_PLATFORM_API bool platformRedirectStandardStreams(const std::filesystem::path& path);
+/// The same for a file the caller has opened for writing, and keeps: the streams take copies of
+/// its descriptor.
+KR_PLATFORM_API bool platformRedirectStandardStreams(int descriptor);
 
 /// The user's home folder: HOME when it is an absolute path to a folder that exists, else the
 /// account's own home folder from the user database when that is one; empty when neither is.

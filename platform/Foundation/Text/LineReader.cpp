@@ -1,9 +1,11 @@
 #include "Foundation/Text/LineReader.h"
 
 #include "Foundation/Text/Strings.h"
+#include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextSyntax.h"
 #include "Foundation/TextConversion.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Kr {
@@ -84,6 +86,14 @@ bool LineReader::nextBool(std::wstring_view what)
     return text == L"1";
 }
 
+bool LineReader::flag(std::wstring_view name)
+{
+    if (!m_parameters.hasFlag(name))
+        return false;
+    m_flagsRead.emplace_back(name);
+    return true;
+}
+
 bool LineReader::atParenthesis() const
 {
     return !atEnd() && m_parameters.parameterKind(m_next) != Token::String
@@ -144,8 +154,12 @@ std::optional<TextCommandResult> LineReader::refusal() const
 {
     if (failed())
         return TextCommandResult(refusedCode, m_reason);
-    if (m_parameters.flags() > 0)
-        return TextCommandResult(refusedCode, L"Unexpected flag /" + m_parameters.flag(0));
+    for (std::size_t i = 0; i < m_parameters.flags(); ++i) {
+        const std::wstring& given = m_parameters.flag(i);
+        if (std::none_of(m_flagsRead.begin(), m_flagsRead.end(),
+                         [&](const std::wstring& read) { return TextCommandMgr::sameName(given, read); }))
+            return TextCommandResult(refusedCode, L"Unexpected flag /" + given);
+    }
     if (atEnd())
         return std::nullopt;
     std::wstring rest;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kr {
 
@@ -35,6 +36,9 @@ public:
     int nextInt(std::wstring_view what);
     /// The next parameter as 1 or 0.
     bool nextBool(std::wstring_view what);
+    /// Whether the line gives the flag (its name compared without regard to ASCII case); the flag
+    /// is read, and no longer a reason to refuse the line.
+    bool flag(std::wstring_view name);
     /// Whether the next parameter opens a parenthesised text.
     bool atParenthesis() const;
     /// What an unquoted comma inside parentheses is: a separator of the line's parameters, which a
@@ -50,14 +54,15 @@ public:
     /// Fails the line for a reason of the caller's own, unless an earlier read failed.
     void fail(std::wstring reason);
     bool failed() const { return !m_reason.empty(); }
-    /// Null when every parameter was read and no read failed; otherwise the line's refusal, with
-    /// the first failure, a flag (the lines read so take none), or the parameters left unread
-    /// ("Unexpected text at the end of the line: ...").
+    /// Null when every parameter and flag was read and no read failed; otherwise the line's
+    /// refusal, with the first failure, a flag left unread ("Unexpected flag /NAME"), or the
+    /// parameters left unread ("Unexpected text at the end of the line: ...").
     std::optional<TextCommandResult> refusal() const;
 
 private:
     const TextCommandParameters& m_parameters;
     std::size_t m_next;
+    std::vector<std::wstring> m_flagsRead;
     std::wstring m_reason;
 };
 

@@ -1,12 +1,15 @@
 #include "Model/Documents/Document.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Paths/ObjectPath.h"
 #include "Model/Transactions/Transaction.h"
 #include "Services/EntityEvents.h"
+#include "Units/NumberText.h"
 #include "Units/Parameter.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -255,14 +258,17 @@ std::string DesignSnapshot::toString() const
 {
     std::ostringstream out;
     for (const auto& item : items) {
-        out << toUtf8(item.asset) << '/' << item.type << ':' << item.id << " parent " << item.parent;
+        out << toUtf8(OnkMgr::assetNameToString(item.asset)) << '/' << item.type << ':' << item.id << " parent "
+            << item.parent;
         for (const auto& [name, value] : item.values) {
             out << ' ' << name << '=';
             std::visit(
                 [&out](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<V, std::wstring>)
-                        out << '"' << toUtf8(v) << '"';
+                        out << toUtf8(Strings::quote(v));
+                    else if constexpr (std::is_same_v<V, double>)
+                        out << toUtf8(Units::formatShortest(v));
                     else if constexpr (!std::is_same_v<V, std::monostate>)
                         out << v;
                 },

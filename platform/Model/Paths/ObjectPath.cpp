@@ -132,6 +132,11 @@ OnkMgr& OnkMgr::get()
     return manager;
 }
 
+std::wstring OnkMgr::assetNameToString(const std::wstring& name)
+{
+    return escape(name);
+}
+
 std::wstring OnkMgr::objectPathToString(const ObjectPath& path) const
 {
     if (!path.isValid())

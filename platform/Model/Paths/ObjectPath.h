@@ -63,6 +63,9 @@ public:
     /// Reads a path inside the root, which may be an asset, its segment or a document; without
     /// a root, the asset is looked up in the open documents. Empty when the text names nothing.
     ObjectPath stringToObjectPath(const std::wstring& text, const Object* root = nullptr) const;
+    /// An asset's name as a path's text writes it: "%", "+", "/" and control characters as "%" and
+    /// two hex digits.
+    static std::wstring assetNameToString(const std::wstring& name);
 };
 
 } // namespace Kr

@@ -299,7 +299,13 @@ void CommandTransactionStack::commitCommandAndRestart()
 
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
-    const bool wishToCommit = top() ? m_command.onCommitTransactionOnDestroy(reason) : false;
+    // A command asked to complete is asked for its wish even with nothing open: one that does not
+    // wish to commit kept nothing, and did not complete.
+    if (!top())
+        return reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason)
+                 ? CommandBase::eAborted
+                 : reason;
+    const bool wishToCommit = m_command.onCommitTransactionOnDestroy(reason);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;

@@ -310,6 +310,18 @@ bool InteractiveCommand::onAreInputsValid()
     return status == eInputsValid;
 }
 
+bool InteractiveCommand::onCommitTransactionOnDestroy(ETerminationReason reason)
+{
+    if (!InteractiveCommandBase::onCommitTransactionOnDestroy(reason))
+        return false;
+    if (reason != eCompleted || hasAnyComittedSteps() || atleastOneCommitAndRestartDone())
+        return true;
+    // The apply would run nothing, and a preview still standing in the step is not what the
+    // inputs now ask for: a completion that the command's own check refuses keeps nothing.
+    CommandInputStatus status = eInputsValid;
+    return validateInputs(status, false);
+}
+
 void InteractiveCommand::allowAutoPreview(bool allow)
 {
     if (m_allowAutoPreview == allow)

@@ -56,7 +56,9 @@ private:
 /// inputs become invalid (or the preview is toggled off) after a valid preview.
 ///
 /// Applying runs the request for real (`applyStep`); the command framework commits or aborts the
-/// step. A concrete command supplies five operations: it creates its inputs, reacts to their
+/// step. A completion that the command's own check refuses commits nothing of the open step: the
+/// command then ends aborted, unless earlier steps or restarts committed work of their own, which
+/// it keeps. A concrete command supplies five operations: it creates its inputs, reacts to their
 /// events, validates them, runs its request and forgets its requests. A command that shows
 /// previews also derives from `ICreatesCommandPreviewGraphics`.
 class KV_API InteractiveCommand : public InteractiveCommandBase, public CommandInputEventSite {
@@ -199,6 +201,7 @@ protected:
     void onStepEnd(ETerminationReason reason) override;
     bool applyStep() override;
     bool onAreInputsValid() override;
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override;
     void onForcePreviewAfterSkippedCycle() override;
     void onSuspend() override;
     void onResume() override;

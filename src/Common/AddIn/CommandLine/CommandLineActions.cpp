@@ -14,8 +14,8 @@
 #include "Foundation/TextConversion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -154,15 +154,15 @@ bool CommandLineActionlog::onExecute()
     const std::wstring& path = parameters();
     if (path.empty())
         return true;
-    const auto file = Kr::toPath(path);
-    // Emptied once, here; the two streams then share the one open file, so neither overwrites the
-    // other's lines.
-    if (!std::ofstream(file.string(), std::ios::out | std::ios::trunc)) {
+    // Opened and emptied once, here; the two streams then share the one open file, so neither
+    // overwrites the other's lines. A FIFO or a device is written into as it is.
+    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path));
+    if (!file) {
         Kr::Console::writeLine(L"Failed to open " + path);
         return true;
     }
     Kr::Console::writeLine(L"Results were written into file " + path);
-    Kr::OS::platformRedirectStandardStreams(std::filesystem::path(file.string()));
+    Kr::OS::platformRedirectStandardStreams(::fileno(file.get()));
     return true;
 }
 

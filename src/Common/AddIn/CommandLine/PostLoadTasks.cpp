@@ -10,8 +10,8 @@
 #include "Foundation/TextConversion.h"
 
 #include <array>
+#include <cstdio>
 #include <cwctype>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -82,13 +82,17 @@ std::vector<Kr::Tokens> splitCommands(const Kr::Tokens& tokens)
 
 void writeToFile(const std::wstring& path, const std::wstring& output)
 {
-    std::ofstream file(Kr::toPath(path).string(), std::ios::out | std::ios::trunc | std::ios::binary);
+    // A FIFO or a device is written into as it is; one that nobody reads is not waited on.
+    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path));
     if (!file) {
         Kr::Console::writeLine(L"Failed to open " + path);
         return;
     }
-    file << Kr::toUtf8(output) << Kr::toUtf8(lineEnd);
-    file.close();
+    const std::string text = Kr::toUtf8(output) + Kr::toUtf8(lineEnd);
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+        Kr::Console::writeLine(L"Failed to write " + path);
+        return;
+    }
     Kr::Console::writeLine(L"Results were written into file " + path);
 }
 

@@ -1,0 +1,572 @@
+// The input and preset lines of a recording, replayed by the host: a change made through an input's
+// own operations, or the user's preset operations, while the transcript records comes back the same
+// in a fresh host, and a line the host cannot apply is refused with its reason.
+
+#include "Support/HostFixture.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Common/Menus/MenuItem.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/ButtonCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
+#include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/StringCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/TextArea/TextAreaCommandInput.h"
+#include "Inputs/Values/FlipCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Sessions/ActiveAssetUtils.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+#include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/SupportsCommandPresets.h"
+
+#include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
+#include "Foundation/Text/Transcript.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using KvTest::TestCommandDefinition;
+
+namespace {
+
+Kv::Info* owned(const std::wstring& key)
+{
+    auto* info = new Kv::Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
+std::wstring joined(const std::vector<int>& numbers)
+{
+    std::wstring text;
+    for (int number : numbers)
+        text += (text.empty() ? L"" : L",") + std::to_wstring(number);
+    return text;
+}
+
+/// A command with one input of each kind whose changes are lines of their own. Its result is one
+/// entity that holds what every input reads, so that the design shows each value.
+class EveryInputCommand final : public Kv::InteractiveCommand {
+public:
+    EveryInputCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+        running = this;
+    }
+    ~EveryInputCommand() override { running = nullptr; }
+
+    static inline EveryInputCommand* running = nullptr;
+
+    Kv::BoolValueCommandInput* check = nullptr;
+    Kv::FlipCommandInput* flip = nullptr;
+    Kv::ButtonCommandInput* button = nullptr;
+    Kv::GroupStart* groupStart = nullptr;
+    Kv::GroupEnd* groupEnd = nullptr;
+    Kv::RangeCommandIntInput* count = nullptr;
+    Kv::RangeCommandFloatInput* ratio = nullptr;
+    Kv::MultiSelectCommandInput* options = nullptr;
+    Kv::StringCommandInput* name = nullptr;
+    Kv::DropDownValueCommandInput* mode = nullptr;
+    Kv::TabBarCommandInput* tabs = nullptr;
+    Kv::TextAreaCommandInput* notes = nullptr;
+    Kv::TextAreaCommandInput* rich = nullptr;
+    Kv::TextAreaCommandInput* formula = nullptr;
+    Kv::TableCommandInput* grid = nullptr;
+
+    /// What every input reads, one "key=value" a line.
+    std::wstring values() const
+    {
+        std::wstring text;
+        const auto add = [&](const Kv::CommandInputBase* input, const std::wstring& value) {
+            text += input->key() + L"=" + value + L"\n";
+        };
+        add(check, std::to_wstring(check->value()));
+        add(flip, std::to_wstring(flip->value()));
+        add(button, std::to_wstring(button->value()));
+        add(groupStart, std::to_wstring(groupStart->value()));
+        add(groupEnd, std::to_wstring(groupEnd->value()));
+        add(count, joined(count->values()));
+        add(ratio, std::to_wstring(ratio->value(0)));
+        add(options, std::to_wstring(m_items[0]->selected()) + std::to_wstring(m_items[1]->selected()));
+        add(name, name->value());
+        add(mode, mode->value());
+        add(tabs, std::to_wstring(tabs->value()));
+        add(notes, notes->value());
+        add(rich, rich->value());
+        add(formula, formula->value());
+        add(grid, joined(grid->selectedRows()) + L";" + joined(grid->selectedCols()));
+        return text;
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Every input"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        check = Kv::BoolValueCommandInput::make(set, 0, owned(L"Check"));
+        flip = Kv::FlipCommandInput::make(set, 1, owned(L"Flip"), false);
+        button = Kv::ButtonCommandInput::make(set, 2, owned(L"Button"));
+        groupStart = Kv::GroupStart::make(set, owned(L"Start"), 3, false);
+        groupEnd = Kv::GroupEnd::make(set, owned(L"End"), 4);
+        count = Kv::RangeCommandIntInput::make(set, 5, owned(L"Count"), 0, 10, 2, 4, nullptr);
+        ratio = Kv::RangeCommandFloatInput::make(set, 6, owned(L"Ratio"), 0.0f, 1.0f, 0.25f, nullptr);
+        options = Kv::MultiSelectCommandInput::make(set, 7, owned(L"Options"));
+        // The list deletes the items at its end.
+        for (const wchar_t* key : {L"Top", L"Side face"})
+            m_items.push_back(new Kv::MenuItem(Kv::Info(key, key, nullptr), true));
+        options->items(m_items);
+        name = Kv::StringCommandInput::make(set, 8, owned(L"Name"));
+        mode = Kv::DropDownValueCommandInput::make(set, 9, owned(L"Mode"));
+        mode->items({owned(L"Join"), owned(L"Cut")});
+        mode->value(L"Join");
+        tabs = Kv::TabBarCommandInput::make(set, 10, owned(L"Tabs"), false);
+        tabs->addTab(11, owned(L"First"), false, true);
+        tabs->addTab(12, owned(L"Second"), false, false);
+        notes = Kv::TextAreaCommandInput::make(set, 13, owned(L"Notes"));
+        rich = Kv::TextAreaCommandInput::make(set, 14, owned(L"Rich"));
+        rich->setRestrictStyles(true);
+        formula = Kv::TextAreaCommandInput::make(set, 15, owned(L"Formula"));
+        formula->setExpressionTextInputMode(true);
+        grid = Kv::TableCommandInput::make(set, 16, owned(L"Grid"));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                grid->addCommandInput(
+                    Kv::StringCommandInput::make(set, std::uint8_t(20 + 2 * row + column),
+                                                 owned(L"Cell" + std::to_wstring(row) + std::to_wstring(column))),
+                    row, column);
+        return set;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
+        const std::wstring text = values();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
+            probe->setValue("inputs", text);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    std::vector<Kv::MenuItem*> m_items;
+};
+
+} // namespace
+
+namespace {
+
+/// A host with the sample design, made and gone with the value, and "EveryInputCommand".
+struct FreshHost {
+    TestCommandDefinition definition{
+        L"EveryInputCommand",
+        [](Kv::CommandDefinition* made, Kv::CommandContext* context) { return new EveryInputCommand(made, context); }};
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign();
+
+    EveryInputCommand& start()
+    {
+        EXPECT_TRUE(host.run(L"Commands.Start EveryInputCommand").succeeded());
+        EXPECT_NE(EveryInputCommand::running, nullptr);
+        return *EveryInputCommand::running;
+    }
+};
+
+/// What the inputs read just before the commit, and the design after it.
+struct Outcome {
+    std::wstring values;
+    std::wstring design;
+};
+
+const std::wstring kCommit = L"Commands.Start CommitCommand";
+
+struct Change {
+    const char* kind;
+    std::function<void(EveryInputCommand&)> make;
+};
+
+} // namespace
+
+TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToTheSameValueAndDesign)
+{
+    const Change changes[] = {
+        {"check box", [](EveryInputCommand& c) { c.check->value(true); }},
+        {"flip arrow", [](EveryInputCommand& c) { c.flip->value(true); }},
+        {"button", [](EveryInputCommand& c) { c.button->value(true); }},
+        {"group markers",
+         [](EveryInputCommand& c) {
+             c.groupStart->value(true);
+             c.groupEnd->value(true);
+         }},
+        {"integer range",
+         [](EveryInputCommand& c) {
+             c.count->value(1, 9);
+             c.count->value(0, 6);
+         }},
+        {"float range", [](EveryInputCommand& c) { c.ratio->value(0, 0.75f); }},
+        {"multi-select",
+         [](EveryInputCommand& c) {
+             c.options->items()[1]->selected(true);
+             c.options->onMenuItemSelectionChange(c.options->items()[1]);
+         }},
+        {"string", [](EveryInputCommand& c) { c.name->value(L"Vent \"A\", 2"); }},
+        {"drop-down", [](EveryInputCommand& c) { c.mode->listSelectionChanged(c.mode->items()[1]); }},
+        {"tab bar", [](EveryInputCommand& c) { c.tabs->currentTab(1); }},
+        {"text area", [](EveryInputCommand& c) { c.notes->textChanged(L"two \"quoted\"\nlines", false); }},
+        {"rich text area", [](EveryInputCommand& c) { c.rich->textChanged(L"<b>bold \"x\"</b>", false); }},
+        {"expression text area", [](EveryInputCommand& c) { c.formula->textChanged(L"\"Plate\"", false); }},
+        {"table rows",
+         [](EveryInputCommand& c) {
+             c.grid->selectedRows({0, 2}, false, true);
+         }},
+        {"table columns", [](EveryInputCommand& c) { c.grid->selectedCols({1}, true); }},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.kind);
+        std::vector<std::wstring> lines;
+        Outcome recorded;
+        std::wstring untouched;
+        {
+            FreshHost fresh;
+            transcript.startRecording(true);
+            EveryInputCommand& command = fresh.start();
+            untouched = command.values();
+            change.make(command);
+            fresh.host.drain();
+            recorded.values = command.values();
+            fresh.host.run(kCommit);
+            transcript.stopRecording();
+            lines = transcript.lines();
+            recorded.design = KvHost::Host::describe(fresh.design);
+        }
+        ASSERT_NE(recorded.values, untouched) << "the change changes what the inputs read";
+
+        Outcome replayed;
+        {
+            FreshHost fresh;
+            for (const std::wstring& line : lines) {
+                if (line == kCommit && EveryInputCommand::running)
+                    replayed.values = EveryInputCommand::running->values();
+                const Kr::TextCommandResult result = fresh.host.run(line);
+                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+            }
+            replayed.design = KvHost::Host::describe(fresh.design);
+        }
+        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(replayed.design, recorded.design);
+    }
+}
+
+TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* reason;
+    } refused[] = {
+        {L"Commands.SetBool Nothing 1", L"There is no check box Nothing"},
+        {L"Commands.SetBool Name 1", L"There is no check box Name"},
+        {L"Commands.SetButtonValue Check 1", L"There is no button Check"},
+        {L"Commands.SetBool Check yes", L"The state of Check is neither 1 nor 0: yes"},
+        {L"Commands.SetBool Check 1 1", L"Unexpected text at the end of the line"},
+        {L"Commands.SetIntValues Count 1", L"The range Count has 2 values, not 1"},
+        {L"Commands.SetIntValues Count 3 11", L"Value 2 of Count is not valid: 11"},
+        {L"Commands.SetIntValues Count 5 six", L"Value 2 of Count is not a whole number: six"},
+        {L"Commands.SetDoubleValue Ratio 1e99", L"The value 1 of Ratio is not a finite number: 1e99"},
+        {L"Commands.ChildItemSelect Options Bottom 1", L"The multi-select input Options has no item Bottom"},
+        {L"Commands.SetString Mode Slot", L"The drop-down Mode has no item Slot"},
+        {L"Commands.SetString Name", L"The line ends before the text of Name"},
+        {L"Commands.SetTabIndex Tabs 5", L"The tab bar Tabs has no tab 5"},
+        {L"Commands.SetTextAreaString Name \"x\"", L"There is no text area Name"},
+        {L"Commands.SelectTableCommandInputMultiRows Grid 0,3", L"The table Grid has no row 3"},
+        {L"Commands.ActivateTableCommandInputRow Grid Check 0 0", L"The table Grid holds no input Check"},
+        {L"Commands.CommandInputFocusChangeEvent Name 2", L"The focus change of Name is 0 (gained) or 1 (lost)"},
+    };
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    const std::wstring before = command.values();
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = fresh.host.run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
+            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_EQ(command.values(), before);
+}
+
+namespace {
+
+/// A command that keeps presets of a length and a check box. Each host registers a set of its own
+/// for it, so that a host starts with no preset and what a replay leaves in the set is its work.
+class PresetCommand final : public Kv::InteractiveCommand, public Kv::SupportsCommandPresets {
+    KR_INTERFACE_MIXINS(PresetCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets)
+
+public:
+    PresetCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const boost::uuids::uuid& set)
+        : Kv::InteractiveCommand(definition, context)
+        , Kv::SupportsCommandPresets(set)
+    {
+        createCommandInputs();
+        running = this;
+    }
+    ~PresetCommand() override { running = nullptr; }
+
+    static inline PresetCommand* running = nullptr;
+
+    Kv::RealValueCommandInput* distance = nullptr;
+    Kv::BoolValueCommandInput* through = nullptr;
+
+    /// What the inputs read and what the set holds: every preset in stored order with its name,
+    /// flags and values, the loaded and the default preset, and the order of the presets.
+    std::wstring values() const
+    {
+        std::wstring text = L"Distance=" + std::to_wstring(distance->value()) + L" (" + distance->valueString()
+                          + L") Through=" + std::to_wstring(through->value()) + L"\n";
+        const Kv::CommandPresets* set = commandPresets();
+        text += L"loaded " + Kr::fromUuid(set->loadedPresetId()) + L", default " + Kr::fromUuid(set->defaultPresetId())
+              + L", sorting " + std::to_wstring(static_cast<int>(set->sorting())) + L"\n";
+        for (const Kv::CommandPreset* preset : set->presets([](const Kv::CommandPreset*) { return true; })) {
+            text += Kr::fromUuid(preset->id()) + L" \"" + preset->displayName() + L"\""
+                  + (preset->readOnly() ? L" read-only" : L"") + (preset->persistent() ? L" persistent" : L"") + L":";
+            for (const Kv::CommandPresetInputValues& entry : preset->allInputValues())
+                for (const auto& [name, value] : entry.values) {
+                    Kr::JSONNode element("{}");
+                    Kv::presetValueToJSON(name, value, element);
+                    text += L" " + entry.inputKey + L"." + Kr::fromUtf8(element.stringify());
+                }
+            text += L"\n";
+        }
+        return text;
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Presets"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        distance = Kv::RealValueCommandInput::make(set, 0, owned(L"Distance"), Kv::ActiveAssetUtils::makeLengthUnit());
+        distance->storeWithPresets(true);
+        through = Kv::BoolValueCommandInput::make(set, 1, owned(L"Through"));
+        through->storeWithPresets(true);
+        return set;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
+        const double length = distance->value();
+        const bool whole = through->value();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
+            probe->setValue("distance", length);
+            probe->setValue("through", whole);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+};
+
+/// A host with the sample design, "PresetCommand" and a new preset set for it.
+struct PresetHost {
+    boost::uuids::uuid presetsId = Kr::UuidGenerator::generateRandomUuid();
+    TestCommandDefinition definition{L"PresetCommand",
+                                     [id = presetsId](Kv::CommandDefinition* made, Kv::CommandContext* context) {
+                                         return new PresetCommand(made, context, id);
+                                     }};
+    KvHost::Host host;
+    Kr::Document* design = host.openSampleDesign();
+
+    PresetHost()
+    {
+        EXPECT_TRUE(Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(presetsId, 0, false, false)));
+    }
+
+    PresetCommand& start()
+    {
+        EXPECT_TRUE(host.run(L"Commands.Start PresetCommand").succeeded());
+        EXPECT_NE(PresetCommand::running, nullptr);
+        return *PresetCommand::running;
+    }
+};
+
+/// The order of the presets is the user's, for every command: a test puts it back.
+struct SortingKept {
+    Kv::ECommandPresetsSorting before = Kv::CommandPresetsOptions::get().sorting();
+    ~SortingKept() { Kv::CommandPresetsOptions::get().sorting(before); }
+};
+
+struct PresetChange {
+    const char* kind;
+    std::function<void(PresetCommand&, Kv::CommandPresetsTranscriptingWrapper&)> make;
+};
+
+std::vector<std::wstring> presetLines(std::vector<std::wstring> lines)
+{
+    std::erase_if(lines, [](const std::wstring& line) { return !line.starts_with(L"CommandPresets."); });
+    return lines;
+}
+
+/// A new preset "Deep" of the distance 7 mm, made as the user makes it.
+boost::uuids::uuid addDeep(PresetCommand& command, Kv::CommandPresetsTranscriptingWrapper& user)
+{
+    command.distance->value(0.7);
+    const boost::uuids::uuid id = command.commandPresets()->newId();
+    EXPECT_TRUE(user.addPreset(id, L"Deep"));
+    command.distance->value(1.2);
+    command.through->value(true);
+    return id;
+}
+
+} // namespace
+
+TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysToTheSamePresetsAndDesign)
+{
+    const PresetChange changes[] = {
+        {"add",
+         [](PresetCommand& c, Kv::CommandPresetsTranscriptingWrapper& user) {
+             c.distance->value(0.7);
+             EXPECT_TRUE(user.addPreset(c.commandPresets()->newId(), L"Deep \"cut\", 2\nfinal"));
+         }},
+        {"remove", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), true)); }},
+        {"remove silently",
+         [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), false)); }},
+        {"load", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.loadPreset(addDeep(c, user))); }},
+        {"save", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.savePreset(addDeep(c, user))); }},
+        {"rename",
+         [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.renamePreset(addDeep(c, user), L"Deep \"through\"")); }},
+        {"sorting", [](PresetCommand&, auto& user) { user.sorting(Kv::eSortingModified); }},
+        {"default", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.defaultPresetId(addDeep(c, user))); }},
+        {"reset value",
+         [](PresetCommand& c, auto& user) {
+             addDeep(c, user);
+             EXPECT_TRUE(user.resetValue(L"Distance"));
+         }},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const PresetChange& change : changes) {
+        SCOPED_TRACE(change.kind);
+        const SortingKept sorting;
+        std::vector<std::wstring> lines;
+        Outcome recorded;
+        std::wstring untouched;
+        {
+            PresetHost fresh;
+            transcript.startRecording(true);
+            PresetCommand& command = fresh.start();
+            untouched = command.values();
+            Kv::CommandPresetsTranscriptingWrapper user(command.commandPresets());
+            change.make(command, user);
+            fresh.host.drain();
+            recorded.values = command.values();
+            fresh.host.run(kCommit);
+            transcript.stopRecording();
+            lines = transcript.lines();
+            recorded.design = KvHost::Host::describe(fresh.design);
+        }
+        ASSERT_NE(recorded.values, untouched) << "the change changes the presets or the inputs";
+        // The order of the presets is global: the replay, not the recording, has to set it.
+        Kv::CommandPresetsOptions::get().sorting(sorting.before);
+
+        Outcome replayed;
+        {
+            PresetHost fresh;
+            // Recorded again, the replay writes the preset lines it read.
+            transcript.startRecording(true);
+            for (const std::wstring& line : lines) {
+                if (line == kCommit && PresetCommand::running)
+                    replayed.values = PresetCommand::running->values();
+                const Kr::TextCommandResult result = fresh.host.run(line);
+                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+            }
+            transcript.stopRecording();
+            EXPECT_EQ(presetLines(transcript.lines()), presetLines(lines));
+            replayed.design = KvHost::Host::describe(fresh.design);
+        }
+        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(replayed.design, recorded.design);
+    }
+}
+
+TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)
+{
+    const SortingKept sorting;
+    PresetHost fresh;
+    PresetCommand& command = fresh.start();
+    Kv::CommandPresets* set = command.commandPresets();
+    Kv::CommandPresetsTranscriptingWrapper user(set);
+    const boost::uuids::uuid deep = addDeep(command, user);
+    const boost::uuids::uuid fixed = set->newId();
+    ASSERT_TRUE(set->addPreset(fixed, L"Fixed", true, true, true, false, false));
+    const std::wstring deepId = Kr::fromUuid(deep);
+    const std::wstring fixedId = Kr::fromUuid(fixed);
+    const std::wstring unknownId = Kr::fromUuid(set->newId());
+
+    const struct {
+        std::wstring line;
+        std::wstring reason;
+    } refused[] = {
+        {L"CommandPresets.Load 1234", L"The id of the preset is not a uuid: 1234"},
+        {L"CommandPresets.Load " + unknownId, L"There is no preset " + unknownId},
+        {L"CommandPresets.Save", L"The line ends before the id of the preset"},
+        {L"CommandPresets.Load " + deepId + L" now", L"Unexpected text at the end of the line: now"},
+        {L"CommandPresets.Add " + unknownId + L" \"Deep\"", L"Another preset is named Deep"},
+        {L"CommandPresets.Add " + deepId + L" \"Shallow\"", L"The preset " + deepId + L" is named Deep, not Shallow"},
+        {L"CommandPresets.Add " + unknownId + L" \"\"", L"A preset needs a name"},
+        {L"CommandPresets.Rename " + deepId + L" \"Fixed\"", L"A preset is named Fixed already"},
+        {L"CommandPresets.Rename " + fixedId + L" \"Loose\"", L"The preset Fixed cannot be renamed: it is read-only"},
+        {L"CommandPresets.Remove " + deepId + L" /quiet", L"Unexpected flag /quiet"},
+        {L"CommandPresets.Sorting \"7\"", L"The order of the presets is 0 (name), 1 (created), 2 (modified) or 3"},
+        {L"CommandPresets.Sorting \"two\"", L"The order of the presets is not a whole number: two"},
+        {L"CommandPresets.Default " + unknownId, L"There is no preset " + unknownId},
+        {L"CommandPresets.ResetValue \"Depth\"", L"There is no input Depth"},
+    };
+    const std::wstring before = command.values();
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = fresh.host.run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
+            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_EQ(command.values(), before);
+
+    // Without a running command that keeps presets there is no set to change.
+    const std::wstring load = L"CommandPresets.Load " + deepId;
+    fresh.host.cancelRunningCommand();
+    EXPECT_EQ(fresh.host.run(load).message(), L"There is no running command with presets");
+    TestCommandDefinition every{L"EveryInputCommand", [](Kv::CommandDefinition* made, Kv::CommandContext* context) {
+                                    return new EveryInputCommand(made, context);
+                                }};
+    ASSERT_TRUE(fresh.host.run(L"Commands.Start EveryInputCommand").succeeded());
+    EXPECT_EQ(fresh.host.run(load).message(), L"The running command EveryInputCommand keeps no presets");
+    fresh.host.cancelRunningCommand();
+}
