@@ -143,6 +143,17 @@ TEST(UIBaseOptionsTest, DefaultsEnvironmentOverrideAnalyticsAndFiles)
     Kr::OS::platformUnsetEnvironmentVariable("QUORVEL_BUILD");
     EXPECT_FALSE(group->showDebugEnvironmentOption()->value());
 
+    // The report reaches the service itself in a host without a tracker of its own; a test that
+    // started this library's analytics before left one registered, which comes back afterwards.
+    struct WithoutTracker {
+        Kr::Analytics::ITracker* const tracker = Kr::Analytics::getAnalyticsMgrTracker();
+        WithoutTracker() { Kr::Analytics::unregisterAnalyticsMgrTracker(tracker); }
+        ~WithoutTracker()
+        {
+            if (tracker)
+                Kr::Analytics::registerAnalyticsMgrTracker(tracker);
+        }
+    } const withoutTracker;
     Kr::Analytics::clearTrackedEvents();
     group->displayDebugEnvironment(false);
     EXPECT_TRUE(Kr::Analytics::trackedEvents().empty());

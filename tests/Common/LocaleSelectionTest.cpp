@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 Kr::TextCommandResult setLocale(const std::wstring& arguments)
@@ -20,9 +22,26 @@ void startWithUserLanguage(unsigned lcid)
     Kv::selectStartupLanguage();
 }
 
+/// The user's language, the default locale and the tables in use are the process's: each test
+/// puts back those it found.
+class LocaleSelectionTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        Kr::BootstrapOptionGroup::get()->userLanguageId(m_userLanguageId);
+        QLocale::setDefault(m_locale);
+        Kv::NavigationTables::selectLanguage(m_language);
+    }
+
+private:
+    const unsigned m_userLanguageId = Kr::BootstrapOptionGroup::get()->userLanguageId();
+    const QLocale m_locale;
+    const int m_language = Kv::NavigationTables::currentLanguage();
+};
+
 } // namespace
 
-TEST(LocaleSelectionTest, TheLibraryLoadsInTheDefaultUsersLanguage)
+TEST_F(LocaleSelectionTest, TheLibraryLoadsInTheDefaultUsersLanguage)
 {
     EXPECT_EQ(Kr::BootstrapOptionGroup::get()->userLanguageId(), 1033u);
     EXPECT_EQ(QLocale().language(), QLocale::English);
@@ -31,7 +50,7 @@ TEST(LocaleSelectionTest, TheLibraryLoadsInTheDefaultUsersLanguage)
     EXPECT_EQ(Kv::NavigationTables::currentStringTable(), Kv::NavigationTables::stringTable(0));
 }
 
-TEST(LocaleSelectionTest, StartUpMapsTheUsersLanguageIdToALocaleAndATablePair)
+TEST_F(LocaleSelectionTest, StartUpMapsTheUsersLanguageIdToALocaleAndATablePair)
 {
     const struct {
         unsigned lcid;
@@ -59,7 +78,7 @@ TEST(LocaleSelectionTest, StartUpMapsTheUsersLanguageIdToALocaleAndATablePair)
     EXPECT_NE(QLocale().territory(), QLocale::Taiwan);
 }
 
-TEST(LocaleSelectionTest, TheHolderSelectsEnglishForAnIndexOutOfRangeAndKeepsTheIndex)
+TEST_F(LocaleSelectionTest, TheHolderSelectsEnglishForAnIndexOutOfRangeAndKeepsTheIndex)
 {
     for (int index : {15, -1}) {
         Kv::NavigationTables::selectLanguage(index);
@@ -73,7 +92,7 @@ TEST(LocaleSelectionTest, TheHolderSelectsEnglishForAnIndexOutOfRangeAndKeepsThe
     EXPECT_EQ(Kv::NavigationTables::currentStringTable(), Kv::NavigationTables::stringTable(7));
 }
 
-TEST(LocaleSelectionTest, SetLocaleMakesATranslatedLanguageTheDefaultAndKeepsTheUsersTables)
+TEST_F(LocaleSelectionTest, SetLocaleMakesATranslatedLanguageTheDefaultAndKeepsTheUsersTables)
 {
     startWithUserLanguage(1036); // French
     for (const std::wstring argument : {L" 94", L" +94", L" 65630" /* 0x1005e: low 16 bits 94 */, L" 94 239"}) {
@@ -88,7 +107,7 @@ TEST(LocaleSelectionTest, SetLocaleMakesATranslatedLanguageTheDefaultAndKeepsThe
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
 }
 
-TEST(LocaleSelectionTest, SetLocaleRefusesMissingUnreadableAndUntranslatedLanguagesAndChangesNothing)
+TEST_F(LocaleSelectionTest, SetLocaleRefusesMissingUnreadableAndUntranslatedLanguagesAndChangesNothing)
 {
     startWithUserLanguage(1031);
     const QLocale before;
@@ -110,7 +129,7 @@ TEST(LocaleSelectionTest, SetLocaleRefusesMissingUnreadableAndUntranslatedLangua
     }
 }
 
-TEST(LocaleSelectionTest, TheOrbiconCommandsAreKnownByTheirNames)
+TEST_F(LocaleSelectionTest, TheOrbiconCommandsAreKnownByTheirNames)
 {
     auto* command = Kr::TextCommandMgr::get().findCommand(L"Orbicon.SetLocale");
     ASSERT_NE(command, nullptr);

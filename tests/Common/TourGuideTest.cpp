@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +42,14 @@ protected:
             return std::make_unique<Helper>(current, &recorded);
         });
     }
-    void TearDown() override { Kv::SessionLookups::install(nullptr, nullptr); }
+    // The command line and the testing flag are the process's: a test that changes them puts
+    // them back.
+    void TearDown() override
+    {
+        Kv::SessionLookups::install(nullptr, nullptr);
+        Kr::CommandLineMgr::get().setArguments(m_arguments);
+        Kr::Test::TestMgr::setTesting(m_testing);
+    }
 
     /// Runs a task once; answers whether it finished.
     bool run(bool force = false)
@@ -56,6 +64,8 @@ protected:
     std::string current = "1.6.0";
     std::wstring recorded;
     int shown = 0;
+    const std::vector<std::wstring> m_arguments = Kr::CommandLineMgr::get().arguments();
+    const bool m_testing = Kr::Test::TestMgr::testing();
     Kr::FunctionTextCommand show{L"Tour", L"Show", L"Shows the walkthrough", [this](const Kr::TextCommandParameters&) {
                                      ++shown;
                                      return Kr::TextCommandResult(0, L"");
