@@ -4,11 +4,11 @@
 #include "HostCommands.h"
 #include "InputReplayCommands.h"
 
+#include "AddIn/KvClientAddIn.h"
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
-#include "Common/AddIn/KvClientAddIn.h"
 #include "Common/Application/ApplicationState.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"

@@ -3,7 +3,7 @@
 #include "Host.h"
 #include "MessageLines.h"
 
-#include "Common/AddIn/CommandLine/PostLoadTasks.h"
+#include "AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Files/FileUtil.h"

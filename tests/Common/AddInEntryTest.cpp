@@ -1,4 +1,4 @@
-#include "Common/AddIn/KvClientAddIn.h"
+#include "AddIn/KvClientAddIn.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Text/TextCommand.h"

@@ -1,5 +1,5 @@
-#include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
-#include "Common/AddIn/CommandLine/PostLoadTasks.h"
+#include "AddIn/CommandLine/CommandLineRegistrations.h"
+#include "AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/AddIns/AddInMgr.h"
 #include "Foundation/AddIns/AppMgr.h"

@@ -1,4 +1,4 @@
-#include "Common/AddIn/CommandLine/PostLoadTasks.h"
+#include "AddIn/CommandLine/PostLoadTasks.h"
 
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"

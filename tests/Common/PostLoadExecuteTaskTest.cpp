@@ -1,4 +1,4 @@
-#include "Common/AddIn/CommandLine/PostLoadTasks.h"
+#include "AddIn/CommandLine/PostLoadTasks.h"
 
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommand.h"

@@ -5,15 +5,15 @@
 // they are declared, while the library loads, and destroyed in reverse when it unloads. Each area of
 // the library contributes one member, a struct of its registrations.
 
-#include "Common/AddIn/KvClientAddIn.h"
+#include "AddIn/KvClientAddIn.h"
 
+#include "AddIn/CommandLine/CommandLineRegistrations.h"
 #include "Analytics/AnalyticsTextCommands.h"
 #include "Collaboration/CollaborationRegistrations.h"
 #include "CommandFramework/CommandFrameworkRegistrations.h"
 #include "CommandFramework/CommandRegistrations.h"
 #include "CommandFramework/InteractiveCommandRegistrations.h"
 #include "CommandFramework/LowerAreaLinks.h"
-#include "Common/AddIn/CommandLine/CommandLineRegistrations.h"
 #include "Common/CommonUnitRegistrations.h"
 #include "Common/Export.h"
 #include "Common/Info/Info.h"
