@@ -24,8 +24,10 @@ const boost::uuids::uuid& defaultAssetUuid()
 
 bool fileExists(const std::wstring& text)
 {
+    // Through the one conversion of wide text: the process locale may not hold every character a
+    // replayed line can bring, and a path built by it would throw.
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(std::filesystem::path(text), error);
+    const auto status = std::filesystem::symlink_status(std::filesystem::path(Kr::toUtf8(text)), error);
     return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
