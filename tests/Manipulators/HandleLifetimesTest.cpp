@@ -189,41 +189,52 @@ private:
     ManipulatorPtr<Kv::Manipulator>& m_owned;
 };
 
+/// The kind's handle made into `handle` and following its input, the set begun so that its inputs
+/// report their changes.
+Subject follow(const HandleKind& kind, SetHolder& holder, ManipulatorPtr<Kv::Manipulator>& handle)
+{
+    Subject subject = kind.make(holder.set);
+    handle.reset(subject.handle);
+    holder.set->begin();
+    if (subject.namedByRecord) {
+        PlacementAnswer answer(subject.handle, subject.input, subject.record);
+        subject.handle->requeryPlacementData();
+    }
+    return subject;
+}
+
 class HandleLifetimesTest : public ::testing::TestWithParam<HandleKind> {
 protected:
-    /// The handle made into `handle` and following its input, the set begun so that its inputs
-    /// report their changes.
-    Subject follow(SetHolder& holder)
-    {
-        Subject subject = GetParam().make(holder.set);
-        handle.reset(subject.handle);
-        holder.set->begin();
-        if (subject.namedByRecord) {
-            PlacementAnswer answer(subject.handle, subject.input, subject.record);
-            subject.handle->requeryPlacementData();
-        }
-        return subject;
-    }
+    Subject follow(SetHolder& holder) { return ::follow(GetParam(), holder, handle); }
 
     ManipulatorPtr<Kv::Manipulator> handle;
 };
 
 } // namespace
 
-TEST_P(HandleLifetimesTest, AListenerOfTheMoveThatATypedValueMakesMayDestroyTheHandle)
+// Only the kinds that move on a typed value: flip and the scale ratios store what is typed.
+TEST(HandleLifetimesTest, AListenerOfTheMoveThatATypedValueMakesMayDestroyTheHandle)
 {
-    SetHolder holder;
-    const Subject subject = follow(holder);
-    if (!subject.typed)
-        GTEST_SKIP() << "a typed value does not move this handle";
-    auto* input = Kr::queryInterface<Kv::RealValueCommandInput>(subject.input);
-    ASSERT_NE(input, nullptr);
+    int moved = 0;
+    for (const HandleKind& kind : handleKinds) {
+        SCOPED_TRACE(kind.name);
+        // Outlives the set, as the fixture's handle does.
+        ManipulatorPtr<Kv::Manipulator> handle;
+        SetHolder holder;
+        const Subject subject = follow(kind, holder, handle);
+        if (!subject.typed)
+            continue;
+        ++moved;
+        auto* input = Kr::queryInterface<Kv::RealValueCommandInput>(subject.input);
+        ASSERT_NE(input, nullptr);
 
-    Destroyer destroyer(handle, subject, true, false);
-    input->value(*subject.typed);
-    EXPECT_TRUE(destroyer.destroyed());
-    EXPECT_EQ(destroyer.toldAfterwards, 0);
-    EXPECT_DOUBLE_EQ(input->value(), *subject.typed) << "the input keeps what was typed";
+        Destroyer destroyer(handle, subject, true, false);
+        input->value(*subject.typed);
+        EXPECT_TRUE(destroyer.destroyed());
+        EXPECT_EQ(destroyer.toldAfterwards, 0);
+        EXPECT_DOUBLE_EQ(input->value(), *subject.typed) << "the input keeps what was typed";
+    }
+    EXPECT_EQ(moved, 11) << "every kind but flip and the three ratios moves on a typed value";
 }
 
 TEST_P(HandleLifetimesTest, AListenerOfTheFetchedRecordOrOfTheMoveItMakesMayDestroyTheHandle)
