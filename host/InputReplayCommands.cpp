@@ -619,24 +619,27 @@ Kr::TextCommandResult removePreset(Kr::LineReader& line)
         L"The preset " + Kr::fromUuid(id) + L" could not be removed");
 }
 
-/// "CommandPresets.Load ID": the preset's values are applied to the inputs.
-Kr::TextCommandResult loadPreset(Kr::LineReader& line)
+/// A line "CommandPresets.NAME ID" whose one operation of the wrapper takes a known preset.
+template <bool (Kv::CommandPresetsTranscriptingWrapper::*operation)(const boost::uuids::uuid&)>
+Kr::TextCommandResult onePreset(Kr::LineReader& line, const wchar_t* done)
 {
     Kv::CommandPresets* presets = runningPresets(line);
     const boost::uuids::uuid id = knownPresetId(line, presets);
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
-        L"The preset " + Kr::fromUuid(id) + L" could not be loaded");
+        line, [&] { return (Kv::CommandPresetsTranscriptingWrapper(presets).*operation)(id); },
+        L"The preset " + Kr::fromUuid(id) + L" could not be " + done);
+}
+
+/// "CommandPresets.Load ID": the preset's values are applied to the inputs.
+Kr::TextCommandResult loadPreset(Kr::LineReader& line)
+{
+    return onePreset<&Kv::CommandPresetsTranscriptingWrapper::loadPreset>(line, L"loaded");
 }
 
 /// "CommandPresets.Save ID": the preset takes the current values and becomes the loaded one.
 Kr::TextCommandResult savePreset(Kr::LineReader& line)
 {
-    Kv::CommandPresets* presets = runningPresets(line);
-    const boost::uuids::uuid id = knownPresetId(line, presets);
-    return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).savePreset(id); },
-        L"The preset " + Kr::fromUuid(id) + L" could not be saved");
+    return onePreset<&Kv::CommandPresetsTranscriptingWrapper::savePreset>(line, L"saved");
 }
 
 /// "CommandPresets.Rename ID "NAME"".
