@@ -5,7 +5,6 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Services/Analytics.h"
 #include "Support/FailingWrites.h"
-#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +30,6 @@ bool logged(const std::wstring& line)
     const auto lines = Kr::AppLogMgr::get().lines();
     return std::any_of(lines.begin(), lines.end(), [&](const auto& entry) { return entry.text == line; });
 }
-
-// The manager is the process's: each test of the program leaves it as a new process has it,
-// uninitialised, without items and without a file.
-const KvTest::RestoredAfterEachTest freshCounters{[] {
-    return [] {
-        std::filesystem::remove_all(countersFile().string());
-        counters().initialize();
-        counters().terminate();
-        std::filesystem::remove_all(countersFile().string());
-    };
-}};
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "Services/DovraEvents.h"
 #include "Services/Workflow.h"
 #include "Services/ZimoMgr.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
 {
     signIn(false);
     ASSERT_EQ(sentNames(), std::vector<std::wstring>{L"DovraLogOut"});
@@ -102,7 +103,7 @@ TEST_F(AnalyticsEventSitesTest, SignOutSendsOneReportAndSignInTwo)
     EXPECT_EQ(sent()[1].type, L"en-US") << "the language in use is the one the application started with";
 }
 
-TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
 {
     Kr::Option<std::wstring> other("someOtherOption", L"", L"", L"a", nullptr);
     other.value(L"b");
@@ -118,7 +119,7 @@ TEST_F(AnalyticsEventSitesTest, OnlyTheUserLanguageOptionReportsItsChange)
     EXPECT_EQ(sent()[0].environment, L"Preference");
 }
 
-TEST_F(AnalyticsEventSitesTest, SigningInAsSomeoneElseMovesTheCountersAndWorkflowsToTheirFolder)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, SigningInAsSomeoneElseMovesTheCountersAndWorkflowsToTheirFolder)
 {
     auto* items = Kr::Analytics::getAnalyticsMgrTracker();
     auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
@@ -150,7 +151,7 @@ TEST_F(AnalyticsEventSitesTest, SigningInAsSomeoneElseMovesTheCountersAndWorkflo
     EXPECT_EQ(savedWorkflows(first), std::vector<std::wstring>{L"my-upload.1"});
 }
 
-TEST_F(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)
 {
     auto& workflows = Kv::Analytics::WorkflowTrackManager::get();
     struct Case {
@@ -188,7 +189,7 @@ TEST_F(AnalyticsEventSitesTest, QueuedUploadsAreRecordedInBothUploadWorkflows)
     }
 }
 
-TEST_F(AnalyticsEventSitesTest, TheEndOfAnUploadForgetsItsItemCounts)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, TheEndOfAnUploadForgetsItsItemCounts)
 {
     const std::wstring queued = Kr::uploadQueueDirectory() + L"/job7/bracket.tvd";
     auto* tracker = Kr::Analytics::getAnalyticsMgrTracker();
@@ -205,7 +206,7 @@ TEST_F(AnalyticsEventSitesTest, TheEndOfAnUploadForgetsItsItemCounts)
     EXPECT_NE(tracker->getItem(L"job8/plate.tvd"), nullptr);
 }
 
-TEST_F(AnalyticsEventSitesTest, DocumentEventsReachTheServiceWithTheTypesExtension)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, DocumentEventsReachTheServiceWithTheTypesExtension)
 {
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Bracket");
     document->documentType("TalvexDesignDocType", L".tvd");
@@ -226,7 +227,7 @@ TEST_F(AnalyticsEventSitesTest, DocumentEventsReachTheServiceWithTheTypesExtensi
     Kr::DocumentMgr::get().closeDocument(document);
 }
 
-TEST_F(AnalyticsEventSitesTest, ASecondInitializeLogsFiveStagesAndLeavesTheSitesUnsubscribed)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, ASecondInitializeLogsFiveStagesAndLeavesTheSitesUnsubscribed)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     const auto stagesBefore = Kr::AppLogMgr::get().perfLines().size();
@@ -244,7 +245,7 @@ TEST_F(AnalyticsEventSitesTest, ASecondInitializeLogsFiveStagesAndLeavesTheSites
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(AnalyticsEventSitesTest, SentReportsCarryTheCurrentHub)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, SentReportsCarryTheCurrentHub)
 {
     auto hub = std::make_shared<Kr::CloudBrowser::Hub>("hub-1", 1, "emea", "cw-9", L"Team");
     Kr::CloudBrowser::Browser::get().currentHub(hub);

@@ -6,6 +6,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Services/Analytics.h"
 #include "Services/Workflow.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ Kr::Analytics::ITracker& apiTracker()
 
 } // namespace
 
-TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachOfItsFiveStagesOnce)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachOfItsFiveStagesOnce)
 {
     auto& manager = Kv::AnalyticsMgr::get();
     manager.terminate();
@@ -41,7 +42,7 @@ TEST(AnalyticsMgrTrackerTest, InitializeRegistersTheTrackersAndLogsEachOfItsFive
     EXPECT_FALSE(Kv::AnalyticItemCountsMgr::get()->initialized());
 }
 
-TEST(AnalyticsMgrTrackerTest, ReportsThroughTheApiAreNamedForTheApplicationOrDeferred)
+KV_TEST_IN_AN_INSTANCE(AnalyticsMgrTrackerTest, ReportsThroughTheApiAreNamedForTheApplicationOrDeferred)
 {
     Kv::AnalyticsMgr::get().initialize();
     Kv::AnalyticsMgr::get().startTracking();

@@ -8,6 +8,7 @@
 #include "Services/Analytics.h"
 
 #include "Foundation/Text/Strings.h"
+#include "Support/InstanceBodies.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(AnalyticsTextCommandsTest, OptOutKeepsWhatTheLastOptionOfAKeyKeepsAndRequir
     }
 }
 
-TEST(AnalyticsTextCommandsTest, StatusShowsTheSessionEachCategoryAndAConfigurationError)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, StatusShowsTheSessionEachCategoryAndAConfigurationError)
 {
     auto* wrapper = Kr::UlvarWrapper::get();
     wrapper->sessionId("s-42");
@@ -144,7 +145,7 @@ TEST(AnalyticsTextCommandsTest, HashTestShowsAStableHashAndWantsItsText)
     EXPECT_EQ(run(L"Analytics.HashTest", 1), L"Expected: text");
 }
 
-TEST(AnalyticsTextCommandsTest, MemoryStorageKeepsWhatIsSentAndTestsItWithJsonLogic)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, MemoryStorageKeepsWhatIsSentAndTestsItWithJsonLogic)
 {
     EXPECT_EQ(run(L"Analytics.MemoryStorage /off"), L"0");
     EXPECT_EQ(run(L"Analytics.MemoryStorage /on"), L"OK");
@@ -175,7 +176,7 @@ TEST(AnalyticsTextCommandsTest, MemoryStorageKeepsWhatIsSentAndTestsItWithJsonLo
     EXPECT_EQ(run(L"Analytics.TestMemoryStorageFromJson rules.json", 1), L"Analytics memory storage is not enabled.");
 }
 
-TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
 {
     run(L"Analytics.MemoryStorage /on");
     const auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
@@ -221,7 +222,7 @@ TEST(AnalyticsTextCommandsTest, RulesFilesAreFoundReadAndJudged)
     boost::filesystem::remove_all(folder);
 }
 
-TEST(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
 {
     Kv::AnalyticsMgr::get().startTracking();
     Kr::Analytics::clearTrackedEvents();
@@ -245,7 +246,7 @@ TEST(AnalyticsTextCommandsTest, SendRefusesMalformedReportsAndSendsTheOthers)
     EXPECT_NE(run(L"Analytics.Send /test"), first);
 }
 
-TEST(AnalyticsTextCommandsTest, ReportsMarkedToWaitAreSentWhenTheApplicationIsIdleAndNamedForIt)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, ReportsMarkedToWaitAreSentWhenTheApplicationIsIdleAndNamedForIt)
 {
     Kv::AnalyticsMgr::get().initialize();
     Kv::AnalyticsMgr::get().startTracking();
@@ -269,7 +270,7 @@ TEST(AnalyticsTextCommandsTest, ReportsMarkedToWaitAreSentWhenTheApplicationIsId
         EXPECT_EQ(event.report.appName, L"kvtest");
 }
 
-TEST(AnalyticsTextCommandsTest, AV2ReportThroughTheApiWaitsUntilTrackingStarts)
+KV_TEST_IN_AN_INSTANCE(AnalyticsTextCommandsTest, AV2ReportThroughTheApiWaitsUntilTrackingStarts)
 {
     Kv::AnalyticsMgr::get().initialize();
     Kr::Analytics::clearTrackedEvents();

@@ -10,11 +10,13 @@
 #include "Services/ZelkorIdCache.h"
 
 #include "Support/DecimalCommaLocale.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,11 +117,18 @@ TEST_F(DocumentFieldsTest, ADesignThatCannotBeInitialisedHasNoComponentId)
 {
     componentIdIs("abc~def~123");
     asset->deferInitialization(true);
+    const auto logTexts = [] {
+        std::vector<std::wstring> texts;
+        for (const auto& line : Kr::AppLogMgr::get().lines())
+            texts.push_back(line.text);
+        return texts;
+    };
+    const auto logged = logTexts();
     EXPECT_TRUE(Kr::Analytics::ExtractFromDocument(document).componentId.empty());
-    EXPECT_TRUE(Kr::AppLogMgr::get().lines().empty());
+    EXPECT_EQ(logTexts(), logged) << "nothing is logged";
 }
 
-TEST(LiveUpdateAnalyticsTest, ReportsStartTrackingAndCarryTheUpdatesState)
+KV_TEST_IN_AN_INSTANCE(LiveUpdateAnalyticsTest, ReportsStartTrackingAndCarryTheUpdatesState)
 {
     Kr::LiveUpdateMgr& updates = Kr::LiveUpdateMgr::get();
     updates.newVersion("2.4");
@@ -152,7 +161,7 @@ TEST(LiveUpdateAnalyticsTest, ReportsStartTrackingAndCarryTheUpdatesState)
     EXPECT_EQ(events[4].report.getAttribute(L"WaitTimeOnStartup"), L"3.14");
 }
 
-TEST(LiveUpdateAnalyticsTest, TheWaitIsWrittenWithADotWhateverTheSystemsNumberFormat)
+KV_TEST_IN_AN_INSTANCE(LiveUpdateAnalyticsTest, TheWaitIsWrittenWithADotWhateverTheSystemsNumberFormat)
 {
     // The application object sets the C locale from the user's environment.
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);

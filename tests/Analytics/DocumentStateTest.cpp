@@ -13,6 +13,7 @@
 #include "Services/Components.h"
 #include "Services/DocumentStateEvents.h"
 #include "Services/EntityEvents.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ protected:
 
 } // namespace
 
-TEST_F(DocumentStateTest, AWhitelistedCompletedCommandsReportGainsTheTrueCountsOfItsDocument)
+KV_TEST_F_IN_AN_INSTANCE(DocumentStateTest, AWhitelistedCompletedCommandsReportGainsTheTrueCountsOfItsDocument)
 {
     body();
     body();

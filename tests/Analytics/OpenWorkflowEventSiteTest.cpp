@@ -9,6 +9,7 @@
 #include "Services/Links.h"
 #include "Services/WIPFileMetaData.h"
 #include "Services/Workflow.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ protected:
     std::wstring m_folder;
 };
 
-TEST_F(OpenWorkflowEventSiteTest, ALocalDesignWithoutLinksComesFromTheCache)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, ALocalDesignWithoutLinksComesFromTheCache)
 {
     const std::wstring design = file(L"plate.tvd", 100, L"");
     open(design);
@@ -97,7 +98,7 @@ TEST_F(OpenWorkflowEventSiteTest, ALocalDesignWithoutLinksComesFromTheCache)
     EXPECT_FALSE(OpenWorkflowEventSite::get().tracking());
 }
 
-TEST_F(OpenWorkflowEventSiteTest, ADesignNamedOutsideAsciiIsMeasuredWhateverTheProcessLocale)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, ADesignNamedOutsideAsciiIsMeasuredWhateverTheProcessLocale)
 {
     const std::wstring design = file(L"pl\u00e4tte.tvd", 100, L"");
     // The measurement finds its files through the one UTF-8 conversion, not the locale's.
@@ -113,7 +114,7 @@ TEST_F(OpenWorkflowEventSiteTest, ADesignNamedOutsideAsciiIsMeasuredWhateverTheP
     EXPECT_EQ(data["fileFromCache"].asInt(), 1);
 }
 
-TEST_F(OpenWorkflowEventSiteTest, LinkedFilesWithCapitalsAreFoundAndCyclesVisitedOnce)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, LinkedFilesWithCapitalsAreFoundAndCyclesVisitedOnce)
 {
     const std::wstring design = file(L"Assembly.tvd", 100, L"ProjA");
     const std::wstring bracket = file(L"Bracket.tvd", 20, L"projB");
@@ -144,7 +145,7 @@ TEST_F(OpenWorkflowEventSiteTest, LinkedFilesWithCapitalsAreFoundAndCyclesVisite
     EXPECT_EQ(data["fileFromCache"].asInt(), 2);
 }
 
-TEST_F(OpenWorkflowEventSiteTest, ASampleDesignNamesItsFoldersAndASecondStartIsIgnored)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, ASampleDesignNamesItsFoldersAndASecondStartIsIgnored)
 {
     const std::wstring design = file(L"gear.tvd", 10, L"", "urn:lineage:gear");
     open(design);
@@ -166,7 +167,7 @@ TEST_F(OpenWorkflowEventSiteTest, ASampleDesignNamesItsFoldersAndASecondStartIsI
     EXPECT_FALSE(tracker().getWorkflow(L"key-4", openDesign)->data.exists("isSample"));
 }
 
-TEST_F(OpenWorkflowEventSiteTest, AFailureBeforeTheDesignReachedTheDiskReportsTheKey)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, AFailureBeforeTheDesignReachedTheDiskReportsTheKey)
 {
     Kr::CloudBrowser::Browser::get().addCachedFile(
         "urn:version:7", std::make_shared<Kr::CloudBrowser::File>(
@@ -185,7 +186,7 @@ TEST_F(OpenWorkflowEventSiteTest, AFailureBeforeTheDesignReachedTheDiskReportsTh
         EXPECT_FALSE(data.exists(absent)) << absent;
 }
 
-TEST_F(OpenWorkflowEventSiteTest, ACancelWritesNothing)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(OpenWorkflowEventSiteTest, ACancelWritesNothing)
 {
     const std::wstring design = file(L"plate.tvd", 100, L"");
     open(design);

@@ -4,6 +4,7 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/TextConversion.h"
 #include "Services/Analytics.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
 
 } // namespace
 
-TEST_F(StreamingSessionTest, ASessionFileIsReportedOnceWithItsTextWhole)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(StreamingSessionTest, ASessionFileIsReportedOnceWithItsTextWhole)
 {
     const std::string text = "{\"sessionid\":\"s1\",\"duration\":30,\"process-name\":\"Zeichnung "
                              "\xc3\xbc\",\"initiation-code\":{\"campaignid\":\"c9\"}}";
@@ -57,7 +58,7 @@ TEST_F(StreamingSessionTest, ASessionFileIsReportedOnceWithItsTextWhole)
     EXPECT_EQ(sent().size(), 1u);
 }
 
-TEST_F(StreamingSessionTest, AnUpdateFileAddsItsFieldsOnlyForAnUpdate)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(StreamingSessionTest, AnUpdateFileAddsItsFieldsOnlyForAnUpdate)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(
         updateFile(), R"({"process-name":"Update","sessionid":"u1","error-type":"net","new-version":"2.0"})"));
@@ -77,7 +78,7 @@ TEST_F(StreamingSessionTest, AnUpdateFileAddsItsFieldsOnlyForAnUpdate)
     EXPECT_EQ(reports[1].attributes.count(L"error-type"), 0u);
 }
 
-TEST_F(StreamingSessionTest, NoFileAndAnEmptyFileReportNothing)
+KV_TEST_F_ONLY_IN_AN_INSTANCE(StreamingSessionTest, NoFileAndAnEmptyFileReportNothing)
 {
     ASSERT_TRUE(Kr::FileUtil::writeTextFile(sessionFile(), ""));
     Kv::AnalyticsMgr::get().initialize();

@@ -8,6 +8,7 @@
 #include "Services/Analytics.h"
 #include "Services/Workflow.h"
 #include "Support/FailingWrites.h"
+#include "Support/InstanceBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(WorkflowTrackManagerTest, ReplacingAKeyMovesTheWorkflowAndReplacingItByItse
     EXPECT_EQ(tracker().getWorkflow(L"b", upload), workflow);
 }
 
-TEST(WorkflowTrackManagerTest, EndsFireEventsAndReportsGoThroughTheManager)
+KV_TEST_IN_AN_INSTANCE(WorkflowTrackManagerTest, EndsFireEventsAndReportsGoThroughTheManager)
 {
     Kv::AnalyticsMgr::get().startTracking();
     Recorder recorder;

@@ -3,17 +3,24 @@
 // name of one such body in the environment; in that instance the body is the only test, and in
 // the first instance it is no test at all.
 
+#include "Support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace KvTest {
 
@@ -35,21 +42,50 @@ struct InstanceBodyRegistration {
     }
 };
 
-/// Plays the body NAME in a new instance of this program that shares its folders, and waits for
-/// it: true when it passed. For a test of what happens once a process (a file opened at the first
-/// command, say), which the tests before it in a whole run would have used up.
+/// True in an instance started to play a body.
+inline bool inAnInstance()
+{
+    return std::getenv(instanceBodyVariable) != nullptr;
+}
+
+/// Plays the body NAME in a new instance of this program and waits for it: true when it passed.
+/// For a test of what happens once a process (a file opened at the first command, say), which the
+/// tests before it in a whole run would have used up. The instance has per-user folders of its own,
+/// new and empty as a process of its own has them, which go when it ends.
 inline bool passesInAnInstanceOfItsOwn(const char* name)
 {
+    static int instances = 0;
+    const std::filesystem::path root = testRoot() / ("instance-" + std::to_string(++instances));
+    // Made before the fork: the program may run threads, and the child only execs.
+    std::vector<std::pair<std::string, std::string>> given = testFolderVariables(root);
+    given.emplace_back(instanceBodyVariable, name);
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view variable = text.substr(0, text.find('='));
+        if (std::none_of(given.begin(), given.end(), [&](const auto& pair) { return pair.first == variable; }))
+            variables.emplace_back(text);
+    }
+    for (const auto& [variable, value] : given)
+        variables.push_back(variable + "=" + value);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char* arguments[] = {const_cast<char*>("instance"), nullptr};
+
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv(instanceBodyVariable, name, 1);
-        char* arguments[] = {const_cast<char*>("instance"), nullptr};
-        ::execv("/proc/self/exe", arguments);
+        ::execve("/proc/self/exe", arguments, environment.data());
         ::_exit(127);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool passed =
+        child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return passed;
 }
 
 } // namespace KvTest
@@ -79,10 +115,19 @@ inline bool passesInAnInstanceOfItsOwn(const char* name)
         EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#SUITE "." #NAME));                                           \
     }                                                                                                                  \
     KV_INSTANCE_BODY(SUITE, NAME)
-/// The same on the test fixture FIXTURE, written as `TEST_F`. The fixture is set up and torn down
-/// around the waiting too, so that its tear-down may take away what the instance left.
+/// The same on the test fixture FIXTURE, written as `TEST_F`, for a suite whose other tests run
+/// in this process: the fixture is set up and torn down around the waiting too.
 #define KV_TEST_F_IN_AN_INSTANCE(FIXTURE, NAME)                                                                        \
     TEST_F(FIXTURE, NAME)                                                                                              \
+    {                                                                                                                  \
+        EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME));                                         \
+    }                                                                                                                  \
+    KV_INSTANCE_BODY_F(FIXTURE, NAME)
+/// The same on a test fixture FIXTURE whose set-up itself does what a process does once (starts a
+/// service for the process, say): the fixture is set up only in the instance. Every test of the
+/// suite is written so.
+#define KV_TEST_F_ONLY_IN_AN_INSTANCE(FIXTURE, NAME)                                                                   \
+    TEST(FIXTURE, NAME)                                                                                                \
     {                                                                                                                  \
         EXPECT_TRUE(::KvTest::passesInAnInstanceOfItsOwn(#FIXTURE "." #NAME));                                         \
     }                                                                                                                  \

@@ -65,9 +65,8 @@ const std::filesystem::path& testRoot()
     return root;
 }
 
-std::vector<std::pair<std::string, std::string>> testFolderVariables()
+std::vector<std::pair<std::string, std::string>> testFolderVariables(const std::filesystem::path& root)
 {
-    const auto& root = testRoot();
     std::vector<std::pair<std::string, std::string>> variables;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         auto folder = root / name;

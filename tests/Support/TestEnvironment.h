@@ -15,11 +15,12 @@ void installTestEnvironment();
 /// The variable that carries the temporary root into a restarted test program.
 inline constexpr const char* testRootVariable = "KVTEST_ROOT";
 
-/// The environment that points every per-user folder into the temporary root, the root included.
-std::vector<std::pair<std::string, std::string>> testFolderVariables();
-
 /// The temporary root folder of this test process.
 const std::filesystem::path& testRoot();
+
+/// The environment that points every per-user folder into ROOT, the root included, making the
+/// folders.
+std::vector<std::pair<std::string, std::string>> testFolderVariables(const std::filesystem::path& root = testRoot());
 
 /// Declares that the running test expects bug alerts; the listener then leaves them alone.
 void expectBugAlerts();
