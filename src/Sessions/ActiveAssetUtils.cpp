@@ -5,6 +5,7 @@
 #include "Sessions/SelectionManagers.h"
 #include "Sessions/SessionMgr.h"
 
+#include "Foundation/TextConversion.h"
 #include "Model/Design/DesignTypes.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentServices.h"
@@ -263,12 +264,14 @@ void updateFileSizeToFerl(const Kr::Document* document)
         return;
     }
     // A link or mount point counts as there without being followed; a folder, a dangling link or
-    // an unreadable file records nothing rather than failing the caller.
+    // an unreadable file records nothing rather than failing the caller. The path is made through
+    // the one conversion of wide text: the process locale may not hold every character of a name.
+    const std::filesystem::path file(Kr::toUtf8(path));
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(std::filesystem::path(path), error);
+    const auto status = std::filesystem::symlink_status(file, error);
     if (error || !std::filesystem::exists(status))
         return;
-    const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
+    const auto bytes = std::filesystem::file_size(file, error);
     if (error)
         return;
     ferl.setActiveFileSize(std::to_wstring(bytes / 1024) + L"KB");

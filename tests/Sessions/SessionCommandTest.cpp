@@ -11,6 +11,7 @@
 
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/TextConversion.h"
 #include "Model/Design/DesignTypes.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
@@ -18,8 +19,10 @@
 #include "Services/CloudFileStore.h"
 #include "Services/ProblemReporting.h"
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 
 namespace {
 
@@ -149,6 +152,26 @@ TEST_F(SessionTest, TheFileSizeGoesToTheProblemReportInWholeKilobytes)
     document->filePath(std::filesystem::temp_directory_path().wstring());
     Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
     EXPECT_EQ(ferl.activeFileSize(), L"4KB");
+
+    // A name beyond ASCII is measured whatever the process locale; a name that no encoding holds
+    // (a lone surrogate) names no file, and records nothing.
+    const std::string named = (std::filesystem::temp_directory_path()
+                               / "Gr\xc3\xb6\xc3\x9f"
+                                 "e.kvd")
+                                  .string();
+    std::ofstream(named, std::ios::binary) << std::string(9000, 'x');
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    const std::locale previousGlobal = std::locale::global(std::locale::classic());
+    document->filePath(Kr::fromUtf8(named));
+    Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+    EXPECT_EQ(ferl.activeFileSize(), L"8KB");
+    document->filePath(std::filesystem::temp_directory_path().wstring() + L"/\xd800.kvd");
+    Kv::ActiveAssetUtils::updateFileSizeToFerl(document);
+    EXPECT_EQ(ferl.activeFileSize(), L"8KB");
+    std::locale::global(previousGlobal);
+    std::setlocale(LC_ALL, previous.c_str());
+    std::filesystem::remove(named);
 }
 
 namespace {
