@@ -20,7 +20,8 @@ const std::wstring& operationName(Operation operation)
 }
 
 /// The text between the quotes of a replayed line: a quote is written "#QUO" and a line break
-/// "#NLN", so that no name can end the argument or start another line.
+/// "#NLN", so that no name can end the argument or start another line; a backslash is doubled, as
+/// the line's reader takes one for the start of an escape.
 std::wstring quotedArgument(const std::wstring& text)
 {
     std::wstring quoted = L"\"";
@@ -29,6 +30,8 @@ std::wstring quotedArgument(const std::wstring& text)
             quoted += L"#QUO";
         else if (c == L'\n')
             quoted += L"#NLN";
+        else if (c == L'\\')
+            quoted += L"\\\\";
         else if (c != L'\r')
             quoted += c;
     }

@@ -457,6 +457,11 @@ TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysT
              c.distance->value(0.7);
              EXPECT_TRUE(user.addPreset(c.commandPresets()->newId(), L"Deep \"cut\", 2\nfinal"));
          }},
+        {"add with backslashes",
+         [](PresetCommand& c, Kv::CommandPresetsTranscriptingWrapper& user) {
+             // Each backslash stands for itself, also before another, a quote's code or the end.
+             EXPECT_TRUE(user.addPreset(c.commandPresets()->newId(), L"\\\\ C:\\Deep \\u{41}\\"));
+         }},
         {"remove", [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), true)); }},
         {"remove silently",
          [](PresetCommand& c, auto& user) { EXPECT_TRUE(user.removePreset(addDeep(c, user), false)); }},
