@@ -15,15 +15,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-// The library registers its actions while it loads; the tests use those.
+// The library registers its actions while it loads; the tests use those. The tasks that a test's
+// actions queue go unrun with it, rather than run in whichever test next lets the application idle.
 class CommandLineActionTest : public testing::Test {
 protected:
+    void SetUp() override { queuedBefore = firstTasks(); }
+    void TearDown() override
+    {
+        for (Kr::Task* task : firstTasks())
+            if (std::find(queuedBefore.begin(), queuedBefore.end(), task) == queuedBefore.end()
+                && Kr::Application::get()->tasks(false)->remove(task))
+                task->destroy();
+    }
+
     static bool run(const char* name, const std::wstring& parameters)
     {
         auto* action = Kr::CommandLineAction::find(name);
@@ -32,6 +43,8 @@ protected:
     }
 
     static std::vector<Kr::Task*> firstTasks() { return Kr::Application::get()->tasks(false)->tasks(); }
+
+    std::vector<Kr::Task*> queuedBefore;
 };
 
 TEST_F(CommandLineActionTest, TheEightActionsRegisterInLoadOrderWithTheirSettings)
