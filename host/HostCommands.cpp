@@ -62,6 +62,8 @@ public:
         : Kv::Command(definition, context)
         , m_reason(reason)
     {
+        // It stands for a button of the command's dialog: "repeat" offers the command it ends.
+        repeatable(false);
     }
 
 private:
@@ -137,6 +139,8 @@ public:
         : Kv::CommandBase(definition, context)
     {
         commandCategory(eInteractiveCategory);
+        // Idle is no command to repeat: "repeat" offers the one before it.
+        repeatable(false);
     }
 
 private:

@@ -86,8 +86,12 @@ TEST_F(HostTest, CommitAndCancelEndTheRunningCommandAndTheSelectCommandTakesOver
     ASSERT_NE(activeCommand(), nullptr);
     EXPECT_EQ(activeCommand()->commandDefinition(), held());
     run(L"Commands.Start CommitCommand");
+    // They stand for the dialog's buttons, and the select command for idle: "repeat" offers the
+    // command they ended.
+    EXPECT_EQ(host().commandManager()->lastCommandDef(), held());
     run(L"Commands.Start HeldCommand");
     run(L"Commands.Start CancelCommand");
+    EXPECT_EQ(host().commandManager()->lastCommandDef(), held());
 
     ASSERT_NE(activeCommand(), nullptr);
     EXPECT_EQ(activeCommand()->commandDefinition()->id(), L"SelectCommand");
