@@ -48,6 +48,24 @@ TEST(XmlTest, ADocumentBuiltInMemorySavesAndReadsBackInOrder)
     EXPECT_EQ(document.toString().find("Stray"), std::string::npos);
 }
 
+TEST(XmlTest, AnElementReadFromTextIsTheRootWhateverItsName)
+{
+    // The wrapper keeps the nodes it made and has not placed apart from the tree; a file's element
+    // of any name, that one's included, is the file's.
+    Kr::XMLDocument read(true);
+    ASSERT_TRUE(read.parse(R"(<kr:staging Count="2"><Item/></kr:staging>)"));
+    ASSERT_FALSE(read.root().isNull());
+    EXPECT_EQ(read.root().name(), Kr::XMLString(L"kr:staging"));
+    EXPECT_EQ(read.root()[L"Count"].asStr(), L"2");
+    read.createNode(L"Stray");
+    EXPECT_EQ(read.root().childNodes().size(), 1u);
+
+    Kr::XMLDocument again(true);
+    ASSERT_TRUE(again.parse(read.toString())) << read.toString();
+    EXPECT_EQ(again.root().name(), Kr::XMLString(L"kr:staging"));
+    EXPECT_EQ(again.toString().find("Stray"), std::string::npos);
+}
+
 TEST(XmlTest, MissingUnreadableAndMalformedFilesReportErrors)
 {
     Kr::Status missing;

@@ -8,14 +8,13 @@
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cstring>
 
 namespace Kr {
 
 namespace {
 
-/// Elements made by `createNode` wait under this top-level element until they are placed; it is
-/// never written.
+/// Elements made by `createNode` wait under a top-level element of this name until they are
+/// placed; it is never written. It is known by identity, not by its name, which a file may use too.
 constexpr const char* stagingName = "kr:staging";
 
 pugi::xml_node wrap(pugi::xml_node_struct* node)
@@ -220,18 +219,21 @@ bool XMLNode::remove(XMLNode child)
 
 struct XMLDocument::Impl {
     pugi::xml_document document;
+    /// Made on the first `createNode`; it goes with the tree when a text is read.
+    pugi::xml_node stagingNode;
     bool declaration = true;
     std::wstring parseError;
 
     pugi::xml_node staging()
     {
-        auto node = document.child(stagingName);
-        return node ? node : document.append_child(stagingName);
+        if (!stagingNode)
+            stagingNode = document.append_child(stagingName);
+        return stagingNode;
     }
     pugi::xml_node root() const
     {
         for (auto child : document.children())
-            if (child.type() == pugi::node_element && std::strcmp(child.name(), stagingName) != 0)
+            if (child.type() == pugi::node_element && child != stagingNode)
                 return child;
         return {};
     }
@@ -266,6 +268,7 @@ XMLDocument::~XMLDocument() = default;
 bool XMLDocument::parse(std::string_view text)
 {
     m_impl->parseError.clear();
+    m_impl->stagingNode = {};
     const auto result =
         m_impl->document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     NestingProbe probe;
