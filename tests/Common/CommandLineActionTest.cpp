@@ -6,6 +6,7 @@
 #include "Foundation/AddIns/AutologinData.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/TextConversion.h"
@@ -15,15 +16,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
-// The library registers its actions while it loads; the tests use those.
+// The library registers its actions while it loads; the tests use those. A task that a test queued
+// goes with the test, unrun: a later test that runs the application's tasks would otherwise run it.
 class CommandLineActionTest : public testing::Test {
 protected:
+    void SetUp() override { m_tasksBefore = firstTasks(); }
+    void TearDown() override
+    {
+        for (Kr::Task* task : firstTasks())
+            if (std::find(m_tasksBefore.begin(), m_tasksBefore.end(), task) == m_tasksBefore.end())
+                task->destroy();
+    }
+
     static bool run(const char* name, const std::wstring& parameters)
     {
         auto* action = Kr::CommandLineAction::find(name);
@@ -32,6 +44,9 @@ protected:
     }
 
     static std::vector<Kr::Task*> firstTasks() { return Kr::Application::get()->tasks(false)->tasks(); }
+
+private:
+    std::vector<Kr::Task*> m_tasksBefore;
 };
 
 TEST_F(CommandLineActionTest, TheEightActionsRegisterInLoadOrderWithTheirSettings)
