@@ -25,6 +25,8 @@ boost::filesystem::path countersFile()
     return Kr::PathInfo::cloudCacheDirectory(true) / "_analytic-counters.json";
 }
 
+/// Whether the log's tail holds LINE. A test that asks empties the tail first, so that only what it
+/// logged counts, not what the tests before it in a whole run did.
 bool logged(const std::wstring& line)
 {
     const auto lines = Kr::AppLogMgr::get().lines();
@@ -35,6 +37,7 @@ bool logged(const std::wstring& line)
 
 TEST(AnalyticItemCountsMgrTest, CountersSurviveARestartAndRemovedItemsDoNot)
 {
+    Kr::AppLogMgr::get().clear();
     counters().initialize();
     counters().increase(L"part.f3d", L"open");
     counters().increase(L"part.f3d", L"open");
@@ -70,6 +73,7 @@ TEST(AnalyticItemCountsMgrTest, ItemsCountedBeforeStartWinOverTheFile)
 
 TEST(AnalyticItemCountsMgrTest, TerminateBeforeInitializeWritesNothing)
 {
+    Kr::AppLogMgr::get().clear();
     counters().increase(L"a", L"open");
     counters().terminate();
     EXPECT_FALSE(Kr::FileUtil::exists(countersFile()));

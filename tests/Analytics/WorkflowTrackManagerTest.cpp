@@ -50,6 +50,8 @@ Kr::JSONNode savedFile()
     return Kr::JSONNode(text);
 }
 
+/// Whether the log's tail holds LINE. A test that asks empties the tail first, so that only what it
+/// logged counts, not what the tests before it in a whole run did.
 bool logged(const std::wstring& line)
 {
     const auto lines = Kr::AppLogMgr::get().lines();
@@ -80,6 +82,7 @@ struct Recorder final : Kr::Analytics::WorkflowEventSite {
 
 TEST(WorkflowTrackManagerTest, AKeyNamesOneWorkflowPerTypeAndStartsOnce)
 {
+    Kr::AppLogMgr::get().clear();
     EXPECT_EQ(Kr::Analytics::getWorkflowTracker(), &tracker());
     tracker().startWorkflow(L"a", L"first", upload);
     tracker().startWorkflow(L"a", L"other", WorkflowType::QueuedUpload);
@@ -189,6 +192,7 @@ TEST(WorkflowTrackManagerTest, CancellingAnnouncesTheWorkflowBeforeItGoes)
 
 TEST(WorkflowTrackManagerTest, OpenWorkflowsAndTheirKeysSurviveARestart)
 {
+    Kr::AppLogMgr::get().clear();
     tracker().initialize();
     tracker().startWorkflow(L"a", L"queued", upload);
     tracker().getWorkflow(L"a", upload)->data[std::string_view("fileRefs")] = 3;
@@ -247,6 +251,7 @@ TEST(WorkflowTrackManagerTest, FilesOfEveryVersionAreRead)
 
 TEST(WorkflowTrackManagerTest, SavedWorkflowsSurviveAnUnreadableFileAndAFailedWrite)
 {
+    Kr::AppLogMgr::get().clear();
     // A folder in the file's place cannot be read: nothing loads and nothing is written over it.
     ASSERT_TRUE(Kr::FileUtil::createFolders(workflowsFile()));
     tracker().initialize();

@@ -157,9 +157,6 @@ TEST_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWait
 {
     EXPECT_TRUE(KvTest::passesInAnInstanceOfItsOwn(
         "CommandManagerTest.AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone"));
-    // The next process opens a history again.
-    boost::filesystem::remove(Kr::PathInfo::userDataDirectoryLocal(true, true) / "AutoRecordScriptFolder"
-                              / "commandHistoryList.txt");
 }
 
 KV_INSTANCE_BODY_F(CommandManagerTest, AFifoOrADeviceInPlaceOfTheHistoryIsRefusedWithoutWaitingAndLeftAlone)
