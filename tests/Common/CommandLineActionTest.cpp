@@ -6,6 +6,7 @@
 #include "Foundation/AddIns/AutologinData.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/TextConversion.h"

@@ -210,7 +210,9 @@ TEST(OptionTest, DamagedOrUnreadableFilesWarnOnLoadAndAreNeverOverwrittenBlindly
     EXPECT_EQ(kept, 1);
 
     // A folder where the file should be cannot be read, so it is not replaced either.
-    const auto folder = Kr::fromUtf8(KvTest::testRoot().string());
+    // A folder of its own inside the test's, so that the lock beside it stays there too.
+    const auto folder = Kr::fromUtf8((KvTest::testRoot() / "Blocked").string());
+    ASSERT_TRUE(Kr::FileUtil::createFolders(Kr::toPath(folder)));
     FileGroup blocked("BlockedGroup", folder);
     blocked.markDirty();
     Kr::Status refused;

@@ -48,29 +48,28 @@ inline bool inAnInstance()
     return std::getenv(instanceBodyVariable) != nullptr;
 }
 
-/// Plays the body NAME in a new instance of this program and waits for it: true when it passed.
-/// For a test of what happens once a process (a file opened at the first command, say), which the
-/// tests before it in a whole run would have used up. The instance has per-user folders of its own,
-/// new and empty as a process of its own has them, which go when it ends.
-inline bool passesInAnInstanceOfItsOwn(const char* name)
+/// Starts this program again to play the body NAME, with VARIABLES set over this process's
+/// environment, and answers the new instance's id (-1 when none could start). The instance does
+/// not take this run's test-framework settings (the `GTEST_` variables) nor its ownership of the
+/// temporary root.
+inline pid_t startInstance(const char* name, std::vector<std::pair<std::string, std::string>> variables)
 {
-    static int instances = 0;
-    const std::filesystem::path root = testRoot() / ("instance-" + std::to_string(++instances));
     // Made before the fork: the program may run threads, and the child only execs.
-    std::vector<std::pair<std::string, std::string>> given = testFolderVariables(root);
-    given.emplace_back(instanceBodyVariable, name);
-    std::vector<std::string> variables;
+    variables.emplace_back(instanceBodyVariable, name);
+    std::vector<std::string> entries;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
         const std::string_view variable = text.substr(0, text.find('='));
-        if (std::none_of(given.begin(), given.end(), [&](const auto& pair) { return pair.first == variable; }))
-            variables.emplace_back(text);
+        const bool replaced =
+            std::any_of(variables.begin(), variables.end(), [&](const auto& pair) { return pair.first == variable; });
+        if (!replaced && !variable.starts_with("GTEST_") && variable != testRootOwnerVariable)
+            entries.emplace_back(text);
     }
-    for (const auto& [variable, value] : given)
-        variables.push_back(variable + "=" + value);
+    for (const auto& [variable, value] : variables)
+        entries.push_back(variable + "=" + value);
     std::vector<char*> environment;
-    for (std::string& variable : variables)
-        environment.push_back(variable.data());
+    for (std::string& entry : entries)
+        environment.push_back(entry.data());
     environment.push_back(nullptr);
     char* arguments[] = {const_cast<char*>("instance"), nullptr};
 
@@ -80,9 +79,25 @@ inline bool passesInAnInstanceOfItsOwn(const char* name)
         ::execve("/proc/self/exe", arguments, environment.data());
         ::_exit(127);
     }
+    return child;
+}
+
+/// Waits for an instance: true when it ran its body and passed.
+inline bool instancePassed(pid_t child)
+{
     int status = 0;
-    const bool passed =
-        child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// Plays the body NAME in a new instance of this program and waits for it: true when it passed.
+/// For a test of what happens once a process (a file opened at the first command, say), which the
+/// tests before it in a whole run would have used up. The instance has per-user folders of its own,
+/// new and empty as a process of its own has them, which go when it ends.
+inline bool passesInAnInstanceOfItsOwn(const char* name)
+{
+    static int instances = 0;
+    const std::filesystem::path root = testRoot() / ("instance-" + std::to_string(++instances));
+    const bool passed = instancePassed(startInstance(name, testFolderVariables(root)));
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     return passed;

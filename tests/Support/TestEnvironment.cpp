@@ -21,11 +21,14 @@ std::vector<std::function<RestoredAfterEachTest::Restore()>>& notes()
     return all;
 }
 
+bool g_rootMadeHere = false;
+
 std::filesystem::path makeRoot()
 {
     // A restarted program keeps the root it was given.
     if (const char* given = std::getenv(testRootVariable); given && *given)
         return given;
+    g_rootMadeHere = true;
     std::random_device random;
     auto root = std::filesystem::temp_directory_path()
               / ("kvtest-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
@@ -63,6 +66,12 @@ const std::filesystem::path& testRoot()
 {
     static const auto root = makeRoot();
     return root;
+}
+
+bool ownsTestRoot()
+{
+    testRoot();
+    return g_rootMadeHere || std::getenv(testRootOwnerVariable) != nullptr;
 }
 
 std::vector<std::pair<std::string, std::string>> testFolderVariables(const std::filesystem::path& root)

@@ -14,6 +14,11 @@ void installTestEnvironment();
 
 /// The variable that carries the temporary root into a restarted test program.
 inline constexpr const char* testRootVariable = "KVTEST_ROOT";
+/// Set beside it when the program made the root for itself, which it then removes at its end.
+inline constexpr const char* testRootOwnerVariable = "KVTEST_OWNS_ROOT";
+
+/// Whether this process made its temporary root, rather than being given it by another.
+bool ownsTestRoot();
 
 /// The temporary root folder of this test process.
 const std::filesystem::path& testRoot();

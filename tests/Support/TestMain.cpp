@@ -8,9 +8,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -35,6 +38,7 @@ void restartWithTestFolders(int, char** argv, char** environment)
         variables.emplace_back(*entry);
     for (const auto& [name, value] : KvTest::testFolderVariables())
         variables.push_back(name + "=" + value);
+    variables.push_back(std::string(KvTest::testRootOwnerVariable) + "=1");
     std::vector<char*> pointers;
     for (auto& variable : variables)
         pointers.push_back(variable.data());
@@ -59,5 +63,15 @@ int main(int argc, char** argv)
         testing::GTEST_FLAG(filter) = std::string("Instance.") + body;
     }
     KvTest::installTestEnvironment();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The folders of a run that passed go with it; those of a failed run stay to be looked at.
+    if (KvTest::ownsTestRoot()) {
+        if (result == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(KvTest::testRoot(), ignored);
+        } else {
+            std::printf("The test folders are kept in %s\n", KvTest::testRoot().c_str());
+        }
+    }
+    return result;
 }

@@ -103,22 +103,13 @@ inline std::string role()
 /// body `name` (see `KV_INSTANCE_BODY`) in `role`. Answers the child's id.
 inline pid_t spawn(const std::string& name, const std::string& childRole)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv(roleVariable, childRole.c_str(), 1);
-        ::setenv(KvTest::instanceBodyVariable, name.c_str(), 1);
-        char* arguments[] = {const_cast<char*>("presets-child"), nullptr};
-        ::execv("/proc/self/exe", arguments);
-        ::_exit(127);
-    }
-    return child;
+    return KvTest::startInstance(name.c_str(), {{roleVariable, childRole}});
 }
 
 /// Waits for the child; true when it ran its tests and they passed.
 inline bool succeeded(pid_t child)
 {
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return KvTest::instancePassed(child);
 }
 
 } // namespace PresetTest
