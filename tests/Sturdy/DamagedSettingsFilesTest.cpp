@@ -3,8 +3,11 @@
 // would block, or take memory without limit, is read, waited on or replaced.
 //
 // Each case runs in a child process of its own, since several of these files are read once a
-// process, and under an alarm, so that a read that blocks ends the child instead of the run.
+// process, and under an alarm, so that a read that blocks ends the child instead of the run. The
+// children are forked from a new instance of the program with folders of its own, so that neither
+// what earlier tests of a run loaded nor the files they left reach them.
 
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include "Analytics/AnalyticItemCountsMgr.h"
@@ -246,7 +249,7 @@ std::vector<std::string> damagedForms(const SettingsKind& kind)
 
 } // namespace
 
-TEST(DamagedSettingsFiles, ADamagedFileIsKeptBesideTheNewOneAndReportedOnce)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, ADamagedFileIsKeptBesideTheNewOneAndReportedOnce)
 {
     for (const SettingsKind& kind : kinds())
         for (const std::string& damaged : damagedForms(kind)) {
@@ -269,7 +272,7 @@ TEST(DamagedSettingsFiles, ADamagedFileIsKeptBesideTheNewOneAndReportedOnce)
         }
 }
 
-TEST(DamagedSettingsFiles, AFileDamagedTwiceInOneSecondKeepsBothCopies)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AFileDamagedTwiceInOneSecondKeepsBothCopies)
 {
     const SettingsKind& options = kinds()[1];
     const fs::path path = options.place();
@@ -286,7 +289,7 @@ TEST(DamagedSettingsFiles, AFileDamagedTwiceInOneSecondKeepsBothCopies)
     EXPECT_EQ(keptBeside(path).size(), 2u);
 }
 
-TEST(DamagedSettingsFiles, AWriteThatFailsAfterTheKeepingNeitherKeepsNorReportsTheDamageAgain)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AWriteThatFailsAfterTheKeepingNeitherKeepsNorReportsTheDamageAgain)
 {
     const SettingsKind& options = kinds()[1];
     const fs::path path = options.place();
@@ -316,7 +319,7 @@ TEST(DamagedSettingsFiles, AWriteThatFailsAfterTheKeepingNeitherKeepsNorReportsT
     EXPECT_EQ(Kr::JSONNode(fileText(path))["CommandPresetsOptions"]["sorting"].asInt(), Kv::eSortingApplied);
 }
 
-TEST(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAndLeftAlone)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAndLeftAlone)
 {
     struct Hostile {
         const char* name;
@@ -364,7 +367,7 @@ TEST(DamagedSettingsFiles, AFifoADeviceOrAnOversizedFileIsRefusedWithItsReasonAn
         }
 }
 
-TEST(DamagedSettingsFiles, AWriteThatFailsIsToldAndLeavesTheOldFileAsItWas)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AWriteThatFailsIsToldAndLeavesTheOldFileAsItWas)
 {
     // A session may write other settings files before its own: the first, second, ... write
     // fails, until the one that fails is the kind's own.
@@ -392,7 +395,7 @@ TEST(DamagedSettingsFiles, AWriteThatFailsIsToldAndLeavesTheOldFileAsItWas)
     }
 }
 
-TEST(DamagedSettingsFiles, AFolderThatCannotBeWrittenIsToldOnceForEachFile)
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AFolderThatCannotBeWrittenIsToldOnceForEachFile)
 {
     for (const SettingsKind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
