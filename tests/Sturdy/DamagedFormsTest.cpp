@@ -6,6 +6,7 @@
 
 #include "Manipulators/PlacementRecordsTable.h"
 #include "Support/HostFixture.h"
+#include "Support/InstanceBodies.h"
 #include "Support/PresetValuesAdaptor.h"
 #include "Support/TestEnvironment.h"
 
@@ -331,7 +332,8 @@ Kv::CommandPresets* readPresetSet(const std::string& id, const std::string& text
     return set;
 }
 
-TEST(DamagedForms, DamagedPresetFilesLoadOrAreRefused)
+// The preset options and the sets it registers are the process's: it plays in an instance of its own.
+KV_TEST_IN_AN_INSTANCE(DamagedForms, DamagedPresetFilesLoadOrAreRefused)
 {
     const std::string sampleId = "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9";
     ASSERT_EQ(readPresetSet(sampleId, presetFile(sampleId))->sortedUserPresets().size(), 2u);
@@ -363,7 +365,8 @@ TEST(DamagedForms, DamagedPresetFilesLoadOrAreRefused)
         });
 }
 
-TEST(DamagedForms, ADamagedPresetsOptionsFileLoadsOrIsRefused)
+// The preset options and the sets it registers are the process's: it plays in an instance of its own.
+KV_TEST_IN_AN_INSTANCE(DamagedForms, ADamagedPresetsOptionsFileLoadsOrIsRefused)
 {
     Kv::CommandPresetsOptions& options = Kv::CommandPresetsOptions::get();
     std::vector<std::wstring> alternatives;

@@ -15,6 +15,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/Data/XML.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
@@ -147,17 +148,18 @@ std::wstring readPlacementRecord(int levels)
 
 std::wstring readPresetFile(int levels)
 {
-    static int sets = 0;
-    char id[40];
-    std::snprintf(id, sizeof id, "0F1E2D3C-4B5A-4978-8695-%012X", ++sets);
+    // A set of its own each time: the sets of a process stay registered, also another test's.
+    const boost::uuids::uuid setId = Kr::UuidGenerator::generateRandomUuid();
+    const std::string id = Kr::HStringfromUuid(setId);
     const std::string file =
         std::string(R"({"CommandPresets":{"ver":0,"id":")") + id
         + R"(","defaultPresetId":"00000000-0000-0000-0000-000000000000","Presets":[{"ver":0,)"
           R"("id":"22222222-2222-4333-8444-555555555555","name":"Deep","modified":"100","Inputs":[]}]}})";
-    const auto path = Kr::PathInfo::optionsDirectory(true) / ("CommandPresets-" + std::string(id) + ".json");
+    const auto path = Kr::PathInfo::optionsDirectory(true) / ("CommandPresets-" + id + ".json");
     EXPECT_TRUE(Kr::FileUtil::writeTextFile(path, nestedInObject(file, levels)));
-    std::shared_ptr<Kv::CommandPresets> set =
-        Kv::CommandPresets::make(*Kv::CommandPresetsUtils::uuidFromText(id), 0, false, false);
+    std::shared_ptr<Kv::CommandPresets> set = Kv::CommandPresets::make(setId, 0, false, false);
+    if (!set)
+        return L"no set could be made";
     Kr::Status status;
     set->load(status, true);
     return set->sortedUserPresets().size() == 1 ? std::wstring() : L"no presets: " + status.toString();
