@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,17 +55,9 @@ inline pid_t startInstance(const char* name, std::vector<std::pair<std::string, 
 {
     // Made before the fork: the program may run threads, and the child only execs.
     variables.emplace_back(instanceBodyVariable, name);
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const std::string_view variable = text.substr(0, text.find('='));
-        const bool replaced =
-            std::any_of(variables.begin(), variables.end(), [&](const auto& pair) { return pair.first == variable; });
-        if (!replaced && !variable.starts_with("GTEST_") && variable != testRootOwnerVariable)
-            entries.emplace_back(text);
-    }
-    for (const auto& [variable, value] : variables)
-        entries.push_back(variable + "=" + value);
+    std::vector<std::string> entries = environmentWith(environ, variables, [](std::string_view variable) {
+        return variable.starts_with("GTEST_") || variable == testRootOwnerVariable;
+    });
     std::vector<char*> environment;
     for (std::string& entry : entries)
         environment.push_back(entry.data());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -66,6 +67,23 @@ const std::filesystem::path& testRoot()
 {
     static const auto root = makeRoot();
     return root;
+}
+
+std::vector<std::string> environmentWith(char** base, const std::vector<std::pair<std::string, std::string>>& variables,
+                                         const std::function<bool(std::string_view)>& leftOut)
+{
+    std::vector<std::string> entries;
+    for (char** entry = base; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced =
+            std::any_of(variables.begin(), variables.end(), [&](const auto& pair) { return pair.first == name; });
+        if (!replaced && !(leftOut && leftOut(name)))
+            entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : variables)
+        entries.push_back(name + "=" + value);
+    return entries;
 }
 
 bool ownsTestRoot()

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline constexpr const char* testRootOwnerVariable = "KVTEST_OWNS_ROOT";
 
 /// Whether this process made its temporary root, rather than being given it by another.
 bool ownsTestRoot();
+
+/// The entries of BASE ("NAME=value", ending in null) with VARIABLES set over them, each once, and
+/// without those whose name LEFTOUT answers true for: the environment of a program started anew.
+std::vector<std::string> environmentWith(char** base, const std::vector<std::pair<std::string, std::string>>& variables,
+                                         const std::function<bool(std::string_view)>& leftOut = {});
 
 /// The temporary root folder of this test process.
 const std::filesystem::path& testRoot();

@@ -33,12 +33,9 @@ void restartWithTestFolders(int, char** argv, char** environment)
 {
     if (environmentValue(environment, KvTest::testRootVariable))
         return;
-    std::vector<std::string> variables;
-    for (auto** entry = environment; entry && *entry; ++entry)
-        variables.emplace_back(*entry);
-    for (const auto& [name, value] : KvTest::testFolderVariables())
-        variables.push_back(name + "=" + value);
-    variables.push_back(std::string(KvTest::testRootOwnerVariable) + "=1");
+    auto given = KvTest::testFolderVariables();
+    given.emplace_back(KvTest::testRootOwnerVariable, "1");
+    std::vector<std::string> variables = KvTest::environmentWith(environment, given);
     std::vector<char*> pointers;
     for (auto& variable : variables)
         pointers.push_back(variable.data());
