@@ -39,6 +39,7 @@ public:
             valueUnset(false);
         else if (!force && matches(v))
             return;
+        const Call call(*this);
         if (!beginChange())
             return;
         m_value = v;

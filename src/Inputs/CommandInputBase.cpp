@@ -53,13 +53,7 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
 
 CommandInputBase::~CommandInputBase()
 {
-    onPreDeletion();
-    CommandInputEvent preDelete(this);
-    CommandInputEventSource::get().firePreDelete(&preDelete);
-    if (m_group)
-        m_group->removeGroupItem(this, false, false);
-    if (m_set)
-        m_set->remove(this);
+    leave();
     if (m_info) {
         m_info->deleteIfNecessary();
         m_info = nullptr;
@@ -80,10 +74,35 @@ void CommandInputBase::postCreation()
     CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
 }
 
+void CommandInputBase::leave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    onPreDeletion();
+    CommandInputEvent preDelete(this);
+    CommandInputEventSource::get().firePreDelete(&preDelete);
+    if (m_group)
+        m_group->removeGroupItem(this, false, false);
+    if (m_set)
+        m_set->remove(this);
+    m_group = nullptr;
+    m_set = nullptr;
+}
+
 void CommandInputBase::destroy()
 {
+    retire();
+}
+
+void CommandInputBase::onRetire(bool deferred)
+{
     onPreDelete();
-    delete this;
+    // Freed later: nothing may find the input meanwhile, and its set may go first.
+    if (deferred) {
+        onDestroyedInCall();
+        leave();
+    }
 }
 
 namespace {
@@ -104,63 +123,87 @@ void CommandInputBase::createdAdHoc()
 
 void CommandInputBase::destroyAdHoc()
 {
-    if (runsInItsCommand(m_set))
+    if (destroyed())
+        return;
+    if (runsInItsCommand(m_set)) {
+        // The dialog's listener may destroy the input itself.
+        const Call call(*this);
         m_destroyedAdHocNotification->notify(this);
-    onPreDelete();
-    delete this;
+        if (!call.lives())
+            return;
+    }
+    retire();
 }
 
 void CommandInputBase::initialize()
 {
     assertCompanion();
-    if (m_initialized)
+    if (m_initialized || destroyed())
         return;
+    const Call call(*this);
     m_initialized = true;
     onBegin();
-    if (m_set)
+    if (call.lives() && m_set)
         m_set->validate(this);
-    m_initializedNotification->notify(true);
-    if (m_set)
+    if (call.lives())
+        m_initializedNotification->notify(true);
+    if (call.lives() && m_set)
         m_set->validate(this);
 }
 
 void CommandInputBase::terminate()
 {
-    if (!m_initialized)
+    if (!m_initialized || destroyed())
         return;
+    const Call call(*this);
     onEnd();
+    if (!call.lives())
+        return;
     m_initialized = false;
     m_initializedNotification->notify(false);
 }
 
 void CommandInputBase::onBegin()
 {
+    const Call call(*this);
     if (!m_enabled && !m_heldDisabled)
         enable();
-    if (!m_visible && !m_heldHidden)
+    if (call.lives() && !m_visible && !m_heldHidden)
         show(true);
 }
 
 void CommandInputBase::enable()
 {
-    if (m_enabled)
+    if (m_enabled || destroyed())
         return;
+    const Call call(*this);
     m_enabled.set(true);
     m_heldDisabled = false;
-    onEnabled();
+    if (call.lives())
+        onEnabled();
+    if (!call.lives())
+        return;
     CommandInputEnabledChangeEvent event(this, true);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
-    updateCommandPrompt();
+    if (call.lives())
+        updateCommandPrompt();
 }
 
 void CommandInputBase::disable()
 {
+    if (destroyed())
+        return;
     if (m_enabled) {
+        const Call call(*this);
         m_enabled.set(false);
-        onDisabled();
+        if (call.lives())
+            onDisabled();
+        if (!call.lives())
+            return;
         CommandInputEnabledChangeEvent event(this, false);
         CommandInputEventSource::get().fireCommandInputEvent(&event);
-        restorePreviousPrompt();
+        if (call.lives())
+            restorePreviousPrompt();
     } else if (!m_initialized) {
         m_heldDisabled = true;
     }
@@ -168,29 +211,37 @@ void CommandInputBase::disable()
 
 void CommandInputBase::show(bool force)
 {
-    if (!force && m_heldHidden)
+    if ((!force && m_heldHidden) || destroyed())
         return;
+    const Call call(*this);
     const bool wasVisible = m_visible;
     m_visible = true;
     m_visibleNotification->notify(true);
-    if (wasVisible)
+    if (wasVisible || !call.lives())
         return;
     m_heldHidden = false;
     onShow();
+    if (!call.lives())
+        return;
     CommandInputVisibilityChangeEvent event(this, true);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
 }
 
 void CommandInputBase::hide()
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     const bool wasVisible = m_visible;
     if (!m_initialized)
         m_heldHidden = true;
     m_visible = false;
     m_visibleNotification->notify(false);
-    if (!wasVisible)
+    if (!wasVisible || !call.lives())
         return;
     onHide();
+    if (!call.lives())
+        return;
     CommandInputVisibilityChangeEvent event(this, false);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
 }
@@ -320,15 +371,19 @@ void CommandInputBase::fireCommandInputValueChangedEvent(CommandInputValueChange
 
 bool CommandInputBase::beginChange()
 {
+    if (destroyed())
+        return false;
     if (!m_initialized)
         return true;
+    const Call call(*this);
     if (m_changeDepth == 0) {
         CommandInputValueChangeEvent event(this, ValueChangeContext::Begin);
         fireCommandInputValueChangedEvent(&event);
-        // A listener may have destroyed the input; nothing of it may be touched then.
-        if (event.isCommandInputDestroyed())
+        if (event.isCommandInputDestroyed() || !call.lives())
             return false;
         onBeginValueChange();
+        if (!call.lives())
+            return false;
     }
     ++m_changeDepth;
     return true;
@@ -336,22 +391,31 @@ bool CommandInputBase::beginChange()
 
 bool CommandInputBase::changed()
 {
+    if (destroyed())
+        return false;
+    const Call call(*this);
     if (m_initialized) {
         onValidate();
+        if (!call.lives())
+            return false;
         CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandInputBase::changed");
         transcriptCommandInput();
         CommandInputValueChangeEvent event(this, ValueChangeContext::Changed);
         fireCommandInputValueChangedEvent(&event);
-        if (event.isCommandInputDestroyed())
+        if (event.isCommandInputDestroyed() || !call.lives())
             return false;
     }
     onChanged();
-    m_changedNotification->notify(true);
-    return true;
+    if (call.lives())
+        m_changedNotification->notify(true);
+    return call.lives();
 }
 
 bool CommandInputBase::endChange()
 {
+    if (destroyed())
+        return false;
+    const Call call(*this);
     if (m_initialized) {
         const std::uint64_t depth = m_changeDepth;
         if (depth > 0)
@@ -359,14 +423,16 @@ bool CommandInputBase::endChange()
         if (depth <= 1) {
             CommandInputValueChangeEvent event(this, ValueChangeContext::End);
             fireCommandInputValueChangedEvent(&event);
-            if (event.isCommandInputDestroyed())
+            if (event.isCommandInputDestroyed() || !call.lives())
                 return false;
             onEndValueChange();
+            if (!call.lives())
+                return false;
         }
     }
     if (inputComplete() && m_set)
         m_set->onInputCompleteEvent(this);
-    return true;
+    return call.lives();
 }
 
 } // namespace Kv

@@ -2,6 +2,7 @@
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -43,9 +44,18 @@ using CompanionClassFactoryForCommandInputBase = CompanionClassFactoryFor<Comman
 /// `resume` with the command. Value changes are bracketed (`beginChange`, `changed`,
 /// `endChange`) and reach listeners as value-change events only while the input is initialized.
 ///
+/// A listener may destroy the input from inside anything the input tells it (`Kv::Lifetime`): the
+/// input is then marked at once (its pre-delete event fires, it leaves its group and its set, and
+/// events of it are dropped and answer `isCommandInputDestroyed`), and it is freed when the
+/// outermost call returns. Its value-change bracket, enabling, visibility, life cycle and the drag
+/// of its handles run inside such calls.
+///
 /// The Info is owned: a replaced or released Info goes through `Info::deleteIfNecessary`. An input
 /// may have no Info; it then has an empty name and key.
-class KV_API CommandInputBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier {
+class KV_API CommandInputBase : public Kr::Object,
+                                public Xi::imp::IRAzidirode,
+                                public ScNotifier,
+                                public Lifetime {
     KR_INTERFACE(Kv::CommandInputBase, Kr::Object)
 
 public:
@@ -54,12 +64,13 @@ public:
 
     Kr::UniqueString* factoryId() const override;
 
-    /// Runs `onPreDelete`, then deletes the input.
+    /// Runs `onPreDelete`, then deletes the input; from inside a call that is still open, marks it
+    /// and leaves the deletion to that call's end. A second call does nothing.
     void destroy();
     /// For an input made while its command runs: tells the dialog of the command's own set.
     void createdAdHoc();
     /// For an input removed while its command runs: tells the dialog of the command's own set, then
-    /// runs `onPreDelete` and deletes the input in every case.
+    /// destroys the input in every case.
     virtual void destroyAdHoc();
 
     // Life cycle, driven by the set.
@@ -285,15 +296,15 @@ public:
 protected:
     /// Joins the set (which announces the addition). The Info may be null.
     CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info);
-    /// Fires the pre-delete event, then leaves the group and the set.
+    /// Fires the pre-delete event, then leaves the group and the set, unless a deferred `destroy`
+    /// did that already.
     ~CommandInputBase() override;
 
     /// Makes the companions, then announces the creation to the set's listeners.
     void postCreation();
 
     // The value-change bracket. Events and hooks fire only while the input is initialized. Each
-    // answers false when a listener destroyed the input (and marked the event); the caller must then
-    // leave without touching the input.
+    // answers false when a listener destroyed the input; the caller then goes no further on it.
     bool beginChange();
     bool changed();
     bool endChange();
@@ -317,6 +328,9 @@ protected:
     virtual void onChanged() {}
     virtual void onValidate() = 0;
     virtual void onPreDelete() {}
+    /// Destroyed inside a call of its own, the input is freed when that call returns: what its
+    /// destructor would release of its set (a group's items) goes now.
+    virtual void onDestroyedInCall() {}
     /// Enables and shows the input unless held disabled or hidden.
     virtual void onBegin();
     virtual void onEnd() {}
@@ -341,6 +355,9 @@ private:
     friend class TranscriptCommandInputTrigger;
 
     void terminate();
+    void onRetire(bool deferred) override;
+    /// The pre-delete event, then leaving the group and the set; once.
+    void leave();
     void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }
     void createTranscriptEntry(std::wstring& entry) { onCreateTranscriptEntry(entry); }
     /// The command of the set while it is not being deleted; null otherwise.
@@ -378,6 +395,7 @@ private:
     NotificationField<void*> m_spareNotification;
 
     bool m_initialized = false;
+    bool m_left = false;
     bool m_heldDisabled = false;
     bool m_heldHidden = false;
     std::uint64_t m_changeDepth = 0;

@@ -63,6 +63,11 @@ const Kr::Object* InputFrameworkAccess::asObject(const CommandInputBase* input) 
     return input;
 }
 
+bool InputFrameworkAccess::waitsToBeFreed(const CommandInputBase* input) const
+{
+    return Lifetime::waitsToBeFreed(input);
+}
+
 void InputFrameworkAccess::managesHUDAndManipulator(CommandInputBase* input, bool value) const
 {
     input->managesHUDAndManipulator(value);

@@ -21,6 +21,7 @@ public:
     void resetExecutionSequences(CommandInputSet* set) const override;
 
     const Kr::Object* asObject(const CommandInputBase* input) const override;
+    bool waitsToBeFreed(const CommandInputBase* input) const override;
     void managesHUDAndManipulator(CommandInputBase* input, bool value) const override;
     void preCommandEndNotification(CommandInputBase* input, bool committing) const override;
     std::wstring toString(const CommandInputBase* input) const override;

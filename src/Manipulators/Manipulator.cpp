@@ -63,25 +63,21 @@ Manipulator::~Manipulator()
         m_pActiveManipulator = nullptr;
 }
 
-Manipulator::AnswerScope::AnswerScope(Manipulator& manipulator)
-    : m_manipulator(manipulator)
-{
-    ++m_manipulator.m_lifetime.answering;
-}
-
-Manipulator::AnswerScope::~AnswerScope()
-{
-    if (--m_manipulator.m_lifetime.answering == 0 && m_manipulator.m_lifetime.released)
-        delete &m_manipulator;
-}
-
 void Manipulator::destroy()
 {
-    // A listener of the pre-delete notification may destroy the handle again.
-    if (m_lifetime.released)
+    if (released())
         return;
-    const AnswerScope scope(*this);
-    m_lifetime.released = true;
+    // A drag that loses its handle ends as a released button would end it; a listener of that end
+    // may destroy the handle itself.
+    if (m_changesOpen) {
+        const AnswerScope scope(*this);
+        endChanges();
+    }
+    retire();
+}
+
+void Manipulator::onRetire(bool)
+{
     onPreDelete();
 }
 
@@ -227,10 +223,14 @@ bool Manipulator::visible() const
 
 void Manipulator::visible(bool show, bool flag)
 {
-    if (visible() == show)
+    if (released())
+        return;
+    const AnswerScope scope(*this);
+    if (visible() == show || !scope.handleLives())
         return;
     m_visibilityNotification->notify(structVisiblity{show, flag});
-    onVisibilityChanged();
+    if (scope.handleLives())
+        onVisibilityChanged();
 }
 
 bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQueryRoute route)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -32,30 +33,26 @@ using CompanionClassFactoryForManipulator = CompanionClassFactoryFor<Manipulator
 /// accepted move in between fires context 4. While the handle reports a change itself (`changing`)
 /// a further change is dropped, which breaks the loop between a handle and the input it drives.
 ///
-/// A listener may destroy the handle from inside anything the handle tells it. Every call that
-/// reaches listeners (a reported change, a state word, a placement query and the record it
-/// fetches, the events of a followed input) runs inside an `AnswerScope`: a `destroy` meanwhile
-/// releases the handle at once, and it is deleted when the outermost scope closes. A released
-/// handle reports nothing more through the base (changes, state words, records, its followed
-/// input's events), so that what was running on it runs out without a kind having to check.
-class KV_API Manipulator : public Kr::Object, public ScNotifier {
+/// A listener may destroy the handle from inside anything the handle tells it (`Kv::Lifetime`).
+/// Every call that reaches listeners (a reported change, a state word, a visibility, a placement
+/// query and the record it fetches, a click, the events of a followed input) runs inside an
+/// `AnswerScope`: a `destroy` meanwhile releases the handle at once, and it is deleted when the
+/// outermost call returns. A released handle reports nothing more through the base (changes,
+/// state words, visibility, records, its followed input's events), so that what was running on it
+/// runs out without a kind having to check.
+class KV_API Manipulator : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Manipulator, Kr::Object)
 
 public:
-    /// Keeps a handle's memory while it answers a call that may reach a listener who destroys it;
-    /// `handleLives` then tells whether to go on.
-    class KV_API AnswerScope {
+    /// The handle's form of a `Lifetime::Call`: `handleLives` tells whether to go on.
+    class KV_API AnswerScope : public Lifetime::Call {
     public:
-        explicit AnswerScope(Manipulator& manipulator);
-        /// Deletes a released handle when this is its outermost scope.
-        ~AnswerScope();
-        AnswerScope(const AnswerScope&) = delete;
-        AnswerScope& operator=(const AnswerScope&) = delete;
+        explicit AnswerScope(Manipulator& manipulator)
+            : Lifetime::Call(manipulator)
+        {
+        }
 
-        bool handleLives() const { return !m_manipulator.released(); }
-
-    private:
-        Manipulator& m_manipulator;
+        bool handleLives() const { return lives(); }
     };
 
     /// The visibility asked for, and a flag that the graphics side receives unchanged.
@@ -67,12 +64,13 @@ public:
     /// The state bit that marks the one active handle of the library.
     static constexpr std::uint64_t activeStateBit = 8;
 
-    /// Notifies the pre-delete subscribers, then deletes the handle, or, from inside a call that
-    /// the handle is answering, releases it and leaves the deletion to that call's end. A second
-    /// call does nothing.
+    /// Closes a drag that is still open (its input's change ends and the command's prompt comes
+    /// back), notifies the pre-delete subscribers, then deletes the handle, or, from inside a call
+    /// that is still open, releases it and leaves the deletion to that call's end. A second call
+    /// does nothing.
     void destroy();
     /// True from the `destroy` that released a handle still answering a call.
-    bool released() const { return m_lifetime.released; }
+    bool released() const { return destroyed(); }
 
     InteractiveCommandBase* command() const { return m_pCommand; }
     /// Null unless the handle was made under a parent or a fetched record named one.
@@ -189,16 +187,9 @@ protected:
     bool m_allowActivation = true;
 
 private:
-    /// How many calls the handle is answering, and whether it was destroyed in one of them. A copied
-    /// handle is another handle, answering nothing yet.
-    struct Lifetime {
-        int answering = 0;
-        bool released = false;
-        Lifetime() = default;
-        Lifetime(const Lifetime&) {}
-        Lifetime& operator=(const Lifetime&) { return *this; }
-    };
     class ChangingScope;
+
+    void onRetire(bool deferred) override;
 
     static Manipulator* placeByRecord(Manipulator& made, ManipulatorPlacementData* record);
 
@@ -211,7 +202,6 @@ private:
     std::uint64_t m_states = 0;
     bool m_usesPreview = false;
     Kr::JSONNode* m_pPlacementJSON = nullptr;
-    Lifetime m_lifetime;
 
     static Manipulator* m_pActiveManipulator;
 };

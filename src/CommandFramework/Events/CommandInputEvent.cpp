@@ -19,6 +19,11 @@ CommandInputEvent* CommandInputEvent::clone() const
     return new CommandInputEvent(*this);
 }
 
+bool CommandInputEvent::isCommandInputDestroyed() const
+{
+    return m_commandInputDestroyed || (m_commandInput && CommandInputAccess::get().waitsToBeFreed(m_commandInput));
+}
+
 void CommandInputEvent::markCommandInputDestroyed()
 {
     m_commandInputDestroyed = true;
@@ -69,6 +74,11 @@ bool CommandInputEventSource::unsubscribe(CommandInputEventSite* site, const Com
 
 void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
 {
+    // A destroyed input tells nothing more.
+    if (event->isCommandInputDestroyed()) {
+        event->markCommandInputDestroyed();
+        return;
+    }
     // While an input puts back a cached transaction step, what it does is the step's past, which
     // its listeners have heard already.
     if (const CommandInputBase* input = event->commandInput())

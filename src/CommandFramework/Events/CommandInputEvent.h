@@ -17,7 +17,8 @@ class CommandInputBase;
 /// of the fire call, and a site must not keep the pointer beyond its handler.
 ///
 /// A listener that destroys the event's input while handling it calls `markCommandInputDestroyed`;
-/// a firer that would use the input after firing tests `isCommandInputDestroyed` first.
+/// a firer that would use the input after firing tests `isCommandInputDestroyed` first. An input
+/// destroyed inside one of its own calls answers so even when its destroyer did not mark the event.
 class KV_API CommandInputEvent : public Kr::Event {
     KR_INTERFACE_ROOT(Kv::CommandInputEvent)
 
@@ -38,7 +39,7 @@ public:
     /// Set by the firer, or by a handler that changed what the preview shows.
     void requiresPreview(bool value) { m_requiresPreview = value; }
 
-    bool isCommandInputDestroyed() const { return m_commandInputDestroyed; }
+    bool isCommandInputDestroyed() const;
     /// Sets the destroyed flag and forgets the input.
     void markCommandInputDestroyed();
 
@@ -131,8 +132,8 @@ public:
     bool unsubscribe(CommandInputEventSite* site);
     bool unsubscribe(CommandInputEventSite* site, const CommandInputBase* input);
 
-    /// Dropped silently while the event's input restores a cached transaction step. The event
-    /// stays the caller's; never null.
+    /// Dropped silently while the event's input restores a cached transaction step, and, marked,
+    /// when the input was destroyed and waits to be freed. The event stays the caller's; never null.
     void fireCommandInputEvent(CommandInputEvent* event);
     /// Fired once by each input's destructor, before the input leaves its group and its set;
     /// never dropped.

@@ -59,6 +59,8 @@ public:
 
     /// Null for null.
     virtual const Kr::Object* asObject(const CommandInputBase* input) const = 0;
+    /// Whether the input was destroyed inside a call and waits to be freed; reads nothing of it.
+    virtual bool waitsToBeFreed(const CommandInputBase* input) const = 0;
     virtual void managesHUDAndManipulator(CommandInputBase* input, bool value) const = 0;
     virtual void preCommandEndNotification(CommandInputBase* input, bool committing) const = 0;
     virtual std::wstring toString(const CommandInputBase* input) const = 0;

@@ -24,6 +24,11 @@ CommandInputGroupBase::~CommandInputGroupBase()
     clearGroupItems(true);
 }
 
+void CommandInputGroupBase::onDestroyedInCall()
+{
+    clearGroupItems(true);
+}
+
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
 {
     if (!input || input->commandInputGroup() || hasGroupItem(input) || !onAllowToAddThisGroupItem(input))

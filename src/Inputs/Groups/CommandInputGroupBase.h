@@ -63,6 +63,8 @@ protected:
     virtual void onGroupItemChanged() {}
     virtual void onPostAddGroupItem(CommandInputBase*) {}
     virtual void onPostRemoveGroupItem(CommandInputBase*) {}
+    /// Destroys the items at once: they belong to the set, which may go before the group is freed.
+    void onDestroyedInCall() override;
 
 private:
     void removeItemAt(std::size_t index, bool destroyItem, bool moving);

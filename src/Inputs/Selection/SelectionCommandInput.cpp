@@ -20,6 +20,8 @@
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SelectionCommandInput);
 
+#include <utility>
+
 namespace Kv {
 
 template class CommandInput<Kr::SelectionSet>;
@@ -94,6 +96,18 @@ SelectionCommandInput::SelectionCommandInput(CommandInputSet* set, std::uint8_t 
 
 SelectionCommandInput::~SelectionCommandInput()
 {
+    leaveSelection();
+}
+
+void SelectionCommandInput::onDestroyedInCall()
+{
+    leaveSelection();
+}
+
+void SelectionCommandInput::leaveSelection()
+{
+    if (std::exchange(m_leftSelection, true))
+        return;
     // An input can die without having ended (a removed table row): the command's filter must not
     // go on listing the filter destroyed below, nor the pending revalidation name this input.
     if (InteractiveCommandSelectionState* state = interactiveSelectionState(this))

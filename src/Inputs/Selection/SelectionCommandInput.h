@@ -252,6 +252,7 @@ protected:
     void onShow() override;
     void onHide() override;
     std::wstring onToString() const override;
+    void onDestroyedInCall() override;
 
     // Session events, heard while active.
     void selectionUnselectPermitted(SelectionPermittedQueryEvent* event) override;
@@ -269,6 +270,8 @@ private:
     // The revalidation quiets the session notices of every input of a set at once.
     friend class RevalidateSelectionStateTask;
 
+    /// Takes the input's filter out of the command's and stops listening; once.
+    void leaveSelection();
     bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
     void enableInput();
     void notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted);
@@ -291,6 +294,7 @@ private:
     bool m_isEnableValChange = false;
     std::uint32_t m_unselectPermittedBehavior = UnselectOnlyHeldSelections;
     bool m_selectionClear = false;
+    bool m_leftSelection = false;
     NotifiedValue<bool> m_allowRemoveSel;
     NotifiedValue<bool> m_allowAdvancedDirectSelection;
 };

@@ -113,14 +113,16 @@ void AngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* event)
         [this] {
             clearValueString();
             m_bManipulatorDragging = true;
-            beginChange();
-            fireAngleInputEvent(AngleCommandInputEvent::eBegin);
+            // The angle events follow a change that began and an input that lives.
+            if (beginChange())
+                fireAngleInputEvent(AngleCommandInputEvent::eBegin);
         },
         [this](Manipulator& handle) { takeDraggedAngle(handle); },
         [this] {
-            endChange();
+            const bool lives = endChange();
             m_bManipulatorDragging = false;
-            fireAngleInputEvent(AngleCommandInputEvent::eEnd);
+            if (lives)
+                fireAngleInputEvent(AngleCommandInputEvent::eEnd);
         });
 }
 
@@ -151,6 +153,8 @@ void AngleValueCommandInput::fireAngleInputEvent(AngleCommandInputEvent::eEventS
 {
     AngleCommandInputEvent event(this, state);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
+    if (destroyed())
+        return;
     // Transcripts rely on the line even when the event was dropped or the input is read-only.
     TranscriptAngleInputEventTrigger trigger(this, event);
     trigger.writeTranscriptEntry();

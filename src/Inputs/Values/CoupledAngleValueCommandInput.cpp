@@ -141,8 +141,9 @@ void CoupledAngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* eve
         [this] {
             clearValueString();
             m_bManipulatorDragging = true;
-            beginChange();
-            fireAngleInputEvent(AngleCommandInputEvent::eBegin);
+            // The angle events follow a change that began and an input that lives.
+            if (beginChange())
+                fireAngleInputEvent(AngleCommandInputEvent::eBegin);
         },
         [this](Manipulator& handle) {
             const ValueInputHandles& kinds = ValueInputHandles::get();
@@ -160,9 +161,10 @@ void CoupledAngleValueCommandInput::onManipulatorEventSink(ManipulatorEvent* eve
             updateSiblings(x, y, z);
         },
         [this] {
-            endChange();
+            const bool lives = endChange();
             m_bManipulatorDragging = false;
-            fireAngleInputEvent(AngleCommandInputEvent::eEnd);
+            if (lives)
+                fireAngleInputEvent(AngleCommandInputEvent::eEnd);
         });
 }
 

@@ -54,8 +54,8 @@ void ScaleLinearValueCommandInput::onManipulatorEventSink(ManipulatorEvent* even
     const bool followed = ManipulatorDragSink::follow(
         event,
         [&] {
-            beginChange();
-            base();
+            if (beginChange())
+                base();
         },
         [this](Manipulator& handle) {
             // The handle's distance is a length on the canvas, never the factor itself.
@@ -63,8 +63,8 @@ void ScaleLinearValueCommandInput::onManipulatorEventSink(ManipulatorEvent* even
                 CommandInput<double>::value(factor->value(), false);
         },
         [&] {
-            endChange();
-            base();
+            if (endChange())
+                base();
         });
     if (!followed)
         base();

@@ -13,6 +13,7 @@
 #include "Inputs/Values/InputHandleAccess.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Kv {
 
@@ -49,7 +50,8 @@ Kr::InterfaceIdentity fakeMouseMoveEventTaskIdentity()
 
 UsesManipulator::~UsesManipulator()
 {
-    *m_alive = false;
+    // A handle that goes with a drag open ends it; the input is no longer there to hear that.
+    ManipulatorEventSource::get().unsubscribeAll(this);
     destroyManipulators();
 }
 
@@ -119,17 +121,32 @@ void UsesManipulator::onEnabled(bool requery)
 {
     if (m_manipulators.empty())
         return;
-    if (auto* input = asInput(); input && !input->visible())
-        input->show(true);
+    auto* input = asInput();
+    // A placement query reaches the command, which may destroy the input or any of its handles.
+    std::optional<Lifetime::Call> call;
+    if (input) {
+        call.emplace(*input);
+        if (!input->visible())
+            input->show(true);
+    }
+    const auto stopped = [&] { return call && !call->lives(); };
     auto& source = ManipulatorEventSource::get();
     const InputHandleAccess& handles = InputHandleAccess::get();
-    for (auto* manipulator : m_manipulators) {
+    const std::vector<Manipulator*> manipulators = m_manipulators;
+    for (auto* manipulator : manipulators) {
+        if (stopped())
+            return;
+        if (!usesManipulator(manipulator))
+            continue;
         disableCmdInptVisibility(manipulator);
         source.subscribe(this, manipulator);
         if (requery)
             handles.requeryPlacementData(manipulator);
-        handles.visible(manipulator, true, true);
+        if (!stopped() && usesManipulator(manipulator))
+            handles.visible(manipulator, true, true);
     }
+    if (stopped())
+        return;
     if (!Kr::TranscriptMgr::get().replaying())
         requestFakeMouseMove();
 }
@@ -158,9 +175,13 @@ void UsesManipulator::disableCmdInptVisibility(Manipulator*)
 
 void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
 {
-    if (!event)
-        return;
     auto* input = asInput();
+    if (!event || (input && input->destroyed()))
+        return;
+    // Whatever the sink or the command does with the drag may destroy the input.
+    std::optional<Lifetime::Call> call;
+    if (input)
+        call.emplace(*input);
 
     if (const auto* change = event->query<ManipulatorChangeEvent>()) {
         switch (change->context()) {
@@ -178,6 +199,8 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
             break;
         default: break;
         }
+        if (call && !call->lives())
+            return;
     }
 
     if (auto* query = event->query<ManipulatorPlacementQueryEvent>(); query && input) {
@@ -185,10 +208,8 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
         return;
     }
 
-    // A listener of the value change that the sink makes may destroy the input.
-    const std::shared_ptr<bool> alive = m_alive;
     onManipulatorEventSink(event);
-    if (*alive)
+    if (!call || call->lives())
         m_changesEnding = false;
 }
 

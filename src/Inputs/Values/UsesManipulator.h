@@ -86,8 +86,6 @@ private:
     void answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query);
 
     std::vector<Manipulator*> m_manipulators;
-    /// Lowered when the input goes, so that an event whose sink destroyed it stops there.
-    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_changesEnding = false;
     bool m_dragBegun = false;
     bool m_hideInputOnDisable = true;

@@ -86,8 +86,9 @@ void FlipManipulator::commandInput(FlipCommandInput* input)
 
 void FlipManipulator::flipped(bool flipped)
 {
-    if (!flipped)
+    if (!flipped || released())
         return;
+    const AnswerScope answering(*this);
     FlipManipulatorEvent event(this);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
 }

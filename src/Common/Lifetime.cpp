@@ -1,0 +1,77 @@
+#include "Common/Lifetime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace Kv {
+
+namespace {
+
+/// The objects marked and not freed yet. Seldom more than one; `size` lets the common question
+/// be answered without the lock.
+struct Waiting {
+    std::mutex mutex;
+    std::vector<const Lifetime*> objects;
+    std::atomic<std::size_t> size{0};
+};
+
+Waiting& waiting()
+{
+    static Waiting list;
+    return list;
+}
+
+void forget(const Lifetime* object)
+{
+    Waiting& list = waiting();
+    const std::lock_guard lock(list.mutex);
+    const auto found = std::find(list.objects.begin(), list.objects.end(), object);
+    if (found != list.objects.end()) {
+        list.objects.erase(found);
+        list.size.store(list.objects.size(), std::memory_order_release);
+    }
+}
+
+} // namespace
+
+Lifetime::~Lifetime()
+{
+    // An owner may still delete a marked object directly.
+    if (m_destroyed)
+        forget(this);
+}
+
+bool Lifetime::waitsToBeFreed(const Lifetime* object)
+{
+    Waiting& list = waiting();
+    if (!object || list.size.load(std::memory_order_acquire) == 0)
+        return false;
+    const std::lock_guard lock(list.mutex);
+    return std::find(list.objects.begin(), list.objects.end(), object) != list.objects.end();
+}
+
+void Lifetime::retire()
+{
+    if (m_destroyed)
+        return;
+    const Call call(*this);
+    m_destroyed = true;
+    {
+        Waiting& list = waiting();
+        const std::lock_guard lock(list.mutex);
+        list.objects.push_back(this);
+        list.size.store(list.objects.size(), std::memory_order_release);
+    }
+    onRetire(m_calls > 1);
+}
+
+void Lifetime::free(Lifetime& object)
+{
+    // A call that a destructor opens on its own object must not free it again.
+    object.m_calls = 1;
+    delete &object;
+}
+
+} // namespace Kv
