@@ -64,7 +64,7 @@ void Lifetime::retire()
         list.objects.push_back(this);
         list.size.store(list.objects.size(), std::memory_order_release);
     }
-    onRetire(m_calls > 1);
+    m_freedByOwner = !onRetire(m_calls > 1);
 }
 
 void Lifetime::free(Lifetime& object)

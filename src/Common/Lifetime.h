@@ -40,7 +40,7 @@ public:
         /// The outermost call frees an object that was destroyed inside it.
         ~Call()
         {
-            if (--m_object.m_calls == 0 && m_object.m_destroyed)
+            if (--m_object.m_calls == 0 && m_object.m_destroyed && !m_object.m_freedByOwner)
                 free(m_object);
         }
         Call(const Call&) = delete;
@@ -75,14 +75,16 @@ protected:
     /// Says goodbye. `deferred` when another call of the object is still open, so that it will be
     /// freed later: a class whose destructor tells others that it leaves (its pre-delete event,
     /// leaving its holders, destroying what it owns) does that here and then, since nothing may
-    /// find it any more and what it refers to may go first.
-    virtual void onRetire(bool deferred) = 0;
+    /// find it any more and what it refers to may go first. Answers false when another owner
+    /// deletes the object later (a collector), true to have it freed when its calls have returned.
+    virtual bool onRetire(bool deferred) = 0;
 
 private:
     static void free(Lifetime& object);
 
     std::uint32_t m_calls = 0;
     bool m_destroyed = false;
+    bool m_freedByOwner = false;
 };
 
 } // namespace Kv

@@ -95,7 +95,7 @@ void CommandInputBase::destroy()
     retire();
 }
 
-void CommandInputBase::onRetire(bool deferred)
+bool CommandInputBase::onRetire(bool deferred)
 {
     onPreDelete();
     // Freed later: nothing may find the input meanwhile, and its set may go first.
@@ -103,6 +103,7 @@ void CommandInputBase::onRetire(bool deferred)
         onDestroyedInCall();
         leave();
     }
+    return true;
 }
 
 namespace {

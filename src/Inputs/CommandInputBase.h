@@ -52,10 +52,7 @@ using CompanionClassFactoryForCommandInputBase = CompanionClassFactoryFor<Comman
 ///
 /// The Info is owned: a replaced or released Info goes through `Info::deleteIfNecessary`. An input
 /// may have no Info; it then has an empty name and key.
-class KV_API CommandInputBase : public Kr::Object,
-                                public Xi::imp::IRAzidirode,
-                                public ScNotifier,
-                                public Lifetime {
+class KV_API CommandInputBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::CommandInputBase, Kr::Object)
 
 public:
@@ -355,7 +352,7 @@ private:
     friend class TranscriptCommandInputTrigger;
 
     void terminate();
-    void onRetire(bool deferred) override;
+    bool onRetire(bool deferred) override;
     /// The pre-delete event, then leaving the group and the set; once.
     void leave();
     void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }

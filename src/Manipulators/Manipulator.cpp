@@ -68,17 +68,18 @@ void Manipulator::destroy()
     if (released())
         return;
     // A drag that loses its handle ends as a released button would end it; a listener of that end
-    // may destroy the handle itself.
-    if (m_changesOpen) {
+    // may destroy the handle itself. A drag that is still beginning ends once its begin has run.
+    if (m_changesOpen && !m_beginningChanges) {
         const AnswerScope scope(*this);
-        endChanges();
+        closeChanges();
     }
     retire();
 }
 
-void Manipulator::onRetire(bool)
+bool Manipulator::onRetire(bool)
 {
     onPreDelete();
+    return true;
 }
 
 Manipulator* Manipulator::placeByRecord(Manipulator& made, ManipulatorPlacementData* record)
@@ -183,8 +184,12 @@ void Manipulator::beginChanges()
         prompt->silentPrompt();
     m_changesOpen = true;
     const ChangingScope scope(*this);
+    m_beginningChanges = true;
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesBegin);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
+    m_beginningChanges = false;
+    if (!scope.handleLives() && m_changesOpen)
+        closeChanges();
 }
 
 void Manipulator::changed(bool fire)
@@ -204,13 +209,19 @@ void Manipulator::changed(bool fire)
 
 void Manipulator::endChanges()
 {
-    if (released())
-        return;
+    if (!released())
+        closeChanges();
+}
+
+void Manipulator::closeChanges()
+{
+    // Also the goodbye of a handle destroyed with its drag open: the end is told all the same.
+    const bool goodbye = released();
     m_changesOpen = false;
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
-    if (!scope.handleLives())
+    if (!goodbye && !scope.handleLives())
         return;
     if (auto* prompt = promptOf(m_pCommand))
         prompt->unsilentPrompt();

@@ -189,7 +189,9 @@ protected:
 private:
     class ChangingScope;
 
-    void onRetire(bool deferred) override;
+    bool onRetire(bool deferred) override;
+    /// Fires change context 3 and gives the command its prompt back.
+    void closeChanges();
 
     static Manipulator* placeByRecord(Manipulator& made, ManipulatorPlacementData* record);
 
@@ -199,6 +201,7 @@ private:
     InteractiveCommandBase* m_pCommand = nullptr;
     bool m_changing = false;
     bool m_changesOpen = false;
+    bool m_beginningChanges = false;
     std::uint64_t m_states = 0;
     bool m_usesPreview = false;
     Kr::JSONNode* m_pPlacementJSON = nullptr;

@@ -262,8 +262,61 @@ TEST_P(HandleLifetimesTest, AListenerMayDestroyTheHandleWhileItsRecordIsCaptured
     EXPECT_TRUE(node.isNull()) << "a destroyed handle captures nothing";
 }
 
+TEST_P(HandleLifetimesTest, AListenerOfItsVisibilityOrOfTheQuestionOfItMayDestroyTheHandle)
+{
+    for (const bool asked : {false, true}) {
+        SetHolder holder;
+        follow(holder);
+        Kv::Manipulator* shown = handle.get();
+        int toldAfterwards = 0;
+        const auto heard = [this, &toldAfterwards] {
+            if (handle)
+                handle.reset();
+            else
+                ++toldAfterwards;
+        };
+        if (asked)
+            shown->m_visibleQueryNotification->subscribe(this, [heard](bool& visible) {
+                visible = false;
+                heard();
+            });
+        shown->m_visibilityNotification->subscribe(this, [heard](auto) { heard(); });
+        shown->visible(true, true);
+        EXPECT_FALSE(handle) << asked;
+        EXPECT_EQ(toldAfterwards, 0) << asked;
+    }
+}
+
+TEST_P(HandleLifetimesTest, AListenerOfTheGoodbyeWhoDestroysTheHandleAgainMakesNobodyHearItTwice)
+{
+    SetHolder holder;
+    follow(holder);
+    Kv::Manipulator* going = handle.release();
+    int heard = 0;
+    going->m_preDeleteNotification->subscribe(this, [going, &heard](bool) {
+        ++heard;
+        going->destroy();
+    });
+    going->m_preDeleteNotification->subscribe(&heard, [&heard](bool) { ++heard; });
+    going->destroy();
+    EXPECT_EQ(heard, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFollowingKind, HandleLifetimesTest, ::testing::ValuesIn(handleKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandleLifetimesTest, AListenerOfAFlipClickMayDestroyTheHandle)
+{
+    ManipulatorPtr<Kv::Manipulator> owned(Kv::FlipManipulator::make(noCommand, nullptr));
+    auto* flip = static_cast<Kv::FlipManipulator*>(owned.get());
+    EventRecorder clicks;
+    Kv::ManipulatorEventSource::get().subscribe(&clicks, flip);
+    clicks.reaction = [&owned](Kv::ManipulatorEvent*) { owned.reset(); };
+    flip->flipped(true);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(clicks.seen.size(), 1u);
+    Kv::ManipulatorEventSource::get().unsubscribeAll(&clicks);
+}
 
 // The handles that bring inputs of their own hear an input that their record names beside them,
 // pass its events on to their companions and then go on with them; the grids also go on after

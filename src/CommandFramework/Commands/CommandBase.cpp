@@ -482,8 +482,16 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
 
 void CommandBase::destroy(ETerminationReason reason)
 {
-    if (!onIsReadyToDestroy(reason))
+    // A listener of the goodbye may destroy the command again.
+    if (destroyed() || m_destroyInProgress || !onIsReadyToDestroy(reason))
         return;
+    m_destroyReason = reason;
+    retire();
+}
+
+bool CommandBase::onRetire(bool)
+{
+    const ETerminationReason reason = m_destroyReason;
     {
         const Kr::RaisedFlag destroying(m_destroyInProgress);
         onDestroy(reason);
@@ -497,9 +505,9 @@ void CommandBase::destroy(ETerminationReason reason)
     getCmdUIData()->deletionStarting(this);
     if (m_garbageCollectionCandidate) {
         handToGarbageCollection();
-        return;
+        return false;
     }
-    delete this;
+    return true;
 }
 
 void CommandBase::handToGarbageCollection()

@@ -3,6 +3,7 @@
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Commands/CommandEditedAssets.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -85,7 +86,7 @@ Kr::Metrics::RateMetric& commandInteractivityMetric();
 /// (the command transaction at the bottom and inner steps above; `end` commits or aborts all of
 /// them), its request runs with their last status, its selection state and morpher, and its
 /// edited assets. Its analytics records are filled by a `CommandAnalyticsReport` made for each.
-class KV_API CommandBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier {
+class KV_API CommandBase : public Kr::Object, public Xi::imp::IRAzidirode, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::CommandBase, Kr::Object)
 
 public:
@@ -121,9 +122,10 @@ public:
     /// The active command of the active window's command manager, or null.
     static CommandBase* getActiveCommand();
 
-    /// Ends the command's life: nothing when `onIsReadyToDestroy` refuses; otherwise the manager
-    /// lets go of it and it is deleted at once, or later by the garbage-collection task while it
-    /// is a candidate.
+    /// Ends the command's life: nothing when `onIsReadyToDestroy` refuses or the command was
+    /// destroyed already; otherwise the manager lets go of it and it is deleted at once, or later
+    /// by the garbage-collection task while it is a candidate. Destroyed by a listener from inside
+    /// one of its own calls (`Kv::Lifetime`), it is deleted when that call returns.
     void destroy(ETerminationReason reason);
     /// Asks to be ended later: Completed runs "CommitCommand", any other reason "CancelCommand".
     void endCommand(ETerminationReason reason);
@@ -409,6 +411,8 @@ private:
     struct BeginGuard;
     class RequestSite;
 
+    bool onRetire(bool deferred) override;
+
     void pushSelectionState();
     void popSelectionState();
     void beginAlternateSelectionSet();
@@ -442,6 +446,7 @@ private:
     bool m_suspendInProgress = false;
     bool m_resumeInProgress = false;
     bool m_destroyInProgress = false;
+    ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;
     bool m_garbageCollectionCandidate = false;
     bool m_repeatable = true;

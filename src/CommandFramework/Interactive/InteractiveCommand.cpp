@@ -193,6 +193,8 @@ void InteractiveCommand::runPreview(bool manual)
     if (isSuspended() || !onPrePreview())
         return;
 
+    // The request and the validation may end the command; the preview stops there.
+    const Call call(*this);
     const bool wasManual = std::exchange(m_manualPreview, manual);
     PreviewStatus previewStatus = eNothingUndone;
     {
@@ -201,9 +203,13 @@ void InteractiveCommand::runPreview(bool manual)
         const bool toggled = isPreviewToggled();
         CommandInputStatus inputStatus = eInputsValid;
         const bool valid = onValidateInputs(inputStatus, true);
+        if (!call.lives())
+            return;
 
         if (valid && toggled) {
             executeCommandRequest(true, status);
+            if (!call.lives())
+                return;
             if (!status.isError()) {
                 m_validPreviewStarted = true;
                 if (m_selectionChangeAllowMode == eLockWhileValidPreview)
@@ -229,6 +235,8 @@ void InteractiveCommand::runPreview(bool manual)
 
         updateCommandPreview();
         m_previewDoneNotification->notify(true);
+        if (!call.lives())
+            return;
         createResilientSelections();
     }
     m_manualPreview = wasManual;

@@ -41,8 +41,10 @@ void InteractiveCommand::commitStepOrRestart()
 
 void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
 {
-    if (!event || commandDestroyInProgress())
+    if (!event || commandDestroyInProgress() || destroyed())
         return;
+    // The sink, a step commit and the preview may end the command.
+    const Call call(*this);
     using Kind = CommandInputAccess::EventKind;
     const Kind kind = CommandInputAccess::get().kind(event);
     if (kind == Kind::StateChange)
@@ -66,20 +68,22 @@ void InteractiveCommand::onCommandInputEvent(CommandInputEvent* event)
     {
         const Kr::RaisedFlag processing(m_processingInputEvent, Kr::RaisedFlag::OnExit::Restore);
         onCommandInputEventSink(event);
+        if (!call.lives())
+            return;
         const bool previewDue =
             event->requiresPreview() && !m_previewRolledBackForSelectionChange && CommandMgr::isActiveCommand(this);
 
         if (kind == Kind::ValueChangeDragEnd) {
             if (previewDue)
                 preview();
-            if (isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
+            if (call.lives() && isStepCommitBehavior(eStepCommitAfterDrag) && m_validPreviewStarted)
                 beginStep(false, isStepCommitBehavior(eStepCommitNonCancellable));
             return;
         }
         if (previewDue)
             preview();
     }
-    if (event->requiresPreview() && !isTickMetricPostRequest())
+    if (call.lives() && event->requiresPreview() && !isTickMetricPostRequest())
         tickMetric();
 }
 
