@@ -5,9 +5,11 @@
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/JSON.h"
+#include "Inputs/CommandInputBase.h"
 #include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
+#include <optional>
 #include <string>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Manipulator);
@@ -274,7 +276,15 @@ void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
     if (released())
         return;
     const AnswerScope scope(*this);
-    m_placementDataNotification->notify(record);
+    {
+        // A listener may destroy the input that the record names; the record then names none.
+        std::optional<Lifetime::Call> named;
+        if (record && record->commandInput)
+            named.emplace(*record->commandInput);
+        m_placementDataNotification->notify(record);
+        if (named && !named->lives())
+            record->commandInput = nullptr;
+    }
     if (!scope.handleLives() || !record || !record->isPlacementDataFetched)
         return;
     if (record->parentManipulator)

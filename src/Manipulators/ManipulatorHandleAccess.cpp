@@ -65,4 +65,10 @@ void ManipulatorHandleAccess::nameInput(ManipulatorPlacementData& record, const 
     record.commandInput = &input;
 }
 
+void ManipulatorHandleAccess::forgetInput(ManipulatorPlacementData& record, const CommandInputBase& input) const
+{
+    if (record.commandInput == &input)
+        record.commandInput = nullptr;
+}
+
 } // namespace Kv

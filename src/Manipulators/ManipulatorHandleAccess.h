@@ -21,6 +21,7 @@ public:
     void usesPreview(Manipulator* handle, bool usesPreview) const override;
     void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
                    CommandInputBase& input) const override;
+    void forgetInput(ManipulatorPlacementData& record, const CommandInputBase& input) const override;
 };
 
 } // namespace Kv

@@ -23,15 +23,17 @@ using KvTest::ManipulatorPtr;
 namespace {
 
 /// Where the listener acts: on the input's value change that a drag's begin, move or end makes,
-/// on the change of a typed value, in the command's sink, in the command's preview, or on the
-/// begin of an angle input's own event (fired from its drag or from its begin-change hook).
-enum class Road { DragBegin, DragMove, DragEnd, Typed, Sink, Preview, AngleBegin };
+/// on the change of a typed value, in the command's sink, in the command's preview, on the begin of
+/// an angle input's own event (fired from its drag or from its begin-change hook), on the handle's
+/// visibility, on the record it fetched, or on its placement query as the input passes it on.
+enum class Road { DragBegin, DragMove, DragEnd, Typed, Sink, Preview, AngleBegin, Visibility, Record, Query };
 /// What it does there.
 enum class Act { DestroyInput, DestroyHandle, CancelAtOnce, CancelLater };
 
 const char* nameOf(Road road)
 {
-    constexpr const char* names[] = {"DragBegin", "DragMove", "DragEnd", "Typed", "Sink", "Preview", "AngleBegin"};
+    constexpr const char* names[] = {"DragBegin", "DragMove",   "DragEnd",    "Typed",  "Sink",
+                                     "Preview",   "AngleBegin", "Visibility", "Record", "Query"};
     return names[static_cast<int>(road)];
 }
 
@@ -115,8 +117,12 @@ public:
             ++m_stage.toldAfterwards;
             return;
         }
-        if (actsOn(event))
-            m_stage.perform();
+        if (!actsOn(event))
+            return;
+        // A command that answers the query and then rebuilds its inputs.
+        if (auto* query = Kr::queryInterface<Kv::CommandInputManipulatorPlacementQueryEvent>(event))
+            query->getManipulatorPlacementData()->isPlacementDataFetched = true;
+        m_stage.perform();
     }
     void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
     {
@@ -132,6 +138,7 @@ private:
         case Road::DragMove: return m_stage.dragging && Kv::isValueChange(event, Context::Changed);
         case Road::DragEnd: return m_stage.dragging && Kv::isValueChange(event, Context::End);
         case Road::Typed: return !m_stage.dragging && Kv::isValueChange(event, Context::Changed);
+        case Road::Query: return Kr::queryInterface<Kv::CommandInputManipulatorPlacementQueryEvent>(event) != nullptr;
         case Road::AngleBegin: {
             const auto* angle = Kr::queryInterface<Kv::AngleCommandInputEvent>(event);
             return angle && angle->state() == Kv::AngleCommandInputEvent::eBegin;
@@ -182,7 +189,18 @@ protected:
         const Kv::CommandInputBase* played = stage.rig.input;
         std::optional<InputListener> listener(std::in_place, stage);
 
-        if (one.road == Road::Typed) {
+        Kv::Manipulator* handle = stage.rig.handle.get();
+        const auto acts = [&stage](auto...) { stage.perform(); };
+        if (one.road == Road::Visibility) {
+            handle->m_visibilityNotification->subscribe(&stage, acts);
+            handle->visible(true, true);
+        } else if (one.road == Road::Record) {
+            handle->m_placementDataNotification->subscribe(&stage, acts);
+            KvTest::PlacementAnswer answer(handle, stage.rig.input);
+            handle->requeryPlacementData();
+        } else if (one.road == Road::Query) {
+            handle->requeryPlacementData();
+        } else if (one.road == Road::Typed) {
             stage.rig.input->value(one.pair->typed);
         } else {
             // The graphics side learns of a destroyed handle and drags it no further.
@@ -228,8 +246,8 @@ protected:
 
 TEST_F(ListenersThatDestroyTest, EveryInputWithAHandleSurvivesEveryListenerThatDestroysItOrEndsItsCommand)
 {
-    const Road roads[] = {Road::DragBegin, Road::DragMove, Road::DragEnd,   Road::Typed,
-                          Road::Sink,      Road::Preview,  Road::AngleBegin};
+    const Road roads[] = {Road::DragBegin, Road::DragMove,   Road::DragEnd,    Road::Typed,  Road::Sink,
+                          Road::Preview,   Road::AngleBegin, Road::Visibility, Road::Record, Road::Query};
     const Act acts[] = {Act::DestroyInput, Act::DestroyHandle, Act::CancelAtOnce, Act::CancelLater};
     for (const HandlePair& pair : KvTest::allHandlePairs())
         for (const Road road : roads)

@@ -29,6 +29,8 @@ public:
     /// Names INPUT, its key and, unless HUDNAME is null, the heads-up display in the record.
     virtual void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
                            CommandInputBase& input) const = 0;
+    /// Takes INPUT out of the record when the record names it.
+    virtual void forgetInput(ManipulatorPlacementData& record, const CommandInputBase& input) const = 0;
 };
 
 } // namespace Kv

@@ -205,6 +205,9 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
 
     if (auto* query = event->query<ManipulatorPlacementQueryEvent>(); query && input) {
         answerPlacementQuery(*input, *query);
+        // The record named the input; the handle must not follow one that its command destroyed.
+        if (auto* record = query->getPlacementData(); record && !call->lives())
+            InputHandleAccess::get().forgetInput(*record, *input);
         return;
     }
 
