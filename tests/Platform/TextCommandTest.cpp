@@ -5,6 +5,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/Transcript.h"
+#include "Foundation/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,24 @@ TEST(TextCommandTest, HelpListsVisibleCommandsAndAreas)
     const auto all = run(L"? test.s /all").message();
     EXPECT_EQ(all, L"Test.Secret  Hidden one");
     EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"secrets"), &hiddenArea);
+}
+
+TEST(TextCommandTest, HelpForOneCommandOrOneGroupListsJustThose)
+{
+    Kr::FunctionTextCommand set(L"Test", L"Set", L"KEY VALUE - Set one", {});
+    Kr::FunctionTextCommand setMany(L"Test", L"SetMany", L"KEY VALUE... - Set many", {});
+    Kr::FunctionTextCommand other(L"Tests", L"Set", L"Another group's", {});
+
+    EXPECT_EQ(run(L"? test.set").message(), L"Test.Set  KEY VALUE - Set one");
+    EXPECT_EQ(run(L"? Test.Se").message(), L"Test.Set  KEY VALUE - Set one\nTest.SetMany  KEY VALUE... - Set many");
+    for (const wchar_t* group : {L"? Test", L"? test.", L"Test.?", L"test.?"})
+        EXPECT_EQ(run(group).message(), L"Test.Set  KEY VALUE - Set one\nTest.SetMany  KEY VALUE... - Set many")
+            << Kr::toUtf8(group);
+    EXPECT_EQ(run(L"? Tes").message(),
+              L"Test.Set  KEY VALUE - Set one\nTest.SetMany  KEY VALUE... - Set many\nTests.Set  Another group's");
+    // A group that has no command lists nothing, as a prefix that starts no name does.
+    EXPECT_EQ(run(L"Nothing.?").message(), run(L"? Nothing").message());
+    EXPECT_TRUE(run(L"Nothing.?").succeeded());
 }
 
 TEST(TextCommandTest, EchoWritesTheMessageToTheConsoleAndTokensGiveTheirOutput)

@@ -186,8 +186,19 @@ std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
                 appendLine(area->name() + L": " + area->description());
         }
     }
-    for (const auto* command : commands()) {
-        if ((all || !command->hidden()) && startsWithFolded(command->fullName(), prefix))
+    // A prefix that names a command, or a group ("Commands" or "Commands."), lists just that
+    // command or that group's commands; any other prefix lists the names that start with it.
+    const std::vector<TextCommand*> listed = commands();
+    const std::wstring_view group = prefix.ends_with(L'.') ? prefix.substr(0, prefix.size() - 1) : prefix;
+    const auto names = [&listed](const auto& matches) { return std::any_of(listed.begin(), listed.end(), matches); };
+    const bool oneCommand = names([prefix](const TextCommand* c) { return sameName(c->fullName(), prefix); });
+    const bool oneGroup =
+        !group.empty() && names([group](const TextCommand* c) { return sameName(c->group(), group); });
+    for (const auto* command : listed) {
+        const bool asked = oneCommand ? sameName(command->fullName(), prefix)
+                         : oneGroup   ? sameName(command->group(), group)
+                                      : startsWithFolded(command->fullName(), prefix);
+        if ((all || !command->hidden()) && asked)
             appendLine(command->fullName() + L"  " + command->helpText());
     }
     return text;
@@ -243,9 +254,14 @@ TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Opt
 
     const std::wstring& name = tokens[first]->text();
     TextCommandResult result;
-    if (sameName(name, helpCommand)) {
+    const bool groupHelp = name.size() > helpCommand.size() + 1 && name.ends_with(helpCommand)
+                        && name[name.size() - helpCommand.size() - 1] == L'.';
+    if (sameName(name, helpCommand) || groupHelp) {
+        // "Group.?" asks for the help of the group, as "? Group" does.
         const TextCommandParameters parameters(tokens, first + 1);
-        result = TextCommandResult(0, help(parameters.parameter(0), parameters.hasFlag(L"all")));
+        const std::wstring prefix =
+            groupHelp ? name.substr(0, name.size() - helpCommand.size() - 1) : parameters.parameter(0);
+        result = TextCommandResult(0, help(prefix, parameters.hasFlag(L"all")));
     } else if (auto* command = findCommand(name)) {
         result = run(*command, tokens, options);
     } else {
