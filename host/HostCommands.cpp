@@ -1,11 +1,16 @@
 #include "HostCommands.h"
 
+#include "InputTexts.h"
+
 #include "CommandFramework/Commands/Command.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputSet.h"
+#include "Notifications/AlertMessage.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 
@@ -78,7 +83,7 @@ private:
             return;
         if (m_reason == Kv::CommandBase::eCompleted && !mayCommit(*top)) {
             status.addError(L"The command " + (top->commandDefinition() ? top->commandDefinition()->id() : L"")
-                            + L" cannot be committed as it stands");
+                            + L" cannot be committed as it stands: " + whyNotCommittable(*top));
             return;
         }
         const EndWatch end(top);
@@ -127,6 +132,27 @@ private:
             return true;
         dialog->updateCommitState();
         return dialog->commitEnabled();
+    }
+
+    /// What holds the dialog's OK button back: each usable input that is not valid, or else the
+    /// alert or the command's own judgement.
+    static std::wstring whyNotCommittable(Kv::CommandBase& command)
+    {
+        std::wstring why;
+        auto* dialog = dynamic_cast<Kv::InteractiveCommandBase*>(&command);
+        if (Kv::CommandInputSet* inputs = dialog ? dialog->commandInputSet() : nullptr)
+            inputs->forEachRecursively([&why](Kv::CommandInputBase* input) {
+                if (input->enabled() && !input->valid())
+                    why += (why.empty() ? L"" : L"; ") + invalidText(*input);
+            });
+        if (!why.empty())
+            return why;
+        if (Kv::AlertMessage::isInErrorState(command.assetSession())) {
+            Kr::Status alerts;
+            Kv::AlertMessage::alertsToStatus(command.assetSession(), alerts, true);
+            return alerts.toString().empty() ? L"it reports an error" : L"it reports " + alerts.toString();
+        }
+        return L"it does not accept its inputs";
     }
 
     Kv::CommandBase::ETerminationReason m_reason;
@@ -190,7 +216,7 @@ Kr::TextCommandResult runSelfCheck(const Kr::TextCommandParameters& parameters)
     if (!result.found)
         return Kr::TextCommandResult(1, L"There is no self-check " + name);
     std::wstring message =
-        name + (result.passed() ? L": passed, " : L": failed, ") + std::to_wstring(result.checkCount) + L" checks";
+        name + (result.passed() ? L": passed, " : L": failed, ") + counted(result.checkCount, L"check", L"checks");
     for (const auto& failure : result.failures)
         message += L"\n  " + failure.message;
     return Kr::TextCommandResult(result.passed() ? 0 : 1, message);

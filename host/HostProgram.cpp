@@ -4,12 +4,16 @@
 #include "MessageLines.h"
 
 #include "AddIn/CommandLine/PostLoadTasks.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/Tokenizer.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -256,6 +260,27 @@ Kr::TextCommandResult runLine(Host& host, const std::wstring& line)
     return result;
 }
 
+/// The reason of a failed line; a line that starts a command no definition offers is told how a
+/// library of commands is loaded, as the command may well be an add-in's.
+std::wstring failureReason(const std::wstring& line, const Kr::TextCommandResult& result)
+{
+    std::wstring reason = result.message();
+    if (reason.empty())
+        return L"failed with exit code " + std::to_wstring(result.exitCode());
+    Kr::Tokens tokens;
+    if (!Kr::Tokenizer::get().parse(line, tokens))
+        return reason;
+    std::size_t first = 0;
+    while (first < tokens.tokens() && tokens[first]->kind() == Kr::Token::Comment)
+        ++first;
+    if (first == tokens.tokens() || !Kr::TextCommandMgr::sameName(tokens[first]->text(), L"Commands.Start"))
+        return reason;
+    const std::wstring id = Kr::TextCommandParameters(tokens, first + 1).parameter(0);
+    if (!id.empty() && !Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(id))
+        reason += L"; a command of an add-in is there once its library is loaded with --add-in LIBRARY";
+    return reason;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns)
@@ -366,9 +391,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
                 continue;
             const Kr::TextCommandResult result = runLine(host, *line);
             if (!result.succeeded()) {
-                std::wstring message = result.message();
-                if (message.empty())
-                    message = L"failed with exit code " + std::to_wstring(result.exitCode());
+                const std::wstring message = failureReason(*line, result);
                 host.cancelRunningCommand();
                 writeError(path + QLatin1Char(':') + QString::number(transcript.lineNumber()) + QStringLiteral(": ")
                            + QString::fromStdWString(message));

@@ -1,5 +1,7 @@
 #include "InputReplayCommands.h"
 
+#include "InputTexts.h"
+
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "CommandFramework/Manager/CommandMgr.h"
@@ -58,19 +60,25 @@ Kv::AssetSession* activeSession()
     return window ? window->activeAssetSession() : nullptr;
 }
 
-/// The input of the running interactive command whose key is KEY, or null.
-Kv::CommandInputBase* runningInput(const std::wstring& key)
+/// The inputs of the running interactive command, or null when no command with inputs runs.
+Kv::CommandInputSet* runningInputs()
 {
     Kv::AssetSession* session = activeSession();
     Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
     auto* command = dynamic_cast<Kv::InteractiveCommand*>(manager ? manager->activeCommand() : nullptr);
-    Kv::CommandInputSet* inputs = command ? command->commandInputSet() : nullptr;
+    return command ? command->commandInputSet() : nullptr;
+}
+
+/// The input of the running interactive command whose key is KEY, or null.
+Kv::CommandInputBase* runningInput(const std::wstring& key)
+{
+    Kv::CommandInputSet* inputs = runningInputs();
     return inputs ? inputs->getInputMatchingKey(key, false) : nullptr;
 }
 
 /// The input whose key the line names next, when it is an `Input` and, where `Kinds` are named, one
 /// of them (a check box and a flip arrow share one line); otherwise null, and the line fails with
-/// "There is no KIND KEY".
+/// "There is no KIND KEY", and why when no command with inputs runs.
 template <class Input, class... Kinds>
 Input* keyedInput(Kr::LineReader& line, const std::wstring& kind)
 {
@@ -83,7 +91,7 @@ Input* keyedInput(Kr::LineReader& line, const std::wstring& kind)
         if (!(dynamic_cast<Kinds*>(found) || ...))
             input = nullptr;
     if (!input)
-        line.fail(L"There is no " + kind + L" " + key);
+        line.fail(L"There is no " + kind + L" " + key + (runningInputs() ? L"" : L": no command is running"));
     return input;
 }
 
@@ -96,8 +104,10 @@ Kr::TextCommandResult apply(const Kr::LineReader& line, Kv::CommandInputBase* in
     if (std::optional<Kr::TextCommandResult> refused = line.refusal())
         return *refused;
     Kr::TextCommandResult checked = Kv::TranscriptUtil::checkInput(input, {});
+    // The library's refusal does not say which input it refuses.
     if (checked.code() != 0)
-        return checked;
+        return Kr::TextCommandResult(checked.code(), input->readOnly() ? L"The input " + input->key() + L" is read-only"
+                                                                       : input->key() + L": " + checked.message());
     Kr::TextCommandResult changed = change();
     if (!changed.succeeded())
         return changed;
@@ -118,29 +128,6 @@ Number readNumber(const std::wstring& text, double& value)
     if (error == std::errc::result_out_of_range)
         return Number::eOutOfRange;
     return std::isfinite(value) ? Number::eFinite : Number::eNotFinite;
-}
-
-/// What the input's limits allow, as the user reads them: ": it must be above 0 mm", or nothing
-/// for an input without limits.
-std::wstring limitsText(const Kv::RealValueCommandInput& input)
-{
-    std::vector<std::wstring> bounds;
-    double bound = 0;
-    bool inclusive = true;
-    const Kv::RealValueCommandInput::Limit& magnitude = input.absoluteMinimum();
-    if (magnitude.has)
-        bounds.push_back((magnitude.inclusive ? L"at least " : L"above ") + input.parameterValueString(magnitude.value)
-                         + L" in magnitude");
-    else if (input.hasMinimumValue(bound, inclusive))
-        bounds.push_back((inclusive ? L"at least " : L"above ") + input.parameterValueString(bound));
-    if (input.hasMaximumValue(bound, inclusive))
-        bounds.push_back((inclusive ? L"at most " : L"below ") + input.parameterValueString(bound));
-    if (input.positiveIntValuesOnly())
-        bounds.push_back(L"a whole number");
-    std::wstring text;
-    for (const std::wstring& part : bounds)
-        text += (text.empty() ? L": it must be " : L" and ") + part;
-    return text;
 }
 
 /// "Commands.SetDouble KEY VALUE [(EXPRESSION) [(NAME)]]".
@@ -307,7 +294,7 @@ Kr::TextCommandResult setRangeValues(Kr::LineReader& line)
             values.push_back(value);
     }
     if (!line.failed() && static_cast<int>(values.size()) != input->numberOfValues())
-        line.fail(L"The range " + key + L" has " + std::to_wstring(input->numberOfValues()) + L" values, not "
+        line.fail(L"The range " + key + L" has " + counted(input->numberOfValues(), L"value", L"values") + L", not "
                   + std::to_wstring(values.size()));
     return apply(line, input, [&] {
         // A value may have to wait for its neighbour to make room: a second pass, from the last
@@ -325,8 +312,9 @@ Kr::TextCommandResult setRangeValues(Kr::LineReader& line)
             if (input->value(static_cast<int>(index)) != values[index]) {
                 setAll(before);
                 return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
-                                                    + L" is not valid: "
-                                                    + Kv::RangeSliderTraits<T>::text(values[index]));
+                                                    + L" is not valid: " + Kv::RangeSliderTraits<T>::text(values[index])
+                                                    + L"; " + key + L" takes "
+                                                    + takesText(dynamic_cast<const Kind&>(*input)));
             }
         return Kr::TextCommandResult();
     });
@@ -702,53 +690,62 @@ Kr::TextCommandResult resetPresetValue(Kr::LineReader& line)
 }
 
 /// The host's replays of one group of lines: each reads its whole line through a
-/// `Kr::LineReader`.
+/// `Kr::LineReader`. The parameters are listed by "?" before the help, as the line writes them.
 struct Replay {
     const wchar_t* name;
+    const wchar_t* parameters;
     const wchar_t* help;
     Kr::TextCommandResult (*replay)(Kr::LineReader& line);
 };
 
 constexpr Replay replays[] = {
-    {L"SetDouble", L"Set the value of a number input", &setDouble},
-    {L"SetSelections", L"Pick the objects of a selection input", &setSelections},
-    {L"PassObjectToSelectionInput", L"Hand objects to a selection input", &passObjects},
-    {L"PreSelection", L"Rest the pointer on an object for a selection input", &preselect<true>},
-    {L"PreUnSelection", L"Move the pointer off an object for a selection input", &preselect<false>},
-    {L"SetBool", L"Tick or clear a check box or a flip arrow",
+    {L"SetDouble", L"KEY VALUE [(EXPRESSION) [(NAME)]]", L"Set the value of a number input", &setDouble},
+    {L"SetSelections", L"KEY [PATH (X,Y,Z)]...", L"Pick the objects of a selection input", &setSelections},
+    {L"PassObjectToSelectionInput", L"KEY [PATH (X,Y,Z)]...", L"Hand objects to a selection input", &passObjects},
+    {L"PreSelection", L"KEY PATH (X,Y,Z)", L"Rest the pointer on an object for a selection input", &preselect<true>},
+    {L"PreUnSelection", L"KEY PATH (X,Y,Z)", L"Move the pointer off an object for a selection input",
+     &preselect<false>},
+    {L"SetBool", L"KEY 1|0", L"Tick or clear a check box or a flip arrow",
      [](Kr::LineReader& line) { return setBool<Kv::BoolValueCommandInput, Kv::FlipCommandInput>(line, L"check box"); }},
-    {L"SetButtonValue", L"Press or release a button",
+    {L"SetButtonValue", L"KEY 1|0", L"Press or release a button",
      [](Kr::LineReader& line) { return setBool<Kv::ButtonCommandInput>(line, L"button"); }},
-    {L"SetGroupStart", L"Set the value of a group's start marker",
+    {L"SetGroupStart", L"KEY 1|0", L"Set the value of a group's start marker",
      [](Kr::LineReader& line) { return setBool<Kv::GroupStart>(line, L"group start"); }},
-    {L"SetGroupEnd", L"Set the value of a group's end marker",
+    {L"SetGroupEnd", L"KEY 1|0", L"Set the value of a group's end marker",
      [](Kr::LineReader& line) { return setBool<Kv::GroupEnd>(line, L"group end"); }},
-    {L"SetIntValue", L"Set the value of an integer range", &setRangeValues<int, Kv::RangeCommandIntInput>},
-    {L"SetIntValues", L"Set the values of an integer range", &setRangeValues<int, Kv::RangeCommandIntInput>},
-    {L"SetDoubleValue", L"Set the value of a number range", &setRangeValues<float, Kv::RangeCommandFloatInput>},
-    {L"SetDoubleValues", L"Set the values of a number range", &setRangeValues<float, Kv::RangeCommandFloatInput>},
-    {L"ChildItemSelect", L"Tick or clear an item of a multi-select input", &childItemSelect},
-    {L"SetString", L"Type the text of a text input or choose a drop-down's item", &setString},
-    {L"SetTabIndex", L"Bring a tab forward", &setTabIndex},
-    {L"SetTextAreaString", L"Type the text of a text area", &setTextAreaString},
-    {L"SetHTMLTextAreaString", L"Type the rich text of a text area", &setHTMLTextAreaString},
-    {L"SetTextAreaExpressionString", L"Type the expression of a text area", &setTextAreaExpression},
-    {L"CommandInputFocusChangeEvent", L"Give an input's field the focus or take it away", &focusChange},
-    {L"CommandInputTriggerMRUCommandEvent", L"Choose a recently used command of an input", &triggerRecentCommand},
-    {L"ActivateTableCommandInputRow", L"Click into a row of a table", &activateTableRow},
-    {L"SelectTableCommandInputMultiRows", L"Select rows of a table", &selectTableLines<true>},
-    {L"SelectTableCommandInputMultiColumns", L"Select columns of a table", &selectTableLines<false>},
+    {L"SetIntValue", L"KEY VALUE", L"Set the value of an integer range",
+     &setRangeValues<int, Kv::RangeCommandIntInput>},
+    {L"SetIntValues", L"KEY VALUE VALUE...", L"Set the values of an integer range",
+     &setRangeValues<int, Kv::RangeCommandIntInput>},
+    {L"SetDoubleValue", L"KEY VALUE", L"Set the value of a number range",
+     &setRangeValues<float, Kv::RangeCommandFloatInput>},
+    {L"SetDoubleValues", L"KEY VALUE VALUE...", L"Set the values of a number range",
+     &setRangeValues<float, Kv::RangeCommandFloatInput>},
+    {L"ChildItemSelect", L"KEY ITEM 1|0", L"Tick or clear an item of a multi-select input", &childItemSelect},
+    {L"SetString", L"KEY TEXT", L"Type the text of a text input or choose a drop-down's item", &setString},
+    {L"SetTabIndex", L"KEY INDEX", L"Bring a tab forward", &setTabIndex},
+    {L"SetTextAreaString", L"KEY LINE...", L"Type the text of a text area", &setTextAreaString},
+    {L"SetHTMLTextAreaString", L"KEY TEXT", L"Type the rich text of a text area", &setHTMLTextAreaString},
+    {L"SetTextAreaExpressionString", L"KEY TEXT", L"Type the expression of a text area", &setTextAreaExpression},
+    {L"CommandInputFocusChangeEvent", L"KEY 0|1", L"Give an input's field the focus or take it away", &focusChange},
+    {L"CommandInputTriggerMRUCommandEvent", L"KEY ID TEXT", L"Choose a recently used command of an input",
+     &triggerRecentCommand},
+    {L"ActivateTableCommandInputRow", L"TABLE INPUT ROW REASON", L"Click into a row of a table", &activateTableRow},
+    {L"SelectTableCommandInputMultiRows", L"TABLE [ROW,ROW...]", L"Select rows of a table", &selectTableLines<true>},
+    {L"SelectTableCommandInputMultiColumns", L"TABLE [COLUMN,COLUMN...]", L"Select columns of a table",
+     &selectTableLines<false>},
 };
 
 constexpr Replay presetReplays[] = {
-    {L"Add", L"Keep the current values as a new preset", &addPreset},
-    {L"Remove", L"Remove a preset", &removePreset},
-    {L"Load", L"Apply a preset's values", &loadPreset},
-    {L"Save", L"Keep the current values in a preset", &savePreset},
-    {L"Rename", L"Rename a preset", &renamePreset},
-    {L"Sorting", L"Choose the order of the presets", &sortPresets},
-    {L"Default", L"Choose the preset a command starts with", &defaultPreset},
-    {L"ResetValue", L"Put an input back to its value in the loaded preset", &resetPresetValue},
+    {L"Add", L"ID \"NAME\"", L"Keep the current values as a new preset", &addPreset},
+    {L"Remove", L"ID [/silent]", L"Remove a preset", &removePreset},
+    {L"Load", L"ID", L"Apply a preset's values", &loadPreset},
+    {L"Save", L"ID", L"Keep the current values in a preset", &savePreset},
+    {L"Rename", L"ID \"NAME\"", L"Rename a preset", &renamePreset},
+    {L"Sorting", L"0|1|2|3", L"Choose the order of the presets: 0 name, 1 created, 2 modified, 3 applied",
+     &sortPresets},
+    {L"Default", L"ID", L"Choose the preset a command starts with", &defaultPreset},
+    {L"ResetValue", L"\"KEY\"", L"Put an input back to its value in the loaded preset", &resetPresetValue},
 };
 
 struct ReplayGroup {
@@ -770,11 +767,12 @@ InputReplayCommands::InputReplayCommands()
     for (const ReplayGroup& group : replayGroups)
         for (const Replay& replay : group.replays)
             m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
-                group.group, replay.name, replay.help,
+                group.group, replay.name, std::wstring(replay.parameters) + L" - " + replay.help,
                 [read = replay.replay](const Kr::TextCommandParameters& parameters) {
                     Kr::LineReader line(parameters);
                     return read(line);
-                }));
+                },
+                Kr::toUtf8(replay.parameters)));
 }
 
 InputReplayCommands::~InputReplayCommands() = default;
