@@ -6,6 +6,9 @@
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "presets/CommandPreset.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
 
 #include "Foundation/Text/TextCommandResult.h"
 #include "Foundation/TextConversion.h"
@@ -13,17 +16,103 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace KvHost {
 
+/// What the registered preset sets hold and the order of the presets, taken when made and put back
+/// by `putBack`: the presets added since go, those removed or changed come back as they were, and
+/// the default and the loaded preset are what they were. Sets registered since are left as they
+/// are.
+class KeptPresets {
+public:
+    KeptPresets()
+        : m_sorting(Kv::CommandPresets::sorting())
+    {
+        for (const auto& set : Kv::CommandPresetsOptions::get().commandPresets()) {
+            Set& kept = m_sets.emplace_back(Set{set->id(), set->defaultPresetId(), set->loadedPresetId(), {}});
+            for (const Kv::CommandPreset* preset : set->presets({}))
+                kept.presets.push_back(Preset{preset->id(), preset->displayName(), preset->readOnly(),
+                                              preset->persistent(), preset->allInputValues()});
+        }
+    }
+
+    void putBack() const
+    {
+        for (const Set& kept : m_sets)
+            if (Kv::CommandPresets* set = Kv::CommandPresets::get(kept.id))
+                putBack(kept, *set);
+        if (Kv::CommandPresets::sorting() != m_sorting)
+            Kv::CommandPresets::sorting(m_sorting);
+    }
+
+private:
+    struct Preset {
+        boost::uuids::uuid id;
+        std::wstring name;
+        bool readOnly;
+        bool persistent;
+        std::vector<Kv::CommandPresetInputValues> values;
+    };
+    struct Set {
+        boost::uuids::uuid id;
+        boost::uuids::uuid defaultPreset;
+        boost::uuids::uuid loadedPreset;
+        std::vector<Preset> presets;
+    };
+
+    static bool sameValues(const std::vector<Kv::CommandPresetInputValues>& a,
+                           const std::vector<Kv::CommandPresetInputValues>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.schemaVersion == y.schemaVersion && x.inputKey == y.inputKey && x.values == y.values;
+        });
+    }
+
+    static void putBack(const Set& kept, Kv::CommandPresets& set)
+    {
+        const auto wasKept = [&kept](const boost::uuids::uuid& id) {
+            return std::any_of(kept.presets.begin(), kept.presets.end(),
+                               [&id](const Preset& preset) { return preset.id == id; });
+        };
+        for (const Kv::CommandPreset* preset : set.presets({}))
+            if (!wasKept(preset->id()))
+                set.removePreset(preset->id(), false);
+        for (const Preset& preset : kept.presets) {
+            Kv::CommandPreset* now = set.preset(preset.id);
+            if (!now && set.addPreset(preset.id, preset.name, preset.readOnly, preset.persistent, false, false, false))
+                now = set.preset(preset.id);
+            if (!now)
+                continue;
+            if (now->displayName() != preset.name)
+                now->displayName(preset.name);
+            if (!sameValues(now->allInputValues(), preset.values))
+                now->setInputValues(preset.values, false);
+        }
+        if (set.defaultPresetId() != kept.defaultPreset)
+            set.defaultPresetId(kept.defaultPreset);
+        if (set.loadedPresetId() != kept.loadedPreset && set.preset(kept.loadedPreset))
+            set.loadPreset(kept.loadedPreset, false, {});
+    }
+
+    Kv::ECommandPresetsSorting m_sorting;
+    std::vector<Set> m_sets;
+};
+
 /// A host with its add-ins added and the sample design open and current. The add-ins come first,
 /// in the order given: objects that the test keeps alive until the fixture has gone, or the shared
 /// libraries of clients, loaded as `kvhost --add-in` loads them. A library that cannot be loaded
 /// fails the test with its path and why. The host, its documents and its add-ins go with the fixture.
+///
+/// The presets are the process's and their files outlive it: what the test left in the preset sets
+/// registered once the add-ins are loaded, and the order of the presets, is put back when the
+/// fixture goes, so that neither the next test of the process nor the next process finds it; a
+/// test that leaves its presets for another process calls `keepPresets`.
 class HostTest : public ::testing::Test {
 protected:
     explicit HostTest(const std::vector<std::filesystem::path>& libraries = {})
@@ -41,6 +130,13 @@ protected:
                 ADD_FAILURE() << "Cannot load the add-in " << library.string() << ": " << Kr::toUtf8(why);
         }
         m_design = m_host->openSampleDesign();
+        m_presets.emplace();
+    }
+    ~HostTest() override
+    {
+        m_host.reset();
+        if (m_presets)
+            m_presets->putBack();
     }
 
     Host& host() { return *m_host; }
@@ -54,7 +150,8 @@ protected:
         return result;
     }
 
-    /// The command on top of the active session's stack, or null.
+    /// The command on top of the active session's stack: after a commit or a cancel the host's
+    /// idle "SelectCommand", which stays beneath every command; null without a session.
     Kv::CommandBase* activeCommand() const
     {
         Kv::CommandMgr* manager = m_host->commandManager();
@@ -64,9 +161,13 @@ protected:
     /// The design as `kvhost` prints it: one entity a line, then the undo entries.
     std::string described() const { return Kr::toUtf8(Host::describe(m_design)); }
 
+    /// Leaves the presets as the test leaves them, in memory and in their files.
+    void keepPresets() { m_presets.reset(); }
+
 private:
     std::unique_ptr<Host> m_host;
     Kr::Document* m_design = nullptr;
+    std::optional<KeptPresets> m_presets;
 };
 
 } // namespace KvHost

@@ -3,6 +3,7 @@
 
 #include "HostTest.h"
 #include "Samples/SampleAddIn.h"
+#include "Support/InstanceBodies.h"
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
@@ -96,6 +97,9 @@ protected:
     HostTest()
         : KvHost::HostTest(std::vector<Kr::IAddIn*>{KvHost::sampleAddIn()}, {})
     {
+        // What an instance leaves in the presets is for the test that started it to read.
+        if (inAnInstance())
+            keepPresets();
     }
 
     Kv::CommandDefinition* held() { return &heldDefinition; }
