@@ -2,6 +2,7 @@
 // "GetIAddIn" for the add-in object, initialises it, and terminates it before closing the library.
 
 #include "HoleCommand.h"
+#include "HoleRowCommand.h"
 #include "SlotCommand.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -27,6 +28,7 @@ private:
     struct Definitions {
         HoleDefinition hole;
         SlotDefinition slot;
+        HoleRowDefinition holeRow;
     };
     std::unique_ptr<Definitions> m_definitions;
 };

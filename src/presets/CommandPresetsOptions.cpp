@@ -45,6 +45,11 @@ bool CommandPresetsOptions::addPresets(std::shared_ptr<CommandPresets> presets)
     return true;
 }
 
+bool CommandPresetsOptions::addPresets(std::unique_ptr<CommandPresets> presets)
+{
+    return addPresets(std::shared_ptr<CommandPresets>(std::move(presets)));
+}
+
 CommandPresets* CommandPresetsOptions::presets(const boost::uuids::uuid& id) const
 {
     const auto found =

@@ -29,6 +29,9 @@ public:
 
     /// False, keeping the first, when a set of that id is registered.
     bool addPresets(std::shared_ptr<CommandPresets> presets);
+    /// The same for a set just made: the registry's hold on it is made here, so that a set that a
+    /// client's library registers outlives that library, which is closed before the process ends.
+    bool addPresets(std::unique_ptr<CommandPresets> presets);
     CommandPresets* presets(const boost::uuids::uuid& id) const;
     const std::vector<std::shared_ptr<CommandPresets>>& commandPresets() const { return m_registry; }
 

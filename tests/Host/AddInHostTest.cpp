@@ -85,6 +85,24 @@ TEST(AddInHostTest, KvhostRunsAClientsTranscriptAndItsRecordingReplaysToTheSameD
     EXPECT_EQ(replay.out.substr(replay.out.find("Design Sample:")), run.out.substr(run.out.find("Design Sample:")));
 }
 
+TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetOutlivesItsLibrary)
+{
+    const QString transcript = QStringLiteral(KV_EXAMPLES_DIR "/client/row-of-holes.txt");
+    const QString recording = KvTest::writeTempFile("row-recorded.txt", "");
+    // The set that the client registered is the registry's until the process ends, well after the
+    // client's library was closed.
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--record", recording, transcript});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "diameter=0.8 offset=3\n")) << run.out;
+    // The second row started with the preset made default: three holes 15 mm apart.
+    EXPECT_TRUE(contains(run.out, "diameter=0.5 offset=1.5\n  Design/Hole:")) << run.out;
+    EXPECT_TRUE(contains(run.out, "Undo:\n  Hole row\n  Hole row\n")) << run.out;
+
+    const KvTest::KvhostOutcome replay = kvhost({"--add-in", KV_CLIENT_ADDIN, recording});
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_EQ(replay.out.substr(replay.out.find("Design Sample:")), run.out.substr(run.out.find("Design Sample:")));
+}
+
 TEST(AddInHostTest, AnAddInThatCannotBeLoadedStopsKvhostBeforeAnythingRuns)
 {
     const struct {

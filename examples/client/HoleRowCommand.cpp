@@ -1,0 +1,216 @@
+#include "HoleRowCommand.h"
+
+#include "OwnedInfo.h"
+
+#include "CommandFramework/InteractiveCommand.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Sessions/ActiveAssetUtils.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
+#include "presets/SupportsCommandPresets.h"
+
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Model/Paths/ObjectPath.h"
+#include "Model/Selections/Selection.h"
+#include "Model/Transactions/Request.h"
+
+#include <boost/uuid/string_generator.hpp>
+
+#include <string>
+#include <vector>
+
+namespace MyCommands {
+
+namespace {
+
+class HoleRowCommand final : public Kv::InteractiveCommand, public Kv::SupportsCommandPresets {
+    // The presets reach the command's other faces through its one query.
+    KR_INTERFACE_MIXINS(MyCommands::HoleRowCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets)
+
+public:
+    HoleRowCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+        , Kv::SupportsCommandPresets(HoleRowDefinition::presetsId())
+    {
+        createCommandInputs();
+    }
+
+private:
+    static constexpr int maximumCount = 6;
+    // The ids of the diameters follow the ids of the fixed inputs, one a row.
+    static constexpr std::uint8_t firstDiameterId = 4;
+
+    std::wstring onCommandTransactionName() const override { return L"Hole row"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        // The command has no set until this answers: `commandInputSet()` is null here.
+        Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
+        m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
+        m_plate->requiredQuantity(true, 1);
+        m_count = Kv::RangeCommandIntInput::make(inputs, 1, ownedInfo(L"Count", L"Count"), 1, maximumCount, 2, nullptr);
+        m_count->storeWithPresets(true);
+        m_spacing = Kv::RealValueCommandInput::make(inputs, 2, ownedInfo(L"Spacing", L"Spacing"),
+                                                    Kv::ActiveAssetUtils::makeLengthUnit());
+        m_spacing->minimumValue(true, 0.0, false);
+        m_spacing->value(1.0);
+        m_spacing->storeWithPresets(true);
+        m_diameters = Kv::TableCommandInput::make(inputs, 3, ownedInfo(L"Diameters", L"Diameters"));
+        // The rows there before the command begins are initialised with the set.
+        for (int row = 0; row < m_count->value(0); ++row)
+            addDiameter(inputs, row);
+        return inputs;
+    }
+
+    // The set is initialised before this runs: the default preset is applied to live inputs, and
+    // its count refills the table as the user's would.
+    void onBegin() override
+    {
+        Kv::InteractiveCommand::onBegin();
+        captureDefaultValuesPreset(true, false);
+        if (Kv::CommandPresets* presets = commandPresets())
+            presets->loadDefaultPreset();
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        if (event->commandInput() == m_count) {
+            // A preset being applied walks the inputs it found when it began: the rows change
+            // once it is done.
+            if (!isPreviewSuspendedForBatchInputChange())
+                refillDiameters();
+        } else if (event->commandInput() == m_plate && plate()) {
+            // The framework hid and disabled the inputs that depend on the selection (all but the
+            // plate and the table) while the plate was missing.
+            for (Kv::CommandInputBase* input : dependentInputs()) {
+                input->enable();
+                input->show();
+            }
+        }
+    }
+
+    void onPostBatchInputChange() override { refillDiameters(); }
+
+    /// One diameter a hole: rows past the count go, new rows come with a diameter of 5 mm.
+    void refillDiameters()
+    {
+        const auto count = static_cast<std::size_t>(m_count->value(0));
+        if (m_diameterInputs.size() == count)
+            return;
+        while (m_diameterInputs.size() > count) {
+            Kv::RealValueCommandInput* last = m_diameterInputs.back();
+            m_diameterInputs.pop_back();
+            m_diameters->removeRow(static_cast<int>(m_diameterInputs.size()), 0.0);
+            Kv::CommandInputEventSource::get().unsubscribe(this, last);
+            last->destroyAdHoc();
+        }
+        while (m_diameterInputs.size() < count) {
+            Kv::RealValueCommandInput* diameter =
+                addDiameter(commandInputSet(), static_cast<int>(m_diameterInputs.size()));
+            // An input made while the command runs is nobody's until it is announced to the
+            // dialog, heard by the command and initialised: it would stay disabled, hidden and
+            // invalid, and hold back the commit.
+            diameter->createdAdHoc();
+            Kv::CommandInputEventSource::get().subscribe(this, diameter);
+            diameter->initialize();
+        }
+        // The command's own changes preview only when it asks.
+        preview();
+    }
+
+    Kv::RealValueCommandInput* addDiameter(Kv::CommandInputSet* inputs, int row)
+    {
+        const std::wstring key = L"Diameter" + std::to_wstring(row + 1);
+        auto* diameter = Kv::RealValueCommandInput::make(inputs, static_cast<std::uint8_t>(firstDiameterId + row),
+                                                         ownedInfo(key, L"Diameter " + std::to_wstring(row + 1)),
+                                                         Kv::ActiveAssetUtils::makeLengthUnit());
+        diameter->minimumValue(true, 0.0, false);
+        diameter->value(0.5);
+        m_diameters->addCommandInput(diameter, row, 0);
+        m_diameterInputs.push_back(diameter);
+        return diameter;
+    }
+
+    std::vector<Kv::CommandInputBase*> dependentInputs() const
+    {
+        std::vector<Kv::CommandInputBase*> inputs{m_count, m_spacing};
+        inputs.insert(inputs.end(), m_diameterInputs.begin(), m_diameterInputs.end());
+        return inputs;
+    }
+
+    void onClearCommandRequests(bool) override {}
+
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        if (!plate())
+            status = eSelectionDependentInputsUnusable;
+        bool valid = status == eInputsValid && m_spacing->valid() && m_spacing->value() > 0;
+        for (const Kv::RealValueCommandInput* diameter : m_diameterInputs)
+            valid = valid && diameter->valid() && diameter->value() > 0;
+        return valid;
+    }
+
+    // The holes stand in a row along x, the spacing apart.
+    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    {
+        Kr::Entity* plate = this->plate();
+        const double spacing = m_spacing->value();
+        std::vector<double> diameters;
+        for (const Kv::RealValueCommandInput* diameter : m_diameterInputs)
+            diameters.push_back(diameter->value());
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
+            for (std::size_t index = 0; index < diameters.size(); ++index) {
+                Kr::StrongRef<Kr::Entity> hole = plate->asset()->createEntity(Kr::EntityMetaType::find("Hole"), plate);
+                hole->setValue("diameter", diameters[index]);
+                hole->setValue("offset", static_cast<double>(index) * spacing);
+            }
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+    }
+
+    /// The one picked entity, or null.
+    Kr::Entity* plate() const
+    {
+        const Kr::SelectionSet& picks = m_plate->value();
+        const auto* pick =
+            picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get()) : nullptr;
+        return pick ? dynamic_cast<Kr::Entity*>(pick->logicalPath().leaf()) : nullptr;
+    }
+
+    Kv::SelectionCommandInput* m_plate = nullptr;
+    Kv::RangeCommandIntInput* m_count = nullptr;
+    Kv::RealValueCommandInput* m_spacing = nullptr;
+    Kv::TableCommandInput* m_diameters = nullptr;
+    std::vector<Kv::RealValueCommandInput*> m_diameterInputs;
+};
+
+} // namespace
+
+HoleRowDefinition::HoleRowDefinition()
+    : Kv::CommandDefinition(ownedInfo(L"HoleRowCommand", L"Hole row"), true)
+{
+    // The registry keeps a set for the process; a definition made again finds it there.
+    if (!Kv::CommandPresets::get(presetsId()))
+        Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(presetsId(), 0, false, false));
+}
+
+const boost::uuids::uuid& HoleRowDefinition::presetsId()
+{
+    static const boost::uuids::uuid id = boost::uuids::string_generator()("3F9A6C12-7B4E-4D85-A2C1-5E8B0D97F463");
+    return id;
+}
+
+Kv::CommandBase* HoleRowDefinition::onCreateCommand(Kv::CommandContext* context)
+{
+    return new HoleRowCommand(this, context);
+}
+
+} // namespace MyCommands
