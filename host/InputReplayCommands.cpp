@@ -742,7 +742,7 @@ constexpr Replay presetReplays[] = {
     {L"Load", L"ID", L"Apply a preset's values", &loadPreset},
     {L"Save", L"ID", L"Keep the current values in a preset", &savePreset},
     {L"Rename", L"ID \"NAME\"", L"Rename a preset", &renamePreset},
-    {L"Sorting", L"0|1|2|3", L"Choose the order of the presets: 0 name, 1 created, 2 modified, 3 applied",
+    {L"Sorting", L"\"0|1|2|3\"", L"Choose the order of the presets: 0 name, 1 created, 2 modified, 3 applied",
      &sortPresets},
     {L"Default", L"ID", L"Choose the preset a command starts with", &defaultPreset},
     {L"ResetValue", L"\"KEY\"", L"Put an input back to its value in the loaded preset", &resetPresetValue},

@@ -41,8 +41,8 @@ private:
         return inputs;
     }
 
-    // While the plate is missing the framework hides and disables the diameter, as every input that
-    // is not marked otherwise depends on the selection; it is the command that gives it back.
+    // While the plate is missing the framework hides and disables the diameter, which depends on the
+    // selection as every number input does; it is the command that gives it back.
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
         if (event->commandInput() == m_plate && plate()) {

@@ -61,7 +61,8 @@ private:
                 placement->isPlacementDataFetched = true;
             }
         } else if (event->commandInput() == m_plate && pick()) {
-            // The framework hid and disabled the other inputs while the plate was missing.
+            // The framework hid and disabled the length while the plate was missing; the drop-down
+            // and the check box do not depend on the selection, and giving them back does no harm.
             for (Kv::CommandInputBase* input :
                  {static_cast<Kv::CommandInputBase*>(m_length), static_cast<Kv::CommandInputBase*>(m_ends),
                   static_cast<Kv::CommandInputBase*>(m_through)}) {

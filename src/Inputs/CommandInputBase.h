@@ -64,7 +64,10 @@ public:
     /// Runs `onPreDelete`, then deletes the input; from inside a call that is still open, marks it
     /// and leaves the deletion to that call's end. A second call does nothing.
     void destroy();
-    /// For an input made while its command runs: tells the dialog of the command's own set.
+    /// For an input made while its command runs: tells the dialog of the command's own set. The
+    /// set initialised its inputs when the command began; the command initialises such an input
+    /// itself (`initialize`), and subscribes to its events, for it to be shown, enabled and
+    /// validated.
     void createdAdHoc();
     /// For an input removed while its command runs: tells the dialog of the command's own set, then
     /// destroys the input in every case.
@@ -103,6 +106,11 @@ public:
     void readOnly(bool value) { m_readOnly.change(value); }
     bool requiresExecution() const { return m_requiresExecution; }
     void requiresExecution(bool value) { m_requiresExecution.change(value); }
+    /// True by default: while the command answers that its selection is missing, the framework
+    /// disables and hides the input, and only the command gives it back. The selection inputs, check
+    /// boxes, buttons, flip arrows, drop-downs, multi-select lists, groups and tables (with their
+    /// start markers) are made with it false; every other kind, the tab bar and the ranges among
+    /// them, with it true.
     bool selectionDependant() const { return m_selectionDependant; }
     void selectionDependant(bool value) { m_selectionDependant.change(value); }
     bool defaultActive() const { return m_defaultActive; }
@@ -217,6 +225,7 @@ public:
     bool persistLastSetting() const;
     /// Clearing the flag also forgets the remembered value.
     void persistLastSetting(bool value);
+    /// False by default: a preset keeps only the values of the inputs that set it.
     bool storeWithPresets() const { return m_storeWithPresets; }
     void storeWithPresets(bool value) { m_storeWithPresets = value; }
     bool editedByUI() const { return m_editedByUI; }

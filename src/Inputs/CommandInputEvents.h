@@ -24,7 +24,9 @@ class TableCIWrapper;
 class ToolbarBase;
 
 /// A phase of an input's value change. Listeners see one begin, a changed per assignment and one
-/// end for a bracket, however deeply it nests.
+/// end for a bracket, however deeply it nests. An interactive command's own sink
+/// (`Kv::InteractiveCommand::onCommandInputEventSink`) hears only the changed phases and the end
+/// of a drag, not the begin and the end.
 class KV_API CommandInputValueChangeEvent : public CommandInputEvent {
     KV_COMMAND_INPUT_EVENT(Kv::CommandInputValueChangeEvent)
 

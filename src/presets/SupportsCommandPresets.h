@@ -18,7 +18,16 @@ class CommandPresets;
 /// command to the set's events; the command's input set then connects its inputs.
 ///
 /// A command deriving from it answers `queryInterface` for this interface itself, beside its
-/// others.
+/// others (`KR_INTERFACE_MIXINS`). The set is registered once for the process, before the
+/// first command names it:
+///
+///     if (!Kv::CommandPresets::get(id))
+///         Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(id, 0, false, false));
+///
+/// Only the inputs marked `storeWithPresets` are kept in presets. Nothing applies a preset when
+/// the command starts: a command that starts with the user's default preset loads it itself once
+/// its inputs are initialised, in `onBegin` after the base's (`commandPresets()->loadDefaultPreset()`),
+/// or queues a `Kv::LoadDefaultCommandPresetTask`.
 class KV_API SupportsCommandPresets : public CommandPresetsEventSite {
     KR_INTERFACE_ROOT(Kv::SupportsCommandPresets)
 

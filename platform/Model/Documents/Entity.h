@@ -21,6 +21,8 @@ public:
     /// Makes the entity of a type in its asset; null makes a plain entity.
     using Maker = Entity* (*)(Segment* segment, const EntityMetaType* type, unsigned id, Entity* parent);
 
+    /// The type of that name; a name not met before makes a new type, with no maker of its own,
+    /// so that a misspelt name gives a type of its own rather than null.
     static const EntityMetaType* find(const std::string& name);
     /// The type of that name, made by `maker` from now on.
     static const EntityMetaType* define(const std::string& name, Maker maker);

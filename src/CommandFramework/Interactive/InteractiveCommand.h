@@ -149,8 +149,16 @@ protected:
     InteractiveCommand(CommandDefinition* definition, const CommandContext* context);
     ~InteractiveCommand() override;
 
-    /// The command makes and returns its input set.
+    /// The command makes and returns its input set; `commandInputSet()` is still null while it
+    /// runs, so the inputs are made in the set it is making.
     virtual CommandInputSet* onCreateCommandInputs() = 0;
+    /// The events of the set's inputs, as far as they concern the command: a value that changed
+    /// (not the begin and the end of its change, nor enabling and visibility), the end of a
+    /// handle's drag, and the other kinds (a placement query, a focus change, a click in a table,
+    /// a chosen recent command). A preview follows a change that asks for one. What the command
+    /// changes itself while it answers is not heard again; what it changes without an input event
+    /// (inputs made or removed, values set while presets are applied) previews when it calls
+    /// `preview`. Nothing is heard while a preview runs or the command is being destroyed.
     virtual void onCommandInputEventSink(CommandInputEvent* event) = 0;
     /// Answers whether the request can run, and fills the status.
     virtual bool onValidateInputs(CommandInputStatus& status, bool preview) = 0;

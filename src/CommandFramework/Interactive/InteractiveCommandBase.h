@@ -39,6 +39,7 @@ public:
     /// with false. In batch mode no input manages a heads-up display or manipulator.
     void commandInputSet(CommandInputSet* set);
     /// Null until a derived class installs one.
+    /// Null until the set is installed: inside `onCreateCommandInputs`, which makes it, too.
     CommandInputSet* commandInputSet() const { return m_inputSet; }
     bool hascommandInputSet() const override { return m_inputSet != nullptr; }
     /// Announces the inputs with true.

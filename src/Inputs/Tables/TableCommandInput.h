@@ -29,6 +29,11 @@ using CompanionClassFactoryForTableCommandInput = CompanionClassFactoryFor<Table
 /// column. The table keeps the current row and column and the row and column selections, and
 /// announces every change through its notifications; it fires no input event and writes no line
 /// for its own value, and it is always valid. Rows and columns count from 0; -1 means none.
+///
+/// A child placed while the command runs, as when the command refills the rows from a count,
+/// belongs to the command's set like any other but is not initialised with it: until the command
+/// announces it (`createdAdHoc`), subscribes to its events and initialises it (`initialize`), it
+/// stays disabled, hidden and without validation, and an enabled one holds back the commit.
 class KV_API TableCommandInput : public CommandInputGroupBase {
     KR_INTERFACE(Kv::TableCommandInput, CommandInputGroupBase)
 
@@ -68,7 +73,7 @@ public:
     /// Removes and destroys the children anchored in the column and moves later columns left; only
     /// for column-wise tables. A column that anchors no child leaves the grid untouched.
     bool removeColumn(int column);
-    /// Empties the grid; toolbar children stay.
+    /// Empties the grid, destroying every child placed in it; toolbar children stay.
     void clear();
 
     // --- Finding children ---------------------------------------------------------------------

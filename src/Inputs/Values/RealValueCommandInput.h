@@ -45,7 +45,8 @@ using CompanionClassFactoryForRealValueCommandInput = CompanionClassFactoryFor<R
 /// define a parameter name of its own ("name = expression").
 ///
 /// Three texts are kept apart: `text`, the raw text last typed; `valueString`, the expression the
-/// value was evaluated from (empty for a number set by code); `textRealValue`, what the dialog
+/// value was last evaluated from (empty until a text has been evaluated: a number set by code
+/// leaves it as it was, so "3 mm" stays after `value(0.5)`); `textRealValue`, what the dialog
 /// shows. A value outside the limits is stored all the same; only the validity turns false.
 ///
 /// Names defined or edited by any real-value input are shared by every such input of every open
