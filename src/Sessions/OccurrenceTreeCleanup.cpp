@@ -54,8 +54,10 @@ bool OccurrenceTreeCleanupTask::onExecute()
         return true;
     const auto elapsed = Kr::Utility::Clock::current().now() - m_startTime;
     const auto minutes = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::minutes>(elapsed).count());
-    if (minutes < m_delay)
+    if (minutes < m_delay) {
+        waiting();
         return false;
+    }
     m_adapter->ActiveQuorvelOccurrenceManager(false);
     OccurrenceTreeCleanupController::get()->finishCleanup(m_adapter);
     return true;

@@ -40,7 +40,7 @@ private:
     std::unordered_map<const Kr::Scene::SceneAssetAdapter*, OccurrenceTreeCleanupTask*> m_pending;
 };
 
-/// Waits in the idle loop; reads the delay once, when made.
+/// Waits in the idle loop, holding up no drain of it; reads the delay once, when made.
 class KV_API OccurrenceTreeCleanupTask : public Kr::Task {
     KR_INTERFACE(Kv::OccurrenceTreeCleanupTask, Kr::Task)
 

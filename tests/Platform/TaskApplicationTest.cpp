@@ -60,6 +60,60 @@ TEST(TaskApplicationTest, AnIdlePassDeliversQueuedEventsThenRunsEveryListInTurn)
     EXPECT_TRUE(app->runUntilIdle());
 }
 
+namespace {
+/// Waits until told that its moment has come, counting its runs.
+class Waiter final : public Kr::Task {
+public:
+    Waiter(const bool& due, int& runs)
+        : m_due(due)
+        , m_runs(runs)
+    {
+    }
+    bool onExecute() override
+    {
+        ++m_runs;
+        if (m_due)
+            return true;
+        waiting();
+        return false;
+    }
+
+private:
+    const bool& m_due;
+    int& m_runs;
+};
+
+/// Moves one step at each run, without waiting, until it has made them all.
+Kr::Task* stepping(int steps, int& made)
+{
+    return Kr::LambdaTask::make([steps, &made] { return ++made == steps; });
+}
+} // namespace
+
+TEST(TaskApplicationTest, ADrainEndsWhenOnlyWaitingTasksAreLeftAndRunsThemAgainLater)
+{
+    auto* app = Kr::Application::get();
+    bool due = false;
+    int waiterRuns = 0;
+    int steps = 0;
+    auto* waiter = new Waiter(due, waiterRuns);
+    Kr::Application::addIdleTask(waiter);
+    app->tasks()->add(stepping(50, steps));
+
+    // A task that moves at every pass is not cut short by one that waits.
+    EXPECT_TRUE(app->runUntilIdle());
+    EXPECT_EQ(steps, 50);
+    EXPECT_EQ(waiterRuns, 50) << "one run in each pass, and no pass once only the waiter is left";
+
+    EXPECT_TRUE(app->runUntilIdle());
+    EXPECT_EQ(waiterRuns, 51) << "kept for later passes";
+    due = true;
+    EXPECT_TRUE(app->runUntilIdle());
+    EXPECT_EQ(waiterRuns, 52);
+    EXPECT_TRUE(app->runUntilIdle()) << "finished and gone";
+    EXPECT_EQ(waiterRuns, 52);
+}
+
 TEST(TaskApplicationTest, TheApplicationTellsItsStartAndName)
 {
     auto* app = Kr::Application::get();

@@ -244,8 +244,9 @@ TEST_F(SessionTest, AnInactiveDesignLosesItsOccurrenceTreeAfterTheDelayUnlessAct
     // The delay in force when the wait began counts, not a later one.
     Kr::Scene::GraphicsOptionGroup::get().occurrenceTreeCleanupTime(10);
     clock.advance(119s);
-    Kr::Application::get()->runIdlePass();
+    EXPECT_TRUE(Kr::Application::get()->runUntilIdle()) << "the waiting clean-up holds up no drain";
     EXPECT_TRUE(leftScene.ActiveQuorvelOccurrenceManager());
+    EXPECT_TRUE(Kv::OccurrenceTreeCleanupController::get()->isPending(&leftScene));
     clock.advance(1s);
     Kr::Application::get()->runIdlePass();
     EXPECT_FALSE(leftScene.ActiveQuorvelOccurrenceManager());

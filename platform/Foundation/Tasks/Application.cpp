@@ -63,11 +63,12 @@ bool Application::runIdlePass()
         list->executeAll();
     }
 
-    if (DelayedEventMgr::get().pendingCount() || !m_firstTasks->empty() || !m_secondTasks->empty()
-        || !m_idleTasks->empty())
+    if (DelayedEventMgr::get().pendingCount() || !m_firstTasks->onlyWaiting() || !m_secondTasks->onlyWaiting()
+        || !m_idleTasks->onlyWaiting())
         return true;
     std::lock_guard lock(m_idleListsMutex);
-    return std::any_of(m_idleLists.begin(), m_idleLists.end(), [](const auto& entry) { return !entry.first->empty(); });
+    return std::any_of(m_idleLists.begin(), m_idleLists.end(),
+                       [](const auto& entry) { return !entry.first->onlyWaiting(); });
 }
 
 bool Application::runUntilIdle(int maxPasses)

@@ -34,9 +34,11 @@ public:
     const std::string& name() const { return m_name; }
     void name(std::string name) { m_name = std::move(name); }
 
-    /// One pass of the idle loop; answers whether work is left for another pass.
+    /// One pass of the idle loop; answers whether another pass would do more: events are queued,
+    /// or a list holds a task that has not run yet or moved at its last run.
     bool runIdlePass();
-    /// Passes until no work is left or the pass limit is reached; answers whether it ran dry.
+    /// Passes until nothing is left but tasks that wait, or the pass limit is reached; answers
+    /// whether it got there. The waiting tasks stay for later passes.
     bool runUntilIdle(int maxPasses = 1000);
 
     Application(const Application&) = delete;

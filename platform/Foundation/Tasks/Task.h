@@ -14,6 +14,9 @@ class Tasks;
 /// Deferred work. A task list runs `onExecute` again on each of its passes until it answers true,
 /// then destroys the task. A task belongs to the list it was added to; destroying it there takes it
 /// out of the list.
+///
+/// An unfinished run counts as progress, so that the idle loop keeps running a task that moves a
+/// little at each pass, unless the run says with `waiting` that it only waited.
 class KR_PLATFORM_API Task : public Object {
     KR_INTERFACE(Kr::Task, Object)
 
@@ -36,6 +39,11 @@ public:
     Tasks* list() const { return m_list; }
 
 protected:
+    /// Called by a run of `onExecute` that answers false having moved nothing: the task waits for a
+    /// time or for something outside it. A drain of the idle loop ends once every task left waits
+    /// (`Application::runUntilIdle`); the task stays in its list and runs again at later passes.
+    void waiting() { m_waited = true; }
+
     Task() = default;
     Task(const Task& other) noexcept
         : Object(other)
@@ -47,6 +55,8 @@ protected:
 private:
     friend class Tasks;
     Tasks* m_list = nullptr;
+    /// Set by the run under way when it only waited.
+    bool m_waited = false;
 };
 
 /// A task that runs a function. A function that answers a bool says whether the work is finished;

@@ -62,7 +62,7 @@ bool Tasks::add(Task* task)
     if (task->m_list == this)
         return false;
     task->m_list = this;
-    m_entries.push_back({task, m_nextSerial++, false});
+    m_entries.push_back({task, m_nextSerial++, false, false});
     return true;
 }
 
@@ -106,6 +106,12 @@ std::size_t Tasks::size() const
     return m_entries.size();
 }
 
+bool Tasks::onlyWaiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.waited; });
+}
+
 Tasks::Entry* Tasks::findLocked(std::uint64_t serial)
 {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
@@ -141,6 +147,7 @@ void Tasks::executeAll()
             entry->running = true;
         }
         valid = task->isValid();
+        task->m_waited = false;
         const bool finished = !valid || task->onExecute();
         {
             std::lock_guard lock(m_mutex);
@@ -149,8 +156,10 @@ void Tasks::executeAll()
             if (!entry)
                 continue;
             entry->running = false;
-            if (!finished)
+            if (!finished) {
+                entry->waited = task->m_waited;
                 continue;
+            }
             task->m_list = nullptr;
             m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
         }

@@ -32,6 +32,9 @@ public:
     std::vector<Task*> tasks(const UniqueString* interfaceId = nullptr) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
+    /// True when every task here only waited at its last run (see `Task::waiting`), and for an
+    /// empty list: another call would move nothing. A task that has not run yet has not waited.
+    bool onlyWaiting() const;
 
     /// Runs once each task that is here when the call begins: a finished task is destroyed, an
     /// unfinished one waits for the next call, an invalid one is destroyed unrun. Tasks added
@@ -48,6 +51,7 @@ private:
         Task* task;
         std::uint64_t serial;
         bool running;
+        bool waited;
     };
 
     explicit Tasks(bool runWhenIdle);
