@@ -3,10 +3,12 @@
 #include "Common/Export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -58,35 +60,29 @@ public:
 /// convention the subscriber's address), at most one callback per key; `notify` calls each of them
 /// once, in no guaranteed order.
 ///
-/// Always made with `std::make_shared` and never copied. A payload may be a reference through
-/// which subscribers answer a question (see `ask`).
+/// Made by `make`, held by `std::shared_ptr` and never copied. A payload may be a reference
+/// through which subscribers answer a question (see `ask`).
 ///
 /// An empty notification holds no memory besides itself, and firing allocates nothing. While it
 /// fires, a callback may unsubscribe itself or others, fire the notification again or destroy the
 /// notification's owner: a subscriber removed before its turn is not called, the others are, and
 /// the notification lives until the outermost firing ends. A subscriber added during a firing
 /// joins when that firing ends.
+///
+/// That last rule holds whichever thread fires and whichever lets the last reference go, though a
+/// firing takes no reference of its own: released inside a firing on its own thread, the
+/// notification is marked and freed when that firing ends; released on another thread while a
+/// firing is under way, the release waits there for the firing to end.
 template <class... Args>
-class Notification final : public NotificationBase, public std::enable_shared_from_this<Notification<Args...>> {
+class Notification final : public NotificationBase {
 public:
     using Callback = std::function<void(Args...)>;
 
-    Notification() = default;
+    /// A notification without subscribers.
+    static std::shared_ptr<Notification> make() { return std::shared_ptr<Notification>(new Notification, Release()); }
+
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
-
-    ~Notification() override
-    {
-        // A callback may own something whose destruction leaves, joins or fires this notification.
-        // The callbacks are destroyed one at a time, each once it is out of its list, with the
-        // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
-        ++m_firing;
-        while (!m_subscribers.empty() || !m_joining.empty()) {
-            std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
-            Subscriber dying(std::move(list.back()));
-            list.pop_back();
-        }
-    }
 
     /// Stores `callback` under `key` unless the key already has one (the first stays) or the
     /// callback is empty.
@@ -114,22 +110,17 @@ public:
         }
         // The callback may be the one running now: it is only marked, and dropped once the
         // outermost firing ends, or at once when none is under way. Dropping it may release the
-        // last other reference to this notification, which then lasts until it has settled.
+        // last reference to this notification, which then lasts until it has settled.
         it->key = nullptr;
         m_hasRemoved = true;
-        if (!m_firing) {
-            const std::shared_ptr<Notification> keepAlive = owner();
-            settle();
-        }
+        if (!firing())
+            FiringScope settling(*this);
     }
 
     void notify(Args... args)
     {
         if (m_subscribers.empty())
             return;
-        // A callback may release the last other reference to this notification; the outermost
-        // firing holds one of its own.
-        const std::shared_ptr<Notification> keepAlive = m_firing ? nullptr : owner();
         FiringScope firing(*this);
         // The subscriber list neither grows, shrinks nor moves while a firing is under way.
         Subscriber* const subscribers = m_subscribers.data();
@@ -248,28 +239,82 @@ private:
         alignas(void*) unsigned char m_storage[InPlaceSize];
     };
 
+    /// Brackets a firing, or the settling of the list outside one.
     struct FiringScope {
         Notification& notification;
         explicit FiringScope(Notification& n)
             : notification(n)
         {
-            ++notification.m_firing;
+            notification.enter();
         }
-        ~FiringScope()
-        {
-            if (--notification.m_firing == 0)
-                notification.settle();
-        }
+        ~FiringScope() { notification.leave(); }
     };
 
-    /// A reference to this notification, or null when no shared pointer holds it.
-    std::shared_ptr<Notification> owner()
+    /// What the last reference calls: the notification is freed now, or once the firing under
+    /// way has ended.
+    struct Release {
+        void operator()(Notification* notification) const noexcept { notification->released(); }
+    };
+
+    Notification() = default;
+
+    ~Notification() override
     {
-        try {
-            return this->shared_from_this();
-        } catch (const std::bad_weak_ptr&) {
-            return nullptr;
+        // A callback may own something whose destruction leaves, joins or fires this notification.
+        // The callbacks are destroyed one at a time, each once it is out of its list, with the
+        // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
+        m_firing.store(1, std::memory_order_relaxed);
+        while (!m_subscribers.empty() || !m_joining.empty()) {
+            std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
+            Subscriber dying(std::move(list.back()));
+            list.pop_back();
         }
+    }
+
+    /// Tells the threads apart by their own blocks, read without a call.
+    static const void* currentThread() noexcept { return __builtin_thread_pointer(); }
+
+    bool firing() const { return m_firing.load(std::memory_order_relaxed) != 0; }
+
+    // Only the firing thread writes the depth, so a plain load and store keep it. Another thread
+    // reads it only when it lets the last reference go, and a firing that let a reference go
+    // before that release wrote its depth before that, in the order the reference count keeps.
+    void enter() noexcept
+    {
+        const unsigned depth = m_firing.load(std::memory_order_relaxed);
+        if (depth == 0)
+            m_firingThread.store(currentThread(), std::memory_order_relaxed);
+        m_firing.store(depth + 1, std::memory_order_relaxed);
+    }
+
+    void leave() noexcept
+    {
+        const unsigned depth = m_firing.load(std::memory_order_relaxed);
+        if (depth == 1) {
+            if (m_hasRemoved || !m_joining.empty()) [[unlikely]]
+                settle();
+            if (m_releasedWhileFiring) [[unlikely]] {
+                delete this;
+                return;
+            }
+        }
+        // The last touch: a release waiting on another thread frees the notification after it.
+        m_firing.store(depth - 1, std::memory_order_release);
+    }
+
+    void released() noexcept
+    {
+        if (!firing()) {
+            delete this;
+            return;
+        }
+        if (m_firingThread.load(std::memory_order_relaxed) == currentThread()) {
+            m_releasedWhileFiring = true;
+            return;
+        }
+        while (m_firing.load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+        delete this;
     }
 
     template <class Function>
@@ -277,7 +322,7 @@ private:
     {
         if (!key || NotificationDetail::isEmpty(function) || isSubscribed(key))
             return;
-        (m_firing ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
+        (firing() ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
     }
 
     auto findSubscriber(const void* key) const
@@ -292,15 +337,13 @@ private:
     }
 
     /// Drops the subscribers removed and adds those that joined while a firing was under way.
+    /// Called by the outermost bracket before it closes.
     ///
     /// A dropped callback may own something whose destruction leaves, joins or fires this
     /// notification. It is destroyed only once it is out of the list, and meanwhile the list keeps
     /// still as during a firing; what its destruction did is settled in the next round.
-    void settle()
+    [[gnu::noinline]] void settle()
     {
-        if (!m_hasRemoved && m_joining.empty())
-            return;
-        ++m_firing;
         while (m_hasRemoved || !m_joining.empty()) {
             m_hasRemoved = false;
             // Gather the removed at the end, keeping the order of the others, and destroy no
@@ -330,59 +373,149 @@ private:
             }
             m_joining.clear();
         }
-        --m_firing;
     }
 
     std::vector<Subscriber> m_subscribers;
     std::vector<Subscriber> m_joining;
-    unsigned m_firing = 0;
+    std::atomic<const void*> m_firingThread{nullptr};
+    std::atomic<unsigned> m_firing{0};
     bool m_hasRemoved = false;
+    bool m_releasedWhileFiring = false;
 };
 
-/// A notification member of a model object: a shared pointer to a notification made with the
-/// object, so that declaring the member is enough. It is the same pointer for the object's life
-/// unless the object resets or replaces it, and it reads as a `std::shared_ptr` wherever one is
-/// taken.
+/// A notification member of a model object, made when it is first needed: when something
+/// subscribes, or takes it as a `std::shared_ptr`. From then on it is the same notification for
+/// the object's life, unless the object resets or replaces it. Firing one that nobody has needed
+/// yet does nothing and makes nothing, so that an object whose companions do not ask for a
+/// notification pays nothing for it.
+///
+/// `->` reaches the notification's own operations through the field, which fires and asks without
+/// making it. It is made on the owner's thread, as subscriptions are.
 template <class... Args>
-class NotificationField : public std::shared_ptr<Notification<Args...>> {
+class NotificationField {
 public:
-    NotificationField()
-        : std::shared_ptr<Notification<Args...>>(std::make_shared<Notification<Args...>>())
+    using Pointer = std::shared_ptr<Notification<Args...>>;
+
+    NotificationField() = default;
+    /// Shares the notification given; a null one is made when it is needed.
+    explicit NotificationField(Pointer notification)
+        : m_notification(std::move(notification))
     {
     }
-    using std::shared_ptr<Notification<Args...>>::operator=;
+    /// A copy shares the notification, which is made for it if need be.
+    NotificationField(const NotificationField& other)
+        : m_notification(other.get())
+    {
+    }
+    NotificationField& operator=(const NotificationField& other)
+    {
+        m_notification = other.get();
+        return *this;
+    }
+    NotificationField& operator=(Pointer notification)
+    {
+        m_notification = std::move(notification);
+        return *this;
+    }
+    void reset() { m_notification.reset(); }
+
+    /// The notification, made now if it was not yet.
+    const Pointer& get() const
+    {
+        if (!m_notification)
+            m_notification = Notification<Args...>::make();
+        return m_notification;
+    }
+    operator const Pointer&() const { return get(); }
+    /// Null until the notification is needed.
+    const Pointer& ifMade() const { return m_notification; }
+
+    const NotificationField* operator->() const { return this; }
+
+    void notify(Args... args) const
+    {
+        if (m_notification)
+            m_notification->notify(std::forward<Args>(args)...);
+    }
+    template <class Function>
+    void subscribe(const void* key, Function&& function) const
+    {
+        get()->subscribe(key, std::forward<Function>(function));
+    }
+    void unsubscribe(const void* key) const
+    {
+        if (m_notification)
+            m_notification->unsubscribe(key);
+    }
+    bool isSubscribed(const void* key) const { return m_notification && m_notification->isSubscribed(key); }
+    std::size_t subscriberCount() const { return m_notification ? m_notification->subscriberCount() : 0; }
+
+private:
+    mutable Pointer m_notification;
 };
 
 /// A field of a model object that announces itself through a notification it shares with its
 /// owner. The owner reads the value directly and chooses the setter: `set` announces every call,
-/// `change` only a new value. Made with an owner alone, the field makes its own notification;
-/// given a null one, the value is stored and nobody hears of it.
+/// `change` only a new value. Made with an owner alone, the field has a notification of its own;
+/// made with one of the owner's notification members, it announces through that member, which
+/// must outlive it. Either is made when first needed. Given a null notification, the value is
+/// stored and nobody hears of it.
 template <class T>
 class NotifiedValue {
 public:
     NotifiedValue(T initial, ScNotifier* owner)
-        : NotifiedValue(std::move(initial), std::make_shared<Notification<T>>(), owner)
+        : m_value(std::move(initial))
+        , m_owner(owner)
+    {
+    }
+
+    NotifiedValue(T initial, const NotificationField<T>& member, ScNotifier* owner)
+        : m_value(std::move(initial))
+        , m_owner(owner)
+        , m_member(&member)
     {
     }
 
     NotifiedValue(T initial, std::shared_ptr<Notification<T>> notification, ScNotifier* owner)
         : m_value(std::move(initial))
         , m_owner(owner)
-        , m_notification(std::move(notification))
+        , m_own(std::move(notification))
+        , m_silent(!m_own.ifMade())
     {
+    }
+
+    /// A copy shares the notification, made for it if need be, so that it may outlive the member
+    /// the other announced through.
+    NotifiedValue(const NotifiedValue& other)
+        : m_value(other.m_value)
+        , m_owner(other.m_owner)
+        , m_own(other.notification())
+        , m_silent(other.m_silent)
+    {
+    }
+    NotifiedValue& operator=(const NotifiedValue& other)
+    {
+        if (this != &other) {
+            m_value = other.m_value;
+            m_owner = other.m_owner;
+            m_own = other.notification();
+            m_member = nullptr;
+            m_silent = other.m_silent;
+        }
+        return *this;
     }
 
     const T& get() const { return m_value; }
     operator const T&() const { return m_value; }
     ScNotifier* owner() const { return m_owner; }
-    const std::shared_ptr<Notification<T>>& notification() const { return m_notification; }
+    /// Made now if it was not yet; null for a silent field.
+    const std::shared_ptr<Notification<T>>& notification() const { return m_silent ? m_own.ifMade() : field().get(); }
 
     /// Stores the value and notifies every subscriber with it, changed or not.
     void set(T value)
     {
         m_value = std::move(value);
-        if (m_notification)
-            m_notification->notify(m_value);
+        field().notify(m_value);
     }
 
     /// Stores and notifies only when the value differs from the stored one; answers whether it did.
@@ -395,9 +528,13 @@ public:
     }
 
 private:
+    const NotificationField<T>& field() const { return m_member ? *m_member : m_own; }
+
     T m_value;
     ScNotifier* m_owner;
-    std::shared_ptr<Notification<T>> m_notification;
+    const NotificationField<T>* m_member = nullptr;
+    NotificationField<T> m_own;
+    bool m_silent = false;
 };
 
 /// Asks a question through a notification whose payload is a reference: every subscriber may
@@ -408,6 +545,13 @@ T ask(const std::shared_ptr<Notification<T&>>& question, std::type_identity_t<T>
 {
     if (question)
         question->notify(fallback);
+    return fallback;
+}
+
+template <class T>
+T ask(const NotificationField<T&>& question, std::type_identity_t<T> fallback)
+{
+    question.notify(fallback);
     return fallback;
 }
 

@@ -56,6 +56,12 @@ protected:
         m_subscriptions.push_back(notification);
         notification->subscribe(key(), std::forward<Callback>(callback));
     }
+    /// Makes the field's notification if it was not yet made, and subscribes to it.
+    template <class... Args, class Callback>
+    void observe(const NotificationField<Args...>& notification, Callback&& callback)
+    {
+        observe(notification.get(), std::forward<Callback>(callback));
+    }
 
     const void* key() const { return static_cast<const ScCompanionBase*>(this); }
 

@@ -10,18 +10,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::LinearManipulatorUIData);
 
 namespace Kv {
 
-namespace {
-
-/// Hands `payload` to every subscriber, holding the notification for the whole walk.
-template <class... Args, class... Payload>
-void tell(const std::shared_ptr<Notification<Args...>>& notification, Payload&&... payload)
-{
-    const auto keepAlive = notification;
-    keepAlive->notify(std::forward<Payload>(payload)...);
-}
-
-} // namespace
-
 ManipulatorUIData::ManipulatorUIData(Manipulator* manipulator)
     : m_pManipulator(manipulator)
 {
@@ -39,48 +27,48 @@ std::unique_ptr<ManipulatorUIData> ManipulatorUIData::make(Manipulator* manipula
 
 void ManipulatorUIData::hint(const std::wstring& text)
 {
-    tell(m_hintNotification, text);
+    m_hintNotification->notify(text);
 }
 
 void ManipulatorUIData::cursor(Kr::CursorResource* cursor)
 {
-    tell(m_cursorNotification, cursor);
+    m_cursorNotification->notify(cursor);
 }
 
 void ManipulatorUIData::pushObjectPath(Kr::ObjectPath& path)
 {
-    tell(m_objectPathNotification, path);
+    m_objectPathNotification->notify(path);
 }
 
 void ManipulatorUIData::nodeChangeInvalidate(Kr::DataChange::EChangeType type)
 {
-    tell(m_nodeChangeNotification, type);
+    m_nodeChangeNotification->notify(type);
 }
 
 void ManipulatorUIData::addAdditionalGraphics(Kr::StrongRef<CommandPreview> preview)
 {
-    tell(m_additionalGraphicsNotification, std::move(preview));
+    m_additionalGraphicsNotification->notify(std::move(preview));
 }
 
 void ManipulatorUIData::removeAdditionalGraphics()
 {
-    tell(m_removeAdditionalGraphicsNotification, true);
+    m_removeAdditionalGraphicsNotification->notify(true);
 }
 
 void ManipulatorUIData::useInference(bool use)
 {
-    tell(m_useInferenceNotification, use);
+    m_useInferenceNotification->notify(use);
 }
 
 std::uint64_t ManipulatorUIData::activeSelectionType()
 {
-    tell(m_activeSelectionTypeNotification, m_activeSelectionType);
+    m_activeSelectionTypeNotification->notify(m_activeSelectionType);
     return m_activeSelectionType;
 }
 
 Kr::Scene::NodePath ManipulatorUIData::scenePath()
 {
-    tell(m_scenePathNotification, m_scenePath);
+    m_scenePathNotification->notify(m_scenePath);
     return m_scenePath;
 }
 
@@ -94,12 +82,12 @@ AngleManipulatorUIData::~AngleManipulatorUIData() = default;
 
 void AngleManipulatorUIData::hideBackground()
 {
-    tell(m_hideBackgroundNotification, true);
+    m_hideBackgroundNotification->notify(true);
 }
 
 void AngleManipulatorUIData::showBackground()
 {
-    tell(m_showBackgroundNotification, true);
+    m_showBackgroundNotification->notify(true);
 }
 
 OvGeMatrix3d AngleManipulatorUIData::initialPivotOrigin()
@@ -149,7 +137,7 @@ OvGeVector3d LinearManipulatorUIData::direction()
 
 void LinearManipulatorUIData::wantBillboard(bool want)
 {
-    tell(m_wantBillboardNotification, want);
+    m_wantBillboardNotification->notify(want);
 }
 
 } // namespace Kv

@@ -176,7 +176,7 @@ Kr::StrongRef<Kr::Selection> InteractiveCommandSelectionFilter::onFilter(const K
 
 InteractiveCommandSelectionState::InteractiveCommandSelectionState(SelectionMgr* manager)
     : CommandSelectionState(manager, new InteractiveCommandSelectionFilter)
-    , m_effectiveFilters(std::make_shared<EffectiveFiltersNotification>())
+    , m_effectiveFilters(EffectiveFiltersNotification::make())
 {
     queueCompanionCreation<InteractiveCommandSelectionState>();
     postCreation();

@@ -182,10 +182,10 @@ void SelectionMgr::destroy(SelectionMgr* manager)
 }
 
 SelectionMgr::SelectionMgr(AssetSession* session)
-    : m_selectionBegin(std::make_shared<SelectionNotification>())
-    , m_selectionEnd(std::make_shared<SelectionNotification>())
-    , m_highlightBegin(std::make_shared<SelectionNotification>())
-    , m_highlightEnd(std::make_shared<SelectionNotification>())
+    : m_selectionBegin(SelectionNotification::make())
+    , m_selectionEnd(SelectionNotification::make())
+    , m_highlightBegin(SelectionNotification::make())
+    , m_highlightEnd(SelectionNotification::make())
     , m_assetSession(session)
 {
     queueCompanionCreation<SelectionMgr>();

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Counts the allocations made while a test watches, to show that firing allocates nothing.
@@ -54,7 +56,7 @@ int a, b, c; // subscriber keys
 
 TEST(NotificationTest, AKeyKeepsItsFirstCallbackAndEmptyOrNullSubscriptionsAreIgnored)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int first = 0, second = 0;
     notification->subscribe(&a, [&](int) { ++first; });
     notification->subscribe(&a, [&](int) { ++second; });
@@ -69,7 +71,7 @@ TEST(NotificationTest, AKeyKeepsItsFirstCallbackAndEmptyOrNullSubscriptionsAreIg
 
 TEST(NotificationTest, UnsubscribingAnUnknownOrNullKeyLeavesTheOthers)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int calls = 0;
     notification->subscribe(&a, [&](int) { ++calls; });
     notification->unsubscribe(&b);
@@ -84,7 +86,7 @@ TEST(NotificationTest, UnsubscribingAnUnknownOrNullKeyLeavesTheOthers)
 
 TEST(NotificationTest, FiringStaysValidWhileCallbacksUnsubscribe)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int selfCalls = 0, otherCalls = 0, mutualCalls = 0;
     // Unsubscribes itself: called once, and the others still hear the firing.
     notification->subscribe(&a, [&](int) {
@@ -113,7 +115,7 @@ TEST(NotificationTest, FiringStaysValidWhileCallbacksUnsubscribe)
 
 TEST(NotificationTest, FiringStaysValidWhenACallbackFiresAgainSubscribesOrDropsTheOwner)
 {
-    auto owner = std::make_shared<IntNotification>();
+    auto owner = IntNotification::make();
     std::weak_ptr<IntNotification> watch = owner;
     std::vector<int> heard;
     int joinerCalls = 0;
@@ -136,11 +138,19 @@ TEST(NotificationTest, FiringStaysValidWhenACallbackFiresAgainSubscribesOrDropsT
     EXPECT_TRUE(watch.expired());
 }
 
+namespace {
+// Tells, when destroyed with the callback that holds it, that its notification let it go.
+struct DestructionWitness {
+    bool* destroyed;
+    ~DestructionWitness() { *destroyed = true; }
+};
+} // namespace
+
 TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilTheFiringEnds)
 {
-    auto owner = std::make_shared<IntNotification>();
+    auto owner = IntNotification::make();
     IntNotification* notification = owner.get();
-    std::weak_ptr<IntNotification> watch = owner;
+    bool freed = false;
     int laterCalls = 0;
     // Whichever runs first drops the owner; the other still reaches the notification through a
     // plain pointer, as a companion does that leaves it.
@@ -150,31 +160,72 @@ TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilT
             return;
         }
         ++laterCalls;
-        EXPECT_FALSE(watch.expired());
+        EXPECT_FALSE(freed);
         notification->unsubscribe(key);
-        EXPECT_EQ(notification->subscriberCount(), 1u);
+        EXPECT_EQ(notification->subscriberCount(), 2u);
     };
     owner->subscribe(&a, [&](int) { dropOrLeave(&a); });
     owner->subscribe(&b, [&](int) { dropOrLeave(&b); });
+    owner->subscribe(&c, [witness = std::make_shared<DestructionWitness>(&freed)](int) {});
 
     notification->notify(1);
     EXPECT_EQ(laterCalls, 1);
-    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(freed) << "freed once the firing ended";
 }
 
-namespace {
-// Tells, when destroyed with the callback that holds it, that its notification let it go.
-struct DestructionWitness {
-    bool* destroyed;
-    ~DestructionWitness() { *destroyed = true; }
-};
-} // namespace
+TEST(NotificationTest, WhicheverThreadFiresOrLetsGoTheNotificationLastsUntilTheFiringEnds)
+{
+    // Fired on a thread of its own, by a callback that drops the last reference.
+    {
+        auto owner = IntNotification::make();
+        IntNotification* notification = owner.get();
+        bool freed = false;
+        bool freedWhileFiring = true;
+        owner->subscribe(&a, [&](int) { owner.reset(); });
+        owner->subscribe(
+            &b, [&, witness = std::make_shared<DestructionWitness>(&freed)](int) { freedWhileFiring = freed; });
+        std::thread([notification] { notification->notify(1); }).join();
+        EXPECT_FALSE(freedWhileFiring);
+        EXPECT_TRUE(freed);
+    }
+    // The last reference let go on another thread while the firing is under way: that release
+    // waits for the firing to end.
+    {
+        auto owner = IntNotification::make();
+        IntNotification* notification = owner.get();
+        const std::weak_ptr<IntNotification> watch = owner;
+        std::atomic<bool> freed{false};
+        std::shared_ptr<void> witness(nullptr, [&freed](void*) { freed = true; });
+        std::thread releasing;
+        bool letGo = false;
+        bool freedWhileFiring = true;
+        owner->subscribe(&a, [&](int) {
+            releasing = std::thread([last = std::move(owner)]() mutable { last.reset(); });
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!watch.expired() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            letGo = watch.expired();
+            // Room for a release that did not wait to free the notification now.
+            for (int turn = 0; turn < 10000 && !freed; ++turn)
+                std::this_thread::yield();
+            freedWhileFiring = freed;
+            notification->unsubscribe(&a);
+        });
+        owner->subscribe(&b, [witness = std::move(witness)](int) {});
+
+        notification->notify(1);
+        releasing.join();
+        EXPECT_TRUE(letGo) << "the other thread let the last reference go";
+        EXPECT_FALSE(freedWhileFiring);
+        EXPECT_TRUE(freed);
+    }
+}
 
 TEST(NotificationTest, LeavingOutsideAFiringKeepsTheNotificationUntilItsListIsSettled)
 {
     // The leaving callback holds the last reference, as a companion's own subscription may: its
     // destruction ends the notification, which must not happen while the list is being settled.
-    auto owner = std::make_shared<IntNotification>();
+    auto owner = IntNotification::make();
     IntNotification* notification = owner.get();
     bool othersReleased = false;
     auto witness = std::shared_ptr<DestructionWitness>(new DestructionWitness{&othersReleased});
@@ -187,7 +238,7 @@ TEST(NotificationTest, LeavingOutsideAFiringKeepsTheNotificationUntilItsListIsSe
 
 TEST(NotificationTest, CallbacksOfEveryKindAndSizeSurviveTheListChangingAroundThem)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     // Too large to be kept in place, and owning memory of its own.
     struct Large {
         std::vector<int>* heard;
@@ -226,7 +277,7 @@ TEST(NotificationTest, CallbacksOfEveryKindAndSizeSurviveTheListChangingAroundTh
 
 TEST(NotificationTest, ASubscriberAddedWhileFiringJoinsTheNextFiring)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int joinerCalls = 0;
     notification->subscribe(&a, [&](int) { notification->subscribe(&b, [&](int) { ++joinerCalls; }); });
     notification->notify(1);
@@ -237,7 +288,7 @@ TEST(NotificationTest, ASubscriberAddedWhileFiringJoinsTheNextFiring)
 
 TEST(NotificationTest, ByValuePayloadsAreCopiedPerSubscriberAndReferencesAreShared)
 {
-    auto text = std::make_shared<Kv::Notification<std::wstring>>();
+    auto text = Kv::Notification<std::wstring>::make();
     std::vector<std::wstring> seen;
     text->subscribe(&a, [&](std::wstring value) {
         seen.push_back(value);
@@ -250,7 +301,7 @@ TEST(NotificationTest, ByValuePayloadsAreCopiedPerSubscriberAndReferencesAreShar
     text->notify(L"original");
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"original", L"original"}));
 
-    auto question = std::make_shared<Kv::Notification<bool&>>();
+    auto question = Kv::Notification<bool&>::make();
     EXPECT_TRUE(Kv::ask(question, true));
     question->subscribe(&a, [](bool& answer) { answer = false; });
     question->subscribe(&b, [](bool& answer) { answer = false; });
@@ -264,11 +315,11 @@ TEST(NotificationTest, AnEmptyNotificationHoldsNothingAndFiringAllocatesNothing)
     int madeWith = 0;
     {
         AllocationCounter counter;
-        notification = std::make_shared<IntNotification>();
+        notification = IntNotification::make();
         notification->notify(1);
         madeWith = counter.count();
     }
-    EXPECT_EQ(madeWith, 1);
+    EXPECT_EQ(madeWith, 2) << "the notification and its count";
     int sum = 0;
     notification->subscribe(&a, [&](int value) { sum += value; });
     notification->subscribe(&b, [&](int value) {
@@ -288,7 +339,7 @@ TEST(NotificationTest, AnEmptyNotificationHoldsNothingAndFiringAllocatesNothing)
 
 TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
 {
-    auto notification = std::make_shared<Kv::Notification<int>>();
+    auto notification = Kv::Notification<int>::make();
     std::vector<int> heard;
     notification->subscribe(&a, [&](int value) { heard.push_back(value); });
     Kv::NotifiedValue<int> value(3, notification, nullptr);
@@ -305,22 +356,38 @@ TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
     EXPECT_EQ(silent.get(), 6);
 }
 
-TEST(NotificationFieldTest, EachFieldHasItsOwnNotificationFromTheStartAndACopySharesIt)
+TEST(NotificationFieldTest, AFieldMakesItsNotificationWhenFirstNeededAndACopySharesIt)
 {
     struct Model {
         Kv::NotificationField<int> changed;
-        Kv::NotifiedValue<bool> flag{false, nullptr};
+        Kv::NotificationField<bool> flagChanged;
+        Kv::NotifiedValue<bool> flag{false, flagChanged, nullptr};
+        Kv::NotifiedValue<bool> own{false, nullptr};
     };
     Model original;
-    ASSERT_NE(original.changed.get(), nullptr);
-    ASSERT_NE(original.flag.notification(), nullptr);
-    EXPECT_NE(Model().changed.get(), original.changed.get());
+    {
+        AllocationCounter counter;
+        original.changed->notify(1);
+        original.flag.set(true);
+        EXPECT_TRUE(original.own.change(true));
+        EXPECT_EQ(Kv::ask(Kv::NotificationField<int&>(), 7), 7);
+        EXPECT_EQ(counter.count(), 0) << "firing what nobody needed makes nothing";
+    }
+    EXPECT_EQ(original.changed.ifMade(), nullptr);
+    EXPECT_EQ(original.changed->subscriberCount(), 0u);
 
     std::vector<bool> heard;
     original.flag.notification()->subscribe(&a, [&](bool value) { heard.push_back(value); });
+    EXPECT_EQ(original.flag.notification(), original.flagChanged.get()) << "the value announces through the member";
+    const std::shared_ptr<Kv::Notification<int>> taken = original.changed;
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(original.changed.get(), taken) << "made once, then the same";
+    EXPECT_NE(Model().changed.get(), taken);
+
     const Model copy = original;
-    EXPECT_EQ(copy.changed.get(), original.changed.get());
+    EXPECT_EQ(copy.changed.get(), taken);
     EXPECT_EQ(copy.flag.notification(), original.flag.notification());
+    EXPECT_EQ(copy.own.notification(), original.own.notification()) << "made for the copy, and shared";
 
     original.flag.set(false);
     EXPECT_TRUE(original.flag.change(true));
@@ -345,7 +412,7 @@ void countPointerCall(int)
 
 TEST(NotificationTest, AnEmptyCallbackIsIgnoredWhateverItsType)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int keys[6];
     int derivedCalls = 0;
     g_pointerCalls = 0;
@@ -390,7 +457,7 @@ TEST(NotificationTest, ACallbackWhoseDestructionLeavesOrJoinsTheNotificationMeet
         SCOPED_TRACE(static_cast<int>(removal));
         int owner, left, kept, remover, joined[2];
         std::vector<const void*> heard;
-        auto notification = std::make_shared<IntNotification>();
+        auto notification = IntNotification::make();
         auto reachBack =
             std::shared_ptr<ReachBack>(new ReachBack{notification.get(), &left, {&joined[0], &joined[1]}, &heard});
         // Four subscribers fill the list, so that joining makes it move.
@@ -445,7 +512,7 @@ struct alignas(64) OverAligned {
 
 TEST(NotificationTest, AFailedSubscriptionLeavesNothingBehindAndAnyFunctionObjectIsKeptAligned)
 {
-    auto notification = std::make_shared<IntNotification>();
+    auto notification = IntNotification::make();
     int calls = 0;
     const ThrowsWhenCopied<8> small(&calls);
     const ThrowsWhenCopied<100> large(&calls);
@@ -461,10 +528,4 @@ TEST(NotificationTest, AFailedSubscriptionLeavesNothingBehindAndAnyFunctionObjec
         notification->subscribe(&key, OverAligned{&calls});
     notification->notify(1);
     EXPECT_EQ(calls, 11);
-
-    // A notification that no shared pointer holds fires as well.
-    IntNotification local;
-    local.subscribe(&a, OverAligned{&calls});
-    local.notify(1);
-    EXPECT_EQ(calls, 12);
 }

@@ -223,7 +223,7 @@ KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, TheRegistryGoesWithItsLastNotifi
     // a companion whose creation hook destroys the other notifier leaves the walk valid.
     Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<HousingCompanion, Housing>);
     Housing* survivor = nullptr;
-    auto destroyOther = std::make_shared<Kv::Notification<>>();
+    auto destroyOther = Kv::Notification<>::make();
     for (auto* part : {first.get(), second.get()})
         part->createdNotification()->subscribe(destroyOther.get(), [&, part] {
             if (survivor)

@@ -6,18 +6,6 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ProgressHandler);
 
 namespace Kv {
 
-namespace {
-
-/// Notifies through a reference of our own, so the notification outlives every subscriber call.
-template <class... Args, class... Values>
-void fire(const std::shared_ptr<Notification<Args...>>& notification, Values&&... values)
-{
-    if (const auto held = notification)
-        held->notify(std::forward<Values>(values)...);
-}
-
-} // namespace
-
 ProgressHandler::ProgressHandler()
 {
     queueCompanionCreation<ProgressHandler>();
@@ -45,55 +33,55 @@ ProgressHandler& ProgressHandler::get()
 
 void ProgressHandler::setProgress(int value)
 {
-    fire(m_progressSet, value);
+    m_progressSet->notify(value);
 }
 
 int ProgressHandler::progress()
 {
     int answer = 0;
-    fire(m_progressQuery, answer);
+    m_progressQuery->notify(answer);
     return answer;
 }
 
 void ProgressHandler::show(int lower, int upper, bool flag)
 {
-    fire(m_show, ProgressParameter{lower, upper, flag});
+    m_show->notify(ProgressParameter{lower, upper, flag});
 }
 
 void ProgressHandler::hide()
 {
-    fire(m_hide, true);
+    m_hide->notify(true);
 }
 
 void ProgressHandler::update()
 {
-    fire(m_update, true);
+    m_update->notify(true);
 }
 
 bool ProgressHandler::showing() const
 {
     bool answer = false;
-    fire(m_showingQuery, answer);
+    m_showingQuery->notify(answer);
     return answer;
 }
 
 bool ProgressHandler::enabled() const
 {
     bool answer = false;
-    fire(m_enabledQuery, answer);
+    m_enabledQuery->notify(answer);
     return answer;
 }
 
 bool ProgressHandler::isDisabled() const
 {
     bool answer = false;
-    fire(m_disabledQuery, answer);
+    m_disabledQuery->notify(answer);
     return answer;
 }
 
 void ProgressHandler::setFormat(std::wstring format)
 {
-    fire(m_format, format);
+    m_format->notify(format);
 }
 
 NestedProgressIncrementor::NestedProgressIncrementor(int steps, std::wstring format, double delaySeconds)

@@ -27,8 +27,8 @@ void logQtExt(std::wstring line)
 // The plain case.
 
 NtfrUpper::NtfrUpper()
-    : m_validNotification(std::make_shared<Kv::Notification<bool>>())
-    , m_initializeNotification(std::make_shared<Kv::Notification<int>>())
+    : m_validNotification(Kv::Notification<bool>::make())
+    , m_initializeNotification(Kv::Notification<int>::make())
     , m_valid(false, m_validNotification, this)
 {
     logPlain(L"NtfrUpper()");
@@ -76,8 +76,8 @@ void NtfrUpper::setValid(bool value)
 }
 
 NtfrLower::NtfrLower()
-    : m_cheeseNotification(std::make_shared<Kv::Notification<bool>>())
-    , m_crackersNotification(std::make_shared<Kv::Notification<int>>())
+    : m_cheeseNotification(Kv::Notification<bool>::make())
+    , m_crackersNotification(Kv::Notification<int>::make())
     , m_cheese(false, m_cheeseNotification, this)
 {
     logPlain(L"NtfrLower()");
@@ -189,8 +189,8 @@ Kr::StrongRefCreator<Kv::ScCompanionBase> CmpnLowerSecond::create(NtfrLower* not
 // The Qt case.
 
 NtfrUpperQtExt::NtfrUpperQtExt()
-    : m_validNotification(std::make_shared<Kv::Notification<bool>>())
-    , m_initializeNotification(std::make_shared<Kv::Notification<int>>())
+    : m_validNotification(Kv::Notification<bool>::make())
+    , m_initializeNotification(Kv::Notification<int>::make())
     , m_valid(false, m_validNotification, this)
 {
     logQtExt(L"NtfrUpperQtExt()");
@@ -240,8 +240,8 @@ void NtfrUpperQtExt::setValid(bool value)
 }
 
 NtfrLowerQtExt::NtfrLowerQtExt()
-    : m_cheeseNotification(std::make_shared<Kv::Notification<bool>>())
-    , m_crackersNotification(std::make_shared<Kv::Notification<int>>())
+    : m_cheeseNotification(Kv::Notification<bool>::make())
+    , m_crackersNotification(Kv::Notification<int>::make())
     , m_cheese(false, m_cheeseNotification, this)
 {
     logQtExt(L"NtfrLowerQtExt()");
