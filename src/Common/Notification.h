@@ -123,13 +123,10 @@ public:
             return;
         FiringScope firing(*this);
         // The subscriber list neither grows, shrinks nor moves while a firing is under way.
-        Subscriber* const subscribers = m_subscribers.data();
-        const std::size_t count = m_subscribers.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Subscriber& subscriber = subscribers[i];
-            if (subscriber.key)
-                subscriber(args...);
-        }
+        Subscriber* const end = m_subscribers.data() + m_subscribers.size();
+        for (Subscriber* subscriber = m_subscribers.data(); subscriber != end; ++subscriber)
+            if (subscriber->key)
+                (*subscriber)(args...);
     }
 
     bool isSubscribed(const void* key) const
@@ -281,25 +278,33 @@ private:
     // before that release wrote its depth before that, in the order the reference count keeps.
     void enter() noexcept
     {
-        const unsigned depth = m_firing.load(std::memory_order_relaxed);
-        if (depth == 0)
-            m_firingThread.store(currentThread(), std::memory_order_relaxed);
-        m_firing.store(depth + 1, std::memory_order_relaxed);
+        // A nested firing is on the same thread, so the thread may be written at every depth.
+        m_firingThread.store(currentThread(), std::memory_order_relaxed);
+        m_firing.store(m_firing.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
     void leave() noexcept
     {
         const unsigned depth = m_firing.load(std::memory_order_relaxed);
-        if (depth == 1) {
-            if (m_hasRemoved || !m_joining.empty()) [[unlikely]]
-                settle();
-            if (m_releasedWhileFiring) [[unlikely]] {
-                delete this;
-                return;
-            }
+        if (depth == 1 && (m_hasRemoved | m_hasJoined | m_releasedWhileFiring)) [[unlikely]] {
+            closeOutermost();
+            return;
         }
         // The last touch: a release waiting on another thread frees the notification after it.
         m_firing.store(depth - 1, std::memory_order_release);
+    }
+
+    /// The end of an outermost bracket that left work behind: the list to settle, or the
+    /// notification to free.
+    [[gnu::noinline]] void closeOutermost() noexcept
+    {
+        if (m_hasRemoved || m_hasJoined)
+            settle();
+        if (m_releasedWhileFiring) {
+            delete this;
+            return;
+        }
+        m_firing.store(0, std::memory_order_release);
     }
 
     void released() noexcept
@@ -322,7 +327,12 @@ private:
     {
         if (!key || NotificationDetail::isEmpty(function) || isSubscribed(key))
             return;
-        (firing() ? m_joining : m_subscribers).emplace_back(key, std::forward<Function>(function));
+        if (firing()) {
+            m_joining.emplace_back(key, std::forward<Function>(function));
+            m_hasJoined = true;
+        } else {
+            m_subscribers.emplace_back(key, std::forward<Function>(function));
+        }
     }
 
     auto findSubscriber(const void* key) const
@@ -342,7 +352,7 @@ private:
     /// A dropped callback may own something whose destruction leaves, joins or fires this
     /// notification. It is destroyed only once it is out of the list, and meanwhile the list keeps
     /// still as during a firing; what its destruction did is settled in the next round.
-    [[gnu::noinline]] void settle()
+    void settle()
     {
         while (m_hasRemoved || !m_joining.empty()) {
             m_hasRemoved = false;
@@ -373,6 +383,7 @@ private:
             }
             m_joining.clear();
         }
+        m_hasJoined = false;
     }
 
     std::vector<Subscriber> m_subscribers;
@@ -380,6 +391,7 @@ private:
     std::atomic<const void*> m_firingThread{nullptr};
     std::atomic<unsigned> m_firing{0};
     bool m_hasRemoved = false;
+    bool m_hasJoined = false;
     bool m_releasedWhileFiring = false;
 };
 
@@ -466,11 +478,13 @@ public:
     NotifiedValue(T initial, ScNotifier* owner)
         : m_value(std::move(initial))
         , m_owner(owner)
+        , m_own()
     {
     }
 
     NotifiedValue(T initial, const NotificationField<T>& member, ScNotifier* owner)
         : m_value(std::move(initial))
+        , m_throughMember(true)
         , m_owner(owner)
         , m_member(&member)
     {
@@ -478,9 +492,9 @@ public:
 
     NotifiedValue(T initial, std::shared_ptr<Notification<T>> notification, ScNotifier* owner)
         : m_value(std::move(initial))
+        , m_silent(!notification)
         , m_owner(owner)
         , m_own(std::move(notification))
-        , m_silent(!m_own.ifMade())
     {
     }
 
@@ -488,21 +502,29 @@ public:
     /// the other announced through.
     NotifiedValue(const NotifiedValue& other)
         : m_value(other.m_value)
+        , m_silent(other.m_silent)
         , m_owner(other.m_owner)
         , m_own(other.notification())
-        , m_silent(other.m_silent)
     {
     }
     NotifiedValue& operator=(const NotifiedValue& other)
     {
         if (this != &other) {
+            auto notification = other.notification();
+            if (!m_throughMember)
+                m_own.~NotificationField();
+            ::new (static_cast<void*>(&m_own)) NotificationField<T>(std::move(notification));
+            m_throughMember = false;
             m_value = other.m_value;
-            m_owner = other.m_owner;
-            m_own = other.notification();
-            m_member = nullptr;
             m_silent = other.m_silent;
+            m_owner = other.m_owner;
         }
         return *this;
+    }
+    ~NotifiedValue()
+    {
+        if (!m_throughMember)
+            m_own.~NotificationField();
     }
 
     const T& get() const { return m_value; }
@@ -528,13 +550,17 @@ public:
     }
 
 private:
-    const NotificationField<T>& field() const { return m_member ? *m_member : m_own; }
+    const NotificationField<T>& field() const { return m_throughMember ? *m_member : m_own; }
 
     T m_value;
-    ScNotifier* m_owner;
-    const NotificationField<T>* m_member = nullptr;
-    NotificationField<T> m_own;
+    bool m_throughMember = false;
     bool m_silent = false;
+    ScNotifier* m_owner;
+    // A field announces through the owner's member or through its own notification, never both.
+    union {
+        const NotificationField<T>* m_member;
+        NotificationField<T> m_own;
+    };
 };
 
 /// Asks a question through a notification whose payload is a reference: every subscriber may
