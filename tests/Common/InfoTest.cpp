@@ -78,6 +78,32 @@ TEST(InfoTest, SettersThatReportAChangeStoreOnlyWhatDiffers)
     EXPECT_TRUE(info.isExtended());
 }
 
+TEST(InfoTest, AStatusIconIsItsDescriptorsOwnAndACopyKeepsWhatItWasGiven)
+{
+    Info info(L"k", L"n", static_cast<Kr::ImageSetResource*>(nullptr));
+    EXPECT_TRUE(info.ciStatusIconResourceId().empty());
+    EXPECT_FALSE(info.ciStatusIconResourceId(L""));
+    EXPECT_FALSE(info.ciStatusTooltip(ToolTipInfo::theEmptyOne()));
+    EXPECT_TRUE(info.ciStatusIconResourceId(L"res://warning"));
+    EXPECT_TRUE(info.ciStatusTooltip(tooltip(L"Too thin")));
+    info.ciStatusIconColor(L"#ff0000");
+
+    Info copy(info);
+    Info assigned(L"other", L"o", static_cast<Kr::ImageSetResource*>(nullptr));
+    assigned = info;
+    EXPECT_TRUE(copy.ciStatusIconResourceId(L"res://error"));
+    copy.ciStatusIconColor(L"#000000");
+    EXPECT_FALSE(assigned.ciStatusIconResourceId(L"res://warning"));
+    for (const Info* unchanged : {&info, &assigned}) {
+        EXPECT_EQ(unchanged->ciStatusIconResourceId(), L"res://warning");
+        EXPECT_EQ(unchanged->ciStatusTooltip(), tooltip(L"Too thin"));
+        EXPECT_EQ(unchanged->ciStatusIconColor(), L"#ff0000");
+    }
+    EXPECT_EQ(copy.ciStatusIconResourceId(), L"res://error");
+    EXPECT_EQ(copy.ciStatusTooltip(), tooltip(L"Too thin"));
+    EXPECT_EQ(copy.ciStatusIconColor(), L"#000000");
+}
+
 TEST(InfoTest, AWideLiteralIsAHelpLinkNotTheTrustedFlag)
 {
     Info info(L"k", L"n", L"https://help/page", nullptr, ToolTipInfo::theEmptyOne());

@@ -158,9 +158,7 @@ Info::Info(const Info& other)
     , m_groupName(other.m_groupName)
     , m_groupType(other.m_groupType)
     , m_resourceID(other.m_resourceID)
-    , m_ciStatusIconResourceId(other.m_ciStatusIconResourceId)
-    , m_ciStatusTooltip(other.m_ciStatusTooltip)
-    , m_ciStatusIconColor(other.m_ciStatusIconColor)
+    , m_statusIcon(other.m_statusIcon)
     , m_id(other.m_id)
     , m_anyData(other.m_anyData)
 {
@@ -185,12 +183,31 @@ bool Info::tooltip(const ToolTipInfo& value)
 
 bool Info::ciStatusTooltip(const ToolTipInfo& value)
 {
-    return storeIfChanged(m_ciStatusTooltip, value);
+    return value != statusIcon().tooltip && storeIfChanged(ownStatusIcon().tooltip, value);
 }
 
 bool Info::ciStatusIconResourceId(const std::wstring& value)
 {
-    return storeIfChanged(m_ciStatusIconResourceId, value);
+    return value != statusIcon().resourceId && storeIfChanged(ownStatusIcon().resourceId, value);
+}
+
+void Info::ciStatusIconColor(const std::wstring& value)
+{
+    if (value != statusIcon().color)
+        ownStatusIcon().color = value;
+}
+
+const Info::StatusIcon& Info::statusIcon() const
+{
+    static const StatusIcon none;
+    return m_statusIcon ? *m_statusIcon : none;
+}
+
+Info::StatusIcon& Info::ownStatusIcon()
+{
+    if (!m_statusIcon || m_statusIcon.use_count() > 1)
+        m_statusIcon = std::make_shared<StatusIcon>(statusIcon());
+    return *m_statusIcon;
 }
 
 bool Info::changeAppearance(const std::wstring& name)

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -84,9 +85,9 @@ public:
     const std::wstring& groupName() const { return m_groupName; }
     const ECompactGroupType& groupType() const { return m_groupType; }
     const std::wstring& resourceID() const { return m_resourceID; }
-    const std::wstring& ciStatusIconResourceId() const { return m_ciStatusIconResourceId; }
-    const ToolTipInfo& ciStatusTooltip() const { return m_ciStatusTooltip; }
-    const std::wstring& ciStatusIconColor() const { return m_ciStatusIconColor; }
+    const std::wstring& ciStatusIconResourceId() const { return statusIcon().resourceId; }
+    const ToolTipInfo& ciStatusTooltip() const { return statusIcon().tooltip; }
+    const std::wstring& ciStatusIconColor() const { return statusIcon().color; }
     std::uint64_t id() const { return m_id; }
     const std::any& anyData() const { return m_anyData; }
 
@@ -96,7 +97,7 @@ public:
     void hotkey(const std::string& value) { m_hotkey = value; }
     void feature(const std::string& value) { m_feature = value; }
     void resourceID(const std::wstring& value) { m_resourceID = value; }
-    void ciStatusIconColor(const std::wstring& value) { m_ciStatusIconColor = value; }
+    void ciStatusIconColor(const std::wstring& value);
     void tipsAndTricks(const TipsAndTricksInfo& value) { m_tipsAndTricks = value; }
     void markAsNeedingDeletion(bool value) { m_needsDeletion = value; }
     void anyData(std::any value) { m_anyData = std::move(value); }
@@ -127,7 +128,18 @@ public:
     static std::int32_t count();
 
 private:
+    /// The status icon of a command input, which few descriptions have: kept apart, made when
+    /// first set, and shared by copies until one of them changes it.
+    struct StatusIcon {
+        std::wstring resourceId;
+        ToolTipInfo tooltip = ToolTipInfo::theEmptyOne();
+        std::wstring color;
+    };
+
     void counted();
+    /// The icon set, or the one of a description without a status icon.
+    const StatusIcon& statusIcon() const;
+    StatusIcon& ownStatusIcon();
 
     std::pair<std::wstring, std::wstring> m_editableText;
     std::wstring m_key;
@@ -143,9 +155,7 @@ private:
     std::wstring m_groupName;
     ECompactGroupType m_groupType = eCompactGroupDefault;
     std::wstring m_resourceID;
-    std::wstring m_ciStatusIconResourceId;
-    ToolTipInfo m_ciStatusTooltip = ToolTipInfo::theEmptyOne();
-    std::wstring m_ciStatusIconColor;
+    std::shared_ptr<StatusIcon> m_statusIcon;
     std::uint64_t m_id = 0;
     std::any m_anyData;
 };
