@@ -290,24 +290,40 @@ void Host::drain()
     Kr::Application::get()->runUntilIdle();
 }
 
-std::wstring Host::describe(const Kr::Document* document)
+void Host::describe(const Kr::Document* document, const std::function<void(std::wstring_view)>& line)
 {
-    std::wstring text = L"Design " + document->displayName() + L":\n";
-    const std::wstring design = Kr::fromUtf8(document->snapshot().toString());
-    if (design.empty())
-        text += L"  (empty)\n";
-    for (std::size_t begin = 0; begin < design.size();) {
-        const std::size_t end = std::min(design.find(L'\n', begin), design.size());
-        text += L"  " + design.substr(begin, end - begin) + L"\n";
-        begin = end + 1;
-    }
+    line(L"Design " + document->displayName() + L":");
+    bool empty = true;
+    for (const auto& asset : document->assets())
+        for (const Kr::Entity* entity : asset->entities()) {
+            // The design's own listing, written one entity at a time.
+            Kr::DesignSnapshot one;
+            one.items.push_back({asset->name(), entity->id(), entity->metaType()->name(),
+                                 entity->parent() ? entity->parent()->id() : 0u, entity->values()});
+            std::string written = one.toString();
+            if (!written.empty() && written.back() == '\n')
+                written.pop_back();
+            line(L"  " + Kr::fromUtf8(written));
+            empty = false;
+        }
+    if (empty)
+        line(L"  (empty)");
 
-    text += L"Undo:\n";
+    line(L"Undo:");
     const auto steps = document->transactionMgr()->sessionTransaction()->steps();
     if (steps.empty())
-        text += L"  (none)\n";
+        line(L"  (none)");
     for (const auto& [step, undone] : steps)
-        text += L"  " + step->userName() + (undone ? L" (undone)\n" : L"\n");
+        line(L"  " + step->userName() + (undone ? L" (undone)" : L""));
+}
+
+std::wstring Host::describe(const Kr::Document* document)
+{
+    std::wstring text;
+    describe(document, [&text](std::wstring_view line) {
+        text += line;
+        text += L'\n';
+    });
     return text;
 }
 

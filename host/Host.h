@@ -5,6 +5,7 @@
 #include "Foundation/Text/TextCommandResult.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,7 +84,10 @@ public:
     void drain();
 
     /// The document's design, one entity a line, then its undo entries, oldest first, each marked
-    /// when it is undone.
+    /// when it is undone. Each line goes to LINE as it is written, without its line break, so that
+    /// no copy of the whole design is made.
+    static void describe(const Kr::Document* document, const std::function<void(std::wstring_view)>& line);
+    /// The same lines as one text, each ended by a line break.
     static std::wstring describe(const Kr::Document* document);
 
 private:

@@ -408,7 +408,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
 
     host.drain();
     if (Kr::DocumentMgr::get().isValid(design))
-        writeOutput(Host::describe(design));
+        Host::describe(design, [](std::wstring_view line) { Kr::Console::writeLine(line); });
     return finish(eSucceeded);
 }
 
