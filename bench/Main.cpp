@@ -2,6 +2,7 @@
 // the library beside the figure measured in this run. With --check it exits with 1 when a target
 // is missed or a measure could not be taken.
 
+#include "Allocations.h"
 #include "Environment.h"
 #include "Fixtures.h"
 
@@ -9,6 +10,7 @@
 #include "Samples/SampleAddIn.h"
 
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Inputs/CommandInputSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,22 +116,37 @@ public:
         return &found->second;
     }
 
+    /// The notification beside the bare calls of as many `std::function`s, a Qt signal and
+    /// Boost.Signals2, all with the same subscribers.
     void notifyLine(int subscribers)
     {
         const std::string measure = "Kv::Notification::notify, " + std::to_string(subscribers)
                                   + (subscribers == 1 ? " subscriber" : " subscribers");
-        const std::string target = "<= 0.5 x Qt and x Signals2";
+        const std::string target = "<= 2 x bare, <= 0.5 x Qt and Signals2";
         const std::string arg = "/" + std::to_string(subscribers);
         const auto* kv = figure("notify/Notification" + arg, measure, target);
-        const auto* qt = kv ? figure("notify/QtSignal" + arg, measure, target) : nullptr;
+        const auto* bare = kv ? figure("notify/Function" + arg, measure, target) : nullptr;
+        const auto* qt = bare ? figure("notify/QtSignal" + arg, measure, target) : nullptr;
         const auto* boost = qt ? figure("notify/Signals2" + arg, measure, target) : nullptr;
         if (!boost)
             return;
-        const double ratio = kv->nanoseconds / std::min(qt->nanoseconds, boost->nanoseconds);
+        const double toBare = kv->nanoseconds / bare->nanoseconds;
+        const double toSignals = kv->nanoseconds / std::min(qt->nanoseconds, boost->nanoseconds);
         add({measure,
-             duration(kv->nanoseconds) + " (Qt " + duration(qt->nanoseconds) + ", Signals2 "
-                 + duration(boost->nanoseconds) + ", " + printed("%.2f x", ratio) + ")",
-             target, ratio <= 0.5});
+             duration(kv->nanoseconds) + " (bare " + duration(bare->nanoseconds) + ": " + printed("%.2f x", toBare)
+                 + "; Qt " + duration(qt->nanoseconds) + ", Signals2 " + duration(boost->nanoseconds) + ": "
+                 + printed("%.2f x", toSignals) + ")",
+             target, toBare <= 2 && toSignals <= 0.5});
+    }
+
+    /// The time of one of the ITEMS that a run of the measure did.
+    void itemTimeLine(const std::string& measure, const std::string& name, int items, double limitNanoseconds)
+    {
+        const std::string target = "< " + duration(limitNanoseconds);
+        if (const auto* taken = figure(name + "/" + std::to_string(items), measure, target)) {
+            const double each = taken->nanoseconds / items;
+            add({measure, duration(each), target, each < limitNanoseconds});
+        }
     }
 
     void ratioLine(const std::string& measure, const std::string& name, int small, int large, double limit)
@@ -204,11 +221,12 @@ long peakKilobytesOf(pid_t child)
     return kilobytes;
 }
 
-/// Runs the program on an empty standard input, traced so that its peak memory is read from its
-/// own image just before it exits: the resource usage of a child counts the memory of the process
-/// it was forked from. Answers the wall time in milliseconds and the peak in kilobytes, or nothing
-/// when it did not run to a clean end.
-std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& program)
+/// Runs the program on a transcript (an empty standard input by default), traced so that its peak
+/// memory is read from its own image just before it exits: the resource usage of a child counts
+/// the memory of the process it was forked from. Answers the wall time in milliseconds and the
+/// peak in kilobytes, or nothing when it did not run to a clean end.
+std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& program,
+                                                 const std::string& transcript = "-")
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -218,7 +236,7 @@ std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& pr
         ::dup2(null, 1);
         ::dup2(null, 2);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execl(program.c_str(), program.c_str(), "-", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), transcript.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (child < 0)
@@ -278,6 +296,39 @@ void measureHostStart(Table& table)
     table.add({measure, printed("%.1f ms, %.1f MB", wall, megabytes), target, wall < 50 && megabytes < 60});
 }
 
+/// Runs the console host on 1,000 and on 10,000 lines that each add a hole to its design, which it
+/// then prints: the peak memory that each line past the first thousand adds.
+void measureHostLines(Table& table)
+{
+    const std::string measure = "kvhost, the memory of a line that adds a hole, 10,000 against 1,000";
+    const std::string target = "<= 2 KB a line";
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kvhost";
+    if (!std::filesystem::exists(program)) {
+        table.notMeasured(measure, target, program.string() + " is not built");
+        return;
+    }
+    std::map<int, long> peaks;
+    for (const int lines : {1000, 10000}) {
+        const std::string transcript = KvBench::benchRoot() + "/holes-" + std::to_string(lines) + ".txt";
+        if (std::FILE* file = std::fopen(transcript.c_str(), "w")) {
+            for (int i = 0; i < lines; ++i)
+                std::fputs("Commands.Start AddHoleCommand Name string::Vent Diameter double::4\n", file);
+            std::fclose(file);
+        }
+        const auto taken = runTraced(program, transcript);
+        if (!taken) {
+            table.notMeasured(measure, target, "kvhost did not run the transcript to a clean end");
+            return;
+        }
+        peaks[lines] = taken->second;
+    }
+    const double perLine = static_cast<double>(peaks[10000] - peaks[1000]) * 1024.0 / 9000.0;
+    table.add({measure,
+               printed("%.0f bytes (%.1f MB to ", perLine, static_cast<double>(peaks[1000]) / 1024.0)
+                   + printed("%.1f MB)", static_cast<double>(peaks[10000]) / 1024.0),
+               target, perLine <= 2048});
+}
+
 /// Starts and cancels held commands: the resident memory after 100,000 against after 10,000.
 void measureCommandMemory(Table& table, KvHost::Host& host)
 {
@@ -311,6 +362,38 @@ void measureCommandMemory(Table& table, KvHost::Host& host)
                printed("%+.1f%% (%.1f MB to %.1f MB)", growth * 100, static_cast<double>(after10k) / 1048576.0,
                        static_cast<double>(after100k) / 1048576.0),
                target, growth <= 0.05});
+}
+
+/// Makes a hundred plain inputs that nobody subscribes to: the allocations and the bytes asked of
+/// the heap for each, its description and its place in the set included.
+void measureInputAllocations(Table& table)
+{
+    const std::string measure = "one input made, with no subscriber";
+    const std::string target = "<= 12 allocations, <= 2 KB";
+    constexpr int count = 100;
+    std::vector<std::wstring> keys;
+    for (int i = 0; i < count; ++i)
+        keys.push_back(L"Input" + std::to_wstring(i));
+    Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+    long long allocations = 0;
+    long long bytes = 0;
+    {
+        const KvBench::AllocationCount counted;
+        for (const auto& key : keys)
+            KvBench::PlainInput::make(set, key);
+        allocations = counted.allocations();
+        bytes = counted.bytes();
+    }
+    const bool made = set->getInputCount() == count;
+    set->destroy();
+    if (!made) {
+        table.notMeasured(measure, target, "the set did not take every input");
+        return;
+    }
+    const double each = static_cast<double>(allocations) / count;
+    const double eachBytes = static_cast<double>(bytes) / count;
+    table.add(
+        {measure, printed("%.1f allocations, %.0f bytes", each, eachBytes), target, each <= 12 && eachBytes <= 2048});
 }
 
 /// Works the sample command through again and again, as a long session does: the time and the
@@ -386,7 +469,9 @@ int main(int argc, char** argv)
         Table table(collector);
         Table early(collector);
         measureHostStart(early);
+        measureHostLines(early);
         measureCommandMemory(early, host);
+        measureInputAllocations(early);
         measureLongSession(early, host);
 
         KvBench::registerMeasures(minTime);
@@ -394,15 +479,17 @@ int main(int argc, char** argv)
 
         table.notifyLine(1);
         table.notifyLine(8);
+        table.notifyLine(64);
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
         table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
         table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);
         table.ratioLine("batch selection into an input, 1,000 against 100", "batchSelection", 100, 1000, 15);
-        table.ratioLine("making and destroying a dialog, 100 against 10 inputs", "dialog", 10, 100, 15);
+        table.ratioLine("making and destroying a dialog, 100 against 10 inputs", "dialog", 10, 100, 11);
         table.ratioLine("appending table rows, 100 against 10", "tableRows", 10, 100, 15);
         table.ratioLine("preset save and load, 100 against 10 presets", "presets", 10, 100, 15);
         table.ratioLine("replay, 1,000 against 100 lines", "replay", 100, 1000, 15);
         table.ratioLine("lines that make entities, 10,000 against 1,000", "entityLines", 1000, 10000, 15);
+        table.itemTimeLine("a line that makes an entity, a second document open", "entityLines", 1000, 60e3);
         table.timeLine("one drag step of \"ExtrudeCommand\"", "dragStep", 100e3);
         table.timeLine("one plain command, from execute to destroyed", "plainCommand", 50e3);
         table.append(early);

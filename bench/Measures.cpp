@@ -33,8 +33,10 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KvBench {
@@ -64,12 +66,26 @@ struct alignas(64) Sum {
 
 void notificationNotify(benchmark::State& state)
 {
-    auto notification = std::make_shared<Kv::Notification<int>>();
+    auto notification = Kv::Notification<int>::make();
     std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
     for (auto& sum : sums)
         notification->subscribe(&sum, [&sum](int value) { sum.value += value; });
     for (auto _ : state)
         notification->notify(1);
+    benchmark::DoNotOptimize(sums.data());
+}
+
+/// What a notification is measured against first: the same callbacks, each a `std::function`,
+/// called one after the other.
+void bareFunctions(benchmark::State& state)
+{
+    std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::function<void(int)>> functions;
+    for (auto& sum : sums)
+        functions.emplace_back([&sum](int value) { sum.value += value; });
+    for (auto _ : state)
+        for (const auto& function : functions)
+            function(1);
     benchmark::DoNotOptimize(sums.data());
 }
 
@@ -390,9 +406,10 @@ void plainCommand(benchmark::State& state)
 
 void registerMeasures(double minTime)
 {
-    benchmark::RegisterBenchmark("notify/Notification", notificationNotify)->Arg(1)->Arg(8)->MinTime(minTime);
-    benchmark::RegisterBenchmark("notify/QtSignal", qtSignal)->Arg(1)->Arg(8)->MinTime(minTime);
-    benchmark::RegisterBenchmark("notify/Signals2", boostSignal)->Arg(1)->Arg(8)->MinTime(minTime);
+    for (const auto& [name, measure] :
+         {std::pair{"notify/Notification", &notificationNotify}, std::pair{"notify/Function", &bareFunctions},
+          std::pair{"notify/QtSignal", &qtSignal}, std::pair{"notify/Signals2", &boostSignal}})
+        benchmark::RegisterBenchmark(name, measure)->Arg(1)->Arg(8)->Arg(64)->MinTime(minTime);
     benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
     benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
     benchmark::RegisterBenchmark("batchSelection", batchSelection)
