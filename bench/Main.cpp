@@ -296,6 +296,49 @@ void measureHostStart(Table& table)
     table.add({measure, printed("%.1f ms, %.1f MB", wall, megabytes), target, wall < 50 && megabytes < 60});
 }
 
+/// Runs the client's own measures of a notification (bench/client, built against the installed
+/// package by tools/bench) and sets each firing beside the bare calls of that program.
+void measureClientNotify(Table& table)
+{
+    const std::string target = "<= 2 x bare";
+    const auto program =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "client" / "kvbench-client";
+    const auto measure = [](int subscribers) {
+        return "Kv::Notification::notify in a client's program, " + std::to_string(subscribers)
+             + (subscribers == 1 ? " subscriber" : " subscribers");
+    };
+    std::map<std::string, double> figures;
+    if (std::filesystem::exists(program)) {
+        std::string command = program.string();
+        command += " --benchmark_format=csv --benchmark_min_time=0.1 2>/dev/null";
+        if (std::FILE* output = ::popen(command.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, output)) {
+                char name[128];
+                long long iterations = 0;
+                double realTime = 0;
+                if (std::sscanf(line, "\"%127[^\"]\",%lld,%lf", name, &iterations, &realTime) == 3)
+                    figures[name] = realTime;
+            }
+            ::pclose(output);
+        }
+    }
+    for (const int subscribers : {1, 8, 64}) {
+        const std::string arg = std::to_string(subscribers);
+        const auto kv = figures.find("notify/Notification/" + arg);
+        const auto bare = figures.find("notify/Function/" + arg);
+        if (kv == figures.end() || bare == figures.end()) {
+            table.notMeasured(measure(subscribers), target,
+                              program.string() + " is not built or did not run; tools/bench builds it");
+            continue;
+        }
+        const double ratio = kv->second / bare->second;
+        table.add({measure(subscribers),
+                   duration(kv->second) + " (bare " + duration(bare->second) + ": " + printed("%.2f x", ratio) + ")",
+                   target, ratio <= 2});
+    }
+}
+
 /// Runs the console host on 1,000 and on 10,000 lines that each add a hole to its design, which it
 /// then prints: the peak memory that each line past the first thousand adds.
 void measureHostLines(Table& table)
@@ -480,6 +523,7 @@ int main(int argc, char** argv)
         table.notifyLine(1);
         table.notifyLine(8);
         table.notifyLine(64);
+        measureClientNotify(table);
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
         table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
         table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);
