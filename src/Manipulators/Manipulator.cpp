@@ -259,9 +259,7 @@ bool Manipulator::queryPlacement(ManipulatorPlacementData& record, PlacementQuer
     const AnswerScope scope(*this);
     ManipulatorPlacementQueryEvent query(this, &record);
     if (route == PlacementQueryRoute::SubscribersFirst) {
-        // A subscriber may release the handle's last other reference to the notification.
-        const auto subscribers = m_placementQueryNotification;
-        subscribers->notify(query);
+        m_placementQueryNotification->notify(query);
     }
     if (scope.handleLives() && !record.isPlacementDataFetched)
         ManipulatorEventSource::get().fireManipulatorEvent(&query);

@@ -171,8 +171,7 @@ void MultiInputManipulator::followInput(const CommandInputBase* input)
 
 void MultiInputManipulator::notifyCommandInputEvent(CommandInputEvent* event)
 {
-    const auto subscribers = m_commandInputEventNotification;
-    subscribers->notify(event);
+    m_commandInputEventNotification->notify(event);
 }
 
 } // namespace Kv

@@ -144,15 +144,14 @@ void AngleManipulator::commandInput(AngleValueCommandInput* input)
 void AngleManipulator::cacheTransactionStep(std::shared_ptr<AngleValueCommandStepCache>& cache,
                                             Kr::ITransactionStepCacher::CacheContext context)
 {
-    const auto subscribers =
+    const auto& subscribers =
         context == Kr::ITransactionStepCacher::eStepBegin ? m_stepBeginCacheNotification : m_stepCacheNotification;
     subscribers->notify(cache);
 }
 
 void AngleManipulator::restoreCache(AngleValueCommandStepCache* cache)
 {
-    const auto subscribers = m_restoreCacheNotification;
-    subscribers->notify(cache);
+    m_restoreCacheNotification->notify(cache);
 }
 
 void AngleManipulator::requeryPlacementData()

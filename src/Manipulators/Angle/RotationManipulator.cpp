@@ -83,8 +83,7 @@ void RotationManipulator::transform(const OvGeMatrix3d& transform)
 
 void RotationManipulator::currentTransform(const OvGeMatrix3d& transform)
 {
-    const auto subscribers = currentTransformChanged;
-    subscribers->notify(transform);
+    currentTransformChanged->notify(transform);
 }
 
 // The descriptions live until unload; the inputs share them and never delete them.

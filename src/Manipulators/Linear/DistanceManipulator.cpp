@@ -65,15 +65,13 @@ DistanceManipulator* DistanceManipulator::make(LinearManipulatorPlacementData* r
 void DistanceManipulator::setImageType(ManipulatorImageType::ImageType type)
 {
     m_imageType = type;
-    const auto subscribers = m_imageTypeNotification;
-    subscribers->notify();
+    m_imageTypeNotification->notify();
 }
 
 void DistanceManipulator::setNormalDirection(const OvGeVector3d& normal)
 {
     m_normalDirection = normal;
-    const auto subscribers = m_normalDirectionNotification;
-    subscribers->notify();
+    m_normalDirectionNotification->notify();
 }
 
 void DistanceManipulator::onInferedValueChange()
@@ -114,8 +112,7 @@ void DistanceManipulator::onFollowedValueChange(RealValueCommandInput& input,
 
 void DistanceManipulator::onInputEventHeard(CommandInputEvent* event)
 {
-    const auto subscribers = m_inputEventNotification;
-    subscribers->notify(event);
+    m_inputEventNotification->notify(event);
 }
 
 } // namespace Kv

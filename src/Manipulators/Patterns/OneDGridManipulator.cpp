@@ -175,8 +175,7 @@ void OneDGridManipulator::enable()
         input.enable();
         input.show(true);
     });
-    const auto subscribers = disabledNotification;
-    subscribers->notify(false);
+    disabledNotification->notify(false);
 }
 
 void OneDGridManipulator::disable()

@@ -84,8 +84,7 @@ void CircleSizeManipulator::size(double value)
     m_size = value;
     if (released())
         return;
-    const auto subscribers = valueChanged;
-    subscribers->notify(value);
+    valueChanged->notify(value);
 }
 
 void CircleSizeManipulator::takeCircle(const OvGePoint3d& center, const OvGeVector3d& normal, double size)

@@ -66,8 +66,7 @@ void PlanarMotionManipulator::setManipulatorPlane(const OvGePoint3d& origin, con
     m_vAxis = vAxis;
     m_wAxis = uAxis.crossProduct(vAxis);
     m_plane = OvGePlane(origin, m_wAxis);
-    const auto subscribers = planeChanged;
-    subscribers->notify(m_origin);
+    planeChanged->notify(m_origin);
 }
 
 void PlanarMotionManipulator::relPosition(OvGePoint3d position)
