@@ -175,6 +175,7 @@ TEST(UIBaseOptionsTest, DefaultsEnvironmentOverrideAnalyticsAndFiles)
     EXPECT_NE(alternatives[1], file);
 }
 
+/// What the process-wide progress handler tells, heard from its construction to its destruction.
 struct ProgressLog {
     std::vector<int> progress;
     std::vector<Kv::ProgressHandler::ProgressParameter> shows;
@@ -189,6 +190,17 @@ struct ProgressLog {
         h.formatNotification()->subscribe(this, [this](std::wstring f) { formats.push_back(f); });
         h.hideNotification()->subscribe(this, [this](bool) { ++hides; });
     }
+    // The handler outlives every test of a whole run: a log left subscribed is called after it is gone.
+    ~ProgressLog()
+    {
+        auto& h = Kv::ProgressHandler::get();
+        h.progressSetNotification()->unsubscribe(this);
+        h.showNotification()->unsubscribe(this);
+        h.formatNotification()->unsubscribe(this);
+        h.hideNotification()->unsubscribe(this);
+    }
+    ProgressLog(const ProgressLog&) = delete;
+    ProgressLog& operator=(const ProgressLog&) = delete;
 };
 
 TEST(ProgressTest, QuestionsWithoutSubscribersGetDefaultsAndTheLastAnswerWins)
@@ -203,7 +215,10 @@ TEST(ProgressTest, QuestionsWithoutSubscribersGetDefaultsAndTheLastAnswerWins)
     handler.progressQuery()->subscribe(&first, [](int& answer) { answer = 5; });
     handler.progressQuery()->subscribe(&second, [](int& answer) { answer = 7; });
     const int answer = handler.progress();
+    handler.progressQuery()->unsubscribe(&first);
+    handler.progressQuery()->unsubscribe(&second);
     EXPECT_TRUE(answer == 5 || answer == 7);
+    EXPECT_EQ(handler.progress(), 0) << "the answers left with their subscribers";
 }
 
 TEST(ProgressTest, NestedIncrementorsDivideTheirShareAndOnlyTheOutermostShows)
