@@ -415,3 +415,35 @@ KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, AFolderThatCannotBeWrittenIsToldOnc
         EXPECT_EQ(fileText(path), kind.sample);
     }
 }
+
+KV_TEST_IN_AN_INSTANCE(DamagedSettingsFiles, ALinkPlantedAtAFileIsReplacedByTheWriteAndWhatItPointsToIsNeverWritten)
+{
+    const fs::path outside = fs::path(KvTest::testRoot().string()) / "outside the settings";
+    fs::create_directories(outside);
+    for (const SettingsKind& kind : kinds())
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (dangling ? ", a dangling link" : ", a link to a file"));
+            const fs::path path = kind.place();
+            const fs::path target = outside / path.filename();
+            fs::remove(path);
+            fs::remove(target);
+            fs::create_directories(path.parent_path());
+            if (!dangling) {
+                ASSERT_TRUE(Kr::FileUtil::writeTextFile(target, kind.sample));
+            }
+            fs::create_symlink(target, path);
+
+            // Read through the link like any file, and written back in its place.
+            EXPECT_EQ(inChild(kind, {0, L"cannot be", 0, 0}), "");
+
+            EXPECT_EQ(dangling ? fs::exists(target) : fileText(target) != kind.sample, false)
+                << "what the link points to is left as it was";
+            boost::system::error_code error;
+            EXPECT_EQ(fs::symlink_status(path, error).type(), fs::regular_file);
+            const std::string written = fileText(path);
+            EXPECT_TRUE(path.extension() == ".json" ? Kr::JSONNode(written).isObject()
+                                                    : Kr::XMLDocument().parse(written))
+                << written;
+            fs::remove(path);
+        }
+}

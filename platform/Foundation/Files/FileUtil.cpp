@@ -180,22 +180,10 @@ std::wstring makeFolder(const fs::path& folder)
          + (error ? fromUtf8(error.message()) : std::wstring(L"something else is there")) + L")";
 }
 
-/// Writes TEXT over the regular file at PATH, or makes it; why it could not, or empty.
-std::wstring writeReplacing(const fs::path& path, std::string_view text)
+/// Writes TEXT into a new file at PATH, or over the regular file there, through a temporary file
+/// that replaces it; why it could not, or empty.
+std::wstring saveWhole(const fs::path& path, std::string_view text)
 {
-    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
-        return L"writing it failed (a fault injected for a test)";
-    // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (std::wstring why = notRegular(info.st_mode); !why.empty())
-            return why;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        return L"its status cannot be read (" + describeError(errno) + L")";
-    }
-    if (path.has_parent_path())
-        if (std::wstring why = makeFolder(path.parent_path()); !why.empty())
-            return why;
     // decodeName is the inverse of the name encoding Qt uses to open the file, so the native
     // bytes of the path reach the file system unchanged.
     QSaveFile file(QFile::decodeName(QByteArray::fromRawData(path.c_str(), qsizetype(path.size()))));
@@ -212,6 +200,49 @@ std::wstring writeReplacing(const fs::path& path, std::string_view text)
     if (!file.commit())
         return L"it cannot be replaced (" + qtError(file) + L")";
     return {};
+}
+
+/// Writes TEXT in place of the link at PATH: a new file under a name of its own in the link's
+/// folder, renamed over the link. The file the link points to is never opened for writing.
+std::wstring replaceLink(const fs::path& path, std::string_view text, mode_t mode)
+{
+    std::string name = path.string() + ".XXXXXX";
+    // A name nobody can foresee, made here and now, so that nothing planted there is followed.
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return L"it is a link, and no file of its own can be made beside it (" + describeError(errno) + L")";
+    ::fchmod(fd, mode);
+    ::close(fd);
+    std::wstring why = saveWhole(fs::path(name), text);
+    if (why.empty() && ::rename(name.c_str(), path.c_str()) != 0)
+        why = L"it is a link, and it cannot be replaced by a file of its own (" + describeError(errno) + L")";
+    if (!why.empty())
+        ::unlink(name.c_str());
+    return why;
+}
+
+/// Writes TEXT over the regular file at PATH, or makes it; why it could not, or empty.
+std::wstring writeReplacing(const fs::path& path, std::string_view text)
+{
+    if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
+        return L"writing it failed (a fault injected for a test)";
+    // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (std::wstring why = notRegular(info.st_mode); !why.empty())
+            return why;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return L"its status cannot be read (" + describeError(errno) + L")";
+    }
+    if (path.has_parent_path())
+        if (std::wstring why = makeFolder(path.parent_path()); !why.empty())
+            return why;
+    // A link where the file belongs would have the write land wherever it points, outside the
+    // folder the file is kept in: the link itself is replaced.
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+        return replaceLink(path, text, ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0644);
+    return saveWhole(path, text);
 }
 
 /// The regular file at PATH opened for writing and emptied; null with WHY when it is refused or

@@ -46,7 +46,9 @@ public:
     /// Writes the bytes through a temporary file in the same folder that then replaces the
     /// target, so a reader sees the old content or the new one, never a part. Makes the folder
     /// when it is missing. Something other than a regular file at the path (a FIFO, a device, a
-    /// link to one) is never replaced. False when anything fails; the old file is then left as
+    /// link to one) is never replaced. A link to a regular file, or to nothing, is itself replaced
+    /// by the new file, which takes the permissions of the file it pointed to: what a link points
+    /// to is never written. False when anything fails; the old file is then left as
     /// it was, and `reason`, when given, receives why, in words that finish "The file X cannot
     /// be written: " (it is emptied on success). A success lets the next failure of this file
     /// be told again by `reportNotSaved`.
