@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -67,6 +68,60 @@ const char* kindOf(int infoType)
     case AppLogMgr::Warning: return "warning: ";
     default: return "info: ";
     }
+}
+
+/// Whether FILE is missing or a regular file of its own, once a link there has been replaced;
+/// what was done goes into TOLD.
+bool ownFile(const std::filesystem::path& file, std::vector<std::wstring>& told)
+{
+    struct stat own {};
+    if (::lstat(file.c_str(), &own) != 0)
+        return errno == ENOENT;
+    struct stat target {};
+    const bool pointsAtSomething = ::stat(file.c_str(), &target) == 0;
+    if (pointsAtSomething && !S_ISREG(target.st_mode))
+        return false;
+    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1)
+        return true;
+    // Appending through a link, soft or hard, would write into another file, wherever it lies: an
+    // empty file of the log's own takes the link's place, and what the link reached is left alone.
+    std::string name = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (::rename(name.c_str(), file.c_str()) != 0) {
+        ::unlink(name.c_str());
+        return false;
+    }
+    told.push_back(L"The log's file " + fromUtf8(file.string())
+                   + L" was a link; a file of the log's own takes its place, and what the link pointed to is "
+                     L"left as it was.");
+    return true;
+}
+
+/// Keeps a grown FILE as the previous log; why it could not goes into TOLD.
+void rotateGrown(const std::filesystem::path& file, std::vector<std::wstring>& told)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size <= AppLogMgr::fileBytesBeforeRotation)
+        return;
+    std::filesystem::path old = file;
+    old += ".old";
+    // The previous log replaces a previous log, or a link in its place (the link, not what it points
+    // to), never a folder, a FIFO or a device put there.
+    struct stat previous {};
+    std::wstring why;
+    if (::lstat(old.c_str(), &previous) == 0 && !S_ISREG(previous.st_mode) && !S_ISLNK(previous.st_mode))
+        why = S_ISDIR(previous.st_mode) ? L"a folder is there" : L"something that is no file is there";
+    else if (::rename(file.c_str(), old.c_str()) != 0)
+        why = fromUtf8(std::generic_category().message(errno));
+    if (!why.empty())
+        told.push_back(L"The log's file " + fromUtf8(file.string()) + L" has grown past "
+                       + std::to_wstring(AppLogMgr::fileBytesBeforeRotation) + L" bytes and cannot be kept as "
+                       + fromUtf8(old.string()) + L" (" + why + L"); it grows on until that is mended.");
 }
 
 } // namespace
@@ -151,32 +206,31 @@ bool AppLogMgr::openFile(const std::string& path)
     closeFile();
     try {
         const std::filesystem::path file = std::filesystem::u8path(path);
-        std::error_code error;
-        const auto status = std::filesystem::status(file, error);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        std::vector<std::wstring> told;
+        if (!ownFile(file, told))
             return false;
-        std::filesystem::path old = file;
-        old += ".old";
-        // The previous log replaces only a previous log, never a FIFO or a device put in its place.
-        const auto oldStatus = std::filesystem::symlink_status(old, error);
-        if (std::filesystem::exists(status) && std::filesystem::file_size(file, error) > fileBytesBeforeRotation
-            && !error && (!std::filesystem::exists(oldStatus) || std::filesystem::is_regular_file(oldStatus)))
-            std::filesystem::rename(file, old, error);
+        rotateGrown(file, told);
         // Opened without waiting, so that a FIFO that took the path's place meanwhile fails at
-        // once; whatever was opened is kept only when it is a regular file.
-        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        // once, and without following a link planted meanwhile; whatever was opened is kept only
+        // when it is a regular file of this name alone.
+        const int fd =
+            ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
             return false;
         struct stat opened_status {};
         const int flags = ::fcntl(fd, F_GETFL);
         std::FILE* opened = nullptr;
-        if (::fstat(fd, &opened_status) != 0 || !S_ISREG(opened_status.st_mode) || flags < 0
-            || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(opened = ::fdopen(fd, "a"))) {
+        if (::fstat(fd, &opened_status) != 0 || !S_ISREG(opened_status.st_mode) || opened_status.st_nlink > 1
+            || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(opened = ::fdopen(fd, "a"))) {
             ::close(fd);
             return false;
         }
-        std::lock_guard lock(m_mutex);
-        m_file = opened;
+        {
+            std::lock_guard lock(m_mutex);
+            m_file = opened;
+        }
+        for (const std::wstring& text : told)
+            appLog(Warning, text);
         return true;
     } catch (...) {
         return false;

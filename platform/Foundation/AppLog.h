@@ -48,9 +48,12 @@ public:
     void echo(bool value);
 
     /// Appends every later line to the file at the UTF-8 path, in UTF-8, after rotating a file that has grown past
-    /// `fileBytesBeforeRotation` to the same name with ".old" added (replacing an earlier one). A
-    /// path that is not a regular file or cannot be opened answers false and leaves the log
-    /// without a file. Closes the file open before.
+    /// `fileBytesBeforeRotation` to the same name with ".old" added (replacing an earlier one, or
+    /// a link there). A path that is not a regular file or cannot be opened answers false and
+    /// leaves the log without a file. A link at the path, to a regular file or to nothing, is
+    /// replaced by a file of the log's own, so that nothing the link points to is written. Tells in
+    /// the log, once it is open, that a link was replaced, or why a grown file could not be rotated.
+    /// Closes the file open before.
     bool openFile(const std::string& path);
     void closeFile();
 

@@ -1,6 +1,7 @@
 #include "Support/TestEnvironment.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -120,15 +122,105 @@ TEST_F(AppLogTest, AGrownFileBecomesThePreviousLogAndANodeThatIsNoFileIsRefused)
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
     EXPECT_FALSE(log.openFile(folder.string()));
     EXPECT_FALSE(log.openFile((folder / "missing" / "AppLog.txt").string()));
+}
 
-    // Nor does rotating replace one that lies where the previous log goes: the log grows on.
-    std::filesystem::remove(folder / "AppLog.txt.old");
-    ASSERT_EQ(::mkfifo((folder / "AppLog.txt.old").c_str(), 0600), 0);
-    std::filesystem::resize_file(path, Kr::AppLogMgr::fileBytesBeforeRotation + 1);
-    ASSERT_TRUE(log.openFile(path.string()));
-    log.closeFile();
-    EXPECT_EQ(std::filesystem::status(folder / "AppLog.txt.old").type(), std::filesystem::file_type::fifo);
-    EXPECT_EQ(std::filesystem::file_size(path), Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+TEST_F(AppLogTest, AGrownFileIsRotatedOverALinkAndTellsOnceWhyItCannotBeOverAFolderOrAFifo)
+{
+    const auto folder = KvTest::testRoot() / "rotating";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "AppLog.txt";
+    const auto old = folder / "AppLog.txt.old";
+    const auto elsewhere = KvTest::testRoot() / "elsewhere.txt";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool rotated;
+        std::wstring why;
+    } cases[] = {
+        {"a link to a file elsewhere", [&] { std::filesystem::create_symlink(elsewhere, old); }, true, {}},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder / "gone", old); }, true, {}},
+        {"a folder", [&] { std::filesystem::create_directory(old); }, false, L"a folder is there"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(old.c_str(), 0600), 0); }, false, L"something that is no file is there"},
+    };
+    for (const auto& planted : cases) {
+        SCOPED_TRACE(planted.name);
+        std::filesystem::remove_all(old);
+        std::filesystem::remove(path);
+        {
+            std::ofstream(elsewhere) << "someone else's\n";
+            std::ofstream(path) << "old run\n";
+        }
+        std::filesystem::resize_file(path, Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+        planted.plant();
+        log.clear();
+
+        ASSERT_TRUE(log.openFile(path.string()));
+        log.appLog(Kr::AppLogMgr::Information, L"new run");
+        log.closeFile();
+
+        EXPECT_EQ(fileLines(elsewhere), std::vector<std::string>{"someone else's"}) << "what a link points to";
+        if (planted.rotated) {
+            EXPECT_EQ(fileLines(path), std::vector<std::string>{"info: new run"});
+            EXPECT_EQ(std::filesystem::symlink_status(old).type(), std::filesystem::file_type::regular);
+            EXPECT_EQ(std::filesystem::file_size(old), Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+            EXPECT_EQ(log.lines().size(), 1u) << "nothing to tell";
+            continue;
+        }
+        // The log grows on, and says so in what it wrote: once for the run, before its first line.
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].infoType, Kr::AppLogMgr::Warning);
+        EXPECT_NE(lines[0].text.find(L"cannot be kept as " + Kr::fromUtf8(old.string()) + L" (" + planted.why + L")"),
+                  std::wstring::npos)
+            << Kr::toUtf8(lines[0].text);
+        EXPECT_GT(std::filesystem::file_size(path), Kr::AppLogMgr::fileBytesBeforeRotation + 1);
+        EXPECT_EQ(fileLines(path).back(), "info: new run");
+    }
+    std::filesystem::remove_all(old);
+}
+
+TEST_F(AppLogTest, ALinkWhereTheLogBelongsIsReplacedAndWhatItPointsToIsNeverWritten)
+{
+    const auto folder = KvTest::testRoot() / "linked";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "AppLog.txt";
+    const auto elsewhere = KvTest::testRoot() / "someone else's.txt";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } links[] = {
+        {"a link", [&] { std::filesystem::create_symlink(elsewhere, path); }},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder / "nothing here", path); }},
+        {"a hard link", [&] { std::filesystem::create_hard_link(elsewhere, path); }},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        std::filesystem::remove(path);
+        {
+            std::ofstream(elsewhere) << "kept\n";
+        }
+        link.plant();
+        log.clear();
+
+        ASSERT_TRUE(log.openFile(path.string()));
+        log.appLog(Kr::AppLogMgr::Information, L"mine");
+        log.closeFile();
+
+        EXPECT_EQ(fileLines(elsewhere), std::vector<std::string>{"kept"});
+        EXPECT_FALSE(std::filesystem::exists(folder / "nothing here"));
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+        const auto written = fileLines(path);
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_NE(written[0].find("was a link; a file of the log's own takes its place"), std::string::npos)
+            << written[0];
+        EXPECT_EQ(written[1], "info: mine");
+    }
+    // A link to what is no file is refused and left, as that node would be.
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/null", path);
+    EXPECT_FALSE(log.openFile(path.string()));
+    EXPECT_EQ(std::filesystem::read_symlink(path), "/dev/null");
 }
 
 } // namespace
