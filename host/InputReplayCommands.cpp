@@ -31,6 +31,7 @@
 #include "presets/SupportsCommandPresets.h"
 
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -564,13 +566,21 @@ std::wstring presetText(Kr::LineReader& line, const std::wstring& what)
 }
 
 /// Runs the user's operation when the line was read whole; a false answer fails the line with
-/// `refused`.
+/// `refused`. A change that its files could not take fails the line too: it lasts only as long as
+/// the run, and the next one would not find it.
 template <class Operation>
 Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Operation&& operation, const std::wstring& refused)
 {
     if (std::optional<Kr::TextCommandResult> refusal = line.refusal())
         return *refusal;
-    return operation() ? Kr::TextCommandResult() : Kr::TextCommandResult(1, refused);
+    const std::uint64_t failedBefore = Kr::FileUtil::lastNotSaved().count;
+    if (!operation())
+        return Kr::TextCommandResult(1, refused);
+    const Kr::FileUtil::NotSaved notSaved = Kr::FileUtil::lastNotSaved();
+    if (notSaved.count == failedBefore)
+        return {};
+    return Kr::TextCommandResult(1, L"The change is not saved: the file " + Kr::toWidePath(notSaved.path)
+                                        + L" cannot be written: " + notSaved.reason);
 }
 
 /// "CommandPresets.Add ID "NAME"": the current values become a new preset, the loaded one.

@@ -241,3 +241,21 @@ TEST(KvhostTest, AUserMessageIsPrintedOnceOnStandardErrorAndTheDesignStaysOnStan
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, plain.out);
 }
+
+TEST(KvhostTest, APresetChangeThatItsFileCannotTakeFailsItsLineWithTheReason)
+{
+    // A file where the options folder belongs stops every write of a preset file, even root's.
+    const QString blocked = writeTempFile("options-blocked", "not a folder");
+    const QString transcript =
+        writeTempFile("unsaved-preset.txt",
+                      "Commands.Start ExtrudeCommand\nCommands.SetSelections Profile \"Design/Plate:1\" (0,0,5)\n"
+                      "Commands.SetDouble Distance 0.7 () ()\n"
+                      "CommandPresets.Add 11111111-2222-4333-8444-555555555555 \"Mine\"\n");
+    const Outcome run = kvhost({transcript}, {}, {"KR_OPTIONS_DIR=" + blocked + "/Options"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    const std::string failed = transcript.toStdString() + ":4: The change is not saved: the file "
+                             + blocked.toStdString() + "/Options/CommandPresets-";
+    EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(".json cannot be written: it cannot be locked", run.err.find(failed)), std::string::npos)
+        << run.err;
+}

@@ -164,6 +164,18 @@ bool notSavedTold(const fs::path& path, Told what)
     return !told->second.insert(path.lexically_normal().string()).second;
 }
 
+/// Every failure given to `reportNotSaved`, the last one kept.
+struct NotSavedCount {
+    std::mutex mutex;
+    FileUtil::NotSaved last;
+    static NotSavedCount& get()
+    {
+        // Never destroyed: static destructors of other libraries may still save their files.
+        static auto* count = new NotSavedCount;
+        return *count;
+    }
+};
+
 std::wstring qtError(const QFileDevice& file)
 {
     return fromUtf8(file.errorString().toUtf8().toStdString());
@@ -365,6 +377,11 @@ bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text, st
 void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
 {
     try {
+        {
+            NotSavedCount& count = NotSavedCount::get();
+            std::lock_guard lock(count.mutex);
+            count.last = {count.last.count + 1, path, reason};
+        }
         if (notSavedTold(path, Told::Tell))
             return;
         AppLogMgr::get().appLog(AppLogMgr::Error, L"The file " + toWidePath(path) + L" cannot be written: " + reason
@@ -374,6 +391,13 @@ void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
     } catch (...) {
         // A report must not fail the writer that could not write.
     }
+}
+
+FileUtil::NotSaved FileUtil::lastNotSaved()
+{
+    NotSavedCount& count = NotSavedCount::get();
+    std::lock_guard lock(count.mutex);
+    return count.last;
 }
 
 FileUtil::OutputFile FileUtil::openOutput(const fs::path& path, std::wstring* reason)

@@ -66,6 +66,16 @@ public:
     /// next failure is told again. Any thread may report.
     static void reportNotSaved(const boost::filesystem::path& path, const std::wstring& reason);
 
+    /// The failures given to `reportNotSaved`, told or not: how many there were since the process
+    /// began, and the last one's file and reason. An operation that compares the count before and
+    /// after it learns whether all that it changed was saved.
+    struct NotSaved {
+        std::uint64_t count = 0;
+        boost::filesystem::path path;
+        std::wstring reason;
+    };
+    static NotSaved lastNotSaved();
+
     /// Closes what `openEmptied` opened.
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
