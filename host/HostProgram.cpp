@@ -11,6 +11,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
+#include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Foundation/Text/Tokenizer.h"
@@ -372,7 +373,9 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
             const std::wstring reason = failure ? *failure : std::wstring();
             writeError(QStringLiteral("kvhost: ") + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
                        + name + QStringLiteral(" failed")
-                       + (reason.empty() ? QString() : QStringLiteral(": ") + QString::fromStdWString(reason)));
+                       + (reason.empty()
+                              ? QString()
+                              : QStringLiteral(": ") + QString::fromStdWString(Kr::Strings::escapeControls(reason))));
             host.cancelRunningCommand();
             return finish(eLineFailed);
         }
@@ -393,8 +396,9 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
             if (!result.succeeded()) {
                 const std::wstring message = failureReason(*line, result);
                 host.cancelRunningCommand();
+                // The message may quote the line: a byte of it must not reach the terminal as it is.
                 writeError(path + QLatin1Char(':') + QString::number(transcript.lineNumber()) + QStringLiteral(": ")
-                           + QString::fromStdWString(message));
+                           + QString::fromStdWString(Kr::Strings::escapeControls(message)));
                 return finish(eLineFailed);
             }
             writeOutput(result.message());

@@ -9,6 +9,7 @@
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -293,6 +294,40 @@ TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
     const KvhostOutcome replay = kvhost({recording});
     EXPECT_EQ(replay.code, 1);
     EXPECT_EQ(replay.err.rfind(recording.toStdString() + ":2: Missing closing quote", 0), 0u) << replay.err;
+}
+
+TEST(DamagedTranscripts, AControlByteOfAFailingLineIsShownEscapedOnceAndAlikeInTheRunAndItsReplay)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        std::string shown;
+    } failing[] = {
+        {"Commands.Start \"C \x01", "Missing closing quote in: Commands.Start \"C \\u{1}"},
+        {"Commands.St\x1b[2Jart CommitCommand", "a control character outside quotes; write it quoted, as \"\\u{1B}\""},
+        {"Commands.SetDouble \"Dist\x1b\" 1 () ()", "There is no number input Dist\\u{1B}"},
+        {"Commands.SetDouble Distance 0 (1\0 mm) ()"s, "\\u{0}"},
+    };
+    // Only the line break that ends the report is a control character.
+    const auto controls = [](const std::string& err) {
+        return std::count_if(err.begin(), err.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })
+             - std::count(err.begin(), err.end(), '\n');
+    };
+    for (const auto& line : failing) {
+        SCOPED_TRACE(line.line);
+        const QString path = writeTempFile("failing.txt", kAddHole + "\n" + line.line + "\n");
+        const QString recording = writeTempFile("recording.txt", "");
+        const KvhostOutcome run = kvhost({"--record", recording, path});
+        EXPECT_EQ(run.code, 1);
+        const KvhostOutcome replay = kvhost({recording});
+        EXPECT_EQ(replay.code, 1);
+
+        EXPECT_NE(run.err.find(line.shown), std::string::npos) << run.err;
+        EXPECT_EQ(controls(run.err), 0) << run.err;
+        ASSERT_EQ(run.err.rfind(path.toStdString() + ":2: ", 0), 0u) << run.err;
+        ASSERT_EQ(replay.err.rfind(recording.toStdString() + ":2: ", 0), 0u) << replay.err;
+        EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
+    }
 }
 
 TEST(DamagedTranscripts, LinesEndWithLfCrLfOrCr)

@@ -108,6 +108,19 @@ std::wstring quote(std::wstring_view text)
     return out;
 }
 
+std::wstring escapeControls(std::wstring_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (needsEscape(c))
+            appendHex(out, c);
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool isPlain(std::wstring_view text)
 {
     if (text.empty())

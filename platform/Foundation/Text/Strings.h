@@ -38,6 +38,12 @@ KR_PLATFORM_API std::wstring groupStrings(const std::vector<std::wstring>& texts
 /// Answers false when a quote is left open; the texts read up to then are still given.
 KR_PLATFORM_API bool ungroupStrings(std::wstring_view grouped, std::vector<std::wstring>& texts);
 
+/// The text with each character that quoting writes as an escape (control characters, line
+/// breaks, lone surrogates) written as `\u{HEX}`, and every other one as it is, backslashes
+/// included: a text shown on a terminal, such as a message that quotes a line, which no byte of the
+/// line can then steer. Escaping twice changes nothing more.
+KR_PLATFORM_API std::wstring escapeControls(std::wstring_view text);
+
 /// A name made safe to show inside a rich-text (HTML) message: markup characters become entities
 /// and control characters blanks, so a design name can never add markup or links of its own.
 KR_PLATFORM_API std::wstring sanitizeName(std::wstring_view name);
