@@ -22,6 +22,7 @@
 #include "Sessions/ActiveAssetUtils.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "presets/CommandPreset.h"
 #include "presets/CommandPresetValueJSON.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using KvTest::TestCommandDefinition;
@@ -520,6 +522,61 @@ TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysT
         EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(replayed.design, recorded.design);
     }
+}
+
+TEST(InputReplayTest, APresetWhoseValueTheInputRefusesIsNotLoadedAndTheLineNamesThePresetAndTheValue)
+{
+    const SortingKept sorting;
+    PresetHost fresh;
+    PresetCommand& command = fresh.start();
+    command.distance->minimumValue(true, 0.0, false);
+    Kv::CommandPresetsTranscriptingWrapper user(command.commandPresets());
+    const boost::uuids::uuid deep = addDeep(command, user);
+    Kv::CommandPreset* preset = command.commandPresets()->preset(deep);
+    const std::wstring load = L"CommandPresets.Load " + Kr::fromUuid(deep);
+    // What the user typed last, and its preview, must outlast a load that is refused.
+    ASSERT_TRUE(fresh.host.run(L"Commands.SetDouble Distance 0 (2 * 6 mm) ()").succeeded());
+    fresh.host.drain();
+
+    const struct {
+        const char* kind;
+        int version;
+        Kv::CommandPresetValueList stored;
+        std::wstring named;
+    } refused[] = {
+        {"not a number", 0, {{L"value", std::wstring(L"nan mm")}}, L"the value \"nan mm\" of Distance"},
+        {"infinite", 0, {{L"value", std::wstring(L"inf mm")}}, L"the value \"inf mm\" of Distance"},
+        {"beyond a double", 0, {{L"value", std::wstring(L"1e400 mm")}}, L"the value \"1e400 mm\" of Distance"},
+        {"negative", 0, {{L"value", std::wstring(L"-3 mm")}}, L"the value \"-3 mm\" of Distance"},
+        {"zero", 0, {{L"value", std::wstring(L"0 mm")}}, L"the value \"0 mm\" of Distance"},
+        {"empty", 0, {{L"value", std::wstring()}}, L"the value \"\" of Distance"},
+        {"of another type", 0, {{L"value", 0.7}}, L"a value of Distance that the input does not read"},
+        {"of a newer schema", 1, {{L"value", std::wstring(L"7 mm")}}, L"was written by a newer version"},
+        {"a check box's of another type", 0, {{L"value", std::wstring(L"yes")}}, L"a value of Through"},
+    };
+    for (const auto& damaged : refused) {
+        SCOPED_TRACE(damaged.kind);
+        const std::wstring key = std::string_view(damaged.kind).starts_with("a check box") ? L"Through" : L"Distance";
+        preset->setInputValues({{damaged.version, key, damaged.stored}}, false);
+        const std::wstring before = command.values();
+        const Kr::DesignSnapshot design = fresh.design->snapshot();
+
+        const Kr::TextCommandResult result = fresh.host.run(load);
+        fresh.host.drain();
+
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.message().rfind(L"The preset \"Deep\" ", 0), 0u) << Kr::toUtf8(result.message());
+        EXPECT_NE(result.message().find(damaged.named), std::wstring::npos) << Kr::toUtf8(result.message());
+        EXPECT_EQ(command.values(), before);
+        EXPECT_EQ(fresh.design->snapshot(), design) << "the preview stands";
+    }
+
+    // A sound value is taken as ever.
+    preset->setInputValues({{0, L"Distance", {{L"value", std::wstring(L"7 mm")}}}}, false);
+    EXPECT_TRUE(fresh.host.run(load).succeeded());
+    EXPECT_DOUBLE_EQ(command.distance->value(), 0.7);
+    EXPECT_TRUE(command.distance->valid());
+    fresh.host.cancelRunningCommand();
 }
 
 TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNothing)

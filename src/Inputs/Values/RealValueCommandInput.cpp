@@ -155,36 +155,63 @@ bool RealValueCommandInput::evaluationFailed(std::wstring reason, bool& valueStr
     return false;
 }
 
-bool RealValueCommandInput::evaluateString(const std::wstring& text, double& value, bool& valueStringChanged)
+RealValueExpression::Evaluation RealValueCommandInput::evaluationOf(const std::wstring& text)
 {
     auto& shared = RealValueSharedNames::get();
     RealValueExpression::Evaluation evaluation;
     evaluation.expression = translateExpression(text, true);
+    if (m_allowParameterNaming)
+        evaluation.definedNames = shared.definedNames();
+    evaluation.proposedName = m_name.user();
+    evaluation.nameMap = shared.transientExpressions();
+    if (evaluation.proposedName.empty()) {
+        evaluation.proposedName = RealValueExpression::proposedName(*this);
+        if (!evaluation.proposedName.empty()) {
+            evaluation.nameMap[evaluation.proposedName] = m_valueString;
+            evaluation.definedNames.push_back(evaluation.proposedName);
+        }
+    }
+    onTransientExpressionMap(evaluation.nameMap);
+
+    evaluation.editedName = m_name.edited();
+    evaluation.units = m_units.get();
+    evaluation.allowNaming = m_allowParameterNaming;
+    evaluation.allowDrivenParameter = m_allowDrivenParameter;
+    evaluation.supportsExpression = m_supportsExpression;
+    return evaluation;
+}
+
+std::wstring RealValueCommandInput::refusalOf(const std::wstring& text)
+{
+    if (text.empty() && m_supportsBlank)
+        return {};
+    RealValueExpression::Evaluation evaluation = evaluationOf(text);
+    double evaluated = 0.0;
+    if (!evaluation.run(evaluated))
+        return evaluation.error.empty() ? std::wstring(L"it does not evaluate") : evaluation.error;
+    if (m_positiveIntValuesOnly && !RealValueExpression::isWhole(evaluated, evaluation.expression))
+        return L"Only a whole number can be entered here";
+    const double stored = m_anchoring.stored(evaluated);
+    // As `onValidate` judges the value that a change of the text would store.
+    if (!std::isfinite(stored)
+        || !m_limits.admit(m_positiveIntValuesOnly ? std::floor(stored) : stored, m_positiveIntValuesOnly))
+        return L"it lies outside the limits of the input";
+    return {};
+}
+
+bool RealValueCommandInput::evaluateString(const std::wstring& text, double& value, bool& valueStringChanged)
+{
+    auto& shared = RealValueSharedNames::get();
+    RealValueExpression::Evaluation evaluation;
     valueStringChanged = false;
     m_text = text;
     m_evaluationError.clear();
 
     if (text.empty() && m_supportsBlank) {
+        evaluation.expression = translateExpression(text, true);
         m_isBlank = true;
     } else {
-        if (m_allowParameterNaming)
-            evaluation.definedNames = shared.definedNames();
-        evaluation.proposedName = m_name.user();
-        evaluation.nameMap = shared.transientExpressions();
-        if (evaluation.proposedName.empty()) {
-            evaluation.proposedName = RealValueExpression::proposedName(*this);
-            if (!evaluation.proposedName.empty()) {
-                evaluation.nameMap[evaluation.proposedName] = m_valueString;
-                evaluation.definedNames.push_back(evaluation.proposedName);
-            }
-        }
-        onTransientExpressionMap(evaluation.nameMap);
-
-        evaluation.editedName = m_name.edited();
-        evaluation.units = m_units.get();
-        evaluation.allowNaming = m_allowParameterNaming;
-        evaluation.allowDrivenParameter = m_allowDrivenParameter;
-        evaluation.supportsExpression = m_supportsExpression;
+        evaluation = evaluationOf(text);
         const bool ok = evaluation.run(value);
         m_isBlank = false;
         if (!ok)

@@ -37,6 +37,9 @@ namespace Kv {
 
 class LinearManipulatorPlacementData;
 class RealValueCommandInput;
+namespace RealValueExpression {
+struct Evaluation;
+}
 
 using CompanionClassFactoryForRealValueCommandInput = CompanionClassFactoryFor<RealValueCommandInput>;
 
@@ -98,6 +101,10 @@ public:
     bool evaluateStringAndUpdateUI(const std::wstring& text, double& value, bool& valueStringChanged);
     /// Through the command's expression translator, when it offers one; else the text unchanged.
     std::wstring translateExpression(const std::wstring& text, bool toInternal) const;
+    /// Why the input would refuse the text, were it typed now: the evaluator's words, the whole-number
+    /// rule or the limits; empty when it would take it. Changes nothing, so that a caller can judge
+    /// a stored text before it replaces what the user typed.
+    std::wstring refusalOf(const std::wstring& text);
     /// The dialog reports typed text. An evaluation failure marks the input invalid and changes
     /// nothing else.
     void textChanged(const std::wstring& text, bool validateOnly = false);
@@ -367,6 +374,8 @@ protected:
                                 const CommandExpressionTranslator* translator) override;
 
 private:
+    /// The evaluator's call for the text, as this input reads it; runs nothing.
+    RealValueExpression::Evaluation evaluationOf(const std::wstring& text);
     /// The evaluator's failure, or a check of the input's own refusing the text: drops the
     /// expression and the name the text defined. Always false.
     bool evaluationFailed(std::wstring reason, bool& valueStringChanged);
