@@ -136,6 +136,12 @@ TEST_F(CollaborationNoticesTest, TheShortTextsPickTheirWordingByTheirArguments)
         Util::getCloudRenderingUnavailableReason(a, UnsavableReason::eChildReadOnly,
                                                  {{b, UnsavableReason::eReadOnly}, {c, UnsavableReason::eReadOnly}}),
         filled(Id::lclzCloudRenderingDRSSingleChildROMessage, {L"A", L"B"}));
+    // Every read-only child counts, not only the first found: two make the text of several.
+    c->readOnly(ROType::eReadOnlyForMe, true);
+    EXPECT_EQ(
+        Util::getCloudRenderingUnavailableReason(a, UnsavableReason::eChildReadOnly,
+                                                 {{b, UnsavableReason::eReadOnly}, {c, UnsavableReason::eReadOnly}}),
+        filled(Id::lclzCloudRenderingDRSMultiChildROMessage, {L"A"}));
 }
 
 TEST_F(CollaborationNoticesTest, AssemblyContextsTellWhyTheyCannotBeEdited)

@@ -113,7 +113,9 @@ TEST(ScaleLinearManipulatorTest, TheScaleIsTheDistanceOverTheDragFactorWithinZer
     };
     for (const Case c :
          {Case{2.0, largest, 6.0, 6.0, 3.0}, Case{0.0005, largest, 4.0, 4.0, 4.0}, Case{0.0, largest, 4.0, 4.0, 4.0},
-          Case{2.0, 4.0, 10.0, 8.0, 4.0}, Case{2.0, 4.0, -3.0, 0.0, 0.0}, Case{2.0, 0.0001, 0.0005, 0.0, 0.0}}) {
+          Case{2.0, 4.0, 10.0, 8.0, 4.0}, Case{2.0, 4.0, -3.0, 0.0, 0.0}, Case{2.0, 0.0001, 0.0005, 0.0, 0.0},
+          // The maximum is a scale: a drag is held to it through the factor, in both directions.
+          Case{2.0, 3.0, 5.0, 5.0, 2.5}, Case{0.5, 3.0, 2.0, 1.5, 3.0}}) {
         ManipulatorPtr<Kv::ScaleLinearManipulator> handle{Kv::ScaleLinearManipulator::make(noCommand)};
         fetch(*handle, c.dragFactor, c.maxScale);
         handle->distance(c.dragged);

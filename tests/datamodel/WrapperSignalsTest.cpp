@@ -2,6 +2,7 @@
 
 #include "datamodel/BodySketchDMs.h"
 #include "datamodel/ContainerDMs.h"
+#include "datamodel/RenamableDMs.h"
 
 #include <QPointer>
 
@@ -86,6 +87,22 @@ TEST_F(WrapperSignalsTest, ACommandThatRenamesHidesAddsAndDeletesIsAnnouncedWhen
     // The sketch is back, but nobody has made it a wrapper again.
     EXPECT_TRUE(sketch->isAlive());
     EXPECT_TRUE(children(sketchesDM).isEmpty());
+}
+
+TEST_F(WrapperSignalsTest, ARenamedNamedViewShowsItsNewNameOnceTheCommandEnds)
+{
+    auto views = make<Kr::NameView::NamedViews>();
+    auto view = make<Kr::NameView::NamedView>(views.get());
+    view->name(L"Front");
+    Kv::EntityDM* viewDM = wrap(view.get());
+    ASSERT_NE(viewDM, nullptr);
+    EXPECT_EQ(viewDM->property("name").toString(), QStringLiteral("Front"));
+    log.watch(viewDM, "view");
+
+    runEdit([&] { view->name(L"Front, closer"); });
+
+    EXPECT_EQ(log.take("view"), (Lines{"Kv::NamedViewDM.nameChanged=Front, closer"}));
+    EXPECT_EQ(viewDM->property("name").toString(), QStringLiteral("Front, closer"));
 }
 
 TEST_F(WrapperSignalsTest, AFlushWithNothingChangedSignalsNothingAndOnlyDirtyManagersAreVisited)

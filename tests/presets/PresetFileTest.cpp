@@ -178,6 +178,27 @@ TEST_F(PresetFileTest, AFailedWriteLeavesTheFileAndKeepsEveryChangeForTheNextSav
     EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Mine", L"Renamed"}));
 }
 
+TEST_F(PresetFileTest, APresetNotYetSavedSurvivesAReReadOfItsFileAfterAnotherWindowSaves)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "]"));
+    open();
+    {
+        FailingWrites full;
+        add(L"Mine");
+        EXPECT_TRUE(saveFailed());
+    }
+    // Another window saves the file, without the preset it never saw, and this one reads it again.
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
+    Kr::Status status;
+    set->reload(status);
+
+    ASSERT_NE(set->preset(L"Mine"), nullptr) << "a change not yet written is not taken back by the file";
+    EXPECT_NE(set->preset(L"Later"), nullptr);
+    EXPECT_TRUE(set->dirty());
+    EXPECT_TRUE(set->save(status));
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine", L"Theirs"}));
+}
+
 TEST_F(PresetFileTest, MembersOfTheWrongKindAreReplacedSoThatPresetsAreStored)
 {
     open();
