@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -100,6 +101,34 @@ TEST(FileTest, ASettingsFileThatCannotBeSavedIsToldOnceUntilItIsWrittenAgain)
     ASSERT_TRUE(FileUtil::remove(folder) && FileUtil::writeTextFile(path, "{}"));
     FileUtil::remove(path);
     FileUtil::remove(folder);
+}
+
+TEST(FileTest, AFileOpenedEmptiedInPlaceOfALinkIsOneOfItsOwnAndWhatTheLinkPointsToIsLeftAlone)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto path = root / "history.txt";
+    const auto elsewhere = root / "someone else's.txt";
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+        fs::remove(path);
+        fs::remove(elsewhere);
+        if (!dangling) {
+            ASSERT_TRUE(FileUtil::writeTextFile(elsewhere, "kept"));
+        }
+        fs::create_symlink(elsewhere, path);
+        {
+            FileUtil::OutputFile opened = FileUtil::openEmptied(path);
+            ASSERT_TRUE(opened);
+            std::fputs("mine", opened.get());
+        }
+        std::string read;
+        EXPECT_EQ(FileUtil::readFile(elsewhere, read),
+                  dangling ? FileUtil::ReadResult::Missing : FileUtil::ReadResult::Ok);
+        EXPECT_EQ(read, dangling ? "" : "kept");
+        EXPECT_EQ(fs::symlink_status(path).type(), fs::regular_file);
+        EXPECT_TRUE(FileUtil::readTextFile(path, read));
+        EXPECT_EQ(read, "mine");
+    }
 }
 
 KV_TEST_IN_AN_INSTANCE(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)

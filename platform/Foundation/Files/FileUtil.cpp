@@ -261,9 +261,19 @@ std::wstring writeReplacing(const fs::path& path, std::string_view text)
 /// cannot be opened, null with WHY empty when its folder is missing.
 FileUtil::OutputFile openRegularEmptied(const fs::path& path, std::wstring& why)
 {
+    // A link where the file belongs would have the output land wherever it points: an empty file
+    // of its own takes the link's place first, unless the link points to what is no file.
+    struct stat own {};
+    struct stat target {};
+    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)
+        && (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode))) {
+        why = replaceLink(path, {}, S_ISREG(target.st_mode) ? target.st_mode & 0777 : 0644);
+        if (!why.empty())
+            return {};
+    }
     // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
     // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)

@@ -86,6 +86,8 @@ public:
     /// (its folder must be there). Only a regular file (or a link to one) is opened, and without
     /// waiting, so that a FIFO or a device where the file belongs neither blocks nor is written
     /// to; it is refused and left as it is, with a warning and its reason in the application log.
+    /// A link to a regular file, or to nothing, is replaced by an empty file of its own, so that
+    /// what it points to is never written.
     /// Null when refused or when it cannot be opened; a missing folder is not logged. `reason`,
     /// when given, receives why it was not opened (empty for a missing folder, and on success).
     static OutputFile openEmptied(const boost::filesystem::path& path, std::wstring* reason = nullptr);
