@@ -308,32 +308,36 @@ void UlvarWrapper::trackEvent(const Analytics::ReportV2& report)
 
 void UlvarWrapper::onDocumentCreated(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
 {
-    std::lock_guard lock(m_mutex);
-    m_documentNotices.push_back({DocumentNotice::Created, path, size, extension});
+    note({DocumentNotice::Created, path, size, extension});
 }
 
 void UlvarWrapper::onDocumentOpen(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
 {
-    std::lock_guard lock(m_mutex);
-    m_documentNotices.push_back({DocumentNotice::Opened, path, size, extension});
+    note({DocumentNotice::Opened, path, size, extension});
 }
 
 void UlvarWrapper::onDocumentSaved(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
 {
-    std::lock_guard lock(m_mutex);
-    m_documentNotices.push_back({DocumentNotice::Saved, path, size, extension});
+    note({DocumentNotice::Saved, path, size, extension});
 }
 
 void UlvarWrapper::onDocumentClose(const std::wstring& path, std::uint64_t size, const std::wstring& extension)
 {
+    note({DocumentNotice::Closed, path, size, extension});
+}
+
+void UlvarWrapper::note(DocumentNotice notice)
+{
     std::lock_guard lock(m_mutex);
-    m_documentNotices.push_back({DocumentNotice::Closed, path, size, extension});
+    if (m_documentNotices.size() == keptDocumentNotices)
+        m_documentNotices.pop_front();
+    m_documentNotices.push_back(std::move(notice));
 }
 
 std::vector<UlvarWrapper::DocumentNotice> UlvarWrapper::documentNotices() const
 {
     std::lock_guard lock(m_mutex);
-    return m_documentNotices;
+    return {m_documentNotices.begin(), m_documentNotices.end()};
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -311,6 +312,9 @@ public:
     void trackEvent(const Analytics::Report& report);
     void trackEvent(const Analytics::ReportV2& report);
 
+    /// How many of the newest document notices are kept: a session opens and closes documents
+    /// without end.
+    static constexpr std::size_t keptDocumentNotices = 1000;
     /// What happened to a document, as the service was told.
     struct DocumentNotice {
         enum Kind { Created, Opened, Saved, Closed } kind;
@@ -322,7 +326,7 @@ public:
     void onDocumentOpen(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
     void onDocumentSaved(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
     void onDocumentClose(const std::wstring& path, std::uint64_t size, const std::wstring& extension);
-    /// The document notices of this run, in order.
+    /// The newest document notices of this run, at most `keptDocumentNotices`, oldest first.
     std::vector<DocumentNotice> documentNotices() const;
 
     /// Fills CONSENT (emptied first) with the consent of every category.
@@ -363,6 +367,9 @@ public:
     void terminate();
 
 private:
+    /// Keeps NOTICE, forgetting the oldest once `keptDocumentNotices` are kept.
+    void note(DocumentNotice notice);
+
     UlvarWrapper();
     /// Called with the lock held.
     void restartConsent();
@@ -375,7 +382,7 @@ private:
     std::wstring m_zephraId;
     std::string m_sessionId;
     std::optional<std::wstring> m_misconfiguration;
-    std::vector<DocumentNotice> m_documentNotices;
+    std::deque<DocumentNotice> m_documentNotices;
 };
 
 } // namespace Kr

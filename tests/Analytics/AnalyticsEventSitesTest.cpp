@@ -227,6 +227,21 @@ KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, DocumentEventsReachTheSer
     Kr::DocumentMgr::get().closeDocument(document);
 }
 
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, TheServiceKeepsOnlyTheNewestDocumentNoticesOfALongSession)
+{
+    // A session opens and closes documents without end: the oldest notices go.
+    Kr::UlvarWrapper* service = Kr::UlvarWrapper::get();
+    const std::size_t kept = Kr::UlvarWrapper::keptDocumentNotices;
+    for (std::size_t i = 0; i < kept + 10; ++i)
+        service->onDocumentClose(L"/designs/Sample" + std::to_wstring(i) + L".tvd", i, L".tvd");
+
+    const auto notices = service->documentNotices();
+    ASSERT_EQ(notices.size(), kept);
+    EXPECT_EQ(notices.front().path, L"/designs/Sample10.tvd");
+    EXPECT_EQ(notices.back().path, L"/designs/Sample" + std::to_wstring(kept + 9) + L".tvd");
+    EXPECT_EQ(notices.back().size, kept + 9);
+}
+
 KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, ASecondInitializeLogsFiveStagesAndLeavesTheSitesUnsubscribed)
 {
     auto& manager = Kv::AnalyticsMgr::get();

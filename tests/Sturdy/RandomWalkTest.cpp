@@ -36,6 +36,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -294,7 +295,9 @@ protected:
         int total = 0;
         for (const Step& step : steps)
             total += step.weight;
-        std::vector<std::string> trail;
+        // Only the steps a failure names are kept: a long walk must not grow with its length.
+        std::deque<const char*> trail;
+        int taken = 0;
         Watchdog watchdog(m_seed, m_steps);
         for (int n = 0; n < m_steps && !HasFailure(); ++n) {
             watchdog.at(n);
@@ -311,17 +314,20 @@ protected:
                     chosen = nullptr;
             } while (!chosen);
             trail.push_back(chosen->name);
+            if (trail.size() > kStepsShown)
+                trail.pop_front();
+            ++taken;
             SCOPED_TRACE(trace(n, chosen->name));
             checkAfterStep();
         }
         if (HasFailure()) {
             std::ostringstream steps;
-            for (std::size_t i = trail.size() > kStepsShown ? trail.size() - kStepsShown : 0; i < trail.size(); ++i)
-                steps << " " << i << ":" << trail[i];
-            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << trail.size() << " failed at step "
-                          << trail.size() - 1 << " after" << steps.str();
+            for (std::size_t i = 0; i < trail.size(); ++i)
+                steps << " " << taken - static_cast<int>(trail.size() - i) << ":" << trail[i];
+            ADD_FAILURE() << "walk KV_WALK_SEED=" << m_seed << " KV_WALK_STEPS=" << taken << " failed at step "
+                          << taken - 1 << " after" << steps.str();
         }
-        std::cout << "walk of seed " << m_seed << ": " << trail.size() << " steps, " << m_watch.compared
+        std::cout << "walk of seed " << m_seed << ": " << taken << " steps, " << m_watch.compared
                   << " cancelled commands compared\n";
     }
 
