@@ -185,7 +185,9 @@ TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesT
     definition->joinCommandGroup(Kv::CommandGroup::SketchGroup());
     EXPECT_EQ(groups.findCommandGroupById(Kv::CommandGroup::CameraGroup()), camera);
     EXPECT_TRUE(camera->contains(definition.get()));
-    EXPECT_EQ(groups.groupsForDef(definition.get()), "CameraCommands, SketchCommands");
+    // In the order of the groups' ids as the manager keeps them, which no test fixes.
+    const std::string named = groups.groupsForDef(definition.get());
+    EXPECT_TRUE(named == "CameraCommands, SketchCommands" || named == "SketchCommands, CameraCommands") << named;
 
     // Only the address is asked about once the definition has gone, never the object. The address
     // passes through a volatile so that the optimiser's use-after-free warning does not take the

@@ -6,6 +6,7 @@
 #include "Foundation/Options/StandardOptionGroups.h"
 #include "Foundation/Status.h"
 #include "Foundation/TextConversion.h"
+#include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +292,9 @@ TEST(OptionTest, TheBootstrapLanguageStoredUnderItsFormerIdIsRead)
     EXPECT_EQ(chosenLanguage(), L"fr-FR") << "the current id wins over the former one";
 }
 
-TEST(OptionTest, TheLanguageStartedWithOutlastsALanguageChosenSavedAndReadAgain)
+// The language a process started with is fixed at its first use, which another test of a whole run
+// may have made already with a language of its own.
+KV_TEST_IN_AN_INSTANCE(OptionTest, TheLanguageStartedWithOutlastsALanguageChosenSavedAndReadAgain)
 {
     auto* bootstrap = Kr::BootstrapOptionGroup::get();
     bootstrap->userLanguage(L"de-DE");
