@@ -286,6 +286,8 @@ void CommandBase::unsubscribeFromRequests()
 
 void CommandBase::begin()
 {
+    if (destroyed())
+        return;
     if (!Kr::AppMgr::isRunningHeadlessApp())
         assertCompanion();
 
@@ -346,11 +348,15 @@ void CommandBase::begin()
 
 void CommandBase::activate()
 {
-    if (isActive())
+    if (destroyed() || isActive())
         return;
+    const Call call(*this);
     onActivate();
+    if (!call.lives())
+        return;
     m_active.change(true);
-    if (m_definition)
+    // A listener of the change that destroyed it has deactivated it, which told the definition.
+    if (call.lives() && m_definition)
         m_definition->active(assetSession(), true);
 }
 
@@ -358,18 +364,25 @@ void CommandBase::deactivate()
 {
     if (!isActive())
         return;
+    const Call call(*this);
     if (m_definition)
         m_definition->active(assetSession(), false);
     onDeactivate();
-    m_active.change(false);
+    if (call.lives())
+        m_active.change(false);
 }
 
 void CommandBase::postActivate()
 {
-    if (!isActive())
+    if (destroyed() || !isActive())
         return;
+    const Call call(*this);
     m_postActivationNotification->notify(true);
+    if (!call.lives())
+        return;
     onPostActivate();
+    if (!call.lives())
+        return;
 
     SessionMgr* sessions = SessionMgr::get(-1, true);
     AssetSession* activeSession = sessions ? sessions->activeAssetSession() : nullptr;
@@ -386,8 +399,9 @@ void CommandBase::postActivate()
 
 void CommandBase::suspend(CommandBase* cause)
 {
-    if (isSuspended())
+    if (destroyed() || isSuspended())
         return;
+    const Call call(*this);
     {
         const Kr::RaisedFlag suspending(m_suspendInProgress);
         m_causeForSuspend = cause;
@@ -397,17 +411,23 @@ void CommandBase::suspend(CommandBase* cause)
         CommandSuspendEvent event(this);
         CommandEventSource::get().fireSuspend(&event);
     }
-    m_suspended.change(true);
+    if (call.lives())
+        m_suspended.change(true);
 }
 
 void CommandBase::resume()
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     if (isBegun()) {
         if (!isSuspended())
             return;
         const Kr::RaisedFlag resuming(m_resumeInProgress);
         onPreResume();
         m_resumeNotification->notify(true);
+        if (!call.lives())
+            return;
         onResume();
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
@@ -415,12 +435,18 @@ void CommandBase::resume()
         const Kr::RaisedFlag resuming(m_resumeInProgress);
         begin();
     }
+    if (!call.lives())
+        return;
     updateCommandTxnBehaviorForSuspend(false);
     m_suspended.change(false);
 }
 
 CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 {
+    // A listener of the end may destroy the command. Its destruction does not end it again: this
+    // end runs out as the one of a destroyed command does, over memory that the call keeps, and
+    // gives back what the begin switched off.
+    const Call call(*this);
     if (!isBegun()) {
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();

@@ -305,7 +305,9 @@ protected:
     CommandBase(CommandDefinition* definition, const CommandContext* context);
     ~CommandBase() override;
 
-    // Life cycle, driven by the command manager.
+    // Life cycle, driven by the command manager. A destroyed command begins, activates, suspends
+    // and resumes no more; a listener of one of these steps may destroy it, and the step stops
+    // there. Its `end` runs out whoever destroys it meanwhile, as its destruction's own end does.
     void begin();
     void activate();
     void postActivate();

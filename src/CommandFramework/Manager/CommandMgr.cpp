@@ -165,6 +165,7 @@ void CommandMgr::suspend()
     if (!m_begun || !isActive())
         return;
     if (CommandBase* top = activeCommand()) {
+        const Lifetime::Call keep(*top);
         deactivateCommand(top);
         suspendCommand(top, nullptr);
     }
@@ -185,6 +186,7 @@ void CommandMgr::resume()
         if (m_running.count(command))
             resumeCommand(command);
     if (CommandBase* top = activeCommand()) {
+        const Lifetime::Call keep(*top);
         resumeCommand(top);
         activateCommand(top);
     }

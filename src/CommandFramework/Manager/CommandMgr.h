@@ -45,7 +45,10 @@ using CompanionClassFactoryForCommandMgr = CompanionClassFactoryFor<CommandMgr>;
 /// by the session, and one process-wide global manager without a session.
 ///
 /// The manager frees no command itself: a command is deleted by its own `destroy`, which the
-/// manager calls or which calls back into `destroyCommand`.
+/// manager calls or which calls back into `destroyCommand`. A listener may end a command from any
+/// step of the manager (its beginning, idle and finished notifications, the command's events): a
+/// step that goes on with a command after listeners were told keeps it with a `Lifetime::Call`,
+/// and stops where the command was destroyed, which has taken it off the stack.
 class KV_API CommandMgr : public Kr::Object,
                           public ScNotifier,
                           private ProblemReportEventSite,

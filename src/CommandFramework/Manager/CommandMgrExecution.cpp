@@ -19,6 +19,7 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Kv {
 
@@ -206,8 +207,14 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     countRun();
     copy.noUI(noUI);
     CommandBase* command = definition->createCommand(&copy);
-    if (command)
+    // Any step from here on may reach a listener that ends the new command. It is kept until the
+    // run returns, so that no step holds a freed command, nor takes another made at its address
+    // for it.
+    std::optional<Lifetime::Call> keep;
+    if (command) {
+        keep.emplace(*command);
         command->postCreation();
+    }
     if (command && command->executePreCommandIfAvailable()) {
         command->destroy(CommandBase::eCancelled);
         command = nullptr;
@@ -222,6 +229,9 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
                 status.addError(L"Aborted");
             return status;
         }
+        // A listener has destroyed it: the run goes on as for a definition that made no command.
+        if (command->destroyed())
+            command = nullptr;
     }
     if (m_tracker)
         m_tracker->onCommandExecuted(definition, &copy);

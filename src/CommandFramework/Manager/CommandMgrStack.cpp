@@ -92,6 +92,7 @@ void CommandMgr::removeBeingDestroyed(CommandBase* command)
 void CommandMgr::preemptTop()
 {
     CommandBase* top = activeCommand();
+    const Lifetime::Call keep(*top);
     deactivateCommand(top);
     endStacked(top, CommandBase::ePreempted);
 }
@@ -114,6 +115,7 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             if (category && category == top->stackingCategory())
                 preemptTop();
             else if (top->isSupportSuspend()) {
+                const Lifetime::Call keep(*top);
                 suspendCommand(top, command);
                 deactivateCommand(top);
             } else
@@ -127,9 +129,19 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         command->destroy(CommandBase::eSessionEnded);
         return;
     }
+    // A listener of the top's suspension or end may have ended the new command: it is not stacked.
+    if (command->destroyed()) {
+        m_pushingCommandId.clear();
+        return;
+    }
     const bool wasIdle = idle();
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
+    // A listener of the change may have ended it, which took it off the stack again.
+    if (command->destroyed()) {
+        m_pushingCommandId.clear();
+        return;
+    }
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active.
@@ -145,6 +157,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     CommandBase* top = activeCommand();
     if (!top)
         return;
+    const Lifetime::Call keep(*top);
     const bool wasIdle = idle();
     m_poppingCommandId = definitionId(top);
     deactivateCommand(top);
@@ -153,6 +166,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume)
         if (CommandBase* below = activeCommand()) {
+            const Lifetime::Call keepBelow(*below);
             resumeCommand(below);
             activateCommand(below);
             postActivateCommand(below);
@@ -181,6 +195,7 @@ void CommandMgr::clearStackingCommands()
 {
     const bool wasIdle = idle();
     while (CommandBase* top = activeCommand()) {
+        const Lifetime::Call keep(*top);
         deactivateCommand(top);
         endStacked(top, CommandBase::ePreempted);
     }
@@ -189,7 +204,7 @@ void CommandMgr::clearStackingCommands()
 
 void CommandMgr::beginCommand(CommandBase* command)
 {
-    if (!isActive())
+    if (!isActive() || command->destroyed())
         return;
     ManagerOperation operation(Kr::OperationContext::CommandBegin, "lclzBeginCommand", L"Command begin: ", command);
     CommandDefinition* definition = command->commandDefinition();
@@ -207,8 +222,12 @@ void CommandMgr::beginCommand(CommandBase* command)
     }
     auto trigger = std::make_unique<TranscriptCommandTrigger>(definition, context);
     trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
-    if (m_assetSession)
+    if (m_assetSession) {
         m_beginning->notify(command);
+        // A listener has ended the command, closed its document or started another that ended it.
+        if (command->destroyed())
+            return;
+    }
     command->begin();
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
     if (command->repeatable())
@@ -225,9 +244,13 @@ void CommandMgr::beginCommand(CommandBase* command)
 
 CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, CommandBase::ETerminationReason reason)
 {
-    // Ending a command whose end is under way would end it twice.
-    if (m_ending.count(command))
+    // Ending a command whose end is under way would end it twice; one whose destruction has run
+    // has ended.
+    if (m_ending.count(command) || (command->destroyed() && !m_beingDestroyed.count(command)))
         return reason;
+    // A listener of its end, of its finishing or of its post-end may destroy the command: its
+    // destruction then does what is left, and the command is kept until this end returns.
+    const Lifetime::Call keep(*command);
     m_ending.insert(command);
     CommandBase::ETerminationReason settled = reason;
     {
@@ -240,12 +263,16 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         }
         const bool stacked = !(command->commandType() == CommandBase::eNonStacking || m_executing > 1);
         m_finished->notify(command, stacked);
-        if (m_beingDestroyed.count(command)) {
+        if (m_beingDestroyed.count(command) || !keep.lives()) {
             m_ending.erase(command);
             return settled;
         }
         CommandPostEndEvent postEnd(command);
         CommandEventSource::get().fireCommandPostEnd(&postEnd);
+        if (!keep.lives()) {
+            m_ending.erase(command);
+            return settled;
+        }
         // Listeners have had the last look at the command on the stack; it leaves it now, by
         // identity, before it is destroyed.
         removeFromStack(command);

@@ -1,0 +1,336 @@
+// Whoever a command or its manager tells something (a command event, the command's own
+// notifications, the manager's beginning, idle and finished notifications) may cancel the command
+// it is told about, close the command's document or start another command, at once or through a
+// task. Whatever the command and the manager were doing with it stops there: nothing freed is
+// used, a command ends and is destroyed once, and a destroyed command begins, activates, suspends
+// and resumes no more.
+
+#include "CommandFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+using namespace CommandFixture;
+
+namespace {
+
+/// Where the listener acts. A plain command runs over the select command: it is created, pushed
+/// (the stack stops being idle, the select command is suspended), begun, activated, then popped
+/// at once (deactivated, ended, told finished, post-ended, destroyed; the stack is idle again and
+/// the select command resumes). The last two roads are those of a stacked command that is
+/// cancelled while it runs.
+enum class Road {
+    Created,
+    Beginning,
+    IdleAtPush,
+    Suspended,
+    SuspendedFor,
+    PreBegin,
+    Begin,
+    Activated,
+    PostActivated,
+    Deactivated,
+    End,
+    Unbegun,
+    Finished,
+    PostEnd,
+    FinishedAfterPop,
+    IdleAtPop,
+    Resumed,
+    EndOfCancelled,
+    FinishedOfCancelled
+};
+/// What it does there, to the command it is told about (or else to the command on top; on
+/// `SuspendedFor`, to the command that the suspension makes room for).
+enum class Act { Cancel, CancelLater, CloseDocument, StartAnother };
+
+const char* nameOf(Road road)
+{
+    constexpr const char* names[] = {"Created",
+                                     "Beginning",
+                                     "IdleAtPush",
+                                     "Suspended",
+                                     "SuspendedFor",
+                                     "PreBegin",
+                                     "Begin",
+                                     "Activated",
+                                     "PostActivated",
+                                     "Deactivated",
+                                     "End",
+                                     "Unbegun",
+                                     "Finished",
+                                     "PostEnd",
+                                     "FinishedAfterPop",
+                                     "IdleAtPop",
+                                     "Resumed",
+                                     "EndOfCancelled",
+                                     "FinishedOfCancelled"};
+    return names[static_cast<int>(road)];
+}
+
+const char* nameOf(Act act)
+{
+    constexpr const char* names[] = {"Cancel", "CancelLater", "CloseDocument", "StartAnother"};
+    return names[static_cast<int>(act)];
+}
+
+bool cancelsARunningCommand(Road road)
+{
+    return road == Road::EndOfCancelled || road == Road::FinishedOfCancelled;
+}
+
+/// One case of the table, shared by the listeners.
+struct Stage {
+    Road road = Road::Created;
+    Act act = Act::Cancel;
+    std::function<void(Kv::CommandBase*)> perform;
+    bool acted = false;
+    /// The command acted on, compared by address only once it may be gone.
+    const Kv::CommandBase* target = nullptr;
+    const Kv::Lifetime* targetLife = nullptr;
+    std::string targetId;
+    std::size_t actedAt = 0;
+
+    void actOn(Kv::CommandBase* command)
+    {
+        if (acted)
+            return;
+        acted = true;
+        target = command;
+        targetLife = command;
+        targetId = idOf(command) + ".";
+        actedAt = journal().size();
+        perform(command);
+    }
+};
+
+/// Listens on every command event, on the manager's notifications and on the notifications of the
+/// commands it sees created, and acts once on the stage's road.
+class Listener final : public Kv::CommandEventSite {
+public:
+    Listener(Stage& stage, Kv::CommandMgr* manager)
+        : m_stage(stage)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        listen(manager->commandBeginningNotification(),
+               [this](Kv::CommandBase* command) { on(Road::Beginning, command); });
+        listen(manager->idleNotification(), [this, manager](bool idle) {
+            if (idle)
+                onOf(Road::IdleAtPop, manager->activeCommand());
+            else
+                on(Road::IdleAtPush, manager->activeCommand());
+        });
+        listen(manager->commandFinishedNotification(), [this, manager](Kv::CommandBase* command, bool) {
+            if (!command)
+                onOf(Road::FinishedAfterPop, manager->activeCommand());
+            else
+                on(cancelsARunningCommand(m_stage.road) ? Road::FinishedOfCancelled : Road::Finished, command);
+        });
+    }
+    /// The notifications are held, so that the listener leaves them also when their owner went.
+    ~Listener() override
+    {
+        Kv::CommandEventSource::get().unsubscribe(this);
+        for (const auto& notification : m_notifications)
+            notification->unsubscribe(this);
+    }
+
+private:
+    template <class Notification, class Function>
+    void listen(const std::shared_ptr<Notification>& notification, Function function)
+    {
+        notification->subscribe(this, std::move(function));
+        m_notifications.push_back(notification);
+    }
+    void on(Road road, Kv::CommandBase* command)
+    {
+        if (road == m_stage.road && idOf(command) == m_subject)
+            m_stage.actOn(command);
+    }
+    /// The command the road is about: the select command for its suspension and resumption.
+    void onOf(Road road, Kv::CommandBase* command)
+    {
+        if (road == m_stage.road)
+            m_stage.actOn(command);
+    }
+
+    void commandCreated(Kv::CommandCreatedEvent* event) override
+    {
+        Kv::CommandBase* command = event->command();
+        if (idOf(command) != m_subject)
+            return;
+        listen(command->activeNotification(),
+               [this, command](bool active) { on(active ? Road::Activated : Road::Deactivated, command); });
+        listen(command->postActivationNotification(), [this, command](bool) { on(Road::PostActivated, command); });
+        listen(command->begunNotification(), [this, command](bool begun) {
+            if (!begun)
+                on(Road::Unbegun, command);
+        });
+        on(Road::Created, command);
+    }
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override { on(Road::PreBegin, event->command()); }
+    void commandBegin(Kv::CommandBeginEvent* event) override { on(Road::Begin, event->command()); }
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        onOf(Road::Suspended, event->command());
+        on(Road::SuspendedFor, event->command()->commandCauseForSuspend());
+    }
+    void commandResume(Kv::CommandResumeEvent* event) override { onOf(Road::Resumed, event->command()); }
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        on(cancelsARunningCommand(m_stage.road) ? Road::EndOfCancelled : Road::End, event->command());
+    }
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override { on(Road::PostEnd, event->command()); }
+
+    Stage& m_stage;
+    std::vector<std::shared_ptr<Kv::NotificationBase>> m_notifications;
+    const std::string m_subject = cancelsARunningCommand(m_stage.road) ? "Held" : "Plain";
+};
+
+struct Case {
+    Road road;
+    Act act;
+};
+
+/// What a command that has been destroyed must not do any more. Its pre-begin hook follows the
+/// pre-begin event whatever a listener did there: the begin looks for its deletion after both.
+bool goesOn(const std::string& line)
+{
+    static const char* const forward[] = {"onBegin",   "onPostBegin",   "begin event", "onActivate",
+                                          "onSuspend", "suspend event", "onResume",    "resume event"};
+    return std::any_of(std::begin(forward), std::end(forward), [&](const char* what) { return line == what; });
+}
+
+class ListenersThatEndTheCommandTest : public CommandTest {
+protected:
+    ListenersThatEndTheCommandTest()
+    {
+        defineProbe(Kv::CommandDefinition::selectCommandId());
+        // Neither lets another command nest on it: a command started from its listener ends it.
+        defineProbe(
+            L"Plain", [](ProbeCommand& command) { command.acceptsNested = false; }, false);
+        defineProbe(L"Held", [](ProbeCommand& command) { command.acceptsNested = false; });
+        other = defineProbe(L"Other");
+    }
+
+    /// Plays one case in a document of its own, then ends what is left and runs the tasks.
+    void play(const Case& one)
+    {
+        journal().clear();
+        document = open(L"Case");
+        session = activate(document);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(Kv::CommandDefinition::selectCommandId()).isOk());
+
+        Stage stage;
+        stage.road = one.road;
+        stage.act = one.act;
+        Kr::Document* const played = document;
+        stage.perform = [this, &stage, played](Kv::CommandBase* command) {
+            switch (stage.act) {
+            case Act::Cancel:
+                if (command)
+                    command->destroy(Reason::eCancelled);
+                break;
+            case Act::CancelLater:
+                if (command)
+                    command->endCommand(Reason::eCancelled);
+                break;
+            case Act::CloseDocument: Kr::DocumentMgr::get().closeDocument(played); break;
+            case Act::StartAnother: run(L"Other"); break;
+            }
+        };
+        std::optional<Listener> listener(std::in_place, stage, manager);
+        if (cancelsARunningCommand(one.road)) {
+            run(L"Held");
+            if (Kv::CommandBase* held = manager->activeCommand(); held && idOf(held) == "Held")
+                held->destroy(Reason::eCancelled);
+        } else {
+            run(L"Plain");
+        }
+        runTasks();
+        listener.reset();
+        EXPECT_TRUE(stage.acted) << "the road was reached";
+
+        const bool closed = !Kr::DocumentMgr::get().isValid(played);
+        switch (one.act) {
+        case Act::Cancel:
+        case Act::CancelLater:
+            if (!closed) {
+                EXPECT_EQ(std::count(manager->commandStack().begin(), manager->commandStack().end(), stage.target), 0)
+                    << "a cancelled command has left the stack";
+            }
+            break;
+        case Act::CloseDocument: EXPECT_TRUE(closed); break;
+        case Act::StartAnother:
+            ASSERT_FALSE(closed);
+            ASSERT_NE(*other, nullptr);
+            ASSERT_EQ(manager->activeCommand(), *other);
+            EXPECT_TRUE((*other)->isBegun());
+            break;
+        }
+
+        // Each command ends and is destroyed once at most, and a destroyed one goes no further.
+        for (const std::string id : {"SelectCommand.", "Plain.", "Held.", "Other."}) {
+            const std::vector<std::string> lines = journalOf(id);
+            EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << id;
+            EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("end event", 0) == 0; }),
+                      1)
+                << id;
+        }
+        const std::string& targetId = stage.targetId;
+        const auto destroyedAt = std::find(journal().begin() + stage.actedAt, journal().end(), targetId + "onDestroy");
+        for (auto line = destroyedAt; line != journal().end(); ++line)
+            if (line->rfind(targetId, 0) == 0) {
+                EXPECT_FALSE(goesOn(line->substr(targetId.size()))) << "a destroyed command goes on: " << *line;
+            }
+
+        if (!closed) {
+            for (int left = 5; left > 0 && manager->activeCommand(); --left)
+                manager->activeCommand()->destroy(Reason::eCancelled);
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            Kr::DocumentMgr::get().closeDocument(played);
+        }
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(stage.targetLife)) << "the command was freed in the end";
+    }
+
+    ProbeCommand* const* other = nullptr;
+};
+
+} // namespace
+
+TEST_F(ListenersThatEndTheCommandTest, EveryStepOfACommandAndItsManagerSurvivesAListenerThatEndsTheCommand)
+{
+    const Road roads[] = {Road::Created,
+                          Road::Beginning,
+                          Road::IdleAtPush,
+                          Road::Suspended,
+                          Road::SuspendedFor,
+                          Road::PreBegin,
+                          Road::Begin,
+                          Road::Activated,
+                          Road::PostActivated,
+                          Road::Deactivated,
+                          Road::End,
+                          Road::Unbegun,
+                          Road::Finished,
+                          Road::PostEnd,
+                          Road::FinishedAfterPop,
+                          Road::IdleAtPop,
+                          Road::Resumed,
+                          Road::EndOfCancelled,
+                          Road::FinishedOfCancelled};
+    const Act acts[] = {Act::Cancel, Act::CancelLater, Act::CloseDocument, Act::StartAnother};
+    for (const Road road : roads)
+        for (const Act act : acts) {
+            SCOPED_TRACE(std::string(nameOf(road)) + " " + nameOf(act));
+            play({road, act});
+            if (HasFatalFailure())
+                return;
+        }
+}
