@@ -21,4 +21,10 @@ namespace KvHost {
 /// line of its kind and text ("Warning: The file ... could not be read. ...").
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
 
+/// Keeps each standard stream that the process was started without open on a file that refuses
+/// writes, so that a file opened later does not take its number and receive the stream's lines,
+/// and a line written to it fails, as `runProgram` then reports. `runProgram` calls it first; a
+/// program calls it before anything opens a file (kvhost does before the libraries' constructors).
+void holdClosedStandardStreams();
+
 } // namespace KvHost
