@@ -163,12 +163,12 @@ TEST(AddInHostTest, KvhostRunsAClientsTranscriptAndItsRecordingReplaysToTheSameD
     EXPECT_EQ(replay.out.substr(replay.out.find("Design Sample:")), run.out.substr(run.out.find("Design Sample:")));
 }
 
-TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetOutlivesItsLibrary)
+TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetGoesBeforeItsLibrary)
 {
     const QString transcript = QStringLiteral(KV_EXAMPLES_DIR "/client/row-of-holes.txt");
     const QString recording = KvTest::writeTempFile("row-recorded.txt", "");
-    // The set that the client registered is the registry's until the process ends, well after the
-    // client's library was closed.
+    // The set that the client registered is taken back before the client's library is closed, and
+    // the process ends well.
     const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--record", recording, transcript});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "diameter=0.8 offset=3\n")) << run.out;
@@ -256,6 +256,26 @@ TEST(AddInHostTest, ACommandWhoseAddInWasTerminatedUnderItIsStillCancelled)
         const auto& stack = manager->commandStack();
         EXPECT_EQ(std::find(stack.begin(), stack.end(), command), stack.end());
         EXPECT_EQ(lingeringEnds(ends), std::vector<std::wstring>{L"?:Cancelled"});
+    }
+}
+
+TEST(AddInHostTest, TheClientTakesBackItsPresetSetAndItsCommandEndsBeforeItsLibraryIsClosed)
+{
+    const boost::uuids::uuid rowPresets = boost::uuids::string_generator()("3F9A6C12-7B4E-4D85-A2C1-5E8B0D97F463");
+    for (const bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument ? "in a document" : "with no document open");
+        KvTest::CommandEnds ends;
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_CLIENT_ADDIN)), "");
+            EXPECT_NE(Kv::CommandPresets::get(rowPresets), nullptr);
+            if (inDocument)
+                host.openSampleDesign();
+            ASSERT_TRUE(host.run(L"Commands.Start SlotCommand").succeeded());
+        }
+        EXPECT_EQ(Kv::CommandPresets::get(rowPresets), nullptr);
+        EXPECT_NE(std::find(ends.ends.begin(), ends.ends.end(), L"SlotCommand:Session Ended"), ends.ends.end());
+        EXPECT_FALSE(loaded(KV_CLIENT_ADDIN));
     }
 }
 
