@@ -248,13 +248,13 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
+    if (!added.library)
+        return failure;
     // The registry would release a set through the code that shared it, after the library went.
     for (const auto& id : added.presets)
         if (Kv::CommandPresets* set = Kv::CommandPresets::get(id))
             Kv::CommandPresetsOptions::get().removePresets(set);
     host.drain();
-    if (!added.library)
-        return failure;
     // What is left of a terminate that threw may still be held, and a definition of the library that
     // is still registered would be called after its code has gone.
     bool held = !failure.empty();
