@@ -12,6 +12,8 @@
 #include "Common/Application/ApplicationState.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AddIns/AppMgr.h"
@@ -29,8 +31,17 @@
 
 #include <QCoreApplication>
 
+#include <boost/uuid/uuid.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <map>
 #include <optional>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace KvHost {
@@ -80,11 +91,137 @@ void openApplicationLog()
     }
 }
 
-/// An add-in that the host drives, and the library it came from, if any, which is closed after it.
+/// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
     Kr::IAddIn* addIn = nullptr;
+    /// The library it came from, if any, which is closed after it.
     void* library = nullptr;
+    /// Its library's path, or its own name, for what the host says of it.
+    std::wstring name;
+    /// The preset sets it registered while it was initialised.
+    std::vector<boost::uuids::uuid> presets;
 };
+
+std::wstring wide(const std::filesystem::path& path)
+{
+    return Kr::fromUtf8(path.string());
+}
+
+/// What the current exception says, for the user.
+std::wstring thrownText()
+{
+    try {
+        throw;
+    } catch (const std::exception& thrown) {
+        return Kr::fromUtf8(thrown.what());
+    } catch (...) {
+        return L"an exception that is not a std::exception";
+    }
+}
+
+/// Says, while it lives, why the process ends when a library's load-time constructor throws: the
+/// exception cannot pass the loader, and the process cannot go on from inside it.
+class ThrowingConstructorReport {
+public:
+    explicit ThrowingConstructorReport(const std::filesystem::path& library)
+    {
+        s_library = library.string();
+        m_previous = std::set_terminate(&report);
+    }
+    ~ThrowingConstructorReport() { std::set_terminate(m_previous); }
+    ThrowingConstructorReport(const ThrowingConstructorReport&) = delete;
+    ThrowingConstructorReport& operator=(const ThrowingConstructorReport&) = delete;
+
+private:
+    [[noreturn]] static void report()
+    {
+        std::string why = "an exception that is not a std::exception";
+        if (const std::exception_ptr thrown = std::current_exception())
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const std::exception& exception) {
+                why = exception.what();
+            } catch (...) {
+            }
+        const std::string line = "kvhost: cannot load the add-in " + s_library + ": " + why + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+        std::_Exit(2);
+    }
+
+    static inline std::string s_library;
+    std::terminate_handler m_previous = nullptr;
+};
+
+/// The file of the library, or the program, whose code the definition's class is.
+std::filesystem::path definingFile(const Kv::CommandDefinition* definition)
+{
+    return Kr::OS::platformLibraryFileOf(&typeid(*definition));
+}
+
+std::vector<boost::uuids::uuid> registeredPresets()
+{
+    std::vector<boost::uuids::uuid> ids;
+    for (const auto& set : Kv::CommandPresetsOptions::get().commandPresets())
+        ids.push_back(set->id());
+    return ids;
+}
+
+/// The command definitions registered now, by id, with the file their class comes from.
+std::map<std::wstring, std::filesystem::path> definedIds()
+{
+    std::map<std::wstring, std::filesystem::path> ids;
+    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
+        if (Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(definition->id()) == definition)
+            ids[definition->id()] = definingFile(definition);
+    return ids;
+}
+
+/// The first id that a definition registered since BEFORE takes from a definition of another
+/// library, with that library; nothing when there is none. A library may define its own ids again.
+std::optional<std::pair<std::wstring, std::filesystem::path>>
+takenId(const std::unordered_set<const Kv::CommandDefinition*>& before,
+        const std::map<std::wstring, std::filesystem::path>& definedBefore)
+{
+    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false)) {
+        if (before.count(definition))
+            continue;
+        const auto earlier = definedBefore.find(definition->id());
+        if (earlier != definedBefore.end() && earlier->second != definingFile(definition))
+            return std::pair(definition->id(), earlier->second);
+    }
+    return std::nullopt;
+}
+
+/// Whether the file is the one of the running framework library, whatever its name.
+bool isFrameworkFile(const struct stat& file)
+{
+    struct stat framework {};
+    const std::filesystem::path path = Kr::OS::platformLibraryFileOf(reinterpret_cast<const void*>(&GetIAddIn));
+    return !path.empty() && ::stat(path.c_str(), &framework) == 0 && framework.st_dev == file.st_dev
+        && framework.st_ino == file.st_ino;
+}
+
+/// The name of the framework's identifier, which every build and version of the framework
+/// library exports for its host, and no other library.
+const std::string& frameworkIdentifier()
+{
+    static const std::string name =
+        Kr::OS::platformSymbolNameOf(reinterpret_cast<const void*>(&Kr::KvClientAddInIdentifier));
+    return name;
+}
+
+/// The first library loaded since BEFORE that is a framework library of its own: another build or
+/// version, or a copy.
+std::filesystem::path secondFramework(const std::vector<std::filesystem::path>& before)
+{
+    if (frameworkIdentifier().empty())
+        return {};
+    for (const auto& file : Kr::OS::platformLoadedLibraries())
+        if (std::find(before.begin(), before.end(), file) == before.end()
+            && Kr::OS::platformLoadedLibraryDefines(file, frameworkIdentifier().c_str()))
+            return file;
+    return {};
+}
 
 } // namespace
 
@@ -96,7 +233,40 @@ struct Host::Parts {
     HostCommands commands;
     InputReplayCommands inputReplay;
     std::vector<AddedAddIn> addIns;
+
+    /// Terminates the add-in and closes its library, unless something of the library is still
+    /// held; answers what went wrong, or nothing.
+    std::wstring end(const AddedAddIn& added, Host& host);
 };
+
+std::wstring Host::Parts::end(const AddedAddIn& added, Host& host)
+{
+    std::wstring failure;
+    try {
+        added.addIn->terminate();
+    } catch (...) {
+        failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
+    }
+    host.drain();
+    if (!added.library)
+        return failure;
+    // The registry would release a set through the code that shared it, after the library went.
+    for (const auto& id : added.presets)
+        if (Kv::CommandPresets* set = Kv::CommandPresets::get(id))
+            Kv::CommandPresetsOptions::get().removePresets(set);
+    host.drain();
+    // What is left of a terminate that threw may still be held, and a definition of the library that
+    // is still registered would be called after its code has gone.
+    bool held = !failure.empty();
+    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
+        held = held || Kr::OS::platformLibraryHolds(added.library, &typeid(*definition));
+    if (held)
+        Kr::AppLogMgr::get().appLog(2, L"The library of the add-in " + added.name
+                                           + L" stays loaded: something of it is still in use");
+    else
+        Kr::OS::platformCloseLibrary(added.library);
+    return failure;
+}
 
 Host::Host()
 {
@@ -122,6 +292,13 @@ Host::Host()
 
 Host::~Host()
 {
+    close();
+}
+
+std::vector<std::wstring> Host::close()
+{
+    if (!m_parts)
+        return {};
     auto& documents = Kr::DocumentMgr::get();
     while (documents.documents() > 0) {
         const std::size_t before = documents.documents();
@@ -132,17 +309,20 @@ Host::~Host()
     }
     documents.closeAll();
     drain();
+    // Commands that run without a document end with the manager that the host began, before the
+    // add-ins whose code they are go.
+    Kv::CommandMgr::get()->end();
+    drain();
 
     switchWindow(0);
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
     drain();
 
-    for (auto added = m_parts->addIns.rbegin(); added != m_parts->addIns.rend(); ++added) {
-        added->addIn->terminate();
-        drain();
-        Kr::OS::platformCloseLibrary(added->library);
-    }
+    std::vector<std::wstring> failures;
+    for (auto added = m_parts->addIns.rbegin(); added != m_parts->addIns.rend(); ++added)
+        if (std::wstring failure = m_parts->end(*added, *this); !failure.empty())
+            failures.push_back(std::move(failure));
     m_parts->addIns.clear();
 
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
@@ -153,32 +333,90 @@ Host::~Host()
     Kr::Application::get()->initComplete(false);
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
+    return failures;
 }
 
-void Host::addAddIn(Kr::IAddIn* addIn)
+std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 {
-    m_parts->addIns.push_back({addIn, nullptr});
-    addIn->initialize();
+    return addAddIn(addIn, nullptr, addIn->toString());
+}
+
+std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
+{
+    std::unordered_set<const Kv::CommandDefinition*> before;
+    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
+        before.insert(definition);
+    const std::map<std::wstring, std::filesystem::path> definedBefore = definedIds();
+    const std::vector<boost::uuids::uuid> presetsBefore = registeredPresets();
+
+    AddedAddIn added{addIn, library, name, {}};
+    std::wstring refusal;
+    try {
+        addIn->initialize();
+    } catch (...) {
+        refusal = thrownText();
+    }
     drain();
+    for (const auto& id : registeredPresets())
+        if (std::find(presetsBefore.begin(), presetsBefore.end(), id) == presetsBefore.end())
+            added.presets.push_back(id);
+    if (refusal.empty())
+        if (const auto taken = takenId(before, definedBefore))
+            refusal = L"its command " + taken->first + L" is already defined by " + wide(taken->second);
+    if (refusal.empty()) {
+        m_parts->addIns.push_back(std::move(added));
+        return {};
+    }
+    // What it made is taken back; a failure to do so is not what the caller is told.
+    m_parts->end(added, *this);
+    return refusal;
 }
 
 std::wstring Host::loadAddIn(const std::filesystem::path& path)
 {
+    if (path.empty())
+        return L"no path was given";
+    // Opening a FIFO or a device would wait or read from it; the loader needs a file.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0) {
+        if (!S_ISREG(file.st_mode))
+            return L"it is not a regular file";
+        if (isFrameworkFile(file))
+            return L"it is the framework library itself";
+        // Loading another framework library would run all of its registrations a second time.
+        if (!frameworkIdentifier().empty() && Kr::OS::platformLibraryFileDefines(path, frameworkIdentifier().c_str()))
+            return L"it is another copy of the framework library";
+    }
+    const std::vector<std::filesystem::path> loadedBefore = Kr::OS::platformLoadedLibraries();
     std::wstring error;
-    void* library = Kr::OS::platformOpenLibrary(path, error);
+    void* library = nullptr;
+    {
+        const ThrowingConstructorReport report(path);
+        library = Kr::OS::platformOpenLibrary(path, error);
+    }
     if (!library)
         return error;
+    // A second copy of the framework would register everything of it twice in the process.
+    if (const std::filesystem::path second = secondFramework(loadedBefore); !second.empty()) {
+        Kr::OS::platformCloseLibrary(library);
+        return L"it brings a second copy of the framework library into the process (" + wide(second) + L")";
+    }
     auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(Kr::OS::platformLibraryOwnSymbol(library, "GetIAddIn"));
-    Kr::IAddIn* addIn = entry ? entry() : nullptr;
+    Kr::IAddIn* addIn = nullptr;
+    std::wstring thrown;
+    try {
+        addIn = entry ? entry() : nullptr;
+    } catch (...) {
+        thrown = thrownText();
+    }
     if (!addIn) {
         Kr::OS::platformCloseLibrary(library);
-        return entry ? L"its entry GetIAddIn answers no add-in" : L"it exports no entry GetIAddIn of its own";
+        return !thrown.empty() ? thrown
+             : entry           ? L"its entry GetIAddIn answers no add-in"
+                               : L"it exports no entry GetIAddIn of its own";
     }
-    addAddIn(addIn);
-    m_parts->addIns.back().library = library;
-    return {};
+    return addAddIn(addIn, library, wide(path));
 }
-
 Kr::Document* Host::openDocument(const std::wstring& name)
 {
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
@@ -273,15 +511,51 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     return result;
 }
 
+namespace {
+
+/// Whether the command is one that a user would close: any but the host's idle select command. A
+/// command whose definition has gone, its add-in terminated under it, is one too.
+bool isOpen(const Kv::CommandMgr& manager, const Kv::CommandBase* command)
+{
+    return command && !manager.isCommandBeingDestroyed(command)
+        && !(command->commandDefinition()
+             && command->commandDefinition()->id() == Kv::CommandDefinition::selectCommandId());
+}
+
+} // namespace
+
 void Host::cancelRunningCommand()
 {
-    for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()}) {
-        Kv::CommandBase* top = manager ? manager->activeCommand() : nullptr;
-        if (top && top->commandDefinition()
-            && top->commandDefinition()->id() != Kv::CommandDefinition::selectCommandId())
-            top->destroy(Kv::CommandBase::eCancelled);
-    }
+    for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
+        if (manager && isOpen(*manager, manager->activeCommand()))
+            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
     drain();
+}
+
+std::vector<std::wstring> Host::cancelOpenCommands()
+{
+    std::vector<Kv::CommandMgr*> managers;
+    auto& documents = Kr::DocumentMgr::get();
+    for (std::size_t i = 0; i < documents.documents(); ++i)
+        for (const auto& asset : documents.document(i)->assets())
+            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+                if (session->commandManager())
+                    managers.push_back(session->commandManager());
+    managers.push_back(Kv::CommandMgr::get());
+
+    std::vector<std::wstring> cancelled;
+    for (Kv::CommandMgr* manager : managers) {
+        // Each end resumes the command below; a stack holds only so many.
+        for (std::size_t ended = 0, most = manager->commandStack().size(); ended < most; ++ended) {
+            Kv::CommandBase* top = manager->activeCommand();
+            if (!isOpen(*manager, top))
+                break;
+            cancelled.push_back(top->commandDefinition() ? top->commandDefinition()->id() : std::wstring());
+            top->destroy(Kv::CommandBase::eCancelled);
+            drain();
+        }
+    }
+    return cancelled;
 }
 
 void Host::drain()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kr {
 class Document;
@@ -30,26 +31,46 @@ namespace KvHost {
 /// Made and used on one thread, which becomes the user-interface thread; one at a time in a
 /// process.
 ///
-/// Destroying it closes every open document (each session told it is closing), terminates the
-/// add-ins in the reverse order of their adding, closing each one's library after it, then stops
-/// the library's work in the reverse order of its start.
+/// Closing it (`close`, or destroying it) ends every command still running, in a document or
+/// without one, closes every open document (each session told it is closing), terminates the
+/// add-ins in the reverse order of their adding, so that one built on an earlier one still finds
+/// it, and closes each one's library after it, then stops the library's work in the reverse order
+/// of its start. Nothing of an add-in's library runs after its library is closed: what the add-in
+/// left registered that the host can release (the preset sets it registered while it was
+/// initialised) is released first, and a library whose command definitions are still registered
+/// is left open.
 class Host {
 public:
     Host();
+    /// Closes the host, if `close` did not.
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
     /// Drives the add-in as the library's own add-in is driven: initialises it now, and terminates
     /// it when the host closes, after the documents. The add-in object must live until then; the
-    /// host neither copies nor deletes it.
-    void addAddIn(Kr::IAddIn* addIn);
+    /// host neither copies nor deletes it. Answers why the add-in was refused, or nothing: its
+    /// `initialize` threw (the answer is what it threw), or it defined a command id that another
+    /// library defines already. A refused add-in is terminated again and nothing of it is kept.
+    std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
-    /// been terminated. Answers why the add-in could not be loaded, or nothing when it was: a
-    /// library that cannot be opened, or that has no entry of its own or whose entry answers null,
-    /// is closed again and nothing of it is kept.
+    /// been terminated. Answers why the add-in could not be loaded, or nothing when it was: no
+    /// path, a file that is not a regular one (a FIFO is never opened), the framework library
+    /// itself or a library that brings a second copy of it, a library that cannot be opened, that
+    /// has no entry of its own, whose entry throws or answers null,
+    /// or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
+    /// and nothing of it is kept. No exception can pass the loader, so a library whose load-time
+    /// constructor throws ends the process, with exit code 2, once it has said so on standard
+    /// error as kvhost says why it cannot load an add-in.
     std::wstring loadAddIn(const std::filesystem::path& path);
+
+    /// Ends every running command, closes the documents, terminates the add-ins and stops the
+    /// library's work, as the destructor describes. Answers what went wrong, one text a failure:
+    /// an add-in whose `terminate` threw, whose library is then left open, while the others are
+    /// still terminated and closed. After it the host runs nothing more; a second call answers
+    /// nothing.
+    std::vector<std::wstring> close();
 
     /// The entity type of the sample design's base plate.
     static const char* plateType() { return "Plate"; }
@@ -78,8 +99,14 @@ public:
 
     /// Runs one text-command line as a user types it, then drains the deferred work.
     Kr::TextCommandResult run(std::wstring_view line);
-    /// Ends the running command, if any, as cancelled, and drains the deferred work.
+    /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
+    /// whose definition has gone, its add-in terminated under it, is ended too.
     void cancelRunningCommand();
+    /// Ends every command still open, in every document and without one, as cancelled, the top of
+    /// each stack first, as closing their dialogs does; the host's idle select command stays.
+    /// Answers the ids of the commands ended, in that order (empty for one whose definition has
+    /// gone).
+    std::vector<std::wstring> cancelOpenCommands();
     /// Delivers the delayed events and runs the task lists until no work is left.
     void drain();
 
@@ -92,6 +119,9 @@ public:
 
 private:
     struct Parts;
+
+    std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
+
     std::unique_ptr<Parts> m_parts;
 };
 

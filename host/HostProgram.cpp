@@ -6,6 +6,7 @@
 #include "AddIn/CommandLine/PostLoadTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 
+#include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AddIns/CommandLineAction.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Tasks/Application.h"
@@ -25,7 +26,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -33,6 +39,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace KvHost {
@@ -201,14 +209,23 @@ std::wstring executionReasons(const std::vector<std::wstring>& printed)
     return reasons;
 }
 
+/// What the texts that the execute action left have done, when one of them failed.
+struct ExecutionFailure {
+    int code;
+    /// Why, as the host reports it after "--execute failed: ".
+    std::wstring reasons;
+    /// Set when what failed is the output file that a text names, which is then reported alone.
+    std::wstring outputError;
+};
+
 /// Runs the texts that the execute action leaves to the time after loading, as the application's
 /// task list would. A text that succeeds prints what it printed; the first that fails prints
 /// nothing, and its reasons are answered for the host to report once. The action itself always
 /// answers true, so the task is the only one that knows.
-std::optional<std::wstring> runExecutedTexts()
+std::optional<ExecutionFailure> runExecutedTexts()
 {
     Kr::Tasks* queued = Kr::Application::get()->tasks(false);
-    std::optional<std::wstring> failure;
+    std::optional<ExecutionFailure> failure;
     for (Kr::Task* task : queued->tasks(Kv::PostLoadExecuteTask::interfaceId())) {
         queued->remove(task);
         const std::unique_ptr<Kr::Task, void (*)(Kr::Task*)> owned(task, [](Kr::Task* done) { done->destroy(); });
@@ -219,13 +236,15 @@ std::optional<std::wstring> runExecutedTexts()
             printed = capture.lines();
         }
         const auto* executed = Kr::queryInterface<Kv::PostLoadExecuteTask>(task);
-        if (failure || !executed || executed->failed()) {
-            if (!failure)
-                failure = executionReasons(printed);
+        if (failure)
             continue;
-        }
-        for (const std::wstring& line : printed)
-            Kr::Console::writeLine(line);
+        if (executed && !executed->outputError().empty())
+            failure = ExecutionFailure{2, {}, executed->outputError()};
+        else if (!executed || executed->failed())
+            failure = ExecutionFailure{1, executionReasons(printed), {}};
+        else
+            for (const std::wstring& line : printed)
+                Kr::Console::writeLine(line);
     }
     return failure;
 }
@@ -282,63 +301,151 @@ std::wstring failureReason(const std::wstring& line, const Kr::TextCommandResult
     return reason;
 }
 
-} // namespace
-
-int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns)
+/// The file's identity, when it exists.
+std::optional<std::pair<dev_t, ino_t>> identity(const QString& path)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kvhost"));
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return std::nullopt;
+    return std::pair(file.st_dev, file.st_ino);
+}
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Opens a sample design, runs the given actions and the transcript's text commands, and "
-                       "prints their answers, then the design and its undo entries."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption record(QStringList{QStringLiteral("record")},
-                                    QStringLiteral("Write the transcript of what runs to FILE."),
-                                    QStringLiteral("FILE"));
-    parser.addOption(record);
-    const QCommandLineOption addIn(
-        QStringList{QStringLiteral("add-in")},
-        QStringLiteral("Load the add-in of the shared LIBRARY; may be given more than once."),
-        QStringLiteral("LIBRARY"));
-    parser.addOption(addIn);
-    const ActionOptions actions;
-    for (const QCommandLineOption& option : actions.options)
-        parser.addOption(option);
-    parser.addPositionalArgument(QStringLiteral("transcript"),
-                                 QStringLiteral("Text-command lines to run, one a line; - reads standard input."),
-                                 QStringLiteral("[TRANSCRIPT | -]"));
+/// The file that the text's output redirection names, or nothing.
+QString executionOutput(const QString& text)
+{
+    Kr::Tokens tokens;
+    Kr::Tokenizer::get().parse(text.toStdWString(), tokens);
+    const auto& output = tokens.pipeOutToken();
+    const QString path = output ? QString::fromStdWString(output->text()) : QString();
+    tokens.clear();
+    return path;
+}
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        writeError(QStringLiteral("kvhost: ") + parser.errorText());
-        return eUnusable;
+/// Why an output of the command line may not be written: it is the same file as one of the
+/// inputs, which writing would empty before it is read. Empty when none is.
+QString outputOverInput(const QCommandLineParser& parser, const QCommandLineOption& record,
+                        const QCommandLineOption& addIn)
+{
+    std::vector<std::pair<QString, std::pair<dev_t, ino_t>>> inputs;
+    if (const QStringList positional = parser.positionalArguments(); !positional.isEmpty()) {
+        struct stat file {};
+        if (positional.front() == QStringLiteral("-")) {
+            if (::fstat(STDIN_FILENO, &file) == 0 && S_ISREG(file.st_mode))
+                inputs.emplace_back(QStringLiteral("the standard input"), std::pair(file.st_dev, file.st_ino));
+        } else if (const auto read = identity(positional.front())) {
+            inputs.emplace_back(QStringLiteral("the transcript ") + positional.front(), *read);
+        }
     }
-    if (parser.isSet(help)) {
-        writeOutput(parser.helpText().toStdWString());
-        return eSucceeded;
+    for (const QString& library : parser.values(addIn))
+        if (const auto read = identity(library))
+            inputs.emplace_back(QStringLiteral("the add-in ") + library, *read);
+
+    QStringList outputs = parser.values(QStringLiteral("log"));
+    outputs << parser.values(record);
+    for (const QString& name : {QStringLiteral("execute"), QStringLiteral("e")})
+        for (const QString& text : parser.values(name))
+            outputs << executionOutput(text);
+    for (const QString& output : outputs) {
+        const auto written = output.isEmpty() ? std::nullopt : identity(output);
+        for (const auto& [input, read] : inputs)
+            if (written && *written == read)
+                return QStringLiteral("kvhost: cannot write ") + output + QStringLiteral(": it is the same file as ")
+                     + input;
     }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
-        writeError(QStringLiteral("kvhost: give at most one transcript"));
-        return eUnusable;
+    return {};
+}
+
+/// The console's standard streams as the process began, kept while `--log` sends both into its
+/// file, for the one word on whether the log was written.
+class StandardStreams {
+public:
+    StandardStreams()
+        : m_out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3))
+        , m_err(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3))
+    {
+    }
+    ~StandardStreams()
+    {
+        for (const int stream : {m_out, m_err})
+            if (stream >= 0)
+                ::close(stream);
+    }
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
+
+    /// Notes that the log file now holds both streams, and the lines that say so.
+    void logged(const QString& path, std::vector<std::wstring> lines)
+    {
+        m_log = path;
+        m_logLines = std::move(lines);
     }
 
-    // Made before the host and gone after it: messages come while the library starts and stops too.
-    const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
-    Host host;
-    for (Kr::IAddIn* builtIn : builtInAddIns)
-        host.addAddIn(builtIn);
-    for (const QString& library : parser.values(addIn)) {
+    /// Whether everything written to the standard output (and, into a log, to the standard error)
+    /// reached it; when not, says so on the standard error the process began with, and answers
+    /// false. A log that was written is announced on the standard output the process began with.
+    bool confirm()
+    {
+        std::error_code failed = Kr::Console::failure();
+        if (std::fflush(stdout) != 0 && !failed)
+            failed = std::error_code(errno, std::generic_category());
+        if (!m_log.isEmpty() && std::fflush(stderr) != 0 && !failed)
+            failed = std::error_code(errno, std::generic_category());
+        if (!failed && (std::ferror(stdout) || (!m_log.isEmpty() && std::ferror(stderr))))
+            failed = std::make_error_code(std::errc::io_error);
+        if (failed) {
+            const QString what = m_log.isEmpty() ? QStringLiteral("the standard output") : m_log;
+            write(m_err, QStringLiteral("kvhost: cannot write ") + what + QStringLiteral(": ")
+                             + QString::fromStdString(failed.message()));
+            return false;
+        }
+        for (const std::wstring& line : m_logLines)
+            write(m_out, QString::fromStdWString(line));
+        return true;
+    }
+
+private:
+    static void write(int stream, const QString& line)
+    {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        if (stream >= 0) [[maybe_unused]]
+            const auto written = ::write(stream, bytes.constData(), std::size_t(bytes.size()));
+    }
+
+    int m_out;
+    int m_err;
+    QString m_log;
+    std::vector<std::wstring> m_logLines;
+};
+
+/// The options of kvhost's own, beside the actions of the library.
+struct HostOptions {
+    QCommandLineOption record;
+    QCommandLineOption addIn;
+};
+
+/// Says which commands were still open, and cancels them, as closing their dialogs would.
+void cancelOpenCommands(Host& host)
+{
+    for (const std::wstring& id : host.cancelOpenCommands())
+        writeError(QStringLiteral("kvhost: the command ") + QString::fromStdWString(id)
+                   + QStringLiteral(" was still open; it was cancelled"));
+}
+
+/// Everything the host does between loading the add-ins and closing: the add-ins of the command
+/// line, the actions, the transcript and the listing. Answers the exit code.
+int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& options, const ActionOptions& actions,
+            StandardStreams& streams)
+{
+    for (const QString& library : parser.values(options.addIn)) {
         const std::wstring why = host.loadAddIn(QFile::encodeName(library).toStdString());
         if (!why.empty()) {
-            writeError(QStringLiteral("kvhost: cannot load the add-in ") + library + QStringLiteral(": ")
-                       + QString::fromStdWString(why));
+            writeError((library.isEmpty() ? QStringLiteral("kvhost: cannot load an add-in")
+                                          : QStringLiteral("kvhost: cannot load the add-in ") + library)
+                       + QStringLiteral(": ") + QString::fromStdWString(why));
             return eUnusable;
         }
     }
-    const QString recordPath = parser.value(record);
+    const QString recordPath = parser.value(options.record);
     if (!recordPath.isEmpty())
         Kr::TranscriptMgr::get().startRecording(true);
     // Whatever ran is recorded, the failing line included.
@@ -367,22 +474,45 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
         const QStringList values = parser.values(name);
         const qsizetype index = occurrences[action]++;
         const QString text = index < values.size() ? values[index] : QString();
-        const bool taken = action->execute(text.toStdWString());
-        const std::optional<std::wstring> failure = taken ? runExecutedTexts() : std::nullopt;
-        if (!taken || failure) {
-            const std::wstring reason = failure ? *failure : std::wstring();
-            writeError(QStringLiteral("kvhost: ") + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
-                       + name + QStringLiteral(" failed")
-                       + (reason.empty()
-                              ? QString()
-                              : QStringLiteral(": ") + QString::fromStdWString(Kr::Strings::escapeControls(reason))));
+        const QString option = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        std::vector<std::wstring> said;
+        bool taken = false;
+        {
+            const Kr::ConsoleCapture capture;
+            taken = action->execute(text.toStdWString());
+            said = capture.lines();
+        }
+        if (!taken) {
+            // An action that cannot do what it is asked, such as a log that cannot be opened.
+            writeError(QStringLiteral("kvhost: ") + option + QStringLiteral(" failed")
+                       + (said.empty() ? QString()
+                                       : QStringLiteral(": ")
+                                             + QString::fromStdWString(Kr::Strings::escapeControls(said.front()))));
             host.cancelRunningCommand();
-            return finish(eLineFailed);
+            return finish(eUnusable);
+        }
+        // The log's word that it holds the output waits until the output is in it.
+        if (name == QStringLiteral("log") && !text.isEmpty())
+            streams.logged(text, std::move(said));
+        else
+            for (const std::wstring& line : said)
+                Kr::Console::writeLine(line);
+        if (const std::optional<ExecutionFailure> failure = runExecutedTexts()) {
+            if (!failure->outputError.empty())
+                writeError(QStringLiteral("kvhost: cannot write ") + QString::fromStdWString(failure->outputError));
+            else
+                writeError(QStringLiteral("kvhost: ") + option + QStringLiteral(" failed")
+                           + (failure->reasons.empty()
+                                  ? QString()
+                                  : QStringLiteral(": ")
+                                        + QString::fromStdWString(Kr::Strings::escapeControls(failure->reasons))));
+            host.cancelRunningCommand();
+            return finish(failure->code);
         }
         host.drain();
     }
 
-    if (!positional.isEmpty()) {
+    if (const QStringList positional = parser.positionalArguments(); !positional.isEmpty()) {
         const QString path = positional.front();
         TranscriptReader transcript;
         if (!transcript.open(path)) {
@@ -411,9 +541,99 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
     }
 
     host.drain();
+    // The listing shows what was kept: a dialog still open is closed first, as the application's
+    // closing would.
+    cancelOpenCommands(host);
     if (Kr::DocumentMgr::get().isValid(design))
         Host::describe(design, [](std::wstring_view line) { Kr::Console::writeLine(line); });
     return finish(eSucceeded);
+}
+
+} // namespace
+
+void holdClosedStandardStreams()
+{
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF) {
+            // Opened for reading only: a write fails, as it would on the closed stream.
+            const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+            if (held >= 0 && held != stream) {
+                ::dup2(held, stream);
+                ::close(held);
+            }
+        }
+}
+
+int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns)
+{
+    holdClosedStandardStreams();
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Opens a sample design, runs the given actions and the transcript's text commands, and "
+                       "prints their answers, then the design and its undo entries."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const HostOptions options{
+        QCommandLineOption(QStringList{QStringLiteral("record")},
+                           QStringLiteral("Write the transcript of what runs to FILE."), QStringLiteral("FILE")),
+        QCommandLineOption(QStringList{QStringLiteral("add-in")},
+                           QStringLiteral("Load the add-in of the shared LIBRARY; may be given more than once."),
+                           QStringLiteral("LIBRARY")),
+    };
+    parser.addOption(options.record);
+    parser.addOption(options.addIn);
+    const ActionOptions actions;
+    for (const QCommandLineOption& option : actions.options)
+        parser.addOption(option);
+    parser.addPositionalArgument(QStringLiteral("transcript"),
+                                 QStringLiteral("Text-command lines to run, one a line; - reads standard input."),
+                                 QStringLiteral("[TRANSCRIPT | -]"));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        writeError(QStringLiteral("kvhost: ") + parser.errorText());
+        return eUnusable;
+    }
+    if (parser.isSet(help)) {
+        writeOutput(parser.helpText().toStdWString());
+        return eSucceeded;
+    }
+    if (parser.positionalArguments().size() > 1) {
+        writeError(QStringLiteral("kvhost: give at most one transcript"));
+        return eUnusable;
+    }
+    // Nothing is opened for writing before this holds.
+    if (const QString clash = outputOverInput(parser, options.record, options.addIn); !clash.isEmpty()) {
+        writeError(clash);
+        return eUnusable;
+    }
+
+    StandardStreams streams;
+    int code = eSucceeded;
+    {
+        // Made before the host and gone after it: messages come while the library starts and stops too.
+        const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
+        Host host;
+        for (Kr::IAddIn* builtIn : builtInAddIns)
+            if (const std::wstring why = host.addAddIn(builtIn); !why.empty()) {
+                writeError(QStringLiteral("kvhost: cannot add the add-in ")
+                           + QString::fromStdWString(builtIn->toString()) + QStringLiteral(": ")
+                           + QString::fromStdWString(why));
+                code = eUnusable;
+            }
+        if (code == eSucceeded)
+            code = runHost(host, parser, options, actions, streams);
+        for (const std::wstring& failure : host.close()) {
+            writeError(QStringLiteral("kvhost: ") + QString::fromStdWString(failure));
+            if (code == eSucceeded)
+                code = eUnusable;
+        }
+    }
+    if (!streams.confirm() && code == eSucceeded)
+        code = eUnusable;
+    return code;
 }
 
 } // namespace KvHost

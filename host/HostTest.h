@@ -10,6 +10,7 @@
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 
+#include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Text/TextCommandResult.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -106,13 +107,16 @@ private:
 
 /// A host with its add-ins added and the sample design open and current. The add-ins come first,
 /// in the order given: objects that the test keeps alive until the fixture has gone, or the shared
-/// libraries of clients, loaded as `kvhost --add-in` loads them. A library that cannot be loaded
-/// fails the test with its path and why. The host, its documents and its add-ins go with the fixture.
+/// libraries of clients, loaded as `kvhost --add-in` loads them. An add-in that cannot be added or
+/// loaded fails the test with its name or path and why. The host, its documents and its add-ins go
+/// with the fixture, the commands still running first; an add-in whose `terminate` throws fails the
+/// test.
 ///
 /// The presets are the process's and their files outlive it: what the test left in the preset sets
 /// registered once the add-ins are loaded, and the order of the presets, is put back when the
-/// fixture goes, so that neither the next test of the process nor the next process finds it; a
-/// test that leaves its presets for another process calls `keepPresets`.
+/// fixture goes, before the add-ins take their sets back, so that neither the next test of the
+/// process nor the next process finds it; a test that leaves its presets for another process calls
+/// `keepPresets`.
 class HostTest : public ::testing::Test {
 protected:
     explicit HostTest(const std::vector<std::filesystem::path>& libraries = {})
@@ -123,7 +127,8 @@ protected:
         : m_host(std::make_unique<Host>())
     {
         for (Kr::IAddIn* addIn : addIns)
-            m_host->addAddIn(addIn);
+            if (const std::wstring why = m_host->addAddIn(addIn); !why.empty())
+                ADD_FAILURE() << "Cannot add the add-in " << Kr::toUtf8(addIn->toString()) << ": " << Kr::toUtf8(why);
         for (const auto& library : libraries) {
             const std::wstring why = m_host->loadAddIn(library);
             if (!why.empty())
@@ -134,9 +139,10 @@ protected:
     }
     ~HostTest() override
     {
-        m_host.reset();
         if (m_presets)
             m_presets->putBack();
+        for (const std::wstring& failure : m_host->close())
+            ADD_FAILURE() << Kr::toUtf8(failure);
     }
 
     Host& host() { return *m_host; }

@@ -197,9 +197,15 @@ private:
 HoleRowDefinition::HoleRowDefinition()
     : Kv::CommandDefinition(ownedInfo(L"HoleRowCommand", L"Hole row"), true)
 {
-    // The registry keeps a set for the process; a definition made again finds it there.
+    // Handed over whole, the set is shared inside the library, which owns it from now on.
     if (!Kv::CommandPresets::get(presetsId()))
         Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(presetsId(), 0, false, false));
+}
+
+HoleRowDefinition::~HoleRowDefinition()
+{
+    if (const Kv::CommandPresets* presets = Kv::CommandPresets::get(presetsId()))
+        Kv::CommandPresetsOptions::get().removePresets(presets);
 }
 
 const boost::uuids::uuid& HoleRowDefinition::presetsId()

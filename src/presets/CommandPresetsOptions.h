@@ -27,11 +27,17 @@ public:
     static CommandPresetsOptions& get();
     ~CommandPresetsOptions() override;
 
-    /// False, keeping the first, when a set of that id is registered.
+    /// False, keeping the first, when a set of that id is registered. The set's creator, an
+    /// add-in, takes it back with `removePresets` before its library is closed: the registry
+    /// releases a set through the code that shared it.
     bool addPresets(std::shared_ptr<CommandPresets> presets);
     /// The same for a set just made: the registry's hold on it is made here, so that a set that a
     /// client's library registers outlives that library, which is closed before the process ends.
     bool addPresets(std::unique_ptr<CommandPresets> presets);
+    /// Takes the set back, keeping the order of the others; releasing it may destroy it. Nothing
+    /// happens when it is not registered. An add-in calls it when it is terminated, for every set
+    /// it registered when it was initialised.
+    void removePresets(const CommandPresets* presets);
     CommandPresets* presets(const boost::uuids::uuid& id) const;
     const std::vector<std::shared_ptr<CommandPresets>>& commandPresets() const { return m_registry; }
 
@@ -54,7 +60,6 @@ private:
     CommandPresetsOptions(const std::string& id, const std::wstring& name);
 
     bool disabledBySchemaVersion() const { return m_disabledBySchemaVersion; }
-    void removePresets(const CommandPresets* presets);
     void markDirty() { m_dirty = true; }
     bool loadFromJSON(const std::wstring& path, Kr::Status& status);
     bool saveToJSON(const std::wstring& path, Kr::Status& status);

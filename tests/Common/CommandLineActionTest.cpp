@@ -192,12 +192,14 @@ TEST_F(CommandLineActionTest, PrintDoesNothing)
     EXPECT_EQ(firstTasks().size(), before);
 }
 
-TEST_F(CommandLineActionTest, LogToAMissingFolderReportsAndLeavesTheStreams)
+TEST_F(CommandLineActionTest, LogToAMissingFolderFailsWithItsReasonAndLeavesTheStreams)
 {
     const auto path = KvTest::testRoot() / "no such folder" / "out.log";
     Kr::ConsoleCapture console;
-    EXPECT_TRUE(run("log", Kr::fromUtf8(path.string())));
-    EXPECT_EQ(console.lines(), std::vector<std::wstring>{L"Failed to open " + Kr::fromUtf8(path.string())});
+    // The output it was asked to keep would be lost: the host must hear of it.
+    EXPECT_FALSE(run("log", Kr::fromUtf8(path.string())));
+    EXPECT_EQ(console.lines(), std::vector<std::wstring>{L"Failed to open " + Kr::fromUtf8(path.string())
+                                                         + L": it cannot be opened (No such file or directory)"});
     EXPECT_FALSE(std::filesystem::exists(path));
 
     EXPECT_TRUE(run("log", L""));

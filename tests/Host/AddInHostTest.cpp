@@ -3,17 +3,30 @@
 #include "Host.h"
 #include "HostTest.h"
 
+#include "Support/HostFixture.h"
 #include "Support/KvhostProcess.h"
 
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "presets/CommandPresets.h"
 
+#include "Foundation/AddIns/AddIn.h"
+#include "Foundation/OS/OS.h"
 #include "Foundation/TextConversion.h"
 
+#include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -25,6 +38,71 @@ bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
+
+/// Whether the library is loaded in this process.
+bool loaded(const char* library)
+{
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+/// The add-in object of a library that a host has loaded, or null.
+Kr::IAddIn* addInOf(const char* library)
+{
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return nullptr;
+    auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(::dlsym(handle, "GetIAddIn"));
+    ::dlclose(handle);
+    return entry ? entry() : nullptr;
+}
+
+/// The preset set that the lingering add-in registers and never takes back.
+const boost::uuids::uuid& lingeringPresetsId()
+{
+    static const boost::uuids::uuid id = boost::uuids::string_generator()("3F6B1C2E-8D4A-4B7E-9C15-2A7E6D0B4F81");
+    return id;
+}
+
+/// The ends of the lingering add-in's commands, whose definition may be gone by then ("?").
+std::vector<std::wstring> lingeringEnds(const KvTest::CommandEnds& ends)
+{
+    std::vector<std::wstring> out;
+    std::copy_if(ends.ends.begin(), ends.ends.end(), std::back_inserter(out), [](const std::wstring& end) {
+        return end.starts_with(L"LingeringCommand:") || end.starts_with(L"?:");
+    });
+    return out;
+}
+
+/// An add-in that makes the command "NAMECommand", and that writes down, when it is terminated,
+/// whether the command of the add-in it is built on is still there.
+class LayeredAddIn final : public Kr::IAddIn {
+public:
+    LayeredAddIn(std::wstring name, std::wstring builtOn, std::vector<std::wstring>& terminations)
+        : m_name(std::move(name))
+        , m_builtOn(std::move(builtOn))
+        , m_terminations(terminations)
+    {
+    }
+    void initialize() override { m_definition = std::make_unique<KvTest::TestCommandDefinition>(m_name + L"Command"); }
+    void terminate() override
+    {
+        std::wstring entry = m_name;
+        if (!m_builtOn.empty())
+            entry += (Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(m_builtOn) ? L" found " : L" missed ")
+                   + m_builtOn;
+        m_terminations.push_back(entry);
+        m_definition.reset();
+    }
+
+private:
+    std::wstring m_name;
+    std::wstring m_builtOn;
+    std::vector<std::wstring>& m_terminations;
+    std::unique_ptr<KvTest::TestCommandDefinition> m_definition;
+};
 
 class ClientAddInTest : public KvHost::HostTest {
 protected:
@@ -85,12 +163,12 @@ TEST(AddInHostTest, KvhostRunsAClientsTranscriptAndItsRecordingReplaysToTheSameD
     EXPECT_EQ(replay.out.substr(replay.out.find("Design Sample:")), run.out.substr(run.out.find("Design Sample:")));
 }
 
-TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetOutlivesItsLibrary)
+TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetGoesBeforeItsLibrary)
 {
     const QString transcript = QStringLiteral(KV_EXAMPLES_DIR "/client/row-of-holes.txt");
     const QString recording = KvTest::writeTempFile("row-recorded.txt", "");
-    // The set that the client registered is the registry's until the process ends, well after the
-    // client's library was closed.
+    // The set that the client registered is taken back before the client's library is closed, and
+    // the process ends well.
     const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--record", recording, transcript});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "diameter=0.8 offset=3\n")) << run.out;
@@ -122,4 +200,248 @@ TEST(AddInHostTest, AnAddInThatCannotBeLoadedStopsKvhostBeforeAnythingRuns)
         EXPECT_TRUE(contains(run.err, add.why)) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST(AddInHostTest, ACommandStillRunningWhenTheHostClosesEndsBeforeItsLibraryIsClosed)
+{
+    for (const bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument ? "in a document" : "with no document open");
+        KvTest::CommandEnds ends;
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
+            if (inDocument)
+                host.openSampleDesign();
+            ASSERT_TRUE(host.run(L"Commands.Start LingeringCommand").succeeded());
+            Kv::CommandMgr* manager = inDocument ? host.commandManager() : Kv::CommandMgr::get();
+            ASSERT_NE(manager->activeCommand(), nullptr);
+            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), L"LingeringCommand");
+        }
+        EXPECT_EQ(lingeringEnds(ends), std::vector<std::wstring>{L"LingeringCommand:Session Ended"});
+        EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
+    }
+}
+
+TEST(AddInHostTest, ACommandWhoseAddInWasTerminatedUnderItIsStillCancelled)
+{
+    const struct {
+        const char* name;
+        bool inDocument;
+        bool byLine;
+    } cases[] = {
+        {"in a document, by the host", true, false},
+        {"in a document, by the cancel line", true, true},
+        {"with no document open, by the host", false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        KvTest::CommandEnds ends;
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
+        if (each.inDocument)
+            host.openSampleDesign();
+        ASSERT_TRUE(host.run(L"Commands.Start LingeringCommand").succeeded());
+        Kv::CommandMgr* manager = each.inDocument ? host.commandManager() : Kv::CommandMgr::get();
+        const Kv::CommandBase* command = manager->activeCommand();
+
+        addInOf(KV_LINGERING_ADDIN)->terminate();
+        host.drain();
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(command->commandDefinition(), nullptr);
+
+        if (each.byLine)
+            EXPECT_TRUE(host.run(L"Commands.Start CancelCommand").succeeded());
+        else
+            host.cancelRunningCommand();
+        const auto& stack = manager->commandStack();
+        EXPECT_EQ(std::find(stack.begin(), stack.end(), command), stack.end());
+        EXPECT_EQ(lingeringEnds(ends), std::vector<std::wstring>{L"?:Cancelled"});
+    }
+}
+
+TEST(AddInHostTest, TheClientTakesBackItsPresetSetAndItsCommandEndsBeforeItsLibraryIsClosed)
+{
+    const boost::uuids::uuid rowPresets = boost::uuids::string_generator()("3F9A6C12-7B4E-4D85-A2C1-5E8B0D97F463");
+    for (const bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument ? "in a document" : "with no document open");
+        KvTest::CommandEnds ends;
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_CLIENT_ADDIN)), "");
+            EXPECT_NE(Kv::CommandPresets::get(rowPresets), nullptr);
+            if (inDocument)
+                host.openSampleDesign();
+            ASSERT_TRUE(host.run(L"Commands.Start SlotCommand").succeeded());
+        }
+        EXPECT_EQ(Kv::CommandPresets::get(rowPresets), nullptr);
+        EXPECT_NE(std::find(ends.ends.begin(), ends.ends.end(), L"SlotCommand:Session Ended"), ends.ends.end());
+        EXPECT_FALSE(loaded(KV_CLIENT_ADDIN));
+    }
+}
+
+TEST(AddInHostTest, APresetSetThatAnAddInLeavesRegisteredIsReleasedBeforeItsLibraryIsClosed)
+{
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
+        ASSERT_NE(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+    }
+    EXPECT_EQ(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+    EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
+
+    // Nor does the set outlive the library in a process of kvhost, whose exit would release it.
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_LINGERING_ADDIN, "-"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "Undo:\n  (none)\n")) << run.out;
+}
+
+TEST(AddInHostTest, AddInsEndLastLoadedFirstSoThatOneBuiltOnAnotherStillFindsIt)
+{
+    std::vector<std::wstring> terminations;
+    LayeredAddIn base(L"Base", L"", terminations);
+    LayeredAddIn built(L"Built", L"BaseCommand", terminations);
+    {
+        KvHost::Host host;
+        host.addAddIn(&base);
+        host.addAddIn(&built);
+    }
+    EXPECT_EQ(terminations, (std::vector<std::wstring>{L"Built found BaseCommand", L"Base"}));
+}
+
+namespace {
+
+/// The host's environment with the mistake that the misbehaving add-in is to make.
+QStringList misbehaving(const QString& mistake)
+{
+    return {QStringLiteral("KV_MISBEHAVE=") + mistake};
+}
+
+/// Sets the misbehaving add-in's mistake in this process while it lives.
+class Misbehaviour {
+public:
+    explicit Misbehaviour(const char* mistake) { ::setenv("KV_MISBEHAVE", mistake, 1); }
+    ~Misbehaviour() { ::unsetenv("KV_MISBEHAVE"); }
+    Misbehaviour(const Misbehaviour&) = delete;
+    Misbehaviour& operator=(const Misbehaviour&) = delete;
+};
+
+} // namespace
+
+TEST(AddInHostTest, AnAddInThatThrowsWhileItLoadsIsRefusedWithWhatItThrew)
+{
+    for (const char* where : {"constructor", "entry", "initialize"}) {
+        SCOPED_TRACE(where);
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, kClientTranscript}, {}, misbehaving(where));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, std::string("kvhost: cannot load the add-in " KV_MISBEHAVING_ADDIN ": ") + where
+                               + " failed on purpose\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(AddInHostTest, AnAddInWhoseTerminateThrowsIsReportedAndTheOthersStillEnd)
+{
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_MISBEHAVING_ADDIN, kClientTranscript}, {},
+               misbehaving("terminate"));
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(contains(run.out, "Undo:\n  Hole\n  Slot\n")) << run.out;
+    EXPECT_EQ(run.err, "kvhost: cannot terminate the add-in " KV_MISBEHAVING_ADDIN ": terminate failed on purpose\n");
+
+    const Misbehaviour mistake("terminate");
+    KvHost::Host host;
+    ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_CLIENT_ADDIN)), "");
+    ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+    const std::vector<std::wstring> failures = host.close();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(Kr::toUtf8(failures.front()),
+              "cannot terminate the add-in " KV_MISBEHAVING_ADDIN ": terminate failed on purpose");
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"HoleCommand"), nullptr);
+    EXPECT_FALSE(loaded(KV_CLIENT_ADDIN));
+    // What a terminate that threw left may still be held: its library stays open.
+    EXPECT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
+}
+
+TEST(AddInHostTest, AnAddInThatDefinesACommandIdOfAnotherLibraryIsRefusedNamingBoth)
+{
+    const struct {
+        const char* id;
+        QStringList before;
+        std::string definedBy;
+    } taken[] = {
+        {"ExtrudeCommand", {}, KVHOST_PATH},
+        {"CommitCommand", {}, KVHOST_PATH},
+        {"HoleCommand", {"--add-in", KV_CLIENT_ADDIN}, KV_CLIENT_ADDIN},
+    };
+    for (const auto& each : taken) {
+        SCOPED_TRACE(each.id);
+        const KvTest::KvhostOutcome run =
+            kvhost(each.before + QStringList{"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Commands.Start CommitCommand\n",
+                   misbehaving(QStringLiteral("define:") + each.id));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, "kvhost: cannot load the add-in " KV_MISBEHAVING_ADDIN ": its command "
+                               + std::string(each.id) + " is already defined by " + each.definedBy + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+
+    // The same library given twice is one add-in.
+    const KvTest::KvhostOutcome twice =
+        kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_CLIENT_ADDIN, kClientTranscript});
+    EXPECT_EQ(twice.code, 0) << twice.err;
+    EXPECT_TRUE(contains(twice.out, "Undo:\n  Hole\n  Slot\n")) << twice.out;
+
+    // A refused add-in takes nothing from the one that was there first.
+    const Misbehaviour mistake("define:HoleCommand");
+    KvHost::Host host;
+    ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_CLIENT_ADDIN)), "");
+    EXPECT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)),
+              "its command HoleCommand is already defined by " KV_CLIENT_ADDIN);
+    const Kv::CommandDefinition* hole = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"HoleCommand");
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(Kr::OS::platformLibraryFileOf(&typeid(*hole)), std::filesystem::path(KV_CLIENT_ADDIN));
+    host.openSampleDesign();
+    EXPECT_TRUE(host.run(L"Commands.Start HoleCommand").succeeded());
+    EXPECT_TRUE(host.run(L"Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)").succeeded());
+}
+
+TEST(AddInHostTest, WhatIsNotAnAddInLibraryIsRefusedBeforeItIsOpened)
+{
+    std::string folderName = (std::filesystem::temp_directory_path() / "kvhost-add-ins-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folderName.data()), nullptr);
+    const std::filesystem::path folder(folderName);
+    const auto fifo = folder / "library.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = folder / "libframework.so";
+    std::filesystem::create_symlink(KV_FRAMEWORK_LIBRARY, link);
+    const auto path = [](const std::filesystem::path& file) { return QString::fromStdString(file.string()); };
+
+    const struct {
+        QString library;
+        std::string err;
+        QStringList environment;
+    } refused[] = {
+        {"", "kvhost: cannot load an add-in: no path was given\n", {}},
+        {path(fifo), "kvhost: cannot load the add-in " + fifo.string() + ": it is not a regular file\n", {}},
+        {path(folder), "kvhost: cannot load the add-in " + folder.string() + ": it is not a regular file\n", {}},
+        {KV_FRAMEWORK_LIBRARY,
+         "kvhost: cannot load the add-in " KV_FRAMEWORK_LIBRARY ": it is the framework library itself\n",
+         {}},
+        {path(link), "kvhost: cannot load the add-in " + link.string() + ": it is the framework library itself\n", {}},
+        {KV_OTHER_FRAMEWORK,
+         "kvhost: cannot load the add-in " KV_OTHER_FRAMEWORK ": it is another copy of the framework library\n",
+         {}},
+        {KV_MISBEHAVING_ADDIN,
+         "kvhost: cannot load the add-in " KV_MISBEHAVING_ADDIN
+         ": it brings a second copy of the framework library into the process (" KV_OTHER_FRAMEWORK ")\n",
+         misbehaving(QStringLiteral("load:" KV_OTHER_FRAMEWORK))},
+    };
+    for (const auto& each : refused) {
+        SCOPED_TRACE(each.library.toStdString());
+        const KvTest::KvhostOutcome run = kvhost({"--add-in", each.library, kClientTranscript}, {}, each.environment);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, each.err);
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(folder);
 }

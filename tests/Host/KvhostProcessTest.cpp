@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,13 @@ TEST(KvhostTest, OutputNamedOnTheCommandLineGoesIntoAFifoAsItIsAndNeverWaitsForA
         const char* name;
         QStringList arguments;
         std::string written;
+        std::string unread;
     } outputs[] = {
-        {"the log", {"--log", fifoPath, "-"}, "Design Sample"},
-        {"a redirected execute", {"--execute", "Commands.Start \"NoSuchCommand\" > " + fifoPath}, "NoSuchCommand"},
+        {"the log", {"--log", fifoPath, "-"}, "Design Sample", "kvhost: --log failed: Failed to open "},
+        {"a redirected execute",
+         {"--execute", "Commands.Start \"NoSuchCommand\" > " + fifoPath},
+         "NoSuchCommand",
+         "kvhost: cannot write "},
     };
     for (const auto& output : outputs) {
         SCOPED_TRACE(output.name);
@@ -202,7 +207,7 @@ TEST(KvhostTest, OutputNamedOnTheCommandLineGoesIntoAFifoAsItIsAndNeverWaitsForA
         };
 
         const std::string unread = run();
-        EXPECT_NE(unread.find("Failed to open " + fifo.string()), std::string::npos) << unread;
+        EXPECT_NE(unread.find(output.unread + fifo.string()), std::string::npos) << unread;
 
         // With a reader, what the host writes reaches it through the FIFO.
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -258,4 +263,132 @@ TEST(KvhostTest, APresetChangeThatItsFileCannotTakeFailsItsLineWithTheReason)
     EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(".json cannot be written: it cannot be locked", run.err.find(failed)), std::string::npos)
         << run.err;
+}
+
+namespace {
+
+/// A temporary folder of its own, gone with it.
+struct TempFolder {
+    TempFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "kvhost-outputs-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(name.data()), nullptr);
+        path = name;
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    QString operator/(const char* name) const { return QString::fromStdString((path / name).string()); }
+    std::filesystem::path path;
+};
+
+std::string readAll(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(KvhostTest, AnOutputThatCannotBeWrittenFailsWithItsReasonAndIsNeverSaidToBeWritten)
+{
+    const TempFolder folder;
+    const QString missing = folder / "missing/out.txt";
+    const QString redirected = QString::fromStdString(kQuotedAddHole) + QStringLiteral(" > ");
+    const struct {
+        QStringList arguments;
+        std::string err;
+    } failing[] = {
+        {{"--log", "/dev/full", "-"}, "kvhost: cannot write /dev/full: No space left on device\n"},
+        {{"--log", missing, "-"},
+         "kvhost: --log failed: Failed to open " + missing.toStdString()
+             + ": it cannot be opened (No such file or directory)\n"},
+        {{"--log", QString::fromStdString(folder.path.string()), "-"},
+         "kvhost: --log failed: Failed to open " + folder.path.string() + ": it cannot be opened (Is a directory)\n"},
+        {{"--execute", redirected + "/dev/full", "-"}, "kvhost: cannot write /dev/full: No space left on device\n"},
+        {{"--execute", redirected + missing, "-"},
+         "kvhost: cannot write " + missing.toStdString() + ": it cannot be opened (No such file or directory)\n"},
+    };
+    for (const auto& run : failing) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        const Outcome result = kvhost(run.arguments, QByteArray::fromStdString(kAddHole + "\n"));
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(result.out.find("written"), std::string::npos) << result.out;
+    }
+
+    // A log that holds the output says so once it does, where the user looks.
+    const QString log = folder / "log.txt";
+    const Outcome logged = kvhost({"--log", log, "-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    EXPECT_EQ(logged.code, 0) << logged.err;
+    EXPECT_EQ(logged.out, "Results were written into file " + log.toStdString() + "\n");
+    EXPECT_NE(readAll(log).find("Design Sample"), std::string::npos) << readAll(log);
+}
+
+TEST(KvhostTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    const TempFolder folder;
+    const QString transcript = folder / "t.txt";
+    std::ofstream(transcript.toStdString()) << kAddHole << "\n";
+    const QString link = folder / "link.txt";
+    std::filesystem::create_symlink(transcript.toStdString(), link.toStdString());
+    const QString dotted = folder / "./t.txt";
+    const QString library = QStringLiteral(KV_CLIENT_ADDIN);
+    const struct {
+        QStringList arguments;
+        QString output;
+        QString input;
+    } clashes[] = {
+        {{"--log", transcript, transcript}, transcript, "the transcript " + transcript},
+        {{"--log", dotted, transcript}, dotted, "the transcript " + transcript},
+        {{"--log", link, transcript}, link, "the transcript " + transcript},
+        {{"--record", transcript, transcript}, transcript, "the transcript " + transcript},
+        {{"-e", QString::fromStdString(kQuotedAddHole) + " > " + link, transcript},
+         link,
+         "the transcript " + transcript},
+        {{"--add-in", library, "--log", library, transcript}, library, "the add-in " + library},
+    };
+    for (const auto& run : clashes) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        const Outcome result = kvhost(run.arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "kvhost: cannot write " + run.output.toStdString() + ": it is the same file as "
+                                  + run.input.toStdString() + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readAll(transcript), kAddHole + "\n");
+    }
+}
+
+TEST(KvhostTest, AStandardOutputThatCannotBeWrittenIsReportedAndTheExitIsNotZero)
+{
+    const struct {
+        const char* name;
+        QString shell;
+        std::string err;
+    } streams[] = {
+        {"full", QStringLiteral("\"$0\" - >/dev/full"),
+         "kvhost: cannot write the standard output: No space left on device\n"},
+        {"closed", QStringLiteral("\"$0\" - >&-"), "kvhost: cannot write the standard output: Bad file descriptor\n"},
+    };
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {"-c", stream.shell, QStringLiteral(KVHOST_PATH)});
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(QByteArray::fromStdString(kAddHole + "\n"));
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), stream.err);
+    }
+}
+
+TEST(KvhostTest, ATranscriptThatEndsWithACommandOpenCancelsItBeforeTheDesignIsPrinted)
+{
+    const Outcome run = kvhost({"-"}, "Commands.Start ExtrudeCommand\n"
+                                      "Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)\n"
+                                      "Commands.SetDouble Distance 0 (10 mm) ()\n");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "kvhost: the command ExtrudeCommand was still open; it was cancelled\n");
+    EXPECT_EQ(run.out.find("Extrusion"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Undo:\n  (none)\n"), std::string::npos) << run.out;
 }

@@ -6,14 +6,18 @@
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -143,6 +147,107 @@ void* platformLibraryOwnSymbol(void* library, const char* name)
         || ::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0)
         return nullptr;
     return holder == own ? symbol : nullptr;
+}
+
+bool platformLibraryHolds(void* library, const void* address)
+{
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info{};
+    return library && ::dlinfo(library, RTLD_DI_LINKMAP, &own) == 0
+        && ::dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) != 0 && holder == own;
+}
+
+std::filesystem::path platformLibraryFileOf(const void* address)
+{
+    link_map* holder = nullptr;
+    Dl_info info{};
+    if (::dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || !holder)
+        return {};
+    // The program's own entry has no name of its own.
+    return holder->l_name && *holder->l_name ? std::filesystem::path(holder->l_name) : platformGetExecutablePath();
+}
+
+std::string platformSymbolNameOf(const void* address)
+{
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_sname || info.dli_saddr != address)
+        return {};
+    return info.dli_sname;
+}
+
+std::vector<std::filesystem::path> platformLoadedLibraries()
+{
+    std::vector<std::filesystem::path> files;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::filesystem::path>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &files);
+    return files;
+}
+
+bool platformLoadedLibraryDefines(const std::filesystem::path& file, const char* name)
+{
+    // Asking for a loaded library opens nothing and runs nothing.
+    void* library = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    const bool defines = platformLibraryOwnSymbol(library, name) != nullptr;
+    ::dlclose(library);
+    return defines;
+}
+
+bool platformLibraryFileDefines(const std::filesystem::path& file, const char* name)
+{
+    struct Descriptor {
+        int open;
+        ~Descriptor()
+        {
+            if (open >= 0)
+                ::close(open);
+        }
+    } const opened{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const int descriptor = opened.open;
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // Every offset and size comes from the file, which may be damaged: each read stays inside it.
+    const auto read = [&](std::uint64_t offset, void* into, std::uint64_t bytes) {
+        return offset <= size && bytes <= size - offset
+            && ::pread(descriptor, into, bytes, static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes);
+    };
+    Elf64_Ehdr header{};
+    if (!read(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0
+        || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))
+        return false;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (sections.empty() || !read(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+        return false;
+    const std::string_view wanted(name);
+    for (const Elf64_Shdr& table : sections) {
+        if (table.sh_type != SHT_DYNSYM || table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= sections.size())
+            continue;
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        if (table.sh_size > size || strings.sh_size > size)
+            return false;
+        std::vector<Elf64_Sym> symbols(table.sh_size / sizeof(Elf64_Sym));
+        // The string keeps a terminator past the table's last byte.
+        std::string names(strings.sh_size, '\0');
+        if (!read(table.sh_offset, symbols.data(), symbols.size() * sizeof(Elf64_Sym))
+            || !read(strings.sh_offset, names.data(), names.size()))
+            return false;
+        for (const Elf64_Sym& symbol : symbols)
+            if (symbol.st_shndx != SHN_UNDEF && symbol.st_name < names.size()
+                && std::string_view(names.c_str() + symbol.st_name) == wanted)
+                return true;
+    }
+    return false;
 }
 
 void platformCloseLibrary(void* library)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The operating system as the rest of the platform sees it. Nothing outside this unit and the file
 /// units calls the system directly.
@@ -46,12 +47,28 @@ KR_PLATFORM_API std::filesystem::path platformGetExecutableDirectory();
 
 /// Opens a shared library and runs its load-time constructors, resolving all of its symbols now
 /// and keeping them out of the symbols that later libraries see. Null when it cannot be opened,
-/// with the loader's reason in `error`. Every library opened is closed once with
+/// with the loader's reason in `error`. An exception that a constructor throws cannot pass the
+/// loader: it ends the process through `std::terminate`. Every library opened is closed once with
 /// `platformCloseLibrary`.
 KR_PLATFORM_API void* platformOpenLibrary(const std::filesystem::path& path, std::wstring& error);
 /// The address of the function or object that the library itself defines under the name; null
 /// when only a library it depends on defines it, or none does.
 KR_PLATFORM_API void* platformLibraryOwnSymbol(void* library, const char* name);
+/// Whether the address lies in the code or data of the library.
+KR_PLATFORM_API bool platformLibraryHolds(void* library, const void* address);
+/// The file of the loaded library, or of the program, that holds the address; empty when none
+/// does.
+KR_PLATFORM_API std::filesystem::path platformLibraryFileOf(const void* address);
+/// The name under which the loaded library or program that holds the address exports it; empty
+/// when it exports nothing there.
+KR_PLATFORM_API std::string platformSymbolNameOf(const void* address);
+/// The files of every library loaded in the process, the program's own excluded, in load order.
+KR_PLATFORM_API std::vector<std::filesystem::path> platformLoadedLibraries();
+/// Whether the file is a shared library that defines a symbol of the name itself; read as a file,
+/// never loaded.
+KR_PLATFORM_API bool platformLibraryFileDefines(const std::filesystem::path& file, const char* name);
+/// Whether the loaded library of that file defines a symbol of the name itself.
+KR_PLATFORM_API bool platformLoadedLibraryDefines(const std::filesystem::path& file, const char* name);
 /// Closes a library that `platformOpenLibrary` opened; its destructors run once nothing else holds
 /// it open.
 KR_PLATFORM_API void platformCloseLibrary(void* library);

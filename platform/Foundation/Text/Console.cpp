@@ -2,6 +2,7 @@
 
 #include "Foundation/TextConversion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace {
 struct ConsoleState {
     std::mutex mutex;
     Console::Writer writer;
+    std::error_code failure;
 };
 
 ConsoleState& state()
@@ -36,8 +38,16 @@ void Console::writeLine(std::wstring_view text)
     // Through the C stream, so that a process that reopens standard output sends the lines there.
     std::string line = toUtf8(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    if ((std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+        && !console.failure)
+        console.failure = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+std::error_code Console::failure()
+{
+    auto& console = state();
+    std::lock_guard lock(console.mutex);
+    return console.failure;
 }
 
 Console::Writer Console::redirect(Writer writer)

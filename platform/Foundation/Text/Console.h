@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace Kr {
@@ -20,6 +21,9 @@ public:
     /// Sends every following line to the writer instead; an empty writer restores standard output.
     /// Answers the writer that was in place.
     static Writer redirect(Writer writer);
+    /// Why the first line that could not be written to standard output failed (a full disk, a
+    /// closed stream); nothing while every line was written.
+    static std::error_code failure();
 };
 
 /// Collects the console's lines while it lives, then puts back what was there before.

@@ -156,10 +156,12 @@ bool CommandLineActionlog::onExecute()
         return true;
     // Opened and emptied once, here; the two streams then share the one open file, so neither
     // overwrites the other's lines. A FIFO or a device is written into as it is.
-    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path));
+    std::wstring reason;
+    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path), &reason);
     if (!file) {
-        Kr::Console::writeLine(L"Failed to open " + path);
-        return true;
+        // The host learns that the output it was asked to keep would be lost.
+        Kr::Console::writeLine(L"Failed to open " + path + L": " + reason);
+        return false;
     }
     Kr::Console::writeLine(L"Results were written into file " + path);
     Kr::OS::platformRedirectStandardStreams(::fileno(file.get()));

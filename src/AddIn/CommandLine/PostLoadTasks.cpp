@@ -10,10 +10,12 @@
 #include "Foundation/TextConversion.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace Kv {
@@ -80,20 +82,24 @@ std::vector<Kr::Tokens> splitCommands(const Kr::Tokens& tokens)
     return commands;
 }
 
-void writeToFile(const std::wstring& path, const std::wstring& output)
+/// Writes the output into the file; answers the file and why it could not, or nothing.
+std::wstring writeToFile(const std::wstring& path, const std::wstring& output)
 {
     // A FIFO or a device is written into as it is; one that nobody reads is not waited on.
-    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path));
+    std::wstring reason;
+    const Kr::FileUtil::OutputFile file = Kr::FileUtil::openOutput(Kr::toPath(path), &reason);
     if (!file) {
         Kr::Console::writeLine(L"Failed to open " + path);
-        return;
+        return path + L": " + reason;
     }
     const std::string text = Kr::toUtf8(output) + Kr::toUtf8(lineEnd);
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+        const std::error_code failed(errno, std::generic_category());
         Kr::Console::writeLine(L"Failed to write " + path);
-        return;
+        return path + L": " + Kr::fromUtf8(failed.message());
     }
     Kr::Console::writeLine(L"Results were written into file " + path);
+    return {};
 }
 
 } // namespace
@@ -115,6 +121,7 @@ bool PostLoadExecuteTask::onExecute()
 
     std::wstring output;
     m_failed = false;
+    m_outputError.clear();
     for (auto& command : splitCommands(tokens)) {
         std::wstring scratch;
         const auto result = Kr::TextCommandMgr::get().executeCommand(command, scratch, true, true, false, true);
@@ -132,7 +139,7 @@ bool PostLoadExecuteTask::onExecute()
     if (!pipeOut)
         Kr::Console::writeLine(std::wstring(lineEnd) + output);
     else if (!pipeOut->text().empty())
-        writeToFile(pipeOut->text(), output);
+        m_outputError = writeToFile(pipeOut->text(), output);
     tokens.clear();
     return true;
 }

@@ -39,6 +39,9 @@ public:
     /// Whether a command of the text failed in the last run: the host, which learns nothing from
     /// the action itself, tells its caller so.
     bool failed() const { return m_failed; }
+    /// The file that the text's output redirection names and why the output could not be written
+    /// into it, in the last run; empty when it was, or when the text names none.
+    const std::wstring& outputError() const { return m_outputError; }
 
     /// Finished after one run, whatever the commands answered. A failing command does not stop the
     /// ones after it.
@@ -47,6 +50,7 @@ public:
 private:
     std::wstring m_text;
     bool m_failed = false;
+    std::wstring m_outputError;
 };
 
 } // namespace Kv

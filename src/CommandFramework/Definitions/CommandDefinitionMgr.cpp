@@ -179,10 +179,6 @@ void CommandDefinitionMgr::registerCommandDefinition(CommandDefinition* definiti
 
 void CommandDefinitionMgr::unregisterCommandDefinition(CommandDefinition* definition)
 {
-    // A newer definition of the same id keeps its entry.
-    const auto entry = m_registry.find(definition->id());
-    if (entry != m_registry.end() && entry->second == definition)
-        m_registry.erase(entry);
     // Definitions usually go in reverse order of registration: search from the back.
     const auto eraseOne = [definition](std::vector<CommandDefinition*>& list) {
         const auto it = std::find(list.rbegin(), list.rend(), definition);
@@ -191,6 +187,17 @@ void CommandDefinitionMgr::unregisterCommandDefinition(CommandDefinition* defini
     };
     eraseOne(m_definitions);
     eraseOne(m_unblocked);
+    // A newer definition of the same id keeps its entry; an older one that is still registered
+    // gets it back, so that the id does not lose its command while a definition of it lives.
+    const auto entry = m_registry.find(definition->id());
+    if (entry != m_registry.end() && entry->second == definition) {
+        const auto older = std::find_if(m_definitions.rbegin(), m_definitions.rend(),
+                                        [&](const CommandDefinition* other) { return other->id() == entry->first; });
+        if (older != m_definitions.rend())
+            entry->second = *older;
+        else
+            m_registry.erase(entry);
+    }
     if (m_passDepth > 0)
         m_leftDuringPass.insert(definition);
 }
