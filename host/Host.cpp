@@ -25,6 +25,7 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Transactions/Transaction.h"
 #include "Replication/DataCatalog.h"
 #include "Scene/SceneAssetAdapter.h"
@@ -90,6 +91,26 @@ void openApplicationLog()
         // Without a folder the log keeps its tail in memory only.
     }
 }
+
+/// The documents closed while it lives, known by address only: a listener of a new document's
+/// sessions may close it again before the host has opened it.
+class ClosedDocuments final : private Kr::DocumentEventSite {
+public:
+    ClosedDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~ClosedDocuments() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ClosedDocuments(const ClosedDocuments&) = delete;
+    ClosedDocuments& operator=(const ClosedDocuments&) = delete;
+
+    bool holds(const Kr::Document* document) const
+    {
+        return std::find(m_closed.begin(), m_closed.end(), document) != m_closed.end();
+    }
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override { m_closed.push_back(event->document()); }
+
+    std::vector<const Kr::Document*> m_closed;
+};
 
 /// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
@@ -419,17 +440,33 @@ std::wstring Host::loadAddIn(const std::filesystem::path& path)
 }
 Kr::Document* Host::openDocument(const std::wstring& name)
 {
+    const ClosedDocuments closed;
+    const auto gone = [&](const Kr::Document* document) {
+        if (!closed.holds(document))
+            return false;
+        drain();
+        return true;
+    };
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
-    document->createAsset(L"Design", kAssetType)->adapter(std::make_unique<DesignAdapter>());
+    if (gone(document))
+        return nullptr;
+    Kr::Asset* design = document->createAsset(L"Design", kAssetType);
+    if (gone(document))
+        return nullptr;
+    design->adapter(std::make_unique<DesignAdapter>());
     drain();
+    if (gone(document))
+        return nullptr;
     setCurrent(document);
     drain();
-    return document;
+    return gone(document) ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)
 {
     Kr::Document* document = openDocument(name);
+    if (!document)
+        return nullptr;
     // Built in the document's session transaction: the sample is where the user starts, not a step
     // to undo.
     Kr::Asset* asset = document->activeAsset();
@@ -465,10 +502,11 @@ bool Host::closeDocument(Kr::Document* document)
 
 bool Host::setCurrent(Kr::Document* document)
 {
-    if (!Kr::DocumentMgr::get().isValid(document) || !document->activeAsset())
+    // A document that is closing stays out of the window, even for the listeners of its closing.
+    if (!Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
         return false;
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
-    if (!session)
+    if (!session || session->isClosing())
         return false;
     // A session is shown in one window only: made current in a second one as well, it would stay
     // inactive there while its commands ran, and leaving it would not suspend them.

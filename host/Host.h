@@ -76,16 +76,18 @@ public:
     static const char* plateType() { return "Plate"; }
 
     /// Opens a new document holding one design asset, makes its session the current one and
-    /// drains the deferred work.
+    /// drains the deferred work. Null when a listener of its sessions closed it meanwhile.
     Kr::Document* openDocument(const std::wstring& name);
-    /// `openDocument` with a small sample design: a base plate entity, not undoable.
+    /// `openDocument` with a small sample design: a base plate entity, not undoable. Null as
+    /// `openDocument`.
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
     /// deferred work. False when the document is not open or a listener refused to close it.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
-    /// active one (`switchWindow`). False when it may not become so.
+    /// active one (`switchWindow`). False when it may not become so, and for a document that is
+    /// closing.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -27,9 +27,10 @@ void AssetSessionSelections::clearSets(SelectionMgr* selections)
 {
     if (!selections)
         return;
+    const Lifetime::Call call(*selections);
     if (auto* highlights = selections->highlightSet())
         highlights->clear(Kr::SelectionSetClearMode::Notify);
-    if (auto* current = selections->selectionSet())
+    if (auto* current = call.lives() ? selections->selectionSet() : nullptr)
         current->clear(Kr::SelectionSetClearMode::Notify);
 }
 

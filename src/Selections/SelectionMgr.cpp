@@ -45,6 +45,34 @@ void fireSelectionEvent(void (SelectionEventSource::*fire)(SelectionEvent*), Sel
 
 } // namespace
 
+/// One stretch of the manager's work that tells listeners. A listener that destroys the manager
+/// inside it stops it there, and the manager is kept until it returns; a manager destroyed inside
+/// an earlier call tells nothing at all. A manager destroyed with none of its calls open (in its
+/// destructor, then) still announces what leaves its sets.
+class SelectionMgr::Telling {
+public:
+    explicit Telling(const SelectionMgr& manager)
+        : m_call(manager)
+        , m_manager(manager)
+        , m_markedBefore(manager.destroyed())
+    {
+    }
+
+    bool goesOn() const { return !m_manager.m_silenced && (m_markedBefore || m_call.lives()); }
+
+private:
+    const Lifetime::Call m_call;
+    const SelectionMgr& m_manager;
+    const bool m_markedBefore;
+};
+
+template <class... Steps>
+void SelectionMgr::tell(const Steps&... steps)
+{
+    const Telling telling(*this);
+    (void)((telling.goesOn() && (steps(), true)) && ...);
+}
+
 /// The highlight set tells the user interface what to draw highlighted.
 class HighlightSetHandler : public Kr::ISelectionSetHandler {
 public:
@@ -56,26 +84,32 @@ public:
     void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
         if (asLogical(selection))
-            fireSelectionEvent(&SelectionEventSource::fireHighlighted, m_manager, selection, Kr::Event::Before);
+            m_manager->tell([&] { fire(&SelectionEventSource::fireHighlighted, selection, Kr::Event::Before); });
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->highlightBegin(selection);
-        fireSelectionEvent(&SelectionEventSource::fireHighlighted, m_manager, selection, Kr::Event::After);
-        redrawHighlights();
+        m_manager->tell([&] { m_manager->highlightBegin(selection); },
+                        [&] { fire(&SelectionEventSource::fireHighlighted, selection, Kr::Event::After); },
+                        [] { redrawHighlights(); });
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        fireSelectionEvent(&SelectionEventSource::fireUnhighlighted, m_manager, selection, Kr::Event::Before);
-        m_manager->highlightEnd(selection);
+        m_manager->tell([&] { fire(&SelectionEventSource::fireUnhighlighted, selection, Kr::Event::Before); },
+                        [&] { m_manager->highlightEnd(selection); });
     }
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        fireSelectionEvent(&SelectionEventSource::fireUnhighlighted, m_manager, selection, Kr::Event::After);
-        redrawHighlights();
+        m_manager->tell([&] { fire(&SelectionEventSource::fireUnhighlighted, selection, Kr::Event::After); },
+                        [] { redrawHighlights(); });
     }
 
 private:
+    void fire(void (SelectionEventSource::*event)(SelectionEvent*), const Kr::StrongRef<Kr::Selection>& selection,
+              Kr::Event::ETiming timing) const
+    {
+        fireSelectionEvent(event, m_manager, selection, timing);
+    }
+
     SelectionMgr* m_manager;
 };
 
@@ -89,41 +123,52 @@ public:
 
     void onSelectionSetChangeBegin(Kr::SelectionSet* set, const Kr::Object* sender) override
     {
-        fireSetChanged(set, sender, Kr::Event::Before);
+        m_manager->tell([&] { fireSetChanged(set, sender, Kr::Event::Before); });
     }
     void onSelectionSetChangeEnd(Kr::SelectionSet* set, const Kr::Object* sender) override
     {
-        fireSetChanged(set, sender, Kr::Event::After);
+        m_manager->tell([&] { fireSetChanged(set, sender, Kr::Event::After); });
     }
     void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
         if (asLogical(selection))
-            fireSelectionEvent(&SelectionEventSource::fireSelected, m_manager, selection, Kr::Event::Before);
+            m_manager->tell([&] { fire(&SelectionEventSource::fireSelected, selection, Kr::Event::Before); });
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->selectionBegin(selection);
-        fireSelectionEvent(&SelectionEventSource::fireSelected, m_manager, selection, Kr::Event::After);
-        recordPick(selection, true);
+        m_manager->tell([&] { m_manager->selectionBegin(selection); },
+                        [&] { fire(&SelectionEventSource::fireSelected, selection, Kr::Event::After); },
+                        [&] { recordPick(selection, true); });
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::Before);
-        m_manager->selectionEnd(selection);
+        m_manager->tell([&] { fire(&SelectionEventSource::fireUnselected, selection, Kr::Event::Before); },
+                        [&] { m_manager->selectionEnd(selection); });
     }
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::After);
-        recordPick(selection, false);
+        m_manager->tell([&] { fire(&SelectionEventSource::fireUnselected, selection, Kr::Event::After); },
+                        [&] { recordPick(selection, false); });
     }
+    /// A manager that tells nothing more keeps nothing either.
     bool onMayRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        SelectionPermittedQueryEvent query(m_manager, selection);
-        SelectionEventSource::get().fireUnselectPermitted(&query);
-        return query.permitted();
+        bool permitted = true;
+        m_manager->tell([&] {
+            SelectionPermittedQueryEvent query(m_manager, selection);
+            SelectionEventSource::get().fireUnselectPermitted(&query);
+            permitted = query.permitted();
+        });
+        return permitted;
     }
 
 private:
+    void fire(void (SelectionEventSource::*event)(SelectionEvent*), const Kr::StrongRef<Kr::Selection>& selection,
+              Kr::Event::ETiming timing) const
+    {
+        fireSelectionEvent(event, m_manager, selection, timing);
+    }
+
     void fireSetChanged(Kr::SelectionSet* set, const Kr::Object* sender, Kr::Event::ETiming timing)
     {
         SelectionSetEvent event(m_manager, set, sender);
@@ -154,15 +199,16 @@ public:
 
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->selectionBegin(selection);
+        m_manager->tell([&] { m_manager->selectionBegin(selection); });
     }
     void onPreRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        m_manager->selectionEnd(selection);
+        m_manager->tell([&] { m_manager->selectionEnd(selection); });
     }
     void onPostRemoveSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::After);
+        m_manager->tell(
+            [&] { fireSelectionEvent(&SelectionEventSource::fireUnselected, m_manager, selection, Kr::Event::After); });
     }
 
 private:
@@ -178,7 +224,20 @@ SelectionMgr* SelectionMgr::make(AssetSession* session)
 
 void SelectionMgr::destroy(SelectionMgr* manager)
 {
-    delete manager;
+    if (manager)
+        manager->retire();
+}
+
+bool SelectionMgr::onRetire(bool deferred)
+{
+    // Freed later: the session that held it goes first, and what its sets still hold leaves them
+    // unannounced.
+    if (deferred) {
+        m_silenced = true;
+        m_assetSession = nullptr;
+        notifyDestruction();
+    }
+    return true;
 }
 
 SelectionMgr::SelectionMgr(AssetSession* session)
@@ -255,18 +314,19 @@ void SelectionMgr::popSelectionSet()
 {
     if (m_setStack.empty() || !m_setStack.back())
         return;
+    const Telling telling(*this);
     std::unique_ptr<Kr::SelectionSet> top = std::move(m_setStack.back());
     m_setStack.pop_back();
     top->clear(Kr::SelectionSetClearMode::Notify);
     top.reset();
 
-    if (Kr::SelectionSet* current = selectionSet()) {
+    if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr) {
         // The restored set announces its content again, without what has become invalid.
         Kr::SelectionSetChangeBatcher batch(current);
         const Kr::SelectionList selections = current->selections();
         current->clear(Kr::SelectionSetClearMode::Notify);
         for (const auto& selection : selections) {
-            if (!batch.continueBatching())
+            if (!batch.continueBatching() || !telling.goesOn())
                 break;
             if (m_allowInvalidSelection || selection->isValid())
                 current->add(selection, false);
@@ -329,15 +389,19 @@ void SelectionMgr::resumeSelection()
 
 void SelectionMgr::invalidate()
 {
+    const Telling telling(*this);
     const Kr::RaisedFlag invalidating(m_invalidating);
     m_highlightSet->clear(Kr::SelectionSetClearMode::Notify);
-    if (Kr::SelectionSet* current = selectionSet())
+    if (Kr::SelectionSet* current = telling.goesOn() ? selectionSet() : nullptr)
         current->clear(Kr::SelectionSetClearMode::Notify);
 }
 
 void SelectionMgr::createResilientSelections()
 {
+    const Telling telling(*this);
     m_resilientSet->clear(Kr::SelectionSetClearMode::Notify);
+    if (!telling.goesOn())
+        return;
     Kr::SelectionList resilient;
     if (Kr::SelectionSet* current = selectionSet()) {
         for (const auto& selection : current->selections()) {
@@ -348,8 +412,11 @@ void SelectionMgr::createResilientSelections()
                 logical->getResilientSelections(resilient);
         }
     }
-    for (const auto& selection : resilient)
+    for (const auto& selection : resilient) {
+        if (!telling.goesOn())
+            return;
         m_resilientSet->add(selection, false);
+    }
 }
 
 void SelectionMgr::removeResilientSelections()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
 #include "Foundation/RefCounted.h"
@@ -30,7 +31,12 @@ class ResilientSetHandler;
 /// Made by its asset session with `make` and ended with `destroy`. It owns its sets and every state
 /// on its state stack, also one that a command pushed. The manager is an object so that selection
 /// events and subscriptions can name it.
-class KV_API SelectionMgr : public Kr::Object, public ScNotifier {
+///
+/// A listener may destroy the manager from inside anything it tells, most often by closing its
+/// session's document (`Kv::Lifetime`): the manager then says goodbye at once (its destroying
+/// notification; `assetSession` is null from then on), tells nothing more, and is freed with its
+/// sets and states once its calls under way have returned.
+class KV_API SelectionMgr : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::SelectionMgr, Kr::Object)
 
 public:
@@ -38,7 +44,7 @@ public:
 
     /// The manager with its companions; the session is not owned.
     static SelectionMgr* make(AssetSession* session);
-    /// Null is ignored.
+    /// Null is ignored, and so is a manager destroyed already.
     static void destroy(SelectionMgr* manager);
 
     AssetSession* assetSession() const { return m_assetSession; }
@@ -104,10 +110,20 @@ public:
     const std::shared_ptr<SelectionNotification>& highlightEndNotification() const { return m_highlightEnd; }
 
 private:
+    friend class HighlightSetHandler;
+    friend class SelectionSetHandler;
+    friend class ResilientSetHandler;
+    class Telling;
+
     explicit SelectionMgr(AssetSession* session);
     ~SelectionMgr() override;
     SelectionMgr(const SelectionMgr&) = delete;
     SelectionMgr& operator=(const SelectionMgr&) = delete;
+
+    bool onRetire(bool deferred) override;
+    /// Runs the steps in order while the manager goes on telling.
+    template <class... Steps>
+    void tell(const Steps&... steps);
 
     std::shared_ptr<SelectionNotification> m_selectionBegin;
     std::shared_ptr<SelectionNotification> m_selectionEnd;
@@ -128,6 +144,8 @@ private:
     bool m_displayHighlightSelection = true;
     bool m_displaySelectedSelection = true;
     bool m_supportDirectNodeChange = true;
+    /// Set when a listener destroyed the manager: from then on it tells nothing.
+    bool m_silenced = false;
 };
 
 using CompanionClassFactoryForSelectionMgr = CompanionClassFactoryFor<SelectionMgr>;

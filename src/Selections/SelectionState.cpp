@@ -87,10 +87,14 @@ void SelectionState::unlockSelections()
 
 void SelectionState::filterSets()
 {
-    if (!m_filtersRetroactive || !m_manager)
+    if (!m_filtersRetroactive || !m_manager || m_manager->destroyed())
         return;
+    // A listener of a removal may close the session's document: the manager, and this state
+    // that it owns, are kept until the filtering stops.
+    const Lifetime::Call call(*m_manager);
     removeInvalidSelections(m_manager->highlightSet());
-    removeInvalidSelections(m_manager->selectionSet());
+    if (call.lives())
+        removeInvalidSelections(m_manager->selectionSet());
 }
 
 void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)

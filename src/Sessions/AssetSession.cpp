@@ -25,6 +25,7 @@
 #include "Scene/SceneAssetAdapter.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::AssetSession);
@@ -76,6 +77,7 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     InteractionEventSource::get().subscribe(this);
     SessionEventSource::get().subscribe(static_cast<SessionEventSite*>(this), -1);
     static_cast<SessionEventSite*>(this)->eventOrder(-1);
+    m_subscribed = true;
     queueCompanionCreation<AssetSession>();
 }
 
@@ -96,9 +98,38 @@ AssetSession::~AssetSession()
         state->deactivate();
         state->destroy();
     }
+    unsubscribe();
+    m_entityManager.reset();
+}
+
+void AssetSession::unsubscribe()
+{
+    if (!std::exchange(m_subscribed, false))
+        return;
     InteractionEventSource::get().unsubscribe(this);
     SessionEventSource::get().unsubscribe(static_cast<SessionEventSite*>(this), -1);
-    m_entityManager.reset();
+}
+
+bool AssetSession::onRetire(bool deferred)
+{
+    notifyDestruction();
+    // The command manager it owns may be at work further up: the session, and its managers with
+    // it, go once those calls have returned too.
+    if (m_commandMgr) {
+        auto* kept = new Call(*this);
+        const auto released = std::make_shared<bool>(false);
+        SessionCommands::get().afterCalls(m_commandMgr, [kept, released] {
+            *released = true;
+            delete kept;
+        });
+        deferred = deferred || !*released;
+    }
+    // Freed later, it hears nothing meanwhile, and reads nothing of an asset that goes first.
+    if (deferred) {
+        unsubscribe();
+        forgetAsset();
+    }
+    return true;
 }
 
 Kr::Asset* AssetSession::validAsset() const
@@ -146,7 +177,7 @@ void AssetSession::onDeactivate()
     setCurrentObjects(false);
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionDeactivateForAsset(&event);
-    if (m_commandMgr)
+    if (m_commandMgr && !destroyed())
         SessionCommands::get().suspend(m_commandMgr);
 }
 
@@ -168,7 +199,7 @@ void AssetSession::onEnd()
         OccurrenceTreeCleanupController::get()->interruptCleanup(adapter);
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionEndForAsset(&event);
-    if (m_commandMgr)
+    if (m_commandMgr && !destroyed())
         SessionCommands::get().end(m_commandMgr);
 }
 

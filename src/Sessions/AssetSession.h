@@ -50,6 +50,10 @@ struct InterfaceHost {};
 ///
 /// While active it names its document, asset and segment as the text-command context's current
 /// objects for its window.
+///
+/// Destroyed while one of its own calls or one of its command manager's is under way, it says
+/// goodbye at once (its destroying notification; it hears no more events and forgets its asset)
+/// and is freed, with the managers it owns, once both have returned.
 class KV_API AssetSession : public Session, public InteractionEventSite, private SessionEventSite {
     KR_INTERFACE(Kv::AssetSession, Kv::Session)
 
@@ -123,6 +127,7 @@ protected:
     void onActivate() override;
     void onDeactivate() override;
     void onEnd() override;
+    bool onRetire(bool deferred) override;
 
     void sessionActivateForAsset(AssetSessionEvent* event) override;
     void sessionDeactivateForAsset(AssetSessionEvent*) override {}
@@ -143,6 +148,8 @@ private:
     void setCurrentObjects(bool set);
     /// Interrupts the clean-up this session scheduled, even when its asset has gone since.
     void interruptScheduledCleanup();
+    /// Leaves the interaction and session events; once only.
+    void unsubscribe();
 
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.
@@ -153,6 +160,7 @@ private:
     NotificationField<std::wstring> m_environmentIdNotification;
     bool m_activated = false;
     bool m_closing = false;
+    bool m_subscribed = false;
     InteractionEvent::EInteraction m_currentInteraction = InteractionEvent::eNone;
     InterfaceHost m_interfaceHost;
     NotifiedValue<bool> m_enableAlerts;

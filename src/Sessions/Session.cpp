@@ -22,38 +22,55 @@ Session::Session(int workspaceIndex)
 
 Session::~Session() = default;
 
+bool Session::onRetire(bool)
+{
+    return true;
+}
+
 void Session::begin()
 {
-    if (m_begun)
+    if (m_begun || destroyed())
         return;
+    const Call call(*this);
     onBegin();
-    m_begun.set(true);
+    if (call.lives())
+        m_begun.set(true);
 }
 
 void Session::activate()
 {
-    if (m_active || !m_begun)
+    if (m_active || !m_begun || destroyed())
         return;
+    const Call call(*this);
     onActivate();
+    if (!call.lives())
+        return;
     m_active.set(true);
-    SessionCommands::get().invalidateDefinitionStates("Kv::Session::activate");
+    if (call.lives())
+        SessionCommands::get().invalidateDefinitionStates("Kv::Session::activate");
 }
 
 void Session::deactivate()
 {
-    if (!m_active)
+    if (!m_active || destroyed())
         return;
+    const Call call(*this);
     onDeactivate();
+    if (!call.lives())
+        return;
     m_active.set(false);
-    SessionCommands::get().invalidateDefinitionStates("Kv::Session::deactivate");
+    if (call.lives())
+        SessionCommands::get().invalidateDefinitionStates("Kv::Session::deactivate");
 }
 
 void Session::end()
 {
-    if (!m_begun)
+    if (!m_begun || destroyed())
         return;
+    const Call call(*this);
     onEnd();
-    m_begun.set(false);
+    if (call.lives())
+        m_begun.set(false);
 }
 
 void Session::workspaceIndex(int index)

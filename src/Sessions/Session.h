@@ -4,6 +4,7 @@
 // events announce its begin, activation and end to the listeners of its workspace window.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/StateChangeNotifyUtil.h"
 
 #include "Foundation/Data/SerializableObject.h"
@@ -25,11 +26,19 @@ class DocumentSession;
 /// lifecycle of begin, activate, deactivate and end whose transitions run the protected hooks
 /// before the flag changes. The flags only ever change value, and each change notifies its
 /// subscribers.
-class KV_API Session : public Kr::SerializableObject, public ScNotifier {
+///
+/// Made and destroyed by the global session registry. A listener of a transition may close the
+/// session's document, and so destroy the session (`Kv::Lifetime`): the transition stops there,
+/// and the session is freed once it has returned.
+class KV_API Session : public Kr::SerializableObject, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Session, Kr::Object)
 
 public:
     ~Session() override;
+
+    /// Frees the session, or marks it to be freed once its calls under way have returned; a second
+    /// call does nothing.
+    void destroy() { retire(); }
 
     void begin();
     /// Nothing unless begun and inactive.
@@ -54,6 +63,7 @@ protected:
     virtual void onActivate() {}
     virtual void onDeactivate() {}
     virtual void onEnd() {}
+    bool onRetire(bool deferred) override;
 
     /// Completes the creation protocol; the `make` of each derived session calls it once.
     void postCreation() { ScNotifier::postCreation(); }

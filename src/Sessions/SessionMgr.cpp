@@ -10,6 +10,7 @@
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
+#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
@@ -186,6 +187,25 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
         m_currentSession->onPostActivate(std::move(reqInfo));
 }
 
+namespace {
+
+/// Keeps a session that may be null while one step of a switch runs on it.
+class Kept {
+public:
+    explicit Kept(Session* session)
+    {
+        if (session)
+            m_call.emplace(*session);
+    }
+    /// False for none, and once a listener has closed the session's document.
+    bool lives() const { return m_call && m_call->lives(); }
+
+private:
+    std::optional<Lifetime::Call> m_call;
+};
+
+} // namespace
+
 bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 {
     if (to && !to->canActivate())
@@ -193,22 +213,32 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     auto* fromDocument = from ? from->documentSession() : nullptr;
     auto* toDocument = to ? to->documentSession() : nullptr;
     const bool documentChanges = !(from && to && fromDocument == toDocument);
+    // Each step tells listeners, who may close the document of either session: the switch goes on
+    // only with the sessions that are left.
+    const Kept keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
     if (from) {
         std::erase(m_sessions, from);
         m_sessions.push_back(from);
         from->deactivate();
-        if (fromDocument && documentChanges) {
+        if (keptFromDocument.lives() && documentChanges) {
             fromDocument->onPreDeactivate();
-            fromDocument->deactivate();
-            fromDocument->onPostDeactivate();
+            if (keptFromDocument.lives())
+                fromDocument->deactivate();
+            if (keptFromDocument.lives())
+                fromDocument->onPostDeactivate();
         }
     }
-    if (to) {
-        if (toDocument && documentChanges) {
+    if (keptTo.lives()) {
+        if (keptToDocument.lives() && documentChanges) {
             toDocument->onPreActivate();
-            toDocument->activate();
-            toDocument->onPostActivate();
+            if (keptToDocument.lives())
+                toDocument->activate();
+            if (keptToDocument.lives())
+                toDocument->onPostActivate();
         }
+    }
+    // The session to show may have gone meanwhile: the window then shows none.
+    if (keptTo.lives()) {
         to->onPreActivate();
         m_activated = true;
         m_currentSession = to;
@@ -217,7 +247,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         m_currentSession = nullptr;
     }
     m_activeChanged->notify();
-    return true;
+    return !to || keptTo.lives();
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

@@ -227,12 +227,36 @@ void SessionMgrGlobal::releaseDocumentLocks()
     m_locks.clear();
 }
 
+bool SessionMgrGlobal::beginUnregistered(Session* session, const void* of)
+{
+    m_beginning.push_back({of, false});
+    session->begin();
+    const auto found =
+        std::find_if(m_beginning.begin(), m_beginning.end(), [of](const Beginning& entry) { return entry.of == of; });
+    const bool closed = found->closed;
+    m_beginning.erase(found);
+    return !closed;
+}
+
+void SessionMgrGlobal::closedWhileBeginning(const void* of)
+{
+    for (Beginning& entry : m_beginning)
+        if (entry.of == of)
+            entry.closed = true;
+}
+
 void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
     if (!asset || m_assetSessions.count(asset))
         return;
     auto* session = AssetSession::make(asset, m_activeIndex);
-    session->begin();
+    if (!beginUnregistered(session, asset)) {
+        // A listener of the begin closed the asset, which is gone by now.
+        session->forgetAsset();
+        session->end();
+        session->destroy();
+        return;
+    }
     m_assetSessions[asset] = session;
     manager(-1, true)->addAssetSession(session);
 }
@@ -251,14 +275,12 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
             shown->removeAssetSession(session);
     // The session is ended even when its window has no manager any more.
     session->end();
+    // A listener of the end may have named the session current again: no window keeps it.
+    for (auto& [other, shown] : m_managers)
+        shown->removeAssetSession(session);
     removeDocumentLock(session);
     std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
-    // A listener may close the document while the session's command manager is still at work
-    // further up: the session and its manager go once that work has returned.
-    if (CommandMgr* commands = session->commandManager())
-        SessionCommands::get().afterCalls(commands, [session] { delete session; });
-    else
-        delete session;
+    session->destroy();
 }
 
 void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)
@@ -279,6 +301,8 @@ void SessionMgrGlobal::assetClosing(Kr::AssetEvent* event)
     const auto found = m_assetSessions.find(event->asset());
     if (found != m_assetSessions.end())
         closeAssetSession(found->second);
+    else
+        closedWhileBeginning(event->asset());
 }
 
 void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
@@ -305,7 +329,8 @@ void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
     auto* owner = manager(-1, false);
-    session->begin();
+    if (!beginDocumentSession(session))
+        return;
     m_documentSessions[event->document()] = session;
     if (owner)
         owner->m_documentCreated->notify(session);
@@ -320,12 +345,24 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
     auto* owner = manager(-1, false);
-    session->begin();
+    if (!beginDocumentSession(session))
+        return;
     m_documentSessions[document] = session;
     if (owner)
         owner->m_documentOpened->notify(session);
     Kr::Status status;
     Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
+}
+
+bool SessionMgrGlobal::beginDocumentSession(DocumentSession* session)
+{
+    if (beginUnregistered(session, session->document()))
+        return true;
+    // A listener of the begin closed the document, which is gone by now: nothing is told of it.
+    session->document(nullptr);
+    session->end();
+    session->destroy();
+    return false;
 }
 
 void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
@@ -337,14 +374,16 @@ void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)
 void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
 {
     const auto found = m_documentSessions.find(event->document());
-    if (found == m_documentSessions.end())
+    if (found == m_documentSessions.end()) {
+        closedWhileBeginning(event->document());
         return;
+    }
     auto* session = found->second;
     session->end();
     if (auto* owner = manager(-1, false))
         owner->m_documentClosed->notify(session);
-    m_documentSessions.erase(event->document());
-    delete session;
+    std::erase_if(m_documentSessions, [session](const auto& entry) { return entry.second == session; });
+    session->destroy();
 }
 
 void SessionMgrGlobal::documentClosing(Kr::DocumentClosingEvent* event)

@@ -22,6 +22,7 @@ namespace Kv {
 class AssetSession;
 class Clipboard;
 class DocumentSession;
+class Session;
 class SessionMgr;
 
 /// The manager of each workspace window, the session of each open asset and document, the
@@ -86,6 +87,13 @@ private:
         void release() const;
     };
 
+    /// Begins a session that is not registered yet; false when a listener of its begin closed
+    /// what the session is of (`of`, its asset or document, then no more than a key).
+    bool beginUnregistered(Session* session, const void* of);
+    /// Notes that `of` closed while its session was beginning, if it was.
+    void closedWhileBeginning(const void* of);
+    /// Begins it, or ends and destroys it when its document closed meanwhile.
+    bool beginDocumentSession(DocumentSession* session);
     void openAsset(Kr::Asset* asset);
     /// Takes the session out of every window, ends it, gives up its lock and deletes it.
     void closeAssetSession(AssetSession* session);
@@ -104,6 +112,12 @@ private:
     std::map<const Kr::Document*, DocumentSession*> m_documentSessions;
     std::map<const AssetSession*, DocumentLock> m_locks;
     std::map<int, SessionMgr*> m_managers;
+    /// What the sessions being begun are of, and whether a listener of the begin closed it.
+    struct Beginning {
+        const void* of;
+        bool closed;
+    };
+    std::vector<Beginning> m_beginning;
     int m_activeIndex = 0;
     bool m_switching = false;
     Clipboard* m_clipboard = nullptr;

@@ -1,0 +1,99 @@
+// The host opens and closes documents as the application does, while listeners of the sessions
+// may close a document from inside the opening or the closing of another: the host then goes on
+// only with what is still open, and never makes a closing document current again.
+
+#include "Support/HostFixture.h"
+
+#include "Sessions/AssetSession.h"
+#include "Sessions/SessionMgr.h"
+
+#include <functional>
+#include <string>
+
+using KvTest::HostTest;
+
+namespace {
+
+Kr::Document* documentOf(Kv::AssetSession* session)
+{
+    Kr::Asset* asset = session->asset();
+    return asset ? asset->document() : nullptr;
+}
+
+/// Runs its act once, on the first session event of its kind.
+class OnSessionEvent : public Kv::SessionEventSite {
+public:
+    enum Kind { BeginAsset, Activate, End };
+
+    OnSessionEvent(Kind kind, std::function<void(Kv::AssetSession*)> act)
+        : m_kind(kind)
+        , m_act(std::move(act))
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~OnSessionEvent() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    /// Only a session of this document, when one is named.
+    Kr::Document* only = nullptr;
+    bool acted = false;
+
+    void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { hear(BeginAsset, event->assetSession()); }
+    void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(Activate, event->assetSession()); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(End, event->assetSession()); }
+
+private:
+    void hear(Kind kind, Kv::AssetSession* session)
+    {
+        if (kind != m_kind || acted || (only && documentOf(session) != only))
+            return;
+        acted = true;
+        m_act(session);
+    }
+
+    Kind m_kind;
+    std::function<void(Kv::AssetSession*)> m_act;
+};
+
+} // namespace
+
+TEST_F(HostTest, ADocumentThatAListenerClosesWhileItOpensIsNotOpenedAndTheCurrentOneStays)
+{
+    Kv::AssetSession* before = host().activeSession();
+    ASSERT_NE(before, nullptr);
+    // A listener of the document's own begin is left out: the data model frees a document closed
+    // inside its creation while it still announces the creation to others.
+    for (const auto kind : {OnSessionEvent::BeginAsset, OnSessionEvent::Activate}) {
+        SCOPED_TRACE(kind);
+        OnSessionEvent closer(kind, [this](Kv::AssetSession* session) { host().closeDocument(documentOf(session)); });
+        const std::size_t open = Kr::DocumentMgr::get().documents();
+
+        EXPECT_EQ(host().openDocument(L"Brief"), nullptr) << "the host tells that the document did not open";
+        EXPECT_TRUE(closer.acted);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), open);
+        ASSERT_NE(host().activeSession(), nullptr) << "the host goes on in the design it showed";
+        EXPECT_EQ(host().activeSession()->asset()->document(), design());
+    }
+    run(L"Commands.Start HeldCommand");
+    EXPECT_NE(activeCommand(), nullptr);
+}
+
+TEST_F(HostTest, ClosingADocumentWhoseEndClosesAnotherLeavesNoClosingDocumentCurrent)
+{
+    Kr::Document* other = host().openDocument(L"Other");
+    ASSERT_TRUE(host().setCurrent(design()));
+    // Closing the other document, the host looks for one to show while the design still closes.
+    OnSessionEvent closer(OnSessionEvent::End, [this, other](Kv::AssetSession*) { host().closeDocument(other); });
+    closer.only = design();
+
+    EXPECT_TRUE(host().closeDocument(design()));
+    EXPECT_TRUE(closer.acted);
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other));
+    EXPECT_EQ(host().activeSession(), nullptr) << "no closing document became current again";
+
+    Kr::Document* next = host().openDocument(L"Next");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(host().activeSession(), nullptr);
+    EXPECT_EQ(host().activeSession()->asset()->document(), next);
+    run(L"Commands.Start HeldCommand");
+    EXPECT_NE(activeCommand(), nullptr);
+}

@@ -1,0 +1,207 @@
+// A listener of a session's begin, activation, deactivation or end may close the session's own
+// document or another one. Whatever the sessions and their window were doing stops there: nothing
+// freed is used, every session the window names is still registered, and the registry holds a
+// session for exactly the documents and assets that are open.
+
+#include "SessionFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Where the listener acts.
+enum class Road { BeginDocument, BeginAsset, Activate, ActiveFlag, Deactivate, End };
+/// Which document it closes: the one whose session tells it, or the other one of the case.
+enum class Act { CloseOwn, CloseOther };
+
+const char* nameOf(Road road)
+{
+    constexpr const char* names[] = {"BeginDocument", "BeginAsset", "Activate", "ActiveFlag", "Deactivate", "End"};
+    return names[static_cast<int>(road)];
+}
+
+const char* nameOf(Act act)
+{
+    return act == Act::CloseOwn ? "CloseOwn" : "CloseOther";
+}
+
+/// Closes a document once, when its road is told about the session it waits for.
+class Closer : public Kv::SessionEventSite {
+public:
+    Closer(Road road, Act act)
+        : m_road(road)
+        , m_act(act)
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~Closer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    /// The document of the session told, and the other one; null when none waits to be closed.
+    Kr::Document* own = nullptr;
+    Kr::Document* other = nullptr;
+    Kr::Document* closed = nullptr;
+    /// The own document is the first one whose session begins.
+    bool awaitsNewcomer = false;
+    bool acted = false;
+
+    void act(Kr::Document* ownDocument)
+    {
+        if (acted)
+            return;
+        acted = true;
+        closed = m_act == Act::CloseOwn ? ownDocument : other;
+        Kr::DocumentMgr::get().closeDocument(closed);
+    }
+    /// Acts when the session of the awaited document is told.
+    void hear(Road road, Kr::Document* document)
+    {
+        if (road == m_road && document && document == own)
+            act(document);
+    }
+
+    void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+    {
+        if (awaitsNewcomer && !own)
+            own = event->documentSession()->document();
+        hear(Road::BeginDocument, event->documentSession()->document());
+    }
+    void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { hear(Road::BeginAsset, documentOf(event)); }
+    void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(Road::Activate, documentOf(event)); }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override { hear(Road::Deactivate, documentOf(event)); }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(Road::End, documentOf(event)); }
+
+private:
+    static Kr::Document* documentOf(Kv::AssetSessionEvent* event)
+    {
+        Kr::Asset* asset = event->assetSession()->asset();
+        return asset ? asset->document() : nullptr;
+    }
+
+    Road m_road;
+    Act m_act;
+};
+
+class ListenersThatCloseTest : public SessionTest {
+protected:
+    /// The window names only registered sessions, its active one is active, and the registry
+    /// follows the open documents one to one.
+    void expectSound()
+    {
+        Kv::SessionMgr* window = primary();
+        if (Kv::AssetSession* current = window->currentAssetSession()) {
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(current)) << "the current session is registered";
+        }
+        for (Kv::AssetSession* shown : window->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown)) << "every listed session is registered";
+        if (Kv::AssetSession* active = window->activeAssetSession()) {
+            EXPECT_TRUE(active->isActive());
+        }
+
+        auto& documents = Kr::DocumentMgr::get();
+        std::size_t assets = 0;
+        for (std::size_t i = 0; i < documents.documents(); ++i) {
+            Kr::Document* document = documents.document(i);
+            ASSERT_NE(Kv::SessionMgr::documentSession(document), nullptr) << "an open document has its session";
+            EXPECT_TRUE(Kv::SessionMgr::documentSession(document)->isBegun());
+            for (const auto& asset : document->assets()) {
+                Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get());
+                ASSERT_NE(session, nullptr) << "an open asset has its session";
+                EXPECT_TRUE(session->isBegun());
+                ++assets;
+            }
+        }
+        std::vector<Kv::DocumentSession*> documentSessions;
+        Kv::SessionMgr::documentSessions(documentSessions);
+        EXPECT_EQ(documentSessions.size(), documents.documents()) << "no session outlives its document";
+        std::vector<Kv::AssetSession*> assetSessions;
+        Kv::SessionMgr::assetSessions(assetSessions);
+        EXPECT_EQ(assetSessions.size(), assets) << "no session outlives its asset";
+    }
+
+    /// Opens the case's documents, plays its road and checks what must hold afterwards.
+    void play(Road road, Act act)
+    {
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        activate(first);
+        Closer closer(road, act);
+
+        switch (road) {
+        case Road::BeginDocument:
+        case Road::BeginAsset: {
+            // The new document is the listener's own; the one open before is the other.
+            closer.other = first;
+            closer.awaitsNewcomer = true;
+            auto& documents = Kr::DocumentMgr::get();
+            Kr::Document* made = documents.createDocument(L"Third");
+            // A listener of the design's begin may close the document: nothing made is touched after.
+            if (documents.isValid(made) && !closer.acted)
+                made->createAsset(L"Design", "TalvexAssetType");
+            break;
+        }
+        case Road::Activate:
+        case Road::ActiveFlag:
+            closer.own = second;
+            closer.other = first;
+            if (road == Road::ActiveFlag) {
+                sessionOf(second)->activeNotification()->subscribe(&closer, [&closer, second](bool active) {
+                    if (active)
+                        closer.act(second);
+                });
+            }
+            primary()->currentAssetSession(sessionOf(second));
+            break;
+        case Road::Deactivate:
+            closer.own = first;
+            closer.other = second;
+            primary()->currentAssetSession(sessionOf(second));
+            break;
+        case Road::End:
+            closer.own = first;
+            closer.other = second;
+            Kr::DocumentMgr::get().closeDocument(first);
+            break;
+        }
+        EXPECT_TRUE(closer.acted) << "the road was reached";
+        expectSound();
+    }
+};
+
+} // namespace
+
+TEST_F(ListenersThatCloseTest, EverySessionSurvivesAListenerThatClosesItsDocumentOrAnother)
+{
+    const Road roads[] = {Road::BeginDocument, Road::BeginAsset, Road::Activate,
+                          Road::ActiveFlag,    Road::Deactivate, Road::End};
+    for (const Road road : roads)
+        for (const Act act : {Act::CloseOwn, Act::CloseOther}) {
+            SCOPED_TRACE(std::string(nameOf(road)) + " " + nameOf(act));
+            play(road, act);
+            Kr::DocumentMgr::get().closeAll();
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+TEST_F(ListenersThatCloseTest, ASessionNamedCurrentAgainByAListenerOfItsEndIsForgottenWithIt)
+{
+    Kr::Document* closing = open(L"Closing");
+    Kv::AssetSession* session = activate(closing);
+    struct Reviver : Kv::SessionEventSite {
+        Reviver() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Reviver() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        bool heard = false;
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            heard = true;
+            Kv::SessionMgr::get(0, true)->currentAssetSession(event->assetSession());
+        }
+    } reviver;
+
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+    EXPECT_TRUE(reviver.heard);
+    EXPECT_NE(primary()->currentAssetSession(), session) << "the window forgot the session that went";
+    EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+    expectSound();
+}
