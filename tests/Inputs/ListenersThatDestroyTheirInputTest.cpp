@@ -11,6 +11,7 @@
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
 
@@ -53,6 +54,9 @@ struct Stage {
     Kv::CommandInputBase* item = nullptr;
     Kv::TabBarCommandInput* bar = nullptr;
     Kv::SelectionCommandInput* picks = nullptr;
+    /// The wrapper of the table, when the road makes one, and its first row.
+    std::shared_ptr<Kv::TableCIWrapper> wrapper;
+    std::shared_ptr<Kv::TableCIRowData> firstRow;
     std::function<void()> cancelAtOnce;
     bool acted = false;
     /// What the telling input told after the act.
@@ -154,6 +158,60 @@ void makeTable(Kv::CommandInputSet* set)
             table->addCommandInput(KvTest::LoggingInput::make(set, L"Cell"), row, column, 1, 1, false);
     s_stage->table = table;
     s_stage->it = table;
+}
+
+/// A row of one cell, below the rows already there.
+class OneCellRow final : public Kv::TableCIRowData {
+public:
+    explicit OneCellRow(Kv::TableCIWrapper* table)
+        : Kv::TableCIRowData(table)
+    {
+    }
+
+    std::vector<Kr::StrongRef<Kr::Selection>> getRowSelections() override { return {}; }
+    void onCreateRowDataCommandInputs(int) override
+    {
+        addCommandInput(KvTest::LoggingInput::make(getTableCommandCIInputSet(), L"Cell"), getTable()->tableCI()->rows(),
+                        0, false, nullptr, 1, false);
+    }
+    void onRowCommandInputValueChanged(Kv::CommandInputEvent*) override {}
+    void onActivateRow(RowActivationReason) override {}
+    void onDeactivateRow() override {}
+    void onCleanupBeforeRemoval() override {}
+    bool onCanHandleCommandInputEvent(Kv::CommandInputEvent*) override { return false; }
+    RowEventHandledStatus onHandleRowCommandInputEvent(Kv::CommandInputEvent*) override { return 0; }
+};
+
+/// A wrapped table of two rows, without buttons.
+class Wrapper final : public Kv::TableCIWrapper {
+public:
+    explicit Wrapper(Kv::CommandInputSet* set)
+        : Kv::TableCIWrapper(set, false, false, false, L"", nullptr, nullptr, nullptr, false)
+    {
+    }
+    using Kv::TableCIWrapper::removeRowData;
+
+    std::shared_ptr<Kv::TableCIRowData> add()
+    {
+        auto row = std::make_shared<OneCellRow>(this);
+        addRowData(row, true);
+        return row;
+    }
+
+protected:
+    TableEventHandledStatus onHandleTableEvent(Kv::CommandInputEvent* event) override { return {event, 0}; }
+    void onRowDataRemoved() override {}
+};
+
+void makeWrappedTable(Kv::CommandInputSet* set)
+{
+    auto wrapper = std::make_shared<Wrapper>(set);
+    wrapper->postCreation();
+    s_stage->firstRow = wrapper->add();
+    wrapper->add();
+    s_stage->table = wrapper->tableCI();
+    s_stage->it = wrapper->tableCI();
+    s_stage->wrapper = wrapper;
 }
 
 /// A group of two items; the road removes the first.
@@ -289,6 +347,14 @@ const std::vector<Road>& roads()
              return std::vector<std::shared_ptr<void>>{};
          },
          [](Stage& s, Kr::Document*) { s.table->clear(); }, destroyOrCancel},
+        {"WrappedTableRowRemoved", makeWrappedTable,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { static_cast<Wrapper&>(*s.wrapper).removeRowData(s.firstRow, true, true); },
+         destroyOrCancel},
         // Groups: the removal of an item.
         {"GroupItemRemoving", makeGroup,
          [](Stage& s) {
