@@ -19,8 +19,9 @@ struct Waiting {
 
 Waiting& waiting()
 {
-    static Waiting list;
-    return list;
+    // Never destroyed: objects that live in other statics retire while those are torn down.
+    static Waiting* const list = new Waiting;
+    return *list;
 }
 
 void forget(const Lifetime* object)

@@ -172,6 +172,17 @@ void Message::cancel()
     m_impl->cancel();
 }
 
+void Message::destroy()
+{
+    retire();
+}
+
+bool Message::onRetire(bool)
+{
+    // The manager announced the end already; the destructor tells nobody.
+    return true;
+}
+
 MessageImpl::MessageImpl(Message* owner)
     : m_owner(owner)
     , m_uniqueId(Kr::UuidGenerator::generateRandomUuid())
@@ -275,15 +286,26 @@ void MessageImpl::visible(bool value)
 
 void MessageImpl::dismiss(const std::wstring& response)
 {
+    if (m_owner->destroyed())
+        return;
+    // A listener of the response or of the status may end the message itself.
+    const Lifetime::Call call(*m_owner);
     this->response(response);
+    if (!call.lives())
+        return;
     status(Message::Status::Dismissed);
-    MessageManager::get().onMessageFinalize(m_owner);
+    if (call.lives())
+        MessageManager::get().onMessageFinalize(m_owner);
 }
 
 void MessageImpl::cancel()
 {
+    if (m_owner->destroyed())
+        return;
+    const Lifetime::Call call(*m_owner);
     status(Message::Status::Cancelled);
-    MessageManager::get().onMessageFinalize(m_owner);
+    if (call.lives())
+        MessageManager::get().onMessageFinalize(m_owner);
 }
 
 } // namespace Kv

@@ -2,6 +2,7 @@
 
 #include "Common/CompanionClassFactory.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -23,9 +24,11 @@ class MessageImpl;
 /// fields and subscribes to the notification each field fires when it changes.
 ///
 /// Until it is posted to `MessageManager` its creator owns it; from then on the manager does, and
-/// dismissing or cancelling it deletes it before the call returns. The asset session is observed
-/// only, and compared by address.
-class KV_API Message : public Kr::Object, public ScNotifier {
+/// dismissing or cancelling it deletes it before the call returns. A response or status listener
+/// may dismiss or cancel the same message again (`Kv::Lifetime`): the message is finalised once,
+/// and the dismissal that told the listener stops and frees it when it returns. The asset session
+/// is observed only, and compared by address.
+class KV_API Message : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Message, Kr::Object)
 
 public:
@@ -82,6 +85,9 @@ public:
     void dismiss(const std::wstring& response);
     /// Marks the message cancelled and hands it to the manager, which deletes it when it is live.
     void cancel();
+    /// Deletes the message, or, inside its own dismissal or cancellation, leaves that to the
+    /// call's end. A second call does nothing. The manager's road of a finalised message.
+    void destroy();
 
     // Each fires, without a payload, when its field changes; the subscriber reads the message.
     const NotificationField<> textNotification;
@@ -108,6 +114,8 @@ protected:
     MessageImpl& impl() const { return *m_impl; }
 
 private:
+    bool onRetire(bool deferred) override;
+
     std::unique_ptr<MessageImpl> m_impl;
 };
 

@@ -83,7 +83,7 @@ void MessageManager::onMessageFinalize(Message* message)
     messageRemovedNotification->notify(message);
     MessageEvent event(message);
     MessageEventSource::get().fireMessageDismissed(&event);
-    delete message;
+    message->destroy();
 }
 
 void MessageManager::batchMode(bool value)

@@ -55,12 +55,12 @@ CommandPreset::CommandPreset(CommandPresets* owner, const boost::uuids::uuid& id
 {
 }
 
-std::unique_ptr<CommandPreset> CommandPreset::make(CommandPresets* owner, const boost::uuids::uuid& id,
-                                                   const std::wstring& name, bool persistent, bool readOnly)
+CommandPreset::Owned CommandPreset::make(CommandPresets* owner, const boost::uuids::uuid& id, const std::wstring& name,
+                                         bool persistent, bool readOnly)
 {
     if (!owner)
         return nullptr;
-    std::unique_ptr<CommandPreset> preset(new CommandPreset(owner, id, name, persistent, readOnly));
+    Owned preset(new CommandPreset(owner, id, name, persistent, readOnly));
     preset->m_created = preset->m_modified = secondsNow();
     return preset;
 }
@@ -98,8 +98,12 @@ void CommandPreset::setInputValues(std::vector<CommandPresetInputValues> entries
 
 void CommandPreset::changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents)
 {
+    // A listener of the save may remove this preset; the change stops there.
+    const Call call(*this);
     if (fireEvents)
         fireSaved(Kr::Event::Before);
+    if (!call.lives())
+        return;
     if (!append)
         m_inputValues.clear();
     m_inputValues.insert(m_inputValues.end(), std::make_move_iterator(entries.begin()),
@@ -152,7 +156,7 @@ CommandPresetDisplayInfo CommandPreset::queryDisplayInfo() const
     return m_owner->queryPresetDisplayInfo(m_id);
 }
 
-std::unique_ptr<CommandPreset> CommandPreset::load(CommandPresets* owner, const Kr::JSONRef& record)
+CommandPreset::Owned CommandPreset::load(CommandPresets* owner, const Kr::JSONRef& record)
 {
     int version = 0;
     if (!record["ver"].get(version))

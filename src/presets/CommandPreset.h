@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Inputs/CommandPresetValue.h"
 #include "presets/CommandPresetsAdaptor.h"
 
@@ -29,11 +30,23 @@ struct CommandPresetInputValues {
 /// One named set of a command's input values, owned by its preset set. Entries are kept sorted
 /// by input key (case-sensitive, code unit by code unit). Timestamps are whole seconds since
 /// 1970-01-01 UTC, 0 for none.
-class KV_API CommandPreset {
+///
+/// A listener of the preset's own saved event may remove the preset (`Kv::Lifetime`): the set
+/// then lets go of it at once, and it is freed when the save that told the listener returns.
+class KV_API CommandPreset : public Lifetime {
 public:
+    /// Deletes through `destroy`, so that a preset removed inside one of its own calls waits for it.
+    struct Destroy {
+        void operator()(CommandPreset* preset) const { preset->destroy(); }
+    };
+    using Owned = std::unique_ptr<CommandPreset, Destroy>;
+
     /// Nothing when the owner is null. The new preset is dirty, created and modified now.
-    static std::unique_ptr<CommandPreset> make(CommandPresets* owner, const boost::uuids::uuid& id,
-                                               const std::wstring& name, bool persistent, bool readOnly);
+    static Owned make(CommandPresets* owner, const boost::uuids::uuid& id, const std::wstring& name, bool persistent,
+                      bool readOnly);
+    /// Deletes the preset, or, inside one of its own calls, leaves that to the call's end. A second
+    /// call does nothing.
+    void destroy() { retire(); }
 
     const boost::uuids::uuid& id() const { return m_id; }
     const std::wstring& displayName() const { return m_displayName; }
@@ -77,12 +90,14 @@ private:
                   bool readOnly);
 
     /// Nothing when the record is refused (no integer "ver", no valid id, no name).
-    static std::unique_ptr<CommandPreset> load(CommandPresets* owner, const Kr::JSONRef& record);
+    static Owned load(CommandPresets* owner, const Kr::JSONRef& record);
     /// Writes the preset into `record`, which `found` says already named it.
     void save(Kr::JSONRef record, bool found, bool snapshot, bool inputs);
     void changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents);
     void sortInputValues();
     void fireSaved(int timing);
+    /// Nothing to say goodbye to: the set announces a removal.
+    bool onRetire(bool) override { return true; }
 
     CommandPresets* m_owner;
     boost::uuids::uuid m_id;

@@ -257,14 +257,19 @@ bool CommandPresets::addPreset(const boost::uuids::uuid& id, const std::wstring&
 
 bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
 {
-    if (!preset(id))
+    CommandPreset* removed = preset(id);
+    if (!removed)
         return false;
     const auto transaction = Transaction::get(true);
+    // A listener may remove the same preset: that removal is the one told, and this one stops.
+    const Lifetime::Call call(*removed);
     if (fireEvents) {
         CommandPresetsEvent before(id, Kr::Event::Before);
         fire_entryRemoved(&before);
+        if (!call.lives())
+            return true;
     }
-    erasePresets([&id](const CommandPreset& p) { return p.id() == id; });
+    erasePresets([removed](const CommandPreset& p) { return &p == removed; });
     markDirty();
     if (fireEvents) {
         CommandPresetsEvent after(id, Kr::Event::After);
@@ -307,8 +312,12 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
     // Clearing first would erase the stored values with nobody to capture new ones.
     if (live.empty() && !saved->allInputValues().empty())
         return false;
+    // A listener may remove the preset: the save stops, with nothing saved.
+    const Lifetime::Call call(*saved);
     CommandPresetsEvent before(id, Kr::Event::Before);
     fire_entrySaved(&before);
+    if (!call.lives())
+        return false;
     saved->clearInputValues();
     for (const auto& adaptor : live)
         adaptor->savePresetValues(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "presets/CommandPreset.h"
 #include "presets/CommandPresetsAdaptor.h"
 
 #include "CommandFramework/Events/CommandInputEvent.h"
@@ -13,9 +14,7 @@ namespace Kv {
 class CommandBase;
 class CommandInputBase;
 class CommandInputSet;
-class CommandPreset;
 class InteractiveCommandBase;
-struct CommandPresetInputValues;
 
 /// Connects a preset set to the inputs of one command: captures the inputs' values into a
 /// preset, applies a preset to them (previewing an interactive command once per batch), resets
@@ -64,7 +63,7 @@ private:
 
     CommandInputSet* m_inputSet;
     bool m_loadedPresetDirty = false;
-    std::unique_ptr<CommandPreset> m_sessionPreset;
+    CommandPreset::Owned m_sessionPreset;
 };
 
 /// The presets' answer to a new input set, installed by their member of the start-up list.

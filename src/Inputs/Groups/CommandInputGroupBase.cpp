@@ -4,6 +4,7 @@
 #include "Inputs/CommandInputSet.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Common/CompanionClassFactoryImpl.h"
 
@@ -24,9 +25,41 @@ CommandInputGroupBase::~CommandInputGroupBase()
     clearGroupItems(true);
 }
 
+/// Lists an item while the removal that is to destroy it runs.
+class CommandInputGroupBase::Leaving {
+public:
+    Leaving(std::vector<CommandInputBase*>& list, CommandInputBase* input, bool listed)
+        : m_list(list)
+        , m_input(listed ? input : nullptr)
+    {
+        if (m_input)
+            m_list.push_back(m_input);
+    }
+    ~Leaving()
+    {
+        if (!m_input)
+            return;
+        if (const auto it = std::find(m_list.begin(), m_list.end(), m_input); it != m_list.end())
+            m_list.erase(it);
+    }
+    Leaving(const Leaving&) = delete;
+    Leaving& operator=(const Leaving&) = delete;
+
+private:
+    std::vector<CommandInputBase*>& m_list;
+    CommandInputBase* m_input;
+};
+
 void CommandInputGroupBase::onDestroyedInCall()
 {
     clearGroupItems(true);
+    // An item whose removal a listener interrupted by destroying this group goes now, while its set
+    // is still there.
+    for (CommandInputBase* input : std::vector<CommandInputBase*>(m_leaving))
+        if (!input->destroyed()) {
+            input->terminate();
+            input->destroy();
+        }
 }
 
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
@@ -56,6 +89,8 @@ bool CommandInputGroupBase::removeGroupItem(CommandInputBase* input, bool destro
 
 void CommandInputGroupBase::clearGroupItems(bool destroyItems)
 {
+    // A listener of one removal may destroy the group, whose goodbye empties the list.
+    const Call call(*this);
     while (!m_items.empty()) {
         if (!m_items.back()) {
             m_items.pop_back();
@@ -68,11 +103,27 @@ void CommandInputGroupBase::clearGroupItems(bool destroyItems)
 void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bool moving)
 {
     CommandInputBase* input = m_items[index];
+    // Listeners may destroy the group or the item, or empty the group. Both stay until this call
+    // returns; the removal stops at what was destroyed meanwhile. A goodbye of its own (the group
+    // or the item already destroyed) runs through.
+    const Call group(*this);
+    std::optional<Call> item(std::in_place, *input);
+    const bool groupWasLive = !destroyed();
+    const bool itemWasLive = !input->destroyed();
+    const auto groupGone = [&] { return groupWasLive && destroyed(); };
+    const auto itemGone = [&] { return itemWasLive && input->destroyed(); };
+    const Leaving leaving(m_leaving, input, destroyItem);
+
     // A nested group that only moves to another container keeps its items: emptying it would
     // leave them in no list, never destroyed.
-    if (auto* group = Kr::queryInterface<CommandInputGroupBase>(input); group && (destroyItem || !moving))
-        group->clearGroupItems(destroyItem);
+    if (auto* nested = Kr::queryInterface<CommandInputGroupBase>(input); nested && (destroyItem || !moving))
+        nested->clearGroupItems(destroyItem);
+    if (groupGone() || itemGone())
+        return;
     groupItemRemovingNotification->notify({input, destroyItem || moving});
+    // A listener that destroyed the item or emptied the group took the item out already.
+    if (groupGone() || itemGone() || !hasGroupItem(input))
+        return;
     connectCommandInputGroup(input, nullptr);
     // Emptying a nested group may not move this list, but a listener may have.
     const auto it = std::find(m_items.begin(), m_items.end(), input);
@@ -82,10 +133,19 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
     event.group = this;
     event.moving = moving;
     CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+    // The goodbye of a group destroyed meanwhile destroyed the item too, when it was to go.
+    if (groupGone())
+        return;
+    // Also for an item destroyed meanwhile, so that nothing of the group keeps it.
     onPostRemoveGroupItem(input);
-    if (destroyItem) {
+    if (groupGone())
+        return;
+    if (destroyItem && !input->destroyed()) {
         input->terminate();
-        input->destroy();
+        if (!input->destroyed()) {
+            item.reset();
+            input->destroy();
+        }
     }
     onGroupItemChanged();
 }

@@ -18,6 +18,10 @@ using CompanionClassFactoryForCommandInputGroupBase = CompanionClassFactoryFor<C
 /// are kept in order and owned (destroyed with the group unless removed first); an item is never
 /// also in the set's top-level list, and names this group as its `commandInputGroup`. Every
 /// addition and removal is announced to the user interface.
+///
+/// A listener of a removal (the removing notification, the set's removed event, the removal hook)
+/// may destroy the group, destroy the item or empty the group: the removal stops at what was
+/// destroyed or taken out meanwhile, and an item that was to be destroyed is destroyed once.
 class KV_API CommandInputGroupBase : public CommandInput<int> {
     KR_INTERFACE(Kv::CommandInputGroupBase, CommandInputBase)
 
@@ -63,13 +67,18 @@ protected:
     virtual void onGroupItemChanged() {}
     virtual void onPostAddGroupItem(CommandInputBase*) {}
     virtual void onPostRemoveGroupItem(CommandInputBase*) {}
-    /// Destroys the items at once: they belong to the set, which may go before the group is freed.
+    /// Destroys the items at once, and one on its way out to be destroyed: they belong to the set,
+    /// which may go before the group is freed.
     void onDestroyedInCall() override;
 
 private:
+    class Leaving;
+
     void removeItemAt(std::size_t index, bool destroyItem, bool moving);
 
     std::vector<CommandInputBase*> m_items;
+    /// Items out of the list whose removal, still running, is to destroy them.
+    std::vector<CommandInputBase*> m_leaving;
 };
 
 } // namespace Kv

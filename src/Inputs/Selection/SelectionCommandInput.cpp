@@ -318,39 +318,60 @@ void SelectionCommandInput::onDisabled()
     setInactive();
 }
 
+// A site on any of the input's events may destroy the input or end its command: each step below
+// that tells runs inside a call of the input and stops once it is destroyed.
+
 void SelectionCommandInput::onSelectionChanged(bool entered)
 {
+    if (destroyed())
+        return;
     if (entered) {
         enableInput();
         return;
     }
+    const Call call(*this);
     disable();
+    if (!call.lives())
+        return;
     CommandInputActivateChangeEvent event(this, false);
     fire(event);
 }
 
 void SelectionCommandInput::enableInput()
 {
+    const Call call(*this);
     SelectionInputPreActivateEvent preActivate(this);
     fire(preActivate);
+    if (!call.lives())
+        return;
     enable();
+    if (!call.lives())
+        return;
     CommandInputActivateChangeEvent event(this, true);
     fire(event);
 }
 
 void SelectionCommandInput::onAdvancedDirectSelectionButtonClicked()
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     enable();
+    if (!call.lives())
+        return;
     AdvancedDirectSelectionButtonClicked event(this);
     fire(event);
 }
 
 void SelectionCommandInput::onBegin()
 {
+    const Call call(*this);
     RevalidateSelectionStateTask::schedule(this);
     CommandInputBase::onBegin();
-    enable();
-    updateSelectionCommandInputText();
+    if (call.lives())
+        enable();
+    if (call.lives())
+        updateSelectionCommandInputText();
 }
 
 void SelectionCommandInput::onEnd()
@@ -398,15 +419,21 @@ void SelectionCommandInput::onChanged()
 
 void SelectionCommandInput::onClearSelectionInput()
 {
-    if (readOnly())
+    if (readOnly() || destroyed())
         return;
+    const Call call(*this);
     m_selectionClear = true;
     if (!enabled())
         enable();
+    if (!call.lives())
+        return;
     m_selectionClear = true;
     const Kr::SelectionList held = value().selections();
-    for (const auto& selection : held)
+    for (const auto& selection : held) {
         announcePreChange(*this, selection, SelectionInputPreChangeEvent::Removed, true);
+        if (!call.lives())
+            return;
+    }
     clearHighlightSelections();
 }
 

@@ -32,27 +32,36 @@ SelectionInputActivation::~SelectionInputActivation()
     stopListening();
 }
 
+// What the other inputs, the session and the listeners hear may destroy the input: the steps stop
+// there, and a destroyed input listens to no session again.
+
 void SelectionInputActivation::activate()
 {
+    const Lifetime::Call call(m_input);
     if (CommandInputSet* set = m_input.commandInputSet())
         set->onInputEnabled(&m_input);
-    if (m_input.enableBehavior() & EnableCopySelectionsToSession)
+    if (call.lives() && (m_input.enableBehavior() & EnableCopySelectionsToSession))
         m_mirror.copyToSession();
+    if (!call.lives())
+        return;
     if (!m_active)
         listen();
     m_active.set(true);
-    fireStateChange(m_input, SelectionInputStateChangeEvent::Activated);
+    if (call.lives())
+        fireStateChange(m_input, SelectionInputStateChangeEvent::Activated);
 }
 
 void SelectionInputActivation::deactivate()
 {
+    const Lifetime::Call call(m_input);
     stopListening();
     m_active.set(false);
-    if (m_input.disableBehavior() & DisableRemoveSelectionsFromSession)
+    if (call.lives() && (m_input.disableBehavior() & DisableRemoveSelectionsFromSession))
         m_mirror.takeOutOfSession();
-    if (m_input.disableBehavior() & DisableClearValue)
+    if (call.lives() && (m_input.disableBehavior() & DisableClearValue))
         m_mirror.assignIgnoringSession(Kr::SelectionSet());
-    fireStateChange(m_input, SelectionInputStateChangeEvent::Deactivated);
+    if (call.lives())
+        fireStateChange(m_input, SelectionInputStateChangeEvent::Deactivated);
 }
 
 void SelectionInputActivation::listen()

@@ -19,6 +19,10 @@ bool takesChanges(const SelectionCommandInput& input)
 
 } // namespace
 
+// What the session and the input's listeners hear may destroy the input, and this mirror with it:
+// each entry below holds a call of the input, so that its flags are put back on live memory, and
+// goes no further on an input destroyed meanwhile.
+
 Kr::SelectionSet* SelectionSessionMirror::session() const
 {
     return m_input.sessionSelectionSet();
@@ -26,6 +30,7 @@ Kr::SelectionSet* SelectionSessionMirror::session() const
 
 void SelectionSessionMirror::add(const Kr::SelectionList& selections)
 {
+    const Lifetime::Call call(m_input);
     if (!takesChanges(m_input))
         return;
     const Kr::RaisedFlag ignoring(m_ignoring);
@@ -47,7 +52,7 @@ void SelectionSessionMirror::add(const Kr::SelectionList& selections)
     if (session && !m_pendingAdds.empty())
         session->batchChange(m_pendingAdds, {}, nullptr);
 
-    if (!m_pendingAdds.empty() && !m_handling) {
+    if (call.lives() && !m_pendingAdds.empty() && !m_handling) {
         Kr::SelectionSet next(m_input.value());
         for (const auto& selection : m_pendingAdds)
             next.add(selection, false);
@@ -58,6 +63,7 @@ void SelectionSessionMirror::add(const Kr::SelectionList& selections)
 
 void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
 {
+    const Lifetime::Call call(m_input);
     if (!takesChanges(m_input))
         return;
     const Kr::RaisedFlag ignoring(m_ignoring);
@@ -75,7 +81,7 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
         }
     }
 
-    if (m_pendingRemoves.empty() || m_handling)
+    if (!call.lives() || m_pendingRemoves.empty() || m_handling)
         return;
 
     Kr::SelectionSet next(m_input.value());
@@ -90,6 +96,7 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
 
 void SelectionSessionMirror::clear()
 {
+    const Lifetime::Call call(m_input);
     if (m_input.enabled()) {
         remove(m_input.value().selections());
         return;
@@ -104,11 +111,13 @@ void SelectionSessionMirror::clear()
             if (batch.continueBatching() && session->contains(selection))
                 session->remove(selection, true);
     }
-    m_input.value(Kr::SelectionSet());
+    if (call.lives())
+        m_input.value(Kr::SelectionSet());
 }
 
 void SelectionSessionMirror::takeOutOfSession()
 {
+    const Lifetime::Call call(m_input);
     Kr::SelectionSet* session = this->session();
     if (!session)
         return;
@@ -122,6 +131,7 @@ void SelectionSessionMirror::takeOutOfSession()
 
 void SelectionSessionMirror::copyToSession()
 {
+    const Lifetime::Call call(m_input);
     Kr::SelectionSet* session = this->session();
     if (!session)
         return;
@@ -140,6 +150,7 @@ void SelectionSessionMirror::copyToSession()
 
 void SelectionSessionMirror::record(SelectionSetEvent* event)
 {
+    const Lifetime::Call call(m_input);
     if (m_ignoring || m_input.suspended() || !event->selectionSet())
         return;
     for (const SelectionCommandInput* input : selectionInputsOf(m_input.commandInputSet()))
@@ -153,7 +164,7 @@ void SelectionSessionMirror::record(SelectionSetEvent* event)
 
     bool changed = false;
     Kr::SelectionSet next = recordedValue(event, changed);
-    if (changed)
+    if (changed && call.lives())
         m_input.value(next);
 }
 
@@ -220,6 +231,7 @@ void SelectionSessionMirror::keepOnlyLast(Kr::SelectionList& incoming, const Kr:
 
 void SelectionSessionMirror::dropOldest()
 {
+    const Lifetime::Call call(m_input);
     Kr::SelectionList held = m_input.value().selections();
     const Kr::StrongRef<Kr::Selection> oldest = held.front();
     if (Kr::SelectionSet* session = this->session(); session && session->contains(oldest)) {
@@ -227,12 +239,15 @@ void SelectionSessionMirror::dropOldest()
         session->remove(oldest, true);
     }
     held.erase(held.begin());
+    if (!call.lives())
+        return;
     // Validation runs inside the change bracket: a second bracket here would nest.
     m_input.initialize(Kr::SelectionSet(held));
 }
 
 void SelectionSessionMirror::assignIgnoringSession(const Kr::SelectionSet& set)
 {
+    const Lifetime::Call call(m_input);
     const Kr::RaisedFlag ignoring(m_ignoring, Kr::RaisedFlag::OnExit::Restore);
     m_input.value(set);
 }

@@ -14,6 +14,7 @@
 #include "Model/Selections/SelectionSet.h"
 
 #include <algorithm>
+#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TableCIWrapper);
 
@@ -706,9 +707,17 @@ void TableCIWrapper::removeRowData(std::shared_ptr<TableCIRowData> row, bool rem
     // A listener, or the row's own clean-up, may already have taken the row out.
     if (!m_rows.lists(row.get()))
         return;
+    // A listener of the removal may destroy the table or end its command: the table stays until
+    // this returns, and the removal stops there.
+    std::optional<Lifetime::Call> table;
+    if (m_tableCI)
+        table.emplace(*m_tableCI);
+    const auto tableGone = [&table] { return table && !table->lives(); };
     fire(CommandInputTableRowRemovedEvent(m_tableCI, this, row->datarow(), !removeSelections));
+    if (tableGone())
+        return;
     row->cleanupBeforeRemoval(removeSelections);
-    if (!m_rows.lists(row.get()) || !row->canDeleteRow())
+    if (tableGone() || !m_rows.lists(row.get()) || !row->canDeleteRow())
         return;
 
     const int r = row->datarow();
@@ -717,15 +726,21 @@ void TableCIWrapper::removeRowData(std::shared_ptr<TableCIRowData> row, bool rem
     m_rows.eraseRow(row);
     if (m_tableCI && m_tableCI->removeRow(r, 1.0))
         row->m_inputs.clear(); // the table destroyed them
+    if (tableGone())
+        return;
     onRowDataRemoved();
 
     if (!activateNext || isEmpty() || !m_tableCI)
         return;
     const int n = rowIndexToActivateAfterRowRemoval(r);
     m_tableCI->currentRow(n);
+    if (tableGone())
+        return;
     const auto selected = m_tableCI->selectedRows();
     if (selected.size() == 1 && selected.front() != n)
         m_tableCI->selectedRows({n}, false, true);
+    if (tableGone())
+        return;
     onNewRowActivated(TableCIRowData::eRowRemoved);
     if (const auto current = getCurrentRowData())
         current->activateRow(TableCIRowData::eRowRemoved);
@@ -735,8 +750,12 @@ void TableCIWrapper::clearAllTableRows()
 {
     if (!m_tableCI)
         return;
-    for (const auto& row : getAllRowsData())
+    for (const auto& row : getAllRowsData()) {
         removeRowData(row, false, false);
+        // A listener of the removal destroyed the table.
+        if (!m_tableCI)
+            return;
+    }
     onClearAllTableRows();
     // Rows that refused removal leave the list too, and so let go of the wrapper.
     m_rows.clearRows(this);

@@ -215,9 +215,14 @@ bool TableCommandInputImpl::removeLine(Axis axis, int index, bool destroy)
         return false;
     const auto later = gridChildren(axis, [index](int i) { return i > index; });
 
-    for (CommandInputBase* input : removed)
+    // A listener of the removal may destroy the table or end its command: the removal stops.
+    const Lifetime::Call call(*owner);
+    for (CommandInputBase* input : removed) {
         if (positionMap.count(input))
             owner->removeGroupItem(input, destroy, false);
+        if (!call.lives())
+            return true;
+    }
 
     // A listener of the removal may have taken other children away too.
     std::vector<CommandInputBase*> moving;
@@ -228,13 +233,19 @@ bool TableCommandInputImpl::removeLine(Axis axis, int index, bool destroy)
 
     if (axis == Axis::Rows) {
         owner->rowRemovedNotification->notify(index);
+        if (!call.lives())
+            return true;
         --lastRow;
         std::erase(selectedRows, index);
     } else {
         owner->columnRemovedNotification->notify(index);
+        if (!call.lives())
+            return true;
         --lastColumn;
         std::erase(selectedCols, index);
         owner->selectedColsNotification->notify(selectedCols);
+        if (!call.lives())
+            return true;
     }
     followRemoval(axis, index);
     return true;
@@ -277,9 +288,13 @@ void TableCommandInputImpl::rearrange(Axis axis, const std::vector<unsigned int>
     // Rows the order leaves out keep their place, so the highest anchor decides.
     recomputeLast(axis);
 
+    // A listener of what follows may destroy the table: the reordering stops there.
+    const Lifetime::Call call(*owner);
     NotifiedValue<int>& current = axis == Axis::Rows ? currentRow : currentCol;
     if (current >= first && newIndexOf.count(current))
         current.set(newIndexOf.at(current));
+    if (!call.lives())
+        return;
 
     std::vector<int> selection = axis == Axis::Rows ? selectedRows : selectedCols;
     for (int& index : selection)
@@ -287,15 +302,17 @@ void TableCommandInputImpl::rearrange(Axis axis, const std::vector<unsigned int>
 
     if (axis == Axis::Rows) {
         owner->rowsRearrangedNotification->notify(order);
-        if (!selection.empty()) {
+        if (call.lives() && !selection.empty()) {
             owner->clearSelectedRows();
-            owner->selectedRows(selection, false, true);
+            if (call.lives())
+                owner->selectedRows(selection, false, true);
         }
     } else {
         owner->columnsRearrangedNotification->notify(order);
-        if (!selection.empty()) {
+        if (call.lives() && !selection.empty()) {
             owner->clearSelectedCols();
-            owner->selectedCols(selection, true);
+            if (call.lives())
+                owner->selectedCols(selection, true);
         }
     }
 }
@@ -390,7 +407,9 @@ void TableCommandInput::onPostRemoveGroupItem(CommandInputBase* input)
     if (it == m_impl->positionMap.end())
         return;
     const Placement p = it->second;
-    itemRemovedNotification->notify({p.row, p.column, input});
+    // A destroyed table lets its children go without a word, as its destructor does.
+    if (!destroyed())
+        itemRemovedNotification->notify({p.row, p.column, input});
     ++m_impl->placementChanges;
     m_impl->positionMap.erase(input);
     if (const auto cell = m_impl->cellMap.find({p.row, p.column});
@@ -457,6 +476,8 @@ bool TableCommandInput::removeCommandInput(int row, int column)
 
 bool TableCommandInput::removeRow(int row, double destroy)
 {
+    if (destroyed())
+        return false;
     // Any value but 0.0, NaN included, destroys.
     return m_impl->removeLine(Axis::Rows, row, !(destroy == 0.0));
 }
@@ -467,17 +488,25 @@ bool TableCommandInput::removeColumn(int column)
         Kr::bugAlertInternal("false", "Kv::TableCommandInputImpl::removeColumn", __FILE__, __LINE__);
         return false;
     }
+    if (destroyed())
+        return false;
     return m_impl->removeLine(Axis::Columns, column, true);
 }
 
 void TableCommandInput::clear()
 {
+    if (destroyed())
+        return;
+    // A listener of a removal may destroy the table: the clearing stops there.
+    const Call call(*this);
     TableCommandInputImpl& impl = *m_impl;
-    for (int row = impl.lastRow; row >= 0; --row)
+    for (int row = impl.lastRow; row >= 0 && call.lives(); --row)
         removeRow(row, 1.0);
+    if (!call.lives())
+        return;
     impl.lastRow = -1;
     impl.currentRow.set(-1);
-    if (!m_supportsColumnWiseInputs)
+    if (!call.lives() || !m_supportsColumnWiseInputs)
         return;
     impl.lastColumn = -1;
     impl.currentCol.set(-1);
@@ -628,14 +657,21 @@ int TableCommandInput::currentCol() const
 }
 void TableCommandInput::currentCol(int column)
 {
-    m_impl->currentCol.change(column);
+    if (!destroyed())
+        m_impl->currentCol.change(column);
 }
+
+// Each operation below that tells more than once runs inside a call of the table: a listener may
+// destroy it, and the operation then stops.
 
 void TableCommandInput::currentRow(int row)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     TableCommandInputImpl& impl = *m_impl;
     impl.currentRow.change(row);
-    if (impl.isRowMultiSelectable && impl.selectedRows.empty()) {
+    if (call.lives() && impl.isRowMultiSelectable && impl.selectedRows.empty()) {
         if (row >= 0)
             impl.selectedRows = {row};
         selectedRowsNotification->notify(impl.selectedRows);
@@ -644,29 +680,38 @@ void TableCommandInput::currentRow(int row)
 
 void TableCommandInput::addRemoveSelectedRow(int row, ETableSelectionMode mode)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     TableCommandInputImpl& impl = *m_impl;
     clearSelectedCols();
-    if (row < 0 || row >= rows())
+    if (!call.lives() || row < 0 || row >= rows())
         return;
     applySelectionClick(impl.selectedRows, row, mode, impl.currentRow, 0);
     selectedRowsNotification->notify(impl.selectedRows);
-    if (Kr::TranscriptMgr::get().recording() && impl.isRowMultiSelectable)
+    if (call.lives() && Kr::TranscriptMgr::get().recording() && impl.isRowMultiSelectable)
         TableCIWrapperMultiSelectionTrigger::write(key(), impl.selectedRows, true);
 }
 
 void TableCommandInput::addRemoveSelectedCol(int column, ETableSelectionMode mode)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     TableCommandInputImpl& impl = *m_impl;
     if (column < impl.fixedCols)
         return;
     clearSelectedRows();
-    if (column >= columns())
+    if (!call.lives() || column >= columns())
         return;
-    if (mode == eRangeSelection && impl.selectedCols.empty() && impl.currentCol != column)
+    if (mode == eRangeSelection && impl.selectedCols.empty() && impl.currentCol != column) {
         impl.currentCol.change(column);
+        if (!call.lives())
+            return;
+    }
     applySelectionClick(impl.selectedCols, column, mode, impl.currentCol, impl.fixedCols);
     selectedColsNotification->notify(impl.selectedCols);
-    if (Kr::TranscriptMgr::get().recording() && impl.isColumnMultiSelectable)
+    if (call.lives() && Kr::TranscriptMgr::get().recording() && impl.isColumnMultiSelectable)
         TableCIWrapperMultiSelectionTrigger::write(key(), impl.selectedCols, false);
 }
 
@@ -681,25 +726,31 @@ std::vector<int> TableCommandInput::selectedCols() const
 
 void TableCommandInput::selectedRows(const std::vector<int>& rows, bool noTranscript, bool notify)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     m_impl->selectedRows = rows;
     if (notify)
         selectedRowsNotification->notify(m_impl->selectedRows);
-    if (!noTranscript && Kr::TranscriptMgr::get().recording())
+    if (call.lives() && !noTranscript && Kr::TranscriptMgr::get().recording())
         TableCIWrapperMultiSelectionTrigger::write(key(), m_impl->selectedRows, true);
 }
 
 void TableCommandInput::selectedCols(const std::vector<int>& columns, bool notify)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     m_impl->selectedCols = columns;
     if (notify)
         selectedColsNotification->notify(m_impl->selectedCols);
-    if (Kr::TranscriptMgr::get().recording())
+    if (call.lives() && Kr::TranscriptMgr::get().recording())
         TableCIWrapperMultiSelectionTrigger::write(key(), m_impl->selectedCols, false);
 }
 
 void TableCommandInput::clearSelectedRows()
 {
-    if (m_impl->selectedRows.empty())
+    if (destroyed() || m_impl->selectedRows.empty())
         return;
     m_impl->selectedRows.clear();
     selectedRowsClearedNotification->notify(true);
@@ -707,7 +758,7 @@ void TableCommandInput::clearSelectedRows()
 
 void TableCommandInput::clearSelectedCols()
 {
-    if (m_impl->selectedCols.empty())
+    if (destroyed() || m_impl->selectedCols.empty())
         return;
     m_impl->selectedCols.clear();
     selectedColsClearedNotification->notify(true);
@@ -729,11 +780,17 @@ bool TableCommandInput::isColumnMultiSelectable() const
 
 void TableCommandInput::isRowMultiSelectable(bool on)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     TableCommandInputImpl& impl = *m_impl;
     impl.isRowMultiSelectable.set(on);
+    if (!call.lives())
+        return;
     if (!on) {
         clearSelectedRows();
-        addRemoveSelectedRow(impl.currentRow, eReplaceSelection);
+        if (call.lives())
+            addRemoveSelectedRow(impl.currentRow, eReplaceSelection);
     } else if (impl.selectedRows.empty()) {
         if (impl.currentRow >= 0)
             impl.selectedRows = {impl.currentRow.get()};
@@ -743,19 +800,24 @@ void TableCommandInput::isRowMultiSelectable(bool on)
 
 void TableCommandInput::isColumnMultiSelectable(bool on)
 {
+    if (destroyed())
+        return;
+    const Call call(*this);
     m_impl->isColumnMultiSelectable.set(on);
-    if (!on)
+    if (call.lives() && !on)
         clearSelectedCols();
 }
 
 void TableCommandInput::rearrangeRows(const std::vector<unsigned int>& order)
 {
-    m_impl->rearrange(Axis::Rows, order);
+    if (!destroyed())
+        m_impl->rearrange(Axis::Rows, order);
 }
 
 void TableCommandInput::rearrangeColumns(const std::vector<unsigned int>& order)
 {
-    m_impl->rearrange(Axis::Columns, order);
+    if (!destroyed())
+        m_impl->rearrange(Axis::Columns, order);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -801,23 +863,28 @@ void TableCommandInput::clearBorderHighlightCols()
 
 namespace {
 
-/// The view scrolls only on a change, so a repeated request passes through -1.
-void requestScroll(NotifiedValue<int>& target, int index)
+/// The view scrolls only on a change, so a repeated request passes through -1. A listener of the
+/// -1 may destroy the table.
+void requestScroll(TableCommandInput& table, NotifiedValue<int>& target, int index)
 {
+    if (table.destroyed())
+        return;
+    const Lifetime::Call call(table);
     if (target == index)
         target.set(-1);
-    target.set(index);
+    if (call.lives())
+        target.set(index);
 }
 
 } // namespace
 
 void TableCommandInput::scrollToRow(int row)
 {
-    requestScroll(m_impl->scrollToRow, row);
+    requestScroll(*this, m_impl->scrollToRow, row);
 }
 void TableCommandInput::scrollToColumn(int column)
 {
-    requestScroll(m_impl->scrollToColumn, column);
+    requestScroll(*this, m_impl->scrollToColumn, column);
 }
 
 void TableCommandInput::updateColumnWidth(int column, int width, bool notify)

@@ -50,6 +50,11 @@ TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, In
 
 TabBarCommandInput::~TabBarCommandInput()
 {
+    destroyTabs();
+}
+
+void TabBarCommandInput::destroyTabs()
+{
     const auto tabs = std::move(m_tabList.tabs);
     m_tabList.tabs.clear();
     for (TabCommandInput* tab : tabs) {
@@ -62,21 +67,34 @@ TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*
 {
     if (!info)
         return nullptr;
+    // The tab's announcement and the change of the current tab reach listeners that may destroy
+    // the bar; the tab then goes with it.
+    const Call call(*this);
     auto* tab = new TabCommandInput(this, id, info);
     tab->postCreation();
+    if (!call.lives()) {
+        tab->m_link.bar = nullptr;
+        tab->destroy();
+        return nullptr;
+    }
     m_tabList.tabs.push_back(tab);
     if (m_tabList.tabs.size() == 1 || makeCurrent)
         makeCurrentAt(numberOfTabs() - 1);
+    if (!call.lives())
+        return nullptr;
     tabListChanged();
-    return tab;
+    return call.lives() ? tab : nullptr;
 }
 
 void TabBarCommandInput::removeTab(TabCommandInput* tab)
 {
     if (!tab || tab->m_link.bar != this || !letGo(tab))
         return;
+    // The tab's pre-delete listeners may destroy the bar.
+    const Call call(*this);
     tab->destroy();
-    tabListChanged();
+    if (call.lives())
+        tabListChanged();
 }
 
 bool TabBarCommandInput::letGo(TabCommandInput* tab)
@@ -91,11 +109,14 @@ bool TabBarCommandInput::letGo(TabCommandInput* tab)
 
 bool TabBarCommandInput::makeCurrentAt(int index)
 {
-    if (index < 0 || index >= numberOfTabs())
+    if (destroyed() || index < 0 || index >= numberOfTabs())
         return false;
+    // A listener of the index may destroy the bar before its value follows.
+    const Call call(*this);
     indexChanged(index);
-    value(index);
-    return true;
+    if (call.lives())
+        value(index);
+    return call.lives();
 }
 
 bool TabBarCommandInput::currentTab(int index)

@@ -51,15 +51,16 @@ private:
 /// value change like any other input's, recorded as "Commands.SetTabIndex". The bar owns its tabs.
 ///
 /// Removing a tab leaves the current index alone, so it may then name another tab or lie past the
-/// end; every reader copes with that.
+/// end; every reader copes with that. A listener of the index, of the value change or of a tab's
+/// end may destroy the bar: the operation that told it stops, and the bar's tabs go with it.
 class KV_API TabBarCommandInput : public CommandInput<int> {
     KR_INTERFACE(Kv::TabBarCommandInput, CommandInputBase)
 
 public:
     static TabBarCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable);
 
-    /// Null without an Info. The first tab becomes current at once, a later one only when asked.
-    /// The flag has no effect.
+    /// Null without an Info, or when a listener destroyed the bar meanwhile. The first tab becomes
+    /// current at once, a later one only when asked. The flag has no effect.
     TabCommandInput* addTab(std::uint8_t id, Info* info, bool flag, bool makeCurrent);
     /// Takes the tab out and destroys it; nothing for a null or foreign tab.
     void removeTab(TabCommandInput* tab);
@@ -105,11 +106,15 @@ protected:
     void onValidate() override { valid(true, false); }
     void onChanged() override { changedNotification()->notify(true); }
     void onCreateTranscriptEntry(std::wstring& entry) override;
+    /// Destroyed inside a call of its own, the bar destroys its tabs at once.
+    void onDestroyedInCall() override { destroyTabs(); }
 
 private:
     friend class TabCommandInput;
     static constexpr int defaultTabBarHeight = 29;
 
+    /// Cuts each tab's link, so that it does not call back, and destroys it.
+    void destroyTabs();
     bool makeCurrentAt(int index);
     /// Takes the tab out of the list and cuts its link; answers whether it was listed.
     bool letGo(TabCommandInput* tab);

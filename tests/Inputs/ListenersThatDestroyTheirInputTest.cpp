@@ -1,0 +1,527 @@
+// Whoever a table, a group, a tab bar or a selection input tells something (its notifications, a
+// site on it, the set's events) may destroy it, destroy one of its items, empty it or cancel the
+// command, from inside the telling. Whatever the input was doing stops there: nothing freed is
+// used, what was destroyed tells nothing more and leaves its set, and what it held goes with it.
+
+#include "CommandFramework/InteractiveFixture.h"
+#include "InputTestSupport.h"
+
+#include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Foundation/Text/Transcript.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
+#include "Inputs/Tables/TableCIWrapper.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace InteractiveFixture;
+
+namespace {
+
+/// What the listener does when its road tells it.
+enum class Act {
+    /// Destroys the table, the group, the tab bar or the selection input that tells.
+    DestroyIt,
+    /// Destroys the group's item that is being removed.
+    DestroyItem,
+    /// Empties the group, destroying its items.
+    ClearGroup,
+    CancelAtOnce,
+};
+
+const char* nameOf(Act act)
+{
+    constexpr const char* names[] = {"DestroyIt", "DestroyItem", "ClearGroup", "CancelAtOnce"};
+    return names[static_cast<int>(act)];
+}
+
+/// One case of the table, and what the command and the listeners share of it.
+struct Stage {
+    Act act = Act::DestroyIt;
+    Kv::CommandInputSet* set = nullptr;
+    /// The input that tells, and the one the act destroys.
+    Kv::CommandInputBase* it = nullptr;
+    Kv::TableCommandInput* table = nullptr;
+    Kv::CommandInputGroup* group = nullptr;
+    /// The group's item that the road removes.
+    Kv::CommandInputBase* item = nullptr;
+    Kv::TabBarCommandInput* bar = nullptr;
+    Kv::SelectionCommandInput* picks = nullptr;
+    /// The wrapper of the table, when the road makes one, and its first row.
+    std::shared_ptr<Kv::TableCIWrapper> wrapper;
+    std::shared_ptr<Kv::TableCIRowData> firstRow;
+    std::function<void()> cancelAtOnce;
+    bool acted = false;
+    /// What the telling input told after the act.
+    int toldAfterwards = 0;
+
+    void perform()
+    {
+        if (acted)
+            return;
+        acted = true;
+        switch (act) {
+        case Act::DestroyIt: it->destroyAdHoc(); break;
+        case Act::DestroyItem: item->destroyAdHoc(); break;
+        case Act::ClearGroup: group->clearGroupItems(true); break;
+        case Act::CancelAtOnce: cancelAtOnce(); break;
+        }
+    }
+    /// A listener of the road heard something: acts the first time, counts the later ones.
+    void heard()
+    {
+        if (acted)
+            ++toldAfterwards;
+        else
+            perform();
+    }
+};
+
+Stage* s_stage = nullptr;
+
+/// Listens to a notification of the road and acts on it.
+template <class Field>
+void listen(const Field& notification)
+{
+    notification->subscribe(s_stage, [](auto&&...) { s_stage->heard(); });
+}
+
+/// Acts on the first telling only: a container destroyed ad hoc empties itself first, and tells of
+/// each item that leaves, as it always does.
+template <class Field>
+void listenToItems(const Field& notification)
+{
+    notification->subscribe(s_stage, [](auto&&...) { s_stage->perform(); });
+}
+
+/// A site on one input: hands its events to a test of the road, counts them once acted.
+class Site : public Kv::CommandInputEventSite {
+public:
+    using Test = std::function<bool(Kv::CommandInputEvent*)>;
+    Site(const Kv::CommandInputBase* input, Test test)
+        : m_test(std::move(test))
+    {
+        Kv::CommandInputEventSource::get().subscribe(this, input);
+    }
+    ~Site() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+
+    void onCommandInputEvent(Kv::CommandInputEvent* event) override
+    {
+        if (s_stage->acted)
+            ++s_stage->toldAfterwards;
+        else if (m_test(event))
+            s_stage->perform();
+    }
+    void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
+    {
+        Kv::CommandInputEventSource::get().unsubscribeAll(this);
+    }
+
+private:
+    Test m_test;
+};
+
+/// The set's input-removed event of the road's item.
+class RemovedSite : public Kv::CommandInputSetEventSite {
+public:
+    RemovedSite() { Kv::CommandInputSetEventSource::get().subscribe(this); }
+    ~RemovedSite() override { Kv::CommandInputSetEventSource::get().unsubscribe(this); }
+
+    void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+    {
+        if (event->type == Kv::CommandInputSetEvent::eInputRemoved && event->commandInput == s_stage->item)
+            s_stage->perform();
+    }
+};
+
+Kr::StrongRef<Kr::Selection> newPick(Kr::Document* document)
+{
+    Kr::Entity* entity = document->activeAsset()->createEntity(Kr::EntityMetaType::find("Face")).get();
+    return Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(entity)));
+}
+
+// The inputs each family of roads makes in the command.
+
+/// A table of two rows of two cells.
+void makeTable(Kv::CommandInputSet* set)
+{
+    Kv::TableCommandInput* table = Kv::TableCommandInput::make(set, 11, KvTest::makeInfo(L"Table"));
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            table->addCommandInput(KvTest::LoggingInput::make(set, L"Cell"), row, column, 1, 1, false);
+    s_stage->table = table;
+    s_stage->it = table;
+}
+
+/// A row of one cell, below the rows already there.
+class OneCellRow final : public Kv::TableCIRowData {
+public:
+    explicit OneCellRow(Kv::TableCIWrapper* table)
+        : Kv::TableCIRowData(table)
+    {
+    }
+
+    std::vector<Kr::StrongRef<Kr::Selection>> getRowSelections() override { return {}; }
+    void onCreateRowDataCommandInputs(int) override
+    {
+        addCommandInput(KvTest::LoggingInput::make(getTableCommandCIInputSet(), L"Cell"), getTable()->tableCI()->rows(),
+                        0, false, nullptr, 1, false);
+    }
+    void onRowCommandInputValueChanged(Kv::CommandInputEvent*) override {}
+    void onActivateRow(RowActivationReason) override {}
+    void onDeactivateRow() override {}
+    void onCleanupBeforeRemoval() override {}
+    bool onCanHandleCommandInputEvent(Kv::CommandInputEvent*) override { return false; }
+    RowEventHandledStatus onHandleRowCommandInputEvent(Kv::CommandInputEvent*) override { return 0; }
+};
+
+/// A wrapped table of two rows, without buttons.
+class Wrapper final : public Kv::TableCIWrapper {
+public:
+    explicit Wrapper(Kv::CommandInputSet* set)
+        : Kv::TableCIWrapper(set, false, false, false, L"", nullptr, nullptr, nullptr, false)
+    {
+    }
+    using Kv::TableCIWrapper::removeRowData;
+
+    std::shared_ptr<Kv::TableCIRowData> add()
+    {
+        auto row = std::make_shared<OneCellRow>(this);
+        addRowData(row, true);
+        return row;
+    }
+
+protected:
+    TableEventHandledStatus onHandleTableEvent(Kv::CommandInputEvent* event) override { return {event, 0}; }
+    void onRowDataRemoved() override {}
+};
+
+void makeWrappedTable(Kv::CommandInputSet* set)
+{
+    auto wrapper = std::make_shared<Wrapper>(set);
+    wrapper->postCreation();
+    s_stage->firstRow = wrapper->add();
+    wrapper->add();
+    s_stage->table = wrapper->tableCI();
+    s_stage->it = wrapper->tableCI();
+    s_stage->wrapper = wrapper;
+}
+
+/// A group of two items; the road removes the first.
+void makeGroup(Kv::CommandInputSet* set)
+{
+    Kv::CommandInputGroup* group = Kv::CommandInputGroup::makeGroup(
+        set, 12, KvTest::makeInfo(L"Group"), static_cast<Kv::CommandInputGroup::EGroupBehaviour>(0));
+    Kv::CommandInputBase* first = KvTest::LoggingInput::make(set, L"First");
+    group->addGroupItem(first, false, -1);
+    group->addGroupItem(KvTest::LoggingInput::make(set, L"Second"), false, -1);
+    s_stage->group = group;
+    s_stage->item = first;
+    s_stage->it = group;
+}
+
+/// A bar of one tab.
+void makeBar(Kv::CommandInputSet* set)
+{
+    Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(set, 13, KvTest::makeInfo(L"Tabs"), false);
+    bar->addTab(14, KvTest::makeInfo(L"First"), false, false);
+    s_stage->bar = bar;
+    s_stage->it = bar;
+}
+
+void makePicks(Kv::CommandInputSet* set)
+{
+    Kv::SelectionCommandInput* picks = Kv::SelectionCommandInput::make(set, 15, KvTest::makeInfo(L"Picks"));
+    s_stage->picks = picks;
+    s_stage->it = picks;
+}
+
+/// One road: the inputs it makes, the listener it arms and what it does to be told.
+struct Road {
+    const char* name;
+    void (*make)(Kv::CommandInputSet*);
+    /// Arms the listeners; the returned sites live while the road is driven.
+    std::function<std::vector<std::shared_ptr<void>>(Stage&)> arm;
+    std::function<void(Stage&, Kr::Document*)> drive;
+    std::vector<Act> acts;
+};
+
+template <class T, class... Args>
+std::shared_ptr<void> keep(Args&&... args)
+{
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+const std::vector<Act> destroyOrCancel{Act::DestroyIt, Act::CancelAtOnce};
+const std::vector<Act> everyGroupAct{Act::DestroyIt, Act::DestroyItem, Act::ClearGroup, Act::CancelAtOnce};
+
+bool isChange(Kv::CommandInputEvent* event)
+{
+    return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+}
+
+const std::vector<Road>& roads()
+{
+    static const std::vector<Road> all{
+        // Tables: the clearing and selection notifications of a click.
+        {"TableColumnsClearedByARowClick", makeTable,
+         [](Stage& s) {
+             s.table->addRemoveSelectedCol(1, Kv::TableCommandInput::eReplaceSelection);
+             listen(s.table->selectedColsClearedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->addRemoveSelectedRow(0, Kv::TableCommandInput::eReplaceSelection); },
+         destroyOrCancel},
+        {"TableRowsClearedByAColumnClick", makeTable,
+         [](Stage& s) {
+             s.table->addRemoveSelectedRow(1, Kv::TableCommandInput::eReplaceSelection);
+             listen(s.table->selectedRowsClearedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->addRemoveSelectedCol(0, Kv::TableCommandInput::eReplaceSelection); },
+         destroyOrCancel},
+        {"TableRowsSelectedWhileRecording", makeTable,
+         [](Stage& s) {
+             s.table->isRowMultiSelectable(true);
+             listen(s.table->selectedRowsNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) {
+             Kr::TranscriptMgr::get().startRecording();
+             s.table->addRemoveSelectedRow(1, Kv::TableCommandInput::eToggleSelection);
+             Kr::TranscriptMgr::get().stopRecording();
+         },
+         destroyOrCancel},
+        {"TableRowsSetWhileRecording", makeTable,
+         [](Stage& s) {
+             listen(s.table->selectedRowsNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) {
+             Kr::TranscriptMgr::get().startRecording();
+             s.table->selectedRows({0, 1}, false, true);
+             Kr::TranscriptMgr::get().stopRecording();
+         },
+         destroyOrCancel},
+        {"TableColumnsSelected", makeTable,
+         [](Stage& s) {
+             listen(s.table->selectedColsNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) {
+             Kr::TranscriptMgr::get().startRecording();
+             s.table->addRemoveSelectedCol(1, Kv::TableCommandInput::eReplaceSelection);
+             Kr::TranscriptMgr::get().stopRecording();
+         },
+         destroyOrCancel},
+        // Tables: removals.
+        {"TableItemOfARemovedRow", makeTable,
+         [](Stage& s) {
+             listenToItems(s.table->itemRemovedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->removeRow(0, 1.0); }, destroyOrCancel},
+        {"TableRemovedRow", makeTable,
+         [](Stage& s) {
+             listen(s.table->rowRemovedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->removeRow(0, 1.0); }, destroyOrCancel},
+        {"TableCurrentRowFollowingARemoval", makeTable,
+         [](Stage& s) {
+             s.table->currentRow(1);
+             listen(s.table->currentRowNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->removeRow(1, 1.0); }, destroyOrCancel},
+        {"TableItemOfAClearedTable", makeTable,
+         [](Stage& s) {
+             listenToItems(s.table->itemRemovedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.table->clear(); }, destroyOrCancel},
+        {"WrappedTableRowRemoved", makeWrappedTable,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { static_cast<Wrapper&>(*s.wrapper).removeRowData(s.firstRow, true, true); },
+         destroyOrCancel},
+        // Groups: the removal of an item.
+        {"GroupItemRemoving", makeGroup,
+         [](Stage& s) {
+             listenToItems(s.group->groupItemRemovingNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.group->removeGroupItem(s.item, true, false); }, everyGroupAct},
+        {"GroupItemRemovedFromTheSet",
+         makeGroup,
+         [](Stage&) { return std::vector<std::shared_ptr<void>>{keep<RemovedSite>()}; },
+         [](Stage& s, Kr::Document*) { s.group->removeGroupItem(s.item, true, false); },
+         {Act::DestroyIt, Act::DestroyItem, Act::CancelAtOnce}},
+        // Tab bars.
+        {"TabBarIndex", makeBar,
+         [](Stage& s) {
+             s.bar->addTab(16, KvTest::makeInfo(L"Second"), false, false);
+             listen(s.bar->indexNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.bar->currentTab(1); }, destroyOrCancel},
+        {"TabBarValueOfATabAddedAsCurrent", makeBar,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.bar, isChange)}; },
+         [](Stage& s, Kr::Document*) { s.bar->addTab(16, KvTest::makeInfo(L"Second"), false, true); }, destroyOrCancel},
+        // Selection inputs.
+        {"SelectionPreActivation", makePicks,
+         [](Stage& s) {
+             s.picks->disable();
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::SelectionInputPreActivateEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(true); }, destroyOrCancel},
+        {"SelectionDeactivatedWhileLeft", makePicks,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+                 const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+                 return state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(false); }, destroyOrCancel},
+        {"SelectionValueClearedByDisabling", makePicks,
+         [](Stage& s) {
+             s.picks->disableBehavior(Kv::DisableClearValue);
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)};
+         },
+         [](Stage& s, Kr::Document* document) {
+             // Armed after the pick, so that the clearing change is the one that acts.
+             s.acted = true;
+             s.picks->addSelections({newPick(document)});
+             s.acted = false;
+             s.toldAfterwards = 0;
+             s.picks->disable();
+         },
+         destroyOrCancel},
+        {"SelectionValueOfAnAddedPick", makePicks,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)}; },
+         [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, destroyOrCancel},
+        {"SelectionValueOfARemovedPick", makePicks,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)}; },
+         [](Stage& s, Kr::Document* document) {
+             s.acted = true;
+             const auto held = newPick(document);
+             s.picks->addSelections({held});
+             s.acted = false;
+             s.toldAfterwards = 0;
+             s.picks->removeSelections({held});
+         },
+         destroyOrCancel},
+    };
+    return all;
+}
+
+/// A command that makes the inputs of the stage's road.
+class Hosting final : public Extrude {
+public:
+    Hosting(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) {
+            s_stage->set = set;
+            s_road->make(set);
+        })
+    {
+        distance->initialize(5.0);
+    }
+
+    static const Road* s_road;
+};
+
+const Road* Hosting::s_road = nullptr;
+
+/// Compares addresses only: the input may be gone.
+bool holds(const Kv::CommandInputSet& set, const Kv::CommandInputBase* input)
+{
+    std::vector<Kv::CommandInputBase*> inputs;
+    set.inputs(inputs);
+    return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
+}
+
+class ListenersThatDestroyTheirInputTest : public InteractiveTest {
+protected:
+    ListenersThatDestroyTheirInputTest() { commands = defineInteractive<Hosting>(L"HostingCommand"); }
+    ~ListenersThatDestroyTheirInputTest() override
+    {
+        s_stage = nullptr;
+        Hosting::s_road = nullptr;
+    }
+
+    void play(const Road& road, Act act)
+    {
+        Stage stage;
+        stage.act = act;
+        stage.cancelAtOnce = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        s_stage = &stage;
+        Hosting::s_road = &road;
+        ASSERT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        Kv::CommandBase* command = *commands;
+        ASSERT_EQ(manager->activeCommand(), command);
+        const Kv::CommandInputBase* it = stage.it;
+        const Kv::CommandInputBase* item = stage.item;
+        {
+            const auto sites = road.arm(stage);
+            road.drive(stage, document);
+            runTasks();
+        }
+        EXPECT_TRUE(stage.acted) << "the road was reached";
+        // The command's end tells of its inputs as it always does.
+        if (act != Act::CancelAtOnce) {
+            EXPECT_EQ(stage.toldAfterwards, 0) << "what was destroyed tells nothing more";
+        }
+
+        const bool running = manager->activeCommand() == command;
+        switch (act) {
+        case Act::DestroyIt:
+            ASSERT_TRUE(running);
+            EXPECT_FALSE(holds(*stage.set, it)) << "it left its set";
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(it)) << "it was freed when the telling returned";
+            break;
+        case Act::DestroyItem:
+            ASSERT_TRUE(running);
+            EXPECT_FALSE(stage.group->hasGroupItem(item));
+            EXPECT_EQ(stage.group->numberOfGroupItems(), 1);
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(item));
+            break;
+        case Act::ClearGroup:
+            ASSERT_TRUE(running);
+            EXPECT_EQ(stage.group->numberOfGroupItems(), 0);
+            break;
+        case Act::CancelAtOnce: EXPECT_FALSE(running); break;
+        }
+        if (manager->activeCommand() == command) {
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        }
+        runTasks();
+    }
+
+    Hosting* const* commands = nullptr;
+};
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, TablesGroupsTabBarsAndSelectionsSurviveListenersThatDestroyThem)
+{
+    for (const Road& road : roads())
+        for (const Act act : road.acts) {
+            SCOPED_TRACE(std::string(road.name) + " " + nameOf(act));
+            play(road, act);
+            if (HasFatalFailure())
+                return;
+        }
+}
