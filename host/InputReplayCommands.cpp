@@ -120,6 +120,33 @@ Kr::TextCommandResult apply(const Kr::LineReader& line, Kv::CommandInputBase* in
     return Kv::TranscriptUtil::succeeded(input, {});
 }
 
+/// Why a dialog would let nobody change the input now, or nothing: a disabled or hidden input
+/// shows no control that takes a change.
+std::wstring unreachable(const Kv::CommandInputBase& input)
+{
+    if (!input.enabled())
+        return input.visible() ? L"the input is disabled" : L"the input is disabled and hidden";
+    return input.visible() ? std::wstring() : L"the input is hidden";
+}
+
+/// `apply` for a line that changes what the input holds. A change that a dialog would not let the
+/// user make, of a disabled or hidden input, is refused, unless the input holds already what the
+/// line gives (`holds`): a command's own change of such an input writes its line too, and on
+/// replay the command has made that change again before its line comes.
+template <class Holds, class Change>
+Kr::TextCommandResult applyChange(const Kr::LineReader& line, Kv::CommandInputBase* input, Holds&& holds,
+                                  Change&& change)
+{
+    if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+        return *refused;
+    const std::wstring why = unreachable(*input);
+    if (why.empty() || input->readOnly())
+        return apply(line, input, std::forward<Change>(change));
+    if (!holds())
+        return Kr::TextCommandResult(1, L"The change of " + input->key() + L" is not valid: " + why);
+    return Kv::TranscriptUtil::succeeded(input, {});
+}
+
 /// How a line's plain number reads.
 enum class Number { eFinite, eNotFinite, eOutOfRange, eNotANumber };
 
@@ -144,8 +171,9 @@ Kr::TextCommandResult setDouble(Kr::LineReader& line)
     const std::wstring text = line.next(L"the value of " + key);
     const std::wstring expression = line.atParenthesis() ? line.parenthesised(L"the expression of " + key) : L"";
     const std::wstring name = line.atParenthesis() ? line.parenthesised(L"the parameter name of " + key) : L"";
+    // The value is read also when an expression follows it: a line holds nothing it does not read.
     double value = 0;
-    const Number read = expression.empty() && !line.failed() ? readNumber(text, value) : Number::eFinite;
+    const Number read = line.failed() ? Number::eFinite : readNumber(text, value);
     if (read != Number::eFinite)
         line.fail(L"The value of " + key
                   + (read == Number::eNotANumber  ? L" is not a number: "
@@ -155,7 +183,10 @@ Kr::TextCommandResult setDouble(Kr::LineReader& line)
 
     // A typed text and a plain number end alike: the line fails when the input is left invalid, so
     // that nothing is committed from a value the input refuses.
-    return apply(line, input, [&] {
+    const auto holds = [&] {
+        return input->matches(value) && input->valueString() == expression && input->parameterUserName() == name;
+    };
+    return applyChange(line, input, holds, [&] {
         std::wstring refused;
         std::wstring why;
         if (!expression.empty()) {
@@ -206,17 +237,67 @@ Kr::SelectionList readPicks(Kr::LineReader& line, const std::wstring& key)
     return picks;
 }
 
+/// Why the input would not take a pick, as the reason of a line reads.
+std::wstring pickRefusal(Kv::PickVerdict verdict, const Kv::SelectionCommandInput& input)
+{
+    std::uint32_t most = 0;
+    switch (verdict) {
+    case Kv::PickVerdict::eTaken: break;
+    case Kv::PickVerdict::eFiltered: return L"the input's filter refuses it";
+    case Kv::PickVerdict::eClosed: return L"the input takes no pick now";
+    case Kv::PickVerdict::eKept: return L"the input holds it and keeps it";
+    case Kv::PickVerdict::eFull:
+        input.requiredMaximumQuantity(most);
+        return L"the input holds at most " + std::to_wstring(most);
+    case Kv::PickVerdict::eParentOrChild: return L"it lies above or below another pick of the input";
+    case Kv::PickVerdict::eVetoed: return L"the command refuses it";
+    }
+    return {};
+}
+
+/// Judges the picks in order, as picks in a view are judged for the input: by its filters, its
+/// rules and the command's last word; the first one refused fails the line with the reason. Each
+/// pick becomes what joins, which a filter or the command may have replaced. With `replacing`,
+/// what the input holds makes way for the picks. An input that takes no change now is left to
+/// `applyChange`.
+void judgePicks(Kr::LineReader& line, Kv::SelectionCommandInput* input, Kr::SelectionList& picks, bool replacing)
+{
+    if (line.failed() || !unreachable(*input).empty())
+        return;
+    Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
+    for (Kr::StrongRef<Kr::Selection>& pick : picks) {
+        const auto* named = dynamic_cast<const Kr::LogicalSelection*>(pick.get());
+        const std::wstring path = named ? named->toText() : std::wstring();
+        const Kv::PickVerdict verdict = input->judgePick(pick, context, replacing);
+        if (verdict != Kv::PickVerdict::eTaken) {
+            line.fail(L"The pick " + path + L" of " + input->key() + L" is not valid: " + pickRefusal(verdict, *input));
+            return;
+        }
+        context.addAcceptedSelection(pick);
+    }
+}
+
+/// Whether the input holds every pick, and with `only` nothing else.
+bool holdsPicks(const Kv::SelectionCommandInput& input, const Kr::SelectionList& picks, bool only)
+{
+    return (!only || input.value().size() == picks.size())
+        && std::all_of(picks.begin(), picks.end(), [&](const auto& pick) { return input.containsSelection(pick); });
+}
+
 /// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
 /// name, and nothing else.
 Kr::TextCommandResult setSelections(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
-    const Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
-    return apply(line, input, [&] {
-        input->clearSelections();
-        input->addSelections(picks);
-        return Kr::TextCommandResult();
-    });
+    Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
+    judgePicks(line, input, picks, true);
+    return applyChange(
+        line, input, [&] { return holdsPicks(*input, picks, true); },
+        [&] {
+            input->clearSelections();
+            input->addSelections(picks);
+            return Kr::TextCommandResult();
+        });
 }
 
 /// "Commands.PassObjectToSelectionInput KEY [PATH (X,Y,Z)]...": the objects join those the input
@@ -224,11 +305,14 @@ Kr::TextCommandResult setSelections(Kr::LineReader& line)
 Kr::TextCommandResult passObjects(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
-    const Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
-    return apply(line, input, [&] {
-        input->addSelections(picks);
-        return Kr::TextCommandResult();
-    });
+    Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
+    judgePicks(line, input, picks, false);
+    return applyChange(
+        line, input, [&] { return holdsPicks(*input, picks, false); },
+        [&] {
+            input->addSelections(picks);
+            return Kr::TextCommandResult();
+        });
 }
 
 /// "Commands.PreSelection KEY PATH (X,Y,Z)" and "Commands.PreUnSelection ...": the pointer comes
@@ -257,10 +341,48 @@ Kr::TextCommandResult setBool(Kr::LineReader& line, const std::wstring& kind)
 {
     auto* input = keyedInput<Kv::CommandInput<bool>, Kinds...>(line, kind);
     const bool state = line.nextBool(L"the state of " + (input ? input->key() : kind));
-    return apply(line, input, [&] {
+    const auto change = [&] {
         input->value(state);
         return Kr::TextCommandResult();
-    });
+    };
+    // A flip arrow has no control in the dialog, whose state it does not follow: the user flips
+    // it on the canvas, through its handle.
+    if (dynamic_cast<Kv::FlipCommandInput*>(input))
+        return apply(line, input, change);
+    return applyChange(
+        line, input, [&] { return input->value() == state; }, change);
+}
+
+/// "Commands.SetGroup "KEY" "GroupCheckBox" 1|0": the user ticks or clears the check box of a group's
+/// header; "Commands.SetGroup "KEY" "GroupArrow" 1|0": folds or unfolds the group with its arrow.
+/// The group is read-only, but its header is the user's to click: what the dialog shows, the line
+/// may change. A header without that part, or a group the user cannot reach, refuses the line
+/// unless the group shows already what it gives.
+Kr::TextCommandResult setGroup(Kr::LineReader& line)
+{
+    auto* group = keyedInput<Kv::CommandInputGroup>(line, L"group");
+    const std::wstring key = group ? group->key() : std::wstring();
+    const std::wstring part = line.next(L"the part of the header of " + key);
+    const bool checkBox = part == L"GroupCheckBox";
+    if (!line.failed() && !checkBox && part != L"GroupArrow")
+        line.fail(L"The header of " + key + L" has no part " + part + L": it is GroupCheckBox or GroupArrow");
+    const bool state = line.nextBool(L"the state of the " + part + L" of " + key);
+    if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+        return *refused;
+    const wchar_t* const shown = checkBox ? L"check box" : L"arrow";
+    std::wstring why = unreachable(*group);
+    if (why.empty() && checkBox && !(group->groupSelectable() && group->enableGroupSelectable()))
+        why = L"the group offers no check box";
+    else if (why.empty() && !checkBox && !group->groupExpandable())
+        why = L"the group offers no arrow";
+    if (!why.empty()) {
+        if ((checkBox ? group->isGroupSelected() : group->isGroupCollapsed()) != state)
+            return Kr::TextCommandResult(1, std::wstring(L"The ") + shown + L" of " + key + L" is not valid: " + why);
+        return Kv::TranscriptUtil::succeeded(group, {});
+    }
+    group->contextValueChanged(checkBox ? Kv::CommandInputGroup::eCheckBox : Kv::CommandInputGroup::eCollapseArrow,
+                               state);
+    return Kv::TranscriptUtil::succeeded(group, {});
 }
 
 /// A number of a range's line, as the line writes it: a whole number for the integer range, six
@@ -302,28 +424,30 @@ Kr::TextCommandResult setRangeValues(Kr::LineReader& line)
     if (!line.failed() && static_cast<int>(values.size()) != input->numberOfValues())
         line.fail(L"The range " + key + L" has " + counted(input->numberOfValues(), L"value", L"values") + L", not "
                   + std::to_wstring(values.size()));
-    return apply(line, input, [&] {
-        // A value may have to wait for its neighbour to make room: a second pass, from the last
-        // value back, moves what the first could not. A refused line puts back what it moved.
-        const auto setAll = [input](const std::vector<T>& wanted) {
-            const int count = static_cast<int>(wanted.size());
-            for (int index = 0; index < count; ++index)
-                input->value(index, wanted[static_cast<std::size_t>(index)]);
-            for (int index = count - 1; index >= 0; --index)
-                input->value(index, wanted[static_cast<std::size_t>(index)]);
-        };
-        const std::vector<T> before = input->values();
-        setAll(values);
-        for (std::size_t index = 0; index < values.size(); ++index)
-            if (input->value(static_cast<int>(index)) != values[index]) {
-                setAll(before);
-                return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
-                                                    + L" is not valid: " + Kv::RangeSliderTraits<T>::text(values[index])
-                                                    + L"; " + key + L" takes "
-                                                    + takesText(dynamic_cast<const Kind&>(*input)));
-            }
-        return Kr::TextCommandResult();
-    });
+    return applyChange(
+        line, input, [&] { return input->values() == values; },
+        [&] {
+            // A value may have to wait for its neighbour to make room: a second pass, from the last
+            // value back, moves what the first could not. A refused line puts back what it moved.
+            const auto setAll = [input](const std::vector<T>& wanted) {
+                const int count = static_cast<int>(wanted.size());
+                for (int index = 0; index < count; ++index)
+                    input->value(index, wanted[static_cast<std::size_t>(index)]);
+                for (int index = count - 1; index >= 0; --index)
+                    input->value(index, wanted[static_cast<std::size_t>(index)]);
+            };
+            const std::vector<T> before = input->values();
+            setAll(values);
+            for (std::size_t index = 0; index < values.size(); ++index)
+                if (input->value(static_cast<int>(index)) != values[index]) {
+                    setAll(before);
+                    return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
+                                                        + L" is not valid: "
+                                                        + Kv::RangeSliderTraits<T>::text(values[index]) + L"; " + key
+                                                        + L" takes " + takesText(dynamic_cast<const Kind&>(*input)));
+                }
+            return Kr::TextCommandResult();
+        });
 }
 
 /// "Commands.ChildItemSelect KEY ITEM 1|0": the user ticks or clears one entry of the list.
@@ -343,11 +467,13 @@ Kr::TextCommandResult childItemSelect(Kr::LineReader& line)
         else
             item = *found;
     }
-    return apply(line, input, [&] {
-        item->selected(state);
-        input->onMenuItemSelectionChange(item);
-        return Kr::TextCommandResult();
-    });
+    return applyChange(
+        line, input, [&] { return item->selected() == state; },
+        [&] {
+            item->selected(state);
+            input->onMenuItemSelectionChange(item);
+            return Kr::TextCommandResult();
+        });
 }
 
 /// "Commands.SetString KEY TEXT": the text typed into a string input, or the key of the item chosen
@@ -364,20 +490,22 @@ Kr::TextCommandResult setString(Kr::LineReader& line)
         if (!item)
             line.fail(L"The drop-down " + key + L" has no item " + text);
     }
-    return apply(line, input, [&] {
-        if (dropDown) {
-            if (item)
-                dropDown->listSelectionChanged(item);
-            else
-                dropDown->selectedItem(nullptr, true);
+    return applyChange(
+        line, input, [&] { return input->value() == text; },
+        [&] {
+            if (dropDown) {
+                if (item)
+                    dropDown->listSelectionChanged(item);
+                else
+                    dropDown->selectedItem(nullptr, true);
+                return Kr::TextCommandResult();
+            }
+            auto* field = dynamic_cast<Kv::StringCommandInput*>(input);
+            if (field && !field->validateTextChange(text))
+                return Kr::TextCommandResult(1, L"The text \"" + text + L"\" of " + key + L" is not valid");
+            input->value(text);
             return Kr::TextCommandResult();
-        }
-        auto* field = dynamic_cast<Kv::StringCommandInput*>(input);
-        if (field && !field->validateTextChange(text))
-            return Kr::TextCommandResult(1, L"The text \"" + text + L"\" of " + key + L" is not valid");
-        input->value(text);
-        return Kr::TextCommandResult();
-    });
+        });
 }
 
 /// "Commands.SetTabIndex KEY INDEX": the user brings a tab forward.
@@ -388,10 +516,12 @@ Kr::TextCommandResult setTabIndex(Kr::LineReader& line)
     const int index = line.nextInt(L"the tab index of " + key);
     if (input && !line.failed() && !input->tabAt(index))
         line.fail(L"The tab bar " + key + L" has no tab " + std::to_wstring(index));
-    return apply(line, input, [&] {
-        input->currentTab(index);
-        return Kr::TextCommandResult();
-    });
+    return applyChange(
+        line, input, [&] { return input->currentTab() == index; },
+        [&] {
+            input->currentTab(index);
+            return Kr::TextCommandResult();
+        });
 }
 
 /// The text of a text area as the user submits it: the plain base takes it as its value, the full
@@ -417,19 +547,22 @@ Kr::TextCommandResult setTextAreaString(Kr::LineReader& line)
     std::wstring text = line.next(L"the text of " + key);
     while (!line.failed() && !line.atEnd())
         text += L"\n" + line.next(L"a line of " + key);
-    return apply(line, input, [&] { return submitText(input, text); });
+    return applyChange(
+        line, input, [&] { return input->value() == text; }, [&] { return submitText(input, text); });
 }
 
 /// "Commands.SetHTMLTextAreaString KEY TEXT": a rich text on one line, its blanks written "<spc>"
-/// and its quotes "<dq>".
+/// and its quotes "<dq>". The text is the rest of the line as it stands, unquoted, so that its
+/// commas, a leading "#" and the rest come back as they were; an empty text is the line's end.
 Kr::TextCommandResult setHTMLTextAreaString(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::TextAreaCommandInput>(line, L"text area");
-    std::wstring text = line.next(L"the text of " + (input ? input->key() : std::wstring()));
+    std::wstring text = line.rest();
     for (const auto& [written, meant] : {std::pair{L"<spc>", L" "}, std::pair{L"<dq>", L"\""}})
         for (std::size_t at = text.find(written); at != std::wstring::npos; at = text.find(written, at + 1))
             text.replace(at, std::wcslen(written), meant);
-    return apply(line, input, [&] { return submitText(input, text); });
+    return applyChange(
+        line, input, [&] { return input->value() == text; }, [&] { return submitText(input, text); });
 }
 
 /// "Commands.SetTextAreaExpressionString KEY TEXT": the expression typed into a text area.
@@ -437,7 +570,8 @@ Kr::TextCommandResult setTextAreaExpression(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::TextAreaCommandInput>(line, L"text area");
     const std::wstring text = line.next(L"the expression of " + (input ? input->key() : std::wstring()));
-    return apply(line, input, [&] { return submitText(input, text); });
+    return applyChange(
+        line, input, [&] { return input->value() == text; }, [&] { return submitText(input, text); });
 }
 
 /// "Commands.CommandInputFocusChangeEvent KEY 0|1": the input's field gains (0) or loses (1) the
@@ -489,35 +623,51 @@ Kr::TextCommandResult activateTableRow(Kr::LineReader& line)
     int columnSpan = 0;
     if (table && !line.failed() && !(cell && table->position(cell, cellRow, column, rowSpan, columnSpan)))
         line.fail(L"The table " + key + L" holds no input " + cellKey);
-    return apply(line, table, [&] {
-        Kv::CommandInputCellClickedEvent click(table, cell, row, column, false, 0);
-        Kv::CommandInputEventSource::get().fireCommandInputEvent(&click);
-        return table->currentRow() == row
-                 ? Kr::TextCommandResult()
-                 : Kr::TextCommandResult(1, L"Row " + std::to_wstring(row) + L" of " + key + L" was not activated");
-    });
+    if (table && !line.failed() && (row < 0 || row >= table->rows()))
+        line.fail(L"The table " + key + L" has no row " + std::to_wstring(row));
+    return applyChange(
+        line, table, [&] { return table->currentRow() == row; },
+        [&] {
+            Kv::CommandInputCellClickedEvent click(table, cell, row, column, false, 0);
+            Kv::CommandInputEventSource::get().fireCommandInputEvent(&click);
+            return table->currentRow() == row
+                     ? Kr::TextCommandResult()
+                     : Kr::TextCommandResult(1, L"Row " + std::to_wstring(row) + L" of " + key + L" was not activated");
+        });
 }
 
 /// "Commands.SelectTableCommandInputMultiRows TABLE I,J,..." and its columns' form: the rows (or
-/// columns) selected together, none when the list is empty.
+/// columns) selected together, none when the list is empty. As a click does, selecting rows clears
+/// the columns selected, and selecting columns the rows. A line that names an index twice fails.
 template <bool rows>
 Kr::TextCommandResult selectTableLines(Kr::LineReader& line)
 {
     auto* table = keyedInput<Kv::TableCommandInput>(line, L"table");
     const std::wstring key = table ? table->key() : std::wstring();
-    const wchar_t* const kind = rows ? L"row" : L"column";
+    const std::wstring kind = rows ? L"row" : L"column";
     std::vector<int> selected;
     while (table && !line.failed() && !line.atEnd()) {
-        const int index = line.nextInt(std::wstring(L"a ") + kind + L" of " + key);
-        if (!line.failed() && (index < 0 || index >= (rows ? table->rows() : table->columns())))
+        const int index = line.nextInt(L"a " + kind + L" of " + key);
+        if (line.failed())
+            break;
+        if (index < 0 || index >= (rows ? table->rows() : table->columns()))
             line.fail(L"The table " + key + L" has no " + kind + L" " + std::to_wstring(index));
+        else if (std::find(selected.begin(), selected.end(), index) != selected.end())
+            line.fail(kind + L" " + std::to_wstring(index) + L" of " + key + L" is not valid: the line names it twice");
         selected.push_back(index);
     }
-    return apply(line, table, [&] {
-        if (rows)
+    const auto holds = [&] {
+        return (rows ? table->selectedRows() : table->selectedCols()) == selected
+            && (rows ? table->selectedCols() : table->selectedRows()).empty();
+    };
+    return applyChange(line, table, holds, [&] {
+        if (rows) {
+            table->clearSelectedCols();
             table->selectedRows(selected, false, true);
-        else
+        } else {
+            table->clearSelectedRows();
             table->selectedCols(selected, true);
+        }
         return Kr::TextCommandResult();
     });
 }
@@ -808,6 +958,8 @@ constexpr Replay replays[] = {
      [](Kr::LineReader& line) { return setBool<Kv::BoolValueCommandInput, Kv::FlipCommandInput>(line, L"check box"); }},
     {L"SetButtonValue", L"KEY 1|0", L"Press or release a button",
      [](Kr::LineReader& line) { return setBool<Kv::ButtonCommandInput>(line, L"button"); }},
+    {L"SetGroup", L"\"KEY\" \"GroupCheckBox|GroupArrow\" 1|0", L"Tick a group's check box or fold the group",
+     &setGroup},
     {L"SetGroupStart", L"KEY 1|0", L"Set the value of a group's start marker",
      [](Kr::LineReader& line) { return setBool<Kv::GroupStart>(line, L"group start"); }},
     {L"SetGroupEnd", L"KEY 1|0", L"Set the value of a group's end marker",

@@ -9,7 +9,8 @@ namespace KvHost {
 /// While it lives, the text commands of the group "Commands" that replay the lines the inputs write
 /// when the user changes them, one for each line of its own: "SetDouble", "SetSelections",
 /// "PassObjectToSelectionInput", "PreSelection", "PreUnSelection", "SetBool" (check boxes and flip
-/// arrows), "SetButtonValue", "SetGroupStart", "SetGroupEnd", "SetIntValue", "SetIntValues",
+/// arrows), "SetButtonValue", "SetGroup" (a group's header), "SetGroupStart", "SetGroupEnd",
+/// "SetIntValue", "SetIntValues",
 /// "SetDoubleValue", "SetDoubleValues", "ChildItemSelect", "SetString" (string inputs and
 /// drop-downs), "SetTabIndex", "SetTextAreaString", "SetHTMLTextAreaString",
 /// "SetTextAreaExpressionString", "CommandInputFocusChangeEvent",
@@ -20,7 +21,10 @@ namespace KvHost {
 /// the active session, reads the whole line, and changes the input through the operation a dialog
 /// calls for the user's change, so that the change runs the input's own bracket. A line that names
 /// no such input, holds a value that does not read or that the input does not offer, or has text
-/// left over, fails before anything changes, and says why; so does a change the input refuses.
+/// left over, fails before anything changes, and says why; so does a change the input refuses, and
+/// one that a dialog would not let the user make: of a disabled or hidden input (unless the input
+/// holds already what the line gives), or a pick that the selection input's filters, its rules or
+/// the command refuse.
 ///
 /// And the text commands of the group "CommandPresets" that replay the lines of the user's preset
 /// operations: "Add ID "NAME"", "Remove ID [/silent]", "Load ID", "Save ID", "Rename ID "NAME"",

@@ -348,6 +348,10 @@ protected:
     virtual void onEndValueChange() {}
     /// Fills the input's transcript line, a text command of the group "Commands".
     virtual void onCreateTranscriptEntry(std::wstring& entry) = 0;
+    /// Whether the line of the change in hand only follows from something else that has a line
+    /// of its own, so that it is recorded as a comment a replay skips: by default, the line of a
+    /// read-only input.
+    virtual bool onReactionLine() const { return readOnly(); }
     virtual void onShow() {}
     virtual void onHide() {}
     virtual void onValidityChanged() {}
@@ -366,6 +370,7 @@ private:
     void leave();
     void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }
     void createTranscriptEntry(std::wstring& entry) { onCreateTranscriptEntry(entry); }
+    bool reactionLine() const { return onReactionLine(); }
     /// The command of the set while it is not being deleted; null otherwise.
     InteractiveCommandBase* livePromptCommand() const;
     void releaseAdditionalMRUItems();

@@ -1,17 +1,23 @@
 #include "Inputs/InputEventTextCommands.h"
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "Common/Info/Info.h"
 #include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Groups/GroupMoreCommand.h"
 #include "Inputs/Groups/GroupTranscriptTriggers.h"
 #include "Inputs/RegisteredCmdInputs.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/TranscriptUtil.h"
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace Kv {
 
@@ -21,6 +27,43 @@ const std::wstring& noMatchingInputText()
 {
     static const std::wstring text = L"There are no matching command inputs";
     return text;
+}
+
+bool hasButton(const std::vector<GroupButtonInfo>& buttons, const std::wstring& id)
+{
+    return std::any_of(buttons.begin(), buttons.end(), [&](const GroupButtonInfo& button) {
+        return button.firstText == id || hasButton(button.children, id);
+    });
+}
+
+bool hasMoreCommand(const GroupMoreCommand& node, const std::wstring& id)
+{
+    const std::vector<GroupMoreCommand>& children = node.getChildrenCommands();
+    return std::any_of(children.begin(), children.end(), [&](const GroupMoreCommand& child) {
+        return (child.getCmdInfo() && child.getCmdInfo()->key() == id) || hasMoreCommand(child, id);
+    });
+}
+
+/// Why a group refuses to fire the event for the id, or nothing when it offers it: a header button
+/// whose id it is, or an entry of the "more" menu as the command fills it when the menu opens.
+std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputQueryGroupButtonCommandEvent>,
+                         const std::wstring& id)
+{
+    std::vector<GroupButtonInfo> buttons;
+    group.getGroupButtons(buttons);
+    return hasButton(buttons, id) ? std::wstring()
+                                  : L"The header button " + id + L" of " + group.key()
+                                        + L" is not valid: the group has no button of that id";
+}
+
+std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputTriggerGroupMoreCommandEvent>,
+                         const std::wstring& id)
+{
+    GroupMoreCommand root;
+    group.populateMoreCommands(root);
+    return hasMoreCommand(root, id) ? std::wstring()
+                                    : L"The \"more\" command " + id + L" of " + group.key()
+                                          + L" is not valid: the group offers no command of that id";
 }
 
 /// Builds the event for the target (or for no input), fires it and reports the outcome. A line
@@ -37,6 +80,11 @@ Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& paramete
         return *refused;
     std::wstring error;
     CommandInputBase* target = findReplayTargetInput(label, error);
+    // What the group offers the user is all a replayed press may reach; anything else is a line
+    // that strayed from its recording.
+    if (auto* group = Kr::queryInterface<CommandInputGroup>(target))
+        if (const std::wstring refused = unofferedId(*group, std::type_identity<Event>(), commandId); !refused.empty())
+            return Kr::TextCommandResult(1, refused);
     Event event(target, commandId, commandText);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
     // A listener that destroyed the input has marked the event; the input is not touched again.

@@ -1,7 +1,10 @@
 #pragma once
 
 // The text commands that replay a group's header-button presses and "more" command choices: they
-// find the group input again by its key and fire the same input event.
+// find the group input again by its key and fire the same input event. A group refuses a line whose
+// id it does not offer: no header button has it (a button's first text is its id), or the "more"
+// menu that its command fills does not list it; the line then fails with the id and the group, and
+// nothing is fired.
 
 #include "Common/Export.h"
 #include "Foundation/Text/TextCommand.h"

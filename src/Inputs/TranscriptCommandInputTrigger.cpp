@@ -30,7 +30,8 @@ void TranscriptCommandInputTrigger::onCreateTextCommandTranscriptEntry(std::wstr
     // A read-only input changes only in reaction to something else, which has its own line; its
     // line is kept as a comment. Parameter inputs write lines of their own kind.
     static Kr::UniqueString* const parameterInputId = Kr::UniqueString::find("ParamCommandInputBase");
-    if (m_input->readOnly() && !entry.empty() && entry.front() != L'#' && !m_input->queryInterface(parameterInputId))
+    if (m_input->reactionLine() && !entry.empty() && entry.front() != L'#'
+        && !m_input->queryInterface(parameterInputId))
         entry.insert(0, reactionLinePrefix());
 }
 

@@ -12,7 +12,8 @@ class CommandInputFocusChangeEvent;
 class CommandInputTriggerMRUCommandEvent;
 
 /// Writes the transcript line of one input: the input's own text command, behind the reaction
-/// prefix when the input is read-only, so that the replay skips it as a comment.
+/// prefix when the change is a reaction (by default, any change of a read-only input), so that the
+/// replay skips it as a comment.
 class KV_API TranscriptCommandInputTrigger : public Kr::TranscriptTrigger {
 public:
     /// The prefix of a read-only input's line.

@@ -173,7 +173,7 @@ TEST(AddInHostTest, AClientsCommandWithPresetsRunsAndReplaysAndItsPresetSetGoesB
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "diameter=0.8 offset=3\n")) << run.out;
     // The second row started with the preset made default: three holes 15 mm apart.
-    EXPECT_TRUE(contains(run.out, "diameter=0.5 offset=1.5\n  Design/Hole:")) << run.out;
+    EXPECT_TRUE(contains(run.out, "diameter=0.5 offset=1.5\n  Design/Plate:1/Hole:")) << run.out;
     EXPECT_TRUE(contains(run.out, "Undo:\n  Hole row\n  Hole row\n")) << run.out;
 
     const KvTest::KvhostOutcome replay = kvhost({"--add-in", KV_CLIENT_ADDIN, recording});

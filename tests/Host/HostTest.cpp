@@ -72,9 +72,10 @@ TEST_F(HostTest, TheListingCannotBeForgedByANameAndShowsEachDiameterExactly)
     host().drain();
 
     const std::wstring listing = host().describe(design());
-    EXPECT_NE(listing.find(L"\n  Design/Hole:2 parent 1 diameter=1.0000004 name=\"Vent\\u{A}  Design/Plate:7 parent "
-                           L"0 name=\\\"Fake\\\" thickness=99\"\nUndo:\n"),
-              std::wstring::npos)
+    EXPECT_NE(
+        listing.find(L"\n  Design/Plate:1/Hole:2 parent 1 diameter=1.0000004 name=\"Vent\\u{A}  Design/Plate:7 parent "
+                     L"0 name=\\\"Fake\\\" thickness=99\"\nUndo:\n"),
+        std::wstring::npos)
         << Kr::toUtf8(listing);
 }
 

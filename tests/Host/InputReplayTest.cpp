@@ -10,9 +10,12 @@
 #include "Inputs/Choices/ButtonCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Groups/GroupMoreCommand.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
@@ -35,6 +38,7 @@
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 #include "Model/Selections/Selection.h"
+#include "Model/Selections/SelectionFilter.h"
 #include "Model/Transactions/Request.h"
 
 #include <functional>
@@ -62,8 +66,22 @@ std::wstring joined(const std::vector<int>& numbers)
     return text;
 }
 
+/// Takes the holes of the design, and nothing else: the filter of the command's pick of holes.
+class HolesOnly final : public Kr::SelectionFilter {
+protected:
+    Kr::StrongRef<Kr::Selection> onFilter(const Kr::StrongRef<Kr::Selection>& selection,
+                                          Kr::SelectionFilterContext*) override
+    {
+        const auto* pick = dynamic_cast<const Kr::LogicalSelection*>(selection.get());
+        const auto* entity = pick ? dynamic_cast<const Kr::Entity*>(pick->logicalPath().leaf()) : nullptr;
+        return entity && entity->metaType()->name() == "Hole" ? selection : Kr::StrongRef<Kr::Selection>();
+    }
+};
+
 /// A command with one input of each kind whose changes are lines of their own. Its result is one
-/// entity that holds what every input reads, so that the design shows each value.
+/// entity that holds what every input reads, so that the design shows each value. It also holds a
+/// hidden text and a disabled check box, which no user can change, and counts what the header of
+/// its group fires.
 class EveryInputCommand final : public Kv::InteractiveCommand {
 public:
     EveryInputCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
@@ -91,6 +109,12 @@ public:
     Kv::TextAreaCommandInput* rich = nullptr;
     Kv::TextAreaCommandInput* formula = nullptr;
     Kv::TableCommandInput* grid = nullptr;
+    Kv::RealValueCommandInput* length = nullptr;
+    Kv::CommandInputGroup* section = nullptr;
+    Kv::SelectionCommandInput* holes = nullptr;
+    Kv::StringCommandInput* hidden = nullptr;
+    Kv::BoolValueCommandInput* off = nullptr;
+    std::wstring pressed;
 
     /// What every input reads, one "key=value" a line.
     std::wstring values() const
@@ -114,6 +138,13 @@ public:
         add(rich, rich->value());
         add(formula, formula->value());
         add(grid, joined(grid->selectedRows()) + L";" + joined(grid->selectedCols()));
+        add(length, std::to_wstring(length->value()));
+        add(section,
+            std::to_wstring(section->isGroupSelected()) + L"," + std::to_wstring(section->value()) + L"," + pressed);
+        std::wstring picks;
+        for (const auto& pick : holes->value().selections())
+            picks += dynamic_cast<const Kr::LogicalSelection&>(*pick).toText() + L";";
+        add(holes, picks);
         return text;
     }
 
@@ -154,10 +185,38 @@ private:
                     Kv::StringCommandInput::make(set, std::uint8_t(20 + 2 * row + column),
                                                  owned(L"Cell" + std::to_wstring(row) + std::to_wstring(column))),
                     row, column);
+        length = Kv::RealValueCommandInput::make(set, 17, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
+        section = Kv::CommandInputGroup::makeGroup(set, 18, owned(L"Section"), Kv::CommandInputGroup::eGroupSelectable);
+        Kv::GroupButtonInfo add;
+        add.firstText = L"Add";
+        section->setGroupButtons({add}, false);
+        holes = Kv::SelectionCommandInput::make(set, 19, owned(L"Holes"));
+        static HolesOnly holesOnly;
+        holes->requiredFilter(&holesOnly);
+        hidden = Kv::StringCommandInput::make(set, 40, owned(L"Hidden"));
+        hidden->hide();
+        off = Kv::BoolValueCommandInput::make(set, 41, owned(L"Off"));
+        off->disable();
         return set;
     }
 
-    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        if (auto* more = dynamic_cast<Kv::CommandInputQueryGroupMoreCommandEvent*>(event))
+            more->groupMoreCommand().addChildCommand(&m_mirror);
+        else if (auto* button = dynamic_cast<Kv::CommandInputQueryGroupButtonCommandEvent*>(event))
+            pressed += button->commandId() + L";";
+        else if (auto* chosen = dynamic_cast<Kv::CommandInputTriggerGroupMoreCommandEvent*>(event))
+            pressed += chosen->commandId() + L";";
+    }
+
+    // The command's last word on a pick: nothing below the plate's underside.
+    Kr::StrongRef<Kr::Selection> onFilterSelection(Kr::Selection* selection, const Kr::SelectionFilterContext*) override
+    {
+        const auto* pick = dynamic_cast<const Kr::LogicalSelection*>(selection);
+        return pick && pick->hitPoint(Kr::HitInfoKind::Picked).z < 0 ? Kr::StrongRef<Kr::Selection>()
+                                                                     : Kr::StrongRef<Kr::Selection>(selection);
+    }
     void onClearCommandRequests(bool) override {}
 
     bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
@@ -176,6 +235,7 @@ private:
     }
 
     std::vector<Kv::MenuItem*> m_items;
+    Kv::Info m_mirror{L"Mirror", L"Mirror", static_cast<Kr::ImageSetResource*>(nullptr)};
 };
 
 } // namespace
@@ -189,6 +249,16 @@ struct FreshHost {
         [](Kv::CommandDefinition* made, Kv::CommandContext* context) { return new EveryInputCommand(made, context); }};
     KvHost::Host host;
     Kr::Document* design = host.openSampleDesign();
+    /// A hole in the plate, for the pick of holes.
+    Kr::Entity* hole = addHole();
+
+    Kr::Entity* addHole()
+    {
+        Kr::Asset* asset = design->activeAsset();
+        Kr::Entity* made = asset->createEntity(Kr::EntityMetaType::find("Hole"), asset->findEntity(1)).get();
+        host.drain();
+        return made;
+    }
 
     EveryInputCommand& start()
     {
@@ -240,12 +310,34 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
         {"tab bar", [](EveryInputCommand& c) { c.tabs->currentTab(1); }},
         {"text area", [](EveryInputCommand& c) { c.notes->textChanged(L"two \"quoted\"\nlines", false); }},
         {"rich text area", [](EveryInputCommand& c) { c.rich->textChanged(L"<b>bold \"x\"</b>", false); }},
+        // Its line is the text as it stands, where a comma, a "#" or a leading "/" would part it.
+        {"rich text area whose text the line would part",
+         [](EveryInputCommand& c) { c.rich->textChanged(L"#1,,<i>a</i>\t/b >c,", false); }},
         {"expression text area", [](EveryInputCommand& c) { c.formula->textChanged(L"\"Plate\"", false); }},
         {"table rows",
          [](EveryInputCommand& c) {
              c.grid->selectedRows({0, 2}, false, true);
          }},
         {"table columns", [](EveryInputCommand& c) { c.grid->selectedCols({1}, true); }},
+        {"a column clicked after rows were selected",
+         [](EveryInputCommand& c) {
+             c.grid->selectedRows({0, 2}, false, true);
+             c.grid->isColumnMultiSelectable(true);
+             c.grid->addRemoveSelectedCol(1, Kv::TableCommandInput::eReplaceSelection);
+         }},
+        {"group check box",
+         [](EveryInputCommand& c) { c.section->contextValueChanged(Kv::CommandInputGroup::eCheckBox, true); }},
+        {"group header button and more command",
+         [](EveryInputCommand& c) {
+             c.section->notifyGroupButtonCommandTriggered(L"Add", L"Add a row");
+             c.section->notifyMoreCommandTriggered(L"Mirror", L"Mirror");
+         }},
+        {"pick of a hole",
+         [](EveryInputCommand& c) {
+             Kr::StrongRef<Kr::Selection> pick(Kr::LogicalSelection::fromText(L"Design/Plate:1/Hole:2"));
+             dynamic_cast<Kr::LogicalSelection&>(*pick).setHitPoint(Kr::HitInfoKind::Picked, {1, 2, 5});
+             c.holes->addSelections({pick});
+         }},
     };
     auto& transcript = Kr::TranscriptMgr::get();
     for (const Change& change : changes) {
@@ -307,6 +399,36 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
         {L"Commands.SelectTableCommandInputMultiRows Grid 0,3", L"The table Grid has no row 3"},
         {L"Commands.ActivateTableCommandInputRow Grid Check 0 0", L"The table Grid holds no input Check"},
         {L"Commands.CommandInputFocusChangeEvent Name 2", L"The focus change of Name is 0 (gained) or 1 (lost)"},
+        // The value is read also when an expression follows it.
+        {L"Commands.SetDouble Length nan (5 mm) ()", L"The value of Length is not a finite number: nan"},
+        {L"Commands.SetDouble Length 1e400 (5 mm) ()", L"The value of Length is out of range: 1e400"},
+        {L"Commands.SetDouble Length five (5 mm) ()", L"The value of Length is not a number: five"},
+        // A table line names each row or column once, and only those the table has.
+        {L"Commands.SelectTableCommandInputMultiRows Grid 1,1,1",
+         L"Row 1 of Grid is not valid: the line names it twice"},
+        {L"Commands.SelectTableCommandInputMultiColumns Grid 0,0",
+         L"Column 0 of Grid is not valid: the line names it twice"},
+        {L"Commands.ActivateTableCommandInputRow Grid Cell00 -1 0", L"The table Grid has no row -1"},
+        {L"Commands.ActivateTableCommandInputRow Grid Cell00 3 0", L"The table Grid has no row 3"},
+        // Nobody can change an input that the dialog does not show or does not enable.
+        {L"Commands.SetString Hidden typed", L"The change of Hidden is not valid: the input is hidden"},
+        {L"Commands.SetBool Off 1", L"The change of Off is not valid: the input is disabled"},
+        // A pick meets the input's filter and the command's last word, as a pick in a view does.
+        {L"Commands.SetSelections Holes \"Design/Plate:1\" (0,0,5)",
+         L"The pick Design/Plate:1 of Holes is not valid: the input's filter refuses it"},
+        {L"Commands.SetSelections Holes \"Design/Plate:1/Hole:2\" (0,0,-1)",
+         L"The pick Design/Plate:1/Hole:2 of Holes is not valid: the command refuses it"},
+        {L"Commands.PassObjectToSelectionInput Holes \"Design/Plate:1\" (0,0,5)",
+         L"The pick Design/Plate:1 of Holes is not valid: the input's filter refuses it"},
+        // The header offers what it shows.
+        {L"Commands.CommandInputQueryGroupButtonCommandEvent Section Remove",
+         L"The header button Remove of Section is not valid: the group has no button of that id"},
+        {L"Commands.CommandInputTriggerGroupMoreCommandEvent Section Flip Flip",
+         L"The \"more\" command Flip of Section is not valid: the group offers no command of that id"},
+        {L"Commands.SetGroup \"Section\" \"GroupHeader\" 1",
+         L"The header of Section has no part GroupHeader: it is GroupCheckBox or GroupArrow"},
+        {L"Commands.SetGroup \"Section\" \"GroupCheckBox\" 2",
+         L"The state of the GroupCheckBox of Section is neither 1 nor 0"},
     };
     FreshHost fresh;
     EveryInputCommand& command = fresh.start();
@@ -318,6 +440,34 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
             << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
     }
     EXPECT_EQ(command.values(), before);
+
+    // A line that gives an input it cannot change what the input holds already passes: every change
+    // writes its line, a command's own change of a hidden input too.
+    command.hidden->value(L"set by the command");
+    EXPECT_TRUE(fresh.host.run(L"Commands.SetString Hidden \"set by the command\"").succeeded());
+    EXPECT_TRUE(fresh.host.run(L"Commands.SetBool Off 0").succeeded());
+    EXPECT_EQ(command.hidden->value(), L"set by the command");
+}
+
+TEST(InputReplayTest, AHandWrittenRangeLineMovesBothValuesWhicheverMustGoFirst)
+{
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    ASSERT_EQ(command.count->values(), (std::vector<int>{2, 4}));
+    // Up past the upper value the upper one must move first; back down, the lower one.
+    const struct {
+        const wchar_t* line;
+        std::vector<int> values;
+    } moves[] = {
+        {L"Commands.SetIntValues Count 6 8", {6, 8}},
+        {L"Commands.SetIntValues Count 2 4", {2, 4}},
+        {L"Commands.SetIntValues Count 0 10", {0, 10}},
+    };
+    for (const auto& move : moves) {
+        const Kr::TextCommandResult result = fresh.host.run(move.line);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(move.line) << ": " << Kr::toUtf8(result.message());
+        EXPECT_EQ(command.count->values(), move.values) << Kr::toUtf8(move.line);
+    }
 }
 
 namespace {

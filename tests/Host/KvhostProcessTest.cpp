@@ -40,7 +40,8 @@ TEST(KvhostTest, ALineRecordedWithRecordReplaysToTheSameDesign)
         kvhost({"--record", recording, "--execute", executed, "-"}, QByteArray::fromStdString(kAddHole + "\n"));
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_NE(
-        first.out.find("Hole:2 parent 1 diameter=2.5 name=\"Bore\"\n  Design/Hole:3 parent 1 diameter=4 name=\"Vent\""),
+        first.out.find(
+            "Hole:2 parent 1 diameter=2.5 name=\"Bore\"\n  Design/Plate:1/Hole:3 parent 1 diameter=4 name=\"Vent\""),
         std::string::npos)
         << first.out;
 
@@ -148,7 +149,7 @@ TEST(KvhostTest, ATranscriptIsReadFromStandardInputAndFromAFifo)
     std::filesystem::remove(fifo);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const std::string out = process.readAllStandardOutput().toStdString();
-    EXPECT_NE(out.find("Design/Hole:3 parent 1 diameter=4"), std::string::npos) << out;
+    EXPECT_NE(out.find("Design/Plate:1/Hole:3 parent 1 diameter=4"), std::string::npos) << out;
 }
 
 TEST(KvhostTest, ALineOrATranscriptBeyondItsLimitEndsTheRunWithTwo)

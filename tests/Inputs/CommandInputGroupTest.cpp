@@ -84,7 +84,7 @@ TEST(CommandInputGroupTest, HeaderInteractionsAreValueChangesWithReactionLines)
                                                              + L"Commands.SetGroup \"Options\" \"GroupArrow\" 1"}));
 }
 
-TEST(CommandInputGroupTest, UntickingAGroupThatBeganTickedIsHeardAndRecorded)
+TEST(CommandInputGroupTest, UntickingAGroupThatBeganTickedIsHeardAndRecordedAsALineThatReplays)
 {
     SetHolder holder;
     CommandInputGroup* group = makeGroup(holder.set, L"Ticked", CommandInputGroup::eGroupSelected);
@@ -100,14 +100,41 @@ TEST(CommandInputGroupTest, UntickingAGroupThatBeganTickedIsHeardAndRecorded)
     EXPECT_EQ(selected.calls, 1);
     EXPECT_FALSE(group->isGroupSelected());
     EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "value4"), 1);
-    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{Kv::TranscriptCommandInputTrigger::reactionLinePrefix()
-                                                             + L"Commands.SetGroup \"Ticked\" \"GroupCheckBox\" 0"}));
+    // The box is the user's, although the group is read-only: what it changes, a replay must too.
+    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"Commands.SetGroup \"Ticked\" \"GroupCheckBox\" 0"}));
 
     // Unticking an unticked box still notifies the flag but changes nothing.
     events.events.clear();
     group->contextValueChanged(CommandInputGroup::eCheckBox, false);
     EXPECT_EQ(selected.calls, 2);
     EXPECT_TRUE(events.events.empty());
+}
+
+TEST(CommandInputGroupTest, TheCheckBitOfTheValueFollowsTheTickOnEveryRoad)
+{
+    SetHolder holder;
+    CommandInputGroup* ticked = makeGroup(holder.set, L"Ticked", CommandInputGroup::eGroupSelected);
+    CommandInputGroup* group = makeGroup(holder.set, L"Stored", 0);
+    group->storeWithPresets(true);
+    holder.set->begin();
+    EventLog events(group);
+    const auto checked = [](const CommandInputGroup* g) { return (g->value() & CommandInputGroup::eCheckedBit) != 0; };
+    EXPECT_TRUE(checked(ticked)) << "a group made ticked";
+    EXPECT_FALSE(checked(group));
+
+    // A preset load and its reset go through the box, so that the command hears them as well.
+    group->loadPresetValues(0, {{L"value", true}});
+    EXPECT_TRUE(group->isGroupSelected());
+    EXPECT_TRUE(checked(group)) << "a preset loaded";
+    EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "value4"), 1);
+    group->loadPresetValues(0, {{L"value", false}});
+    EXPECT_FALSE(checked(group)) << "a preset reset";
+
+    group->contextValueChanged(CommandInputGroup::eCheckBox, true);
+    EXPECT_TRUE(checked(group)) << "a click";
+    group->isGroupSelected(false);
+    EXPECT_FALSE(checked(group)) << "the command's own";
+    EXPECT_FALSE(group->isGroupSelected());
 }
 
 TEST(CommandInputGroupTest, SwitchingTheHighlightOffSaysOff)

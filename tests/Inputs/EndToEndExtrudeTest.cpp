@@ -63,14 +63,18 @@ TEST_F(ExtrudeTest, ATypedExpressionPreviewsCommitsAsOneStepAndUndoes)
     const Kr::DesignSnapshot before = design()->snapshot();
     run(L"Commands.Start ExtrudeCommand");
     ASSERT_NE(distance(), nullptr);
-    // Nothing picked and nothing to extrude by yet: no preview.
-    run(L"Commands.SetDouble Distance 0 (10 mm + 2.5 mm) ()");
+    // Nothing picked yet: the dialog has no field for the distance, so a line that types into it
+    // has strayed from what a user can do, and changes nothing.
+    const Kr::TextCommandResult early = host().run(L"Commands.SetDouble Distance 0 (10 mm + 2.5 mm) ()");
+    EXPECT_EQ(early.message(), L"The change of Distance is not valid: the input is disabled and hidden");
+    EXPECT_EQ(distance()->value(), 0.0);
     EXPECT_EQ(extrusions(), 0u);
     EXPECT_FALSE(distance()->visible()) << "the distance waits for the pick";
 
     run(kPickTop);
     EXPECT_TRUE(distance()->visible()) << "a dialog has a field for the distance once the profile is picked";
     EXPECT_TRUE(distance()->enabled());
+    run(L"Commands.SetDouble Distance 0 (10 mm + 2.5 mm) ()");
     EXPECT_DOUBLE_EQ(distance()->value(), 1.25);
     EXPECT_EQ(extrusions(), 1u) << Kr::toUtf8(described());
 

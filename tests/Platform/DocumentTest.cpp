@@ -1,8 +1,12 @@
 #include "ModelFixture.h"
 
 #include "Foundation/Text/Strings.h"
+#include "Model/Design/DesignTypes.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Paths/ObjectPath.h"
+
+#include <sstream>
 
 namespace {
 
@@ -153,6 +157,31 @@ TEST_F(ModelTest, AssetsAreFoundByTypeAndReadOnlyDocumentsCannotBeMarkedDirty)
     EXPECT_FALSE(asset->canMarkDirty());
 }
 
+TEST_F(ModelTest, TheListingNamesEachEntityByThePathThatPicksIt)
+{
+    Kr::Entity* body = makeBody(1.0);
+    Kr::Entity* face = asset->createEntity(faceType(), body).get();
+    Kr::Entity* edge = asset->createEntity(Kr::EntityMetaType::find("Edge"), face).get();
+    std::istringstream listing(design().toString());
+    std::vector<Kr::Object*> named;
+    for (std::string line; std::getline(listing, line);)
+        named.push_back(
+            Kr::OnkMgr::get().stringToObjectPath(Kr::fromUtf8(line.substr(0, line.find(" parent "))), document).leaf());
+    EXPECT_EQ(named, (std::vector<Kr::Object*>{body, face, edge})) << design().toString();
+}
+
+TEST_F(ModelTest, ANumberSetWholeReadsAsThatNumber)
+{
+    auto* body = dynamic_cast<Kr::Design::DesignEntity*>(asset->createEntity(Kr::BREP::Body::s_metaType()).get());
+    ASSERT_NE(body, nullptr);
+    body->setValue("thickness", 5);
+    EXPECT_EQ(body->real("thickness", 0.0), 5.0);
+    body->setValue("thickness", 2.5);
+    EXPECT_EQ(body->real("thickness", 0.0), 2.5);
+    body->setValue("thickness", std::wstring(L"thick"));
+    EXPECT_EQ(body->real("thickness", -1.0), -1.0) << "a text is no number";
+}
+
 // The listing is one line an entity whatever its texts hold, and every number in it reads back as
 // the double it was.
 TEST(DesignSnapshotTest, EachEntityIsOneLineWithItsTextsEscapedAndItsNumbersExact)
@@ -167,13 +196,13 @@ TEST(DesignSnapshotTest, EachEntityIsOneLineWithItsTextsEscapedAndItsNumbersExac
 
     const std::string listing = design.toString();
     EXPECT_EQ(listing, "Design/Plate:1 parent 0 name=\"Base\" thickness=5\n"
-                       "Design/Hole:2 parent 1 diameter=1.0000004 "
+                       "Design/Plate:1/Hole:2 parent 1 diameter=1.0000004 "
                        "name=\"Vent\\u{A}  Design/Plate:7 parent 0 name=\\\"Fake\\\" thickness=99\"\n"
                        "Odd%2FAsset%0A/Hole:3 parent 0 depth=0.30000000000000004 name=\"C:\\\\bore\\u{9}\\u{7F}\"\n"
-                       "Design/Extrusion:4 parent 1 distance=1.25 far=1e+20 tiny=5e-324\n");
+                       "Design/Plate:1/Extrusion:4 parent 1 distance=1.25 far=1e+20 tiny=5e-324\n");
 
     // What a quoted text holds reads back as the text, through the reader of quoted parameters.
-    const auto line = listing.substr(listing.find("Design/Hole:2"));
+    const auto line = listing.substr(listing.find("Design/Plate:1/Hole:2"));
     const auto quoted = line.substr(line.find("name=") + 5, line.find('\n') - line.find("name=") - 5);
     EXPECT_EQ(Kr::Strings::unquote(Kr::fromUtf8(quoted)), forged);
 }

@@ -140,6 +140,23 @@ std::wstring LineReader::parenthesised(std::wstring_view what, Commas commas)
     return {};
 }
 
+std::wstring LineReader::rest()
+{
+    if (failed())
+        return {};
+    std::wstring text;
+    if (std::optional<std::wstring> written = m_parameters.writtenAfter(m_next))
+        text = std::move(*written);
+    else
+        for (std::size_t i = m_next; i < m_parameters.parameters(); ++i)
+            text += (i == m_next ? L"" : m_parameters.parameterAfterComma(i) ? L"," : L" ") + m_parameters.parameter(i);
+    for (std::size_t i = 0; i < m_parameters.flags(); ++i)
+        if (m_parameters.parametersBeforeFlag(i) >= m_next)
+            m_flagsRead.push_back(m_parameters.flag(i));
+    m_next = m_parameters.parameters();
+    return text;
+}
+
 void LineReader::fail(std::wstring reason)
 {
     if (!m_reason.empty() || reason.empty())

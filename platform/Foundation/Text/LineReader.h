@@ -50,6 +50,11 @@ public:
     /// parentheses are still open at the end of the line, when text follows the closing one in the
     /// same parameter, and, for `Commas::eSeparate`, when an unquoted comma parts the text.
     std::wstring parenthesised(std::wstring_view what, Commas commas = Commas::eSeparate);
+    /// The rest of the line as it is written, after the blank that ends the last parameter read:
+    /// for a text whose blanks, commas, "#" or leading "/" or ">" would otherwise part it or end
+    /// the line's parameters. Everything left, flags among it, is read with it. Parameters that
+    /// were not read from one line give their texts, parted as they were (a comma or one blank).
+    std::wstring rest();
 
     /// Fails the line for a reason of the caller's own, unless an earlier read failed.
     void fail(std::wstring reason);

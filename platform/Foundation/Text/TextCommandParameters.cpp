@@ -1,6 +1,7 @@
 #include "Foundation/Text/TextCommandParameters.h"
 
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextSyntax.h"
 #include "Foundation/TextConversion.h"
 
 #include <charconv>
@@ -20,13 +21,29 @@ const std::wstring& emptyText()
 
 TextCommandParameters::TextCommandParameters(const Tokens& tokens, std::size_t first)
 {
+    if (!tokens.source().empty()) {
+        m_line = tokens.source();
+        m_start = first > 0 && first <= tokens.tokens() ? tokens[first - 1]->end() : 0;
+    }
     for (std::size_t i = first; i < tokens.tokens(); ++i) {
         const auto& token = *tokens[i];
         if (token.kind() == Token::Flag)
             addFlag(token.text());
         else if (token.kind() != Token::Comment)
-            addParameter(token.text(), token.kind(), token.afterComma());
+            m_parameters.push_back({token.text(), token.kind(), token.afterComma(), token.end()});
     }
+}
+
+std::optional<std::wstring> TextCommandParameters::writtenAfter(std::size_t count) const
+{
+    if (m_start == Token::npos || count > m_parameters.size())
+        return std::nullopt;
+    std::size_t at = count == 0 ? m_start : m_parameters[count - 1].end;
+    if (at == Token::npos || at > m_line.size())
+        return std::nullopt;
+    if (at < m_line.size() && (TextSyntax::isBlank(m_line[at]) || m_line[at] == TextSyntax::separatorChar))
+        ++at;
+    return m_line.substr(at);
 }
 
 void TextCommandParameters::addParameter(std::wstring text, Token::Kind kind, bool afterComma)
@@ -72,6 +89,11 @@ int TextCommandParameters::parameterAsInt(std::size_t index) const
 const std::wstring& TextCommandParameters::flag(std::size_t index) const
 {
     return index < m_flags.size() ? m_flags[index].name : emptyText();
+}
+
+std::size_t TextCommandParameters::parametersBeforeFlag(std::size_t index) const
+{
+    return index < m_flags.size() ? m_flags[index].firstParameter : 0;
 }
 
 bool TextCommandParameters::hasFlag(std::wstring_view name) const

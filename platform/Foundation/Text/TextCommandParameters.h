@@ -4,6 +4,7 @@
 #include "Foundation/Text/Tokenizer.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,11 +24,13 @@ public:
         Token::Kind kind = Token::Word;
         /// An unquoted comma, not blanks alone, parted it from the token before.
         bool afterComma = false;
+        /// Where it ends in the line it was read from, or `Token::npos`.
+        std::size_t end = Token::npos;
     };
 
     TextCommandParameters() = default;
     /// The parameters of the tokens: flags become flags, comments are skipped, everything else is a
-    /// parameter with its token's text and kind.
+    /// parameter with its token's text and kind. Tokens read from one line keep that line.
     explicit TextCommandParameters(const Tokens& tokens, std::size_t first = 0);
 
     void addParameter(std::wstring text, Token::Kind kind = Token::Word, bool afterComma = false);
@@ -41,6 +44,11 @@ public:
     Token::Kind parameterKind(std::size_t index) const;
     /// Whether a comma stood before parameter `index`; false when there is no such parameter.
     bool parameterAfterComma(std::size_t index) const;
+    /// The line as it is written after the first `count` parameters (after the command's name for
+    /// 0), from past the one blank or comma that ends the last of them to the end of the line: its
+    /// blanks, commas, comments and flags as they stand. Null when the parameters were not read
+    /// from one line, or when there are fewer.
+    std::optional<std::wstring> writtenAfter(std::size_t count) const;
     /// Parameter `index` read as a decimal integer (optional sign, digits, within `int`), without the
     /// process locale. Throws `std::invalid_argument` for a missing parameter or any other text.
     int parameterAsInt(std::size_t index) const;
@@ -48,6 +56,8 @@ public:
     std::size_t flags() const { return m_flags.size(); }
     /// The name of flag `index`; an empty text when there is no such flag.
     const std::wstring& flag(std::size_t index) const;
+    /// How many parameters were typed before flag `index`; 0 when there is no such flag.
+    std::size_t parametersBeforeFlag(std::size_t index) const;
     /// Whether the flag was given; names compare without regard to ASCII case.
     bool hasFlag(std::wstring_view name) const;
     /// The parameters typed after the first flag of that name and before the next flag, in order.
@@ -70,6 +80,9 @@ private:
 
     std::vector<Parameter> m_parameters;
     std::vector<FlagEntry> m_flags;
+    /// The line the parameters were read from, and where the command's name ends in it.
+    std::wstring m_line;
+    std::size_t m_start = Token::npos;
     bool m_viaPythonCmd = false;
 };
 

@@ -81,15 +81,16 @@ std::size_t readToken(std::wstring_view text, std::size_t i, RawToken& token)
     return i;
 }
 
-std::shared_ptr<Token> makeToken(RawToken&& raw, bool afterComma)
+std::shared_ptr<Token> makeToken(RawToken&& raw, bool afterComma, std::size_t end)
 {
     if (raw.wholeQuoted)
-        return std::make_shared<Token>(Token::String, std::move(raw.decoded), afterComma);
+        return std::make_shared<Token>(Token::String, std::move(raw.decoded), afterComma, end);
     if (raw.raw.size() > 1 && raw.raw.front() == flagChar)
-        return std::make_shared<Token>(Token::Flag, Strings::unquote(std::wstring_view(raw.raw).substr(1)), afterComma);
+        return std::make_shared<Token>(Token::Flag, Strings::unquote(std::wstring_view(raw.raw).substr(1)), afterComma,
+                                       end);
     if (isNumber(raw.raw))
-        return std::make_shared<Token>(Token::Number, std::move(raw.raw), afterComma);
-    return std::make_shared<Token>(Token::Word, std::move(raw.raw), afterComma);
+        return std::make_shared<Token>(Token::Number, std::move(raw.raw), afterComma, end);
+    return std::make_shared<Token>(Token::Word, std::move(raw.raw), afterComma, end);
 }
 
 std::size_t skipSameLineBlanks(std::wstring_view text, std::size_t i)
@@ -127,6 +128,7 @@ void Tokens::clear()
 {
     m_tokens.clear();
     m_pipeOut.reset();
+    m_source.clear();
 }
 
 std::wstring Tokens::toLine() const
@@ -157,6 +159,10 @@ Tokenizer& Tokenizer::get()
 
 bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
 {
+    if (tokens.empty() && !tokens.pipeOutToken())
+        tokens.m_source = text;
+    else
+        tokens.m_source.clear();
     bool closed = true;
     bool afterComma = false;
     std::size_t i = 0;
@@ -171,7 +177,7 @@ bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
             const std::size_t start = i;
             while (i < text.size() && !isLineBreak(text[i]))
                 ++i;
-            tokens.add(std::make_shared<Token>(Token::Comment, std::wstring(text.substr(start, i - start))));
+            tokens.add(std::make_shared<Token>(Token::Comment, std::wstring(text.substr(start, i - start)), false, i));
         } else if (c == pipeOutChar) {
             i = skipSameLineBlanks(text, i + 1);
             RawToken path;
@@ -184,7 +190,7 @@ bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
             RawToken raw;
             i = readToken(text, i, raw);
             closed = closed && raw.closed;
-            tokens.add(makeToken(std::move(raw), afterComma));
+            tokens.add(makeToken(std::move(raw), afterComma, i));
         }
         afterComma = false;
     }

@@ -24,10 +24,14 @@ class KR_PLATFORM_API Token {
 public:
     enum Kind { Number = 1, Word = 2, String = 3, Comment = 4, Flag = 5 };
 
-    Token(Kind kind, std::wstring text, bool afterComma = false)
+    static constexpr std::size_t npos = std::wstring::npos;
+
+    /// `end` is where the token ends in the text it was read from; `npos` for one made otherwise.
+    Token(Kind kind, std::wstring text, bool afterComma = false, std::size_t end = npos)
         : m_kind(kind)
         , m_text(std::move(text))
         , m_afterComma(afterComma)
+        , m_end(end)
     {
     }
 
@@ -35,6 +39,8 @@ public:
     const std::wstring& text() const { return m_text; }
     /// Whether an unquoted comma, rather than blanks alone, parts the token from the one before.
     bool afterComma() const { return m_afterComma; }
+    /// Where the token ends in the text of its line (`Tokens::source`), or `npos`.
+    std::size_t end() const { return m_end; }
     std::wstring toString() const { return m_text; }
     /// Numbers, words and strings: what a command receives as its parameters.
     bool isParameter() const { return m_kind == Number || m_kind == Word || m_kind == String; }
@@ -43,6 +49,7 @@ private:
     Kind m_kind;
     std::wstring m_text;
     bool m_afterComma;
+    std::size_t m_end;
 };
 
 /// The tokens of a line, in order, and its output redirection: an unquoted ">" followed by a
@@ -54,8 +61,12 @@ public:
     /// Token `index`; the index must be below `tokens()`.
     const std::shared_ptr<Token>& operator[](std::size_t index) const { return m_tokens[index]; }
     void add(std::shared_ptr<Token> token);
-    /// Removes the tokens and the redirection.
+    /// Removes the tokens, the redirection and the source.
     void clear();
+
+    /// The text that one parse read every token from, as it was written; empty when the tokens
+    /// came otherwise. A text command that takes the rest of its line as it stands reads it here.
+    const std::wstring& source() const { return m_source; }
 
     /// The redirection's path (possibly empty), or null when the line has none.
     const std::shared_ptr<Token>& pipeOutToken() const { return m_pipeOut; }
@@ -71,8 +82,11 @@ public:
     std::wstring toLine() const;
 
 private:
+    friend class Tokenizer;
+
     std::vector<std::shared_ptr<Token>> m_tokens;
     std::shared_ptr<Token> m_pipeOut;
+    std::wstring m_source;
 };
 
 /// Splits text-command lines into tokens. Blanks and commas separate tokens; inside quotes they are
@@ -83,7 +97,8 @@ public:
 
     /// Appends the tokens of the text to `tokens` and sets its redirection when the text has one.
     /// Answers false when a quote is left open; the tokens read are still given, the open quoted
-    /// part running to the end of the text.
+    /// part running to the end of the text. The text becomes the source of tokens that held
+    /// nothing before; tokens that held some keep no source.
     bool parse(std::wstring_view text, Tokens& tokens) const;
 };
 

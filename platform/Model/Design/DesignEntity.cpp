@@ -80,8 +80,11 @@ long long DesignEntity::number(const std::string& name, long long fallback) cons
 
 double DesignEntity::real(const std::string& name, double fallback) const
 {
-    const auto* value = _getValue<double>(name);
-    return value ? *value : fallback;
+    if (const auto* value = _getValue<double>(name))
+        return *value;
+    // A length set as 5 is stored as a whole number; it is still the number 5.
+    const auto* whole = _getValue<long long>(name);
+    return whole ? static_cast<double>(*whole) : fallback;
 }
 
 Entity* DesignEntity::reference(const std::string& name) const

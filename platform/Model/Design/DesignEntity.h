@@ -87,6 +87,8 @@ public:
     std::wstring text(const std::string& name) const;
     bool flag(const std::string& name, bool fallback) const;
     long long number(const std::string& name, long long fallback) const;
+    /// The number, also when it is stored whole (`setValue(name, 5)`); `fallback` when the value
+    /// is missing or no number.
     double real(const std::string& name, double fallback) const;
 
     /// The entity that the value `name` refers to; null when it names none or the entity has left

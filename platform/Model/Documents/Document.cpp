@@ -15,6 +15,7 @@
 #include <boost/uuid/random_generator.hpp>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 
@@ -256,10 +257,24 @@ bool AssetUtil::isReadonlyXRefAsset(const Asset* context, const Asset* asset)
 
 std::string DesignSnapshot::toString() const
 {
+    std::map<std::pair<std::wstring, unsigned>, const Item*> byId;
+    for (const auto& item : items)
+        byId.emplace(std::pair(item.asset, item.id), &item);
+    // The path of an entity, as a pick names it: its ancestors from the top, then itself. A parent
+    // the snapshot does not hold ends the walk, and so does a loop, which no design has.
+    const auto path = [&byId](const Item& leaf) {
+        std::vector<const Item*> chain{&leaf};
+        for (auto found = byId.find({leaf.asset, leaf.parent}); found != byId.end() && chain.size() <= byId.size();
+             found = byId.find({leaf.asset, found->second->parent}))
+            chain.push_back(found->second);
+        std::string text;
+        for (auto step = chain.rbegin(); step != chain.rend(); ++step)
+            text += '/' + (*step)->type + ':' + std::to_string((*step)->id);
+        return text;
+    };
     std::ostringstream out;
     for (const auto& item : items) {
-        out << toUtf8(OnkMgr::assetNameToString(item.asset)) << '/' << item.type << ':' << item.id << " parent "
-            << item.parent;
+        out << toUtf8(OnkMgr::assetNameToString(item.asset)) << path(item) << " parent " << item.parent;
         for (const auto& [name, value] : item.values) {
             out << ' ' << name << '=';
             std::visit(

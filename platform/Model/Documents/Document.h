@@ -173,8 +173,9 @@ struct KR_PLATFORM_API DesignSnapshot {
     };
     std::vector<Item> items;
     friend bool operator==(const DesignSnapshot&, const DesignSnapshot&) = default;
-    /// One line per entity, in UTF-8: "Design/Hole:2 parent 1 diameter=4 name=\"Vent\"". The asset's
-    /// name is written as an object path writes it; a text value between double quotes, with `\"`
+    /// One line per entity, in UTF-8: "Design/Plate:1/Hole:2 parent 1 diameter=4 name=\"Vent\"". The
+    /// entity is named by the object path that a pick reads back (the asset's name as a path writes
+    /// it, then each ancestor and the entity itself by type and id); a text value between double quotes, with `\"`
     /// for a quote, `\\` for a backslash and `\u{HEX}` for a line break or another control character,
     /// as a quoted text-command parameter is; a number in the shortest form that reads back as the
     /// same double. So no text can add a line or a value of its own, and each value reads back

@@ -93,6 +93,7 @@ CommandInputGroup::CommandInputGroup(CommandInputSet* set, std::uint8_t id, Info
     , m_category(category)
 {
     readOnly(true);
+    CommandInput<int>::initialize(m_isGroupSelected ? eCheckedBit : 0);
     queueCompanionCreation<CommandInputGroup>();
 }
 
@@ -152,10 +153,16 @@ void CommandInputGroup::contextValueChanged(EGroupValueChange context, bool on)
     }
 }
 
+void CommandInputGroup::isGroupSelected(bool value)
+{
+    if (m_isGroupSelected != value)
+        contextValueChanged(eCheckBox, value);
+}
+
 void CommandInputGroup::applyHeaderValue(int newValue, bool flagChanged)
 {
-    // The value starts at 0 whatever the flags say, so a flag that changes is a change too:
-    // otherwise unticking a group that began ticked would go unheard and unrecorded.
+    // The expand and collapse bits start at 0 whatever the flags say, so a flag that changes is a
+    // change too: otherwise a click that only brings the flag in line would go unheard.
     CommandInput<int>::value(newValue, flagChanged);
 }
 
@@ -238,6 +245,7 @@ void CommandInputGroup::loadPresetValues(int schemaVersion, const CommandPresetV
         return;
     for (const auto& [name, stored] : values)
         if (name == L"value") {
+            // Through the check box, so that the value's bit and the command follow the flag.
             if (const bool* selected = std::get_if<bool>(&stored))
                 isGroupSelected(*selected);
             return;

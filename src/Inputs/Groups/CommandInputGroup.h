@@ -21,8 +21,10 @@ using CompanionClassFactoryForCommandInputGroup = CompanionClassFactoryFor<Comma
 
 /// A collapsible group of a command dialog, with a header that may hold a check box, an expand
 /// arrow, buttons and a "more" menu. The header state travels in the integer value, so that a
-/// header interaction is a value change like any other: bracketed, evented and recorded. The
-/// group is read-only, so its recorded lines are reactions that a replay skips.
+/// header interaction is a value change like any other: bracketed, evented and recorded. The value's
+/// check bit and `isGroupSelected` always agree, from construction on, however the box changes.
+/// The group is read-only: what its arrows record is a reaction that a replay skips, while the
+/// check box, which changes what the command makes, records a line that replays.
 class KV_API CommandInputGroup : public CommandInputGroupBase {
     KR_INTERFACE(Kv::CommandInputGroup, CommandInputGroupBase)
 
@@ -56,7 +58,9 @@ public:
     bool groupSelectable() const { return m_groupSelectable; }
     void groupSelectable(bool value) { m_groupSelectable.change(value); }
     bool isGroupSelected() const { return m_isGroupSelected; }
-    void isGroupSelected(bool value) { m_isGroupSelected.change(value); }
+    /// A change ticks or clears the check box as a header interaction does; an equal value does
+    /// nothing.
+    void isGroupSelected(bool value);
     bool isGroupCollapsed() const { return m_isGroupCollapsed; }
     void isGroupCollapsed(bool value) { m_isGroupCollapsed.change(value); }
     bool enableGroupSelectable() const { return m_enableGroupSelectable; }
@@ -134,6 +138,7 @@ protected:
 
     void onValidate() override { valid(true); }
     void onCreateTranscriptEntry(std::wstring& entry) override;
+    bool onReactionLine() const override { return m_changeContext != eCheckBox; }
 
 private:
     /// Runs the value change of a header interaction through the input's bracket.

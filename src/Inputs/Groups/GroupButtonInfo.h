@@ -8,9 +8,12 @@
 
 namespace Kv {
 
-/// One button of a group header. The library reads no field: their meaning is shared between the
-/// code that sets the buttons and the user interface that shows them. Copied deeply.
+/// One button of a group header. The first text is the id that a press sends
+/// (`CommandInputGroup::notifyGroupButtonCommandTriggered`), by which a replayed press is known;
+/// the library reads no other field: their meaning is shared between the code that sets the
+/// buttons and the user interface that shows them. Copied deeply.
 struct KV_API GroupButtonInfo {
+    /// The id of the button's command.
     std::wstring firstText;
     std::wstring secondText;
     std::wstring thirdText;

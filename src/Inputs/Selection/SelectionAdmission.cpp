@@ -18,36 +18,37 @@ bool SelectionAdmission::full(std::size_t count, const Kr::SelectionFilterContex
     return replacing ? count > 1 : count >= m_maximum.count;
 }
 
-bool SelectionAdmission::admits(const SelectionCommandInput& input, const Kr::StrongRef<Kr::Selection>& selection,
-                                const Kr::SelectionFilterContext* context) const
+PickVerdict SelectionAdmission::judge(const SelectionCommandInput& input, const Kr::StrongRef<Kr::Selection>& selection,
+                                      const Kr::SelectionFilterContext* context, bool replacing) const
 {
     if ((!input.enabled() && !input.preselectionInProgress()) || input.suspended())
-        return false;
+        return PickVerdict::eClosed;
 
-    if (input.containsSelection(selection)) {
+    if (!replacing && input.containsSelection(selection)) {
         SelectionInputQueryUnSelectPermittedEvent query(&input, selection, context);
         CommandInputEventSource::get().fireCommandInputEvent(&query);
-        return query.IsPermitted();
+        return query.IsPermitted() ? PickVerdict::eTaken : PickVerdict::eKept;
     }
 
+    const std::size_t held = replacing ? 0 : input.value().size();
     const std::size_t accepted = context ? context->acceptedSelections().size() : 0;
-    if (m_maximum.required && full(accepted + input.value().size(), context))
-        return false;
+    if (m_maximum.required && full(accepted + held, context))
+        return PickVerdict::eFull;
 
     if (m_preventParentAndChild) {
-        Kr::SelectionSet scratch(input.value());
+        Kr::SelectionSet scratch(replacing ? Kr::SelectionSet() : input.value());
         if (context)
-            for (const auto& held : context->acceptedSelections())
-                scratch.add(held);
+            for (const auto& kept : context->acceptedSelections())
+                scratch.add(kept);
         if (selection->findChild(scratch) || selection->findParent(scratch))
-            return false;
+            return PickVerdict::eParentOrChild;
     }
 
     if (!m_commandLevelFiltering)
-        return true;
+        return PickVerdict::eTaken;
     SelectionInputQuerySelectPermittedEvent query(&input, selection, context);
     CommandInputEventSource::get().fireCommandInputEvent(&query);
-    return query.permitted();
+    return query.permitted() ? PickVerdict::eTaken : PickVerdict::eVetoed;
 }
 
 } // namespace Kv

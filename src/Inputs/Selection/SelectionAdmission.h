@@ -15,6 +15,23 @@ namespace Kv {
 
 class SelectionCommandInput;
 
+/// What decides a pick for a selection input.
+enum class PickVerdict {
+    eTaken,
+    /// The input's required filter refuses it; never an answer of the admission.
+    eFiltered,
+    /// The input is disabled outside a preselection, or suspended.
+    eClosed,
+    /// A selection held already, which the unselect query does not let go.
+    eKept,
+    /// The maximum is reached.
+    eFull,
+    /// A parent or a child of a selection held.
+    eParentOrChild,
+    /// The command refuses it: its select query, or its last word on what the filters let through.
+    eVetoed,
+};
+
 /// The rules a pick must pass to join a selection input: the minimum and maximum counts, the
 /// refusal of parents and children of what is held, and the command's veto. Owned by the input.
 ///
@@ -55,7 +72,14 @@ public:
     /// unselect query decides. CONTEXT is the running filter pass, whose accepted selections count
     /// as held; it may be null.
     bool admits(const SelectionCommandInput& input, const Kr::StrongRef<Kr::Selection>& selection,
-                const Kr::SelectionFilterContext* context) const;
+                const Kr::SelectionFilterContext* context) const
+    {
+        return judge(input, selection, context, false) == PickVerdict::eTaken;
+    }
+    /// The rule that decides, as `admits` applies them; with REPLACING the selections INPUT holds
+    /// count for nothing, as for a change that replaces them.
+    PickVerdict judge(const SelectionCommandInput& input, const Kr::StrongRef<Kr::Selection>& selection,
+                      const Kr::SelectionFilterContext* context, bool replacing) const;
 
     /// Whether COUNT selections satisfy the minimum; with no minimum required any count does.
     bool minimumMet(std::size_t count) const { return !m_minimum.required || count >= m_minimum.count; }

@@ -15,6 +15,7 @@
 #include "Model/Selections/WorkGeometrySelectionFilters.h"
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
+#include "Selections/SelectionCommands.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/AssetSession.h"
 
@@ -156,6 +157,32 @@ bool SelectionCommandInput::isSelectionAllowed(const Kr::StrongRef<Kr::Selection
 void SelectionCommandInput::addSelections(const Kr::SelectionList& selections)
 {
     m_mirror.add(selections);
+}
+
+PickVerdict SelectionCommandInput::judgePick(Kr::StrongRef<Kr::Selection>& selection,
+                                             Kr::SelectionFilterContext& context, bool replacing)
+{
+    // The filters are asked one by one rather than through the composite, whose query would judge
+    // the pick against what the input holds even when the change replaces it.
+    if (!m_requiredFilter->selectionFilters().empty()) {
+        Kr::StrongRef<Kr::Selection> kept;
+        for (Kr::SelectionFilter* filter : Kr::SelectionFilterList(m_requiredFilter->selectionFilters()))
+            if (filter && (kept = filter->filter(selection, &context)))
+                break;
+        if (!kept)
+            return PickVerdict::eFiltered;
+        selection = kept;
+    }
+    if (const PickVerdict verdict = m_admission.judge(*this, selection, &context, replacing);
+        verdict != PickVerdict::eTaken)
+        return verdict;
+    if (AssetSession* session = assetSession()) {
+        Kr::StrongRef<Kr::Selection> last = SelectionCommands::get().filterSelection(session, selection, &context);
+        if (!last)
+            return PickVerdict::eVetoed;
+        selection = last;
+    }
+    return PickVerdict::eTaken;
 }
 
 void SelectionCommandInput::removeSelections(const Kr::SelectionList& selections)

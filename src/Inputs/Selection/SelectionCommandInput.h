@@ -101,6 +101,13 @@ public:
     void removeSelections(const Kr::SelectionList& selections);
     /// Empties the value and takes its selections out of the session set.
     void clearSelections();
+    /// How a user's pick of SELECTION would be judged in this input now, as a pick in a view is
+    /// for it: by the required filter (an input without filters takes any object), by the
+    /// admission rules, then by the command's last word. A taken SELECTION becomes what would join,
+    /// which a filter or the command may have replaced. CONTEXT is the pass of one change: its
+    /// accepted picks count as held, and with REPLACING what the input holds makes way for them.
+    /// Fires the query events of the input and of its filters, and changes nothing else.
+    PickVerdict judgePick(Kr::StrongRef<Kr::Selection>& selection, Kr::SelectionFilterContext& context, bool replacing);
     /// Takes the value's selections out of the session set, then empties the value.
     void clearHighlightSelections();
     void addInputSelectionsToDefaultSessionSelSet();
