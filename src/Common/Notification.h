@@ -309,7 +309,9 @@ private:
 
     void released() noexcept
     {
-        if (!firing()) {
+        // Acquired, so that what the last firing did to the lists on another thread, after that
+        // thread had let its own reference go, is seen by the destruction here.
+        if (m_firing.load(std::memory_order_acquire) == 0) {
             delete this;
             return;
         }

@@ -221,6 +221,33 @@ TEST(NotificationTest, WhicheverThreadFiresOrLetsGoTheNotificationLastsUntilTheF
     }
 }
 
+TEST(NotificationTest, AReleaseOnAnotherThreadAfterAFiringSeesWhatTheFiringLeft)
+{
+    // The owner goes during the firing, whose end then settles the list; the last reference goes
+    // afterwards on a thread told only by a relaxed flag, so that nothing but the release itself
+    // orders the settling before the free (a race that ThreadSanitizer sees).
+    for (int round = 0; round < 8; ++round) {
+        auto owner = IntNotification::make();
+        IntNotification* notification = owner.get();
+        std::atomic<bool> fired{false};
+        bool freed = false;
+        std::thread releasing([&fired, last = owner]() mutable {
+            while (!fired.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            last.reset();
+        });
+        notification->subscribe(&a, [&owner, notification](int) {
+            owner.reset();
+            notification->unsubscribe(&a);
+        });
+        notification->subscribe(&b, [witness = std::make_shared<DestructionWitness>(&freed)](int) {});
+        notification->notify(1);
+        fired.store(true, std::memory_order_relaxed);
+        releasing.join();
+        EXPECT_TRUE(freed);
+    }
+}
+
 TEST(NotificationTest, LeavingOutsideAFiringKeepsTheNotificationUntilItsListIsSettled)
 {
     // The leaving callback holds the last reference, as a companion's own subscription may: its
