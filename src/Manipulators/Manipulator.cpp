@@ -36,9 +36,19 @@ ManipulatorStateChangeEvent::ManipulatorState reportedState(std::uint64_t bits)
     return ManipulatorStateChangeEvent::eNone;
 }
 
+/// The prompt of a command that was not destroyed, or null.
 CommandUIData* promptOf(InteractiveCommandBase* command)
 {
-    return command ? command->getCmdUIData().get() : nullptr;
+    return command && !command->destroyed() ? command->getCmdUIData().get() : nullptr;
+}
+
+/// Keeps the owning command over a drag's begin or end, whose listeners may end it: its prompt is
+/// given back afterwards.
+std::optional<Lifetime::Call> keep(InteractiveCommandBase* command)
+{
+    if (!command)
+        return std::nullopt;
+    return std::optional<Lifetime::Call>(std::in_place, *command);
 }
 
 } // namespace
@@ -182,6 +192,7 @@ void Manipulator::beginChanges()
 {
     if (released())
         return;
+    const std::optional<Lifetime::Call> command = keep(m_pCommand);
     if (auto* prompt = promptOf(m_pCommand))
         prompt->silentPrompt();
     m_changesOpen = true;
@@ -220,6 +231,7 @@ void Manipulator::closeChanges()
     // Also the goodbye of a handle destroyed with its drag open: the end is told all the same.
     const bool goodbye = released();
     m_changesOpen = false;
+    const std::optional<Lifetime::Call> command = keep(m_pCommand);
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);

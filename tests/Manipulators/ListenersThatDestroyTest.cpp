@@ -318,3 +318,55 @@ TEST_F(ListenersThatDestroyTest, AnInputDestroyedByTheCommandThatPlacesItsHandle
     EXPECT_TRUE(destroyer.destroyed);
     EXPECT_TRUE(run(L"CancelCommand").isOk());
 }
+
+namespace {
+
+/// Cancels the running command when its input begins a change.
+class CancelOnBegin : public Kv::CommandInputEventSite {
+public:
+    CancelOnBegin(Kv::CommandInputBase* input, std::function<void()> cancel)
+        : m_cancel(std::move(cancel))
+    {
+        Kv::CommandInputEventSource::get().subscribe(this, input);
+    }
+    ~CancelOnBegin() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+
+    bool cancelled = false;
+    void onCommandInputEvent(Kv::CommandInputEvent* event) override
+    {
+        if (!cancelled && Kv::isValueChange(event, Kv::ValueChangeContext::Begin)) {
+            cancelled = true;
+            m_cancel();
+        }
+    }
+    void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
+    {
+        Kv::CommandInputEventSource::get().unsubscribeAll(this);
+    }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTest, ACommandCancelledAsTheDragOfItsInputsOwnHandleBeginsIsNotAskedForItsPromptAfterwards)
+{
+    defineInteractive<Managed>(L"ManagedCommand");
+    ASSERT_TRUE(run(L"ManagedCommand").isOk());
+    auto* command = dynamic_cast<Kv::InteractiveCommandBase*>(manager->activeCommand());
+    Kv::RealValueCommandInput* input = std::exchange(s_managed, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->getExistingManipulators().size(), 1u);
+    Kv::Manipulator* handle = input->getExistingManipulators().front();
+    ASSERT_EQ(handle->command(), command) << "the handle belongs to the running command";
+    // Enabled again, the input follows the handle it made.
+    input->disable();
+    input->enable();
+
+    CancelOnBegin canceller(input, [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); });
+    handle->beginChanges();
+    EXPECT_TRUE(canceller.cancelled);
+    EXPECT_NE(manager->activeCommand(), command);
+    runTasks();
+}
