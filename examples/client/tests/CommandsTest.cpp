@@ -177,29 +177,30 @@ TEST_F(CommandsTest, ThePresetMadeDefaultStartsTheNextRowAndTheFixtureTakesItBac
     EXPECT_DOUBLE_EQ(input<Kv::RealValueCommandInput>(L"Spacing")->value(), 1.5);
     EXPECT_EQ(presets()->sortedUserPresets().size(), before + 1);
     // The fixture removes "Five" and gives the default back when the test ends.
+}
 
-    // The host ends the slot that is still open, with a document or without one, and the row of holes
-    // takes its preset set back, before the library is closed: nothing of its code runs after that.
-    TEST(CommandsHostTest, WhatTheAddInLeftRunningOrRegisteredGoesBeforeItsLibraryIsClosed)
-    {
-        for (const bool inDocument : {true, false}) {
-            SCOPED_TRACE(inDocument ? "in a document" : "with no document open");
-            const std::size_t sets = Kv::CommandPresetsOptions::get().commandPresets().size();
-            {
-                KvHost::Host host;
-                ASSERT_EQ(host.loadAddIn(MY_COMMANDS_LIBRARY), L"");
-                EXPECT_EQ(Kv::CommandPresetsOptions::get().commandPresets().size(), sets + 1);
-                if (inDocument)
-                    host.openSampleDesign();
-                ASSERT_TRUE(host.run(L"Commands.Start SlotCommand").succeeded());
-                EXPECT_TRUE(host.close().empty());
-            }
-            EXPECT_EQ(Kv::CommandPresetsOptions::get().commandPresets().size(), sets);
-            void* library = ::dlopen(MY_COMMANDS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-            EXPECT_EQ(library, nullptr);
-            if (library)
-                ::dlclose(library);
+// The host ends the slot that is still open, with a document or without one, and the row of holes
+// takes its preset set back, before the library is closed: nothing of its code runs after that.
+TEST(CommandsHostTest, WhatTheAddInLeftRunningOrRegisteredGoesBeforeItsLibraryIsClosed)
+{
+    for (const bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument ? "in a document" : "with no document open");
+        const std::size_t sets = Kv::CommandPresetsOptions::get().commandPresets().size();
+        {
+            KvHost::Host host;
+            ASSERT_EQ(host.loadAddIn(MY_COMMANDS_LIBRARY), L"");
+            EXPECT_EQ(Kv::CommandPresetsOptions::get().commandPresets().size(), sets + 1);
+            if (inDocument)
+                host.openSampleDesign();
+            ASSERT_TRUE(host.run(L"Commands.Start SlotCommand").succeeded());
+            EXPECT_TRUE(host.close().empty());
         }
+        EXPECT_EQ(Kv::CommandPresetsOptions::get().commandPresets().size(), sets);
+        void* library = ::dlopen(MY_COMMANDS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(library, nullptr);
+        if (library)
+            ::dlclose(library);
     }
+}
 
 } // namespace
