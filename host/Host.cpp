@@ -608,14 +608,14 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
     bool empty = true;
     for (const auto& asset : document->assets())
         for (const Kr::Entity* entity : asset->entities()) {
-            // The design's own listing, written one entity at a time.
+            // The design's own listing, written one entity at a time; its ancestors only name it.
             Kr::DesignSnapshot one;
-            one.items.push_back({asset->name(), entity->id(), entity->metaType()->name(),
-                                 entity->parent() ? entity->parent()->id() : 0u, entity->values()});
-            std::string written = one.toString();
-            if (!written.empty() && written.back() == '\n')
-                written.pop_back();
-            line(L"  " + Kr::fromUtf8(written));
+            for (const Kr::Entity* named = entity; named && one.items.size() <= asset->entities().size();
+                 named = named->parent())
+                one.items.push_back({asset->name(), named->id(), named->metaType()->name(),
+                                     named->parent() ? named->parent()->id() : 0u,
+                                     named == entity ? entity->values() : std::map<std::string, Kr::EntityValue>()});
+            line(L"  " + Kr::fromUtf8(one.line(0)));
             empty = false;
         }
     if (empty)

@@ -255,42 +255,69 @@ bool AssetUtil::isReadonlyXRefAsset(const Asset* context, const Asset* asset)
     return context && document && document != context->document() && document->isReadOnly();
 }
 
-std::string DesignSnapshot::toString() const
+namespace {
+
+using ItemsById = std::map<std::pair<std::wstring, unsigned>, const DesignSnapshot::Item*>;
+
+ItemsById itemsById(const std::vector<DesignSnapshot::Item>& items)
 {
-    std::map<std::pair<std::wstring, unsigned>, const Item*> byId;
+    ItemsById byId;
     for (const auto& item : items)
         byId.emplace(std::pair(item.asset, item.id), &item);
-    // The path of an entity, as a pick names it: its ancestors from the top, then itself. A parent
-    // the snapshot does not hold ends the walk, and so does a loop, which no design has.
-    const auto path = [&byId](const Item& leaf) {
-        std::vector<const Item*> chain{&leaf};
-        for (auto found = byId.find({leaf.asset, leaf.parent}); found != byId.end() && chain.size() <= byId.size();
-             found = byId.find({leaf.asset, found->second->parent}))
-            chain.push_back(found->second);
-        std::string text;
-        for (auto step = chain.rbegin(); step != chain.rend(); ++step)
-            text += '/' + (*step)->type + ':' + std::to_string((*step)->id);
-        return text;
-    };
+    return byId;
+}
+
+/// The path of an entity, as a pick names it: its ancestors from the top, then itself. A parent the
+/// snapshot does not hold ends the walk, and so does a loop, which no design has.
+std::string pathOf(const DesignSnapshot::Item& leaf, const ItemsById& byId)
+{
+    std::vector<const DesignSnapshot::Item*> chain{&leaf};
+    for (auto found = byId.find({leaf.asset, leaf.parent}); found != byId.end() && chain.size() <= byId.size();
+         found = byId.find({leaf.asset, found->second->parent}))
+        chain.push_back(found->second);
+    std::string text;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step)
+        text += '/' + (*step)->type + ':' + std::to_string((*step)->id);
+    return text;
+}
+
+void writeItem(std::ostream& out, const DesignSnapshot::Item& item, const ItemsById& byId)
+{
+    out << toUtf8(OnkMgr::assetNameToString(item.asset)) << pathOf(item, byId) << " parent " << item.parent;
+    for (const auto& [name, value] : item.values) {
+        out << ' ' << name << '=';
+        std::visit(
+            [&out](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::wstring>)
+                    out << toUtf8(Strings::quote(v));
+                else if constexpr (std::is_same_v<V, double>)
+                    out << toUtf8(Units::formatShortest(v));
+                else if constexpr (!std::is_same_v<V, std::monostate>)
+                    out << v;
+            },
+            value);
+    }
+}
+
+} // namespace
+
+std::string DesignSnapshot::toString() const
+{
+    const ItemsById byId = itemsById(items);
     std::ostringstream out;
     for (const auto& item : items) {
-        out << toUtf8(OnkMgr::assetNameToString(item.asset)) << path(item) << " parent " << item.parent;
-        for (const auto& [name, value] : item.values) {
-            out << ' ' << name << '=';
-            std::visit(
-                [&out](const auto& v) {
-                    using V = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<V, std::wstring>)
-                        out << toUtf8(Strings::quote(v));
-                    else if constexpr (std::is_same_v<V, double>)
-                        out << toUtf8(Units::formatShortest(v));
-                    else if constexpr (!std::is_same_v<V, std::monostate>)
-                        out << v;
-                },
-                value);
-        }
+        writeItem(out, item, byId);
         out << '\n';
     }
+    return out.str();
+}
+
+std::string DesignSnapshot::line(std::size_t index) const
+{
+    std::ostringstream out;
+    if (index < items.size())
+        writeItem(out, items[index], itemsById(items));
     return out.str();
 }
 

@@ -181,6 +181,9 @@ struct KR_PLATFORM_API DesignSnapshot {
     /// same double. So no text can add a line or a value of its own, and each value reads back
     /// as it was.
     std::string toString() const;
+    /// The line of the item at INDEX alone, without its line break; the other items only complete
+    /// its path.
+    std::string line(std::size_t index) const;
 };
 
 /// An open document: its assets, its transactions, its locks.
