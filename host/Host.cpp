@@ -606,11 +606,13 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
 {
     line(L"Design " + document->displayName() + L":");
     bool empty = true;
-    for (const auto& asset : document->assets())
-        for (const Kr::Entity* entity : asset->entities()) {
+    for (const auto& asset : document->assets()) {
+        // Made once: the list is a copy, and its size bounds a walk up the parents.
+        const std::vector<Kr::Entity*> entities = asset->entities();
+        for (const Kr::Entity* entity : entities) {
             // The design's own listing, written one entity at a time; its ancestors only name it.
             Kr::DesignSnapshot one;
-            for (const Kr::Entity* named = entity; named && one.items.size() <= asset->entities().size();
+            for (const Kr::Entity* named = entity; named && one.items.size() <= entities.size();
                  named = named->parent())
                 one.items.push_back({asset->name(), named->id(), named->metaType()->name(),
                                      named->parent() ? named->parent()->id() : 0u,
@@ -618,6 +620,7 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
             line(L"  " + Kr::fromUtf8(one.line(0)));
             empty = false;
         }
+    }
     if (empty)
         line(L"  (empty)");
 
