@@ -123,6 +123,9 @@ TEST(TaskApplicationTest, TheApplicationTellsItsStartAndName)
     EXPECT_EQ(app->name(), "testPlatform");
     app->name("Host");
     EXPECT_EQ(Kr::Application::get()->name(), "Host");
+
+    app->name("testPlatform");
+    app->initComplete(false);
 }
 
 TEST(TaskApplicationTest, OperationContextsNestAndEachSetterTakesOutItsOwnEntry)

@@ -1,6 +1,7 @@
 #include "Support/TestEnvironment.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/OS/OS.h"
 #include "Foundation/Text/Transcript.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,9 @@ void installTestEnvironment()
     for (const auto& [name, value] : testFolderVariables())
         ::setenv(name.c_str(), value.c_str(), 1);
     testing::UnitTest::GetInstance()->listeners().Append(new BugAlertListener);
+    // The program's own thread is its UI thread, as a host's is: otherwise the first thread that
+    // asks, perhaps one that a test started, would take the part for the rest of the run.
+    Kr::OS::platformSetUIThread();
 }
 
 void expectBugAlerts()
@@ -125,6 +129,9 @@ RestoredAfterEachTest::RestoredAfterEachTest(std::function<Restore()> note)
 }
 
 namespace {
+
+// A test that names another thread the UI thread hands the part back to the program's own.
+const RestoredAfterEachTest uiThread{[] { return [] { Kr::OS::platformSetUIThread(); }; }};
 
 // Every program has a transcript: a test that recorded leaves it stopped and empty again.
 const RestoredAfterEachTest transcript{[] {
