@@ -253,8 +253,10 @@ TEST(AddInHostTest, ACommandWhoseAddInWasTerminatedUnderItIsStillCancelled)
             EXPECT_TRUE(host.run(L"Commands.Start CancelCommand").succeeded());
         else
             host.cancelRunningCommand();
+        // Only the commands left are read: the cancelled one is freed, and another may take its address.
         const auto& stack = manager->commandStack();
-        EXPECT_EQ(std::find(stack.begin(), stack.end(), command), stack.end());
+        EXPECT_TRUE(std::none_of(stack.begin(), stack.end(),
+                                 [](const Kv::CommandBase* left) { return left->commandDefinition() == nullptr; }));
         EXPECT_EQ(lingeringEnds(ends), std::vector<std::wstring>{L"?:Cancelled"});
     }
 }
