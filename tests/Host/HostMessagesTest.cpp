@@ -1,5 +1,6 @@
 // What the host answers a line it refuses: what was refused, and why, in words the user can act on.
 
+#include "HostProgram.h"
 #include "Support/HostFixture.h"
 #include "Support/KvhostProcess.h"
 
@@ -7,6 +8,7 @@
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 
 #include "Model/Selections/Selection.h"
@@ -17,6 +19,9 @@
 #include "Sessions/ActiveAssetUtils.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,86 @@ private:
     void onExecuteCommandRequest(bool, Kr::Status&) override {}
 
     Kv::RangeCommandIntInput* m_count = nullptr;
+};
+
+/// A dialog of limited inputs, all valid as it starts: a length of 1 to 5 cm, a gap below 5 cm, an
+/// offset of at least 0.5 cm either way, a whole count of at least 1 copy, a step of 2, 4 or 8, and
+/// a check box that makes the command refuse its inputs; or, in place of them, one selection
+/// still empty, of exactly three faces or of two to four edges.
+class LimitsCommand final : public Kv::InteractiveCommand {
+public:
+    enum class Dialog { eNumbers, eThreeFaces, eSomeEdges };
+
+    LimitsCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, Dialog dialog)
+        : Kv::InteractiveCommand(definition, context)
+        , m_dialog(dialog)
+    {
+        createCommandInputs();
+    }
+
+private:
+    std::wstring onCommandTransactionName() const override { return L"Limits"; }
+
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        if (m_dialog == Dialog::eThreeFaces) {
+            Kv::SelectionCommandInput::make(set, 0, owned(L"Faces"))->requiredQuantity(true, 3);
+            return set;
+        }
+        if (m_dialog == Dialog::eSomeEdges) {
+            Kv::SelectionCommandInput* edges = Kv::SelectionCommandInput::make(set, 0, owned(L"Edges"));
+            edges->requiredMinimumQuantity(true, 2);
+            edges->requiredMaximumQuantity(true, 4);
+            return set;
+        }
+        Kv::RealValueCommandInput* length =
+            Kv::RealValueCommandInput::make(set, 0, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
+        length->minimumValue(true, 1.0, true);
+        length->maximumValue(true, 5.0, true);
+        length->value(2.0);
+        Kv::RealValueCommandInput* gap =
+            Kv::RealValueCommandInput::make(set, 1, owned(L"Gap"), Kv::ActiveAssetUtils::makeLengthUnit());
+        gap->maximumValue(true, 5.0, false);
+        Kv::RealValueCommandInput* offset =
+            Kv::RealValueCommandInput::make(set, 2, owned(L"Offset"), Kv::ActiveAssetUtils::makeLengthUnit());
+        offset->absMinimumValue(true, 0.5, true);
+        offset->value(-1.0);
+        Kv::RealValueCommandInput* copies = Kv::RealValueCommandInput::make(set, 3, owned(L"Copies"));
+        copies->minimumValue(true, 1.0, true);
+        copies->setPositiveIntValuesOnly(true);
+        copies->value(2.0);
+        Kv::RangeCommandIntInput::make(set, 4, owned(L"Step"), std::vector<int>{2, 4, 8}, 4, nullptr);
+        m_refuse = Kv::BoolValueCommandInput::make(set, 5, owned(L"Refuse"));
+        return set;
+    }
+
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onClearCommandRequests(bool) override {}
+    bool onValidateInputs(CommandInputStatus& status, bool) override
+    {
+        // The command's own judgement of the values, which the dialog's OK button follows.
+        if (m_refuse && m_refuse->value())
+            status = eSelectionDependentInputsUnusable;
+        return status == eInputsValid;
+    }
+    void onExecuteCommandRequest(bool, Kr::Status&) override {}
+
+    Dialog m_dialog;
+    Kv::BoolValueCommandInput* m_refuse = nullptr;
+};
+
+/// A self-check of two checks, the second of which fails.
+struct TwoChecks final : Kr::UnitTest {
+    TwoChecks()
+        : Kr::UnitTest(L"Host | Messages", L"twoChecksCase", __FILE__, 0.0, {}, {})
+    {
+    }
+    void run() override
+    {
+        Assert(true, L"holds", __FILE__, __LINE__);
+        Assert(false, L"fails", __FILE__, __LINE__);
+    }
 };
 
 class HostMessagesTest : public HostTest {
@@ -179,4 +264,63 @@ TEST(HostMessagesProgramTest, ACommandThatIsNotDefinedSaysHowTheLibraryOfAnAddIn
     const KvTest::KvhostOutcome other = KvTest::kvhost({refused});
     EXPECT_EQ(other.code, 1);
     EXPECT_EQ(other.err.find("--add-in"), std::string::npos) << other.err;
+}
+
+TEST(HostMessagesProgramTest, EachLimitThatStopsAReplayIsNamedInTheWordsTheUserReads)
+{
+    using Dialog = LimitsCommand::Dialog;
+    const auto definition = [](const wchar_t* id, Dialog dialog) {
+        return std::make_unique<TestCommandDefinition>(
+            id, [dialog](Kv::CommandDefinition* made, Kv::CommandContext* context) {
+                return new LimitsCommand(made, context, dialog);
+            });
+    };
+    const auto numbers = definition(L"LimitsCommand", Dialog::eNumbers);
+    const auto faces = definition(L"FacesCommand", Dialog::eThreeFaces);
+    const auto edges = definition(L"EdgesCommand", Dialog::eSomeEdges);
+    TwoChecks twoChecks;
+    // A client's own text command that fails without saying why.
+    Kr::FunctionTextCommand quiet(L"Client", L"Quiet", L"Fail without a message",
+                                  [](const Kr::TextCommandParameters&) { return Kr::TextCommandResult(3, {}); });
+
+    const std::wstring start = L"Commands.Start LimitsCommand\n";
+    const std::wstring commit = L"\nCommands.Start CommitCommand";
+    const std::wstring refused = L"The command LimitsCommand cannot be committed as it stands: ";
+    const struct {
+        std::wstring transcript;
+        std::wstring reason;
+    } cases[] = {
+        {start + L"Commands.SetDouble Length 0.5",
+         L"The value 0.5 of Length is not valid: it must be at least 1 cm and at most 5 cm"},
+        {start + L"Commands.SetDouble Length 6",
+         L"The value 6 of Length is not valid: it must be at least 1 cm and at most 5 cm"},
+        {start + L"Commands.SetDouble Gap 5", L"The value 5 of Gap is not valid: it must be below 5 cm"},
+        {start + L"Commands.SetDouble Offset 0.25",
+         L"The value 0.25 of Offset is not valid: it must be at least 0.5 cm in magnitude"},
+        {start + L"Commands.SetDouble Copies 0.5",
+         L"The value 0.5 of Copies is not valid: it must be at least 1 and a whole number"},
+        {start + L"Commands.SetIntValue Step 3", L"Value 1 of Step is not valid: 3; Step takes one of 2, 4, 8"},
+        {start + L"Commands.SetBool Refuse 1" + commit, refused + L"it does not accept its inputs"},
+        // A selection that lacks picks holds the commit back, however many it lacks.
+        {L"Commands.Start FacesCommand" + commit,
+         L"The command FacesCommand cannot be committed as it stands: Faces needs 3 selections, not 0"},
+        {L"Commands.Start EdgesCommand\nCommands.SetSelections Edges \"Design/Plate:1\" (0,0,5)" + commit,
+         L"The command EdgesCommand cannot be committed as it stands: Edges needs at least 2 selections, not 1"},
+        {L"Client.Quiet", L"failed with exit code 3"},
+        {L"Host.SelfCheck twoChecksCase", L"twoChecksCase: failed, 2 checks\\u{A}  fails"},
+    };
+    for (const auto& row : cases) {
+        const auto path = std::filesystem::temp_directory_path() / "limits.txt";
+        std::ofstream(path) << Kr::toUtf8(row.transcript) << "\n";
+        std::string program = "kvhost", file = path.string();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const std::size_t lines = std::count(row.transcript.begin(), row.transcript.end(), L'\n') + 1;
+
+        testing::internal::CaptureStderr();
+        const int code = KvHost::runProgram(2, argv, {KvHost::sampleAddIn()});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << Kr::toUtf8(row.transcript);
+        EXPECT_EQ(err, file + ":" + std::to_string(lines) + ": " + Kr::toUtf8(row.reason) + "\n")
+            << Kr::toUtf8(row.transcript);
+    }
 }
