@@ -9,6 +9,7 @@
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
+#include "presets/CommandPresetsUtils.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Text/TextCommandResult.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,9 +29,9 @@
 namespace KvHost {
 
 /// What the registered preset sets hold and the order of the presets, taken when made and put back
-/// by `putBack`: the presets added since go, those removed or changed come back as they were, and
-/// the default and the loaded preset are what they were. Sets registered since are left as they
-/// are.
+/// by `putBack`: the presets added since go, those removed or changed come back as they were, their
+/// created, modified and applied times included, and the default and the loaded preset are what
+/// they were. Sets registered since are left as they are.
 class KeptPresets {
 public:
     KeptPresets()
@@ -39,12 +41,15 @@ public:
             Set& kept = m_sets.emplace_back(Set{set->id(), set->defaultPresetId(), set->loadedPresetId(), {}});
             for (const Kv::CommandPreset* preset : set->presets({}))
                 kept.presets.push_back(Preset{preset->id(), preset->displayName(), preset->readOnly(),
-                                              preset->persistent(), preset->allInputValues()});
+                                              preset->persistent(), preset->allInputValues(), preset->created(),
+                                              preset->modified(), preset->applied()});
         }
     }
 
     void putBack() const
     {
+        // One write of each file, once every preset is back with its times.
+        const auto transaction = Kv::CommandPresetsUtils::CommandPresetsTransactionWrapper::get(true);
         for (const Set& kept : m_sets)
             if (Kv::CommandPresets* set = Kv::CommandPresets::get(kept.id))
                 putBack(kept, *set);
@@ -59,6 +64,9 @@ private:
         bool readOnly;
         bool persistent;
         std::vector<Kv::CommandPresetInputValues> values;
+        std::uint64_t created;
+        std::uint64_t modified;
+        std::uint64_t applied;
     };
     struct Set {
         boost::uuids::uuid id;
@@ -99,6 +107,12 @@ private:
             set.defaultPresetId(kept.defaultPreset);
         if (set.loadedPresetId() != kept.loadedPreset && set.preset(kept.loadedPreset))
             set.loadPreset(kept.loadedPreset, false, {});
+        // Last, as the name, the values and a preset added back are stamped now.
+        for (const Preset& preset : kept.presets)
+            if (Kv::CommandPreset* now = set.preset(preset.id))
+                if (now->created() != preset.created || now->modified() != preset.modified
+                    || now->applied() != preset.applied)
+                    now->timestamps(preset.created, preset.modified, preset.applied);
     }
 
     Kv::ECommandPresetsSorting m_sorting;

@@ -86,6 +86,14 @@ void CommandPreset::bumpModified()
     m_dirty = true;
 }
 
+void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied)
+{
+    m_created = created;
+    m_modified = modified;
+    m_applied = applied;
+    m_dirty = true;
+}
+
 void CommandPreset::addInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents)
 {
     changeInputValues(std::move(entries), true, fireEvents);

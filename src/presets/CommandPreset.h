@@ -64,6 +64,9 @@ public:
     void markDirty() { m_dirty = true; }
     void bumpApplied();
     void bumpModified();
+    /// Sets the three times at once and marks the preset dirty, for whoever puts a preset back as
+    /// it found it (a test's fixture): no change of the values or the name stamps them here.
+    void timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied);
 
     /// Appends (or with `setInputValues` replaces) the entries and sorts them, stamps the
     /// modification time and marks the preset dirty; with `fireEvents`, entry saved fires before

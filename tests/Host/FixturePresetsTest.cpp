@@ -8,8 +8,12 @@
 
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Files/FileUtil.h"
+#include "Foundation/Status.h"
 #include "Model/Selections/Selection.h"
 
+#include <array>
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,35 @@ std::string fileText()
     std::string text;
     Kr::FileUtil::readTextFile(OneTest::presets()->persistFile(alternatives), text);
     return text;
+}
+
+/// The created, modified and applied times of the preset.
+std::array<std::uint64_t, 3> times(const boost::uuids::uuid& id)
+{
+    const Kv::CommandPreset* preset = OneTest::presets()->preset(id);
+    return preset ? std::array{preset->created(), preset->modified(), preset->applied()}
+                  : std::array<std::uint64_t, 3>{};
+}
+
+/// Where the text of the preset's record gives KEY's time: the position and the length of its digits.
+std::pair<std::size_t, std::size_t> stamp(const std::string& text, const boost::uuids::uuid& id, const std::string& key)
+{
+    // The times follow the record's id and come before its inputs.
+    const std::size_t record = text.find('"' + Kr::HStringfromUuid(id) + '"');
+    const std::string named = '"' + key + "\": \"";
+    const std::size_t at = record == std::string::npos ? record : text.find(named, record);
+    if (at == std::string::npos)
+        return {std::string::npos, 0};
+    const std::size_t digits = at + named.size();
+    return {digits, text.find('"', digits) - digits};
+}
+
+/// KEY's time as the file's record of the preset gives it; empty when it gives none.
+std::string fileStamp(const boost::uuids::uuid& id, const std::string& key)
+{
+    const std::string text = fileText();
+    const auto [at, length] = stamp(text, id, key);
+    return at == std::string::npos ? std::string() : text.substr(at, length);
 }
 
 } // namespace
@@ -94,5 +127,53 @@ TEST(FixturePresetsTest, WhatATestDidToThePresetsIsGoneForTheNextTestAndFromTheF
     EXPECT_EQ(names(), found);
     ASSERT_NE(OneTest::presets()->preset(kept), nullptr);
     EXPECT_EQ(OneTest::presets()->preset(kept)->allInputValues().size(), 1u);
+    OneTest::presets()->removePreset(kept, false);
+}
+
+TEST(FixturePresetsTest, APresetPutBackKeepsTheTimesItHadInMemoryAndInItsFile)
+{
+    // A preset read with times long past, so that what a test stamps now shows.
+    const std::array<std::uint64_t, 3> past{1000, 2000, 3000};
+    const std::array<std::string, 3> keys{"created", "modified", "applied"};
+    const auto filed = [&keys](const boost::uuids::uuid& id) {
+        return std::array{fileStamp(id, keys[0]), fileStamp(id, keys[1]), fileStamp(id, keys[2])};
+    };
+    const std::array<std::string, 3> pastText{"1000", "2000", "3000"};
+    boost::uuids::uuid kept;
+    {
+        OneTest before;
+        before.start();
+        kept = OneTest::presets()->newId();
+        ASSERT_TRUE(Kv::CommandPresetsTranscriptingWrapper(OneTest::presets()).addPreset(kept, L"Kept"));
+        std::string text = fileText();
+        ASSERT_TRUE(OneTest::presets()->removePreset(kept, false));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto [at, length] = stamp(text, kept, keys[i]);
+            ASSERT_NE(at, std::string::npos) << text;
+            text.replace(at, length, pastText[i]);
+        }
+        std::vector<std::wstring> alternatives;
+        std::ofstream(Kr::toUtf8(OneTest::presets()->persistFile(alternatives)), std::ios::binary) << text;
+        Kr::Status status;
+        ASSERT_TRUE(OneTest::presets()->load(status));
+        ASSERT_EQ(times(kept), past);
+        before.keepPresets();
+    }
+
+    {
+        OneTest renaming;
+        ASSERT_TRUE(Kv::CommandPresetsTranscriptingWrapper(OneTest::presets()).renamePreset(kept, L"Renamed"));
+        OneTest::presets()->preset(kept)->bumpApplied();
+        ASSERT_NE(times(kept), past);
+    }
+    EXPECT_EQ(times(kept), past);
+    EXPECT_EQ(filed(kept), pastText) << fileText();
+
+    {
+        OneTest removing;
+        ASSERT_TRUE(OneTest::presets()->removePreset(kept, true));
+    }
+    EXPECT_EQ(times(kept), past);
+    EXPECT_EQ(filed(kept), pastText) << fileText();
     OneTest::presets()->removePreset(kept, false);
 }
