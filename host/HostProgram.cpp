@@ -250,13 +250,14 @@ std::optional<ExecutionFailure> runExecutedTexts()
 }
 
 /// Writes the recording as the library writes its files: whole or not at all, and never in place
-/// of a FIFO or a device. Why it could not, or empty.
+/// of a FIFO or a device. The user named the file: a link there is followed, as a redirection
+/// would follow it. Why it could not, or empty.
 std::wstring writeRecording(const QString& path)
 {
     const QByteArray script = QString::fromStdWString(Kr::TranscriptMgr::get().script()).toUtf8();
     std::wstring reason;
     Kr::FileUtil::writeTextFile(Kr::toPath(path.toStdWString()), std::string_view(script.constData(), script.size()),
-                                &reason);
+                                &reason, Kr::FileUtil::Links::Followed);
     return reason;
 }
 

@@ -131,6 +131,34 @@ TEST(KvhostTest, ARecordingIsNeverPutInPlaceOfAFifoOrADevice)
     }
 }
 
+TEST(KvhostTest, ARecordingNamedByALinkIsWrittenIntoTheFileTheLinkPointsTo)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "kvhost-recording-link";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "kept");
+    const auto target = folder / "kept" / "recording.txt";
+    const auto link = folder / "recording.txt";
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+        std::filesystem::remove(link);
+        std::filesystem::remove(target);
+        if (!dangling)
+            std::ofstream(target) << "an older recording\n";
+        std::filesystem::create_symlink("kept/recording.txt", link);
+
+        const Outcome run = kvhost({"--record", QString::fromStdString(link.string()), "-"},
+                                   QByteArray::fromStdString(kAddHole + "\n"));
+
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << "the user's link stays";
+        std::ifstream written(target);
+        const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(kAddHole), std::string::npos) << text;
+        EXPECT_EQ(text.find("an older recording"), std::string::npos) << text;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(KvhostTest, ATranscriptIsReadFromStandardInputAndFromAFifo)
 {
     const Outcome piped = kvhost({"-"}, QByteArray::fromStdString(kAddHole + "\n"));

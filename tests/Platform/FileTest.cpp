@@ -4,6 +4,7 @@
 #include "Foundation/Files/ScopedFileLock.h"
 #include "Foundation/Files/TemporaryFile.h"
 #include "Foundation/OS/OS.h"
+#include "Foundation/TextConversion.h"
 #include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -108,14 +110,23 @@ TEST(FileTest, AFileOpenedEmptiedInPlaceOfALinkIsOneOfItsOwnAndWhatTheLinkPoints
     const auto root = fs::path(KvTest::testRoot().string());
     const auto path = root / "history.txt";
     const auto elsewhere = root / "someone else's.txt";
-    for (const bool dangling : {false, true}) {
-        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+    const struct {
+        const char* kind;
+        bool hard;
+        bool dangling;
+    } links[] = {
+        {"a link to a file", false, false},
+        {"a dangling link", false, true},
+        {"a second hard link of another file", true, false},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.kind);
         fs::remove(path);
         fs::remove(elsewhere);
-        if (!dangling) {
+        if (!link.dangling) {
             ASSERT_TRUE(FileUtil::writeTextFile(elsewhere, "kept"));
         }
-        fs::create_symlink(elsewhere, path);
+        link.hard ? fs::create_hard_link(elsewhere, path) : fs::create_symlink(elsewhere, path);
         {
             FileUtil::OutputFile opened = FileUtil::openEmptied(path);
             ASSERT_TRUE(opened);
@@ -123,12 +134,94 @@ TEST(FileTest, AFileOpenedEmptiedInPlaceOfALinkIsOneOfItsOwnAndWhatTheLinkPoints
         }
         std::string read;
         EXPECT_EQ(FileUtil::readFile(elsewhere, read),
-                  dangling ? FileUtil::ReadResult::Missing : FileUtil::ReadResult::Ok);
-        EXPECT_EQ(read, dangling ? "" : "kept");
+                  link.dangling ? FileUtil::ReadResult::Missing : FileUtil::ReadResult::Ok);
+        EXPECT_EQ(read, link.dangling ? "" : "kept");
         EXPECT_EQ(fs::symlink_status(path).type(), fs::regular_file);
+        EXPECT_EQ(fs::hard_link_count(path), 1u);
         EXPECT_TRUE(FileUtil::readTextFile(path, read));
         EXPECT_EQ(read, "mine");
     }
+}
+
+TEST(FileTest, ALinkPlantedWhileASettingsFileIsWrittenIsReplacedAndWhatItPointsToIsNeverWritten)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto path = root / "planted" / "options.json";
+    const auto elsewhere = root / "someone else's.json";
+    ASSERT_TRUE(FileUtil::writeTextFile(elsewhere, "kept"));
+    ASSERT_TRUE(FileUtil::writeTextFile(path, "mine"));
+    // Another process puts a link to the other file and a plain file in turn at the name, as fast
+    // as it can, so that the link comes now before a write looks and now while it writes.
+    std::atomic<bool> done = false;
+    std::thread planter([&] {
+        const std::string link = path.string() + ".link";
+        const std::string plain = path.string() + ".plain";
+        while (!done) {
+            ::symlink(elsewhere.c_str(), link.c_str());
+            ::rename(link.c_str(), path.c_str());
+            if (std::FILE* file = std::fopen(plain.c_str(), "w"))
+                std::fclose(file);
+            ::rename(plain.c_str(), path.c_str());
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    constexpr int kWrites = 20000;
+    int writes = 0;
+    std::string read = "kept";
+    for (; writes < kWrites && read == "kept" && std::chrono::steady_clock::now() < until; ++writes) {
+        FileUtil::writeTextFile(path, "mine");
+        FileUtil::readTextFile(elsewhere, read);
+    }
+    done = true;
+    planter.join();
+    EXPECT_EQ(read, "kept") << "the other file was written through a link at write " << writes;
+    EXPECT_GT(writes, 100) << "too few writes to have met the link";
+    fs::remove_all(path.parent_path());
+    fs::remove(elsewhere);
+}
+
+TEST(FileTest, AFileThatTheUserNamedIsWrittenThroughTheLinksAtItsName)
+{
+    const auto root = fs::path(KvTest::testRoot().string());
+    const auto named = root / "recording.txt";
+    const auto chained = root / "chained.txt";
+    const auto target = root / "kept" / "transcript.txt";
+    fs::create_directories(target.parent_path());
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+        fs::remove(named);
+        fs::remove(chained);
+        fs::remove(target);
+        if (!dangling) {
+            ASSERT_TRUE(FileUtil::writeTextFile(target, "old"));
+        }
+        // Relative links, read from their own folder, one through the other.
+        fs::create_symlink("kept/transcript.txt", chained);
+        fs::create_symlink("chained.txt", named);
+
+        std::wstring reason = L"stale";
+        ASSERT_TRUE(FileUtil::writeTextFile(named, "recorded", &reason, FileUtil::Links::Followed));
+        EXPECT_EQ(reason, L"");
+
+        std::string read;
+        EXPECT_TRUE(FileUtil::readTextFile(target, read));
+        EXPECT_EQ(read, "recorded");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(named)));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(chained)));
+    }
+    // A link to a FIFO is still refused, and a loop of links too.
+    fs::remove(named);
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", named);
+    std::wstring reason;
+    EXPECT_FALSE(FileUtil::writeTextFile(named, "x", &reason, FileUtil::Links::Followed));
+    EXPECT_NE(reason.find(L"FIFO"), std::wstring::npos) << Kr::toUtf8(reason);
+    fs::remove(named);
+    fs::create_symlink("recording.txt", named);
+    EXPECT_FALSE(FileUtil::writeTextFile(named, "x", &reason, FileUtil::Links::Followed));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(named)));
+    for (const fs::path& made : {named, chained, root / "fifo", target.parent_path()})
+        fs::remove_all(made);
 }
 
 KV_TEST_IN_AN_INSTANCE(FileTest, PathInfoFoldersFollowTheEnvironmentReadOnFirstUse)

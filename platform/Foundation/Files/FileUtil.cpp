@@ -6,9 +6,6 @@
 #include "Foundation/Test/FaultInjection.h"
 #include "Foundation/TextConversion.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
@@ -16,12 +13,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Kr {
 
@@ -176,11 +178,6 @@ struct NotSavedCount {
     }
 };
 
-std::wstring qtError(const QFileDevice& file)
-{
-    return fromUtf8(file.errorString().toUtf8().toStdString());
-}
-
 /// Makes FOLDER and its missing parents; why it could not, or empty.
 std::wstring makeFolder(const fs::path& folder)
 {
@@ -192,98 +189,161 @@ std::wstring makeFolder(const fs::path& folder)
          + (error ? fromUtf8(error.message()) : std::wstring(L"something else is there")) + L")";
 }
 
-/// Writes TEXT into a new file at PATH, or over the regular file there, through a temporary file
-/// that replaces it; why it could not, or empty.
-std::wstring saveWhole(const fs::path& path, std::string_view text)
+/// A new empty file beside PATH under a name that nobody can foresee, made here and now: it is
+/// made exclusively, so that nothing planted under that name, a link least of all, is followed.
+/// Its permissions are MODE, or those a new file gets when MODE is empty. The descriptor, with
+/// NAME set, or -1 with errno set.
+int createBeside(const fs::path& path, std::optional<mode_t> mode, std::string& name)
 {
-    // decodeName is the inverse of the name encoding Qt uses to open the file, so the native
-    // bytes of the path reach the file system unchanged.
-    QSaveFile file(QFile::decodeName(QByteArray::fromRawData(path.c_str(), qsizetype(path.size()))));
-    if (!file.open(QIODevice::WriteOnly))
-        return L"it cannot be opened (" + qtError(file) + L")";
-    // A buffered write answers for the buffer only: a short write to disk (a full disk, a size
-    // limit) shows only once flushed, and must not replace the target.
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()
-        || file.size() != qint64(text.size())) {
-        const std::wstring why = L"writing it failed (" + qtError(file) + L")";
-        file.cancelWriting();
-        return why;
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%06llx", static_cast<unsigned long long>(random() & 0xffffffu));
+        name = path.string() + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            errno = error;
+            return -1;
+        }
+        return fd;
     }
-    if (!file.commit())
-        return L"it cannot be replaced (" + qtError(file) + L")";
-    return {};
+    errno = EEXIST;
+    return -1;
 }
 
-/// Writes TEXT in place of the link at PATH: a new file under a name of its own in the link's
-/// folder, renamed over the link. The file the link points to is never opened for writing.
-std::wstring replaceLink(const fs::path& path, std::string_view text, mode_t mode)
+/// Writes the whole of TEXT into FD and onto the disk; the error number, or 0.
+int writeAll(int fd, std::string_view text)
 {
-    std::string name = path.string() + ".XXXXXX";
-    // A name nobody can foresee, made here and now, so that nothing planted there is followed.
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return L"it is a link, and no file of its own can be made beside it (" + describeError(errno) + L")";
-    ::fchmod(fd, mode);
-    ::close(fd);
-    std::wstring why = saveWhole(fs::path(name), text);
-    if (why.empty() && ::rename(name.c_str(), path.c_str()) != 0)
-        why = L"it is a link, and it cannot be replaced by a file of its own (" + describeError(errno) + L")";
-    if (!why.empty())
-        ::unlink(name.c_str());
-    return why;
+    while (!text.empty()) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    // A full disk or a size limit may show only once the data reaches it; a file system that
+    // keeps nothing to sync says so, which is no failure.
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return 0;
+    return errno;
 }
 
-/// Writes TEXT over the regular file at PATH, or makes it; why it could not, or empty.
+/// Writes TEXT into a new file beside PATH that is then renamed over PATH's own name: a reader sees
+/// the old content or the new, and whatever stood at the name, a link or a hard link to another
+/// file, is replaced by the rename itself, never written through. Something other than a regular
+/// file there (a FIFO, a device, a folder, a link to one) is refused. Why it could not, or empty.
 std::wstring writeReplacing(const fs::path& path, std::string_view text)
 {
     if (FaultInjection::fails(FaultInjection::Operation::FileWrite))
         return L"writing it failed (a fault injected for a test)";
     // Replacing a FIFO or a device by a file would take away what someone put there on purpose.
+    // What is found here only names the permissions and the refusal: the rename below does not
+    // depend on it, so a link planted after this look is replaced all the same.
     struct stat info {};
+    std::optional<mode_t> mode;
     if (::stat(path.c_str(), &info) == 0) {
         if (std::wstring why = notRegular(info.st_mode); !why.empty())
             return why;
+        mode = info.st_mode & 0777;
     } else if (errno != ENOENT && errno != ENOTDIR) {
         return L"its status cannot be read (" + describeError(errno) + L")";
     }
     if (path.has_parent_path())
         if (std::wstring why = makeFolder(path.parent_path()); !why.empty())
             return why;
-    // A link where the file belongs would have the write land wherever it points, outside the
-    // folder the file is kept in: the link itself is replaced.
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
-        return replaceLink(path, text, ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0644);
-    return saveWhole(path, text);
+    std::string name;
+    const int fd = createBeside(path, mode, name);
+    if (fd < 0)
+        return L"it cannot be opened (" + describeError(errno) + L")";
+    std::wstring why;
+    if (const int error = writeAll(fd, text); error != 0)
+        why = L"writing it failed (" + describeError(error) + L")";
+    if (::close(fd) != 0 && why.empty())
+        why = L"writing it failed (" + describeError(errno) + L")";
+    if (why.empty() && ::rename(name.c_str(), path.c_str()) != 0)
+        why = L"it cannot be replaced (" + describeError(errno) + L")";
+    if (!why.empty())
+        ::unlink(name.c_str());
+    return why;
+}
+
+/// PATH with the links at its end followed, as opening it would follow them: the file a link
+/// names, whether it is there or not. Why they cannot be followed, or empty.
+std::wstring followLinks(fs::path& path)
+{
+    // As many as the system follows itself before it gives up.
+    constexpr int kHops = 40;
+    for (int hop = 0; hop < kHops; ++hop) {
+        struct stat own {};
+        if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode))
+            return {};
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) == target.size())
+            return L"the link cannot be read (" + describeError(length < 0 ? errno : ENAMETOOLONG) + L")";
+        target.resize(static_cast<std::size_t>(length));
+        // A relative link names its file from the link's own folder.
+        const fs::path next(target);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return L"it cannot be opened (" + describeError(ELOOP) + L")";
+}
+
+/// An empty file of its own renamed over the name at PATH, which is WHAT (a link, a file linked
+/// elsewhere as well), with MODE; its descriptor, or -1 with WHY set.
+int replaceByOwnFile(const fs::path& path, std::optional<mode_t> mode, const wchar_t* what, std::wstring& why)
+{
+    std::string name;
+    const int fd = createBeside(path, mode, name);
+    if (fd < 0) {
+        why = std::wstring(L"it is ") + what + L", and no file of its own can be made beside it ("
+            + describeError(errno) + L")";
+        return -1;
+    }
+    if (::rename(name.c_str(), path.c_str()) != 0) {
+        why = std::wstring(L"it is ") + what + L", and it cannot be replaced by a file of its own ("
+            + describeError(errno) + L")";
+        ::close(fd);
+        ::unlink(name.c_str());
+        return -1;
+    }
+    return fd;
 }
 
 /// The regular file at PATH opened for writing and emptied; null with WHY when it is refused or
 /// cannot be opened, null with WHY empty when its folder is missing.
 FileUtil::OutputFile openRegularEmptied(const fs::path& path, std::wstring& why)
 {
-    // A link where the file belongs would have the output land wherever it points: an empty file
-    // of its own takes the link's place first, unless the link points to what is no file.
-    struct stat own {};
-    struct stat target {};
-    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)
-        && (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode))) {
-        why = replaceLink(path, {}, S_ISREG(target.st_mode) ? target.st_mode & 0777 : 0644);
-        if (!why.empty())
-            return {};
-    }
     // Not emptied on opening: a FIFO or a device must be refused before anything is done to it.
     // Without O_NONBLOCK, opening a FIFO for writing waits for a reader that may never come.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return {};
-        // A FIFO without a reader, or a folder, fails to open: tell which it is.
         struct stat info {};
-        why = ::stat(path.c_str(), &info) == 0 ? notRegular(info.st_mode) : std::wstring();
-        if (why.empty())
-            why = L"it cannot be opened (" + describeError(error) + L")";
-        return {};
+        const bool pointsAtSomething = ::stat(path.c_str(), &info) == 0;
+        if (error == ELOOP && (!pointsAtSomething || S_ISREG(info.st_mode))) {
+            // A link where the file belongs would have the output land wherever it points: an empty
+            // file of its own takes the link's place, and what the link points to is left alone.
+            fd = replaceByOwnFile(path, pointsAtSomething ? std::optional<mode_t>(info.st_mode & 0777) : std::nullopt,
+                                  L"a link", why);
+            if (fd < 0)
+                return {};
+        } else {
+            // A FIFO without a reader, a folder, or a link to what is no file: tell which it is.
+            why = pointsAtSomething ? notRegular(info.st_mode) : std::wstring();
+            if (why.empty())
+                why = L"it cannot be opened (" + describeError(error) + L")";
+            return {};
+        }
     }
     Descriptor file(fd);
     struct stat info {};
@@ -291,10 +351,25 @@ FileUtil::OutputFile openRegularEmptied(const fs::path& path, std::wstring& why)
         why = L"its status cannot be read (" + describeError(errno) + L")";
     else
         why = notRegular(info.st_mode);
-    if (why.empty() && ::ftruncate(file.get(), 0) != 0)
-        why = L"it cannot be emptied (" + describeError(errno) + L")";
     if (!why.empty())
         return {};
+    if (info.st_nlink > 1) {
+        // A second hard link makes the file another name's as well: emptying and writing it would
+        // write there. Its name gets a file of its own, and the other name keeps what it holds.
+        const int own = replaceByOwnFile(path, info.st_mode & 0777, L"linked elsewhere as well", why);
+        if (own < 0)
+            return {};
+        FileUtil::OutputFile opened(::fdopen(own, "wb"));
+        if (!opened) {
+            why = L"it cannot be opened (" + describeError(errno) + L")";
+            ::close(own);
+        }
+        return opened;
+    }
+    if (::ftruncate(file.get(), 0) != 0) {
+        why = L"it cannot be emptied (" + describeError(errno) + L")";
+        return {};
+    }
     FileUtil::OutputFile opened(::fdopen(file.get(), "wb"));
     if (!opened) {
         why = L"it cannot be opened (" + describeError(errno) + L")";
@@ -363,11 +438,15 @@ bool FileUtil::readTextFile(const std::wstring& path, std::string& text)
     return readTextFile(toPath(path), text);
 }
 
-bool FileUtil::writeTextFile(const fs::path& path, std::string_view text, std::wstring* reason)
+bool FileUtil::writeTextFile(const fs::path& path, std::string_view text, std::wstring* reason, Links links)
 {
     std::wstring why;
     try {
-        why = writeReplacing(path, text);
+        fs::path target = path;
+        if (links == Links::Followed)
+            why = followLinks(target);
+        if (why.empty())
+            why = writeReplacing(target, text);
     } catch (...) {
         why = L"there is not enough memory to write it";
     }
@@ -379,9 +458,9 @@ bool FileUtil::writeTextFile(const fs::path& path, std::string_view text, std::w
     return written;
 }
 
-bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason)
+bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason, Links links)
 {
-    return writeTextFile(toPath(path), text, reason);
+    return writeTextFile(toPath(path), text, reason, links);
 }
 
 void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kr {
 
@@ -43,18 +44,31 @@ public:
     static bool readTextFile(const boost::filesystem::path& path, std::string& text);
     static bool readTextFile(const std::wstring& path, std::string& text);
 
-    /// Writes the bytes through a temporary file in the same folder that then replaces the
-    /// target, so a reader sees the old content or the new one, never a part. Makes the folder
-    /// when it is missing. Something other than a regular file at the path (a FIFO, a device, a
-    /// link to one) is never replaced. A link to a regular file, or to nothing, is itself replaced
-    /// by the new file, which takes the permissions of the file it pointed to: what a link points
-    /// to is never written. False when anything fails; the old file is then left as
-    /// it was, and `reason`, when given, receives why, in words that finish "The file X cannot
-    /// be written: " (it is emptied on success). A success lets the next failure of this file
-    /// be told again by `reportNotSaved`.
+    /// What a write does with a link at the path it is given.
+    enum class Links {
+        /// The file is kept in a folder of its own, such as a settings file: a link at its name is
+        /// replaced by the new file, so that nothing outside that folder is ever written.
+        Replaced,
+        /// The user named the file, such as a recording: the file that a link there points to is
+        /// written, as a redirection would write it, and the link stays.
+        Followed,
+    };
+
+    /// Writes the bytes into a new file of its own, made in the same folder under a name nobody can
+    /// foresee, that is then renamed over the target's name: a reader sees the old content or the
+    /// new one, never a part, and a link or a second hard link at the name is replaced by the
+    /// rename itself, however late it was planted, never written through. Makes the folder when
+    /// it is missing. Something other than a regular file at the path (a FIFO, a device, a link to
+    /// one) is never replaced. The new file takes the permissions of the file it replaces, or of
+    /// the one a link pointed to. With `Links::Followed` the links at the end of the path are
+    /// followed first, and the file they lead to is the one replaced. False when anything fails;
+    /// the old file is then left as it was, and `reason`, when given, receives why, in words that
+    /// finish "The file X cannot be written: " (it is emptied on success). A success lets the next
+    /// failure of this file be told again by `reportNotSaved`.
     static bool writeTextFile(const boost::filesystem::path& path, std::string_view text,
-                              std::wstring* reason = nullptr);
-    static bool writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason = nullptr);
+                              std::wstring* reason = nullptr, Links links = Links::Replaced);
+    static bool writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason = nullptr,
+                              Links links = Links::Replaced);
 
     /// The one report of a settings file that its writer could not write, whatever the writer
     /// and whatever stopped it: an error in the application log naming the file and REASON
@@ -86,8 +100,9 @@ public:
     /// (its folder must be there). Only a regular file (or a link to one) is opened, and without
     /// waiting, so that a FIFO or a device where the file belongs neither blocks nor is written
     /// to; it is refused and left as it is, with a warning and its reason in the application log.
-    /// A link to a regular file, or to nothing, is replaced by an empty file of its own, so that
-    /// what it points to is never written.
+    /// A link to a regular file, or to nothing, and a file with a second hard link are replaced
+    /// by an empty file of their own, so that neither what a link points to nor the file behind
+    /// another name is ever written.
     /// Null when refused or when it cannot be opened; a missing folder is not logged. `reason`,
     /// when given, receives why it was not opened (empty for a missing folder, and on success).
     static OutputFile openEmptied(const boost::filesystem::path& path, std::wstring* reason = nullptr);
