@@ -31,6 +31,7 @@
 #include "Sessions/SessionMgr.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
 #include "presets/SupportsCommandPresets.h"
 
@@ -721,20 +722,24 @@ std::wstring presetText(Kr::LineReader& line, const std::wstring& what)
 
 /// Runs the user's operation when the line was read whole; a false answer fails the line with
 /// `refused`. A change that its files could not take fails the line too: it lasts only as long as
-/// the run, and the next one would not find it.
+/// the run, and the next one would not find it. Only the saves of this operation count, those of
+/// the set's own file and of the presets' order, not what other files or threads report meanwhile.
 template <class Operation>
-Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Operation&& operation, const std::wstring& refused)
+Kr::TextCommandResult applyPreset(const Kr::LineReader& line, Kv::CommandPresets* presets, Operation&& operation,
+                                  const std::wstring& refused)
 {
     if (std::optional<Kr::TextCommandResult> refusal = line.refusal())
         return *refusal;
-    const std::uint64_t failedBefore = Kr::FileUtil::lastNotSaved().count;
+    const Kr::FileUtil::NotSavedWatch watch;
     if (!operation())
         return Kr::TextCommandResult(1, refused);
-    const Kr::FileUtil::NotSaved notSaved = Kr::FileUtil::lastNotSaved();
-    if (notSaved.count == failedBefore)
-        return {};
-    return Kr::TextCommandResult(1, L"The change is not saved: the file " + Kr::toWidePath(notSaved.path)
-                                        + L" cannot be written: " + notSaved.reason);
+    std::vector<std::wstring> alternatives;
+    for (const std::wstring& file :
+         {presets->persistFile(alternatives), Kv::CommandPresetsOptions::get().persistFile(alternatives)})
+        if (const Kr::FileUtil::NotSavedWatch::Failure* failure = watch.failureOf(Kr::toPath(file)))
+            return Kr::TextCommandResult(1, L"The change is not saved: the file " + Kr::toWidePath(failure->path)
+                                                + L" cannot be written: " + failure->reason);
+    return {};
 }
 
 /// "CommandPresets.Add ID "NAME"": the current values become a new preset, the loaded one.
@@ -756,7 +761,7 @@ Kr::TextCommandResult addPreset(Kr::LineReader& line)
             line.fail(L"The preset " + Kr::fromUuid(id) + L" is named " + existing->displayName() + L", not " + name);
     }
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).addPreset(id, name); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).addPreset(id, name); },
         L"The preset " + name + L" could not be added");
 }
 
@@ -767,7 +772,7 @@ Kr::TextCommandResult removePreset(Kr::LineReader& line)
     const boost::uuids::uuid id = knownPresetId(line, presets);
     const bool silent = line.flag(L"silent");
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).removePreset(id, !silent); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).removePreset(id, !silent); },
         L"The preset " + Kr::fromUuid(id) + L" could not be removed");
 }
 
@@ -778,7 +783,7 @@ Kr::TextCommandResult onePreset(Kr::LineReader& line, const wchar_t* done)
     Kv::CommandPresets* presets = runningPresets(line);
     const boost::uuids::uuid id = knownPresetId(line, presets);
     return applyPreset(
-        line, [&] { return (Kv::CommandPresetsTranscriptingWrapper(presets).*operation)(id); },
+        line, presets, [&] { return (Kv::CommandPresetsTranscriptingWrapper(presets).*operation)(id); },
         L"The preset " + Kr::fromUuid(id) + L" could not be " + done);
 }
 
@@ -869,7 +874,7 @@ Kr::TextCommandResult loadPreset(Kr::LineReader& line)
         if (const std::wstring refused = presetRefusal(*presets->preset(id)); !refused.empty())
             line.fail(refused);
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
         L"The preset " + Kr::fromUuid(id) + L" could not be loaded");
 }
 
@@ -895,7 +900,7 @@ Kr::TextCommandResult renamePreset(Kr::LineReader& line)
             line.fail(L"A preset is named " + name + L" already");
     }
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).renamePreset(id, name); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).renamePreset(id, name); },
         L"The preset " + Kr::fromUuid(id) + L" could not be renamed");
 }
 
@@ -907,7 +912,7 @@ Kr::TextCommandResult sortPresets(Kr::LineReader& line)
     if (!line.failed() && (order < Kv::eSortingName || order > Kv::eSortingApplied))
         line.fail(L"The order of the presets is 0 (name), 1 (created), 2 (modified) or 3 (applied), not "
                   + std::to_wstring(order));
-    return applyPreset(line,
+    return applyPreset(line, presets,
                        [&] {
                            Kv::CommandPresetsTranscriptingWrapper(presets).sorting(
                                static_cast<Kv::ECommandPresetsSorting>(order));
@@ -922,7 +927,7 @@ Kr::TextCommandResult defaultPreset(Kr::LineReader& line)
     Kv::CommandPresets* presets = runningPresets(line);
     const boost::uuids::uuid id = knownPresetId(line, presets, true);
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).defaultPresetId(id); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).defaultPresetId(id); },
         L"The preset " + Kr::fromUuid(id) + L" could not become the default");
 }
 
@@ -934,7 +939,7 @@ Kr::TextCommandResult resetPresetValue(Kr::LineReader& line)
     if (presets && !line.failed() && !runningInput(key))
         line.fail(L"There is no input " + key);
     return applyPreset(
-        line, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).resetValue(key); },
+        line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).resetValue(key); },
         L"The loaded preset holds no value of " + key);
 }
 

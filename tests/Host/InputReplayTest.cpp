@@ -3,6 +3,7 @@
 // in a fresh host, and a line the host cannot apply is refused with its reason.
 
 #include "Support/HostFixture.h"
+#include "Support/TestEnvironment.h"
 
 #include "CommandFramework/InteractiveCommand.h"
 #include "Common/Menus/MenuItem.h"
@@ -34,7 +35,9 @@
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Data/Uuid.h"
+#include "Foundation/Files/FileUtil.h"
 #include "Foundation/Text/Transcript.h"
+#include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 #include "Model/Selections/Selection.h"
@@ -45,6 +48,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using KvTest::TestCommandDefinition;
@@ -726,6 +730,61 @@ TEST(InputReplayTest, APresetWhoseValueTheInputRefusesIsNotLoadedAndTheLineNames
     EXPECT_TRUE(fresh.host.run(load).succeeded());
     EXPECT_DOUBLE_EQ(command.distance->value(), 0.7);
     EXPECT_TRUE(command.distance->valid());
+    fresh.host.cancelRunningCommand();
+}
+
+TEST(InputReplayTest, APresetLineIsFailedOnlyByItsOwnSaveNotByWhatOtherFilesOrThreadsReportMeanwhile)
+{
+    const SortingKept sorting;
+    PresetHost fresh;
+    PresetCommand& command = fresh.start();
+    Kv::CommandPresets* set = command.commandPresets();
+    std::vector<std::wstring> alternatives;
+    const boost::filesystem::path ownFile = Kr::toPath(set->persistFile(alternatives));
+    const boost::filesystem::path otherFile = boost::filesystem::path(KvTest::testRoot().string()) / "other.json";
+
+    // While the line adds its preset, a listener has a failed save reported: of its own file or of
+    // another one, on the line's thread or on another.
+    struct Report {
+        boost::filesystem::path file;
+        bool elsewhere;
+    };
+    struct Reporter final : Kv::CommandPresetsEventSite {
+        Reporter(Kv::CommandPresets* presets, Report made)
+            : set(presets)
+            , report(std::move(made))
+        {
+            set->subscribe(this);
+        }
+        ~Reporter() override { set->unsubscribe(this); }
+        void onCommandPresetsDataEntryAdded(Kv::CommandPresetsEvent*) override
+        {
+            const auto tell = [this] { Kr::FileUtil::reportNotSaved(report.file, L"the disk is full"); };
+            report.elsewhere ? std::thread(tell).join() : tell();
+        }
+        Kv::CommandPresets* set;
+        Report report;
+    };
+    const struct {
+        const char* kind;
+        Report report;
+        bool fails;
+    } cases[] = {
+        {"another file, on the line's thread", {otherFile, false}, false},
+        {"the set's file, on another thread", {ownFile, true}, false},
+        {"the set's file, on the line's thread", {ownFile, false}, true},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.kind);
+        const Reporter reporter(set, one.report);
+        const Kr::TextCommandResult result = fresh.host.run(L"CommandPresets.Add " + Kr::fromUuid(set->newId()) + L" \""
+                                                            + Kr::fromUtf8(one.kind) + L"\"");
+        EXPECT_EQ(result.succeeded(), !one.fails) << Kr::toUtf8(result.message());
+        if (one.fails) {
+            EXPECT_EQ(result.message(), L"The change is not saved: the file " + Kr::toWidePath(ownFile)
+                                            + L" cannot be written: the disk is full");
+        }
+    }
     fresh.host.cancelRunningCommand();
 }
 

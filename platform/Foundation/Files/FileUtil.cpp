@@ -166,17 +166,12 @@ bool notSavedTold(const fs::path& path, Told what)
     return !told->second.insert(path.lexically_normal().string()).second;
 }
 
-/// Every failure given to `reportNotSaved`, the last one kept.
-struct NotSavedCount {
-    std::mutex mutex;
-    FileUtil::NotSaved last;
-    static NotSavedCount& get()
-    {
-        // Never destroyed: static destructors of other libraries may still save their files.
-        static auto* count = new NotSavedCount;
-        return *count;
-    }
-};
+/// The watches of this thread that are alive, the newest last.
+std::vector<FileUtil::NotSavedWatch*>& watches()
+{
+    static thread_local std::vector<FileUtil::NotSavedWatch*> alive;
+    return alive;
+}
 
 /// Makes FOLDER and its missing parents; why it could not, or empty.
 std::wstring makeFolder(const fs::path& folder)
@@ -466,11 +461,8 @@ bool FileUtil::writeTextFile(const std::wstring& path, std::string_view text, st
 void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
 {
     try {
-        {
-            NotSavedCount& count = NotSavedCount::get();
-            std::lock_guard lock(count.mutex);
-            count.last = {count.last.count + 1, path, reason};
-        }
+        for (NotSavedWatch* watch : watches())
+            watch->m_failures.push_back({path, reason});
         if (notSavedTold(path, Told::Tell))
             return;
         AppLogMgr::get().appLog(AppLogMgr::Error, L"The file " + toWidePath(path) + L" cannot be written: " + reason
@@ -482,11 +474,23 @@ void FileUtil::reportNotSaved(const fs::path& path, const std::wstring& reason)
     }
 }
 
-FileUtil::NotSaved FileUtil::lastNotSaved()
+FileUtil::NotSavedWatch::NotSavedWatch()
 {
-    NotSavedCount& count = NotSavedCount::get();
-    std::lock_guard lock(count.mutex);
-    return count.last;
+    watches().push_back(this);
+}
+
+FileUtil::NotSavedWatch::~NotSavedWatch()
+{
+    std::erase(watches(), this);
+}
+
+const FileUtil::NotSavedWatch::Failure* FileUtil::NotSavedWatch::failureOf(const fs::path& path) const
+{
+    const std::string wanted = path.lexically_normal().string();
+    for (const Failure& failure : m_failures)
+        if (failure.path.lexically_normal().string() == wanted)
+            return &failure;
+    return nullptr;
 }
 
 FileUtil::OutputFile FileUtil::openOutput(const fs::path& path, std::wstring* reason)

@@ -80,15 +80,35 @@ public:
     /// next failure is told again. Any thread may report.
     static void reportNotSaved(const boost::filesystem::path& path, const std::wstring& reason);
 
-    /// The failures given to `reportNotSaved`, told or not: how many there were since the process
-    /// began, and the last one's file and reason. An operation that compares the count before and
-    /// after it learns whether all that it changed was saved.
-    struct NotSaved {
-        std::uint64_t count = 0;
-        boost::filesystem::path path;
-        std::wstring reason;
+    /// Collects, while it lives, every failure that `reportNotSaved` is given on the thread that
+    /// made it, told or not, so that an operation learns whether what it changed was saved, and
+    /// nothing of what other threads report meanwhile. Watches nest; each one collects.
+    ///
+    ///     const Kr::FileUtil::NotSavedWatch watch;
+    ///     presets->renamePreset(id, name);
+    ///     if (const auto* failure = watch.failureOf(presetFile))
+    ///         ;   // the rename lasts only as long as the process
+    class KR_PLATFORM_API NotSavedWatch {
+    public:
+        struct Failure {
+            boost::filesystem::path path;
+            std::wstring reason;
+        };
+
+        NotSavedWatch();
+        ~NotSavedWatch();
+        NotSavedWatch(const NotSavedWatch&) = delete;
+        NotSavedWatch& operator=(const NotSavedWatch&) = delete;
+
+        /// In the order reported.
+        const std::vector<Failure>& failures() const { return m_failures; }
+        /// The first failure of the file at PATH, or null.
+        const Failure* failureOf(const boost::filesystem::path& path) const;
+
+    private:
+        friend class FileUtil;
+        std::vector<Failure> m_failures;
     };
-    static NotSaved lastNotSaved();
 
     /// Closes what `openEmptied` opened.
     struct Closer {
