@@ -10,8 +10,6 @@
 #include "Inputs/Choices/ButtonCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/Choices/MultiSelectCommandInput.h"
-#include "Inputs/Choices/StoredInputValues.h"
-#include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
@@ -33,6 +31,7 @@
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
+#include "presets/PresetRefusal.h"
 #include "presets/SupportsCommandPresets.h"
 
 #include "Foundation/Data/Uuid.h"
@@ -787,92 +786,21 @@ Kr::TextCommandResult onePreset(Kr::LineReader& line, const wchar_t* done)
         L"The preset " + Kr::fromUuid(id) + L" could not be " + done);
 }
 
-/// The stored value of one input that the input would refuse, in words that name the value and the
-/// input, as "the value "nan mm" of Distance, which ..."; empty when the input takes what the entry
-/// holds. An input of a kind whose values are not judged here takes whatever it is given.
-std::wstring refusedValue(Kv::CommandInputBase& input, const Kv::CommandPresetInputValues& entry)
-{
-    using Kv::StoredInputValues::find;
-    const std::wstring& key = entry.inputKey;
-    const auto unread = [&] { return L"a value of " + key + L" that the input does not read"; };
-    // Each of these kinds reads the values of its own schema version alone.
-    auto* real = dynamic_cast<Kv::RealValueCommandInput*>(&input);
-    const bool judged =
-        real || dynamic_cast<Kv::BoolValueCommandInput*>(&input) || dynamic_cast<Kv::ButtonCommandInput*>(&input)
-        || dynamic_cast<Kv::FlipCommandInput*>(&input) || dynamic_cast<Kv::CommandInputGroup*>(&input)
-        || dynamic_cast<Kv::StringCommandInputBase*>(&input) || dynamic_cast<Kv::RangeCommandIntInput*>(&input);
-    if (!judged)
-        return {};
-    if (entry.schemaVersion != input.currentPresetValuesSchemaVersion())
-        return L"values of " + key + L" of the version " + std::to_wstring(entry.schemaVersion)
-             + L", which the input does not read";
-    if (dynamic_cast<Kv::StringCommandInputBase*>(&input))
-        return find<std::wstring>(entry.values, L"value") ? std::wstring() : unread();
-    if (dynamic_cast<Kv::RangeCommandIntInput*>(&input))
-        return find<std::int32_t>(entry.values, L"min") && find<std::int32_t>(entry.values, L"max")
-                    && find<std::vector<std::int32_t>>(entry.values, L"values")
-                 ? std::wstring()
-                 : unread();
-    if (!real)
-        return find<bool>(entry.values, L"value") ? std::wstring() : unread();
-
-    const std::wstring* text = find<std::wstring>(entry.values, L"value");
-    if (!text)
-        return unread();
-    const auto refused = [&](const std::wstring& stored) -> std::wstring {
-        const std::wstring why = real->refusalOf(stored);
-        return why.empty() ? std::wstring()
-                           : L"the value \"" + stored + L"\" of " + key + L", which the input refuses: " + why;
-    };
-    if (std::wstring why = refused(real->translateExpression(*text, false)); !why.empty())
-        return why;
-    // A stored expression replaces the value when the command translates its names.
-    auto* provider = Kr::queryInterface<Kv::IProvidesCommandExpressionsTranslator>(
-        input.commandInputSet() ? input.commandInputSet()->command() : nullptr);
-    const std::shared_ptr<Kv::CommandExpressionTranslator> translator =
-        provider ? provider->expressionTranslator() : nullptr;
-    const std::wstring* expression = find<std::wstring>(entry.values, L"expression");
-    const std::wstring loaded = translator && expression ? translator->translateForLoad(*expression) : std::wstring();
-    return loaded.empty() ? std::wstring() : refused(loaded);
-}
-
-/// Why the running command's inputs would refuse the preset, in words that name it and the value
-/// refused; empty when every input takes what the preset holds for it. Applying a refused value
-/// would drop what the user typed and leave the command unable to commit.
-std::wstring presetRefusal(const Kv::CommandPreset& preset)
-{
-    const std::wstring named = L"The preset \"" + preset.displayName() + L"\"";
-    if (preset.disabledBySchemaVer())
-        return named + L" was written by a newer version, whose values cannot be applied";
-    // The default values come from the command itself when the preset holds none.
-    if (preset.allInputValues().empty())
-        return preset.id() == Kv::CommandPresets::defaultValuesPresetId() ? std::wstring()
-                                                                          : named + L" holds no values";
-    Kv::AssetSession* session = activeSession();
-    Kv::CommandMgr* manager = session ? session->commandManager() : nullptr;
-    auto* command = dynamic_cast<Kv::InteractiveCommand*>(manager ? manager->activeCommand() : nullptr);
-    std::vector<Kv::CommandInputBase*> inputs;
-    if (Kv::CommandInputSet* set = command ? command->commandInputSet() : nullptr)
-        set->inputs(inputs);
-    for (Kv::CommandInputBase* input : inputs) {
-        const Kv::CommandPresetInputValues entry = preset.inputValues(input->key());
-        if (entry.values.empty())
-            continue;
-        if (const std::wstring why = refusedValue(*input, entry); !why.empty())
-            return named + L" holds " + why;
-    }
-    return {};
-}
-
 /// "CommandPresets.Load ID": the preset's values are applied to the inputs. A preset whose values
 /// the inputs would refuse is not applied: the line fails, and what the user typed stands.
 Kr::TextCommandResult loadPreset(Kr::LineReader& line)
 {
     Kv::CommandPresets* presets = runningPresets(line);
     const boost::uuids::uuid id = knownPresetId(line, presets);
-    if (presets && !line.failed())
-        if (const std::wstring refused = presetRefusal(*presets->preset(id)); !refused.empty())
+    if (presets && !line.failed()) {
+        Kv::AssetSession* session = activeSession();
+        auto* command = dynamic_cast<Kv::InteractiveCommand*>(
+            session && session->commandManager() ? session->commandManager()->activeCommand() : nullptr);
+        const std::wstring refused =
+            Kv::presetRefusal(*presets->preset(id), command ? command->commandInputSet() : nullptr);
+        if (!refused.empty())
             line.fail(refused);
+    }
     return applyPreset(
         line, presets, [&] { return Kv::CommandPresetsTranscriptingWrapper(presets).loadPreset(id); },
         L"The preset " + Kr::fromUuid(id) + L" could not be loaded");

@@ -1,9 +1,13 @@
 #include "presets/CommandPresets.h"
 
 #include "Common/Info/LocalizedString.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "presets/CommandPresetValueJSON.h"
+#include "presets/CommandPresetsInputsAdaptor.h"
 #include "presets/CommandPresetsOptions.h"
 #include "presets/CommandPresetsUtils.h"
+#include "presets/PresetRefusal.h"
 
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Status.h"
@@ -350,11 +354,37 @@ bool CommandPresets::loadPreset(const boost::uuids::uuid& id, bool apply, const 
     return true;
 }
 
+std::wstring CommandPresets::refusalByInputs(const CommandPreset& chosen) const
+{
+    std::wstring refused;
+    bool judged = false;
+    forEachAdaptor([&](CommandPresetsAdaptor& adaptor) {
+        if (auto* inputs = dynamic_cast<CommandPresetsInputsAdaptor*>(&adaptor)) {
+            judged = true;
+            refused = presetRefusal(chosen, inputs->inputSet());
+        }
+        return refused.empty();
+    });
+    return judged ? refused : presetRefusal(chosen, nullptr);
+}
+
 bool CommandPresets::loadDefaultPreset()
 {
     const CommandPreset* chosen = preset(m_defaultPresetId);
-    if (chosen && !chosen->disabledBySchemaVer())
-        return loadPreset(m_defaultPresetId, true, {});
+    if (chosen) {
+        // Judged as the user's own load of it is: nothing of a preset that the inputs refuse is
+        // applied, and the user, who did not ask for it this time, is told why.
+        const std::wstring refused = refusalByInputs(*chosen);
+        if (refused.empty())
+            return loadPreset(m_defaultPresetId, true, {});
+        MessageManager::get().addMessage(Message::make(
+            localizedString("DefaultPresetRefused", "%1%. It is not applied; the command starts without it.", refused),
+            defaultPresetRefusedKey, Message::Severity::Warning,
+            localizedString("DefaultPresetRefusedTitle", "Default preset not applied"), Message::MaxImportance,
+            Message::Sensitivity::Separate, {}, nullptr));
+        if (m_defaultPresetId == defaultValuesPresetId())
+            return false;
+    }
     return loadPreset(defaultValuesPresetId(), true, {});
 }
 

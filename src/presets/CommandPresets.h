@@ -90,8 +90,13 @@ public:
     /// Makes the preset the loaded one and, with `apply`, applies it to every input but those of
     /// `keys`.
     bool loadPreset(const boost::uuids::uuid& id, bool apply, const std::vector<std::wstring>& keys);
-    /// The default preset, or the default-values preset when the default is gone or disabled.
+    /// The default preset, or the default-values preset when the default is gone. A default that
+    /// the inputs of an adaptor would refuse, as `presetRefusal` judges it (a newer version's, one
+    /// without values, one holding a value the input refuses), is not applied: a warning message
+    /// keyed `defaultPresetRefusedKey` says why, and the default-values preset is loaded instead,
+    /// unless it is the refused one, which gives false.
     bool loadDefaultPreset();
+    static constexpr const wchar_t* defaultPresetRefusedKey = L"DefaultPresetRefused";
     /// One input back to the loaded preset's value.
     bool resetValue(const std::wstring& key);
     /// Removes the presets the filter accepts; every one with an empty filter. Fires nothing.
@@ -155,6 +160,8 @@ private:
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     void forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const;
+    /// Why the inputs of the live inputs adaptors would refuse the preset, or empty.
+    std::wstring refusalByInputs(const CommandPreset& chosen) const;
 
     boost::uuids::uuid m_id;
     boost::uuids::uuid m_loadedPresetId;

@@ -32,6 +32,8 @@ public:
 
     /// The command of the input set; may be null.
     CommandBase* command() const;
+    /// The inputs this adaptor serves; never null.
+    CommandInputSet* inputSet() const { return m_inputSet; }
 
 protected:
     bool onLoadPresetValues(const boost::uuids::uuid& id, const std::vector<std::wstring>& keys) override;

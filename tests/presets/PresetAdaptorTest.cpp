@@ -13,6 +13,8 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "presets/CommandPresetsTranscriptingWrapper.h"
 
 #include "Foundation/Text/Transcript.h"
@@ -147,4 +149,67 @@ TEST_F(PresetAdaptorTest, NamesAndKeysWithQuotesOrLineBreaksStayInsideTheirArgum
                          L"CommandPresets.ResetValue \"Dis#QUOtance\"",
                          L"CommandPresets.Remove " + uuid + L" /silent",
                      }));
+}
+
+TEST_F(PresetAdaptorTest, ADefaultPresetThatTheInputsRefuseIsNotAppliedAtTheStartAndTheUserIsToldWhy)
+{
+    const boost::uuids::uuid shallow = presets()->loadedPresetId();
+    const boost::uuids::uuid broken = presets()->newId();
+    ASSERT_TRUE(presets()->addPreset(broken, L"Broken", false, true, true, false, false));
+    ASSERT_TRUE(presets()->defaultPresetId(broken));
+    Kv::CommandPreset* preset = presets()->preset(broken);
+    const auto told = [] {
+        std::vector<std::wstring> texts;
+        for (const Kv::Message* message : Kv::MessageManager::get().messages())
+            if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
+                texts.push_back(message->text());
+        return texts;
+    };
+
+    const struct {
+        const char* kind;
+        int version;
+        Kv::CommandPresetValueList stored;
+        std::wstring named;
+    } refused[] = {
+        {"not a number", 0, {{L"value", std::wstring(L"nan mm")}}, L"the value \"nan mm\" of Distance"},
+        {"infinite", 0, {{L"value", std::wstring(L"inf mm")}}, L"the value \"inf mm\" of Distance"},
+        {"beyond a double", 0, {{L"value", std::wstring(L"1e400 mm")}}, L"the value \"1e400 mm\" of Distance"},
+        {"negative", 0, {{L"value", std::wstring(L"-3 mm")}}, L"the value \"-3 mm\" of Distance"},
+        {"zero", 0, {{L"value", std::wstring(L"0 mm")}}, L"the value \"0 mm\" of Distance"},
+        {"empty", 0, {{L"value", std::wstring()}}, L"the value \"\" of Distance"},
+        {"of another type", 0, {{L"value", 0.7}}, L"a value of Distance that the input does not read"},
+        {"of a newer schema", 1, {{L"value", std::wstring(L"7 mm")}}, L"written by a newer version"},
+        {"no values at all", 0, {}, L"holds no values"},
+    };
+    for (const auto& damaged : refused) {
+        SCOPED_TRACE(damaged.kind);
+        if (damaged.stored.empty())
+            preset->clearInputValues();
+        else
+            preset->setInputValues({{damaged.version, L"Distance", damaged.stored}}, false);
+        const std::size_t toldBefore = told().size();
+
+        // As a command does when it starts, after its inputs are made.
+        presets()->loadDefaultPreset();
+
+        EXPECT_DOUBLE_EQ(distance()->value(), 0.3) << "nothing of the preset is applied";
+        EXPECT_TRUE(distance()->valid());
+        EXPECT_EQ(presets()->loadedPresetId(), shallow);
+        const std::vector<std::wstring> texts = told();
+        ASSERT_EQ(texts.size(), toldBefore + 1) << "the user is told once a start";
+        EXPECT_EQ(texts.back().rfind(L"The preset \"Broken\" ", 0), 0u) << Kr::toUtf8(texts.back());
+        EXPECT_NE(texts.back().find(damaged.named), std::wstring::npos) << Kr::toUtf8(texts.back());
+    }
+
+    // A sound default is applied as ever.
+    preset->setInputValues({{0, L"Distance", {{L"value", std::wstring(L"7 mm")}}}}, false);
+    EXPECT_TRUE(presets()->loadDefaultPreset());
+    EXPECT_DOUBLE_EQ(distance()->value(), 0.7);
+    EXPECT_EQ(presets()->loadedPresetId(), broken);
+
+    ASSERT_TRUE(presets()->defaultPresetId(Kv::CommandPresets::defaultValuesPresetId()));
+    for (Kv::Message* message : Kv::MessageManager::get().messages())
+        if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
+            message->dismiss(L"");
 }
