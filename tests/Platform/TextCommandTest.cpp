@@ -238,7 +238,9 @@ TEST(TextCommandTest, ATypedLineIsRecordedAndTheLinesOfItsOwnWorkAreNot)
     Kr::TextCommandMgr::get().executeCommand(L"Shapes.Start Other", unrecorded);
     transcript.stopRecording();
 
-    EXPECT_EQ(transcript.lines(), (std::vector<std::wstring>{L"shapes.start \"Box Command\"", L"Shapes.Start Other"}));
+    // The typed line is recorded as it was written, for a command that reads its line as it stands.
+    EXPECT_EQ(transcript.lines(),
+              (std::vector<std::wstring>{L"shapes.start   \"Box Command\"  # note", L"Shapes.Start Other"}));
 }
 
 TEST(TextCommandTest, ScriptDescriptionsAndCommandsPointAtEachOtherWhileBothLive)

@@ -30,6 +30,23 @@ std::wstring folded(std::wstring_view text)
     return out;
 }
 
+/// The line that records what ran: the text as it was written, so that a command that reads the
+/// rest of its line as it stands (commas, a "#" and all) is recorded as it ran and replays so
+/// again. Tokens that came otherwise, a line that sends its output elsewhere, or one whose comment
+/// stops before its last token, which one recorded line could not hold, are written from the tokens.
+std::wstring recordedLine(const Tokens& tokens)
+{
+    const std::wstring& source = tokens.source();
+    const bool commentInside = std::any_of(tokens.begin(), tokens.end() - 1, [](const std::shared_ptr<Token>& token) {
+        return token->kind() == Token::Comment;
+    });
+    if (source.empty() || tokens.pipeOutToken() || commentInside)
+        return tokens.toLine();
+    const auto first = std::find_if_not(source.begin(), source.end(), TextSyntax::isBlank);
+    const auto last = std::find_if_not(source.rbegin(), source.rend(), TextSyntax::isBlank).base();
+    return std::wstring(first, last);
+}
+
 bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
 {
     return text.size() >= prefix.size() && TextCommandMgr::sameName(text.substr(0, prefix.size()), prefix);
@@ -283,7 +300,7 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     while (tokens[first]->kind() == Token::Comment)
         ++first;
     const TextCommandParameters parameters(tokens, first + 1);
-    const std::wstring line = tokens.toLine();
+    const std::wstring line = recordedLine(tokens);
     if (options.log)
         AppLogMgr::get().appLog(AppLogMgr::Information, L"Text command: " + line);
 
