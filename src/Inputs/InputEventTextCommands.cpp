@@ -2,6 +2,7 @@
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
+#include "Common/Lifetime.h"
 #include "Foundation/Text/LineReader.h"
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Inputs/CommandInputBase.h"
@@ -29,10 +30,15 @@ const std::wstring& noMatchingInputText()
     return text;
 }
 
+/// Whether a header button, or one nested in it, carries the id. Which of a button's texts the
+/// user interface gives as its id when it is pressed is the interface's own, so each counts.
 bool hasButton(const std::vector<GroupButtonInfo>& buttons, const std::wstring& id)
 {
     return std::any_of(buttons.begin(), buttons.end(), [&](const GroupButtonInfo& button) {
-        return button.firstText == id || hasButton(button.children, id);
+        const std::wstring* texts[] = {&button.firstText, &button.secondText, &button.thirdText, &button.fourthText,
+                                       &button.fifthText};
+        return std::any_of(std::begin(texts), std::end(texts), [&](const std::wstring* text) { return *text == id; })
+            || hasButton(button.children, id);
     });
 }
 
@@ -44,26 +50,50 @@ bool hasMoreCommand(const GroupMoreCommand& node, const std::wstring& id)
     });
 }
 
+/// What the line presses, as its refusal names it.
+std::wstring pressed(std::type_identity<CommandInputQueryGroupButtonCommandEvent>, const std::wstring& id,
+                     const std::wstring& key)
+{
+    return L"The header button " + id + L" of " + key;
+}
+
+std::wstring pressed(std::type_identity<CommandInputTriggerGroupMoreCommandEvent>, const std::wstring& id,
+                     const std::wstring& key)
+{
+    return L"The \"more\" command " + id + L" of " + key;
+}
+
 /// Why a group refuses to fire the event for the id, or nothing when it offers it: a header button
 /// whose id it is, or an entry of the "more" menu as the command fills it when the menu opens.
-std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputQueryGroupButtonCommandEvent>,
+std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputQueryGroupButtonCommandEvent> kind,
                          const std::wstring& id)
 {
     std::vector<GroupButtonInfo> buttons;
     group.getGroupButtons(buttons);
-    return hasButton(buttons, id) ? std::wstring()
-                                  : L"The header button " + id + L" of " + group.key()
-                                        + L" is not valid: the group has no button of that id";
+    const std::vector<std::wstring>& toolbar = group.toolbarButtonTexts();
+    const bool onToolbar = std::find(toolbar.begin(), toolbar.end(), id) != toolbar.end();
+    return hasButton(buttons, id) || onToolbar
+             ? std::wstring()
+             : pressed(kind, id, group.key()) + L" is not valid: the group has no button of that id";
 }
 
-std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputTriggerGroupMoreCommandEvent>,
+std::wstring unofferedId(CommandInputGroup& group, std::type_identity<CommandInputTriggerGroupMoreCommandEvent> kind,
                          const std::wstring& id)
 {
     GroupMoreCommand root;
     group.populateMoreCommands(root);
-    return hasMoreCommand(root, id) ? std::wstring()
-                                    : L"The \"more\" command " + id + L" of " + group.key()
-                                          + L" is not valid: the group offers no command of that id";
+    return hasMoreCommand(root, id)
+             ? std::wstring()
+             : pressed(kind, id, group.key()) + L" is not valid: the group offers no command of that id";
+}
+
+/// Whether the input is one of the running command's dialog, where a user reaches only what is
+/// shown and enabled; a tool-property panel's inputs follow their panel.
+bool inRunningDialog(const CommandInputBase& input)
+{
+    InteractiveCommandBase* command = InteractiveCommandBaseUtil::activeInteractiveCommand();
+    CommandInputSet* set = command ? command->commandInputSet() : nullptr;
+    return set && set->getInputMatchingKey(input.key(), false) == &input;
 }
 
 /// Builds the event for the target (or for no input), fires it and reports the outcome. A line
@@ -80,15 +110,29 @@ Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& paramete
         return *refused;
     std::wstring error;
     CommandInputBase* target = findReplayTargetInput(label, error);
+    // Asking the command what the "more" menu holds, and the press itself, reach listeners who may
+    // destroy the input or end its command: the input is kept while the line runs.
+    std::optional<Lifetime::Call> call;
+    if (target)
+        call.emplace(*target);
+    // A dialog lets nobody press what it does not show or enable.
+    if (target && inRunningDialog(*target))
+        if (const std::wstring why = TranscriptUtil::unreachable(*target); !why.empty())
+            return Kr::TextCommandResult(1, pressed(std::type_identity<Event>(), commandId, label) + L" is not valid: "
+                                                + why);
     // What the group offers the user is all a replayed press may reach; anything else is a line
     // that strayed from its recording.
-    if (auto* group = Kr::queryInterface<CommandInputGroup>(target))
-        if (const std::wstring refused = unofferedId(*group, std::type_identity<Event>(), commandId); !refused.empty())
+    if (auto* group = Kr::queryInterface<CommandInputGroup>(target)) {
+        const std::wstring refused = unofferedId(*group, std::type_identity<Event>(), commandId);
+        if (!call->lives())
+            return Kr::TextCommandResult(1, L"The group " + label + L" was removed while its commands were asked for");
+        if (!refused.empty())
             return Kr::TextCommandResult(1, refused);
+    }
     Event event(target, commandId, commandText);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
     // A listener that destroyed the input has marked the event; the input is not touched again.
-    if (event.isCommandInputDestroyed())
+    if (event.isCommandInputDestroyed() || (call && !call->lives()))
         return Kr::TextCommandResult(0, {});
     return TranscriptUtil::succeeded(target, error);
 }

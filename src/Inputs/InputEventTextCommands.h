@@ -2,9 +2,10 @@
 
 // The text commands that replay a group's header-button presses and "more" command choices: they
 // find the group input again by its key and fire the same input event. A group refuses a line whose
-// id it does not offer: no header button has it (a button's first text is its id), or the "more"
-// menu that its command fills does not list it; the line then fails with the id and the group, and
-// nothing is fired.
+// id it does not offer: no text of a header button, nested ones included, or of a button added to
+// its toolbar is the id, or the "more" menu that its command fills does not list it; an input of the
+// running command's dialog that is disabled or hidden refuses every press. The line then fails
+// with the id, the group and why, and nothing is fired.
 
 #include "Common/Export.h"
 #include "Foundation/Text/TextCommand.h"

@@ -38,6 +38,13 @@ Kr::TextCommandResult checkInput(const CommandInputBase* input, const std::wstri
     return Kr::TextCommandResult(0, {});
 }
 
+std::wstring unreachable(const CommandInputBase& input)
+{
+    if (!input.enabled())
+        return input.visible() ? L"the input is disabled" : L"the input is disabled and hidden";
+    return input.visible() ? std::wstring() : L"the input is hidden";
+}
+
 Kr::TextCommandResult succeeded(CommandInputBase* input, const std::wstring& error)
 {
     if (!input)

@@ -7,6 +7,7 @@
 #include "InputTestSupport.h"
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
@@ -367,6 +368,22 @@ const std::vector<Road>& roads()
          [](Stage&) { return std::vector<std::shared_ptr<void>>{keep<RemovedSite>()}; },
          [](Stage& s, Kr::Document*) { s.group->removeGroupItem(s.item, true, false); },
          {Act::DestroyIt, Act::DestroyItem, Act::CancelAtOnce}},
+        // Groups: the "more" menu that a replayed choice asks the command for.
+        {"GroupMoreCommandsAskedForByAReplay", makeGroup,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.group, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputQueryGroupMoreCommandEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage&, Kr::Document*) {
+             Kr::TextCommandMgr::Options options;
+             options.record = false;
+             options.echo = false;
+             const Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(
+                 L"Commands.CommandInputTriggerGroupMoreCommandEvent Group Mirror Mirror", options);
+             EXPECT_FALSE(result.succeeded()) << "the group went before the choice";
+         },
+         destroyOrCancel},
         // Tab bars.
         {"TabBarIndex", makeBar,
          [](Stage& s) {
@@ -407,6 +424,36 @@ const std::vector<Road>& roads()
              s.acted = false;
              s.toldAfterwards = 0;
              s.picks->disable();
+         },
+         destroyOrCancel},
+        // Selection inputs: the queries that judge a user's pick.
+        {"SelectionPickJudgedByTheCommand", makePicks,
+         [](Stage& s) {
+             s.picks->needCommandLevelFiltering(true);
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::SelectionInputQuerySelectPermittedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document* document) {
+             Kr::StrongRef<Kr::Selection> pick = newPick(document);
+             Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
+             EXPECT_EQ(s.picks->judgePick(pick, context, false), Kv::PickVerdict::eClosed);
+         },
+         destroyOrCancel},
+        {"SelectionPickOfAHeldObjectJudged", makePicks,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::SelectionInputQueryUnSelectPermittedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document* document) {
+             Kr::StrongRef<Kr::Selection> held = newPick(document);
+             s.acted = true;
+             s.picks->addSelections({held});
+             s.acted = false;
+             s.toldAfterwards = 0;
+             Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
+             EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
          destroyOrCancel},
         {"SelectionValueOfAnAddedPick", makePicks,

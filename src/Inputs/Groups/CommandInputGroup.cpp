@@ -10,6 +10,8 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
+#include <algorithm>
+
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputGroup);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::GroupStart);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::GroupEnd);
@@ -190,6 +192,14 @@ void CommandInputGroup::setGroupButtons(const std::vector<GroupButtonInfo>& butt
         m_buttons = buttons;
     if (notify)
         groupButtonsNotification->notify(true);
+}
+
+void CommandInputGroup::addToolbarButtonTexts(std::initializer_list<std::wstring> texts)
+{
+    for (const std::wstring& text : texts)
+        if (!text.empty()
+            && std::find(m_toolbarButtonTexts.begin(), m_toolbarButtonTexts.end(), text) == m_toolbarButtonTexts.end())
+            m_toolbarButtonTexts.push_back(text);
 }
 
 void CommandInputGroup::getGroupButtons(std::vector<GroupButtonInfo>& buttons) const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,12 @@ public:
     /// Replaces the buttons; with `notify`, fires `groupButtonsNotification` with true.
     void setGroupButtons(const std::vector<GroupButtonInfo>& buttons, bool notify);
     void getGroupButtons(std::vector<GroupButtonInfo>& buttons) const;
+    /// The texts of the buttons that the group's UI data has added to its toolbar, in the order
+    /// they came, kept for the group's life: what the toolbar offers a user to press, which a
+    /// replayed press is judged by as the header buttons are.
+    const std::vector<std::wstring>& toolbarButtonTexts() const { return m_toolbarButtonTexts; }
+    /// Called by the UI data for each button it adds to the toolbar.
+    void addToolbarButtonTexts(std::initializer_list<std::wstring> texts);
     /// Asks the command, through an input event, to fill the tree below `root`.
     void populateMoreCommands(GroupMoreCommand& root);
     /// The user pressed a header button: records the press, then fires the event.
@@ -153,6 +160,7 @@ private:
     NotifiedValue<bool> m_highlightGroupLabel;
     std::function<bool(const std::wstring&)> m_headerEditValidator;
     std::vector<GroupButtonInfo> m_buttons;
+    std::vector<std::wstring> m_toolbarButtonTexts;
     EGroupValueChange m_changeContext = eExpandArrow;
     EGroupHeaderEditMode m_headerEditMode = eNoHeaderEdit;
     EGroupBehaviour m_behaviour;

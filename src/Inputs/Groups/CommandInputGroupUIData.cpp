@@ -1,6 +1,7 @@
 #include "Inputs/Groups/CommandInputGroupUIData.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Inputs/Groups/CommandInputGroup.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputGroupUIData);
 
@@ -25,6 +26,15 @@ std::unique_ptr<CommandInputGroupUIData> CommandInputGroupUIData::make(CommandIn
     auto uiData = std::make_unique<CommandInputGroupUIData>(input);
     uiData->postCreation();
     return uiData;
+}
+
+void CommandInputGroupUIData::addButtonToGroupToolbar(const std::vector<ToolbarButton>& buttons)
+{
+    // The input outlives its UI data.
+    if (auto* group = dynamic_cast<CommandInputGroup*>(getCommandInput()))
+        for (const ToolbarButton& button : buttons)
+            group->addToolbarButtonTexts({std::get<0>(button), std::get<1>(button), std::get<2>(button)});
+    toolbarButtonsNotification->notify(buttons);
 }
 
 } // namespace Kv

@@ -38,11 +38,9 @@ public:
     void groupIconAlignRight(bool value) { m_groupIconAlignRight.change(value); }
     bool groupIconStandalone() const { return m_groupIconStandalone; }
     void groupIconStandalone(bool value) { m_groupIconStandalone.change(value); }
-    /// Fires `toolbarButtonsNotification`; nothing is kept.
-    void addButtonToGroupToolbar(const std::vector<ToolbarButton>& buttons)
-    {
-        toolbarButtonsNotification->notify(buttons);
-    }
+    /// Fires `toolbarButtonsNotification`. The UI data keeps nothing; the input, when it is a group,
+    /// learns the buttons' texts, so that a replayed press of one is known as offered.
+    void addButtonToGroupToolbar(const std::vector<ToolbarButton>& buttons);
 
     const std::shared_ptr<Notification<EGroupPresentationStyleDI>>& groupPresentationStyleNotification() const
     {

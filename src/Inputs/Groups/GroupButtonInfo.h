@@ -8,12 +8,12 @@
 
 namespace Kv {
 
-/// One button of a group header. The first text is the id that a press sends
-/// (`CommandInputGroup::notifyGroupButtonCommandTriggered`), by which a replayed press is known;
-/// the library reads no other field: their meaning is shared between the code that sets the
-/// buttons and the user interface that shows them. Copied deeply.
+/// One button of a group header. The meaning of the fields is shared between the code that sets
+/// the buttons and the user interface that shows them; the library reads only the texts, one of
+/// which the interface sends as the id of a press
+/// (`CommandInputGroup::notifyGroupButtonCommandTriggered`), by which a replayed press is known.
+/// Copied deeply.
 struct KV_API GroupButtonInfo {
-    /// The id of the button's command.
     std::wstring firstText;
     std::wstring secondText;
     std::wstring thirdText;

@@ -162,22 +162,36 @@ void SelectionCommandInput::addSelections(const Kr::SelectionList& selections)
 PickVerdict SelectionCommandInput::judgePick(Kr::StrongRef<Kr::Selection>& selection,
                                              Kr::SelectionFilterContext& context, bool replacing)
 {
+    // Every judge below may ask a listener, who may destroy the input or end its command: the
+    // input then takes no pick.
+    if (destroyed())
+        return PickVerdict::eClosed;
+    const Call call(*this);
     // The filters are asked one by one rather than through the composite, whose query would judge
     // the pick against what the input holds even when the change replaces it.
     if (!m_requiredFilter->selectionFilters().empty()) {
         Kr::StrongRef<Kr::Selection> kept;
-        for (Kr::SelectionFilter* filter : Kr::SelectionFilterList(m_requiredFilter->selectionFilters()))
-            if (filter && (kept = filter->filter(selection, &context)))
+        for (Kr::SelectionFilter* filter : Kr::SelectionFilterList(m_requiredFilter->selectionFilters())) {
+            if (filter)
+                kept = filter->filter(selection, &context);
+            if (!call.lives())
+                return PickVerdict::eClosed;
+            if (kept)
                 break;
+        }
         if (!kept)
             return PickVerdict::eFiltered;
         selection = kept;
     }
-    if (const PickVerdict verdict = m_admission.judge(*this, selection, &context, replacing);
-        verdict != PickVerdict::eTaken)
+    const PickVerdict verdict = m_admission.judge(*this, selection, &context, replacing);
+    if (!call.lives())
+        return PickVerdict::eClosed;
+    if (verdict != PickVerdict::eTaken)
         return verdict;
     if (AssetSession* session = assetSession()) {
         Kr::StrongRef<Kr::Selection> last = SelectionCommands::get().filterSelection(session, selection, &context);
+        if (!call.lives())
+            return PickVerdict::eClosed;
         if (!last)
             return PickVerdict::eVetoed;
         selection = last;

@@ -106,7 +106,9 @@ public:
     /// admission rules, then by the command's last word. A taken SELECTION becomes what would join,
     /// which a filter or the command may have replaced. CONTEXT is the pass of one change: its
     /// accepted picks count as held, and with REPLACING what the input holds makes way for them.
-    /// Fires the query events of the input and of its filters, and changes nothing else.
+    /// Fires the query events of the input and of its filters, and changes nothing else. A listener
+    /// of them who destroys the input leaves it closed: the answer is then `PickVerdict::eClosed`,
+    /// and the caller, who may find the input freed, asks it nothing more unless it holds a call.
     PickVerdict judgePick(Kr::StrongRef<Kr::Selection>& selection, Kr::SelectionFilterContext& context, bool replacing);
     /// Takes the value's selections out of the session set, then empties the value.
     void clearHighlightSelections();
