@@ -40,6 +40,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/TextSyntax.h"
 #include "Foundation/TextConversion.h"
 #include "Geometry/TypesText.h"
 #include "Model/Documents/Document.h"
@@ -120,13 +121,17 @@ Kr::TextCommandResult apply(const Kr::LineReader& line, Kv::CommandInputBase* in
     return Kv::TranscriptUtil::succeeded(input, {});
 }
 
-/// Why a dialog would let nobody change the input now, or nothing: a disabled or hidden input
-/// shows no control that takes a change.
-std::wstring unreachable(const Kv::CommandInputBase& input)
+/// `apply` for a line of a user's act on the input that changes no value, such as a focus change:
+/// an input that a dialog shows no control of refuses it, as `WHAT is not valid: WHY`.
+template <class Change>
+Kr::TextCommandResult applyAct(const Kr::LineReader& line, Kv::CommandInputBase* input, const std::wstring& what,
+                               Change&& change)
 {
-    if (!input.enabled())
-        return input.visible() ? L"the input is disabled" : L"the input is disabled and hidden";
-    return input.visible() ? std::wstring() : L"the input is hidden";
+    if (std::optional<Kr::TextCommandResult> refused = line.refusal())
+        return *refused;
+    if (const std::wstring why = Kv::TranscriptUtil::unreachable(*input); !why.empty())
+        return Kr::TextCommandResult(1, L"The " + what + L" is not valid: " + why);
+    return apply(line, input, std::forward<Change>(change));
 }
 
 /// `apply` for a line that changes what the input holds. A change that a dialog would not let the
@@ -139,7 +144,7 @@ Kr::TextCommandResult applyChange(const Kr::LineReader& line, Kv::CommandInputBa
 {
     if (std::optional<Kr::TextCommandResult> refused = line.refusal())
         return *refused;
-    const std::wstring why = unreachable(*input);
+    const std::wstring why = Kv::TranscriptUtil::unreachable(*input);
     if (why.empty() || input->readOnly())
         return apply(line, input, std::forward<Change>(change));
     if (!holds())
@@ -183,8 +188,12 @@ Kr::TextCommandResult setDouble(Kr::LineReader& line)
 
     // A typed text and a plain number end alike: the line fails when the input is left invalid, so
     // that nothing is committed from a value the input refuses.
+    // As the input's own line writes it: the expression of a named number without its name, that
+    // of a re-anchored one as it shows the value, and each on one line.
     const auto holds = [&] {
-        return input->matches(value) && input->valueString() == expression && input->parameterUserName() == name;
+        std::wstring held = input->parameterValue().expression();
+        std::replace_if(held.begin(), held.end(), Kr::TextSyntax::isLineBreak, L' ');
+        return input->matches(value) && held == expression && input->parameterUserName() == name;
     };
     return applyChange(line, input, holds, [&] {
         std::wstring refused;
@@ -259,18 +268,23 @@ std::wstring pickRefusal(Kv::PickVerdict verdict, const Kv::SelectionCommandInpu
 /// rules and the command's last word; the first one refused fails the line with the reason. Each
 /// pick becomes what joins, which a filter or the command may have replaced. With `replacing`,
 /// what the input holds makes way for the picks. An input that takes no change now is left to
-/// `applyChange`.
+/// `applyChange`. The caller keeps the input by a call: a listener of the judges may destroy it.
 void judgePicks(Kr::LineReader& line, Kv::SelectionCommandInput* input, Kr::SelectionList& picks, bool replacing)
 {
-    if (line.failed() || !unreachable(*input).empty())
+    if (line.failed() || !Kv::TranscriptUtil::unreachable(*input).empty())
         return;
+    const std::wstring key = input->key();
     Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
     for (Kr::StrongRef<Kr::Selection>& pick : picks) {
         const auto* named = dynamic_cast<const Kr::LogicalSelection*>(pick.get());
         const std::wstring path = named ? named->toText() : std::wstring();
         const Kv::PickVerdict verdict = input->judgePick(pick, context, replacing);
+        if (input->destroyed()) {
+            line.fail(L"The selection input " + key + L" was removed while the pick " + path + L" was judged");
+            return;
+        }
         if (verdict != Kv::PickVerdict::eTaken) {
-            line.fail(L"The pick " + path + L" of " + input->key() + L" is not valid: " + pickRefusal(verdict, *input));
+            line.fail(L"The pick " + path + L" of " + key + L" is not valid: " + pickRefusal(verdict, *input));
             return;
         }
         context.addAcceptedSelection(pick);
@@ -284,20 +298,50 @@ bool holdsPicks(const Kv::SelectionCommandInput& input, const Kr::SelectionList&
         && std::all_of(picks.begin(), picks.end(), [&](const auto& pick) { return input.containsSelection(pick); });
 }
 
+/// A pick into a selection input, as the dialog takes it. Only the active selection input of a
+/// command listens to picks, and the others are disabled; the user who picks into another one
+/// clicks into it first, which makes it the active one. So a visible input that is merely not the
+/// active one is activated before its picks are judged, unless it holds them already, as after the
+/// command's own change. The input is kept by a call throughout: a listener of the activation, of
+/// the judges or of the change may destroy it, and the line then fails.
+template <class Change>
+Kr::TextCommandResult pickInto(Kr::LineReader& line, Kv::SelectionCommandInput* input, Kr::SelectionList& picks,
+                               bool replacing, Change&& change)
+{
+    if (!input || line.failed())
+        return applyChange(
+            line, input, [] { return false; }, change);
+    const Kv::Lifetime::Call call(*input);
+    const std::wstring key = input->key();
+    const auto removed = [&] {
+        return Kr::TextCommandResult(1, L"The selection input " + key + L" was removed by the change");
+    };
+    if (!input->enabled() && input->visible() && !input->active() && !holdsPicks(*input, picks, replacing)) {
+        input->onSelectionChanged(true);
+        if (!call.lives())
+            return removed();
+    }
+    judgePicks(line, input, picks, replacing);
+    if (!call.lives()) {
+        const std::optional<Kr::TextCommandResult> refused = line.refusal();
+        return refused ? *refused : removed();
+    }
+    Kr::TextCommandResult result = applyChange(
+        line, input, [&] { return holdsPicks(*input, picks, replacing); }, change);
+    return call.lives() || !result.succeeded() ? result : removed();
+}
+
 /// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
 /// name, and nothing else.
 Kr::TextCommandResult setSelections(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
     Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
-    judgePicks(line, input, picks, true);
-    return applyChange(
-        line, input, [&] { return holdsPicks(*input, picks, true); },
-        [&] {
-            input->clearSelections();
-            input->addSelections(picks);
-            return Kr::TextCommandResult();
-        });
+    return pickInto(line, input, picks, true, [&] {
+        input->clearSelections();
+        input->addSelections(picks);
+        return Kr::TextCommandResult();
+    });
 }
 
 /// "Commands.PassObjectToSelectionInput KEY [PATH (X,Y,Z)]...": the objects join those the input
@@ -306,13 +350,10 @@ Kr::TextCommandResult passObjects(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
     Kr::SelectionList picks = readPicks(line, input ? input->key() : std::wstring());
-    judgePicks(line, input, picks, false);
-    return applyChange(
-        line, input, [&] { return holdsPicks(*input, picks, false); },
-        [&] {
-            input->addSelections(picks);
-            return Kr::TextCommandResult();
-        });
+    return pickInto(line, input, picks, false, [&] {
+        input->addSelections(picks);
+        return Kr::TextCommandResult();
+    });
 }
 
 /// "Commands.PreSelection KEY PATH (X,Y,Z)" and "Commands.PreUnSelection ...": the pointer comes
@@ -370,7 +411,7 @@ Kr::TextCommandResult setGroup(Kr::LineReader& line)
     if (std::optional<Kr::TextCommandResult> refused = line.refusal())
         return *refused;
     const wchar_t* const shown = checkBox ? L"check box" : L"arrow";
-    std::wstring why = unreachable(*group);
+    std::wstring why = Kv::TranscriptUtil::unreachable(*group);
     if (why.empty() && checkBox && !(group->groupSelectable() && group->enableGroupSelectable()))
         why = L"the group offers no check box";
     else if (why.empty() && !checkBox && !group->groupExpandable())
@@ -424,30 +465,36 @@ Kr::TextCommandResult setRangeValues(Kr::LineReader& line)
     if (!line.failed() && static_cast<int>(values.size()) != input->numberOfValues())
         line.fail(L"The range " + key + L" has " + counted(input->numberOfValues(), L"value", L"values") + L", not "
                   + std::to_wstring(values.size()));
-    return applyChange(
-        line, input, [&] { return input->values() == values; },
-        [&] {
-            // A value may have to wait for its neighbour to make room: a second pass, from the last
-            // value back, moves what the first could not. A refused line puts back what it moved.
-            const auto setAll = [input](const std::vector<T>& wanted) {
-                const int count = static_cast<int>(wanted.size());
-                for (int index = 0; index < count; ++index)
-                    input->value(index, wanted[static_cast<std::size_t>(index)]);
-                for (int index = count - 1; index >= 0; --index)
-                    input->value(index, wanted[static_cast<std::size_t>(index)]);
-            };
-            const std::vector<T> before = input->values();
-            setAll(values);
-            for (std::size_t index = 0; index < values.size(); ++index)
-                if (input->value(static_cast<int>(index)) != values[index]) {
-                    setAll(before);
-                    return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
-                                                        + L" is not valid: "
-                                                        + Kv::RangeSliderTraits<T>::text(values[index]) + L"; " + key
-                                                        + L" takes " + takesText(dynamic_cast<const Kind&>(*input)));
-                }
-            return Kr::TextCommandResult();
-        });
+    // The line writes each value as the slider shows it, a float with six digits.
+    const auto holds = [&] {
+        for (std::size_t index = 0; index < values.size(); ++index)
+            if (Kv::RangeSliderTraits<T>::text(input->value(static_cast<int>(index)))
+                != Kv::RangeSliderTraits<T>::text(values[index]))
+                return false;
+        return true;
+    };
+    return applyChange(line, input, holds, [&] {
+        // A value may have to wait for its neighbour to make room: a second pass, from the last
+        // value back, moves what the first could not. A refused line puts back what it moved.
+        const auto setAll = [input](const std::vector<T>& wanted) {
+            const int count = static_cast<int>(wanted.size());
+            for (int index = 0; index < count; ++index)
+                input->value(index, wanted[static_cast<std::size_t>(index)]);
+            for (int index = count - 1; index >= 0; --index)
+                input->value(index, wanted[static_cast<std::size_t>(index)]);
+        };
+        const std::vector<T> before = input->values();
+        setAll(values);
+        for (std::size_t index = 0; index < values.size(); ++index)
+            if (input->value(static_cast<int>(index)) != values[index]) {
+                setAll(before);
+                return Kr::TextCommandResult(1, L"Value " + std::to_wstring(index + 1) + L" of " + key
+                                                    + L" is not valid: " + Kv::RangeSliderTraits<T>::text(values[index])
+                                                    + L"; " + key + L" takes "
+                                                    + takesText(dynamic_cast<const Kind&>(*input)));
+            }
+        return Kr::TextCommandResult();
+    });
 }
 
 /// "Commands.ChildItemSelect KEY ITEM 1|0": the user ticks or clears one entry of the list.
@@ -547,8 +594,14 @@ Kr::TextCommandResult setTextAreaString(Kr::LineReader& line)
     std::wstring text = line.next(L"the text of " + key);
     while (!line.failed() && !line.atEnd())
         text += L"\n" + line.next(L"a line of " + key);
-    return applyChange(
-        line, input, [&] { return input->value() == text; }, [&] { return submitText(input, text); });
+    // The line leaves out the empty lines of the text: a run of line breaks is written as one.
+    const auto holds = [&] {
+        std::wstring held = input->value();
+        held.erase(std::unique(held.begin(), held.end(), [](wchar_t a, wchar_t b) { return a == L'\n' && b == L'\n'; }),
+                   held.end());
+        return held == text;
+    };
+    return applyChange(line, input, holds, [&] { return submitText(input, text); });
 }
 
 /// "Commands.SetHTMLTextAreaString KEY TEXT": a rich text on one line, its blanks written "<spc>"
@@ -583,7 +636,7 @@ Kr::TextCommandResult focusChange(Kr::LineReader& line)
     const int type = line.nextInt(L"the focus change of " + key);
     if (!line.failed() && type != 0 && type != 1)
         line.fail(L"The focus change of " + key + L" is 0 (gained) or 1 (lost), not " + std::to_wstring(type));
-    return apply(line, input, [&] {
+    return applyAct(line, input, L"focus change of " + key, [&] {
         if (auto* area = dynamic_cast<Kv::TextAreaCommandInput*>(input))
             area->onFocusChange(type == 0);
         else
@@ -600,7 +653,7 @@ Kr::TextCommandResult triggerRecentCommand(Kr::LineReader& line)
     const std::wstring key = input ? input->key() : std::wstring();
     const std::wstring id = line.next(L"the command id of " + key);
     const std::wstring text = line.next(L"the command text of " + key);
-    return apply(line, input, [&] {
+    return applyAct(line, input, L"recently used command " + id + L" of " + key, [&] {
         Kv::CommandInputTriggerMRUCommandEvent event(input, id, text);
         Kv::CommandInputEventSource::get().fireCommandInputEvent(&event);
         return Kr::TextCommandResult();

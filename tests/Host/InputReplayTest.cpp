@@ -14,6 +14,7 @@
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Groups/CommandInputGroupUIData.h"
 #include "Inputs/Groups/GroupMoreCommand.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
@@ -38,6 +39,8 @@
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Design/DesignEntity.h"
+#include "Model/Design/DesignTypes.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 #include "Model/Selections/Selection.h"
@@ -49,6 +52,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using KvTest::TestCommandDefinition;
@@ -116,9 +120,20 @@ public:
     Kv::RealValueCommandInput* length = nullptr;
     Kv::CommandInputGroup* section = nullptr;
     Kv::SelectionCommandInput* holes = nullptr;
+    /// A second pick, of anything, which only one of the two takes at a time.
+    Kv::SelectionCommandInput* faces = nullptr;
     Kv::StringCommandInput* hidden = nullptr;
     Kv::BoolValueCommandInput* off = nullptr;
+    /// Hidden inputs that only the command changes, each of a kind whose line writes its value
+    /// otherwise than the input holds it.
+    Kv::RangeCommandFloatInput* hiddenRatio = nullptr;
+    Kv::TextAreaCommandInput* hiddenNotes = nullptr;
+    Kv::RealValueCommandInput* namedLength = nullptr;
+    Kv::RealValueCommandInput* shiftedLength = nullptr;
+    Kv::CommandInputGroup* hiddenSection = nullptr;
     std::wstring pressed;
+    /// Cancels the command when it is next asked for its last word on a pick.
+    bool cancelsOnItsLastWord = false;
 
     /// What every input reads, one "key=value" a line.
     std::wstring values() const
@@ -145,12 +160,19 @@ public:
         add(length, std::to_wstring(length->value()));
         add(section,
             std::to_wstring(section->isGroupSelected()) + L"," + std::to_wstring(section->value()) + L"," + pressed);
-        std::wstring picks;
-        for (const auto& pick : holes->value().selections())
-            picks += dynamic_cast<const Kr::LogicalSelection&>(*pick).toText() + L";";
-        add(holes, picks);
-        return text;
+        for (Kv::SelectionCommandInput* input : {holes, faces}) {
+            std::wstring picks;
+            for (const auto& pick : input->value().selections())
+                picks += dynamic_cast<const Kr::LogicalSelection&>(*pick).toText() + L";";
+            add(input, picks);
+        }
+        return text + L"thickness=" + std::to_wstring(bodyThickness()) + L"\n";
     }
+
+    /// A body of the design whose thickness was stored as a client may store it, a whole number.
+    static inline const Kr::Design::DesignEntity* body = nullptr;
+    /// Its thickness, as a command reads it.
+    static double bodyThickness() { return body ? body->real("thickness", -1.0) : -1.0; }
 
 private:
     std::wstring onCommandTransactionName() const override { return L"Every input"; }
@@ -191,9 +213,15 @@ private:
                     row, column);
         length = Kv::RealValueCommandInput::make(set, 17, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
         section = Kv::CommandInputGroup::makeGroup(set, 18, owned(L"Section"), Kv::CommandInputGroup::eGroupSelectable);
+        // A header button with one nested below it, and a button of the group's toolbar.
         Kv::GroupButtonInfo add;
         add.firstText = L"Add";
+        add.secondText = L"Add a row";
+        Kv::GroupButtonInfo addTwo;
+        addTwo.firstText = L"AddTwo";
+        add.children = {addTwo};
         section->setGroupButtons({add}, false);
+        Kv::CommandInputGroupUIData::make(section)->addButtonToGroupToolbar({{L"Sort", L"Sort the rows", L"", false}});
         holes = Kv::SelectionCommandInput::make(set, 19, owned(L"Holes"));
         static HolesOnly holesOnly;
         holes->requiredFilter(&holesOnly);
@@ -201,6 +229,21 @@ private:
         hidden->hide();
         off = Kv::BoolValueCommandInput::make(set, 41, owned(L"Off"));
         off->disable();
+        hiddenRatio = Kv::RangeCommandFloatInput::make(set, 42, owned(L"HiddenRatio"), 0.0f, 1.0f, 0.5f, nullptr);
+        hiddenNotes = Kv::TextAreaCommandInput::make(set, 43, owned(L"HiddenNotes"));
+        namedLength =
+            Kv::RealValueCommandInput::make(set, 44, owned(L"NamedLength"), Kv::ActiveAssetUtils::makeLengthUnit());
+        namedLength->allowParameterNaming(true);
+        shiftedLength =
+            Kv::RealValueCommandInput::make(set, 45, owned(L"ShiftedLength"), Kv::ActiveAssetUtils::makeLengthUnit());
+        shiftedLength->reanchoredValue(2.0);
+        faces = Kv::SelectionCommandInput::make(set, 46, owned(L"Faces"));
+        hiddenSection =
+            Kv::CommandInputGroup::makeGroup(set, 47, owned(L"HiddenSection"), Kv::CommandInputGroup::eGroupSelectable);
+        hiddenSection->setGroupButtons({add}, false);
+        for (Kv::CommandInputBase* input : std::initializer_list<Kv::CommandInputBase*>{
+                 hiddenRatio, hiddenNotes, namedLength, shiftedLength, hiddenSection})
+            input->hide();
         return set;
     }
 
@@ -217,6 +260,10 @@ private:
     // The command's last word on a pick: nothing below the plate's underside.
     Kr::StrongRef<Kr::Selection> onFilterSelection(Kr::Selection* selection, const Kr::SelectionFilterContext*) override
     {
+        if (std::exchange(cancelsOnItsLastWord, false)) {
+            destroy(Kv::CommandBase::eCancelled);
+            return Kr::StrongRef<Kr::Selection>();
+        }
         const auto* pick = dynamic_cast<const Kr::LogicalSelection*>(selection);
         return pick && pick->hitPoint(Kr::HitInfoKind::Picked).z < 0 ? Kr::StrongRef<Kr::Selection>()
                                                                      : Kr::StrongRef<Kr::Selection>(selection);
@@ -255,6 +302,21 @@ struct FreshHost {
     Kr::Document* design = host.openSampleDesign();
     /// A hole in the plate, for the pick of holes.
     Kr::Entity* hole = addHole();
+    Kr::StrongRef<Kr::Entity> body = addBody();
+
+    FreshHost() = default;
+    ~FreshHost() { EveryInputCommand::body = nullptr; }
+    FreshHost(const FreshHost&) = delete;
+    FreshHost& operator=(const FreshHost&) = delete;
+
+    Kr::StrongRef<Kr::Entity> addBody()
+    {
+        Kr::StrongRef<Kr::Entity> made = design->activeAsset()->createEntity(Kr::BREP::Body::s_metaType());
+        made->setValue("thickness", 5LL);
+        EveryInputCommand::body = dynamic_cast<const Kr::Design::DesignEntity*>(made.get());
+        host.drain();
+        return made;
+    }
 
     Kr::Entity* addHole()
     {
@@ -336,11 +398,46 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
              c.section->notifyGroupButtonCommandTriggered(L"Add", L"Add a row");
              c.section->notifyMoreCommandTriggered(L"Mirror", L"Mirror");
          }},
+        // Whichever text of a button the interface sends as its id, and a button of the toolbar.
+        {"nested, toolbar and otherwise named header buttons",
+         [](EveryInputCommand& c) {
+             c.section->notifyGroupButtonCommandTriggered(L"AddTwo", L"Add two rows");
+             c.section->notifyGroupButtonCommandTriggered(L"Sort", L"Sort the rows");
+             c.section->notifyGroupButtonCommandTriggered(L"Add a row", L"Add");
+         }},
         {"pick of a hole",
          [](EveryInputCommand& c) {
              Kr::StrongRef<Kr::Selection> pick(Kr::LogicalSelection::fromText(L"Design/Plate:1/Hole:2"));
              dynamic_cast<Kr::LogicalSelection&>(*pick).setHitPoint(Kr::HitInfoKind::Picked, {1, 2, 5});
              c.holes->addSelections({pick});
+         }},
+        // The user clicks into the selection input that is not the active one, then picks.
+        {"pick into the selection input that is not the active one",
+         [](EveryInputCommand& c) {
+             Kv::SelectionCommandInput* other = c.holes->active() ? c.faces : c.holes;
+             ASSERT_FALSE(other->active());
+             Kr::StrongRef<Kr::Selection> pick(Kr::LogicalSelection::fromText(L"Design/Plate:1/Hole:2"));
+             dynamic_cast<Kr::LogicalSelection&>(*pick).setHitPoint(Kr::HitInfoKind::Picked, {1, 2, 5});
+             other->onSelectionChanged(true);
+             other->addSelections({pick});
+             EXPECT_EQ(other->value().size(), 1u);
+         }},
+        // What the listing prints is what a pick reads; a thickness stored whole reads as itself.
+        {"pick of a hole by the path the listing prints",
+         [](EveryInputCommand& c) {
+             Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
+             const std::wstring listing = KvHost::Host::describe(asset->document());
+             const std::size_t hole = listing.find(L"/Hole:");
+             ASSERT_NE(hole, std::wstring::npos) << Kr::toUtf8(listing);
+             const std::size_t start = listing.find_first_not_of(L' ', listing.rfind(L'\n', hole) + 1);
+             const std::wstring path = listing.substr(start, listing.find(L" parent ", start) - start);
+             Kr::StrongRef<Kr::Selection> pick(Kr::LogicalSelection::fromText(path, asset->document()));
+             ASSERT_TRUE(pick) << Kr::toUtf8(path);
+             dynamic_cast<Kr::LogicalSelection&>(*pick).setHitPoint(Kr::HitInfoKind::Picked, {1, 2, 5});
+             c.faces->onSelectionChanged(true);
+             c.faces->addSelections({pick});
+             EXPECT_EQ(c.faces->value().size(), 1u);
+             EXPECT_EQ(EveryInputCommand::bodyThickness(), 5.0);
          }},
     };
     auto& transcript = Kr::TranscriptMgr::get();
@@ -364,19 +461,26 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
         }
         ASSERT_NE(recorded.values, untouched) << "the change changes what the inputs read";
 
-        Outcome replayed;
-        {
-            FreshHost fresh;
-            for (const std::wstring& line : lines) {
-                if (line == kCommit && EveryInputCommand::running)
-                    replayed.values = EveryInputCommand::running->values();
-                const Kr::TextCommandResult result = fresh.host.run(line);
-                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+        // A replay that is itself recorded gives a recording that replays the same again.
+        for (const char* generation : {"replay", "replay of the replay"}) {
+            SCOPED_TRACE(generation);
+            Outcome replayed;
+            {
+                FreshHost fresh;
+                transcript.startRecording(true);
+                for (const std::wstring& line : lines) {
+                    if (line == kCommit && EveryInputCommand::running)
+                        replayed.values = EveryInputCommand::running->values();
+                    const Kr::TextCommandResult result = fresh.host.run(line);
+                    EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+                }
+                transcript.stopRecording();
+                replayed.design = KvHost::Host::describe(fresh.design);
             }
-            replayed.design = KvHost::Host::describe(fresh.design);
+            EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+            EXPECT_EQ(replayed.design, recorded.design);
+            lines = transcript.lines();
         }
-        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
-        EXPECT_EQ(replayed.design, recorded.design);
     }
 }
 
@@ -417,6 +521,14 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
         // Nobody can change an input that the dialog does not show or does not enable.
         {L"Commands.SetString Hidden typed", L"The change of Hidden is not valid: the input is hidden"},
         {L"Commands.SetBool Off 1", L"The change of Off is not valid: the input is disabled"},
+        {L"Commands.CommandInputFocusChangeEvent Hidden 0",
+         L"The focus change of Hidden is not valid: the input is hidden"},
+        {L"Commands.CommandInputTriggerMRUCommandEvent Off presetValue \"Preset Value\"",
+         L"The recently used command presetValue of Off is not valid: the input is disabled"},
+        {L"Commands.CommandInputQueryGroupButtonCommandEvent HiddenSection Add",
+         L"The header button Add of HiddenSection is not valid: the input is hidden"},
+        {L"Commands.CommandInputTriggerGroupMoreCommandEvent HiddenSection Mirror Mirror",
+         L"The \"more\" command Mirror of HiddenSection is not valid: the input is hidden"},
         // A pick meets the input's filter and the command's last word, as a pick in a view does.
         {L"Commands.SetSelections Holes \"Design/Plate:1\" (0,0,5)",
          L"The pick Design/Plate:1 of Holes is not valid: the input's filter refuses it"},
@@ -451,6 +563,35 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
     EXPECT_TRUE(fresh.host.run(L"Commands.SetString Hidden \"set by the command\"").succeeded());
     EXPECT_TRUE(fresh.host.run(L"Commands.SetBool Off 0").succeeded());
     EXPECT_EQ(command.hidden->value(), L"set by the command");
+
+    // The same holds where the line writes the value otherwise than the input holds it: a float
+    // with six digits, a text with its empty lines left out, a named or re-anchored number.
+    auto& transcript = Kr::TranscriptMgr::get();
+    transcript.startRecording(true);
+    command.hiddenRatio->value(0, 1.0f / 3.0f);
+    command.hiddenNotes->textChanged(L"first\n\nthird\n", false);
+    command.namedLength->textChanged(L"Gap = 12 mm");
+    command.shiftedLength->textChanged(L"30 mm");
+    fresh.host.drain();
+    transcript.stopRecording();
+    const std::vector<std::wstring> lines = transcript.lines();
+    ASSERT_EQ(lines.size(), 4u) << Kr::toUtf8(transcript.script());
+    for (const std::wstring& line : lines) {
+        const Kr::TextCommandResult result = fresh.host.run(line);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+    }
+}
+
+TEST(InputReplayTest, ACommandThatEndsWhileItJudgesAReplayedPickFailsTheLineAndLeavesNothingInUse)
+{
+    FreshHost fresh;
+    fresh.start().cancelsOnItsLastWord = true;
+    const Kr::TextCommandResult result =
+        fresh.host.run(L"Commands.SetSelections Holes \"Design/Plate:1/Hole:2\" (1,2,5)");
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(),
+              L"The selection input Holes was removed while the pick Design/Plate:1/Hole:2 was judged");
+    EXPECT_EQ(EveryInputCommand::running, nullptr);
 }
 
 TEST(InputReplayTest, AHandWrittenRangeLineMovesBothValuesWhicheverMustGoFirst)
@@ -495,13 +636,16 @@ public:
 
     Kv::RealValueCommandInput* distance = nullptr;
     Kv::BoolValueCommandInput* through = nullptr;
+    Kv::CommandInputGroup* options = nullptr;
 
     /// What the inputs read and what the set holds: every preset in stored order with its name,
     /// flags and values, the loaded and the default preset, and the order of the presets.
     std::wstring values() const
     {
         std::wstring text = L"Distance=" + std::to_wstring(distance->value()) + L" (" + distance->valueString()
-                          + L") Through=" + std::to_wstring(through->value()) + L"\n";
+                          + L") Through=" + std::to_wstring(through->value()) + L" Options="
+                          + std::to_wstring(options->isGroupSelected()) + L","
+                          + std::to_wstring(options->value() & Kv::CommandInputGroup::eCheckedBit) + L"\n";
         const Kv::CommandPresets* set = commandPresets();
         text += L"loaded " + Kr::fromUuid(set->loadedPresetId()) + L", default " + Kr::fromUuid(set->defaultPresetId())
               + L", sorting " + std::to_wstring(static_cast<int>(set->sorting())) + L"\n";
@@ -529,6 +673,8 @@ private:
         distance->storeWithPresets(true);
         through = Kv::BoolValueCommandInput::make(set, 1, owned(L"Through"));
         through->storeWithPresets(true);
+        options = Kv::CommandInputGroup::makeGroup(set, 2, owned(L"Options"), Kv::CommandInputGroup::eGroupSelectable);
+        options->storeWithPresets(true);
         return set;
     }
 
@@ -631,6 +777,17 @@ TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysT
          [](PresetCommand& c, auto& user) {
              addDeep(c, user);
              EXPECT_TRUE(user.resetValue(L"Distance"));
+         }},
+        // The tick and the value's check bit agree after the load, as after a click.
+        {"load of a preset that holds a group's tick",
+         [](PresetCommand& c, auto& user) {
+             c.options->contextValueChanged(Kv::CommandInputGroup::eCheckBox, true);
+             const boost::uuids::uuid ticked = c.commandPresets()->newId();
+             EXPECT_TRUE(user.addPreset(ticked, L"Ticked"));
+             c.options->contextValueChanged(Kv::CommandInputGroup::eCheckBox, false);
+             EXPECT_TRUE(user.loadPreset(ticked));
+             EXPECT_TRUE(c.options->isGroupSelected());
+             EXPECT_NE(c.options->value() & Kv::CommandInputGroup::eCheckedBit, 0);
          }},
     };
     auto& transcript = Kr::TranscriptMgr::get();
