@@ -1,0 +1,53 @@
+#include "Common/CompanionClassFactory.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Kv {
+
+namespace {
+
+struct Factories {
+    std::mutex mutex;
+    std::vector<const CompanionCreators*> listed;
+
+    static Factories& get()
+    {
+        // Never destroyed: factories leave it while the libraries unload.
+        static auto* factories = new Factories;
+        return *factories;
+    }
+};
+
+} // namespace
+
+CompanionCreators::CompanionCreators()
+{
+    auto& factories = Factories::get();
+    const std::lock_guard lock(factories.mutex);
+    factories.listed.push_back(this);
+}
+
+CompanionCreators::CompanionCreators(const CompanionCreators&)
+    : CompanionCreators()
+{
+}
+
+CompanionCreators::~CompanionCreators()
+{
+    auto& factories = Factories::get();
+    const std::lock_guard lock(factories.mutex);
+    std::erase(factories.listed, this);
+}
+
+bool CompanionCreators::any(const std::function<bool(const void*)>& test)
+{
+    auto& factories = Factories::get();
+    const std::lock_guard lock(factories.mutex);
+    for (const CompanionCreators* factory : factories.listed)
+        if (factory->anyOfThis(test))
+            return true;
+    return false;
+}
+
+} // namespace Kv
