@@ -13,9 +13,10 @@ struct Factories {
 
     static Factories& get()
     {
-        // Never destroyed: factories leave it while the libraries unload.
-        static auto* factories = new Factories;
-        return *factories;
+        // Made by the first factory, so destroyed after every factory of this library; a library
+        // that defines a factory of its own depends on this one and is unloaded before it.
+        static Factories factories;
+        return factories;
     }
 };
 
