@@ -10,6 +10,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Application/ApplicationState.h"
+#include "Common/CompanionClassFactory.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 #include "presets/CommandPresets.h"
@@ -18,6 +19,7 @@
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/Events/EventSource.h"
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
@@ -33,14 +35,18 @@
 #include <QCoreApplication>
 
 #include <boost/uuid/uuid.hpp>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -119,8 +125,9 @@ struct AddedAddIn {
     void* library = nullptr;
     /// Its library's path, or its own name, for what the host says of it.
     std::wstring name;
-    /// The preset sets it registered while it was initialised.
-    std::vector<boost::uuids::uuid> presets;
+    /// The preset sets registered before it was initialised: every later one may be its, made
+    /// when one of its commands first ran as well as by its `initialize`.
+    std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> presetsBefore;
 };
 
 std::wstring wide(const std::filesystem::path& path)
@@ -173,18 +180,44 @@ private:
     std::terminate_handler m_previous = nullptr;
 };
 
-/// The file of the library, or the program, whose code the definition's class is.
-std::filesystem::path definingFile(const Kv::CommandDefinition* definition)
+/// The paths of the add-in libraries that the host loaded, by the name the loader knows each by.
+std::map<std::filesystem::path, std::filesystem::path>& loadedAddInPaths()
 {
-    return Kr::OS::platformLibraryFileOf(&typeid(*definition));
+    static std::map<std::filesystem::path, std::filesystem::path> paths;
+    return paths;
 }
 
-std::vector<boost::uuids::uuid> registeredPresets()
+/// The file of the library, or the program, whose code the definition's class is, by the path the
+/// user gave for an add-in's library.
+std::filesystem::path definingFile(const Kv::CommandDefinition* definition)
 {
-    std::vector<boost::uuids::uuid> ids;
+    const std::filesystem::path file = Kr::OS::platformLibraryFileOf(&typeid(*definition));
+    const auto loaded = loadedAddInPaths().find(file);
+    return loaded == loadedAddInPaths().end() ? file : loaded->second;
+}
+
+/// The registered preset sets, each by its address and id, which together tell it from a later set.
+std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registeredPresets()
+{
+    std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> sets;
     for (const auto& set : Kv::CommandPresetsOptions::get().commandPresets())
-        ids.push_back(set->id());
-    return ids;
+        sets.emplace_back(set.get(), set->id());
+    return sets;
+}
+
+/// What of the library is still registered where the host's framework would call it, or nothing:
+/// a command definition, a listener subscribed to an event source, or a companion creator.
+std::wstring heldPart(void* library)
+{
+    const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
+    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
+        if (inLibrary(&typeid(*definition)))
+            return L"its command definition " + definition->id() + L" is still registered";
+    if (Kr::EventSource::anySubscribedSite([&](const Kr::EventSite& site) { return inLibrary(&typeid(site)); }))
+        return L"a listener of it is still subscribed";
+    if (Kv::CompanionCreators::any(inLibrary))
+        return L"a companion creator of it is still registered";
+    return {};
 }
 
 /// The command definitions registered now, by id, with the file their class comes from.
@@ -213,7 +246,7 @@ takenId(const std::unordered_set<const Kv::CommandDefinition*>& before,
     return std::nullopt;
 }
 
-/// Whether the file is the one of the running framework library, whatever its name.
+/// Whether the open file is the one of the running framework library, whatever its name.
 bool isFrameworkFile(const struct stat& file)
 {
     struct stat framework {};
@@ -244,6 +277,82 @@ std::filesystem::path secondFramework(const std::vector<std::filesystem::path>& 
     return {};
 }
 
+/// The file of an add-in's library, opened once: every check looks at this open file and the
+/// loader reads it through the descriptor, so that a file put in the path's place meanwhile is
+/// neither checked nor loaded. A name is a path like any other of the command line, relative to
+/// the working folder; the loader's search for a bare name, which would find a library already
+/// loaded, the framework among them, is never asked.
+class LibraryFile {
+public:
+    explicit LibraryFile(const std::filesystem::path& path)
+        // Opened without waiting, so that a FIFO or a device is refused rather than waited on.
+        : m_descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+        , m_error(errno)
+    {
+    }
+    ~LibraryFile()
+    {
+        for (const int descriptor : m_spares)
+            ::close(descriptor);
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    LibraryFile(const LibraryFile&) = delete;
+    LibraryFile& operator=(const LibraryFile&) = delete;
+
+    /// Why the file cannot be loaded, or nothing.
+    std::wstring refusal() const
+    {
+        struct stat file {};
+        if (m_descriptor < 0)
+            return Kr::fromUtf8(std::strerror(m_error));
+        if (::fstat(m_descriptor, &file) != 0)
+            return Kr::fromUtf8(std::strerror(errno));
+        if (!S_ISREG(file.st_mode))
+            return L"it is not a regular file";
+        if (isFrameworkFile(file))
+            return L"it is the framework library itself";
+        // Loading another framework library would run all of its registrations a second time.
+        if (!frameworkIdentifier().empty()
+            && Kr::OS::platformLibraryFileDefines(nameOf(m_descriptor), frameworkIdentifier().c_str()))
+            return L"it is another copy of the framework library";
+        return {};
+    }
+
+    /// The name under which the loader reads the open file. The loader answers every name that a
+    /// library still loaded was ever opened under with that library, whatever the name reaches
+    /// now, so the name is one of a copy of the descriptor that was never given to the loader.
+    std::filesystem::path loaderName()
+    {
+        static std::set<std::filesystem::path> given;
+        const std::vector<std::filesystem::path> loaded = Kr::OS::platformLoadedLibraries();
+        const auto taken = [&](int descriptor) {
+            return given.count(nameOf(descriptor))
+                || std::find(loaded.begin(), loaded.end(), nameOf(descriptor)) != loaded.end();
+        };
+        int descriptor = m_descriptor;
+        while (descriptor >= 0 && taken(descriptor)) {
+            descriptor = ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+            if (descriptor >= 0)
+                m_spares.push_back(descriptor);
+        }
+        if (descriptor < 0)
+            return {};
+        given.insert(nameOf(descriptor));
+        return nameOf(descriptor);
+    }
+
+private:
+    static std::filesystem::path nameOf(int descriptor)
+    {
+        return std::filesystem::path("/proc/self/fd") / std::to_string(descriptor);
+    }
+
+    int m_descriptor;
+    int m_error;
+    std::vector<int> m_spares;
+};
+
 } // namespace
 
 struct Host::Parts {
@@ -272,18 +381,20 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host)
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
-    for (const auto& id : added.presets)
-        if (Kv::CommandPresets* set = Kv::CommandPresets::get(id))
-            Kv::CommandPresetsOptions::get().removePresets(set);
+    // Which library shared a set cannot be told, so every set registered since the add-in came is
+    // released: the add-ins that came later have ended, and no command runs any more.
+    for (const std::shared_ptr<Kv::CommandPresets>& set :
+         std::vector(Kv::CommandPresetsOptions::get().commandPresets()))
+        if (std::find(added.presetsBefore.begin(), added.presetsBefore.end(),
+                      std::pair<const Kv::CommandPresets*, boost::uuids::uuid>(set.get(), set->id()))
+            == added.presetsBefore.end())
+            Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
-    // What is left of a terminate that threw may still be held, and a definition of the library that
-    // is still registered would be called after its code has gone.
-    bool held = !failure.empty();
-    for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
-        held = held || Kr::OS::platformLibraryHolds(added.library, &typeid(*definition));
-    if (held)
-        Kr::AppLogMgr::get().appLog(2, L"The library of the add-in " + added.name
-                                           + L" stays loaded: something of it is still in use");
+    // What is left of a terminate that threw may still be held, and what of the library is still
+    // registered would be called after its code has gone.
+    const std::wstring held = failure.empty() ? heldPart(added.library) : L"its terminate failed";
+    if (!held.empty())
+        Kr::AppLogMgr::get().appLog(2, L"The library of the add-in " + added.name + L" stays loaded: " + held);
     else
         Kr::OS::platformCloseLibrary(added.library);
     return failure;
@@ -368,9 +479,7 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
     for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
         before.insert(definition);
     const std::map<std::wstring, std::filesystem::path> definedBefore = definedIds();
-    const std::vector<boost::uuids::uuid> presetsBefore = registeredPresets();
-
-    AddedAddIn added{addIn, library, name, {}};
+    AddedAddIn added{addIn, library, name, registeredPresets()};
     std::wstring refusal;
     try {
         addIn->initialize();
@@ -378,9 +487,6 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
         refusal = thrownText();
     }
     drain();
-    for (const auto& id : registeredPresets())
-        if (std::find(presetsBefore.begin(), presetsBefore.end(), id) == presetsBefore.end())
-            added.presets.push_back(id);
     if (refusal.empty())
         if (const auto taken = takenId(before, definedBefore))
             refusal = L"its command " + taken->first + L" is already defined by " + wide(taken->second);
@@ -397,31 +503,40 @@ std::wstring Host::loadAddIn(const std::filesystem::path& path)
 {
     if (path.empty())
         return L"no path was given";
-    // Opening a FIFO or a device would wait or read from it; the loader needs a file.
-    struct stat file {};
-    if (::stat(path.c_str(), &file) == 0) {
-        if (!S_ISREG(file.st_mode))
-            return L"it is not a regular file";
-        if (isFrameworkFile(file))
-            return L"it is the framework library itself";
-        // Loading another framework library would run all of its registrations a second time.
-        if (!frameworkIdentifier().empty() && Kr::OS::platformLibraryFileDefines(path, frameworkIdentifier().c_str()))
-            return L"it is another copy of the framework library";
-    }
+    LibraryFile file(path);
+    if (std::wstring refusal = file.refusal(); !refusal.empty())
+        return refusal;
+    const std::filesystem::path loaderName = file.loaderName();
+    if (loaderName.empty())
+        return Kr::fromUtf8(std::strerror(errno));
     const std::vector<std::filesystem::path> loadedBefore = Kr::OS::platformLoadedLibraries();
     std::wstring error;
     void* library = nullptr;
     {
         const ThrowingConstructorReport report(path);
-        library = Kr::OS::platformOpenLibrary(path, error);
+        library = Kr::OS::platformOpenLibrary(loaderName, error);
     }
-    if (!library)
+    if (!library) {
+        // The loader names the file by the name it was given; the user knows it by the path.
+        const std::wstring name = wide(loaderName);
+        const std::wstring given = wide(path);
+        for (auto at = error.find(name); at != std::wstring::npos; at = error.find(name, at + given.size()))
+            error.replace(at, name.size(), given);
         return error;
+    }
+    // The loader answers a library it holds already when the file is one of them: the framework
+    // would be driven a second time as an add-in.
+    if (Kr::OS::platformLibraryHolds(library, reinterpret_cast<const void*>(&GetIAddIn))) {
+        Kr::OS::platformCloseLibrary(library);
+        return L"it is the framework library itself";
+    }
     // A second copy of the framework would register everything of it twice in the process.
     if (const std::filesystem::path second = secondFramework(loadedBefore); !second.empty()) {
         Kr::OS::platformCloseLibrary(library);
         return L"it brings a second copy of the framework library into the process (" + wide(second) + L")";
     }
+    // A library that was loaded already keeps the name it was first opened under, and its path.
+    loadedAddInPaths()[loaderName] = path;
     auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(Kr::OS::platformLibraryOwnSymbol(library, "GetIAddIn"));
     Kr::IAddIn* addIn = nullptr;
     std::wstring thrown;

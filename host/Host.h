@@ -36,9 +36,10 @@ namespace KvHost {
 /// add-ins in the reverse order of their adding, so that one built on an earlier one still finds
 /// it, and closes each one's library after it, then stops the library's work in the reverse order
 /// of its start. Nothing of an add-in's library runs after its library is closed: what the add-in
-/// left registered that the host can release (the preset sets it registered while it was
-/// initialised) is released first, and a library whose command definitions are still registered
-/// is left open.
+/// left registered that the host can release (the preset sets registered since it came, at its
+/// `initialize` or when one of its commands first ran) is released first, and a library of which
+/// anything is still registered (a command definition, a listener subscribed to an event source, a
+/// companion creator) is left open, with a line in the application log that says why.
 class Host {
 public:
     Host();
@@ -55,11 +56,13 @@ public:
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
-    /// been terminated. Answers why the add-in could not be loaded, or nothing when it was: no
-    /// path, a file that is not a regular one (a FIFO is never opened), the framework library
-    /// itself or a library that brings a second copy of it, a library that cannot be opened, that
-    /// has no entry of its own, whose entry throws or answers null,
-    /// or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
+    /// been terminated. The path is a file's, relative to the working folder as every path is; the
+    /// file is opened once, without waiting, and what is checked of it is what is loaded, whatever
+    /// takes the path's place meanwhile. Answers why the add-in could not be loaded, or nothing
+    /// when it was: no path, a file that cannot be opened or is not a regular one (a FIFO is never
+    /// waited on), the framework library itself or a library that brings a second copy of it, a
+    /// library that the loader refuses, that has no entry of its own, whose entry throws or answers
+    /// null, or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
     /// and nothing of it is kept. No exception can pass the loader, so a library whose load-time
     /// constructor throws ends the process, with exit code 2, once it has said so on standard
     /// error as kvhost says why it cannot load an add-in.
@@ -107,7 +110,7 @@ public:
     /// Ends every command still open, in every document and without one, as cancelled, the top of
     /// each stack first, as closing their dialogs does; the host's idle select command stays.
     /// Answers the ids of the commands ended, in that order (empty for one whose definition has
-    /// gone).
+    /// gone, which kvhost names "a command whose definition has gone").
     std::vector<std::wstring> cancelOpenCommands();
     /// Delivers the delayed events and runs the task lists until no work is left.
     void drain();

@@ -428,7 +428,9 @@ struct HostOptions {
 void cancelOpenCommands(Host& host)
 {
     for (const std::wstring& id : host.cancelOpenCommands())
-        writeError(QStringLiteral("kvhost: the command ") + QString::fromStdWString(id)
+        // A command whose definition went, its add-in terminated under it, has no id left to name.
+        writeError((id.empty() ? QStringLiteral("kvhost: a command whose definition has gone")
+                               : QStringLiteral("kvhost: the command ") + QString::fromStdWString(id))
                    + QStringLiteral(" was still open; it was cancelled"));
 }
 

@@ -1,7 +1,8 @@
 // A client's add-in that leaves things behind, as a careless client writes one: the command
-// "LingeringCommand" stays on the stack until something ends it, and the preset set that the add-in
-// registers while it initialises is never taken back. The host loads it from its library and must
-// end the command and release the set before it closes the library.
+// "LingeringCommand" stays on the stack until something ends it, and neither the preset set that the
+// add-in registers while it initialises nor the one its command registers when it first runs is
+// ever taken back. The host loads it from its library and must end the command and release the
+// sets before it closes the library.
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
@@ -23,6 +24,11 @@ public:
         : Kv::CommandBase(definition, context)
     {
         commandCategory(eInteractiveCategory);
+        // Shared here too, once the command first runs.
+        static const boost::uuids::uuid id = boost::uuids::string_generator()("7C2D9E41-5A3B-4F60-8E17-B94A0C3D2E58");
+        if (!Kv::CommandPresets::get(id))
+            Kv::CommandPresetsOptions::get().addPresets(
+                std::shared_ptr<Kv::CommandPresets>(Kv::CommandPresets::make(id, 0, false, false)));
     }
 
 private:

@@ -1,21 +1,30 @@
 // A client's add-in that makes one of a client engineer's mistakes, the one that the variable
 // KV_MISBEHAVE names: "constructor", "entry", "initialize" or "terminate" throws from there;
 // "define:ID" defines the command ID, which may be another library's; "load:FILE" opens the
-// library FILE while this one loads, as a dependency of another build would bring it.
+// library FILE while this one loads, as a dependency of another build would bring it; "orphan"
+// defines "OrphanCommand" and destroys the definition once its command runs; "listen" subscribes a
+// listener of documents and "companion" adds a companion creator of commands, and neither is ever
+// taken back.
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Common/Info/Info.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Model/Documents/DocumentEvents.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -45,6 +54,8 @@ public:
     ImpostorCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
         : Kv::CommandBase(definition, context)
     {
+        // Open until something ends it, as a command with a dialog is.
+        commandCategory(eInteractiveCategory);
     }
 
 private:
@@ -53,8 +64,10 @@ private:
 
 class ImpostorDefinition final : public Kv::CommandDefinition {
 public:
-    explicit ImpostorDefinition(const std::wstring& id)
+    /// CREATED runs each time the definition makes its command.
+    explicit ImpostorDefinition(const std::wstring& id, std::function<void()> created = {})
         : Kv::CommandDefinition(describe(id), true)
+        , m_created(std::move(created))
     {
     }
 
@@ -67,9 +80,34 @@ private:
     }
     Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
     {
+        if (m_created)
+            m_created();
         return new ImpostorCommand(this, context);
     }
+
+    std::function<void()> m_created;
 };
+
+/// Destroys the definition after the line that started its command, as an add-in that drops a
+/// definition under its running command does.
+class DropDefinition final : public Kr::Task {
+public:
+    explicit DropDefinition(std::unique_ptr<ImpostorDefinition>& definition)
+        : m_definition(definition)
+    {
+    }
+    bool onExecute() override
+    {
+        m_definition.reset();
+        return true;
+    }
+
+private:
+    std::unique_ptr<ImpostorDefinition>& m_definition;
+};
+
+/// A listener of documents that hears nothing in particular.
+class ForgottenListener final : public Kr::DocumentEventSite {};
 
 class MisbehavingAddIn final : public Kr::IUIAddIn {
 public:
@@ -80,6 +118,17 @@ public:
             const std::string_view id = misbehaviour().substr(7);
             m_definition = std::make_unique<ImpostorDefinition>(std::wstring(id.begin(), id.end()));
         }
+        if (misbehaviour() == "orphan" && !m_definition)
+            m_definition = std::make_unique<ImpostorDefinition>(L"OrphanCommand", [this] {
+                Kr::Application::get()->tasks(false)->add(new DropDefinition(m_definition));
+            });
+        // Made once and never unsubscribed; kept only so that it is not lost.
+        static ForgottenListener* listener = nullptr;
+        if (misbehaviour() == "listen" && !listener)
+            Kr::DocumentEventSource::get().subscribe(listener = new ForgottenListener, {}, true);
+        if (misbehaviour() == "companion")
+            Kv::CompanionClassFactoryForCommandBase::get().addCreator(
+                [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
     }
     void terminate() override
     {

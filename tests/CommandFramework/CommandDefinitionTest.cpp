@@ -82,6 +82,21 @@ TEST(CommandDefinitionTest, TheRegistryKeepsANewerDefinitionOfTheSameIdWhenTheOl
     EXPECT_EQ(manager->findCommandDefinitionById(L"Twice"), nullptr);
 }
 
+TEST(CommandDefinitionTest, WhenTheNewerDefinitionOfAnIdGoesTheOlderOneThatLivesTakesTheIdBack)
+{
+    auto* manager = Kv::CommandDefinitionMgr::get();
+    auto oldest = std::make_unique<TestDefinition>(L"Thrice");
+    auto older = std::make_unique<TestDefinition>(L"Thrice");
+    auto newer = std::make_unique<TestDefinition>(L"Thrice");
+    newer.reset();
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Thrice"), older.get());
+    // A definition that is not the registered one leaves the id where it is.
+    oldest.reset();
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Thrice"), older.get());
+    older.reset();
+    EXPECT_EQ(manager->findCommandDefinitionById(L"Thrice"), nullptr);
+}
+
 TEST(CommandDefinitionTest, BlockingNestsAndABlockedDefinitionIsUpdatedOnceThenSkipped)
 {
     TestDefinition definition(L"Blocked");

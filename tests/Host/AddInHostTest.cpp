@@ -23,9 +23,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +48,16 @@ bool loaded(const char* library)
     if (handle)
         ::dlclose(handle);
     return handle != nullptr;
+}
+
+/// Whether the address lies in the library, which a host has loaded.
+bool holds(const char* library, const void* address)
+{
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    const bool held = Kr::OS::platformLibraryHolds(handle, address);
+    if (handle)
+        ::dlclose(handle);
+    return held;
 }
 
 /// The add-in object of a library that a host has loaded, or null.
@@ -283,17 +295,24 @@ TEST(AddInHostTest, TheClientTakesBackItsPresetSetAndItsCommandEndsBeforeItsLibr
 
 TEST(AddInHostTest, APresetSetThatAnAddInLeavesRegisteredIsReleasedBeforeItsLibraryIsClosed)
 {
+    // One set is registered as the add-in is initialised, the other when its command first runs.
+    const boost::uuids::uuid late = boost::uuids::string_generator()("7C2D9E41-5A3B-4F60-8E17-B94A0C3D2E58");
     {
         KvHost::Host host;
         ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
         ASSERT_NE(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+        ASSERT_TRUE(host.run(L"Commands.Start LingeringCommand").succeeded());
+        ASSERT_NE(Kv::CommandPresets::get(late), nullptr);
     }
     EXPECT_EQ(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+    EXPECT_EQ(Kv::CommandPresets::get(late), nullptr);
     EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
 
-    // Nor does the set outlive the library in a process of kvhost, whose exit would release it.
-    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_LINGERING_ADDIN, "-"});
+    // Nor do the sets outlive the library in a process of kvhost, whose exit would release them.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_LINGERING_ADDIN, "-"}, "Commands.Start LingeringCommand\n");
     EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "kvhost: the command LingeringCommand was still open; it was cancelled\n");
     EXPECT_TRUE(contains(run.out, "Undo:\n  (none)\n")) << run.out;
 }
 
@@ -365,6 +384,34 @@ TEST(AddInHostTest, AnAddInWhoseTerminateThrowsIsReportedAndTheOthersStillEnd)
     EXPECT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
 }
 
+TEST(AddInHostTest, ALibraryStaysOpenWhileAListenerOrACompanionCreatorOfItIsStillRegistered)
+{
+    {
+        const Misbehaviour mistake("listen");
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+    }
+    ASSERT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
+    {
+        // The listener hears of the next document, and its code is there to hear it.
+        KvHost::Host host;
+        EXPECT_NE(host.openSampleDesign(), nullptr);
+    }
+
+    // A creator stays in its factory until the process ends, whose end destroys it.
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, {}, misbehaving("companion"));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(AddInHostTest, ACommandWhoseDefinitionWentIsNamedAsSuchWhenItIsCancelledAtTheEnd)
+{
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Commands.Start OrphanCommand\n", misbehaving("orphan"));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "kvhost: a command whose definition has gone was still open; it was cancelled\n");
+}
+
 TEST(AddInHostTest, AnAddInThatDefinesACommandIdOfAnotherLibraryIsRefusedNamingBoth)
 {
     const struct {
@@ -401,7 +448,7 @@ TEST(AddInHostTest, AnAddInThatDefinesACommandIdOfAnotherLibraryIsRefusedNamingB
               "its command HoleCommand is already defined by " KV_CLIENT_ADDIN);
     const Kv::CommandDefinition* hole = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"HoleCommand");
     ASSERT_NE(hole, nullptr);
-    EXPECT_EQ(Kr::OS::platformLibraryFileOf(&typeid(*hole)), std::filesystem::path(KV_CLIENT_ADDIN));
+    EXPECT_TRUE(holds(KV_CLIENT_ADDIN, &typeid(*hole)));
     host.openSampleDesign();
     EXPECT_TRUE(host.run(L"Commands.Start HoleCommand").succeeded());
     EXPECT_TRUE(host.run(L"Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)").succeeded());
@@ -446,4 +493,94 @@ TEST(AddInHostTest, WhatIsNotAnAddInLibraryIsRefusedBeforeItIsOpened)
         EXPECT_EQ(run.out, "");
     }
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+/// Runs once, just before the next library is opened, as another process may act between the
+/// host's look at a file and its opening of it.
+std::function<void()> s_beforeNextOpen;
+
+/// Changes the working folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : m_before(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_before;
+};
+
+std::filesystem::path madeFolder()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "kvhost-add-ins-XXXXXX").string();
+    return ::mkdtemp(name.data()) ? std::filesystem::path(name) : std::filesystem::path();
+}
+
+} // namespace
+
+// Every library that this program opens passes here first.
+extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) noexcept
+{
+    static const auto next = reinterpret_cast<void* (*)(const char*, int)>(::dlsym(RTLD_NEXT, "dlopen"));
+    if (const std::function<void()> act = std::exchange(s_beforeNextOpen, {}))
+        act();
+    return next(file, mode);
+}
+
+TEST(AddInHostTest, AFilePutInTheLibrarysPlaceAfterItWasCheckedIsNotLoaded)
+{
+    const std::filesystem::path folder = madeFolder();
+    ASSERT_FALSE(folder.empty());
+    const auto library = folder / "libclient.so";
+    std::filesystem::copy_file(KV_CLIENT_ADDIN, library);
+    const auto framework = folder / "libframework.so";
+    std::filesystem::create_symlink(KV_FRAMEWORK_LIBRARY, framework);
+    {
+        KvHost::Host host;
+        s_beforeNextOpen = [&] { std::filesystem::rename(framework, library); };
+        EXPECT_EQ(Kr::toUtf8(host.loadAddIn(library)), "");
+        ASSERT_FALSE(s_beforeNextOpen) << "the library was never opened";
+        // What was loaded is the client that was checked, not the framework put in its place.
+        EXPECT_NE(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"HoleCommand"), nullptr);
+        host.openSampleDesign();
+        EXPECT_TRUE(host.run(L"Commands.Start HoleCommand").succeeded());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AddInHostTest, ABareNameIsAFileOfTheWorkingFolderNeverALibraryLoadedAlready)
+{
+    const std::filesystem::path framework(KV_FRAMEWORK_LIBRARY);
+    const std::filesystem::path client(KV_CLIENT_ADDIN);
+    const std::filesystem::path elsewhere = madeFolder();
+    ASSERT_FALSE(elsewhere.empty());
+    {
+        KvHost::Host host;
+        {
+            const WorkingFolder here(elsewhere);
+            EXPECT_EQ(Kr::toUtf8(host.loadAddIn(framework.filename())), "No such file or directory");
+        }
+        {
+            const WorkingFolder here(framework.parent_path());
+            EXPECT_EQ(Kr::toUtf8(host.loadAddIn(framework.filename())), "it is the framework library itself");
+        }
+        {
+            const WorkingFolder here(client.parent_path());
+            EXPECT_EQ(Kr::toUtf8(host.loadAddIn(client.filename())), "");
+        }
+        host.openSampleDesign();
+        EXPECT_TRUE(host.run(L"Commands.Start HoleCommand").succeeded());
+        // The library is named by its path, also where another library would take one of its ids.
+        const Misbehaviour mistake("define:HoleCommand");
+        EXPECT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)),
+                  "its command HoleCommand is already defined by " + client.filename().string());
+    }
+    std::filesystem::remove_all(elsewhere);
 }

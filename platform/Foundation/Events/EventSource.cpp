@@ -363,6 +363,17 @@ int EventSource::siteSubscriptions(const EventSite* site, const EventFilter& fil
     return std::find(record.filters.begin(), record.filters.end(), filter) != record.filters.end() ? 1 : 0;
 }
 
+bool EventSource::anySubscribedSite(const std::function<bool(const EventSite&)>& test)
+{
+    auto& registry = EventRegistry::get();
+    std::lock_guard lock(registry.mutex);
+    for (const auto* source : registry.sources)
+        for (const auto& [site, record] : source->m_subscriptions->sites)
+            if (test(*site))
+                return true;
+    return false;
+}
+
 bool EventSource::oKToSubscribe()
 {
     return !s_unloading.load(std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ public:
     /// Whether the object that FILTER names died since the outermost running delivery began.
     bool objectEnded(const EventFilter& filter) const;
 
+    /// Whether any site subscribed to any live source is one that TEST accepts; TEST is called
+    /// with the subscriptions locked, and must neither subscribe nor unsubscribe.
+    static bool anySubscribedSite(const std::function<bool(const EventSite&)>& test);
     /// Whether subscriptions are in order now: false once the platform has begun to unload.
     static bool oKToSubscribe();
     /// Records a subscription that is not in order in the application log.
