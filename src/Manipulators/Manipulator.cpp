@@ -53,8 +53,27 @@ std::optional<Lifetime::Call> keep(InteractiveCommandBase* command)
 
 } // namespace
 
+Manipulator::CommandWatch::CommandWatch(InteractiveCommandBase* command)
+    : m_command(command)
+{
+    // The command may be freed while the handle lives on, held by whoever made it.
+    if (m_command)
+        m_command->destroyingNotification()->subscribe(this, [this] { m_command = nullptr; });
+}
+
+Manipulator::CommandWatch::CommandWatch(const CommandWatch& other)
+    : CommandWatch(other.m_command)
+{
+}
+
+Manipulator::CommandWatch::~CommandWatch()
+{
+    if (m_command)
+        m_command->destroyingNotification()->unsubscribe(this);
+}
+
 Manipulator::Manipulator(InteractiveCommandBase* command)
-    : m_pCommand(command)
+    : m_command(command)
 {
     queueCompanionCreation<Manipulator>();
 }
@@ -192,8 +211,8 @@ void Manipulator::beginChanges()
 {
     if (released())
         return;
-    const std::optional<Lifetime::Call> command = keep(m_pCommand);
-    if (auto* prompt = promptOf(m_pCommand))
+    const std::optional<Lifetime::Call> command = keep(m_command.get());
+    if (auto* prompt = promptOf(m_command.get()))
         prompt->silentPrompt();
     m_changesOpen = true;
     const ChangingScope scope(*this);
@@ -231,13 +250,13 @@ void Manipulator::closeChanges()
     // Also the goodbye of a handle destroyed with its drag open: the end is told all the same.
     const bool goodbye = released();
     m_changesOpen = false;
-    const std::optional<Lifetime::Call> command = keep(m_pCommand);
+    const std::optional<Lifetime::Call> command = keep(m_command.get());
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
     if (!goodbye && !scope.handleLives())
         return;
-    if (auto* prompt = promptOf(m_pCommand))
+    if (auto* prompt = promptOf(m_command.get()))
         prompt->unsilentPrompt();
 }
 

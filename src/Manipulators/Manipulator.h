@@ -72,7 +72,8 @@ public:
     /// True from the `destroy` that released a handle still answering a call.
     bool released() const { return destroyed(); }
 
-    InteractiveCommandBase* command() const { return m_pCommand; }
+    /// Null once the command was destroyed: a handle may outlive its command.
+    InteractiveCommandBase* command() const { return m_command.get(); }
     /// Null unless the handle was made under a parent or a fetched record named one.
     Manipulator* parent() const { return m_pParent; }
 
@@ -189,6 +190,20 @@ protected:
 private:
     class ChangingScope;
 
+    /// The owning command, cleared when the command is destroyed. A copy watches on its own.
+    class CommandWatch {
+    public:
+        explicit CommandWatch(InteractiveCommandBase* command);
+        CommandWatch(const CommandWatch& other);
+        CommandWatch& operator=(const CommandWatch&) = delete;
+        ~CommandWatch();
+
+        InteractiveCommandBase* get() const { return m_command; }
+
+    private:
+        InteractiveCommandBase* m_command;
+    };
+
     bool onRetire(bool deferred) override;
     /// Fires change context 3 and gives the command its prompt back.
     void closeChanges();
@@ -198,7 +213,7 @@ private:
     void fireStateChange(std::uint64_t added, std::uint64_t removed);
 
     Manipulator* m_pParent = nullptr;
-    InteractiveCommandBase* m_pCommand = nullptr;
+    CommandWatch m_command;
     bool m_changing = false;
     bool m_changesOpen = false;
     bool m_beginningChanges = false;

@@ -5,6 +5,8 @@
 #include "Manipulators/Manipulator.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
+#include <utility>
+
 namespace Kv {
 
 void ManipulatorHandleAccess::releaseActiveHandle(const InteractiveCommandBase* command) const
@@ -54,6 +56,16 @@ void ManipulatorHandleAccess::requeryPlacementData(Manipulator* handle) const
 void ManipulatorHandleAccess::usesPreview(Manipulator* handle, bool usesPreview) const
 {
     handle->usesPreview(usesPreview);
+}
+
+void ManipulatorHandleAccess::whenGone(Manipulator* handle, const void* key, std::function<void()> gone) const
+{
+    handle->m_preDeleteNotification->subscribe(key, [gone = std::move(gone)](bool) { gone(); });
+}
+
+void ManipulatorHandleAccess::stopWatching(Manipulator* handle, const void* key) const
+{
+    handle->m_preDeleteNotification->unsubscribe(key);
 }
 
 void ManipulatorHandleAccess::nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,

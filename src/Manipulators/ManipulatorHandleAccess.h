@@ -19,6 +19,8 @@ public:
     void visible(Manipulator* handle, bool show, bool flag) const override;
     void requeryPlacementData(Manipulator* handle) const override;
     void usesPreview(Manipulator* handle, bool usesPreview) const override;
+    void whenGone(Manipulator* handle, const void* key, std::function<void()> gone) const override;
+    void stopWatching(Manipulator* handle, const void* key) const override;
     void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
                    CommandInputBase& input) const override;
     void forgetInput(ManipulatorPlacementData& record, const CommandInputBase& input) const override;

@@ -5,6 +5,7 @@
 
 #include "CommandFramework/InteractiveFixture.h"
 #include "InputTestSupport.h"
+#include "Support/ListenerActs.h"
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/Text/TextCommandMgr.h"
@@ -44,7 +45,12 @@ const char* nameOf(Act act)
 }
 
 /// One case of the table, and what the command and the listeners share of it.
-struct Stage {
+struct Stage : KvTest::ActOnce {
+    Stage()
+        : KvTest::ActOnce([this] { doAct(); })
+    {
+    }
+
     Act act = Act::DestroyIt;
     Kv::CommandInputSet* set = nullptr;
     /// The input that tells, and the one the act destroys.
@@ -59,29 +65,16 @@ struct Stage {
     std::shared_ptr<Kv::TableCIWrapper> wrapper;
     std::shared_ptr<Kv::TableCIRowData> firstRow;
     std::function<void()> cancelAtOnce;
-    bool acted = false;
-    /// What the telling input told after the act.
-    int toldAfterwards = 0;
 
-    void perform()
+private:
+    void doAct()
     {
-        if (acted)
-            return;
-        acted = true;
         switch (act) {
         case Act::DestroyIt: it->destroyAdHoc(); break;
         case Act::DestroyItem: item->destroyAdHoc(); break;
         case Act::ClearGroup: group->clearGroupItems(true); break;
         case Act::CancelAtOnce: cancelAtOnce(); break;
         }
-    }
-    /// A listener of the road heard something: acts the first time, counts the later ones.
-    void heard()
-    {
-        if (acted)
-            ++toldAfterwards;
-        else
-            perform();
     }
 };
 
@@ -102,32 +95,7 @@ void listenToItems(const Field& notification)
     notification->subscribe(s_stage, [](auto&&...) { s_stage->perform(); });
 }
 
-/// A site on one input: hands its events to a test of the road, counts them once acted.
-class Site : public Kv::CommandInputEventSite {
-public:
-    using Test = std::function<bool(Kv::CommandInputEvent*)>;
-    Site(const Kv::CommandInputBase* input, Test test)
-        : m_test(std::move(test))
-    {
-        Kv::CommandInputEventSource::get().subscribe(this, input);
-    }
-    ~Site() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
-
-    void onCommandInputEvent(Kv::CommandInputEvent* event) override
-    {
-        if (s_stage->acted)
-            ++s_stage->toldAfterwards;
-        else if (m_test(event))
-            s_stage->perform();
-    }
-    void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
-    {
-        Kv::CommandInputEventSource::get().unsubscribeAll(this);
-    }
-
-private:
-    Test m_test;
-};
+using Site = KvTest::ActingSite;
 
 /// The set's input-removed event of the road's item.
 class RemovedSite : public Kv::CommandInputSetEventSite {
@@ -350,7 +318,7 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { s.table->clear(); }, destroyOrCancel},
         {"WrappedTableRowRemoved", makeWrappedTable,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
              })};
          },
@@ -393,20 +361,20 @@ const std::vector<Road>& roads()
          },
          [](Stage& s, Kr::Document*) { s.bar->currentTab(1); }, destroyOrCancel},
         {"TabBarValueOfATabAddedAsCurrent", makeBar,
-         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.bar, isChange)}; },
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.bar, isChange)}; },
          [](Stage& s, Kr::Document*) { s.bar->addTab(16, KvTest::makeInfo(L"Second"), false, true); }, destroyOrCancel},
         // Selection inputs.
         {"SelectionPreActivation", makePicks,
          [](Stage& s) {
              s.picks->disable();
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::SelectionInputPreActivateEvent>(event) != nullptr;
              })};
          },
          [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(true); }, destroyOrCancel},
         {"SelectionDeactivatedWhileLeft", makePicks,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
                  const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
                  return state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
              })};
@@ -415,14 +383,11 @@ const std::vector<Road>& roads()
         {"SelectionValueClearedByDisabling", makePicks,
          [](Stage& s) {
              s.picks->disableBehavior(Kv::DisableClearValue);
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)};
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)};
          },
          [](Stage& s, Kr::Document* document) {
              // Armed after the pick, so that the clearing change is the one that acts.
-             s.acted = true;
-             s.picks->addSelections({newPick(document)});
-             s.acted = false;
-             s.toldAfterwards = 0;
+             s.unheard([&] { s.picks->addSelections({newPick(document)}); });
              s.picks->disable();
          },
          destroyOrCancel},
@@ -457,16 +422,13 @@ const std::vector<Road>& roads()
          },
          destroyOrCancel},
         {"SelectionValueOfAnAddedPick", makePicks,
-         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)}; },
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, destroyOrCancel},
         {"SelectionValueOfARemovedPick", makePicks,
-         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, isChange)}; },
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) {
-             s.acted = true;
              const auto held = newPick(document);
-             s.picks->addSelections({held});
-             s.acted = false;
-             s.toldAfterwards = 0;
+             s.unheard([&] { s.picks->addSelections({held}); });
              s.picks->removeSelections({held});
          },
          destroyOrCancel},
@@ -491,13 +453,7 @@ public:
 
 const Road* Hosting::s_road = nullptr;
 
-/// Compares addresses only: the input may be gone.
-bool holds(const Kv::CommandInputSet& set, const Kv::CommandInputBase* input)
-{
-    std::vector<Kv::CommandInputBase*> inputs;
-    set.inputs(inputs);
-    return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
-}
+using KvTest::holds;
 
 class ListenersThatDestroyTheirInputTest : public InteractiveTest {
 protected:
@@ -526,10 +482,10 @@ protected:
             road.drive(stage, document);
             runTasks();
         }
-        EXPECT_TRUE(stage.acted) << "the road was reached";
+        EXPECT_TRUE(stage.acted()) << "the road was reached";
         // The command's end tells of its inputs as it always does.
         if (act != Act::CancelAtOnce) {
-            EXPECT_EQ(stage.toldAfterwards, 0) << "what was destroyed tells nothing more";
+            EXPECT_EQ(stage.toldAfterwards(), 0) << "what was destroyed tells nothing more";
         }
 
         const bool running = manager->activeCommand() == command;

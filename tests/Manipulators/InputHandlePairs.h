@@ -19,6 +19,8 @@ struct HandlePairRig {
     ManipulatorPtr<Kv::Manipulator> handle;
     /// One move of a drag, as the graphics side makes it.
     std::function<void(double)> move;
+    /// The same move of another handle of the pair's kind, such as one the input made itself.
+    std::function<void(Kv::Manipulator& handle, double)> moveHandle;
     /// The handle's own quantity in the input's terms.
     std::function<double()> quantity;
 };

@@ -23,9 +23,8 @@ using namespace KvTest;
 
 namespace {
 
-Kv::InteractiveCommandBase* const noCommand = nullptr;
-
-/// The rig of one input and handle; the input hears the handle as it does once enabled.
+/// The rig of one input and handle; the input hears the handle as it does once enabled. The handle
+/// belongs to the set's command, when the set has one.
 template <class Handle>
 HandlePairRig rig(Kv::RealValueCommandInput* input, Handle* handle, std::function<void(Handle&, double)> move,
                   std::function<double(const Handle&)> quantity)
@@ -35,6 +34,11 @@ HandlePairRig rig(Kv::RealValueCommandInput* input, Handle* handle, std::functio
     made.input = input;
     made.handle.reset(handle);
     made.move = [handle, move](double value) { move(*handle, value); };
+    made.moveHandle = [move](Kv::Manipulator& other, double value) {
+        auto* kind = dynamic_cast<Handle*>(&other);
+        ASSERT_NE(kind, nullptr) << "a handle of the pair's kind";
+        move(*kind, value);
+    };
     made.quantity = [handle, quantity] { return quantity(*handle); };
     return made;
 }
@@ -75,7 +79,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"Distance",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::RealValueCommandInput::make(set, 0, makeInfo(L"Distance"), nullptr, true);
-         auto* handle = Kv::DistanceManipulator::make(noCommand);
+         auto* handle = Kv::DistanceManipulator::make(set->command());
          handle->commandInput(input);
          return rig<Kv::DistanceManipulator>(input, handle, moveTo, distanceOf);
      },
@@ -83,7 +87,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"Angle",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::AngleValueCommandInput::make(set, 0, makeInfo(L"Angle"));
-         auto* handle = Kv::AngleManipulator::make(noCommand);
+         auto* handle = Kv::AngleManipulator::make(set->command());
          handle->commandInput(input);
          return rig<Kv::AngleManipulator>(
              input, handle, [](auto& h, double v) { h.setRotationInRadian(v); },
@@ -93,7 +97,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"CircularAngle",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::CircularAngleCommandInput::make(set, 0, makeInfo(L"Step"));
-         auto* handle = Kv::CircularAngleManipulator::make(noCommand);
+         auto* handle = Kv::CircularAngleManipulator::make(set->command());
          handle->commandInput(input);
          return rig<Kv::CircularAngleManipulator>(
              input, handle, [](auto& h, double v) { h.setRotationInRadian(v); },
@@ -104,7 +108,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"CircularCount",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::CircularCountCommandInput::make(set, 0, makeInfo(L"Count"));
-         auto* handle = Kv::CircularCountManipulator::make(noCommand);
+         auto* handle = Kv::CircularCountManipulator::make(set->command());
          PlacementAnswer answer(handle, input);
          handle->requeryPlacementData();
          return rig<Kv::CircularCountManipulator>(
@@ -117,7 +121,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"CoupledAngle",
      [](Kv::CommandInputSet* set) {
          Kv::CoupledAngleValueCommandInput* input = coupledInputs(set);
-         auto* handle = Kv::CoupledAngleManipulator::make(noCommand);
+         auto* handle = Kv::CoupledAngleManipulator::make(set->command());
          handle->commandInput(input);
          return rig<Kv::CoupledAngleManipulator>(
              input, handle,
@@ -129,7 +133,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"ChamferDistance",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::ChamferDistanceValueCommandInput::make(set, 0, makeInfo(L"Chamfer"));
-         auto* handle = Kv::SingleDistanceChamferManipulator::make(noCommand);
+         auto* handle = Kv::SingleDistanceChamferManipulator::make(set->command());
          PlacementAnswer answer(handle, input, [](Kv::ManipulatorPlacementData& record) {
              record.query<Kv::ChamferDistanceManipulatorPlacementData>()->ratio = 0.5;
          });
@@ -140,7 +144,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"Fillet",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::FilletValueCommandInput::make(set, 0, makeInfo(L"Radius"));
-         auto* handle = Kv::FilletManipulator::make(noCommand);
+         auto* handle = Kv::FilletManipulator::make(set->command());
          handle->commandInput(input);
          handle->angle(std::numbers::pi / 2);
          return rig<Kv::FilletManipulator>(input, handle, moveTo, distanceOf);
@@ -149,7 +153,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"HoleDepth",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::HoleDepthCommandInput::make(set, 0, makeInfo(L"Depth"));
-         auto* handle = Kv::HoleDepthManipulator::make(noCommand);
+         auto* handle = Kv::HoleDepthManipulator::make(set->command());
          PlacementAnswer answer(handle, input);
          handle->requeryPlacementData();
          return rig<Kv::HoleDepthManipulator>(input, handle, moveTo, distanceOf);
@@ -158,7 +162,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"LinearCount",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::LinearCountCommandInput::make(set, 0, makeInfo(L"Count"));
-         auto* handle = Kv::LinearCountManipulator::make(noCommand);
+         auto* handle = Kv::LinearCountManipulator::make(set->command());
          handle->commandInput(input);
          return rig<Kv::LinearCountManipulator>(
              input, handle,
@@ -172,7 +176,7 @@ const HandlePairRegistration valueHandlePairs{{
     {"Diameter",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::DiameterCommandInput::make(set, 0, makeInfo(L"Diameter"));
-         auto* handle = Kv::DiameterManipulator::make(noCommand);
+         auto* handle = Kv::DiameterManipulator::make(set->command());
          PlacementAnswer answer(handle, input, [](Kv::ManipulatorPlacementData& record) {
              record.query<Kv::DiameterManipulatorPlacementData>()->normal = OvGeVector3d(0, 0, 1);
          });

@@ -76,13 +76,18 @@ const HandlePairRegistration scaleHandlePairs{{
     {"ScaleLinear",
      [](Kv::CommandInputSet* set) {
          auto* input = Kv::ScaleLinearValueCommandInput::make(set, 0, makeInfo(L"Scale"));
-         auto* handle = Kv::ScaleLinearManipulator::make(noCommand);
+         auto* handle = Kv::ScaleLinearManipulator::make(set->command());
          handle->commandInput(input);
          Kv::ManipulatorEventSource::get().subscribe(input, handle);
          HandlePairRig rig;
          rig.input = input;
          rig.handle.reset(handle);
          rig.move = [handle](double distance) { handle->distance(distance); };
+         rig.moveHandle = [](Kv::Manipulator& other, double distance) {
+             auto* arrow = dynamic_cast<Kv::ScaleLinearManipulator*>(&other);
+             ASSERT_NE(arrow, nullptr) << "a scale-linear arrow";
+             arrow->distance(distance);
+         };
          rig.quantity = [handle] { return handle->distance(); };
          return rig;
      },

@@ -7,6 +7,7 @@
 #include "Common/Export.h"
 #include "Common/InstalledHooks.h"
 
+#include <functional>
 #include <string>
 
 namespace Kv {
@@ -26,6 +27,10 @@ public:
     virtual void visible(Manipulator* handle, bool show, bool flag) const = 0;
     virtual void requeryPlacementData(Manipulator* handle) const = 0;
     virtual void usesPreview(Manipulator* handle, bool usesPreview) const = 0;
+    /// Calls `gone`, once, when the handle says goodbye (its pre-delete notice), under `key`.
+    virtual void whenGone(Manipulator* handle, const void* key, std::function<void()> gone) const = 0;
+    /// Ends what `whenGone` asked under `key`.
+    virtual void stopWatching(Manipulator* handle, const void* key) const = 0;
     /// Names INPUT, its key and, unless HUDNAME is null, the heads-up display in the record.
     virtual void nameInput(ManipulatorPlacementData& record, const std::wstring* hudName,
                            CommandInputBase& input) const = 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace Kv {
 
@@ -62,8 +63,13 @@ CommandInputBase* UsesManipulator::asInput()
 
 void UsesManipulator::beginUsingManipulator(bool)
 {
-    if (m_manipulators.empty())
-        createManipulators(m_manipulators);
+    if (!m_manipulators.empty())
+        return;
+    std::vector<Manipulator*> made;
+    createManipulators(made);
+    for (auto* manipulator : made)
+        if (manipulator)
+            adopt(manipulator);
 }
 
 void UsesManipulator::endUsingManipulator()
@@ -71,14 +77,44 @@ void UsesManipulator::endUsingManipulator()
     destroyManipulators();
 }
 
+void UsesManipulator::appendManipulator(Manipulator* manipulator)
+{
+    if (manipulator)
+        adopt(manipulator);
+}
+
+void UsesManipulator::adopt(Manipulator* manipulator)
+{
+    m_manipulators.push_back(manipulator);
+    // A command may destroy the handle itself; the input must not reach it afterwards.
+    InputHandleAccess::get().whenGone(manipulator, this,
+                                      [this, manipulator] { std::erase(m_manipulators, manipulator); });
+}
+
 void UsesManipulator::destroyManipulators()
 {
     // Take the list first: destroying a handle may reach back into this input.
     auto manipulators = std::move(m_manipulators);
     m_manipulators.clear();
-    for (auto* manipulator : manipulators)
-        if (manipulator)
-            InputHandleAccess::get().destroy(manipulator);
+    const InputHandleAccess& handles = InputHandleAccess::get();
+    for (auto* manipulator : manipulators) {
+        handles.stopWatching(manipulator, this);
+        handles.destroy(manipulator);
+    }
+}
+
+void UsesManipulator::eachHandle(const std::function<void(Manipulator&)>& step)
+{
+    std::optional<Lifetime::Call> call;
+    if (auto* input = asInput())
+        call.emplace(*input);
+    const std::vector<Manipulator*> manipulators = m_manipulators;
+    for (auto* manipulator : manipulators) {
+        if (call && !call->lives())
+            return;
+        if (usesManipulator(manipulator))
+            step(*manipulator);
+    }
 }
 
 const std::vector<Manipulator*>& UsesManipulator::getManipulators()
@@ -101,20 +137,18 @@ bool UsesManipulator::usesManipulator(const Manipulator* manipulator) const
 
 void UsesManipulator::previewManipulator(bool show)
 {
-    for (auto* manipulator : m_manipulators)
-        InputHandleAccess::get().visible(manipulator, show, true);
+    eachHandle([show](Manipulator& manipulator) { InputHandleAccess::get().visible(&manipulator, show, true); });
 }
 
 void UsesManipulator::requeryManipulatorPlacementData()
 {
-    for (auto* manipulator : m_manipulators)
-        InputHandleAccess::get().requeryPlacementData(manipulator);
+    eachHandle([](Manipulator& manipulator) { InputHandleAccess::get().requeryPlacementData(&manipulator); });
 }
 
 void UsesManipulator::usesPreview(bool usesPreview)
 {
-    for (auto* manipulator : m_manipulators)
-        InputHandleAccess::get().usesPreview(manipulator, usesPreview);
+    eachHandle(
+        [usesPreview](Manipulator& manipulator) { InputHandleAccess::get().usesPreview(&manipulator, usesPreview); });
 }
 
 void UsesManipulator::onEnabled(bool requery)
@@ -129,23 +163,22 @@ void UsesManipulator::onEnabled(bool requery)
         if (!input->visible())
             input->show(true);
     }
-    const auto stopped = [&] { return call && !call->lives(); };
+    const auto goesOn = [&](const Manipulator& manipulator) {
+        return (!call || call->lives()) && usesManipulator(&manipulator);
+    };
     auto& source = ManipulatorEventSource::get();
     const InputHandleAccess& handles = InputHandleAccess::get();
-    const std::vector<Manipulator*> manipulators = m_manipulators;
-    for (auto* manipulator : manipulators) {
-        if (stopped())
+    eachHandle([&](Manipulator& manipulator) {
+        disableCmdInptVisibility(&manipulator);
+        if (!goesOn(manipulator))
             return;
-        if (!usesManipulator(manipulator))
-            continue;
-        disableCmdInptVisibility(manipulator);
-        source.subscribe(this, manipulator);
+        source.subscribe(this, &manipulator);
         if (requery)
-            handles.requeryPlacementData(manipulator);
-        if (!stopped() && usesManipulator(manipulator))
-            handles.visible(manipulator, true, true);
-    }
-    if (stopped())
+            handles.requeryPlacementData(&manipulator);
+        if (goesOn(manipulator))
+            handles.visible(&manipulator, true, true);
+    });
+    if (call && !call->lives())
         return;
     if (!Kr::TranscriptMgr::get().replaying())
         requestFakeMouseMove();
@@ -155,12 +188,19 @@ void UsesManipulator::onDisabled()
 {
     if (m_manipulators.empty())
         return;
+    auto* input = asInput();
+    std::optional<Lifetime::Call> call;
+    if (input)
+        call.emplace(*input);
     auto& source = ManipulatorEventSource::get();
-    for (auto* manipulator : m_manipulators) {
-        InputHandleAccess::get().visible(manipulator, false, true);
-        source.unsubscribe(this, manipulator);
-    }
-    if (auto* input = asInput(); m_hideInputOnDisable && input && input->visible())
+    eachHandle([&](Manipulator& manipulator) {
+        // Unsubscribed first: a listener of the visibility may destroy the handle.
+        source.unsubscribe(this, &manipulator);
+        InputHandleAccess::get().visible(&manipulator, false, true);
+    });
+    if (call && !call->lives())
+        return;
+    if (m_hideInputOnDisable && input && input->visible())
         input->hide();
 }
 

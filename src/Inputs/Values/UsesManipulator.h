@@ -4,6 +4,7 @@
 #include "Foundation/Object.h"
 #include "Inputs/ManipulatorEvents.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,9 @@ class Manipulator;
 
 /// The second base of every command input that owns on-canvas handles. The input creates its
 /// handles through `createManipulators` and owns them; this base shows, hides, subscribes to and
-/// destroys them with the input, turns a drag's brackets into the input's focus and
-/// edited-in-the-dialog state, and passes a handle's placement query on to the command as an input
-/// event. What a drag does to the value is the input's sink.
+/// destroys them with the input, forgets one that somebody else destroys, turns a drag's brackets into the input's
+/// focus and edited-in-the-dialog state, and passes a handle's placement query on to the command as an input event.
+/// What a drag does to the value is the input's sink.
 ///
 /// The input calls `beginUsingManipulator` from its begin hook, `endUsingManipulator` from its end
 /// hook, and `onEnabled` and `onDisabled` from its enable and disable hooks.
@@ -66,7 +67,7 @@ protected:
     /// Destroys every handle.
     void endUsingManipulator();
     /// Takes over a handle the input made outside `createManipulators` (from a placement record).
-    void appendManipulator(Manipulator* manipulator) { m_manipulators.push_back(manipulator); }
+    void appendManipulator(Manipulator* manipulator);
 
     /// True only while the sink handles a changes-end event.
     bool changesEnding() const { return m_changesEnding; }
@@ -82,6 +83,11 @@ private:
     /// The input this base belongs to, or null for a mix-in that is not an input.
     CommandInputBase* asInput();
     void destroyManipulators();
+    /// Forgets the handle when it goes by another road than this base.
+    void adopt(Manipulator* manipulator);
+    /// Runs `step` on each handle of a snapshot that is still the input's, for a walk whose calls
+    /// reach listeners: they may destroy a handle (it is skipped) or the input (the walk stops).
+    void eachHandle(const std::function<void(Manipulator&)>& step);
     /// Names the input and its command in the record, then passes the query on to the command.
     void answerPlacementQuery(CommandInputBase& input, ManipulatorPlacementQueryEvent& query);
 
