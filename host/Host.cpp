@@ -563,6 +563,11 @@ Kr::Document* Host::openDocument(const std::wstring& name)
         return true;
     };
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
+    // Null when a listener closed it while its creation was announced.
+    if (!document) {
+        drain();
+        return nullptr;
+    }
     if (gone(document))
         return nullptr;
     Kr::Asset* design = document->createAsset(L"Design", kAssetType);

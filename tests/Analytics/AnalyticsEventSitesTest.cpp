@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,42 @@ KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, DocumentEventsReachTheSer
     EXPECT_EQ(notices.back().kind, Kr::UlvarWrapper::DocumentNotice::Opened);
     EXPECT_EQ(notices.back().extension, L"");
     Kr::DocumentMgr::get().closeDocument(document);
+}
+
+/// A listener told of every new document before the analytics sites are, which closes it.
+class AnalyticsSitesAfterACloserTest : public AnalyticsEventSitesTest {
+protected:
+    struct Closer : Kr::DocumentEventSite {
+        Closer() { Kr::DocumentEventSource::get().subscribe(this); }
+        ~Closer() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+        void documentCreated(Kr::DocumentEvent* event) override
+        {
+            closed = Kr::DocumentMgr::get().closeDocument(event->document());
+        }
+        bool closed = false;
+    };
+
+    void SetUp() override
+    {
+        m_closer.emplace();
+        AnalyticsEventSitesTest::SetUp();
+    }
+    void TearDown() override { m_closer.reset(); }
+
+    std::optional<Closer> m_closer;
+};
+
+KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsSitesAfterACloserTest,
+                              ADocumentClosedWhileItsCreationIsAnnouncedIsReportedAsLongAsItLives)
+{
+    const std::size_t open = Kr::DocumentMgr::get().documents();
+
+    EXPECT_EQ(Kr::DocumentMgr::get().createDocument(L"Bracket"), nullptr);
+    EXPECT_TRUE(m_closer->closed);
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), open);
+    const auto notices = Kr::UlvarWrapper::get()->documentNotices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().kind, Kr::UlvarWrapper::DocumentNotice::Created);
 }
 
 KV_TEST_F_ONLY_IN_AN_INSTANCE(AnalyticsEventSitesTest, TheServiceKeepsOnlyTheNewestDocumentNoticesOfALongSession)

@@ -5,6 +5,7 @@
 #include "Support/HostFixture.h"
 
 #include "Sessions/AssetSession.h"
+#include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ Kr::Document* documentOf(Kv::AssetSession* session)
 /// Runs its act once, on the first session event of its kind.
 class OnSessionEvent : public Kv::SessionEventSite {
 public:
-    enum Kind { BeginAsset, Activate, End };
+    enum Kind { BeginDocument, BeginAsset, Activate, End };
 
     OnSessionEvent(Kind kind, std::function<void(Kv::AssetSession*)> act)
         : m_kind(kind)
@@ -37,6 +38,13 @@ public:
     Kr::Document* only = nullptr;
     bool acted = false;
 
+    void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+    {
+        if (m_kind != BeginDocument || acted)
+            return;
+        acted = true;
+        Kr::DocumentMgr::get().closeDocument(event->documentSession()->document());
+    }
     void sessionBeginForAsset(Kv::AssetSessionEvent* event) override { hear(BeginAsset, event->assetSession()); }
     void sessionActivateForAsset(Kv::AssetSessionEvent* event) override { hear(Activate, event->assetSession()); }
     void sessionEndForAsset(Kv::AssetSessionEvent* event) override { hear(End, event->assetSession()); }
@@ -60,9 +68,8 @@ TEST_F(HostTest, ADocumentThatAListenerClosesWhileItOpensIsNotOpenedAndTheCurren
 {
     Kv::AssetSession* before = host().activeSession();
     ASSERT_NE(before, nullptr);
-    // A listener of the document's own begin is left out: the data model frees a document closed
-    // inside its creation while it still announces the creation to others.
-    for (const auto kind : {OnSessionEvent::BeginAsset, OnSessionEvent::Activate}) {
+    // The document's own begin comes while the data model still announces the new document.
+    for (const auto kind : {OnSessionEvent::BeginDocument, OnSessionEvent::BeginAsset, OnSessionEvent::Activate}) {
         SCOPED_TRACE(kind);
         OnSessionEvent closer(kind, [this](Kv::AssetSession* session) { host().closeDocument(documentOf(session)); });
         const std::size_t open = Kr::DocumentMgr::get().documents();

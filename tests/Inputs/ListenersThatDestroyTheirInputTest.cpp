@@ -61,8 +61,11 @@ struct Stage : KvTest::ActOnce {
     Kv::CommandInputBase* item = nullptr;
     Kv::TabBarCommandInput* bar = nullptr;
     Kv::SelectionCommandInput* picks = nullptr;
-    /// The wrapper of the table, when the road makes one, and its first row.
-    std::shared_ptr<Kv::TableCIWrapper> wrapper;
+    /// The wrapper of the table, when the road makes one, and its first row. The wrapper is held
+    /// here, or by the command alone (`forTheCommand` until the command takes it).
+    Kv::TableCIWrapper* wrapper = nullptr;
+    std::shared_ptr<Kv::TableCIWrapper> heldHere;
+    std::shared_ptr<Kv::TableCIWrapper> forTheCommand;
     std::shared_ptr<Kv::TableCIRowData> firstRow;
     std::function<void()> cancelAtOnce;
 
@@ -96,6 +99,19 @@ void listenToItems(const Field& notification)
 }
 
 using Site = KvTest::ActingSite;
+
+/// The goodbye of the road's item.
+class ItemGoneSite : public Kv::CommandInputEventSite {
+public:
+    ItemGoneSite() { Kv::CommandInputEventSource::get().subscribe(this, s_stage->item); }
+    ~ItemGoneSite() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+
+    void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
+    {
+        Kv::CommandInputEventSource::get().unsubscribeAll(this);
+        s_stage->perform();
+    }
+};
 
 /// The set's input-removed event of the road's item.
 class RemovedSite : public Kv::CommandInputSetEventSite {
@@ -172,7 +188,7 @@ protected:
     void onRowDataRemoved() override {}
 };
 
-void makeWrappedTable(Kv::CommandInputSet* set)
+std::shared_ptr<Wrapper> makeWrapper(Kv::CommandInputSet* set)
 {
     auto wrapper = std::make_shared<Wrapper>(set);
     wrapper->postCreation();
@@ -180,14 +196,55 @@ void makeWrappedTable(Kv::CommandInputSet* set)
     wrapper->add();
     s_stage->table = wrapper->tableCI();
     s_stage->it = wrapper->tableCI();
-    s_stage->wrapper = wrapper;
+    s_stage->wrapper = wrapper.get();
+    return wrapper;
 }
+
+void makeWrappedTable(Kv::CommandInputSet* set)
+{
+    s_stage->heldHere = makeWrapper(set);
+}
+
+/// The command that the table belongs to holds the wrapper, and nobody else.
+void makeWrappedTableOfTheCommand(Kv::CommandInputSet* set)
+{
+    s_stage->forTheCommand = makeWrapper(set);
+}
+
+Wrapper& wrapperOf(const Stage& s)
+{
+    return static_cast<Wrapper&>(*s.wrapper);
+}
+
+/// Counts the changes of its items that it handles once destroyed.
+class CountingGroup final : public Kv::CommandInputGroup {
+public:
+    static CountingGroup* make(Kv::CommandInputSet* set)
+    {
+        auto* group = new CountingGroup(set);
+        group->postCreation();
+        return group;
+    }
+
+protected:
+    void onGroupItemChanged() override
+    {
+        // Only a destroyed group that still hears of a change counts: the act was before it.
+        if (destroyed())
+            s_stage->heard();
+    }
+
+private:
+    explicit CountingGroup(Kv::CommandInputSet* set)
+        : Kv::CommandInputGroup(set, 12, KvTest::makeInfo(L"Group"), static_cast<EGroupBehaviour>(0), eGroupCategory)
+    {
+    }
+};
 
 /// A group of two items; the road removes the first.
 void makeGroup(Kv::CommandInputSet* set)
 {
-    Kv::CommandInputGroup* group = Kv::CommandInputGroup::makeGroup(
-        set, 12, KvTest::makeInfo(L"Group"), static_cast<Kv::CommandInputGroup::EGroupBehaviour>(0));
+    Kv::CommandInputGroup* group = CountingGroup::make(set);
     Kv::CommandInputBase* first = KvTest::LoggingInput::make(set, L"First");
     group->addGroupItem(first, false, -1);
     group->addGroupItem(KvTest::LoggingInput::make(set, L"Second"), false, -1);
@@ -322,8 +379,56 @@ const std::vector<Road>& roads()
                  return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
              })};
          },
-         [](Stage& s, Kr::Document*) { static_cast<Wrapper&>(*s.wrapper).removeRowData(s.firstRow, true, true); },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
+        {"TableItemAdded", makeTable,
+         [](Stage& s) {
+             listenToItems(s.table->itemAddedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) {
+             s.table->addCommandInput(KvTest::LoggingInput::make(s.set, L"Cell"), 2, 0, 1, 1, false);
+         },
          destroyOrCancel},
+        // Wrapped tables that their command alone holds: what ends the command frees the wrapper.
+        {"CommandsWrapperRowData", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             listen(s.wrapper->rowDataNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
+        {"CommandsWrapperRowRemoved", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
+        {"CommandsWrapperCurrentRowOfAnAddedRow", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             listen(s.table->currentRowNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
+        {"CommandsWrapperRowAdded", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputTableRowAddedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
+        {"CommandsWrapperRowActivated", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+                 return Kr::queryInterface<Kv::CommandInputTableRowActivatedEvent>(event) != nullptr;
+             })};
+         },
+         [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
+        {"CommandsWrapperItemOfAClearedRow", makeWrappedTableOfTheCommand,
+         [](Stage& s) {
+             listenToItems(s.table->itemRemovedNotification);
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.wrapper->clearAllTableRows(); }, destroyOrCancel},
         // Groups: the removal of an item.
         {"GroupItemRemoving", makeGroup,
          [](Stage& s) {
@@ -352,6 +457,11 @@ const std::vector<Road>& roads()
              EXPECT_FALSE(result.succeeded()) << "the group went before the choice";
          },
          destroyOrCancel},
+        {"GroupItemSayingGoodbye",
+         makeGroup,
+         [](Stage&) { return std::vector<std::shared_ptr<void>>{keep<ItemGoneSite>()}; },
+         [](Stage& s, Kr::Document*) { s.group->removeGroupItem(s.item, true, false); },
+         {Act::DestroyIt, Act::ClearGroup}},
         // Tab bars.
         {"TabBarIndex", makeBar,
          [](Stage& s) {
@@ -413,10 +523,7 @@ const std::vector<Road>& roads()
          },
          [](Stage& s, Kr::Document* document) {
              Kr::StrongRef<Kr::Selection> held = newPick(document);
-             s.acted = true;
-             s.picks->addSelections({held});
-             s.acted = false;
-             s.toldAfterwards = 0;
+             s.unheard([&] { s.picks->addSelections({held}); });
              Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
@@ -446,9 +553,11 @@ public:
         })
     {
         distance->initialize(5.0);
+        wrapper = std::move(s_stage->forTheCommand);
     }
 
     static const Road* s_road;
+    std::shared_ptr<Kv::TableCIWrapper> wrapper;
 };
 
 const Road* Hosting::s_road = nullptr;

@@ -7,6 +7,8 @@
 #include "Model/Paths/ObjectPath.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,24 +29,76 @@ TEST_F(ModelTest, ValidityIsAnsweredForDeadPointersWithoutTouchingThem)
 
 TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFirst)
 {
-    struct Recloser : Kr::AssetEventSite {
+    /// Closes the document again when told of its closing in one phase.
+    struct Recloser : Kr::AssetEventSite, Kr::DocumentEventSite {
+        enum Phase { DocumentBefore, AssetBefore, AssetAfter };
+        Phase phase = DocumentBefore;
         Kr::Document* closing = nullptr;
         int refused = 0;
-        Recloser() { Kr::AssetEventSource::get().subscribe(this, {}, true); }
-        ~Recloser() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
+        Recloser()
+        {
+            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        }
+        ~Recloser() override
+        {
+            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
         void assetClosing(Kr::AssetEvent* event) override
         {
-            if (event->timing() == Kr::Event::After && event->asset()->document() == closing)
-                refused += !Kr::DocumentMgr::get().closeDocument(closing);
+            const Phase now = event->timing() == Kr::Event::Before ? AssetBefore : AssetAfter;
+            if (now == phase && event->asset()->document() == closing)
+                reclose();
         }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (phase == DocumentBefore && event->timing() == Kr::Event::Before && event->document() == closing)
+                reclose();
+        }
+        void reclose() { refused += !Kr::DocumentMgr::get().closeDocument(closing); }
     } recloser;
-    auto* other = Kr::DocumentMgr::get().createDocument(L"Lid");
-    other->createAsset(L"Lid Design", "DesignAsset");
-    recloser.closing = other;
+    for (const auto phase : {Recloser::DocumentBefore, Recloser::AssetBefore, Recloser::AssetAfter}) {
+        SCOPED_TRACE(phase);
+        auto* other = Kr::DocumentMgr::get().createDocument(L"Lid");
+        other->createAsset(L"Lid Design", "DesignAsset");
+        recloser.phase = phase;
+        recloser.closing = other;
+        recloser.refused = 0;
 
-    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
-    EXPECT_EQ(recloser.refused, 1);
-    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other));
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        EXPECT_EQ(recloser.refused, 1);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other));
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
+        recloser.closing = nullptr;
+    }
+}
+
+TEST_F(ModelTest, ADocumentClosedWhileItsCreationIsAnnouncedIsDeletedOnceEveryoneWasTold)
+{
+    /// The first closes the new document; the second, told after it, reads what it was told of.
+    struct Listener : Kr::DocumentEventSite {
+        bool closes = false;
+        std::vector<std::wstring> heard;
+        explicit Listener(bool closing)
+            : closes(closing)
+        {
+            Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        }
+        ~Listener() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentCreated(Kr::DocumentEvent* event) override
+        {
+            heard.push_back(event->document()->documentName());
+            if (closes) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(event->document()));
+            }
+        }
+    };
+    const Listener closer(true);
+    const Listener later(false);
+
+    EXPECT_EQ(Kr::DocumentMgr::get().createDocument(L"Lid"), nullptr) << "the new document did not stay open";
+    EXPECT_EQ(later.heard, std::vector<std::wstring>{L"Lid"});
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
 }
 

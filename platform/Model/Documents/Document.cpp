@@ -460,8 +460,16 @@ Document* DocumentMgr::createDocument(const std::wstring& name)
 {
     auto* document = new Document(name);
     m_documents.push_back(document);
+    // A listener may close the new document while others are still to be told of it: they are
+    // told of a document that lives, closed, and it is deleted afterwards.
+    document->m_announcingCreation = true;
     DocumentEvent created(document, Event::After);
     DocumentEventSource::get().fireDocumentCreated(&created);
+    document->m_announcingCreation = false;
+    if (document->m_closedWhileAnnounced) {
+        delete document;
+        return nullptr;
+    }
     return document;
 }
 
@@ -470,14 +478,17 @@ bool DocumentMgr::closeDocument(Document* document)
     auto found = std::find(m_documents.begin(), m_documents.end(), document);
     if (found == m_documents.end())
         return false;
-    // A listener told that the document's assets are closing may close it again; the close under
-    // way finishes the work.
-    if (document->m_closing)
+    // A listener told that the document or its assets are closing may close it again; the close
+    // under way finishes the work.
+    if (document->m_closeUnderWay)
         return false;
+    document->m_closeUnderWay = true;
     DocumentClosingEvent asking(document, Event::Before);
     DocumentEventSource::get().fireDocumentClosing(&asking);
-    if (asking.veto())
+    if (asking.veto()) {
+        document->m_closeUnderWay = false;
         return false;
+    }
     const std::vector<StrongRef<Asset>> assets = document->assets();
     for (const auto& asset : assets) {
         AssetEvent before(asset.get(), Event::Before);
@@ -495,7 +506,10 @@ bool DocumentMgr::closeDocument(Document* document)
     DocumentEventSource::get().fireDocumentClosed(&closed);
     AutoSaveController::get().forget(document);
     MissingXRefUtil::setComputeNeeded(document, false);
-    delete document;
+    if (document->m_announcingCreation)
+        document->m_closedWhileAnnounced = true;
+    else
+        delete document;
     return true;
 }
 

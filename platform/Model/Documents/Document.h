@@ -313,6 +313,12 @@ private:
     std::optional<DocumentType> m_type;
     bool m_forReference = false;
     bool m_closing = false;
+    /// From the start of a close that goes on until its end or its refusal: a listener that closes
+    /// the document again leaves the work to it.
+    bool m_closeUnderWay = false;
+    /// While its creation is announced; a close meanwhile leaves the deleting to the creation.
+    bool m_announcingCreation = false;
+    bool m_closedWhileAnnounced = false;
     bool m_noUI = false;
     bool m_cloud = false;
     Asset* m_activeAsset = nullptr;
@@ -326,10 +332,13 @@ public:
     static DocumentMgr& get();
 
     /// Announces the new document, then each asset made in it, to the document and asset events.
+    /// Null when a listener of the announcement closed it: the document is deleted once everyone
+    /// was told.
     Document* createDocument(const std::wstring& name);
     /// Asks the closing listeners first; false for a document that is not open or whose closing a
     /// listener refused. Otherwise each asset's closing is announced before and after, while it
-    /// still lives, and the document is closed and deleted with its assets.
+    /// still lives, and the document is closed and deleted with its assets. A listener that closes
+    /// the document again while this runs is answered false, and this close finishes the work.
     bool closeDocument(Document* document);
     /// The open documents with the uuid: how many in `count`, and the one at `index`.
     Document* document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const;

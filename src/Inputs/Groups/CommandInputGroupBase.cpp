@@ -72,8 +72,15 @@ bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInit
                    input);
     if (CommandInputSet* set = input->commandInputSet())
         set->eraseInput(input);
+    // A derived group's hook may tell listeners, who may destroy the group: the item joined it and
+    // went with it.
+    const Call call(*this);
     onPostAddGroupItem(input);
+    if (!call.lives())
+        return true;
     onGroupItemChanged();
+    if (!call.lives())
+        return true;
     groupItemAddedNotification->notify({input, groupInitialized || initialized()});
     return true;
 }
@@ -147,6 +154,9 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
             input->destroy();
         }
     }
+    // The item's goodbye may have destroyed the group, which handles no change any more.
+    if (destroyed())
+        return;
     onGroupItemChanged();
 }
 

@@ -21,7 +21,9 @@ using CompanionClassFactoryForCommandInputGroupBase = CompanionClassFactoryFor<C
 ///
 /// A listener of a removal (the removing notification, the set's removed event, the removal hook)
 /// may destroy the group, destroy the item or empty the group: the removal stops at what was
-/// destroyed or taken out meanwhile, and an item that was to be destroyed is destroyed once.
+/// destroyed or taken out meanwhile, and an item that was to be destroyed is destroyed once. An
+/// addition stops where a listener of `onPostAddGroupItem` destroyed the group, and a destroyed
+/// group is never asked to handle a change of its items (`onGroupItemChanged`).
 class KV_API CommandInputGroupBase : public CommandInput<int> {
     KR_INTERFACE(Kv::CommandInputGroupBase, CommandInputBase)
 

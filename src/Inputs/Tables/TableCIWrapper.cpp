@@ -1,5 +1,6 @@
 #include "Inputs/Tables/TableCIWrapper.h"
 
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
 #include "Foundation/AppLog.h"
@@ -53,6 +54,33 @@ void fire(CommandInputEvent&& event)
 }
 
 } // namespace
+
+/// Keeps, over one call of the wrapper that may tell listeners, the table and the command whose set
+/// holds it: a command that owns its wrapper frees it with itself. The table goes first, while the
+/// wrapper that it tells is still there.
+class TableCIWrapper::Hold {
+public:
+    explicit Hold(TableCommandInput* table)
+    {
+        if (!table)
+            return;
+        const CommandInputSet* set = table->commandInputSet();
+        if (CommandBase* command = set ? set->command() : nullptr)
+            m_command.emplace(*command);
+        m_table.emplace(*table);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    std::optional<Lifetime::Call> m_command;
+    std::optional<Lifetime::Call> m_table;
+};
+
+bool TableCIWrapper::tableDestroyed() const
+{
+    return m_tableCI && m_tableCI->destroyed();
+}
 
 TableCIWrapper::TableCIWrapper(CommandInputSet* set, bool addButton, bool removeButton, bool makeGroup,
                                const std::wstring& groupName, Info* tableInfo, Info* addInfo, Info* removeInfo,
@@ -420,14 +448,18 @@ void TableCIWrapper::disableAddRemoveButtons(bool hide)
 
 void TableCIWrapper::exitAddMode()
 {
+    const Hold hold(m_tableCI);
     enableAddButton();
     m_addMode = false;
 }
 
 void TableCIWrapper::showTable()
 {
+    const Hold hold(m_tableCI);
     if (m_tableGroup)
         m_tableGroup->show(true);
+    if (tableDestroyed())
+        return;
     if (m_tableCI && !m_tableCI->enabled()) {
         m_tableCI->enable();
         m_tableCI->show(true);
@@ -437,9 +469,10 @@ void TableCIWrapper::showTable()
 
 void TableCIWrapper::hideTable()
 {
+    const Hold hold(m_tableCI);
     if (m_tableGroup)
         m_tableGroup->hide();
-    if (!m_tableCI)
+    if (!m_tableCI || tableDestroyed())
         return;
     m_tableCI->disable();
     m_tableCI->hide();
@@ -449,9 +482,10 @@ void TableCIWrapper::hideTable()
 
 void TableCIWrapper::disableTable()
 {
+    const Hold hold(m_tableCI);
     if (m_tableGroup)
         m_tableGroup->disable();
-    if (!m_tableCI || !m_tableCI->enabled())
+    if (!m_tableCI || tableDestroyed() || !m_tableCI->enabled())
         return;
     m_tableCI->disable();
     m_tableCI->show(true);
@@ -468,11 +502,12 @@ bool TableCIWrapper::canExitAddModeForEvent(CommandInputEvent* event)
 
 bool TableCIWrapper::canHandleCommandInputEvent(CommandInputEvent* event)
 {
+    const Hold hold(m_tableCI);
     if (m_addMode && canExitAddModeForEvent(event)) {
         enableAddButton();
         m_addMode = false;
     }
-    if (!event)
+    if (!event || tableDestroyed())
         return false;
     if (event->isSameOrDerivedFrom(CommandInputTableRowAddedEvent::interfaceId())
         || event->isSameOrDerivedFrom(CommandInputTableRowRemovedEvent::interfaceId())
@@ -494,14 +529,20 @@ void TableCIWrapper::makeCurrent(const std::shared_ptr<TableCIRowData>& row, Tab
                                  const std::shared_ptr<TableCIRowData>& previous)
 {
     m_tableCI->currentRow(row->datarow());
+    if (tableDestroyed())
+        return;
     if (previous)
         previous->onDeactivateRow();
+    if (tableDestroyed())
+        return;
     row->activateRow(reason);
-    onNewRowActivated(reason);
+    if (!tableDestroyed())
+        onNewRowActivated(reason);
 }
 
 TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleTableEvent(CommandInputEvent* event)
 {
+    const Hold hold(m_tableCI);
     if (!event)
         return onHandleTableEvent(event);
     if (event->isSameOrDerivedFrom(CommandInputCellClickedEvent::interfaceId()))
@@ -517,14 +558,15 @@ TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleTableEvent(Command
         if (isAddButtonInput(input)) {
             m_addMode = true;
             disableAddButton(false);
-            onAddModeActivated();
+            if (!tableDestroyed())
+                onAddModeActivated();
             return {event, eAddModeStarted};
         }
         if (isRemoveButtonInput(input))
             return {event, handleRemoveButton(event)};
         if (m_selectionInput && input == m_selectionInput && flattenedSelections(*m_selectionInput).empty()) {
             for (const auto& row : getAllRowsData())
-                if (m_rows.lists(row.get()))
+                if (!tableDestroyed() && m_rows.lists(row.get()))
                     removeRowData(row, false, true);
             event->requiresPreview(true);
             return {event, eAllRowsRemovedWithSelection};
@@ -536,6 +578,8 @@ TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleTableEvent(Command
                 const auto current = getCurrentRowData();
                 if (row != current && m_tableCI->currentRow() != row->datarow())
                     makeCurrent(row, TableCIRowData::eRowInputEvent, current);
+                if (tableDestroyed())
+                    return {event, eNotHandled};
             }
         }
     }
@@ -559,6 +603,8 @@ TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleCellClick(CommandI
                 if (c < m_tableCI->fixedCols())
                     return {event, eNotHandled};
                 updateSelectedRowsCols(c, click->modifiers(), false);
+                if (tableDestroyed())
+                    return {event, eNotHandled};
                 if (column != getCurrentColData() && m_tableCI->currentCol() != c) {
                     m_tableCI->currentCol(c);
                     return {event, eNotHandled};
@@ -567,11 +613,19 @@ TableCIWrapper::TableEventHandledStatus TableCIWrapper::handleCellClick(CommandI
             return {event, eNotHandled};
         }
         clearSelectedCols();
+        if (tableDestroyed())
+            return {event, eNotHandled};
         enableSelectionInput();
+        if (tableDestroyed())
+            return {event, eNotHandled};
         const auto current = getCurrentRowData();
         if (m_tableCI->isRowMultiSelectable())
             updateSelectedRowsCols(r, click->modifiers(), true);
+        if (tableDestroyed())
+            return {event, eNotHandled};
         onRowSelected();
+        if (tableDestroyed())
+            return {event, eNotHandled};
         if (row != current && m_tableCI->currentRow() != r) {
             makeCurrent(row, TableCIRowData::eCellClicked, current);
             return {event, eRowActivated};
@@ -589,7 +643,7 @@ int TableCIWrapper::handleRemoveButton(CommandInputEvent* event)
         auto rows = m_tableCI->selectedRows();
         std::sort(rows.begin(), rows.end());
         // From the highest down, so that the numbers of the rows still to go stay valid.
-        for (auto number = rows.rbegin(); number != rows.rend(); ++number) {
+        for (auto number = rows.rbegin(); number != rows.rend() && !tableDestroyed(); ++number) {
             const auto row = rowData(*number);
             if (row && row->isDeleteableRow()) {
                 removeRowData(row, true, true);
@@ -651,6 +705,7 @@ bool TableCIWrapper::syncToRowDatasForRemovedSelection()
 {
     if (!m_selectionInput)
         return false;
+    const Hold hold(m_tableCI);
     std::vector<std::shared_ptr<TableCIRowData>> marked;
     for (const auto& row : getAllRowsData()) {
         if (!row)
@@ -662,7 +717,7 @@ bool TableCIWrapper::syncToRowDatasForRemovedSelection()
         }
     }
     for (const auto& row : marked)
-        if (m_rows.lists(row.get()))
+        if (!tableDestroyed() && m_rows.lists(row.get()))
             removeRowData(row, false, true);
     return true;
 }
@@ -674,12 +729,15 @@ void TableCIWrapper::addRowData(std::shared_ptr<TableCIRowData> row, bool activa
 {
     if (!row)
         return;
+    const Hold hold(m_tableCI);
     const auto current = getCurrentRowData();
     const int c = current ? current->datarow() : -1;
     if (templateRow)
         row->onCreateRowDataCommandInputs(c, templateRow.get());
     else
         row->onCreateRowDataCommandInputs(c);
+    if (tableDestroyed())
+        return;
 
     m_rows.insertRow(row, m_tableCI);
     if (isEmpty())
@@ -691,28 +749,34 @@ void TableCIWrapper::addRowData(std::shared_ptr<TableCIRowData> row, bool activa
     } else {
         if (m_tableCI)
             m_tableCI->currentRow(row->datarow());
+        if (tableDestroyed())
+            return;
         CommandInputEventSource::get().fireCommandInputEvent(&added);
+        if (tableDestroyed())
+            return;
         if (m_tableCI && m_tableCI->isRowMultiSelectable())
             m_tableCI->selectedRows({row->datarow()}, true, true);
+        if (tableDestroyed())
+            return;
         row->activateRow(TableCIRowData::eRowAdded);
+        if (tableDestroyed())
+            return;
         onNewRowActivated(TableCIRowData::eRowAdded);
     }
-    if (supportsColumnWiseInputs())
+    if (!tableDestroyed() && supportsColumnWiseInputs())
         syncColumnDatasAfterRowAdd(row);
 }
 
 void TableCIWrapper::removeRowData(std::shared_ptr<TableCIRowData> row, bool removeSelections, bool activateNext)
 {
+    // A listener of the removal may destroy the table or end its command: the removal stops there.
+    const Hold hold(m_tableCI);
+    const bool tableWasLive = !tableDestroyed();
+    const auto tableGone = [this, tableWasLive] { return tableWasLive && tableDestroyed(); };
     rowDataNotification->notify(row.get());
     // A listener, or the row's own clean-up, may already have taken the row out.
-    if (!m_rows.lists(row.get()))
+    if (tableGone() || !m_rows.lists(row.get()))
         return;
-    // A listener of the removal may destroy the table or end its command: the table stays until
-    // this returns, and the removal stops there.
-    std::optional<Lifetime::Call> table;
-    if (m_tableCI)
-        table.emplace(*m_tableCI);
-    const auto tableGone = [&table] { return table && !table->lives(); };
     fire(CommandInputTableRowRemovedEvent(m_tableCI, this, row->datarow(), !removeSelections));
     if (tableGone())
         return;
@@ -750,26 +814,32 @@ void TableCIWrapper::clearAllTableRows()
 {
     if (!m_tableCI)
         return;
+    const Hold hold(m_tableCI);
     for (const auto& row : getAllRowsData()) {
         removeRowData(row, false, false);
         // A listener of the removal destroyed the table.
-        if (!m_tableCI)
+        if (tableDestroyed())
             return;
     }
     onClearAllTableRows();
     // Rows that refused removal leave the list too, and so let go of the wrapper.
     m_rows.clearRows(this);
-    if (!m_tableCI)
+    if (!m_tableCI || tableDestroyed())
         return;
     m_tableCI->currentRow(-1);
     m_rows.restartRowNames();
+    if (tableDestroyed())
+        return;
     m_tableCI->clearSelectedRows();
-    if (m_tableCI->supportsColumnWiseInputs()) {
-        for (const auto& column : getAllColumnsData())
-            removeColumnData(column);
-        m_rows.clearColumns(this);
-        m_tableCI->currentCol(-1);
+    if (tableDestroyed() || !m_tableCI->supportsColumnWiseInputs())
+        return;
+    for (const auto& column : getAllColumnsData()) {
+        removeColumnData(column);
+        if (tableDestroyed())
+            return;
     }
+    m_rows.clearColumns(this);
+    m_tableCI->currentCol(-1);
 }
 
 void TableCIWrapper::activateRow(std::shared_ptr<TableCIRowData> row)
@@ -779,11 +849,11 @@ void TableCIWrapper::activateRow(std::shared_ptr<TableCIRowData> row)
     const auto current = getCurrentRowData();
     if (row == current)
         return;
+    const Hold hold(m_tableCI);
     if (current)
         current->onDeactivateRow();
-    m_tableCI->currentRow(row->datarow());
-    row->activateRow(TableCIRowData::eActivatedByWrapper);
-    onNewRowActivated(TableCIRowData::eActivatedByWrapper);
+    if (!tableDestroyed())
+        makeCurrent(row, TableCIRowData::eActivatedByWrapper, nullptr);
 }
 
 int TableCIWrapper::rowIndexToActivateAfterRowRemoval(int removedRow)

@@ -45,6 +45,11 @@ using CompanionClassFactoryForTableCIWrapper = CompanionClassFactoryFor<TableCIW
 /// The wrapper keeps, by value, its toolbar (`TableCIToolbar`), its lists of rows and columns
 /// (`TableCIRowColumnModel`) and its links to a parent and children (`TableCIWrapperLinks`). It
 /// drives the table, the events and the hooks of derived classes itself, and forwards the rest.
+///
+/// A listener reached through the wrapper (the table's notifications, the row events, a row's
+/// hooks) may destroy the table or end the command, and with a command that owns its wrapper, the
+/// wrapper too: the wrapper's calls that tell listeners keep the table and that command until they
+/// return, and stop once the table is destroyed.
 class KV_API TableCIWrapper : public ScNotifier {
     KR_INTERFACE_ROOT(Kv::TableCIWrapper)
 
@@ -266,6 +271,11 @@ protected:
 private:
     friend class TableCIRowData;
     friend class TableCIColumnData;
+    class Hold;
+
+    /// True from the table's destroy until it is freed: a call of the wrapper that holds the table
+    /// stops there.
+    bool tableDestroyed() const;
 
     void removeTableReferenceFromRowDatas() { m_rows.releaseRows(this); }
     void watchTable();

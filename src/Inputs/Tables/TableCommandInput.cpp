@@ -428,8 +428,12 @@ void TableCommandInput::addCommandInput(CommandInputBase* input, int row, int co
     const bool wasInitialized = initialized();
     if (!input)
         return;
+    // Listeners of the move out of another group, or of the new item, may destroy this table.
+    const Call call(*this);
     if (CommandInputGroupBase* group = input->commandInputGroup())
         group->removeGroupItem(input, false, true);
+    if (!call.lives())
+        return;
     if (row != toolbarRow) {
         if (column == 0)
             impl.insertLine(Axis::Rows, row);
@@ -451,8 +455,11 @@ void TableCommandInput::addToolbarCommandInput(CommandInputBase* input, bool gro
     const int index = impl.toolbarCount++;
     if (!input)
         return;
+    const Call call(*this);
     if (CommandInputGroupBase* group = input->commandInputGroup())
         group->removeGroupItem(input, false, true);
+    if (!call.lives())
+        return;
     impl.pendingItem = input;
     impl.pendingPlacement = {toolbarRow, index, 1, 1};
     addGroupItem(input, groupInitialized, -1);
