@@ -7,8 +7,9 @@ set(kv_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KvRaveriVozu)
 
 set_target_properties(KrPlatform PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 set_target_properties(KvRaveriVozu10 PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-# The installed host finds the libraries beside it.
+# The installed host finds the libraries beside it, and the library the platform library beside it.
 set_target_properties(kvhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+set_target_properties(KvRaveriVozu10 PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS KrPlatform KvRaveriVozu10 KvHost kvhost EXPORT KvRaveriVozuTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -8,16 +8,45 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Kv {
 
+class NotificationBase;
 class ScNotifier;
 
 namespace NotificationDetail {
+/// Tells the threads apart by their own blocks, read without a call.
+inline const void* currentThread() noexcept
+{
+    return __builtin_thread_pointer();
+}
+
+/// Where the firings of one notification stand, apart from its payload's types. Only the firing
+/// thread writes the thread and the depth; a last release on another thread reads them, and links
+/// the notification into the list of those handed over to their firing threads.
+struct FiringState {
+    std::atomic<const void*> thread{nullptr};
+    std::atomic<unsigned> depth{0};
+    FiringState* nextHandedOver = nullptr;
+    NotificationBase* handedOver = nullptr;
+};
+
+/// How many notifications wait in that list. The end of an outermost firing reads it, and reads
+/// nothing more unless it is not zero.
+KV_API extern std::atomic<unsigned> handedOverCount;
+
+/// Called by a last release on another thread than the one firing: the notification goes to the
+/// firing thread, which frees it when its outermost firing ends, or is freed here when that
+/// firing ended meanwhile. Never waits for the firing.
+KV_API void handOver(FiringState& state, NotificationBase& notification) noexcept;
+
+/// Called on a thread whose outermost firing of some notification has just ended: frees the
+/// notifications handed over to this thread whose firings have ended.
+KV_API void freeHandedOver() noexcept;
+
 template <class T>
 constexpr bool isStdFunction = false;
 template <class Signature>
@@ -72,7 +101,8 @@ public:
 /// That last rule holds whichever thread fires and whichever lets the last reference go, though a
 /// firing takes no reference of its own: released inside a firing on its own thread, the
 /// notification is marked and freed when that firing ends; released on another thread while a
-/// firing is under way, the release waits there for the firing to end.
+/// firing is under way, it is handed over to the firing thread, which frees it when that firing
+/// ends. A release never waits for a firing, so a callback may wait for the thread that lets go.
 template <class... Args>
 class Notification final : public NotificationBase {
 public:
@@ -260,7 +290,7 @@ private:
         // A callback may own something whose destruction leaves, joins or fires this notification.
         // The callbacks are destroyed one at a time, each once it is out of its list, with the
         // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
-        m_firing.store(1, std::memory_order_relaxed);
+        m_state.depth.store(1, std::memory_order_relaxed);
         while (!m_subscribers.empty() || !m_joining.empty()) {
             std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
             Subscriber dying(std::move(list.back()));
@@ -268,10 +298,7 @@ private:
         }
     }
 
-    /// Tells the threads apart by their own blocks, read without a call.
-    static const void* currentThread() noexcept { return __builtin_thread_pointer(); }
-
-    bool firing() const { return m_firing.load(std::memory_order_relaxed) != 0; }
+    bool firing() const { return m_state.depth.load(std::memory_order_relaxed) != 0; }
 
     // Only the firing thread writes the depth, so a plain load and store keep it. Another thread
     // reads it only when it lets the last reference go, and a firing that let a reference go
@@ -279,19 +306,32 @@ private:
     void enter() noexcept
     {
         // A nested firing is on the same thread, so the thread may be written at every depth.
-        m_firingThread.store(currentThread(), std::memory_order_relaxed);
-        m_firing.store(m_firing.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_state.thread.store(NotificationDetail::currentThread(), std::memory_order_relaxed);
+        m_state.depth.store(m_state.depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
     void leave() noexcept
     {
-        const unsigned depth = m_firing.load(std::memory_order_relaxed);
+        const unsigned depth = m_state.depth.load(std::memory_order_relaxed);
         if (depth == 1 && (m_hasRemoved | m_hasJoined | m_releasedWhileFiring)) [[unlikely]] {
             closeOutermost();
             return;
         }
-        // The last touch: a release waiting on another thread frees the notification after it.
-        m_firing.store(depth - 1, std::memory_order_release);
+        // The last touch: a release on another thread may free the notification after it.
+        m_state.depth.store(depth - 1, std::memory_order_release);
+        if (depth == 1)
+            outermostEnded();
+    }
+
+    /// After the last touch of an outermost firing: frees what was handed over to this thread
+    /// meanwhile. A release that hands a notification over makes every thread's store of its depth
+    /// seen before it reads the depth again, so the store must stay before the count's load here,
+    /// and then one of the two threads sees the other.
+    static void outermostEnded() noexcept
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (NotificationDetail::handedOverCount.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            NotificationDetail::freeHandedOver();
     }
 
     /// The end of an outermost bracket that left work behind: the list to settle, or the
@@ -304,24 +344,23 @@ private:
             delete this;
             return;
         }
-        m_firing.store(0, std::memory_order_release);
+        m_state.depth.store(0, std::memory_order_release);
+        outermostEnded();
     }
 
     void released() noexcept
     {
         // Acquired, so that what the last firing did to the lists on another thread, after that
         // thread had let its own reference go, is seen by the destruction here.
-        if (m_firing.load(std::memory_order_acquire) == 0) {
+        if (m_state.depth.load(std::memory_order_acquire) == 0) {
             delete this;
             return;
         }
-        if (m_firingThread.load(std::memory_order_relaxed) == currentThread()) {
+        if (m_state.thread.load(std::memory_order_relaxed) == NotificationDetail::currentThread()) {
             m_releasedWhileFiring = true;
             return;
         }
-        while (m_firing.load(std::memory_order_acquire) != 0)
-            std::this_thread::yield();
-        delete this;
+        NotificationDetail::handOver(m_state, *this);
     }
 
     template <class Function>
@@ -390,8 +429,7 @@ private:
 
     std::vector<Subscriber> m_subscribers;
     std::vector<Subscriber> m_joining;
-    std::atomic<const void*> m_firingThread{nullptr};
-    std::atomic<unsigned> m_firing{0};
+    NotificationDetail::FiringState m_state;
     bool m_hasRemoved = false;
     bool m_hasJoined = false;
     bool m_releasedWhileFiring = false;

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -49,6 +53,54 @@ void operator delete(void* memory, std::size_t) noexcept
 namespace {
 
 using IntNotification = Kv::Notification<int>;
+
+/// Ends the process, saying what the test was doing, when a test of threads runs past its time: a
+/// wait that never ends would otherwise hang the whole program.
+class Watchdog {
+public:
+    static constexpr auto limit = std::chrono::seconds(20);
+
+    Watchdog()
+        : m_thread([this] { watch(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void doing(std::string what)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_doing = std::move(what);
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
+            return;
+        std::fprintf(stderr, "%s: still %s after %lld s\n",
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name(), m_doing.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_doing = "starting";
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 int a, b, c; // subscriber keys
 
@@ -173,51 +225,118 @@ TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilT
     EXPECT_TRUE(freed) << "freed once the firing ended";
 }
 
-TEST(NotificationTest, WhicheverThreadFiresOrLetsGoTheNotificationLastsUntilTheFiringEnds)
+TEST(NotificationTest, FiredOnAThreadOfItsOwnTheNotificationLastsUntilTheFiringEnds)
 {
-    // Fired on a thread of its own, by a callback that drops the last reference.
-    {
-        auto owner = IntNotification::make();
-        IntNotification* notification = owner.get();
-        bool freed = false;
-        bool freedWhileFiring = true;
-        owner->subscribe(&a, [&](int) { owner.reset(); });
-        owner->subscribe(
-            &b, [&, witness = std::make_shared<DestructionWitness>(&freed)](int) { freedWhileFiring = freed; });
-        std::thread([notification] { notification->notify(1); }).join();
-        EXPECT_FALSE(freedWhileFiring);
-        EXPECT_TRUE(freed);
-    }
-    // The last reference let go on another thread while the firing is under way: that release
-    // waits for the firing to end.
-    {
-        auto owner = IntNotification::make();
-        IntNotification* notification = owner.get();
-        const std::weak_ptr<IntNotification> watch = owner;
-        std::atomic<bool> freed{false};
-        std::shared_ptr<void> witness(nullptr, [&freed](void*) { freed = true; });
-        std::thread releasing;
-        bool letGo = false;
-        bool freedWhileFiring = true;
-        owner->subscribe(&a, [&](int) {
-            releasing = std::thread([last = std::move(owner)]() mutable { last.reset(); });
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!watch.expired() && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::yield();
-            letGo = watch.expired();
-            // Room for a release that did not wait to free the notification now.
-            for (int turn = 0; turn < 10000 && !freed; ++turn)
-                std::this_thread::yield();
-            freedWhileFiring = freed;
-            notification->unsubscribe(&a);
-        });
-        owner->subscribe(&b, [witness = std::move(witness)](int) {});
+    // A callback drops the last reference on the firing thread.
+    auto owner = IntNotification::make();
+    IntNotification* notification = owner.get();
+    bool freed = false;
+    bool freedWhileFiring = true;
+    owner->subscribe(&a, [&](int) { owner.reset(); });
+    owner->subscribe(&b,
+                     [&, witness = std::make_shared<DestructionWitness>(&freed)](int) { freedWhileFiring = freed; });
+    std::thread([notification] { notification->notify(1); }).join();
+    EXPECT_FALSE(freedWhileFiring);
+    EXPECT_TRUE(freed);
+}
 
+TEST(NotificationTest, ALastReleaseOnAnotherThreadDuringAFiringLeavesTheFreeingToTheFiringThread)
+{
+    // The callback waits for the thread to which it gave the last reference, as one that joins a
+    // worker or waits for what the worker signals once it let go: that release must not wait for
+    // the firing in turn.
+    Watchdog watchdog;
+    auto owner = IntNotification::make();
+    IntNotification* notification = owner.get();
+    std::atomic<bool> freed{false};
+    std::thread::id freedOn;
+    std::shared_ptr<void> witness(nullptr, [&](void*) {
+        freedOn = std::this_thread::get_id();
+        freed = true;
+    });
+    std::thread releasing;
+    bool releaseReturned = false;
+    bool freedWhileFiring = true;
+    owner->subscribe(&a, [&](int) {
+        std::promise<void> letGo;
+        std::future<void> gone = letGo.get_future();
+        watchdog.doing("waiting inside the firing for the other thread to let the last reference go");
+        releasing = std::thread([last = std::move(owner), letGo = std::move(letGo)]() mutable {
+            last.reset();
+            letGo.set_value();
+        });
+        releaseReturned = gone.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        freedWhileFiring = freed;
+        notification->unsubscribe(&a);
+        EXPECT_EQ(notification->subscriberCount(), 1u);
+    });
+    owner->subscribe(&b, [witness = std::move(witness)](int) {});
+
+    notification->notify(1);
+    EXPECT_TRUE(freed) << "freed when the firing ended";
+    watchdog.doing("joining the thread that let the last reference go");
+    releasing.join();
+    EXPECT_TRUE(releaseReturned) << "the release on the other thread waited for the firing";
+    EXPECT_FALSE(freedWhileFiring);
+    EXPECT_EQ(freedOn, std::this_thread::get_id());
+}
+
+TEST(NotificationTest, ANotificationHandedOverIsFreedByTheEndOfItsOwnOutermostFiring)
+{
+    // While the first fires, its last reference goes on another thread, and then the same thread
+    // fires a second notification to its end: that end frees nothing of the first.
+    Watchdog watchdog;
+    auto first = IntNotification::make();
+    IntNotification* notification = first.get();
+    const auto second = IntNotification::make();
+    std::atomic<bool> freed{false};
+    bool freedBySecond = true;
+    first->subscribe(&a, [&](int) {
+        watchdog.doing("joining the thread that let the last reference go");
+        std::thread([last = std::move(first)]() mutable { last.reset(); }).join();
+        second->notify(2);
+        freedBySecond = freed;
+    });
+    first->subscribe(&b, [witness = std::shared_ptr<void>(nullptr, [&freed](void*) { freed = true; })](int) {});
+    second->subscribe(&a, [](int) {});
+
+    notification->notify(1);
+    EXPECT_FALSE(freedBySecond);
+    EXPECT_TRUE(freed);
+}
+
+TEST(NotificationTest, ALastReleaseOnAnotherThreadAsTheFiringEndsFreesTheNotificationOnce)
+{
+    // The firing gives its own reference up, lets the other thread go and ends a little later in
+    // each round, so that the last release meets the end of the firing at every distance: before
+    // it, across it and after it.
+    constexpr int rounds = 2000;
+    Watchdog watchdog;
+    for (int round = 0; round < rounds; ++round) {
+        auto owner = IntNotification::make();
+        IntNotification* notification = owner.get();
+        enum Stage { Starting, Waiting, Going };
+        std::atomic<Stage> stage{Starting};
+        std::atomic<int> frees{0};
+        std::thread releasing([&stage, last = owner]() mutable {
+            stage = Waiting;
+            while (stage.load(std::memory_order_relaxed) != Going) {}
+            last.reset();
+        });
+        notification->subscribe(&a, [&](int) {
+            owner.reset();
+            stage.store(Going, std::memory_order_relaxed);
+            std::atomic<int> spun{0};
+            while (spun.fetch_add(1, std::memory_order_relaxed) < round % 400) {}
+        });
+        notification->subscribe(&b, [witness = std::shared_ptr<void>(nullptr, [&frees](void*) { ++frees; })](int) {});
+        watchdog.doing("waiting for the releasing thread of round " + std::to_string(round));
+        while (stage.load() != Waiting) {}
+        watchdog.doing("firing round " + std::to_string(round));
         notification->notify(1);
+        watchdog.doing("joining the releasing thread of round " + std::to_string(round));
         releasing.join();
-        EXPECT_TRUE(letGo) << "the other thread let the last reference go";
-        EXPECT_FALSE(freedWhileFiring);
-        EXPECT_TRUE(freed);
+        ASSERT_EQ(frees.load(), 1) << "round " << round << " of " << rounds;
     }
 }
 
