@@ -68,6 +68,13 @@ void Lifetime::retire()
     m_freedByOwner = !onRetire(m_calls > 1);
 }
 
+void Lifetime::freeWhenCallsReturn()
+{
+    m_freedByOwner = false;
+    if (m_calls == 0)
+        free(*this);
+}
+
 void Lifetime::free(Lifetime& object)
 {
     // A call that a destructor opens on its own object must not free it again.

@@ -78,6 +78,10 @@ protected:
     /// find it any more and what it refers to may go first. Answers false when another owner
     /// deletes the object later (a collector), true to have it freed when its calls have returned.
     virtual bool onRetire(bool deferred) = 0;
+    /// For the owner that took the freeing over (`onRetire` answered false): frees the object now,
+    /// or, while one of its calls is still open, as the outermost returns, so that no owner frees
+    /// what a caller still runs on.
+    void freeWhenCallsReturn();
 
 private:
     static void free(Lifetime& object);

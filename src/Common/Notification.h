@@ -580,6 +580,9 @@ public:
         field().notify(m_value);
     }
 
+    /// Stores without telling anybody: for an owner that was destroyed and tells nothing more.
+    void store(T value) { m_value = std::move(value); }
+
     /// Stores and notifies only when the value differs from the stored one; answers whether it did.
     bool change(T value)
     {

@@ -2,14 +2,20 @@
 // notifications, the manager's beginning, idle and finished notifications) may cancel the command
 // it is told about, close the command's document or start another command, at once or through a
 // task. Whatever the command and the manager were doing with it stops there: nothing freed is
-// used, a command ends and is destroyed once, and a destroyed command begins, activates, suspends
-// and resumes no more.
+// used, a command ends and is destroyed once, a destroyed command begins, activates, suspends and
+// resumes no more, and the manager tells each of its changes once: a pop is finished once, the
+// idle state changes back and forth, and a command is post-activated once per activation. The
+// stack is left as a stack: only its top is active, the commands below it are suspended, and none
+// names a command that went as the cause of its suspension.
 
 #include "CommandFixture.h"
+
+#include "CommandFramework/Commands/CommandTasks.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -118,17 +124,22 @@ public:
         listen(manager->commandBeginningNotification(),
                [this](Kv::CommandBase* command) { on(Road::Beginning, command); });
         listen(manager->idleNotification(), [this, manager](bool idle) {
+            journal().push_back(idle ? "manager.idle true" : "manager.idle false");
             if (idle)
                 onOf(Road::IdleAtPop, manager->activeCommand());
             else
                 on(Road::IdleAtPush, manager->activeCommand());
         });
-        listen(manager->commandFinishedNotification(), [this, manager](Kv::CommandBase* command, bool) {
+        listen(manager->commandFinishedNotification(), [this, manager](Kv::CommandBase* command, bool stacked) {
+            if (!command && stacked)
+                journal().push_back("manager.finished pop");
             if (!command)
                 onOf(Road::FinishedAfterPop, manager->activeCommand());
             else
                 on(cancelsARunningCommand(m_stage.road) ? Road::FinishedOfCancelled : Road::Finished, command);
         });
+        if (Kv::CommandBase* select = manager->activeCommand())
+            notePostActivations(select);
     }
     /// The notifications are held, so that the listener leaves them also when their owner went.
     ~Listener() override
@@ -145,6 +156,10 @@ private:
         notification->subscribe(this, std::move(function));
         m_notifications.push_back(notification);
     }
+    void notePostActivations(Kv::CommandBase* command)
+    {
+        listen(command->postActivationNotification(), [command](bool) { note(command, "postActivated"); });
+    }
     void on(Road road, Kv::CommandBase* command)
     {
         if (road == m_stage.road && idOf(command) == m_subject)
@@ -160,12 +175,18 @@ private:
     void commandCreated(Kv::CommandCreatedEvent* event) override
     {
         Kv::CommandBase* command = event->command();
-        if (idOf(command) != m_subject)
+        if (idOf(command) != m_subject) {
+            notePostActivations(command);
             return;
+        }
         listen(command->activeNotification(),
                [this, command](bool active) { on(active ? Road::Activated : Road::Deactivated, command); });
-        listen(command->postActivationNotification(), [this, command](bool) { on(Road::PostActivated, command); });
+        listen(command->postActivationNotification(), [this, command](bool) {
+            note(command, "postActivated");
+            on(Road::PostActivated, command);
+        });
         listen(command->begunNotification(), [this, command](bool begun) {
+            note(command, begun ? "begun" : "unbegun");
             if (!begun)
                 on(Road::Unbegun, command);
         });
@@ -199,7 +220,7 @@ struct Case {
 /// pre-begin event whatever a listener did there: the begin looks for its deletion after both.
 bool goesOn(const std::string& line)
 {
-    static const char* const forward[] = {"onBegin",   "onPostBegin",   "begin event", "onActivate",
+    static const char* const forward[] = {"onBegin",   "onPostBegin",   "begin event", "onActivate",  "postActivated",
                                           "onSuspend", "suspend event", "onResume",    "resume event"};
     return std::any_of(std::begin(forward), std::end(forward), [&](const char* what) { return line == what; });
 }
@@ -289,6 +310,18 @@ protected:
                 EXPECT_FALSE(goesOn(line->substr(targetId.size()))) << "a destroyed command goes on: " << *line;
             }
 
+        // Destroyed by a listener of its end, it is not told unbegun after that.
+        bool destroyedAfterItsEnd = false;
+        bool ended = false;
+        for (const std::string& line : journalOf(targetId)) {
+            ended = ended || line.rfind("end event", 0) == 0;
+            destroyedAfterItsEnd = destroyedAfterItsEnd || (ended && line == "onDestroy");
+            EXPECT_FALSE(destroyedAfterItsEnd && line == "unbegun") << "a command destroyed in its end is told unbegun";
+        }
+        expectEachChangeToldOnce(one);
+        if (!closed)
+            expectAStack();
+
         if (!closed) {
             for (int left = 5; left > 0 && manager->activeCommand(); --left)
                 manager->activeCommand()->destroy(Reason::eCancelled);
@@ -297,6 +330,62 @@ protected:
         }
         runTasks();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(stage.targetLife)) << "the command was freed in the end";
+    }
+
+    /// A pop is finished once, after the command it took off was destroyed; the idle state goes
+    /// back and forth; a command is post-activated once each time it was activated. A command
+    /// started from the pop's finished notice is pushed before the pop tells that the stack went
+    /// idle, so that its push tells busy a second time, as the pop's own order has it.
+    static void expectEachChangeToldOnce(const Case& one)
+    {
+        const bool idleMayRepeat = one.act == Act::StartAnother && one.road == Road::FinishedAfterPop;
+        int destroyed = 0;
+        int pops = 0;
+        std::string idle;
+        std::map<std::string, bool> activatedSincePost;
+        for (const std::string& line : journal()) {
+            const std::size_t dot = line.find('.');
+            const std::string id = line.substr(0, dot);
+            const std::string what = line.substr(dot + 1);
+            if (what == "onDestroy")
+                ++destroyed;
+            else if (line == "manager.finished pop") {
+                EXPECT_LE(++pops, destroyed) << "a pop is told finished twice";
+            } else if (id == "manager" && what.rfind("idle", 0) == 0) {
+                if (!idleMayRepeat) {
+                    EXPECT_NE(what, idle) << "the idle state is told twice";
+                }
+                idle = what;
+            } else if (what == "onActivate")
+                activatedSincePost[id] = true;
+            else if (what == "postActivated") {
+                EXPECT_TRUE(activatedSincePost[id]) << id << " is post-activated twice";
+                activatedSincePost[id] = false;
+            }
+        }
+    }
+
+    /// Only the top is active; the commands below it are suspended and inactive; every cause of a
+    /// suspension is still on the stack.
+    void expectAStack() const
+    {
+        const std::vector<Kv::CommandBase*>& stack = manager->commandStack();
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            const Kv::CommandBase* command = stack[i];
+            const bool top = i + 1 == stack.size();
+            SCOPED_TRACE(idOf(command) + (top ? " on top" : " below the top"));
+            EXPECT_FALSE(command->destroyed());
+            if (top && manager->isActive()) {
+                EXPECT_TRUE(command->isActive());
+                EXPECT_FALSE(command->isSuspended());
+            } else if (!top) {
+                EXPECT_FALSE(command->isActive());
+                EXPECT_TRUE(command->isSuspended());
+            }
+            const Kv::CommandBase* cause = command->commandCauseForSuspend();
+            EXPECT_TRUE(!cause || std::count(stack.begin(), stack.end(), cause) == 1)
+                << "the cause of a suspension went";
+        }
     }
 
     ProbeCommand* const* other = nullptr;
@@ -333,4 +422,30 @@ TEST_F(ListenersThatEndTheCommandTest, EveryStepOfACommandAndItsManagerSurvivesA
             if (HasFatalFailure())
                 return;
         }
+}
+
+TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunThatHoldsItHasReturned)
+{
+    // Destroyed under its own begin, the command goes to the collector; a listener of the end of
+    // the run (a modal loop, say) runs the task list while the run still holds the command.
+    ProbeCommand* const* quitter = defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    const Kv::Lifetime* life = nullptr;
+    bool keptWhileHeld = false;
+    const int site = 0;
+    manager->commandRunningNotification()->subscribe(&site, [&](bool running) {
+        if (running || !*quitter)
+            return;
+        life = *quitter;
+        runTasks();
+        keptWhileHeld = Kv::Lifetime::waitsToBeFreed(life);
+    });
+    run(L"Quitter");
+    manager->commandRunningNotification()->unsubscribe(&site);
+
+    ASSERT_NE(life, nullptr) << "the run ended while it held the command";
+    EXPECT_TRUE(keptWhileHeld) << "the collector freed a command that the run still held";
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life)) << "freed once the run returned";
+    EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
 }

@@ -447,6 +447,10 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     // end runs out as the one of a destroyed command does, over memory that the call keeps, and
     // gives back what the begin switched off.
     const Call call(*this);
+    // Destroyed before its end began, the command is ended by its destruction, which tells
+    // listeners as a goodbye; destroyed by a listener of this end, it tells nothing once its end
+    // event is out.
+    const bool livedAtStart = call.lives();
     if (!isBegun()) {
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
@@ -480,7 +484,10 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
 
     CommandEndEvent event(this, finalReason, reason);
     CommandEventSource::get().fireCommandEnd(&event);
-    m_begun.change(false);
+    if (call.lives() || !livedAtStart)
+        m_begun.change(false);
+    else
+        m_begun.store(false);
 
     // Exactly the documents that `begin` switched off, also when an edited asset went since.
     for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)

@@ -60,7 +60,9 @@ bool CommandGarbageCollectionTask::onExecute()
                 continue;
             m_commands[i] = nullptr;
             command->deactivate();
-            delete command;
+            // A caller further up may still run on it, as a run does that a modal loop of its own
+            // listener collects under.
+            command->freeWhenCallsReturn();
         }
         std::erase(m_commands, nullptr);
         for (CommandBase* command : m_arrived)

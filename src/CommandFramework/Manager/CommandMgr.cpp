@@ -185,11 +185,8 @@ void CommandMgr::resume()
     for (CommandBase* command : std::set<CommandBase*>(m_running))
         if (m_running.count(command))
             resumeCommand(command);
-    if (CommandBase* top = activeCommand()) {
-        const Lifetime::Call keep(*top);
-        resumeCommand(top);
-        activateCommand(top);
-    }
+    if (CommandBase* top = activeCommand())
+        resumeTop(top, false);
 }
 
 void CommandMgr::end()

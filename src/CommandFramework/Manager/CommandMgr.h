@@ -205,6 +205,12 @@ private:
     CommandBase::ETerminationReason endCommand(CommandBase* command, CommandBase::ETerminationReason reason);
     void suspendCommand(CommandBase* command, CommandBase* cause);
     void resumeCommand(CommandBase* command);
+    /// Resumes the top command and makes it active again, post-activated when asked. A listener of
+    /// its resumption who stacks another command leaves it suspended and inactive under that one.
+    void resumeTop(CommandBase* command, bool andPostActivate);
+    void suspendUnderNewTop(CommandBase* command);
+    /// No command goes on naming a command that goes as the cause of its suspension.
+    void forgetAsCause(const CommandBase* command);
     void activateCommand(CommandBase* command);
     void deactivateCommand(CommandBase* command);
     void postActivateCommand(CommandBase* command);

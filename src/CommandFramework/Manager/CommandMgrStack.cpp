@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace Kv {
@@ -109,18 +110,27 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         else if (behavior == CommandBase::eClearsStack)
             clearStackingCommands();
     }
-    if (touchTop) {
-        if (CommandBase* top = activeCommand()) {
-            StackingCategory* category = command->stackingCategory();
-            if (category && category == top->stackingCategory())
-                preemptTop();
-            else if (top->isSupportSuspend()) {
-                const Lifetime::Call keep(*top);
-                suspendCommand(top, command);
+    // A listener of the top's suspension may stack a command of its own, which is active on top
+    // then: the new command makes room for that one too.
+    for (CommandBase* handled = nullptr; touchTop;) {
+        CommandBase* top = activeCommand();
+        if (!top || top == handled || command->destroyed() || (handled && !top->isActive()))
+            break;
+        handled = top;
+        StackingCategory* category = command->stackingCategory();
+        if (category && category == top->stackingCategory())
+            preemptTop();
+        else if (top->isSupportSuspend()) {
+            const Lifetime::Call keep(*top);
+            suspendCommand(top, command);
+            if (!command->destroyed())
                 deactivateCommand(top);
-            } else
-                preemptTop();
-        }
+            // A listener of the suspension or the deactivation has ended the new command: the top
+            // comes back as if it had never come.
+            if (command->destroyed() && keep.lives() && activeCommand() == top)
+                resumeTop(top, !top->isActive());
+        } else
+            preemptTop();
     }
     // Ending the top may have ended this manager with its session, as a listener that closes the
     // document does: a stack that is never run again would hold the command for good.
@@ -157,21 +167,73 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     CommandBase* top = activeCommand();
     if (!top)
         return;
+    // Its end is under way further up, where a listener ended the manager: that step tells.
+    if (m_ending.count(top)) {
+        removeFromStack(top);
+        return;
+    }
     const Lifetime::Call keep(*top);
+    // Destroyed before the pop, as a cancelled command is, the top is popped by its destruction.
+    const bool livedAtStart = keep.lives();
+    // The pop brings back the command that the top was stacked on. A command that a listener
+    // stacked meanwhile was made active by its own push; one that a listener destroyed has left.
+    CommandBase* below = m_stack.size() > 1 ? m_stack[m_stack.size() - 2] : nullptr;
+    std::optional<Lifetime::Call> keepBelow;
+    if (below)
+        keepBelow.emplace(*below);
     const bool wasIdle = idle();
     m_poppingCommandId = definitionId(top);
     deactivateCommand(top);
+    // A listener of the deactivation has destroyed the top, and its destruction has popped it.
+    if (livedAtStart && !keep.lives())
+        return;
     endStacked(top, reason);
     m_finished->notify(nullptr, true);
     noteIdleChange(wasIdle);
-    if (reason != CommandBase::eSessionEnded && !noResume)
-        if (CommandBase* below = activeCommand()) {
-            const Lifetime::Call keepBelow(*below);
-            resumeCommand(below);
-            activateCommand(below);
-            postActivateCommand(below);
-        }
+    if (reason != CommandBase::eSessionEnded && !noResume && below && activeCommand() == below)
+        resumeTop(below, true);
     m_poppingCommandId.clear();
+}
+
+void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
+{
+    const Lifetime::Call keep(*command);
+    const bool wasActive = command->isActive();
+    resumeCommand(command);
+    if (!keep.lives())
+        return;
+    if (activeCommand() != command) {
+        suspendUnderNewTop(command);
+        return;
+    }
+    // A pop inside its resumption has brought it back already.
+    if (!wasActive && command->isActive())
+        return;
+    activateCommand(command);
+    if (andPostActivate && keep.lives() && activeCommand() == command)
+        postActivateCommand(command);
+}
+
+void CommandMgr::suspendUnderNewTop(CommandBase* command)
+{
+    // The push of the command above found this one suspended still, in the middle of its
+    // resumption, and left it so; the resumption has finished since.
+    const auto it = std::find(m_stack.begin(), m_stack.end(), command);
+    if (it == m_stack.end() || it + 1 == m_stack.end() || command->isSuspended())
+        return;
+    CommandBase* above = *(it + 1);
+    const Lifetime::Call keepAbove(*above);
+    suspendCommand(command, above);
+}
+
+void CommandMgr::forgetAsCause(const CommandBase* command)
+{
+    for (CommandBase* stacked : m_stack)
+        if (stacked->m_causeForSuspend == command)
+            stacked->m_causeForSuspend = nullptr;
+    for (CommandBase* running : m_running)
+        if (running->m_causeForSuspend == command)
+            running->m_causeForSuspend = nullptr;
 }
 
 void CommandMgr::endStackedRun(CommandBase* command, bool noResume)
@@ -287,8 +349,17 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
 void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason)
 {
     CallScope call(*this);
+    forgetAsCause(command);
     if (m_beingDestroyed.count(command))
         return;
+    // A listener of its end destroyed a command whose end is under way further up, in a pop, a
+    // clear, a preemption or a run in place: that step tells that it finished and goes on with the
+    // commands below, once. Here it only leaves the stack and the commands running in place.
+    if (m_ending.count(command)) {
+        removeFromStack(command);
+        m_running.erase(command);
+        return;
+    }
     addBeingDestroyed(command);
     bool flag = true;
     if (m_running.count(command)) {
