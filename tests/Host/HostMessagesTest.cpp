@@ -83,7 +83,7 @@ private:
 /// still empty, of exactly three faces or of two to four edges.
 class LimitsCommand final : public Kv::InteractiveCommand {
 public:
-    enum class Dialog { eNumbers, eThreeFaces, eSomeEdges };
+    enum class Dialog { eNumbers, eThreeFaces, eSomeEdges, ePairedEdges };
 
     LimitsCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, Dialog dialog)
         : Kv::InteractiveCommand(definition, context)
@@ -108,6 +108,13 @@ private:
             edges->requiredMaximumQuantity(true, 4);
             return set;
         }
+        if (m_dialog == Dialog::ePairedEdges) {
+            // Ticking "Pair" asks for one edge more than the command took before.
+            m_edges = Kv::SelectionCommandInput::make(set, 0, owned(L"Edges"));
+            m_edges->requiredMinimumQuantity(true, 1);
+            m_pair = Kv::BoolValueCommandInput::make(set, 1, owned(L"Pair"));
+            return set;
+        }
         Kv::RealValueCommandInput* length =
             Kv::RealValueCommandInput::make(set, 0, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
         length->minimumValue(true, 1.0, true);
@@ -129,7 +136,11 @@ private:
         return set;
     }
 
-    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    void onCommandInputEventSink(Kv::CommandInputEvent* event) override
+    {
+        if (m_pair && event->commandInput() == m_pair)
+            m_edges->requiredMinimumQuantity(true, m_pair->value() ? 2 : 1);
+    }
     void onClearCommandRequests(bool) override {}
     bool onValidateInputs(CommandInputStatus& status, bool) override
     {
@@ -142,6 +153,8 @@ private:
 
     Dialog m_dialog;
     Kv::BoolValueCommandInput* m_refuse = nullptr;
+    Kv::SelectionCommandInput* m_edges = nullptr;
+    Kv::BoolValueCommandInput* m_pair = nullptr;
 };
 
 /// A self-check of two checks, the second of which fails.
@@ -278,6 +291,7 @@ TEST(HostMessagesProgramTest, EachLimitThatStopsAReplayIsNamedInTheWordsTheUserR
     const auto numbers = definition(L"LimitsCommand", Dialog::eNumbers);
     const auto faces = definition(L"FacesCommand", Dialog::eThreeFaces);
     const auto edges = definition(L"EdgesCommand", Dialog::eSomeEdges);
+    const auto pairs = definition(L"PairsCommand", Dialog::ePairedEdges);
     TwoChecks twoChecks;
     // A client's own text command that fails without saying why.
     Kr::FunctionTextCommand quiet(L"Client", L"Quiet", L"Fail without a message",
@@ -306,6 +320,11 @@ TEST(HostMessagesProgramTest, EachLimitThatStopsAReplayIsNamedInTheWordsTheUserR
          L"The command FacesCommand cannot be committed as it stands: Faces needs 3 selections, not 0"},
         {L"Commands.Start EdgesCommand\nCommands.SetSelections Edges \"Design/Plate:1\" (0,0,5)" + commit,
          L"The command EdgesCommand cannot be committed as it stands: Edges needs at least 2 selections, not 1"},
+        // A limit that the command moves judges the picks already held.
+        {L"Commands.Start PairsCommand\nCommands.SetSelections Edges \"Design/Plate:1\" (0,0,5)\n"
+         L"Commands.SetBool Pair 1"
+             + commit,
+         L"The command PairsCommand cannot be committed as it stands: Edges needs at least 2 selections, not 1"},
         {L"Client.Quiet", L"failed with exit code 3"},
         {L"Host.SelfCheck twoChecksCase", L"twoChecksCase: failed, 2 checks\\u{A}  fails"},
     };

@@ -18,6 +18,8 @@
 #include "Selections/CompositeSelectionFilter.h"
 #include "Selections/SelectionState.h"
 
+#include <functional>
+
 using namespace InteractiveFixture;
 
 namespace {
@@ -167,6 +169,52 @@ TEST_F(SelectionCommandInputTest, ASingleSelectionInputAcceptsAReplacingPickWhil
         Kr::SelectionFilterEventSource::get().fireSelectionFilterEvent(&query);
         EXPECT_EQ(query.permitted(), c.admitted) << "flags " << c.flags << ", accepted " << c.accepted;
     }
+}
+
+TEST_F(SelectionCommandInputTest, LimitsThatACommandMovesJudgeThePicksAlreadyHeld)
+{
+    Picker* command = start();
+    Kv::SelectionCommandInput* profile = command->profile;
+    command->distance->value(5.0);
+    profile->addSelections({pick(), pick(), pick()});
+    ASSERT_TRUE(profile->valid());
+    const auto committable = [command] {
+        command->updateCommitState();
+        return command->commitEnabled();
+    };
+    ASSERT_TRUE(committable());
+
+    // A command that lowers the maximum below the picks held, or raises the minimum above them,
+    // holds the commit back until the picks fit again; nothing is dropped on its behalf.
+    struct Case {
+        const char* limits;
+        std::function<void()> set;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"at most 2", [profile] { profile->requiredMaximumQuantity(true, 2); }, false},
+        {"at most 3", [profile] { profile->requiredMaximumQuantity(true, 3); }, true},
+        {"at most 1", [profile] { profile->requiredMaximumQuantity(true, 1); }, false},
+        {"no maximum", [profile] { profile->requiredMaximumQuantity(false, 0); }, true},
+        {"at least 4", [profile] { profile->requiredMinimumQuantity(true, 4); }, false},
+        {"4, not enforced", [profile] { profile->requiredMinimumQuantity(false, 4); }, true},
+        {"exactly 2", [profile] { profile->requiredQuantity(true, 2); }, false},
+        {"exactly 3", [profile] { profile->requiredQuantity(true, 3); }, true},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(profile->valid(), c.valid) << c.limits;
+        EXPECT_EQ(committable(), c.valid) << c.limits;
+        EXPECT_EQ(held(profile), 3u) << c.limits;
+    }
+
+    // Taking a pick away is a change, judged as every change is.
+    profile->requiredMaximumQuantity(true, 2);
+    profile->requiredMinimumQuantity(false, 0);
+    ASSERT_FALSE(profile->valid());
+    profile->removeSelections({profile->value().selections().front()});
+    EXPECT_TRUE(profile->valid());
+    EXPECT_TRUE(committable());
 }
 
 TEST_F(SelectionCommandInputTest, ParentsAndChildrenOfHeldSelectionsAreRefusedWhenAsked)

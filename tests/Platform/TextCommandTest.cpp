@@ -173,6 +173,9 @@ TEST(TextCommandTest, HelpListsVisibleCommandsAndAreas)
 
     const auto all = run(L"? test.s /all").message();
     EXPECT_EQ(all, L"Test.Secret  Hidden one");
+    // Asked for by its whole name, a hidden command gives its help; a group still keeps it back.
+    EXPECT_EQ(run(L"? test.secret").message(), L"Test.Secret  Hidden one");
+    EXPECT_EQ(run(L"Test.?").message().find(L"Test.Secret"), std::wstring::npos);
     EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"secrets"), &hiddenArea);
 }
 

@@ -204,7 +204,8 @@ std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
         }
     }
     // A prefix that names a command, or a group ("Commands" or "Commands."), lists just that
-    // command or that group's commands; any other prefix lists the names that start with it.
+    // command or that group's commands; any other prefix lists the names that start with it. A
+    // command asked for by its whole name is listed even when hidden.
     const std::vector<TextCommand*> listed = commands();
     const std::wstring_view group = prefix.ends_with(L'.') ? prefix.substr(0, prefix.size() - 1) : prefix;
     const auto names = [&listed](const auto& matches) { return std::any_of(listed.begin(), listed.end(), matches); };
@@ -215,7 +216,7 @@ std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
         const bool asked = oneCommand ? sameName(command->fullName(), prefix)
                          : oneGroup   ? sameName(command->group(), group)
                                       : startsWithFolded(command->fullName(), prefix);
-        if ((all || !command->hidden()) && asked)
+        if ((all || oneCommand || !command->hidden()) && asked)
             appendLine(command->fullName() + L"  " + command->helpText());
     }
     return text;

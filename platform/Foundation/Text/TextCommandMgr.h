@@ -18,9 +18,9 @@ class TextCommandSubjectArea;
 
 /// Finds and runs text commands. A line is the command's full name ("Group.Name", matched without
 /// regard to ASCII case) followed by its flags and parameters (`Kr::Tokenizer`). The name "?" lists
-/// the commands instead: "? Group.Name" just that command, "? Group" (or "Group.?") the commands of
-/// the group, any other "? prefix" those whose name starts with the prefix; "/all" the hidden ones
-/// too.
+/// the commands instead: "? Group.Name" just that command, hidden or not, "? Group" (or "Group.?")
+/// the commands of the group, any other "? prefix" those whose name starts with the prefix; "/all"
+/// the hidden ones too.
 ///
 /// Commands and subject areas register themselves; the first live registration of a name is the
 /// one found. Registration is safe from any thread; a command runs on the caller's thread and may

@@ -38,8 +38,8 @@ public:
     /// Installs the set (owned from now on), subscribes to its events and announces the inputs
     /// with false. In batch mode no input manages a heads-up display or manipulator.
     void commandInputSet(CommandInputSet* set);
-    /// Null until a derived class installs one.
-    /// Null until the set is installed: inside `onCreateCommandInputs`, which makes it, too.
+    /// Null until a derived class installs one: inside `onCreateCommandInputs`, which makes it,
+    /// too.
     CommandInputSet* commandInputSet() const { return m_inputSet; }
     bool hascommandInputSet() const override { return m_inputSet != nullptr; }
     /// Announces the inputs with true.

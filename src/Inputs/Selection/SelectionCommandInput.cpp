@@ -1,5 +1,6 @@
 #include "Inputs/Selection/SelectionCommandInput.h"
 
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/CompanionClassFactoryImpl.h"
 #include "Common/Info/Info.h"
@@ -263,6 +264,7 @@ void SelectionCommandInput::selectionFilterEvent(Kr::SelectionFilterEvent* event
 void SelectionCommandInput::requiredMinimumQuantity(bool required, std::uint32_t count)
 {
     m_admission.minimum().set(required, count);
+    judgeHeldCount();
 }
 
 bool SelectionCommandInput::requiredMinimumQuantity(std::uint32_t& count) const
@@ -273,6 +275,7 @@ bool SelectionCommandInput::requiredMinimumQuantity(std::uint32_t& count) const
 void SelectionCommandInput::requiredMaximumQuantity(bool required, std::uint32_t count)
 {
     m_admission.maximum().set(required, count);
+    judgeHeldCount();
 }
 
 bool SelectionCommandInput::requiredMaximumQuantity(std::uint32_t& count) const
@@ -314,6 +317,21 @@ void SelectionCommandInput::allowShowInvisibleObjects(bool value)
 {
     m_enableBehavior = value ? (m_enableBehavior | EnableShowInvisibleObjects)
                              : (m_enableBehavior & ~std::uint32_t(EnableShowInvisibleObjects));
+}
+
+void SelectionCommandInput::judgeHeldCount()
+{
+    // Validation runs on a change of the value, and a limit that the command moves changes none:
+    // the picks held are judged against it here, so that the OK button follows the new count.
+    // Nothing is dropped, as trimming a single selection is a pick's.
+    if (!initialized() || destroyed())
+        return;
+    const std::size_t held = value().size();
+    const bool ok = m_admission.minimumMet(held) && m_admission.withinMaximum(held);
+    if (ok == valid())
+        return;
+    valid(ok, false);
+    CommandDefinitionMgr::invalidateCommitCommand("Kv::SelectionCommandInput::judgeHeldCount");
 }
 
 void SelectionCommandInput::onValidate()

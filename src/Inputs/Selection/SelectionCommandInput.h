@@ -283,6 +283,8 @@ private:
     void leaveSelection();
     bool isSelectionAllowed(const Kr::StrongRef<Kr::Selection>& selection, const Kr::SelectionFilterContext* context);
     void enableInput();
+    /// Judges the selections held against limits that have just moved.
+    void judgeHeldCount();
     void notifyPreselection(const Kr::StrongRef<Kr::Selection>& selection, bool highlighted);
 
     SelectionAdmission m_admission;
