@@ -398,7 +398,7 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
         {"CommandsWrapperRowRemoved", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
              })};
          },
@@ -411,14 +411,14 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
         {"CommandsWrapperRowAdded", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::CommandInputTableRowAddedEvent>(event) != nullptr;
              })};
          },
          [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
         {"CommandsWrapperRowActivated", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.table, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::CommandInputTableRowActivatedEvent>(event) != nullptr;
              })};
          },
@@ -444,7 +444,7 @@ const std::vector<Road>& roads()
         // Groups: the "more" menu that a replayed choice asks the command for.
         {"GroupMoreCommandsAskedForByAReplay", makeGroup,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.group, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.group, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::CommandInputQueryGroupMoreCommandEvent>(event) != nullptr;
              })};
          },
@@ -505,7 +505,7 @@ const std::vector<Road>& roads()
         {"SelectionPickJudgedByTheCommand", makePicks,
          [](Stage& s) {
              s.picks->needCommandLevelFiltering(true);
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::SelectionInputQuerySelectPermittedEvent>(event) != nullptr;
              })};
          },
@@ -517,7 +517,7 @@ const std::vector<Road>& roads()
          destroyOrCancel},
         {"SelectionPickOfAHeldObjectJudged", makePicks,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s.picks, [](Kv::CommandInputEvent* event) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
                  return Kr::queryInterface<Kv::SelectionInputQueryUnSelectPermittedEvent>(event) != nullptr;
              })};
          },
