@@ -1,5 +1,7 @@
 #include "Common/Notification.h"
 
+#include "Support/Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,22 +62,6 @@ class Watchdog {
 public:
     static constexpr auto limit = std::chrono::seconds(20);
 
-    Watchdog()
-        : m_thread([this] { watch(); })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
     void doing(std::string what)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -83,23 +69,19 @@ public:
     }
 
 private:
-    void watch()
+    std::string overrun()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
-            return;
-        std::fprintf(stderr, "%s: still %s after %lld s\n",
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name(), m_doing.c_str(),
-                     static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
+        if (std::chrono::steady_clock::now() < m_deadline)
+            return {};
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ": still " + m_doing
+             + " after " + std::to_string(limit.count()) + " s";
     }
 
+    const std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + limit;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::string m_doing = "starting";
-    bool m_done = false;
-    std::thread m_thread;
+    KvTest::Watchdog m_dog{std::chrono::milliseconds(100), [this] { return overrun(); }};
 };
 
 int a, b, c; // subscriber keys

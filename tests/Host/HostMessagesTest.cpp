@@ -26,16 +26,10 @@
 #include <vector>
 
 using KvTest::HostTest;
+using KvTest::ownedInfo;
 using KvTest::TestCommandDefinition;
 
 namespace {
-
-Kv::Info* owned(const std::wstring& key)
-{
-    auto* info = new Kv::Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr));
-    info->markAsNeedingDeletion(true);
-    return info;
-}
 
 /// A dialog with a count of 2 to 12, a span of two values and a locked check box. A count of 7
 /// makes it add a width above 0 while it runs, which it enables but never initialises.
@@ -53,9 +47,9 @@ private:
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
-        m_count = Kv::RangeCommandIntInput::make(set, 0, owned(L"Count"), 2, 12, 4, nullptr);
-        Kv::RangeCommandIntInput::make(set, 1, owned(L"Span"), 0, 10, 2, 4, nullptr);
-        Kv::BoolValueCommandInput::make(set, 2, owned(L"Locked"))->readOnly(true);
+        m_count = Kv::RangeCommandIntInput::make(set, 0, ownedInfo(L"Count"), 2, 12, 4, nullptr);
+        Kv::RangeCommandIntInput::make(set, 1, ownedInfo(L"Span"), 0, 10, 2, 4, nullptr);
+        Kv::BoolValueCommandInput::make(set, 2, ownedInfo(L"Locked"))->readOnly(true);
         return set;
     }
 
@@ -64,7 +58,7 @@ private:
         if (event->commandInput() != m_count || m_count->value(0) != 7
             || commandInputSet()->getInputMatchingKey(L"Width", false))
             return;
-        Kv::RealValueCommandInput* width = Kv::RealValueCommandInput::make(commandInputSet(), 3, owned(L"Width"),
+        Kv::RealValueCommandInput* width = Kv::RealValueCommandInput::make(commandInputSet(), 3, ownedInfo(L"Width"),
                                                                            Kv::ActiveAssetUtils::makeLengthUnit());
         width->minimumValue(true, 0.0, false);
         width->enable();
@@ -99,40 +93,40 @@ private:
     {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
         if (m_dialog == Dialog::eThreeFaces) {
-            Kv::SelectionCommandInput::make(set, 0, owned(L"Faces"))->requiredQuantity(true, 3);
+            Kv::SelectionCommandInput::make(set, 0, ownedInfo(L"Faces"))->requiredQuantity(true, 3);
             return set;
         }
         if (m_dialog == Dialog::eSomeEdges) {
-            Kv::SelectionCommandInput* edges = Kv::SelectionCommandInput::make(set, 0, owned(L"Edges"));
+            Kv::SelectionCommandInput* edges = Kv::SelectionCommandInput::make(set, 0, ownedInfo(L"Edges"));
             edges->requiredMinimumQuantity(true, 2);
             edges->requiredMaximumQuantity(true, 4);
             return set;
         }
         if (m_dialog == Dialog::ePairedEdges) {
             // Ticking "Pair" asks for one edge more than the command took before.
-            m_edges = Kv::SelectionCommandInput::make(set, 0, owned(L"Edges"));
+            m_edges = Kv::SelectionCommandInput::make(set, 0, ownedInfo(L"Edges"));
             m_edges->requiredMinimumQuantity(true, 1);
-            m_pair = Kv::BoolValueCommandInput::make(set, 1, owned(L"Pair"));
+            m_pair = Kv::BoolValueCommandInput::make(set, 1, ownedInfo(L"Pair"));
             return set;
         }
         Kv::RealValueCommandInput* length =
-            Kv::RealValueCommandInput::make(set, 0, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
+            Kv::RealValueCommandInput::make(set, 0, ownedInfo(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
         length->minimumValue(true, 1.0, true);
         length->maximumValue(true, 5.0, true);
         length->value(2.0);
         Kv::RealValueCommandInput* gap =
-            Kv::RealValueCommandInput::make(set, 1, owned(L"Gap"), Kv::ActiveAssetUtils::makeLengthUnit());
+            Kv::RealValueCommandInput::make(set, 1, ownedInfo(L"Gap"), Kv::ActiveAssetUtils::makeLengthUnit());
         gap->maximumValue(true, 5.0, false);
         Kv::RealValueCommandInput* offset =
-            Kv::RealValueCommandInput::make(set, 2, owned(L"Offset"), Kv::ActiveAssetUtils::makeLengthUnit());
+            Kv::RealValueCommandInput::make(set, 2, ownedInfo(L"Offset"), Kv::ActiveAssetUtils::makeLengthUnit());
         offset->absMinimumValue(true, 0.5, true);
         offset->value(-1.0);
-        Kv::RealValueCommandInput* copies = Kv::RealValueCommandInput::make(set, 3, owned(L"Copies"));
+        Kv::RealValueCommandInput* copies = Kv::RealValueCommandInput::make(set, 3, ownedInfo(L"Copies"));
         copies->minimumValue(true, 1.0, true);
         copies->setPositiveIntValuesOnly(true);
         copies->value(2.0);
-        Kv::RangeCommandIntInput::make(set, 4, owned(L"Step"), std::vector<int>{2, 4, 8}, 4, nullptr);
-        m_refuse = Kv::BoolValueCommandInput::make(set, 5, owned(L"Refuse"));
+        Kv::RangeCommandIntInput::make(set, 4, ownedInfo(L"Step"), std::vector<int>{2, 4, 8}, 4, nullptr);
+        m_refuse = Kv::BoolValueCommandInput::make(set, 5, ownedInfo(L"Refuse"));
         return set;
     }
 

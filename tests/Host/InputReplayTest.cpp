@@ -3,6 +3,7 @@
 // in a fresh host, and a line the host cannot apply is refused with its reason.
 
 #include "Support/HostFixture.h"
+#include "Support/RefusedPresetValues.h"
 #include "Support/TestEnvironment.h"
 
 #include "CommandFramework/InteractiveCommand.h"
@@ -55,16 +56,10 @@
 #include <utility>
 #include <vector>
 
+using KvTest::ownedInfo;
 using KvTest::TestCommandDefinition;
 
 namespace {
-
-Kv::Info* owned(const std::wstring& key)
-{
-    auto* info = new Kv::Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr));
-    info->markAsNeedingDeletion(true);
-    return info;
-}
 
 std::wstring joined(const std::vector<int>& numbers)
 {
@@ -180,39 +175,40 @@ private:
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
-        check = Kv::BoolValueCommandInput::make(set, 0, owned(L"Check"));
-        flip = Kv::FlipCommandInput::make(set, 1, owned(L"Flip"), false);
-        button = Kv::ButtonCommandInput::make(set, 2, owned(L"Button"));
-        groupStart = Kv::GroupStart::make(set, owned(L"Start"), 3, false);
-        groupEnd = Kv::GroupEnd::make(set, owned(L"End"), 4);
-        count = Kv::RangeCommandIntInput::make(set, 5, owned(L"Count"), 0, 10, 2, 4, nullptr);
-        ratio = Kv::RangeCommandFloatInput::make(set, 6, owned(L"Ratio"), 0.0f, 1.0f, 0.25f, nullptr);
-        options = Kv::MultiSelectCommandInput::make(set, 7, owned(L"Options"));
+        check = Kv::BoolValueCommandInput::make(set, 0, ownedInfo(L"Check"));
+        flip = Kv::FlipCommandInput::make(set, 1, ownedInfo(L"Flip"), false);
+        button = Kv::ButtonCommandInput::make(set, 2, ownedInfo(L"Button"));
+        groupStart = Kv::GroupStart::make(set, ownedInfo(L"Start"), 3, false);
+        groupEnd = Kv::GroupEnd::make(set, ownedInfo(L"End"), 4);
+        count = Kv::RangeCommandIntInput::make(set, 5, ownedInfo(L"Count"), 0, 10, 2, 4, nullptr);
+        ratio = Kv::RangeCommandFloatInput::make(set, 6, ownedInfo(L"Ratio"), 0.0f, 1.0f, 0.25f, nullptr);
+        options = Kv::MultiSelectCommandInput::make(set, 7, ownedInfo(L"Options"));
         // The list deletes the items at its end.
         for (const wchar_t* key : {L"Top", L"Side face"})
             m_items.push_back(new Kv::MenuItem(Kv::Info(key, key, nullptr), true));
         options->items(m_items);
-        name = Kv::StringCommandInput::make(set, 8, owned(L"Name"));
-        mode = Kv::DropDownValueCommandInput::make(set, 9, owned(L"Mode"));
-        mode->items({owned(L"Join"), owned(L"Cut")});
+        name = Kv::StringCommandInput::make(set, 8, ownedInfo(L"Name"));
+        mode = Kv::DropDownValueCommandInput::make(set, 9, ownedInfo(L"Mode"));
+        mode->items({ownedInfo(L"Join"), ownedInfo(L"Cut")});
         mode->value(L"Join");
-        tabs = Kv::TabBarCommandInput::make(set, 10, owned(L"Tabs"), false);
-        tabs->addTab(11, owned(L"First"), false, true);
-        tabs->addTab(12, owned(L"Second"), false, false);
-        notes = Kv::TextAreaCommandInput::make(set, 13, owned(L"Notes"));
-        rich = Kv::TextAreaCommandInput::make(set, 14, owned(L"Rich"));
+        tabs = Kv::TabBarCommandInput::make(set, 10, ownedInfo(L"Tabs"), false);
+        tabs->addTab(11, ownedInfo(L"First"), false, true);
+        tabs->addTab(12, ownedInfo(L"Second"), false, false);
+        notes = Kv::TextAreaCommandInput::make(set, 13, ownedInfo(L"Notes"));
+        rich = Kv::TextAreaCommandInput::make(set, 14, ownedInfo(L"Rich"));
         rich->setRestrictStyles(true);
-        formula = Kv::TextAreaCommandInput::make(set, 15, owned(L"Formula"));
+        formula = Kv::TextAreaCommandInput::make(set, 15, ownedInfo(L"Formula"));
         formula->setExpressionTextInputMode(true);
-        grid = Kv::TableCommandInput::make(set, 16, owned(L"Grid"));
+        grid = Kv::TableCommandInput::make(set, 16, ownedInfo(L"Grid"));
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 2; ++column)
                 grid->addCommandInput(
                     Kv::StringCommandInput::make(set, std::uint8_t(20 + 2 * row + column),
-                                                 owned(L"Cell" + std::to_wstring(row) + std::to_wstring(column))),
+                                                 ownedInfo(L"Cell" + std::to_wstring(row) + std::to_wstring(column))),
                     row, column);
-        length = Kv::RealValueCommandInput::make(set, 17, owned(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
-        section = Kv::CommandInputGroup::makeGroup(set, 18, owned(L"Section"), Kv::CommandInputGroup::eGroupSelectable);
+        length = Kv::RealValueCommandInput::make(set, 17, ownedInfo(L"Length"), Kv::ActiveAssetUtils::makeLengthUnit());
+        section =
+            Kv::CommandInputGroup::makeGroup(set, 18, ownedInfo(L"Section"), Kv::CommandInputGroup::eGroupSelectable);
         // A header button with one nested below it, and a button of the group's toolbar.
         Kv::GroupButtonInfo add;
         add.firstText = L"Add";
@@ -222,24 +218,24 @@ private:
         add.children = {addTwo};
         section->setGroupButtons({add}, false);
         Kv::CommandInputGroupUIData::make(section)->addButtonToGroupToolbar({{L"Sort", L"Sort the rows", L"", false}});
-        holes = Kv::SelectionCommandInput::make(set, 19, owned(L"Holes"));
+        holes = Kv::SelectionCommandInput::make(set, 19, ownedInfo(L"Holes"));
         static HolesOnly holesOnly;
         holes->requiredFilter(&holesOnly);
-        hidden = Kv::StringCommandInput::make(set, 40, owned(L"Hidden"));
+        hidden = Kv::StringCommandInput::make(set, 40, ownedInfo(L"Hidden"));
         hidden->hide();
-        off = Kv::BoolValueCommandInput::make(set, 41, owned(L"Off"));
+        off = Kv::BoolValueCommandInput::make(set, 41, ownedInfo(L"Off"));
         off->disable();
-        hiddenRatio = Kv::RangeCommandFloatInput::make(set, 42, owned(L"HiddenRatio"), 0.0f, 1.0f, 0.5f, nullptr);
-        hiddenNotes = Kv::TextAreaCommandInput::make(set, 43, owned(L"HiddenNotes"));
+        hiddenRatio = Kv::RangeCommandFloatInput::make(set, 42, ownedInfo(L"HiddenRatio"), 0.0f, 1.0f, 0.5f, nullptr);
+        hiddenNotes = Kv::TextAreaCommandInput::make(set, 43, ownedInfo(L"HiddenNotes"));
         namedLength =
-            Kv::RealValueCommandInput::make(set, 44, owned(L"NamedLength"), Kv::ActiveAssetUtils::makeLengthUnit());
+            Kv::RealValueCommandInput::make(set, 44, ownedInfo(L"NamedLength"), Kv::ActiveAssetUtils::makeLengthUnit());
         namedLength->allowParameterNaming(true);
-        shiftedLength =
-            Kv::RealValueCommandInput::make(set, 45, owned(L"ShiftedLength"), Kv::ActiveAssetUtils::makeLengthUnit());
+        shiftedLength = Kv::RealValueCommandInput::make(set, 45, ownedInfo(L"ShiftedLength"),
+                                                        Kv::ActiveAssetUtils::makeLengthUnit());
         shiftedLength->reanchoredValue(2.0);
-        faces = Kv::SelectionCommandInput::make(set, 46, owned(L"Faces"));
-        hiddenSection =
-            Kv::CommandInputGroup::makeGroup(set, 47, owned(L"HiddenSection"), Kv::CommandInputGroup::eGroupSelectable);
+        faces = Kv::SelectionCommandInput::make(set, 46, ownedInfo(L"Faces"));
+        hiddenSection = Kv::CommandInputGroup::makeGroup(set, 47, ownedInfo(L"HiddenSection"),
+                                                         Kv::CommandInputGroup::eGroupSelectable);
         hiddenSection->setGroupButtons({add}, false);
         for (Kv::CommandInputBase* input : std::initializer_list<Kv::CommandInputBase*>{
                  hiddenRatio, hiddenNotes, namedLength, shiftedLength, hiddenSection})
@@ -669,11 +665,13 @@ private:
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
-        distance = Kv::RealValueCommandInput::make(set, 0, owned(L"Distance"), Kv::ActiveAssetUtils::makeLengthUnit());
+        distance =
+            Kv::RealValueCommandInput::make(set, 0, ownedInfo(L"Distance"), Kv::ActiveAssetUtils::makeLengthUnit());
         distance->storeWithPresets(true);
-        through = Kv::BoolValueCommandInput::make(set, 1, owned(L"Through"));
+        through = Kv::BoolValueCommandInput::make(set, 1, ownedInfo(L"Through"));
         through->storeWithPresets(true);
-        options = Kv::CommandInputGroup::makeGroup(set, 2, owned(L"Options"), Kv::CommandInputGroup::eGroupSelectable);
+        options =
+            Kv::CommandInputGroup::makeGroup(set, 2, ownedInfo(L"Options"), Kv::CommandInputGroup::eGroupSelectable);
         options->storeWithPresets(true);
         return set;
     }
@@ -849,22 +847,8 @@ TEST(InputReplayTest, APresetWhoseValueTheInputRefusesIsNotLoadedAndTheLineNames
     ASSERT_TRUE(fresh.host.run(L"Commands.SetDouble Distance 0 (2 * 6 mm) ()").succeeded());
     fresh.host.drain();
 
-    const struct {
-        const char* kind;
-        int version;
-        Kv::CommandPresetValueList stored;
-        std::wstring named;
-    } refused[] = {
-        {"not a number", 0, {{L"value", std::wstring(L"nan mm")}}, L"the value \"nan mm\" of Distance"},
-        {"infinite", 0, {{L"value", std::wstring(L"inf mm")}}, L"the value \"inf mm\" of Distance"},
-        {"beyond a double", 0, {{L"value", std::wstring(L"1e400 mm")}}, L"the value \"1e400 mm\" of Distance"},
-        {"negative", 0, {{L"value", std::wstring(L"-3 mm")}}, L"the value \"-3 mm\" of Distance"},
-        {"zero", 0, {{L"value", std::wstring(L"0 mm")}}, L"the value \"0 mm\" of Distance"},
-        {"empty", 0, {{L"value", std::wstring()}}, L"the value \"\" of Distance"},
-        {"of another type", 0, {{L"value", 0.7}}, L"a value of Distance that the input does not read"},
-        {"of a newer schema", 1, {{L"value", std::wstring(L"7 mm")}}, L"was written by a newer version"},
-        {"a check box's of another type", 0, {{L"value", std::wstring(L"yes")}}, L"a value of Through"},
-    };
+    std::vector<KvTest::RefusedPresetValue> refused = KvTest::refusedDistances();
+    refused.push_back({"a check box's of another type", 0, {{L"value", std::wstring(L"yes")}}, L"a value of Through"});
     for (const auto& damaged : refused) {
         SCOPED_TRACE(damaged.kind);
         const std::wstring key = std::string_view(damaged.kind).starts_with("a check box") ? L"Through" : L"Distance";

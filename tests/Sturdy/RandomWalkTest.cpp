@@ -12,6 +12,7 @@
 
 #include "Support/HostFixture.h"
 #include "Support/ManipulatorGraphics.h"
+#include "Support/Watchdog.h"
 
 #include "Samples/ExtrudeCommand.h"
 #include "Samples/SampleCommands.h"
@@ -86,54 +87,37 @@ public:
               "KV_WALK_SECONDS",
               std::max(kLeastSeconds, kSecondsPerThousandSteps * static_cast<unsigned long long>(steps) / 1000)))
         , m_megabytes(setting("KV_WALK_MEGABYTES", kDefaultMegabytes))
-        , m_thread([this] { watch(); })
+        , m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds))
     {
     }
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
 
     void at(int step) { m_step.store(step, std::memory_order_relaxed); }
 
 private:
-    void watch()
+    std::string overrun() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
-            const unsigned long long megabytes = residentMegabytes();
-            if (std::chrono::steady_clock::now() > deadline)
-                stop("ran past its " + std::to_string(m_seconds) + " s");
-            else if (megabytes > m_megabytes)
-                stop("holds " + std::to_string(megabytes) + " MB, past its " + std::to_string(m_megabytes) + " MB");
-        }
+        const unsigned long long megabytes = residentMegabytes();
+        if (std::chrono::steady_clock::now() > m_deadline)
+            return stopped("ran past its " + std::to_string(m_seconds) + " s");
+        if (megabytes > m_megabytes)
+            return stopped("holds " + std::to_string(megabytes) + " MB, past its " + std::to_string(m_megabytes)
+                           + " MB");
+        return {};
     }
 
-    [[noreturn]] void stop(const std::string& why) const
+    std::string stopped(const std::string& why) const
     {
         const int step = m_step.load(std::memory_order_relaxed);
-        std::fprintf(stderr, "walk KV_WALK_SEED=%llu KV_WALK_STEPS=%d %s at step %d\n", m_seed, step + 1, why.c_str(),
-                     step);
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
+        return "walk KV_WALK_SEED=" + std::to_string(m_seed) + " KV_WALK_STEPS=" + std::to_string(step + 1) + " " + why
+             + " at step " + std::to_string(step);
     }
 
     const unsigned long long m_seed;
     const unsigned long long m_seconds;
     const unsigned long long m_megabytes;
+    const std::chrono::steady_clock::time_point m_deadline;
     std::atomic<int> m_step{0};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
+    KvTest::Watchdog m_dog{std::chrono::milliseconds(100), [this] { return overrun(); }};
 };
 
 /// The ids of the commands whose designs the walk compares at their end.

@@ -23,6 +23,14 @@
 
 namespace KvTest {
 
+/// A description whose name is its key, deleted with what it describes.
+inline Kv::Info* ownedInfo(const std::wstring& key)
+{
+    auto* info = new Kv::Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    return info;
+}
+
 /// A command that stays on the stack once it has begun, as a command with a dialog does, until
 /// something ends it.
 class HeldCommand final : public Kv::CommandBase {
@@ -43,7 +51,7 @@ public:
     using Factory = std::function<Kv::CommandBase*(Kv::CommandDefinition*, Kv::CommandContext*)>;
 
     explicit TestCommandDefinition(const std::wstring& id, Factory factory = {})
-        : Kv::CommandDefinition(describe(id), true)
+        : Kv::CommandDefinition(ownedInfo(id), true)
         , m_factory(std::move(factory))
     {
     }
@@ -56,13 +64,6 @@ protected:
     }
 
 private:
-    static Kv::Info* describe(const std::wstring& id)
-    {
-        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-        info->markAsNeedingDeletion(true);
-        return info;
-    }
-
     Factory m_factory;
 };
 

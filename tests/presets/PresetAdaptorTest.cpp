@@ -4,6 +4,7 @@
 #include "PresetSupport.h"
 
 #include "Support/HostFixture.h"
+#include "Support/RefusedPresetValues.h"
 
 #include "Samples/ExtrudeCommand.h"
 
@@ -166,22 +167,8 @@ TEST_F(PresetAdaptorTest, ADefaultPresetThatTheInputsRefuseIsNotAppliedAtTheStar
         return texts;
     };
 
-    const struct {
-        const char* kind;
-        int version;
-        Kv::CommandPresetValueList stored;
-        std::wstring named;
-    } refused[] = {
-        {"not a number", 0, {{L"value", std::wstring(L"nan mm")}}, L"the value \"nan mm\" of Distance"},
-        {"infinite", 0, {{L"value", std::wstring(L"inf mm")}}, L"the value \"inf mm\" of Distance"},
-        {"beyond a double", 0, {{L"value", std::wstring(L"1e400 mm")}}, L"the value \"1e400 mm\" of Distance"},
-        {"negative", 0, {{L"value", std::wstring(L"-3 mm")}}, L"the value \"-3 mm\" of Distance"},
-        {"zero", 0, {{L"value", std::wstring(L"0 mm")}}, L"the value \"0 mm\" of Distance"},
-        {"empty", 0, {{L"value", std::wstring()}}, L"the value \"\" of Distance"},
-        {"of another type", 0, {{L"value", 0.7}}, L"a value of Distance that the input does not read"},
-        {"of a newer schema", 1, {{L"value", std::wstring(L"7 mm")}}, L"written by a newer version"},
-        {"no values at all", 0, {}, L"holds no values"},
-    };
+    std::vector<KvTest::RefusedPresetValue> refused = KvTest::refusedDistances();
+    refused.push_back({"no values at all", 0, {}, L"holds no values"});
     for (const auto& damaged : refused) {
         SCOPED_TRACE(damaged.kind);
         if (damaged.stored.empty())
