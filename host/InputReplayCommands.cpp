@@ -115,7 +115,12 @@ Kr::TextCommandResult apply(const Kr::LineReader& line, Kv::CommandInputBase* in
     if (checked.code() != 0)
         return Kr::TextCommandResult(checked.code(), input->readOnly() ? L"The input " + input->key() + L" is read-only"
                                                                        : input->key() + L": " + checked.message());
+    // A listener of the change may destroy the input or end its command, as after a change in the
+    // dialog: the change was taken, and the input is not asked again.
+    const Kv::Lifetime::Call call(*input);
     Kr::TextCommandResult changed = change();
+    if (!call.lives())
+        return Kr::TextCommandResult(0, {});
     if (!changed.succeeded())
         return changed;
     return Kv::TranscriptUtil::succeeded(input, {});
@@ -268,10 +273,11 @@ std::wstring pickRefusal(Kv::PickVerdict verdict, const Kv::SelectionCommandInpu
 /// rules and the command's last word; the first one refused fails the line with the reason. Each
 /// pick becomes what joins, which a filter or the command may have replaced. With `replacing`,
 /// what the input holds makes way for the picks. An input that takes no change now is left to
-/// `applyChange`. The caller keeps the input by a call: a listener of the judges may destroy it.
+/// `applyChange`, and so is a read-only one. The caller keeps the input by a call: a listener of
+/// the judges may destroy it.
 void judgePicks(Kr::LineReader& line, Kv::SelectionCommandInput* input, Kr::SelectionList& picks, bool replacing)
 {
-    if (line.failed() || !Kv::TranscriptUtil::unreachable(*input).empty())
+    if (line.failed() || input->readOnly() || !Kv::TranscriptUtil::unreachable(*input).empty())
         return;
     const std::wstring key = input->key();
     Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
@@ -302,8 +308,9 @@ bool holdsPicks(const Kv::SelectionCommandInput& input, const Kr::SelectionList&
 /// command listens to picks, and the others are disabled; the user who picks into another one
 /// clicks into it first, which makes it the active one. So a visible input that is merely not the
 /// active one is activated before its picks are judged, unless it holds them already, as after the
-/// command's own change. The input is kept by a call throughout: a listener of the activation, of
-/// the judges or of the change may destroy it, and the line then fails.
+/// command's own change, or it is read-only and refuses the line before anything changes. The
+/// input is kept by a call throughout: a listener of the activation or of the judges may destroy it,
+/// and the line then fails; one of the change leaves it taken, as every change does.
 template <class Change>
 Kr::TextCommandResult pickInto(Kr::LineReader& line, Kv::SelectionCommandInput* input, Kr::SelectionList& picks,
                                bool replacing, Change&& change)
@@ -314,9 +321,10 @@ Kr::TextCommandResult pickInto(Kr::LineReader& line, Kv::SelectionCommandInput* 
     const Kv::Lifetime::Call call(*input);
     const std::wstring key = input->key();
     const auto removed = [&] {
-        return Kr::TextCommandResult(1, L"The selection input " + key + L" was removed by the change");
+        return Kr::TextCommandResult(1, L"The selection input " + key + L" was removed as it was made active");
     };
-    if (!input->enabled() && input->visible() && !input->active() && !holdsPicks(*input, picks, replacing)) {
+    if (!input->enabled() && input->visible() && !input->active() && !input->readOnly()
+        && !holdsPicks(*input, picks, replacing)) {
         input->onSelectionChanged(true);
         if (!call.lives())
             return removed();
@@ -326,9 +334,8 @@ Kr::TextCommandResult pickInto(Kr::LineReader& line, Kv::SelectionCommandInput* 
         const std::optional<Kr::TextCommandResult> refused = line.refusal();
         return refused ? *refused : removed();
     }
-    Kr::TextCommandResult result = applyChange(
+    return applyChange(
         line, input, [&] { return holdsPicks(*input, picks, replacing); }, change);
-    return call.lives() || !result.succeeded() ? result : removed();
 }
 
 /// "Commands.SetSelections KEY [PATH (X,Y,Z)]...": the input's value becomes the objects the paths
@@ -421,8 +428,12 @@ Kr::TextCommandResult setGroup(Kr::LineReader& line)
             return Kr::TextCommandResult(1, std::wstring(L"The ") + shown + L" of " + key + L" is not valid: " + why);
         return Kv::TranscriptUtil::succeeded(group, {});
     }
+    // A listener of the click may destroy the group or end its command, as after the click itself.
+    const Kv::Lifetime::Call call(*group);
     group->contextValueChanged(checkBox ? Kv::CommandInputGroup::eCheckBox : Kv::CommandInputGroup::eCollapseArrow,
                                state);
+    if (!call.lives())
+        return Kr::TextCommandResult(0, {});
     return Kv::TranscriptUtil::succeeded(group, {});
 }
 

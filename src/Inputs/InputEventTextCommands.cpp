@@ -31,10 +31,11 @@ const std::wstring& noMatchingInputText()
 }
 
 /// Whether a header button, or one nested in it, carries the id. Which of a button's texts the
-/// user interface gives as its id when it is pressed is the interface's own, so each counts.
+/// user interface gives as its id when it is pressed is the interface's own, so each counts; an
+/// empty text is none, since no recorded line can give it.
 bool hasButton(const std::vector<GroupButtonInfo>& buttons, const std::wstring& id)
 {
-    return std::any_of(buttons.begin(), buttons.end(), [&](const GroupButtonInfo& button) {
+    return !id.empty() && std::any_of(buttons.begin(), buttons.end(), [&](const GroupButtonInfo& button) {
         const std::wstring* texts[] = {&button.firstText, &button.secondText, &button.thirdText, &button.fourthText,
                                        &button.fifthText};
         return std::any_of(std::begin(texts), std::end(texts), [&](const std::wstring* text) { return *text == id; })

@@ -129,6 +129,8 @@ public:
     std::wstring pressed;
     /// Cancels the command when it is next asked for its last word on a pick.
     bool cancelsOnItsLastWord = false;
+    /// Cancels the command when the value of this input next changes.
+    const Kv::CommandInputBase* cancelsOnAChangeOf = nullptr;
 
     /// What every input reads, one "key=value" a line.
     std::wstring values() const
@@ -245,7 +247,10 @@ private:
 
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
-        if (auto* more = dynamic_cast<Kv::CommandInputQueryGroupMoreCommandEvent*>(event))
+        if (dynamic_cast<Kv::CommandInputValueChangeEvent*>(event) && cancelsOnAChangeOf
+            && event->commandInput() == std::exchange(cancelsOnAChangeOf, nullptr))
+            destroy(Kv::CommandBase::eCancelled);
+        else if (auto* more = dynamic_cast<Kv::CommandInputQueryGroupMoreCommandEvent*>(event))
             more->groupMoreCommand().addChildCommand(&m_mirror);
         else if (auto* button = dynamic_cast<Kv::CommandInputQueryGroupButtonCommandEvent*>(event))
             pressed += button->commandId() + L";";
@@ -535,6 +540,9 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
         // The header offers what it shows.
         {L"Commands.CommandInputQueryGroupButtonCommandEvent Section Remove",
          L"The header button Remove of Section is not valid: the group has no button of that id"},
+        // An empty text of a button is no id that a press sends.
+        {L"Commands.CommandInputQueryGroupButtonCommandEvent Section \"\" Add",
+         L"The header button  of Section is not valid: the group has no button of that id"},
         {L"Commands.CommandInputTriggerGroupMoreCommandEvent Section Flip Flip",
          L"The \"more\" command Flip of Section is not valid: the group offers no command of that id"},
         {L"Commands.SetGroup \"Section\" \"GroupHeader\" 1",
@@ -588,6 +596,47 @@ TEST(InputReplayTest, ACommandThatEndsWhileItJudgesAReplayedPickFailsTheLineAndL
     EXPECT_EQ(result.message(),
               L"The selection input Holes was removed while the pick Design/Plate:1/Hole:2 was judged");
     EXPECT_EQ(EveryInputCommand::running, nullptr);
+}
+
+TEST(InputReplayTest, ACommandThatEndsOnAReplayedChangeTakesTheLineAndLeavesNothingInUse)
+{
+    // The command ends as it hears the change; the line's input is gone with it.
+    const struct {
+        const wchar_t* line;
+        std::function<const Kv::CommandInputBase*(const EveryInputCommand&)> input;
+    } ending[] = {
+        {L"Commands.SetBool Check 1", [](const EveryInputCommand& c) { return c.check; }},
+        {L"Commands.SetGroup \"Section\" \"GroupCheckBox\" 1", [](const EveryInputCommand& c) { return c.section; }},
+        {L"Commands.SetSelections Holes \"Design/Plate:1/Hole:2\" (1,2,5)",
+         [](const EveryInputCommand& c) { return c.holes; }},
+    };
+    for (const auto& change : ending) {
+        FreshHost fresh;
+        EveryInputCommand& command = fresh.start();
+        command.cancelsOnAChangeOf = change.input(command);
+        const Kr::TextCommandResult result = fresh.host.run(change.line);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(change.line) << ": " << Kr::toUtf8(result.message());
+        EXPECT_EQ(EveryInputCommand::running, nullptr) << Kr::toUtf8(change.line);
+    }
+}
+
+TEST(InputReplayTest, APickIntoAReadOnlySelectionInputIsRefusedWithoutMakingItTheActiveOne)
+{
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    Kv::SelectionCommandInput* active = command.holes->active() ? command.holes : command.faces;
+    Kv::SelectionCommandInput* other = active == command.holes ? command.faces : command.holes;
+    ASSERT_FALSE(other->active());
+    other->readOnly(true);
+    for (const wchar_t* verb : {L"Commands.SetSelections ", L"Commands.PassObjectToSelectionInput "}) {
+        const std::wstring line = verb + other->key() + L" \"Design/Plate:1/Hole:2\" (1,2,5)";
+        const Kr::TextCommandResult result = fresh.host.run(line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line);
+        EXPECT_EQ(result.message(), L"The input " + other->key() + L" is read-only") << Kr::toUtf8(line);
+        EXPECT_FALSE(other->active()) << Kr::toUtf8(line);
+        EXPECT_TRUE(active->active()) << Kr::toUtf8(line);
+        EXPECT_TRUE(other->value().empty()) << Kr::toUtf8(line);
+    }
 }
 
 TEST(InputReplayTest, AHandWrittenRangeLineMovesBothValuesWhicheverMustGoFirst)
