@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -41,6 +42,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace KvHost {
@@ -322,10 +324,29 @@ QString executionOutput(const QString& text)
     return path;
 }
 
+/// Where an output of the command line is or would be: the identity of the regular file there,
+/// else the real folder it would be made in and its name, so that `./f` and `f` are one place.
+/// Nothing for what is no regular file, such as a device that takes any number of writers.
+std::optional<std::variant<std::pair<dev_t, ino_t>, QString>> placeOf(const QString& path)
+{
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return std::nullopt;
+        return std::pair(existing.st_dev, existing.st_ino);
+    }
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder + QLatin1Char('/') + file.fileName();
+}
+
 /// Why an output of the command line may not be written: it is the same file as one of the
-/// inputs, which writing would empty before it is read. Empty when none is.
-QString outputOverInput(const QCommandLineParser& parser, const QCommandLineOption& record,
-                        const QCommandLineOption& addIn)
+/// inputs, which writing would empty before it is read, or as an output of another option, which
+/// writing would replace or empty, so that a log said to be written would hold something else.
+/// Empty when none is.
+QString outputClash(const QCommandLineParser& parser, const QCommandLineOption& record, const QCommandLineOption& addIn)
 {
     std::vector<std::pair<QString, std::pair<dev_t, ino_t>>> inputs;
     if (const QStringList positional = parser.positionalArguments(); !positional.isEmpty()) {
@@ -341,18 +362,40 @@ QString outputOverInput(const QCommandLineParser& parser, const QCommandLineOpti
         if (const auto read = identity(library))
             inputs.emplace_back(QStringLiteral("the add-in ") + library, *read);
 
-    QStringList outputs = parser.values(QStringLiteral("log"));
-    outputs << parser.values(record);
+    enum class Option { Log, Record, Execute };
+    struct Output {
+        QString path;
+        QString described;
+        Option option;
+    };
+    std::vector<Output> outputs;
+    for (const QString& log : parser.values(QStringLiteral("log")))
+        outputs.push_back({log, QStringLiteral("the log ") + log, Option::Log});
+    for (const QString& recording : parser.values(record))
+        outputs.push_back({recording, QStringLiteral("the recording ") + recording, Option::Record});
     for (const QString& name : {QStringLiteral("execute"), QStringLiteral("e")})
         for (const QString& text : parser.values(name))
-            outputs << executionOutput(text);
-    for (const QString& output : outputs) {
-        const auto written = output.isEmpty() ? std::nullopt : identity(output);
+            if (const QString output = executionOutput(text); !output.isEmpty())
+                outputs.push_back(
+                    {output, QStringLiteral("the output of an executed text ") + output, Option::Execute});
+    const auto clash = [](const QString& output, const QString& other) {
+        return QStringLiteral("kvhost: cannot write ") + output + QStringLiteral(": it is the same file as ") + other;
+    };
+    for (const Output& output : outputs) {
+        const auto written = output.path.isEmpty() ? std::nullopt : identity(output.path);
         for (const auto& [input, read] : inputs)
             if (written && *written == read)
-                return QStringLiteral("kvhost: cannot write ") + output + QStringLiteral(": it is the same file as ")
-                     + input;
+                return clash(output.path, input);
     }
+    // Outputs of one option are written in turn, as redirections to one file would be.
+    for (std::size_t later = 1; later < outputs.size(); ++later)
+        for (std::size_t earlier = 0; earlier < later; ++earlier)
+            if (outputs[earlier].option != outputs[later].option && !outputs[later].path.isEmpty()
+                && !outputs[earlier].path.isEmpty()) {
+                const auto place = placeOf(outputs[later].path);
+                if (place && place == placeOf(outputs[earlier].path))
+                    return clash(outputs[later].path, outputs[earlier].described);
+            }
     return {};
 }
 
@@ -608,7 +651,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
         return eUnusable;
     }
     // Nothing is opened for writing before this holds.
-    if (const QString clash = outputOverInput(parser, options.record, options.addIn); !clash.isEmpty()) {
+    if (const QString clash = outputClash(parser, options.record, options.addIn); !clash.isEmpty()) {
         writeError(clash);
         return eUnusable;
     }

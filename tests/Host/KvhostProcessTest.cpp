@@ -386,6 +386,47 @@ TEST(KvhostTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythingIsWrit
     }
 }
 
+TEST(KvhostTest, TwoOutputsThatAreTheSameFileAreRefusedBeforeAnythingIsWritten)
+{
+    // The recording replaces what the file holds and an executed text's output empties it: a log
+    // in the same file would be said to be written and hold something else.
+    const TempFolder folder;
+    const QString fresh = folder / "fresh.txt";
+    const QString kept = folder / "kept.txt";
+    std::ofstream(kept.toStdString()) << "kept\n";
+    const QString link = folder / "link.txt";
+    std::filesystem::create_symlink(kept.toStdString(), link.toStdString());
+    const QString dotted = folder / "./fresh.txt";
+    const QString redirected = QString::fromStdString(kQuotedAddHole) + QStringLiteral(" > ");
+    const struct {
+        QStringList arguments;
+        QString output;
+        QString earlier;
+    } clashes[] = {
+        {{"--log", fresh, "--record", fresh, "-"}, fresh, "the log " + fresh},
+        {{"--log", fresh, "--record", dotted, "-"}, dotted, "the log " + fresh},
+        {{"--record", link, "--log", kept, "-"}, link, "the log " + kept},
+        {{"--log", kept, "-e", redirected + link, "-"}, link, "the log " + kept},
+        {{"-e", redirected + fresh, "--record", fresh, "-"}, fresh, "the recording " + fresh},
+    };
+    for (const auto& run : clashes) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        const Outcome result = kvhost(run.arguments, QByteArray::fromStdString(kAddHole + "\n"));
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "kvhost: cannot write " + run.output.toStdString() + ": it is the same file as "
+                                  + run.earlier.toStdString() + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(fresh.toStdString()));
+        EXPECT_EQ(readAll(kept), "kept\n");
+        std::filesystem::remove(fresh.toStdString());
+    }
+
+    // The same option given twice writes its file twice, as two redirections would.
+    const Outcome twice =
+        kvhost({"--record", fresh, "--record", fresh, "-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    EXPECT_EQ(twice.code, 0) << twice.err;
+}
+
 TEST(KvhostTest, AStandardOutputThatCannotBeWrittenIsReportedAndTheExitIsNotZero)
 {
     const struct {
