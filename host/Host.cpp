@@ -602,13 +602,19 @@ bool Host::closeDocument(Kr::Document* document)
     auto& documents = Kr::DocumentMgr::get();
     if (!documents.isValid(document))
         return false;
+    // Only the sessions that this close marks are given back when it does not happen: a listener
+    // that closes the document again while it closes is refused, and the close under way goes on.
+    std::vector<const Kr::Asset*> marked;
     for (const auto& asset : document->assets())
-        if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+        if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()); session && !session->isClosing()) {
             session->setClosing(true);
+            marked.push_back(asset.get());
+        }
     const bool closed = documents.closeDocument(document);
     if (!closed)
         for (const auto& asset : document->assets())
-            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get());
+                session && std::find(marked.begin(), marked.end(), asset.get()) != marked.end())
                 session->setClosing(false);
     drain();
     if (closed && !activeSession()) {

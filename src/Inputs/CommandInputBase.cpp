@@ -12,6 +12,8 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include <optional>
+
 #include "Common/CompanionClassFactoryImpl.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputBase);
@@ -79,12 +81,19 @@ void CommandInputBase::leave()
     if (m_left)
         return;
     m_left = true;
+    // A listener of the goodbye may end the command, whose set then goes: it stays until the input
+    // has left it, and a set destroyed meanwhile takes nothing out any more. A set that is
+    // destroying its inputs is still told of each that leaves.
+    std::optional<Call> set;
+    if (m_set)
+        set.emplace(*m_set);
+    const bool setWasLive = set && set->lives();
     onPreDeletion();
     CommandInputEvent preDelete(this);
     CommandInputEventSource::get().firePreDelete(&preDelete);
     if (m_group)
         m_group->removeGroupItem(this, false, false);
-    if (m_set)
+    if (m_set && (set->lives() || !setWasLive))
         m_set->remove(this);
     m_group = nullptr;
     m_set = nullptr;

@@ -80,6 +80,11 @@ CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 
 void CommandInputSet::destroy()
 {
+    retire();
+}
+
+bool CommandInputSet::onRetire(bool)
+{
     const std::vector<CommandInputBase*> topLevel = m_inputs;
     for (CommandInputBase* input : topLevel)
         m_pendingDestroy[input] = true;
@@ -94,7 +99,7 @@ void CommandInputSet::destroy()
     }
     m_pendingDestroy.clear();
     m_inputs.clear();
-    delete this;
+    return true;
 }
 
 void CommandInputSet::add(CommandInputBase* input)

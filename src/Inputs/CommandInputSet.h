@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -28,7 +29,7 @@ using CompanionClassFactoryForCommandInputSet = CompanionClassFactoryFor<Command
 ///
 /// Every addition and removal is announced through the input-added and input-removed
 /// notifications and as a `CommandInputSetEvent`. The command may be null.
-class KV_API CommandInputSet : public Kr::Object, public ScNotifier {
+class KV_API CommandInputSet : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::CommandInputSet, Kr::Object)
 
 public:
@@ -38,7 +39,8 @@ public:
     CommandInputSet(const CommandInputSet&) = delete;
     CommandInputSet& operator=(const CommandInputSet&) = delete;
 
-    /// Destroys the inputs, then the set.
+    /// Destroys the inputs, then the set. An input that is saying goodbye keeps the set until it has
+    /// left it, so that a listener of its goodbye that ends the command frees nothing under it.
     void destroy();
     void terminate() {}
 
@@ -103,6 +105,8 @@ private:
 
     explicit CommandInputSet(InteractiveCommandBase* command);
     ~CommandInputSet() override;
+
+    bool onRetire(bool deferred) override;
 
     void add(CommandInputBase* input);
     /// Takes a top-level input that becomes a group item out of the list, silently.

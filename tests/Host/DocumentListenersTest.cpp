@@ -4,6 +4,7 @@
 
 #include "Support/HostFixture.h"
 
+#include "Model/Documents/DocumentEvents.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionMgr.h"
@@ -103,4 +104,42 @@ TEST_F(HostTest, ClosingADocumentWhoseEndClosesAnotherLeavesNoClosingDocumentCur
     EXPECT_EQ(host().activeSession()->asset()->document(), next);
     run(L"Commands.Start HeldCommand");
     EXPECT_NE(activeCommand(), nullptr);
+}
+
+TEST_F(HostTest, ADocumentClosedAgainWhileItClosesIsNotMadeCurrentByTheCloseOfAnother)
+{
+    // The other document is current; the design, closing in the background, is closed once more by
+    // a listener of its closing, which then closes the current one, so that the host looks for a
+    // document to show while the design still closes.
+    struct Closer : Kr::DocumentEventSite {
+        Kr::Document* of = nullptr;
+        std::function<void()> act;
+        bool acted = false;
+        Closer() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+        ~Closer() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (acted || event->timing() != Kr::Event::Before || event->document() != of)
+                return;
+            acted = true;
+            act();
+        }
+    };
+    Kr::Document* other = host().openDocument(L"Other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(host().activeSession()->asset()->document(), other);
+    Kv::AssetSession* shown = nullptr;
+    Closer closer;
+    closer.of = design();
+    closer.act = [&] {
+        EXPECT_FALSE(host().closeDocument(design())) << "the close under way does the work";
+        EXPECT_TRUE(host().closeDocument(other));
+        shown = host().activeSession();
+    };
+
+    EXPECT_TRUE(host().closeDocument(design()));
+    EXPECT_TRUE(closer.acted);
+    EXPECT_EQ(shown, nullptr) << "the closing design was not made current";
+    EXPECT_EQ(host().activeSession(), nullptr);
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0U);
 }

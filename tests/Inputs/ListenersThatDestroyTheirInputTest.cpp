@@ -461,7 +461,7 @@ const std::vector<Road>& roads()
          makeGroup,
          [](Stage&) { return std::vector<std::shared_ptr<void>>{keep<ItemGoneSite>()}; },
          [](Stage& s, Kr::Document*) { s.group->removeGroupItem(s.item, true, false); },
-         {Act::DestroyIt, Act::ClearGroup}},
+         {Act::DestroyIt, Act::ClearGroup, Act::CancelAtOnce}},
         // Tab bars.
         {"TabBarIndex", makeBar,
          [](Stage& s) {
