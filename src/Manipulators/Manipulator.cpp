@@ -53,25 +53,6 @@ std::optional<Lifetime::Call> keep(InteractiveCommandBase* command)
 
 } // namespace
 
-Manipulator::CommandWatch::CommandWatch(InteractiveCommandBase* command)
-    : m_command(command)
-{
-    // The command may be freed while the handle lives on, held by whoever made it.
-    if (m_command)
-        m_command->destroyingNotification()->subscribe(this, [this] { m_command = nullptr; });
-}
-
-Manipulator::CommandWatch::CommandWatch(const CommandWatch& other)
-    : CommandWatch(other.m_command)
-{
-}
-
-Manipulator::CommandWatch::~CommandWatch()
-{
-    if (m_command)
-        m_command->destroyingNotification()->unsubscribe(this);
-}
-
 Manipulator::Manipulator(InteractiveCommandBase* command)
     : m_command(command)
 {
@@ -81,7 +62,7 @@ Manipulator::Manipulator(InteractiveCommandBase* command)
 Manipulator::Manipulator(Manipulator* parent)
     : Manipulator(parent ? parent->command() : nullptr)
 {
-    m_pParent = parent;
+    m_pParent.watch(parent);
 }
 
 Manipulator::Manipulator(const Manipulator& other) = default;
@@ -317,7 +298,7 @@ void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
     if (!scope.handleLives() || !record || !record->isPlacementDataFetched)
         return;
     if (record->parentManipulator)
-        m_pParent = record->parentManipulator;
+        m_pParent.watch(record->parentManipulator);
     if (m_pPlacementJSON) {
         record->toJSON(*m_pPlacementJSON);
         (*m_pPlacementJSON)["manipType"] = std::string(getInterfaceId()->c_str());

@@ -74,8 +74,9 @@ public:
 
     /// Null once the command was destroyed: a handle may outlive its command.
     InteractiveCommandBase* command() const { return m_command.get(); }
-    /// Null unless the handle was made under a parent or a fetched record named one.
-    Manipulator* parent() const { return m_pParent; }
+    /// Null unless the handle was made under a parent or a fetched record named one, and null
+    /// again once that parent was destroyed: a child may outlive its parent.
+    Manipulator* parent() const { return m_pParent.get(); }
 
     std::uint64_t states() const { return m_states; }
     /// Stores the word set by the graphics side. Gaining the active bit makes this the active
@@ -190,18 +191,32 @@ protected:
 private:
     class ChangingScope;
 
-    /// The owning command, cleared when the command is destroyed. A copy watches on its own.
-    class CommandWatch {
+    /// A handle's owning command or parent, cleared when that one is destroyed. A copy watches on
+    /// its own.
+    template <class Target>
+    class Watch {
     public:
-        explicit CommandWatch(InteractiveCommandBase* command);
-        CommandWatch(const CommandWatch& other);
-        CommandWatch& operator=(const CommandWatch&) = delete;
-        ~CommandWatch();
+        explicit Watch(Target* target) { watch(target); }
+        Watch(const Watch& other)
+            : Watch(other.m_target)
+        {
+        }
+        Watch& operator=(const Watch&) = delete;
+        ~Watch() { watch(nullptr); }
 
-        InteractiveCommandBase* get() const { return m_command; }
+        Target* get() const { return m_target; }
+        /// Watches `target` in place of the one watched so far.
+        void watch(Target* target)
+        {
+            if (m_target)
+                m_target->destroyingNotification()->unsubscribe(this);
+            m_target = target;
+            if (m_target)
+                m_target->destroyingNotification()->subscribe(this, [this] { m_target = nullptr; });
+        }
 
     private:
-        InteractiveCommandBase* m_command;
+        Target* m_target = nullptr;
     };
 
     bool onRetire(bool deferred) override;
@@ -212,8 +227,8 @@ private:
 
     void fireStateChange(std::uint64_t added, std::uint64_t removed);
 
-    Manipulator* m_pParent = nullptr;
-    CommandWatch m_command;
+    Watch<Manipulator> m_pParent{nullptr};
+    Watch<InteractiveCommandBase> m_command;
     bool m_changing = false;
     bool m_changesOpen = false;
     bool m_beginningChanges = false;

@@ -431,3 +431,37 @@ TEST_P(MultiInputLifetimesTest, AListenerOfTheFetchedRecordMayDestroyTheHandle)
 
 INSTANTIATE_TEST_SUITE_P(EveryMultiInputKind, MultiInputLifetimesTest, ::testing::ValuesIn(multiInputKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A parent handle may go first: its children, made under it or told of it by a record, forget it
+// and go on as handles of no parent.
+TEST(HandleLifetimesTest, AChildHandleForgetsAParentThatWentFirst)
+{
+    std::vector<MultiInputKind> parents(std::begin(multiInputKinds), std::end(multiInputKinds));
+    parents.push_back({"Distance", [] { return nullptr; }, false});
+    for (const MultiInputKind& kind : parents) {
+        for (const bool byRecord : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (byRecord ? " by record" : " made under it"));
+            ManipulatorPtr<Kv::Manipulator> parent(kind.make());
+            if (!parent)
+                parent.reset(Kv::DistanceManipulator::make(noCommand));
+            Kv::LinearManipulatorPlacementData record;
+            record.parentManipulator = parent.get();
+            record.isPlacementDataFetched = true;
+            ManipulatorPtr<Kv::DistanceManipulator> child(byRecord ? Kv::DistanceManipulator::make(&record)
+                                                                   : Kv::DistanceManipulator::make(parent.get()));
+            ASSERT_NE(child, nullptr);
+            ASSERT_EQ(child->parent(), parent.get());
+
+            parent.reset();
+            const Kv::Manipulator* left = child->parent();
+            EXPECT_FALSE(left && left->released()) << "the child still points at its parent";
+            EXPECT_EQ(left, nullptr);
+            // What the child does next reaches nothing of its parent.
+            child->beginChanges();
+            child->distance(2.0);
+            child->endChanges();
+            child->visible(true, false);
+            EXPECT_DOUBLE_EQ(child->distance(), 2.0);
+        }
+    }
+}
