@@ -15,6 +15,7 @@
 #include "Support/InstanceBodies.h"
 #include "Support/TestEnvironment.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace KvTest;
@@ -167,6 +168,37 @@ KV_TEST_F_IN_AN_INSTANCE(ManipulatorTest, TheGraphicsCompanionAnswersVisibilityA
     EXPECT_EQ(Kv::Manipulator::activeManipulator(), handle.get());
     handle->deactivateManipulator();
     EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr);
+}
+
+// The graphics side belongs to the test that installs it: in a run of the whole program, in this
+// order or any other, the tests after it make handles that nobody shows.
+TEST(ManipulatorGraphicsTest, AnswersTheHandlesOfTheTestThatInstalledIt)
+{
+    installManipulatorGraphics();
+    installManipulatorGraphics();
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    handle->visible(true, true);
+    EXPECT_TRUE(handle->visible());
+    const auto& companions = handle->companions();
+    EXPECT_EQ(std::count_if(companions.begin(), companions.end(),
+                            [](const auto& companion) { return dynamic_cast<ManipulatorGraphics*>(companion.get()); }),
+              1)
+        << "installed once however often it is asked for";
+}
+
+TEST(ManipulatorGraphicsTest, IsGoneForTheTestsAfterIt)
+{
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    handle->visible(true, true);
+    EXPECT_EQ(ManipulatorGraphics::of(handle.get()), nullptr);
+    EXPECT_FALSE(handle->visible());
+}
+
+TEST(ManipulatorGraphicsTest, IsInstalledAgainForALaterTest)
+{
+    installManipulatorGraphics();
+    ManipulatorPtr<TestLinearManipulator> handle(TestLinearManipulator::make());
+    EXPECT_NE(ManipulatorGraphics::of(handle.get()), nullptr);
 }
 
 TEST_F(ManipulatorTest, UsesPreviewNotifiesOnlyAChange)

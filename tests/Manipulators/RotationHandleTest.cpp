@@ -7,6 +7,7 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/RotationManipulator.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include <numbers>
 #include <set>
@@ -132,7 +133,7 @@ TEST_F(RotationHandleTest, BeginMakesThreeAngleInputsLimitedToAFullTurnEitherWay
 
 TEST_F(RotationHandleTest, EachAngleHandleTurnsAboutItsWorldAxisInALeftHandedFrame)
 {
-    Kv::CompanionClassFactoryFor<Kv::AngleManipulator>::get().addCreator(
+    addCompanionCreatorForThisTest<Kv::AngleManipulator>(
         [](Kv::AngleManipulator* manipulator) { return Kv::createCompanionOnce<PivotGraphics>(manipulator); });
     handle->begin();
     for (Kv::AngleValueCommandInput* input : inputs())

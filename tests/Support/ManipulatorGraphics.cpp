@@ -1,6 +1,7 @@
 #include "Support/ManipulatorGraphics.h"
 
 #include "Manipulators/Linear/LinearManipulator.h"
+#include "Support/CompanionCreatorForATest.h"
 
 namespace KvTest {
 
@@ -56,12 +57,13 @@ void ManipulatorGraphics::drag(std::initializer_list<double> distances)
 
 void installManipulatorGraphics()
 {
-    static const bool installed = [] {
-        Kv::CompanionClassFactoryForManipulator::get().addCreator(
-            [](Kv::Manipulator* manipulator) { return Kv::createCompanionOnce<ManipulatorGraphics>(manipulator); });
-        return true;
-    }();
-    (void)installed;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    addCompanionCreatorForThisTest<Kv::Manipulator>(
+        [](Kv::Manipulator* manipulator) { return Kv::createCompanionOnce<ManipulatorGraphics>(manipulator); });
+    restoreAfterThisTest([] { installed = false; });
 }
 
 } // namespace KvTest

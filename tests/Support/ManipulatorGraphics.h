@@ -10,7 +10,7 @@
 
 namespace KvTest {
 
-/// A companion of every handle made after `installManipulatorGraphics`. It keeps the visibility
+/// A companion of every handle made, in the same test, after `installManipulatorGraphics`. It keeps the visibility
 /// the handle asks for and answers the handle's visibility query with it; activation sets the
 /// handle's active state bit and deactivation clears it. It reads where each fetched linear record
 /// puts the handle.
@@ -43,7 +43,7 @@ private:
     OvGeVector3d m_direction;
 };
 
-/// Adds the companion's creator to the handles' companion factory, once per process.
+/// Adds the companion's creator to the handles' companion factory, once, for the running test.
 void installManipulatorGraphics();
 
 } // namespace KvTest

@@ -25,6 +25,13 @@ std::vector<std::function<RestoredAfterEachTest::Restore()>>& notes()
 
 bool g_rootMadeHere = false;
 
+/// What puts back the running test's changes, last noted first.
+std::vector<RestoredAfterEachTest::Restore>& restores()
+{
+    static std::vector<RestoredAfterEachTest::Restore> all;
+    return all;
+}
+
 std::filesystem::path makeRoot()
 {
     // A restarted program keeps the root it was given.
@@ -43,9 +50,9 @@ class BugAlertListener : public testing::EmptyTestEventListener {
     {
         g_alertsExpected = false;
         Kr::clearBugAlerts();
-        m_restores.clear();
+        restores().clear();
         for (const auto& note : notes())
-            m_restores.push_back(note());
+            restores().push_back(note());
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
@@ -53,13 +60,12 @@ class BugAlertListener : public testing::EmptyTestEventListener {
             for (const auto& alert : Kr::bugAlerts())
                 ADD_FAILURE() << "Unexpected bug alert: " << alert.condition << " in " << alert.function << " at "
                               << alert.file << ":" << alert.line;
-        // Last noted, first put back.
-        for (auto restore = m_restores.rbegin(); restore != m_restores.rend(); ++restore)
+        // Last noted, first put back; the list is taken over first, so that a restore may note another.
+        std::vector<RestoredAfterEachTest::Restore> noted;
+        noted.swap(restores());
+        for (auto restore = noted.rbegin(); restore != noted.rend(); ++restore)
             (*restore)();
-        m_restores.clear();
     }
-
-    std::vector<RestoredAfterEachTest::Restore> m_restores;
 };
 
 } // namespace
@@ -126,6 +132,11 @@ void expectBugAlerts()
 RestoredAfterEachTest::RestoredAfterEachTest(std::function<Restore()> note)
 {
     notes().push_back(std::move(note));
+}
+
+void restoreAfterThisTest(RestoredAfterEachTest::Restore restore)
+{
+    restores().push_back(std::move(restore));
 }
 
 namespace {

@@ -48,4 +48,9 @@ struct RestoredAfterEachTest {
     explicit RestoredAfterEachTest(std::function<Restore()> note);
 };
 
+/// Puts back, once the running test and its fixture are gone, what the test changed in passing
+/// (a creator added to a shared factory the first time a helper is asked for it): the same as a
+/// `RestoredAfterEachTest` for state that only some tests change, from inside the test.
+void restoreAfterThisTest(RestoredAfterEachTest::Restore restore);
+
 } // namespace KvTest
