@@ -163,11 +163,18 @@ void Manipulator::usesPreview(bool usesPreview)
 
 void Manipulator::activateManipulator()
 {
+    // The graphics side answers with a state word, whose sites may destroy the handle.
+    if (released())
+        return;
+    const AnswerScope scope(*this);
     m_activeNotification->notify(true);
 }
 
 void Manipulator::deactivateManipulator()
 {
+    if (released())
+        return;
+    const AnswerScope scope(*this);
     m_activeNotification->notify(false);
 }
 

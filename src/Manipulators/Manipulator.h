@@ -34,12 +34,12 @@ using CompanionClassFactoryForManipulator = CompanionClassFactoryFor<Manipulator
 /// a further change is dropped, which breaks the loop between a handle and the input it drives.
 ///
 /// A listener may destroy the handle from inside anything the handle tells it (`Kv::Lifetime`).
-/// Every call that reaches listeners (a reported change, a state word, a visibility, a placement
-/// query and the record it fetches, a click, the events of a followed input) runs inside an
-/// `AnswerScope`: a `destroy` meanwhile releases the handle at once, and it is deleted when the
-/// outermost call returns. A released handle reports nothing more through the base (changes,
-/// state words, visibility, records, its followed input's events), so that what was running on it
-/// runs out without a kind having to check.
+/// Every call that reaches listeners (a reported change, a state word, an activation, a
+/// visibility, a placement query and the record it fetches, a click, the events of a followed
+/// input) runs inside an `AnswerScope`: a `destroy` meanwhile releases the handle at once, and it
+/// is deleted when the outermost call returns. A released handle reports nothing more through the
+/// base (changes, state words, visibility, records, its followed input's events), so that what was
+/// running on it runs out without a kind having to check.
 class KV_API Manipulator : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Manipulator, Kr::Object)
 

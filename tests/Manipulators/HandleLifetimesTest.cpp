@@ -465,3 +465,37 @@ TEST(HandleLifetimesTest, AChildHandleForgetsAParentThatWentFirst)
         }
     }
 }
+
+// The graphics side activates a handle by setting its state word from the activation notice; a
+// site of the state change may destroy the handle there, and the companions heard after it must
+// not meet a freed one, nor one that still answers as alive.
+TEST(HandleLifetimesTest, ASiteOfTheStateThatActivationSetsMayDestroyTheHandle)
+{
+    for (const bool activating : {true, false}) {
+        SCOPED_TRACE(activating ? "activate" : "deactivate");
+        ManipulatorPtr<Kv::Manipulator> owned(Kv::DistanceManipulator::make(noCommand));
+        Kv::Manipulator* const handle = owned.get();
+        if (!activating)
+            handle->states(Kv::Manipulator::activeStateBit);
+        int key = 0;
+        handle->m_activeNotification->subscribe(
+            &key, [handle](bool on) { handle->states(on ? Kv::Manipulator::activeStateBit : 0); });
+        // A companion heard after the site reads its handle, as the graphics side does.
+        bool metItLive = false;
+        handle->m_activeNotification->subscribe(&metItLive, [&owned, &metItLive, handle](bool) {
+            if (!owned)
+                metItLive = !handle->released();
+        });
+        EventRecorder states;
+        Kv::ManipulatorEventSource::get().subscribe(&states, handle);
+        states.reaction = [&owned](Kv::ManipulatorEvent*) { owned.reset(); };
+        if (activating)
+            handle->activateManipulator();
+        else
+            handle->deactivateManipulator();
+        EXPECT_FALSE(owned);
+        EXPECT_FALSE(metItLive) << "the companion heard after the site meets a released handle";
+        EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr);
+        Kv::ManipulatorEventSource::get().unsubscribeAll(&states);
+    }
+}
