@@ -54,7 +54,7 @@ std::optional<Lifetime::Call> keep(InteractiveCommandBase* command)
 } // namespace
 
 Manipulator::Manipulator(InteractiveCommandBase* command)
-    : m_command(command)
+    : m_pCommand(command)
 {
     queueCompanionCreation<Manipulator>();
 }
@@ -199,8 +199,8 @@ void Manipulator::beginChanges()
 {
     if (released())
         return;
-    const std::optional<Lifetime::Call> command = keep(m_command.get());
-    if (auto* prompt = promptOf(m_command.get()))
+    const std::optional<Lifetime::Call> command = keep(m_pCommand.get());
+    if (auto* prompt = promptOf(m_pCommand.get()))
         prompt->silentPrompt();
     m_changesOpen = true;
     const ChangingScope scope(*this);
@@ -238,13 +238,13 @@ void Manipulator::closeChanges()
     // Also the goodbye of a handle destroyed with its drag open: the end is told all the same.
     const bool goodbye = released();
     m_changesOpen = false;
-    const std::optional<Lifetime::Call> command = keep(m_command.get());
+    const std::optional<Lifetime::Call> command = keep(m_pCommand.get());
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
     if (!goodbye && !scope.handleLives())
         return;
-    if (auto* prompt = promptOf(m_command.get()))
+    if (auto* prompt = promptOf(m_pCommand.get()))
         prompt->unsilentPrompt();
 }
 

@@ -73,7 +73,7 @@ public:
     bool released() const { return destroyed(); }
 
     /// Null once the command was destroyed: a handle may outlive its command.
-    InteractiveCommandBase* command() const { return m_command.get(); }
+    InteractiveCommandBase* command() const { return m_pCommand.get(); }
     /// Null unless the handle was made under a parent or a fetched record named one, and null
     /// again once that parent was destroyed: a child may outlive its parent.
     Manipulator* parent() const { return m_pParent.get(); }
@@ -228,7 +228,7 @@ private:
     void fireStateChange(std::uint64_t added, std::uint64_t removed);
 
     Watch<Manipulator> m_pParent{nullptr};
-    Watch<InteractiveCommandBase> m_command;
+    Watch<InteractiveCommandBase> m_pCommand;
     bool m_changing = false;
     bool m_changesOpen = false;
     bool m_beginningChanges = false;
