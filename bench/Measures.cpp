@@ -252,12 +252,16 @@ void dialog(benchmark::State& state)
     std::vector<std::wstring> keys;
     for (std::int64_t i = 0; i < state.range(0); ++i)
         keys.push_back(numbered(L"Input", i));
+    bool allMade = true;
     for (auto _ : state) {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
         for (const auto& key : keys)
             PlainInput::make(set, key);
+        allMade = allMade && set->getInputCount() == static_cast<int>(keys.size());
         set->destroy();
     }
+    if (!allMade)
+        state.SkipWithError("the set did not take every input");
 }
 
 void tableRows(benchmark::State& state)
