@@ -433,6 +433,7 @@ TEST(DamagedForms, ADamagedRecentDocumentsFileGivesTheEntriesItCanReadOrNone)
     const std::string sample = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Documents>" + entries
                              + "<Document Path=\"/nowhere/missing.f3d\" DocumentGUID=\"M\"/></Documents>";
     const auto mru = Kr::PathInfo::userDataDirectoryLocal(false, true) / "MRU.xml";
+    KvTest::restoreFileAfterThisTest(mru.string());
     ASSERT_EQ(readRecentDocuments(mru, sample), 10 + 3) << "the undamaged file keeps the documents that exist";
 
     feedDamaged<std::string>("Damaged recent-documents file", 40, damagedSample<std::string>({sample}),
@@ -445,6 +446,8 @@ TEST(DamagedForms, DamagedAnalyticsFilesLoadOrAreRefused)
 {
     const auto counters = Kr::PathInfo::cloudCacheDirectory(true) / "_analytic-counters.json";
     const auto workflows = Kr::PathInfo::cloudCacheDirectory(true) / "_analytic-workflows.json";
+    KvTest::restoreFileAfterThisTest(counters.string());
+    KvTest::restoreFileAfterThisTest(workflows.string());
     const std::string countersSample = R"({"ExtrudeCommand":{"open":5,"commit":2},"Hole":{"open":1}})";
     const std::string workflowsSample =
         R"({"_ver_":2,"keys":[["w.1","v.1"],["z.2"]],"workflows":[{"keys":["w.1"],"type":1,"name":"first",)"

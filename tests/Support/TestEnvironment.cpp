@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -137,6 +140,22 @@ RestoredAfterEachTest::RestoredAfterEachTest(std::function<Restore()> note)
 void restoreAfterThisTest(RestoredAfterEachTest::Restore restore)
 {
     restores().push_back(std::move(restore));
+}
+
+void restoreFileAfterThisTest(const std::filesystem::path& file)
+{
+    std::optional<std::string> bytes;
+    if (std::ifstream in{file, std::ios::binary}; in)
+        bytes = std::string(std::istreambuf_iterator<char>(in), {});
+    restoreAfterThisTest([file, bytes = std::move(bytes)] {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        if (bytes) {
+            std::ofstream out{file, std::ios::binary};
+            out << *bytes;
+            EXPECT_TRUE(out.flush()) << "could not put back " << file;
+        }
+    });
 }
 
 namespace {

@@ -53,4 +53,9 @@ struct RestoredAfterEachTest {
 /// `RestoredAfterEachTest` for state that only some tests change, from inside the test.
 void restoreAfterThisTest(RestoredAfterEachTest::Restore restore);
 
+/// Puts FILE of the per-user folders back as it is now, once the running test is gone: the same
+/// bytes, or no file. A test that writes damaged settings there leaves them to no later reader,
+/// such as a host that a later test starts and whose warnings it compares.
+void restoreFileAfterThisTest(const std::filesystem::path& file);
+
 } // namespace KvTest
