@@ -9,8 +9,10 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "presets/CommandPresets.h"
+#include "presets/CommandPresetsOptions.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Data/Uuid.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/TextConversion.h"
 
@@ -114,6 +116,25 @@ private:
     std::wstring m_builtOn;
     std::vector<std::wstring>& m_terminations;
     std::unique_ptr<KvTest::TestCommandDefinition> m_definition;
+};
+
+/// An add-in built into the program, as kvhost's samples are, that registers a preset set as it is
+/// initialised and leaves it registered for the process, as a built-in add-in may.
+class PresetsAddIn final : public Kr::IAddIn {
+public:
+    explicit PresetsAddIn(const boost::uuids::uuid& id)
+        : m_id(id)
+    {
+    }
+    void initialize() override
+    {
+        if (!Kv::CommandPresets::get(m_id))
+            Kv::CommandPresetsOptions::get().addPresets(Kv::CommandPresets::make(m_id, 0, false, false));
+    }
+    void terminate() override {}
+
+private:
+    boost::uuids::uuid m_id;
 };
 
 class ClientAddInTest : public KvHost::HostTest {
@@ -314,6 +335,28 @@ TEST(AddInHostTest, APresetSetThatAnAddInLeavesRegisteredIsReleasedBeforeItsLibr
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "kvhost: the command LingeringCommand was still open; it was cancelled\n");
     EXPECT_TRUE(contains(run.out, "Undo:\n  (none)\n")) << run.out;
+}
+
+TEST(AddInHostTest, ABuiltInAddInsPresetSetStaysForTheProcessWhileALibrarysIsReleasedWithIt)
+{
+    // As kvhost does, the built-in add-in comes first and the library after it.
+    const boost::uuids::uuid builtInPresets = Kr::UuidGenerator::generateRandomUuid();
+    PresetsAddIn builtIn(builtInPresets);
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&builtIn)), "");
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
+        ASSERT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
+        ASSERT_NE(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
+        EXPECT_EQ(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+        EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
+    }
+    EXPECT_NE(Kv::CommandPresets::get(builtInPresets), nullptr) << "nor with the host's end";
+    // The test's own set goes with the test.
+    if (Kv::CommandPresets* set = Kv::CommandPresets::get(builtInPresets))
+        Kv::CommandPresetsOptions::get().removePresets(set);
 }
 
 TEST(AddInHostTest, AddInsEndLastLoadedFirstSoThatOneBuiltOnAnotherStillFindsIt)

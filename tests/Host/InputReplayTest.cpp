@@ -19,6 +19,7 @@
 #include "Inputs/Groups/GroupMoreCommand.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
@@ -83,8 +84,8 @@ protected:
 
 /// A command with one input of each kind whose changes are lines of their own. Its result is one
 /// entity that holds what every input reads, so that the design shows each value. It also holds a
-/// hidden text and a disabled check box, which no user can change, and counts what the header of
-/// its group fires.
+/// hidden text and a disabled check box, which no user can change, a group whose header has neither
+/// check box nor arrow, and counts what the header of its group fires.
 class EveryInputCommand final : public Kv::InteractiveCommand {
 public:
     EveryInputCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
@@ -126,11 +127,14 @@ public:
     Kv::RealValueCommandInput* namedLength = nullptr;
     Kv::RealValueCommandInput* shiftedLength = nullptr;
     Kv::CommandInputGroup* hiddenSection = nullptr;
+    Kv::CommandInputGroup* bare = nullptr;
     std::wstring pressed;
     /// Cancels the command when it is next asked for its last word on a pick.
     bool cancelsOnItsLastWord = false;
     /// Cancels the command when the value of this input next changes.
     const Kv::CommandInputBase* cancelsOnAChangeOf = nullptr;
+    /// Refuses to let a selection input give up a pick it holds.
+    bool keepsItsPicks = false;
 
     /// What every input reads, one "key=value" a line.
     std::wstring values() const
@@ -242,6 +246,8 @@ private:
         for (Kv::CommandInputBase* input : std::initializer_list<Kv::CommandInputBase*>{
                  hiddenRatio, hiddenNotes, namedLength, shiftedLength, hiddenSection})
             input->hide();
+        bare = Kv::CommandInputGroup::makeGroup(set, 48, ownedInfo(L"Bare"), Kv::CommandInputGroup::EGroupBehaviour{});
+        bare->groupExpandable(false);
         return set;
     }
 
@@ -256,6 +262,8 @@ private:
             pressed += button->commandId() + L";";
         else if (auto* chosen = dynamic_cast<Kv::CommandInputTriggerGroupMoreCommandEvent*>(event))
             pressed += chosen->commandId() + L";";
+        else if (auto* unselect = dynamic_cast<Kv::SelectionInputQueryUnSelectPermittedEvent*>(event))
+            unselect->permitted(!keepsItsPicks);
     }
 
     // The command's last word on a pick: nothing below the plate's underside.
@@ -386,6 +394,12 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
              c.grid->selectedRows({0, 2}, false, true);
          }},
         {"table columns", [](EveryInputCommand& c) { c.grid->selectedCols({1}, true); }},
+        {"a row clicked after columns were selected",
+         [](EveryInputCommand& c) {
+             c.grid->selectedCols({1}, true);
+             c.grid->isRowMultiSelectable(true);
+             c.grid->addRemoveSelectedRow(2, Kv::TableCommandInput::eReplaceSelection);
+         }},
         {"a column clicked after rows were selected",
          [](EveryInputCommand& c) {
              c.grid->selectedRows({0, 2}, false, true);
@@ -537,6 +551,19 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
          L"The pick Design/Plate:1/Hole:2 of Holes is not valid: the command refuses it"},
         {L"Commands.PassObjectToSelectionInput Holes \"Design/Plate:1\" (0,0,5)",
          L"The pick Design/Plate:1 of Holes is not valid: the input's filter refuses it"},
+        // The input's own rules: no more picks than its maximum, none above or below another,
+        // and a pick it holds stays while the command keeps it. A hole it does not hold comes with
+        // the kept one, so that the line is not taken as already done.
+        {L"Commands.SetSelections Faces \"Design/Plate:1/Hole:2\" (1,2,5) \"Design/Plate:1/Hole:4\" (1,3,5) "
+         L"\"Design/Plate:1\" (0,0,5)",
+         L"The pick Design/Plate:1 of Faces is not valid: the input holds at most 2"},
+        {L"Commands.SetSelections Faces \"Design/Plate:1\" (0,0,5) \"Design/Plate:1/Hole:2\" (1,2,5)",
+         L"The pick Design/Plate:1/Hole:2 of Faces is not valid: it lies above or below another pick of the input"},
+        {L"Commands.PassObjectToSelectionInput Faces \"Design/Plate:1/Hole:2\" (1,2,5) \"Design/Plate:1\" (0,0,5)",
+         L"The pick Design/Plate:1 of Faces is not valid: it lies above or below another pick of the input"},
+        {L"Commands.PassObjectToSelectionInput Holes \"Design/Plate:1/Hole:2\" (1,2,5) "
+         L"\"Design/Plate:1/Hole:4\" (1,3,5)",
+         L"The pick Design/Plate:1/Hole:2 of Holes is not valid: the input holds it and keeps it"},
         // The header offers what it shows.
         {L"Commands.CommandInputQueryGroupButtonCommandEvent Section Remove",
          L"The header button Remove of Section is not valid: the group has no button of that id"},
@@ -549,9 +576,24 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
          L"The header of Section has no part GroupHeader: it is GroupCheckBox or GroupArrow"},
         {L"Commands.SetGroup \"Section\" \"GroupCheckBox\" 2",
          L"The state of the GroupCheckBox of Section is neither 1 nor 0"},
+        // A header part that the group does not show, or a group that the dialog does not show.
+        {L"Commands.SetGroup \"Bare\" \"GroupCheckBox\" 1",
+         L"The check box of Bare is not valid: the group offers no check box"},
+        {L"Commands.SetGroup \"Bare\" \"GroupArrow\" 0", L"The arrow of Bare is not valid: the group offers no arrow"},
+        {L"Commands.SetGroup \"HiddenSection\" \"GroupCheckBox\" 1",
+         L"The check box of HiddenSection is not valid: the input is hidden"},
+        {L"Commands.SetGroup \"HiddenSection\" \"GroupArrow\" 0",
+         L"The arrow of HiddenSection is not valid: the input is hidden"},
     };
     FreshHost fresh;
+    fresh.addHole();
     EveryInputCommand& command = fresh.start();
+    // Faces takes two picks at most, neither above nor below the other; Holes holds a hole that the
+    // command does not let go.
+    command.faces->requiredMaximumQuantity(true, 2);
+    command.faces->preventParentAndChildSelection(true);
+    ASSERT_TRUE(fresh.host.run(L"Commands.SetSelections Holes \"Design/Plate:1/Hole:2\" (1,2,5)").succeeded());
+    command.keepsItsPicks = true;
     const std::wstring before = command.values();
     for (const auto& line : refused) {
         const Kr::TextCommandResult result = fresh.host.run(line.line);
@@ -567,6 +609,14 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
     EXPECT_TRUE(fresh.host.run(L"Commands.SetString Hidden \"set by the command\"").succeeded());
     EXPECT_TRUE(fresh.host.run(L"Commands.SetBool Off 0").succeeded());
     EXPECT_EQ(command.hidden->value(), L"set by the command");
+    for (const wchar_t* shown :
+         {L"Commands.SetGroup \"Bare\" \"GroupArrow\" 1", L"Commands.SetGroup \"HiddenSection\" \"GroupCheckBox\" 0",
+          L"Commands.SetGroup \"HiddenSection\" \"GroupArrow\" 1"}) {
+        const Kr::TextCommandResult result = fresh.host.run(shown);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(shown) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_TRUE(command.bare->isGroupCollapsed());
+    EXPECT_FALSE(command.hiddenSection->isGroupSelected());
 
     // The same holds where the line writes the value otherwise than the input holds it: a float
     // with six digits, a text with its empty lines left out, a named or re-anchored number.

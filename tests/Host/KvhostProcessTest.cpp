@@ -322,6 +322,13 @@ TEST(KvhostTest, AnOutputThatCannotBeWrittenFailsWithItsReasonAndIsNeverSaidToBe
     const TempFolder folder;
     const QString missing = folder / "missing/out.txt";
     const QString redirected = QString::fromStdString(kQuotedAddHole) + QStringLiteral(" > ");
+    // A path whose folder is a regular file, and a link into a folder that is not there; a file's
+    // mode would not stop a run as root.
+    const QString plain = folder / "plain";
+    std::ofstream(plain.toStdString()) << "a file\n";
+    const QString underAFile = plain + QStringLiteral("/out.txt");
+    const QString danglingFar = folder / "far.txt";
+    std::filesystem::create_symlink(missing.toStdString(), danglingFar.toStdString());
     const struct {
         QStringList arguments;
         std::string err;
@@ -332,6 +339,12 @@ TEST(KvhostTest, AnOutputThatCannotBeWrittenFailsWithItsReasonAndIsNeverSaidToBe
              + ": it cannot be opened (No such file or directory)\n"},
         {{"--log", QString::fromStdString(folder.path.string()), "-"},
          "kvhost: --log failed: Failed to open " + folder.path.string() + ": it cannot be opened (Is a directory)\n"},
+        {{"--log", underAFile, "-"},
+         "kvhost: --log failed: Failed to open " + underAFile.toStdString()
+             + ": it cannot be opened (Not a directory)\n"},
+        {{"--log", danglingFar, "-"},
+         "kvhost: --log failed: Failed to open " + danglingFar.toStdString()
+             + ": it cannot be opened (No such file or directory)\n"},
         {{"--execute", redirected + "/dev/full", "-"}, "kvhost: cannot write /dev/full: No space left on device\n"},
         {{"--execute", redirected + missing, "-"},
          "kvhost: cannot write " + missing.toStdString() + ": it cannot be opened (No such file or directory)\n"},
@@ -350,6 +363,17 @@ TEST(KvhostTest, AnOutputThatCannotBeWrittenFailsWithItsReasonAndIsNeverSaidToBe
     EXPECT_EQ(logged.code, 0) << logged.err;
     EXPECT_EQ(logged.out, "Results were written into file " + log.toStdString() + "\n");
     EXPECT_NE(readAll(log).find("Design Sample"), std::string::npos) << readAll(log);
+
+    // A link to nothing is written through, as a redirection of the shell is: the log is made
+    // where the link points, and the link stays.
+    const QString target = folder / "target.txt";
+    const QString dangling = folder / "dangling.txt";
+    std::filesystem::create_symlink("target.txt", dangling.toStdString());
+    const Outcome linked = kvhost({"--log", dangling, "-"}, QByteArray::fromStdString(kAddHole + "\n"));
+    EXPECT_EQ(linked.code, 0) << linked.err;
+    EXPECT_EQ(linked.out, "Results were written into file " + dangling.toStdString() + "\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dangling.toStdString())));
+    EXPECT_NE(readAll(target).find("Design Sample"), std::string::npos) << readAll(target);
 }
 
 TEST(KvhostTest, AnOutputThatIsTheSameFileAsAnInputIsRefusedBeforeAnythingIsWritten)
