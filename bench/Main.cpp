@@ -43,7 +43,9 @@ void registerMeasures(double minTime);
 
 namespace {
 
-/// Keeps each run's real time per iteration, in nanoseconds, or why it could not be taken.
+/// Keeps each run's real time per iteration, in nanoseconds, or why it could not be taken. Of a
+/// measure repeated, the fastest repetition stands: a moment's load on the machine slows a run and
+/// never speeds one, so that it does not decide a ratio.
 class Collector : public benchmark::ConsoleReporter {
 public:
     struct Figure {
@@ -63,7 +65,11 @@ public:
             else if (run.iterations > 0)
                 figure.nanoseconds = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
             const auto& name = run.run_name;
-            figures[name.function_name + (name.args.empty() ? "" : "/" + name.args)] = figure;
+            const auto [kept, first] =
+                figures.try_emplace(name.function_name + (name.args.empty() ? "" : "/" + name.args), figure);
+            if (!first && kept->second.error.empty()
+                && (!figure.error.empty() || figure.nanoseconds < kept->second.nanoseconds))
+                kept->second = figure;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -310,15 +316,18 @@ void measureClientNotify(Table& table)
     std::map<std::string, double> figures;
     if (std::filesystem::exists(program)) {
         std::string command = program.string();
-        command += " --benchmark_format=csv --benchmark_min_time=0.1 2>/dev/null";
+        // As the project's own measures: three runs, the fastest standing.
+        command += " --benchmark_format=csv --benchmark_min_time=0.1 --benchmark_repetitions=3 2>/dev/null";
         if (std::FILE* output = ::popen(command.c_str(), "r")) {
             char line[512];
             while (std::fgets(line, sizeof line, output)) {
                 char name[128];
                 long long iterations = 0;
                 double realTime = 0;
-                if (std::sscanf(line, "\"%127[^\"]\",%lld,%lf", name, &iterations, &realTime) == 3)
-                    figures[name] = realTime;
+                if (std::sscanf(line, "\"%127[^\"]\",%lld,%lf", name, &iterations, &realTime) == 3) {
+                    double& kept = figures.try_emplace(name, realTime).first->second;
+                    kept = std::min(kept, realTime);
+                }
             }
             ::pclose(output);
         }
@@ -484,15 +493,22 @@ int main(int argc, char** argv)
     bool check = false;
     // A minimum time given on the command line stands for every measure, when profiling one.
     double minTime = 0.1;
+    // Each measure runs three times unless told otherwise, and its fastest run is its figure.
+    static char repetitions[] = "--benchmark_repetitions=3";
+    bool repetitionsGiven = false;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--check") == 0)
             check = true;
         else if (i > 0 && std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
             minTime = std::atof(argv[i] + 21);
-        else
+        else {
+            repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
             arguments.push_back(argv[i]);
+        }
     }
+    if (!repetitionsGiven)
+        arguments.push_back(repetitions);
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     benchmark::Initialize(&count, arguments.data());
