@@ -1,6 +1,7 @@
 #include "HoleRowCommand.h"
 
 #include "OwnedInfo.h"
+#include "Picks.h"
 
 #include "CommandFramework/InteractiveCommand.h"
 #include "Inputs/CommandInputEvents.h"
@@ -177,13 +178,7 @@ private:
     }
 
     /// The one picked entity, or null.
-    Kr::Entity* plate() const
-    {
-        const Kr::SelectionSet& picks = m_plate->value();
-        const auto* pick =
-            picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get()) : nullptr;
-        return pick ? dynamic_cast<Kr::Entity*>(pick->logicalPath().leaf()) : nullptr;
-    }
+    Kr::Entity* plate() const { return pickedEntity(*m_plate); }
 
     Kv::SelectionCommandInput* m_plate = nullptr;
     Kv::RangeCommandIntInput* m_count = nullptr;

@@ -1,6 +1,7 @@
 #include "SlotCommand.h"
 
 #include "OwnedInfo.h"
+#include "Picks.h"
 
 #include "CommandFramework/InteractiveCommand.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
@@ -99,19 +100,10 @@ private:
     }
 
     /// The one pick of the plate, or null.
-    const Kr::LogicalSelection* pick() const
-    {
-        const Kr::SelectionSet& picks = m_plate->value();
-        return picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get())
-                                 : nullptr;
-    }
+    const Kr::LogicalSelection* pick() const { return onePick(*m_plate); }
 
     /// The picked entity, or null.
-    Kr::Entity* plate() const
-    {
-        const Kr::LogicalSelection* picked = pick();
-        return picked ? dynamic_cast<Kr::Entity*>(picked->logicalPath().leaf()) : nullptr;
-    }
+    Kr::Entity* plate() const { return pickedEntity(*m_plate); }
 
     Kv::SelectionCommandInput* m_plate = nullptr;
     Kv::RealValueCommandInput* m_length = nullptr;
