@@ -304,7 +304,7 @@ void measureHostStart(Table& table)
 
 /// Runs the client's own measures of a notification (bench/client, built against the installed
 /// package by tools/bench) and sets each firing beside the bare calls of that program.
-void measureClientNotify(Table& table)
+void measureClientNotify(Table& table, int repetitions)
 {
     const std::string target = "<= 2 x bare";
     const auto program =
@@ -316,8 +316,9 @@ void measureClientNotify(Table& table)
     std::map<std::string, double> figures;
     if (std::filesystem::exists(program)) {
         std::string command = program.string();
-        // As the project's own measures: three runs, the fastest standing.
-        command += " --benchmark_format=csv --benchmark_min_time=0.1 --benchmark_repetitions=3 2>/dev/null";
+        // As the project's own measures: as many runs, the fastest standing.
+        command += " --benchmark_format=csv --benchmark_min_time=0.1 --benchmark_repetitions="
+                 + std::to_string(repetitions) + " 2>/dev/null";
         if (std::FILE* output = ::popen(command.c_str(), "r")) {
             char line[512];
             while (std::fgets(line, sizeof line, output)) {
@@ -493,22 +494,28 @@ int main(int argc, char** argv)
     bool check = false;
     // A minimum time given on the command line stands for every measure, when profiling one.
     double minTime = 0.1;
-    // Each measure runs three times unless told otherwise, and its fastest run is its figure.
-    static char repetitions[] = "--benchmark_repetitions=3";
-    bool repetitionsGiven = false;
+    // Each timed measure runs three times unless told otherwise, and its fastest run is its figure;
+    // the client's program runs as often.
+    int repetitions = 3;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--check") == 0)
             check = true;
         else if (i > 0 && std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
             minTime = std::atof(argv[i] + 21);
-        else {
-            repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+        else if (i > 0 && std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
+            repetitions = std::max(1, std::atoi(argv[i] + 24));
+        else if (i > 0
+                 && (std::strncmp(argv[i], "--benchmark_display_aggregates_only", 35) == 0
+                     || std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) == 0)) {
+            // The figures are read from each run, which these would hide.
+            std::fprintf(stderr, "kvbench: %s is not taken: every run is read for its figure\n", argv[i]);
+            return 2;
+        } else
             arguments.push_back(argv[i]);
-        }
     }
-    if (!repetitionsGiven)
-        arguments.push_back(repetitions);
+    std::string repeated = "--benchmark_repetitions=" + std::to_string(repetitions);
+    arguments.push_back(repeated.data());
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     benchmark::Initialize(&count, arguments.data());
@@ -539,7 +546,7 @@ int main(int argc, char** argv)
         table.notifyLine(1);
         table.notifyLine(8);
         table.notifyLine(64);
-        measureClientNotify(table);
+        measureClientNotify(table, repetitions);
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
         table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
         table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);

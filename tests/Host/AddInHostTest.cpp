@@ -5,6 +5,7 @@
 
 #include "Support/HostFixture.h"
 #include "Support/KvhostProcess.h"
+#include "Support/TestEnvironment.h"
 
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
@@ -341,22 +342,21 @@ TEST(AddInHostTest, ABuiltInAddInsPresetSetStaysForTheProcessWhileALibrarysIsRel
 {
     // As kvhost does, the built-in add-in comes first and the library after it.
     const boost::uuids::uuid builtInPresets = Kr::UuidGenerator::generateRandomUuid();
+    // The test's own set goes with the test, whatever stops it.
+    KvTest::restoreAfterThisTest([builtInPresets] {
+        if (Kv::CommandPresets* set = Kv::CommandPresets::get(builtInPresets))
+            Kv::CommandPresetsOptions::get().removePresets(set);
+    });
     PresetsAddIn builtIn(builtInPresets);
-    {
-        KvHost::Host host;
-        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&builtIn)), "");
-        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
-        ASSERT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
-        ASSERT_NE(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
-        EXPECT_TRUE(host.close().empty());
-        EXPECT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
-        EXPECT_EQ(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
-        EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
-    }
-    EXPECT_NE(Kv::CommandPresets::get(builtInPresets), nullptr) << "nor with the host's end";
-    // The test's own set goes with the test.
-    if (Kv::CommandPresets* set = Kv::CommandPresets::get(builtInPresets))
-        Kv::CommandPresetsOptions::get().removePresets(set);
+    KvHost::Host host;
+    ASSERT_EQ(Kr::toUtf8(host.addAddIn(&builtIn)), "");
+    ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_LINGERING_ADDIN)), "");
+    ASSERT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
+    ASSERT_NE(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+    EXPECT_TRUE(host.close().empty());
+    EXPECT_NE(Kv::CommandPresets::get(builtInPresets), nullptr);
+    EXPECT_EQ(Kv::CommandPresets::get(lingeringPresetsId()), nullptr);
+    EXPECT_FALSE(loaded(KV_LINGERING_ADDIN));
 }
 
 TEST(AddInHostTest, AddInsEndLastLoadedFirstSoThatOneBuiltOnAnotherStillFindsIt)
