@@ -351,6 +351,27 @@ struct Outcome {
 
 const std::wstring kCommit = L"Commands.Start CommitCommand";
 
+/// Replays LINES in a new FIXTURE while the transcript records them again: each line must succeed.
+/// Answers what the running COMMAND's inputs read as the commit comes, and the design the replay
+/// leaves; the recording stays in the transcript.
+template <class Fixture, class Command>
+Outcome replayRecording(const std::vector<std::wstring>& lines)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    Outcome replayed;
+    Fixture fresh;
+    transcript.startRecording(true);
+    for (const std::wstring& line : lines) {
+        if (line == kCommit && Command::running)
+            replayed.values = Command::running->values();
+        const Kr::TextCommandResult result = fresh.host.run(line);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+    }
+    transcript.stopRecording();
+    replayed.design = KvHost::Host::describe(fresh.design);
+    return replayed;
+}
+
 struct Change {
     const char* kind;
     std::function<void(EveryInputCommand&)> make;
@@ -479,19 +500,7 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
         // A replay that is itself recorded gives a recording that replays the same again.
         for (const char* generation : {"replay", "replay of the replay"}) {
             SCOPED_TRACE(generation);
-            Outcome replayed;
-            {
-                FreshHost fresh;
-                transcript.startRecording(true);
-                for (const std::wstring& line : lines) {
-                    if (line == kCommit && EveryInputCommand::running)
-                        replayed.values = EveryInputCommand::running->values();
-                    const Kr::TextCommandResult result = fresh.host.run(line);
-                    EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
-                }
-                transcript.stopRecording();
-                replayed.design = KvHost::Host::describe(fresh.design);
-            }
+            const Outcome replayed = replayRecording<FreshHost, EveryInputCommand>(lines);
             EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
             EXPECT_EQ(replayed.design, recorded.design);
             lines = transcript.lines();
@@ -912,21 +921,9 @@ TEST(InputReplayTest, EveryPresetChangeRecordedThroughTheUsersOperationsReplaysT
         // The order of the presets is global: the replay, not the recording, has to set it.
         Kv::CommandPresetsOptions::get().sorting(sorting.before);
 
-        Outcome replayed;
-        {
-            PresetHost fresh;
-            // Recorded again, the replay writes the preset lines it read.
-            transcript.startRecording(true);
-            for (const std::wstring& line : lines) {
-                if (line == kCommit && PresetCommand::running)
-                    replayed.values = PresetCommand::running->values();
-                const Kr::TextCommandResult result = fresh.host.run(line);
-                EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
-            }
-            transcript.stopRecording();
-            EXPECT_EQ(presetLines(transcript.lines()), presetLines(lines));
-            replayed.design = KvHost::Host::describe(fresh.design);
-        }
+        const Outcome replayed = replayRecording<PresetHost, PresetCommand>(lines);
+        // Recorded again, the replay writes the preset lines it read.
+        EXPECT_EQ(presetLines(transcript.lines()), presetLines(lines));
         EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
         EXPECT_EQ(replayed.design, recorded.design);
     }

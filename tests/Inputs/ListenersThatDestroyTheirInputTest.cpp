@@ -293,6 +293,13 @@ bool isChange(Kv::CommandInputEvent* event)
     return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
 }
 
+/// Whether the event is an EVENT.
+template <class Event>
+bool is(Kv::CommandInputEvent* event)
+{
+    return Kr::queryInterface<Event>(event) != nullptr;
+}
+
 const std::vector<Road>& roads()
 {
     static const std::vector<Road> all{
@@ -375,9 +382,8 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { s.table->clear(); }, destroyOrCancel},
         {"WrappedTableRowRemoved", makeWrappedTable,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.table, is<Kv::CommandInputTableRowRemovedEvent>)};
          },
          [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
         {"TableItemAdded", makeTable,
@@ -398,9 +404,8 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
         {"CommandsWrapperRowRemoved", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::CommandInputTableRowRemovedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.table, is<Kv::CommandInputTableRowRemovedEvent>)};
          },
          [](Stage& s, Kr::Document*) { wrapperOf(s).removeRowData(s.firstRow, true, true); }, destroyOrCancel},
         {"CommandsWrapperCurrentRowOfAnAddedRow", makeWrappedTableOfTheCommand,
@@ -411,16 +416,13 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
         {"CommandsWrapperRowAdded", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::CommandInputTableRowAddedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, is<Kv::CommandInputTableRowAddedEvent>)};
          },
          [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
         {"CommandsWrapperRowActivated", makeWrappedTableOfTheCommand,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.table, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::CommandInputTableRowActivatedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.table, is<Kv::CommandInputTableRowActivatedEvent>)};
          },
          [](Stage& s, Kr::Document*) { wrapperOf(s).add(); }, destroyOrCancel},
         {"CommandsWrapperItemOfAClearedRow", makeWrappedTableOfTheCommand,
@@ -444,9 +446,8 @@ const std::vector<Road>& roads()
         // Groups: the "more" menu that a replayed choice asks the command for.
         {"GroupMoreCommandsAskedForByAReplay", makeGroup,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.group, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::CommandInputQueryGroupMoreCommandEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.group, is<Kv::CommandInputQueryGroupMoreCommandEvent>)};
          },
          [](Stage&, Kr::Document*) {
              Kr::TextCommandMgr::Options options;
@@ -477,9 +478,7 @@ const std::vector<Road>& roads()
         {"SelectionPreActivation", makePicks,
          [](Stage& s) {
              s.picks->disable();
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::SelectionInputPreActivateEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, is<Kv::SelectionInputPreActivateEvent>)};
          },
          [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(true); }, destroyOrCancel},
         {"SelectionDeactivatedWhileLeft", makePicks,
@@ -505,9 +504,8 @@ const std::vector<Road>& roads()
         {"SelectionPickJudgedByTheCommand", makePicks,
          [](Stage& s) {
              s.picks->needCommandLevelFiltering(true);
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::SelectionInputQuerySelectPermittedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.picks, is<Kv::SelectionInputQuerySelectPermittedEvent>)};
          },
          [](Stage& s, Kr::Document* document) {
              Kr::StrongRef<Kr::Selection> pick = newPick(document);
@@ -517,9 +515,8 @@ const std::vector<Road>& roads()
          destroyOrCancel},
         {"SelectionPickOfAHeldObjectJudged", makePicks,
          [](Stage& s) {
-             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
-                 return Kr::queryInterface<Kv::SelectionInputQueryUnSelectPermittedEvent>(event) != nullptr;
-             })};
+             return std::vector<std::shared_ptr<void>>{
+                 keep<Site>(s, s.picks, is<Kv::SelectionInputQueryUnSelectPermittedEvent>)};
          },
          [](Stage& s, Kr::Document* document) {
              Kr::StrongRef<Kr::Selection> held = newPick(document);
