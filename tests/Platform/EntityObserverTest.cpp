@@ -108,6 +108,50 @@ TEST_F(ModelTest, AnObserverMayLeaveAndComeBackInsideTheCall)
     EXPECT_TRUE(body->hasEntityObserver(&stays));
 }
 
+TEST_F(ModelTest, AnObserverThatClosesTheDocumentEndsAnUndoOrARedoThere)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        auto& documents = Kr::DocumentMgr::get();
+        Kr::Document* closing = documents.createDocument(L"Closing");
+        Kr::Asset* design = closing->createAsset(L"Closing Design", "DesignAsset");
+        Kr::TransactionMgr* steps = closing->transactionMgr();
+        Kr::Entity* first = design->createEntity(bodyType()).get();
+        Kr::Entity* second = design->createEntity(bodyType()).get();
+        // A command of two steps, each changing both bodies: the close comes in the middle of it.
+        steps->start(L"Edit", "EditCommand");
+        for (double width : {2.0, 3.0}) {
+            steps->start(L"Edit Inner Step", "EditCommand");
+            first->setValue("width", width);
+            second->setValue("width", width);
+            steps->commit();
+        }
+        steps->commit();
+        if (redo) {
+            ASSERT_TRUE(steps->undo());
+        }
+
+        Recorder closer;
+        bool closed = false;
+        int heardAfterwards = 0;
+        closer.onPost = [&](Kr::Entity*) {
+            if (closed) {
+                ++heardAfterwards;
+                return;
+            }
+            closed = true;
+            EXPECT_TRUE(documents.closeDocument(closing));
+        };
+        first->subscribe(&closer);
+        second->subscribe(&closer);
+
+        EXPECT_FALSE(redo ? steps->redo() : steps->undo()) << "the step did not go through";
+        EXPECT_TRUE(closed) << "the observer was told";
+        EXPECT_EQ(heardAfterwards, 0) << "the replay stopped at the close";
+        EXPECT_FALSE(documents.isValid(closing));
+    }
+}
+
 TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
 {
     auto* body = makeBody(1.0);

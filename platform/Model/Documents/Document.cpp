@@ -442,6 +442,19 @@ DesignSnapshot Document::snapshot() const
     return snapshot;
 }
 
+KeptDocument::KeptDocument(Document* document)
+    : m_document(document)
+{
+    if (m_document)
+        ++m_document->m_keeps;
+}
+
+KeptDocument::~KeptDocument()
+{
+    if (m_document && --m_document->m_keeps == 0 && m_document->m_closed)
+        delete m_document;
+}
+
 DocumentMgr& DocumentMgr::get()
 {
     // Documents still open at exit are closed by the manager's destructor, which announces their
@@ -462,15 +475,14 @@ Document* DocumentMgr::createDocument(const std::wstring& name)
     m_documents.push_back(document);
     // A listener may close the new document while others are still to be told of it: they are
     // told of a document that lives, closed, and it is deleted afterwards.
-    document->m_announcingCreation = true;
-    DocumentEvent created(document, Event::After);
-    DocumentEventSource::get().fireDocumentCreated(&created);
-    document->m_announcingCreation = false;
-    if (document->m_closedWhileAnnounced) {
-        delete document;
-        return nullptr;
+    bool open = false;
+    {
+        const KeptDocument kept(document);
+        DocumentEvent created(document, Event::After);
+        DocumentEventSource::get().fireDocumentCreated(&created);
+        open = kept.open();
     }
-    return document;
+    return open ? document : nullptr;
 }
 
 bool DocumentMgr::closeDocument(Document* document)
@@ -506,9 +518,8 @@ bool DocumentMgr::closeDocument(Document* document)
     DocumentEventSource::get().fireDocumentClosed(&closed);
     AutoSaveController::get().forget(document);
     MissingXRefUtil::setComputeNeeded(document, false);
-    if (document->m_announcingCreation)
-        document->m_closedWhileAnnounced = true;
-    else
+    document->m_closed = true;
+    if (document->m_keeps == 0)
         delete document;
     return true;
 }

@@ -285,6 +285,7 @@ public:
 private:
     friend class DocumentMgr;
     friend class DocumentLocker;
+    friend class KeptDocument;
 
     explicit Document(std::wstring name);
     ~Document() override;
@@ -316,14 +317,34 @@ private:
     /// From the start of a close that goes on until its end or its refusal: a listener that closes
     /// the document again leaves the work to it.
     bool m_closeUnderWay = false;
-    /// While its creation is announced; a close meanwhile leaves the deleting to the creation.
-    bool m_announcingCreation = false;
-    bool m_closedWhileAnnounced = false;
+    /// How many `KeptDocument`s hold it; a close meanwhile leaves the deleting to the last of them.
+    int m_keeps = 0;
+    /// From the end of a close that went through: the document is no longer open.
+    bool m_closed = false;
     bool m_noUI = false;
     bool m_cloud = false;
     Asset* m_activeAsset = nullptr;
     std::map<std::wstring, int> m_sourceLocks;
     bool m_unlockNeeded = false;
+};
+
+/// Keeps a document's memory while a stretch of work on it tells listeners, any of whom may close
+/// it: the close goes on as always, and the document is deleted when the last keep ends. The work
+/// asks `open` after each telling and stops once the document was closed. For the thread of the
+/// documents; a keep lives on its caller's stack.
+class KR_PLATFORM_API KeptDocument {
+public:
+    /// Keeps nothing for null.
+    explicit KeptDocument(Document* document);
+    ~KeptDocument();
+    KeptDocument(const KeptDocument&) = delete;
+    KeptDocument& operator=(const KeptDocument&) = delete;
+
+    /// False for null, and once the document was closed.
+    bool open() const { return m_document && !m_document->m_closed; }
+
+private:
+    Document* m_document;
 };
 
 /// The open documents, in order of opening.

@@ -209,15 +209,21 @@ void Transaction::revert(DataChange::ETransact transact)
     }
 }
 
-void Transaction::replay(DataChange::ETransact transact)
+bool Transaction::step(bool forward, const KeptDocument& document)
 {
-    for (size_t index = 0; index < m_entries.size(); ++index) {
-        auto& entry = m_entries[index];
+    const DataChange::ETransact transact = forward ? DataChange::eRedo : DataChange::eUndo;
+    // By index, as `revert`: an observer may record further changes while we walk.
+    const std::size_t count = m_entries.size();
+    for (std::size_t done = 0; done < count; ++done) {
+        auto& entry = m_entries[forward ? done : count - 1 - done];
         if (entry.change)
-            entry.change->apply(true, transact);
-        else if (!entry.undone)
-            entry.child->replay(transact);
+            entry.change->apply(forward, transact);
+        else if (!entry.undone && !entry.child->step(forward, document))
+            return false;
+        if (!document.open())
+            return false;
     }
+    return true;
 }
 
 void Transaction::dropRedo()
@@ -348,12 +354,13 @@ bool TransactionMgr::redo(Transaction* target)
 
 bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool forward)
 {
+    // Each change tells the entities' observers, who may close the document: the replay stops
+    // there, on memory that the keep holds until it returns.
+    const KeptDocument document(m_document);
     bool stepped = false;
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
-        if (forward)
-            step->replay(DataChange::eRedo);
-        else
-            step->revert(DataChange::eUndo);
+        if (!step->step(forward, document))
+            return false;
         for (auto& entry : current->m_entries)
             if (entry.child.get() == step && entry.undone == forward) {
                 // The count of undone steps follows each step that changes side.

@@ -12,6 +12,7 @@ namespace Kr {
 
 class Asset;
 class Document;
+class KeptDocument;
 class GlobalTransaction;
 class Transaction;
 class TransactionStepUserCache;
@@ -166,7 +167,9 @@ private:
     void add(Change change);
     void adopt(std::unique_ptr<Transaction> child);
     void revert(DataChange::ETransact transact);
-    void replay(DataChange::ETransact transact);
+    /// Undoes (`forward` false) or redoes the step's changes, each of which tells the entities'
+    /// observers; false, with the rest left alone, once one of them closed the document.
+    bool step(bool forward, const KeptDocument& document);
     bool hasRedo() const;
     /// Whether STEP is a committed child of this one that is undone, or not, as asked.
     bool holdsStep(const Transaction* step, bool undone) const;
@@ -247,7 +250,8 @@ private:
     friend class GlobalTransaction;
 
     /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
-    /// (all of them when null). False when there was no step to take.
+    /// (all of them when null). False when there was no step to take, and when an observer closed
+    /// the document on the way: the replay stops there, and the document is deleted as it ends.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
 
     Document* m_document;
