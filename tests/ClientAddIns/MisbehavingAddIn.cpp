@@ -4,11 +4,17 @@
 // library FILE while this one loads, as a dependency of another build would bring it; "orphan"
 // defines "OrphanCommand" and destroys the definition once its command runs; "listen" subscribes a
 // listener of documents and "companion" adds a companion creator of commands, and neither is ever
-// taken back.
+// taken back; "end:INPUT" listens to every input and cancels the command of the input named INPUT
+// from the first event that input tells once its command has begun, as a client that ends its
+// command from a listener does.
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
+#include "CommandFramework/Interactive/InteractiveCommandBase.h"
 #include "Common/Info/Info.h"
+#include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Tasks/Application.h"
@@ -109,6 +115,36 @@ private:
 /// A listener of documents that hears nothing in particular.
 class ForgottenListener final : public Kr::DocumentEventSite {};
 
+/// Cancels the command of the input it waits for, once, from that input's first event after the
+/// command began.
+class EndingListener final : public Kv::CommandInputEventSite {
+public:
+    explicit EndingListener(std::wstring input)
+        : m_input(std::move(input))
+    {
+        Kv::CommandInputEventSource::get().subscribe(this);
+    }
+    ~EndingListener() override { Kv::CommandInputEventSource::get().unsubscribe(this); }
+    EndingListener(const EndingListener&) = delete;
+    EndingListener& operator=(const EndingListener&) = delete;
+
+    void onCommandInputEvent(Kv::CommandInputEvent* event) override
+    {
+        const Kv::CommandInputBase* input = event->commandInput();
+        if (m_ended || !input || input->name() != m_input || !input->commandInputSet())
+            return;
+        Kv::CommandBase* command = input->commandInputSet()->command();
+        if (!command || !command->isBegun())
+            return;
+        m_ended = true;
+        command->destroy(Kv::CommandBase::eCancelled);
+    }
+
+private:
+    std::wstring m_input;
+    bool m_ended = false;
+};
+
 class MisbehavingAddIn final : public Kr::IUIAddIn {
 public:
     void initialize() override
@@ -126,18 +162,24 @@ public:
         static ForgottenListener* listener = nullptr;
         if (misbehaviour() == "listen" && !listener)
             Kr::DocumentEventSource::get().subscribe(listener = new ForgottenListener, {}, true);
+        if (misbehaviour().starts_with("end:") && !m_ending) {
+            const std::string_view input = misbehaviour().substr(4);
+            m_ending = std::make_unique<EndingListener>(std::wstring(input.begin(), input.end()));
+        }
         if (misbehaviour() == "companion")
             Kv::CompanionClassFactoryForCommandBase::get().addCreator(
                 [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
     }
     void terminate() override
     {
+        m_ending.reset();
         m_definition.reset();
         throwAt("terminate");
     }
 
 private:
     std::unique_ptr<ImpostorDefinition> m_definition;
+    std::unique_ptr<EndingListener> m_ending;
 };
 
 MisbehavingAddIn s_addIn;

@@ -455,6 +455,19 @@ TEST(AddInHostTest, ACommandWhoseDefinitionWentIsNamedAsSuchWhenItIsCancelledAtT
     EXPECT_EQ(run.err, "kvhost: a command whose definition has gone was still open; it was cancelled\n");
 }
 
+TEST(AddInHostTest, AClientsCommandThatAListenerEndsFromItsSelectionInputsEventEndsWithTheRevalidationOfItsInputs)
+{
+    // The plate's first event once the command has begun is the one its revalidation tells.
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                                             "Commands.Start HoleCommand\n"
+                                             "Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)\n"
+                                             "Commands.Start SlotCommand\n",
+                                             misbehaving("end:Plate"));
+    EXPECT_TRUE(run.code == 0 || run.code == 1) << run.code << "\n" << run.err;
+    EXPECT_FALSE(contains(run.err, "Sanitizer")) << run.err;
+    EXPECT_FALSE(contains(run.err, "runtime error")) << run.err;
+}
+
 TEST(AddInHostTest, AnAddInThatDefinesACommandIdOfAnotherLibraryIsRefusedNamingBoth)
 {
     const struct {

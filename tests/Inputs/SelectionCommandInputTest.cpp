@@ -4,6 +4,7 @@
 
 #include "CommandFramework/InteractiveFixture.h"
 #include "InputTestSupport.h"
+#include "Support/ListenerActs.h"
 
 #include "Foundation/Data/JSON.h"
 #include "Foundation/Text/Transcript.h"
@@ -570,6 +571,89 @@ TEST_F(SelectionCommandInputTest, AnInputDestroyedBeforeItsEndLeavesNeitherFilte
     const auto candidate = pick();
     state->effectiveFilter()->filter(candidate);
     state->activeFilter()->filter(candidate);
+}
+
+TEST_F(SelectionCommandInputTest, ARevalidationStopsWhereAListenerDestroysAnInputOrEndsTheCommand)
+{
+    // The revalidation activates the chosen input, enabled already, by announcing it; a site of the
+    // announcement destroys the chosen input, or the one the task works for, ends the command, or
+    // closes the document, which ends the command and the session. The last act closes it.
+    enum class Act { DestroyChosen, DestroyTasksInput, CancelAtOnce, CloseDocument };
+    const auto isActivation = [](Kv::CommandInputEvent* event) {
+        const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+        return state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Activated;
+    };
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    for (const Act act : {Act::DestroyChosen, Act::DestroyTasksInput, Act::CancelAtOnce, Act::CloseDocument}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        // The session holds a pick that no input takes: the run prunes it.
+        sessionSet().add(pick());
+        ASSERT_TRUE(run(L"PickCommand").isOk());
+        Picker* command = *made;
+        Kv::RevalidateSelectionStateTask* task = Kv::RevalidateSelectionStateTask::pending();
+        ASSERT_NE(task, nullptr);
+        // The profile comes first: it is chosen.
+        Kv::SelectionCommandInput* victim = act == Act::DestroyTasksInput ? task->input() : command->profile;
+        KvTest::ActOnce once([&] {
+            if (act == Act::CancelAtOnce)
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            else if (act == Act::CloseDocument)
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            else
+                victim->destroyAdHoc();
+        });
+        {
+            const KvTest::ActingSite site(once, command->profile, isActivation);
+            runTasks();
+        }
+        EXPECT_TRUE(once.acted()) << "the road was reached";
+        EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending(), nullptr) << "the task went";
+        if (act == Act::CloseDocument) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+            break;
+        }
+        if (act == Act::CancelAtOnce) {
+            EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+            continue;
+        }
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(sessionSet().empty()) << "the run went on with the inputs left";
+        EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), victim)) << "the input left its set";
+        if (victim == command->profile) {
+            EXPECT_EQ(once.toldAfterwards(), 0) << "what was destroyed tells nothing more";
+        }
+        // The input left takes picks, and the command's filter judges without the one destroyed.
+        Kv::SelectionCommandInput* left = victim == command->profile ? command->edges : command->profile;
+        left->enable();
+        sessionSet().add(pick());
+        EXPECT_TRUE(left->hasAnySelections());
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecomesActiveNorHearsTheSession)
+{
+    Picker* command = start();
+    ASSERT_TRUE(command->profile->active());
+    Kv::SelectionCommandInput* edges = command->edges;
+    int madeActive = 0;
+    edges->activeNotification()->subscribe(&madeActive, [&madeActive](bool active) { madeActive += active; });
+    // Enabling the edges deactivates the profile, whose announcement destroys the edges.
+    KvTest::ActOnce once([edges] { edges->destroyAdHoc(); });
+    {
+        const KvTest::ActingSite site(once, command->profile, [](Kv::CommandInputEvent* event) {
+            const auto* state = Kr::queryInterface<Kv::SelectionInputStateChangeEvent>(event);
+            return state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
+        });
+        edges->enable();
+    }
+    ASSERT_TRUE(once.acted()) << "the road was reached";
+    EXPECT_EQ(madeActive, 0) << "the destroyed input did not announce that it became active";
+    EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), edges));
+    // No freed input listens to the session.
+    sessionSet().add(pick());
+    EXPECT_FALSE(command->profile->hasAnySelections());
 }
 
 namespace {

@@ -23,22 +23,22 @@ namespace {
 /// The pending task; the task clears it when it goes.
 RevalidateSelectionStateTask* g_pendingTask = nullptr;
 
-/// What one walk over a set's selection inputs finds.
+using InputWalk = Lifetime::Walk<SelectionCommandInput>;
+
+/// What one look over a set's selection inputs finds.
 struct Survey {
     /// The input to activate; null for none.
     SelectionCommandInput* chosen = nullptr;
     bool everyInputPrunes = true;
-    Kr::SelectionFilterList filters;
 };
 
-/// Chooses the input to activate, collects the required filters and installs each input's filter
-/// in the command's selection state, where inputs are filled from the pre-command selection.
-Survey survey(const std::vector<SelectionCommandInput*>& inputs, bool activateFirst,
-              InteractiveCommandSelectionState* state)
+/// Chooses the input to activate among those of the walk that are not destroyed.
+Survey survey(const InputWalk& walk, bool activateFirst)
 {
     Survey found;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        SelectionCommandInput* input = inputs[i];
+    for (SelectionCommandInput* input : walk.objects()) {
+        if (input->destroyed())
+            continue;
         if (input->defaultActive())
             found.chosen = input;
         else if (!found.chosen) {
@@ -47,11 +47,35 @@ Survey survey(const std::vector<SelectionCommandInput*>& inputs, bool activateFi
         } else if (!found.chosen->visible() && input->visible())
             found.chosen = input;
         found.everyInputPrunes = found.everyInputPrunes && (input->enableBehavior() & EnablePruneSessionSelection);
-        found.filters.push_back(input->requiredFilter());
-        if (state)
-            state->pushSelectionInputFilter(input, i + 1 == inputs.size());
     }
     return found;
+}
+
+/// The required filters of the inputs of the walk that are not destroyed: a destroyed input's
+/// filter went with it.
+Kr::SelectionFilterList requiredFilters(const InputWalk& walk)
+{
+    Kr::SelectionFilterList filters;
+    for (SelectionCommandInput* input : walk.objects())
+        if (!input->destroyed())
+            filters.push_back(input->requiredFilter());
+    return filters;
+}
+
+/// Installs each input's filter in the command's selection state, where inputs are filled from the
+/// pre-command selection, the last one of the pass marked so. Stops once GOES_ON answers false.
+template <class GoesOn>
+void pushFilters(const InputWalk& walk, const GoesOn& goesOn)
+{
+    const std::vector<SelectionCommandInput*>& inputs = walk.objects();
+    const auto destroyed = [](const SelectionCommandInput* input) { return input->destroyed(); };
+    for (auto input = inputs.begin(); input != inputs.end() && goesOn(); ++input) {
+        if ((*input)->destroyed())
+            continue;
+        const bool last = std::all_of(input + 1, inputs.end(), destroyed);
+        if (InteractiveCommandSelectionState* state = interactiveSelectionState(*input))
+            state->pushSelectionInputFilter(*input, last);
+    }
 }
 
 void activateChosen(SelectionCommandInput* chosen, bool activateFirst)
@@ -128,7 +152,9 @@ void RevalidateSelectionStateTask::drop()
         return;
     if (Kr::Tasks* list = task->list())
         list->remove(task);
-    task->destroy();
+    // Dropped from inside its own run (an input that ends with its command), it is freed as the
+    // run returns.
+    task->retire();
 }
 
 void RevalidateSelectionStateTask::inputDestroyed(SelectionCommandInput* input)
@@ -155,25 +181,53 @@ bool RevalidateSelectionStateTask::onExecute()
         return false;
     if (!m_input)
         return true;
+    CommandInputSet* set = m_input->commandInputSet();
+    if (!set) {
+        m_input->onRevalidationTaskExecuted();
+        return true;
+    }
+    // Filling an input from the pre-command selection, activating the chosen one and pruning the
+    // session tell listeners, who may destroy an input or end the command, which drops this task:
+    // the run skips what was destroyed and stops once the task was dropped or the set went.
+    const Call call(*this);
+    InputWalk walk(*set);
+    for (SelectionCommandInput* input : selectionInputsOf(set))
+        walk.keep(input);
+    const auto goesOn = [&call, &walk] { return call.lives() && walk.walkerLives(); };
     BusyOperation busy(false, 2.0);
 
-    CommandInputSet* set = m_input->commandInputSet();
-    const std::vector<SelectionCommandInput*> inputs = selectionInputsOf(set);
-    const bool activateFirst = set && set->activateFirstSelectionInput();
-    const Survey found = survey(inputs, activateFirst, interactiveSelectionState(m_input));
-    activateChosen(found.chosen, activateFirst);
-    enableCategoriesAtCommandStart(set, found.filters);
+    const bool activateFirst = set->activateFirstSelectionInput();
+    pushFilters(walk, goesOn);
+    if (!goesOn())
+        return true;
+    activateChosen(survey(walk, activateFirst).chosen, activateFirst);
+    if (!goesOn())
+        return true;
+    enableCategoriesAtCommandStart(set, requiredFilters(walk));
+    const Survey found = survey(walk, activateFirst);
     Kr::SelectionSet* session = m_input->sessionSelectionSet();
     if (found.everyInputPrunes && session && !session->empty())
-        pruneSession(inputs, *session);
-
-    m_input->onRevalidationTaskExecuted();
+        pruneSession(walk, *session);
+    if (goesOn())
+        m_input->onRevalidationTaskExecuted();
     return true;
 }
 
-void RevalidateSelectionStateTask::pruneSession(const std::vector<SelectionCommandInput*>& inputs,
-                                                Kr::SelectionSet& session)
+bool RevalidateSelectionStateTask::onRetire(bool)
 {
+    if (g_pendingTask == this)
+        g_pendingTask = nullptr;
+    m_input = nullptr;
+    onPreDelete();
+    return true;
+}
+
+void RevalidateSelectionStateTask::pruneSession(const InputWalk& walk, Kr::SelectionSet& session)
+{
+    std::vector<SelectionCommandInput*> inputs;
+    for (SelectionCommandInput* input : walk.objects())
+        if (!input->destroyed())
+            inputs.push_back(input);
     std::deque<Kr::RaisedFlag> ignoring;
     for (SelectionCommandInput* input : inputs)
         ignoring.emplace_back(input->m_mirror.ignoringFlag());

@@ -5,6 +5,7 @@
 // begun, and the promotion of resilient selections.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Foundation/RefCounted.h"
 #include "Foundation/Tasks/Task.h"
 #include "Model/Selections/SelectionSet.h"
@@ -19,7 +20,11 @@ class SelectionCommandInput;
 /// input that begins while none is pending, pointed at each later one, run once by the
 /// application's task list. An input that ends drops it; an input that dies hands it to another
 /// selection input of its set, or drops it.
-class KV_API RevalidateSelectionStateTask : public Kr::Task {
+///
+/// Its run tells listeners, who may end the command or destroy an input (`Kv::Lifetime`): a task
+/// dropped meanwhile stops and is freed as its run returns, and the run walks the set's selection
+/// inputs as a `Lifetime::Walk` of the set.
+class KV_API RevalidateSelectionStateTask : public Kr::Task, public Lifetime {
     KR_INTERFACE(Kv::RevalidateSelectionStateTask, Kr::Task)
 
 public:
@@ -46,8 +51,10 @@ private:
     {
     }
 
-    /// Takes out of SESSION what no selection input holds, the inputs deaf to it meanwhile.
-    static void pruneSession(const std::vector<SelectionCommandInput*>& inputs, Kr::SelectionSet& session);
+    bool onRetire(bool deferred) override;
+
+    /// Takes out of SESSION what no selection input of the walk holds, the inputs deaf to it meanwhile.
+    static void pruneSession(const Lifetime::Walk<SelectionCommandInput>& walk, Kr::SelectionSet& session);
 
     SelectionCommandInput* m_input;
 };
