@@ -36,11 +36,13 @@ enum class Act {
     /// Empties the group, destroying its items.
     ClearGroup,
     CancelAtOnce,
+    /// Closes the document that the command runs in.
+    CloseDocument,
 };
 
 const char* nameOf(Act act)
 {
-    constexpr const char* names[] = {"DestroyIt", "DestroyItem", "ClearGroup", "CancelAtOnce"};
+    constexpr const char* names[] = {"DestroyIt", "DestroyItem", "ClearGroup", "CancelAtOnce", "CloseDocument"};
     return names[static_cast<int>(act)];
 }
 
@@ -68,6 +70,7 @@ struct Stage : KvTest::ActOnce {
     std::shared_ptr<Kv::TableCIWrapper> forTheCommand;
     std::shared_ptr<Kv::TableCIRowData> firstRow;
     std::function<void()> cancelAtOnce;
+    std::function<void()> closeDocument;
 
 private:
     void doAct()
@@ -77,6 +80,7 @@ private:
         case Act::DestroyItem: item->destroyAdHoc(); break;
         case Act::ClearGroup: group->clearGroupItems(true); break;
         case Act::CancelAtOnce: cancelAtOnce(); break;
+        case Act::CloseDocument: closeDocument(); break;
         }
     }
 };
@@ -287,6 +291,8 @@ std::shared_ptr<void> keep(Args&&... args)
 
 const std::vector<Act> destroyOrCancel{Act::DestroyIt, Act::CancelAtOnce};
 const std::vector<Act> everyGroupAct{Act::DestroyIt, Act::DestroyItem, Act::ClearGroup, Act::CancelAtOnce};
+/// A selection input's command also ends when its document closes, and the session goes with it.
+const std::vector<Act> everySelectionAct{Act::DestroyIt, Act::CancelAtOnce, Act::CloseDocument};
 
 bool isChange(Kv::CommandInputEvent* event)
 {
@@ -480,7 +486,7 @@ const std::vector<Road>& roads()
              s.picks->disable();
              return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, is<Kv::SelectionInputPreActivateEvent>)};
          },
-         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(true); }, destroyOrCancel},
+         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(true); }, everySelectionAct},
         {"SelectionDeactivatedWhileLeft", makePicks,
          [](Stage& s) {
              return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, [](Kv::CommandInputEvent* event) {
@@ -488,7 +494,7 @@ const std::vector<Road>& roads()
                  return state && state->eventContext() == Kv::SelectionInputStateChangeEvent::Deactivated;
              })};
          },
-         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(false); }, destroyOrCancel},
+         [](Stage& s, Kr::Document*) { s.picks->onSelectionChanged(false); }, everySelectionAct},
         {"SelectionValueClearedByDisabling", makePicks,
          [](Stage& s) {
              s.picks->disableBehavior(Kv::DisableClearValue);
@@ -499,7 +505,7 @@ const std::vector<Road>& roads()
              s.unheard([&] { s.picks->addSelections({newPick(document)}); });
              s.picks->disable();
          },
-         destroyOrCancel},
+         everySelectionAct},
         // Selection inputs: the queries that judge a user's pick.
         {"SelectionPickJudgedByTheCommand", makePicks,
          [](Stage& s) {
@@ -512,7 +518,7 @@ const std::vector<Road>& roads()
              Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
              EXPECT_EQ(s.picks->judgePick(pick, context, false), Kv::PickVerdict::eClosed);
          },
-         destroyOrCancel},
+         everySelectionAct},
         {"SelectionPickOfAHeldObjectJudged", makePicks,
          [](Stage& s) {
              return std::vector<std::shared_ptr<void>>{
@@ -524,10 +530,10 @@ const std::vector<Road>& roads()
              Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
-         destroyOrCancel},
+         everySelectionAct},
         {"SelectionValueOfAnAddedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
-         [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, destroyOrCancel},
+         [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, everySelectionAct},
         {"SelectionValueOfARemovedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) {
@@ -535,7 +541,7 @@ const std::vector<Road>& roads()
              s.unheard([&] { s.picks->addSelections({held}); });
              s.picks->removeSelections({held});
          },
-         destroyOrCancel},
+         everySelectionAct},
     };
     return all;
 }
@@ -575,6 +581,8 @@ protected:
         Stage stage;
         stage.act = act;
         stage.cancelAtOnce = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        Kr::Document* const played = document;
+        stage.closeDocument = [played] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(played)); };
         s_stage = &stage;
         Hosting::s_road = &road;
         ASSERT_TRUE(run(L"HostingCommand").isOk());
@@ -590,8 +598,18 @@ protected:
         }
         EXPECT_TRUE(stage.acted()) << "the road was reached";
         // The command's end tells of its inputs as it always does.
-        if (act != Act::CancelAtOnce) {
+        if (act != Act::CancelAtOnce && act != Act::CloseDocument) {
             EXPECT_EQ(stage.toldAfterwards(), 0) << "what was destroyed tells nothing more";
+        }
+        if (act == Act::CloseDocument) {
+            // The command, its inputs and the session went with the document; the next case plays
+            // in a document of its own.
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(played));
+            runTasks();
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+            return;
         }
 
         const bool running = manager->activeCommand() == command;
@@ -612,6 +630,7 @@ protected:
             EXPECT_EQ(stage.group->numberOfGroupItems(), 0);
             break;
         case Act::CancelAtOnce: EXPECT_FALSE(running); break;
+        case Act::CloseDocument: break;
         }
         if (manager->activeCommand() == command) {
             EXPECT_TRUE(run(L"CancelCommand").isOk());

@@ -321,3 +321,33 @@ TEST_F(SelectionTest, RemovingAStateBelowTheTopLeavesTheStatesAboveIt)
     manager->popSelectionState();
     EXPECT_EQ(manager->selectionState(), base);
 }
+
+TEST_F(SelectionTest, AManagerDestroyedOutsideItsOwnCallsAnnouncesTheSelectionsThatLeaveItsSets)
+{
+    Kv::SelectionMgr* going = Kv::SelectionMgr::make(nullptr);
+    const auto below = newPick();
+    const auto above = newPick();
+    going->selectionSet()->add(below);
+    going->pushSelectionSet();
+    going->selectionSet()->add(above);
+    std::vector<Kr::StrongRef<Kr::Selection>> unselected;
+    struct Leaving : Kv::SelectionEventSite {
+        explicit Leaving(std::vector<Kr::StrongRef<Kr::Selection>>& out)
+            : m_out(out)
+        {
+            Kv::SelectionEventSource::get().subscribe(this, true);
+        }
+        ~Leaving() override { Kv::SelectionEventSource::get().unsubscribe(this); }
+        void selectionUnselected(Kv::SelectionEvent* e) override
+        {
+            if (e->timing() == Kr::Event::After)
+                m_out.push_back(e->selection());
+        }
+        std::vector<Kr::StrongRef<Kr::Selection>>& m_out;
+    } leaving(unselected);
+
+    Kv::SelectionMgr::destroy(going);
+    // Each selection is announced as it leaves its set.
+    EXPECT_NE(std::find(unselected.begin(), unselected.end(), above), unselected.end());
+    EXPECT_NE(std::find(unselected.begin(), unselected.end(), below), unselected.end());
+}

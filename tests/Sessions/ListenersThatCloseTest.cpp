@@ -150,7 +150,8 @@ protected:
                         closer.act(second);
                 });
             }
-            primary()->currentAssetSession(sessionOf(second));
+            // The switch answers whether the window shows the session it was asked for.
+            EXPECT_EQ(primary()->currentAssetSession(sessionOf(second)), act == Act::CloseOther);
             break;
         case Road::Deactivate:
             closer.own = first;
