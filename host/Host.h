@@ -78,8 +78,8 @@ public:
     /// library's work, as the destructor describes. Answers what went wrong, one text a failure:
     /// what client code threw as the host cancelled a command or closed ("closing the document
     /// Sample threw: ..."), and an add-in whose `terminate` threw, whose library is then left
-    /// open, while the others are still terminated and closed. After it the host runs nothing more; a second call answers
-    /// nothing.
+    /// open, while the others are still terminated and closed. After it the host runs nothing
+    /// more; a second call answers nothing.
     std::vector<std::wstring> close();
 
     /// The entity type of the sample design's base plate.
