@@ -138,10 +138,17 @@ public:
             return;
         const double toBare = kv->nanoseconds / bare->nanoseconds;
         const double toSignals = kv->nanoseconds / std::min(qt->nanoseconds, boost->nanoseconds);
+        // A client's notification made by std::make_shared is shown beside them; the target is
+        // the library's.
+        const auto shared = m_collector.figures.find("notify/SharedNotification" + arg);
+        const std::string sharedFigure = shared == m_collector.figures.end() || !shared->second.error.empty()
+                                           ? std::string()
+                                           : "; std::make_shared " + duration(shared->second.nanoseconds) + ": "
+                                                 + printed("%.2f x", shared->second.nanoseconds / bare->nanoseconds);
         add({measure,
              duration(kv->nanoseconds) + " (bare " + duration(bare->nanoseconds) + ": " + printed("%.2f x", toBare)
                  + "; Qt " + duration(qt->nanoseconds) + ", Signals2 " + duration(boost->nanoseconds) + ": "
-                 + printed("%.2f x", toSignals) + ")",
+                 + printed("%.2f x", toSignals) + sharedFigure + ")",
              target, toBare <= 2 && toSignals <= 0.5});
     }
 
