@@ -1,6 +1,7 @@
 // What the client's guide tells a client whose command takes two picks, keeps a table with add and
-// remove buttons, reports its use and leaves a message: held here on the installed host fixture, by
-// the lines and the operations the guide names.
+// remove buttons, reports its use and leaves a message, and whose entities have browser wrappers of
+// its own class: held here on the installed host fixture, by the lines and the operations the guide
+// names.
 
 #include "Support/HostFixture.h"
 
@@ -17,7 +18,12 @@
 #include "Model/Selections/Selection.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "Replication/DataCatalog.h"
 #include "Services/Analytics.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,29 @@ private:
     void onTrack(Kr::Analytics::Report& report) override { plain.push_back(report); }
 };
 
+/// A client's wrapper of the plate.
+class PlateDM final : public Kv::EntityDM {
+public:
+    using Kv::EntityDM::EntityDM;
+};
+
+/// Puts back the wrapper factory a meta type had, whatever ends the test.
+class KeptFactory {
+public:
+    explicit KeptFactory(const Kr::EntityMetaType* type)
+        : m_type(type)
+        , m_earlier(Kv::EntityManager::findFactory(type))
+    {
+    }
+    ~KeptFactory() { Kv::EntityManager::registerFactory(m_type, m_earlier); }
+    KeptFactory(const KeptFactory&) = delete;
+    KeptFactory& operator=(const KeptFactory&) = delete;
+
+private:
+    const Kr::EntityMetaType* m_type;
+    Kv::EntityManager::Factory m_earlier;
+};
+
 class ClientGuideTest : public HostTest {
 protected:
     InspectCommand* start()
@@ -260,4 +289,29 @@ TEST_F(ClientGuideTest, ACommandSendsItsOwnReportAndItsMessageStaysPostedUntilIt
         << "the message outlives its command";
     run(L"Messages.Dismiss InspectionDone \"OK\"");
     EXPECT_EQ(Kv::MessageManager::get().findMessageByKey(L"InspectionDone"), nullptr);
+}
+
+TEST_F(ClientGuideTest, AClientsWrapperIsMadeByTheFactoryItRegisteredAndGoesWithItsCatalogue)
+{
+    const Kr::StrongRef<Kr::LogicalSelection> plateSelection(Kr::LogicalSelection::fromText(L"Design/Plate:1"));
+    ASSERT_NE(plateSelection.get(), nullptr);
+    const Kr::PassiveRef<Kr::Entity> plate(dynamic_cast<Kr::Entity*>(plateSelection->logicalPath().leaf()));
+    ASSERT_NE(plate.getTarget(), nullptr);
+    const KeptFactory kept(plate.getTarget()->metaType());
+    Kv::EntityManager::registerFactory(
+        plate.getTarget()->metaType(),
+        [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager,
+           Pw::DataCatalog* catalog) -> Kv::EntityDM* { return new PlateDM(entity, manager, catalog); });
+
+    auto catalog = std::make_unique<Pw::DataCatalog>();
+    const QPointer<Kv::EntityDM> wrapper(Kv::EntityManager::createDataModel(plate, catalog.get()));
+    ASSERT_FALSE(wrapper.isNull());
+    EXPECT_NE(dynamic_cast<PlateDM*>(wrapper.data()), nullptr);
+    EXPECT_EQ(wrapper->parent(), catalog.get());
+    EXPECT_EQ(Kv::EntityManager::getDataModel(plate), wrapper.data());
+    EXPECT_EQ(Kv::EntityManager::createDataModel(plate, catalog.get()), wrapper.data()) << "one wrapper an entity";
+
+    catalog.reset();
+    EXPECT_TRUE(wrapper.isNull());
+    EXPECT_EQ(Kv::EntityManager::getDataModel(plate), nullptr);
 }
