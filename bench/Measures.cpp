@@ -429,12 +429,12 @@ void registerMeasures(double minTime)
         benchmark::RegisterBenchmark(name, measure)->Arg(1)->Arg(8)->Arg(64)->MinTime(minTime);
     benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
-    benchmark::RegisterBenchmark("dialog", dialog)->Arg(10)->Arg(100)->MinTime(minTime);
-    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(10)->Arg(100)->UseManualTime()->MinTime(minTime);
+    benchmark::RegisterBenchmark("dialog", dialog)->Arg(100)->Arg(1000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(minTime);
     benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
     benchmark::RegisterBenchmark("batchSelection", batchSelection)
-        ->Arg(100)
         ->Arg(1000)
+        ->Arg(10000)
         ->UseManualTime()
         ->MinTime(minTime);
     benchmark::RegisterBenchmark("presets", presetSaveLoad)->Arg(10)->Arg(100)->MinTime(minTime);
