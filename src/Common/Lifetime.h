@@ -3,6 +3,7 @@
 #include "Common/Export.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Kv {
 
@@ -27,22 +28,25 @@ namespace Kv {
 /// goodbye in `onRetire`. Only the object's own calls keep it: what it owns and destroys on its way
 /// out goes by its own calls, so that a destruction cascades as it always did. The rule is for
 /// one thread, the one the object lives on.
+///
+/// That is the rule's first half, an object's own calls. Its second half is a `Walk`: code that
+/// tells many objects in turn (a set its inputs, a parent its children, a command's end, a task)
+/// survives what each telling does, whoever the listener destroys.
 class KV_API Lifetime {
 public:
+    template <class T>
+    class Walk;
+
     /// Keeps the object's memory while the call runs.
     class KV_API Call {
     public:
         explicit Call(const Lifetime& object) noexcept
             : m_object(const_cast<Lifetime&>(object))
         {
-            ++m_object.m_calls;
+            hold(m_object);
         }
         /// The outermost call frees an object that was destroyed inside it.
-        ~Call()
-        {
-            if (--m_object.m_calls == 0 && m_object.m_destroyed && !m_object.m_freedByOwner)
-                free(m_object);
-        }
+        ~Call() { release(m_object); }
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
 
@@ -84,11 +88,89 @@ protected:
     void freeWhenCallsReturn();
 
 private:
+    static void hold(const Lifetime& object) noexcept { ++const_cast<Lifetime&>(object).m_calls; }
+    /// Closes a call or a walk's keep: the last one frees an object destroyed meanwhile.
+    static void release(const Lifetime& object)
+    {
+        auto& kept = const_cast<Lifetime&>(object);
+        if (--kept.m_calls == 0 && kept.m_destroyed && !kept.m_freedByOwner)
+            free(kept);
+    }
     static void free(Lifetime& object);
 
     std::uint32_t m_calls = 0;
     bool m_destroyed = false;
     bool m_freedByOwner = false;
+};
+
+/// The rule's second half: a walk that tells many objects in turn, each of which may reach a
+/// listener that destroys it, another object of the walk, or the walker itself.
+///
+/// The walk keeps every object it will tell from the moment it takes it (as if a call of the object
+/// were open) until the walk ends, so that nothing it holds is freed under it: an object destroyed
+/// on the way is marked, skipped when its turn comes, and freed as the walk ends. It steps through
+/// its own list, which no listener can shift, and stops as soon as the walker (the set, the parent,
+/// the command) was destroyed, keeping the walker's memory till then too.
+///
+///     void Example::begin()
+///     {
+///         Lifetime::Walk<Child> walk(*this);
+///         for (Child* child : m_children)
+///             walk.keep(child);
+///         walk.tell([](Child* child) { child->begin(); }); // a listener may destroy any of them
+///     }
+///
+/// A walk belongs to the thread of the objects it tells, and lives on its caller's stack.
+template <class T>
+class Lifetime::Walk {
+public:
+    /// A walk that nothing stops but its end.
+    Walk() = default;
+    /// A walk that stops once `walker` is destroyed.
+    explicit Walk(const Lifetime& walker)
+        : m_walker(&walker)
+    {
+        hold(walker);
+    }
+    ~Walk()
+    {
+        for (T* object : m_objects)
+            release(*object);
+        if (m_walker)
+            release(*m_walker);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    void reserve(std::size_t count) { m_objects.reserve(count); }
+    /// Keeps OBJECT until the walk ends, to be told in the order kept; null is left out. An object
+    /// kept twice is told twice, unless the telling leaves it alone the second time.
+    void keep(T* object)
+    {
+        if (!object)
+            return;
+        m_objects.push_back(object);
+        hold(*object);
+    }
+    /// Tells every kept object that is not destroyed, in order, and stops when the walker was
+    /// destroyed. Answers whether the walker still lives (true for a walk without one).
+    template <class Tell>
+    bool tell(Tell&& tell) const
+    {
+        for (T* object : m_objects) {
+            if (!walkerLives())
+                return false;
+            if (!static_cast<const Lifetime&>(*object).destroyed())
+                tell(object);
+        }
+        return walkerLives();
+    }
+    bool walkerLives() const noexcept { return !m_walker || !m_walker->destroyed(); }
+    const std::vector<T*>& objects() const noexcept { return m_objects; }
+
+private:
+    const Lifetime* m_walker = nullptr;
+    std::vector<T*> m_objects;
 };
 
 } // namespace Kv

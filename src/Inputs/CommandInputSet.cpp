@@ -105,6 +105,7 @@ bool CommandInputSet::onRetire(bool)
 void CommandInputSet::add(CommandInputBase* input)
 {
     m_inputs.push_back(input);
+    ++m_additions;
     m_inputAddedNotification->notify(input);
     CommandInputSetEvent event(CommandInputSetEvent::eInputAdded, this, input);
     CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
@@ -177,14 +178,30 @@ CommandInputBase* CommandInputSet::getInputMatchingKey(const std::wstring& key, 
     return nullptr;
 }
 
+template <class Tell>
+void CommandInputSet::tellInputs(Tell tell)
+{
+    for (;;) {
+        const std::uint64_t additions = m_additions;
+        Lifetime::Walk<CommandInputBase> walk(*this);
+        forEachRecursively([&walk](CommandInputBase* input) { walk.keep(input); });
+        const bool setLives = walk.tell([this, &tell](CommandInputBase* input) {
+            if (input->commandInputSet() == this)
+                tell(input);
+        });
+        if (!setLives || m_additions == additions)
+            return;
+    }
+}
+
 void CommandInputSet::begin()
 {
-    forEachRecursively([](CommandInputBase* input) { input->initialize(); });
+    tellInputs([](CommandInputBase* input) { input->initialize(); });
 }
 
 void CommandInputSet::end()
 {
-    forEachRecursively([](CommandInputBase* input) {
+    tellInputs([](CommandInputBase* input) {
         if (input->initialized())
             input->terminate();
     });
@@ -192,12 +209,12 @@ void CommandInputSet::end()
 
 void CommandInputSet::suspend()
 {
-    forEachRecursively([](CommandInputBase* input) { input->suspend(); });
+    tellInputs([](CommandInputBase* input) { input->suspend(); });
 }
 
 void CommandInputSet::resume()
 {
-    forEachRecursively([](CommandInputBase* input) { input->resume(); });
+    tellInputs([](CommandInputBase* input) { input->resume(); });
 }
 
 bool CommandInputSet::valid() const
@@ -249,7 +266,7 @@ void CommandInputSet::onInputEnabled(CommandInputBase* input)
 {
     if (m_command && (m_command->commandResumeInProgress() || m_command->commandSuspendInProgress()))
         return;
-    forEachRecursively([input](CommandInputBase* other) {
+    tellInputs([input](CommandInputBase* other) {
         if (other != input && other->isSameOrDerivedFrom(selectionInputId()))
             other->disable();
     });

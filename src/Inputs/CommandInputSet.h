@@ -113,6 +113,12 @@ private:
     void eraseInput(CommandInputBase* input);
     void validate(CommandInputBase* input);
     void visit(CommandInputBase* input, const std::function<void(CommandInputBase*)>& visit) const;
+    /// Tells every input of the set, in the order of `inputs`, as a `Lifetime::Walk` of the set: an
+    /// input that a listener destroys or moves is not told, and a listener that ends the command
+    /// ends the walk. Inputs added on the way are told in a further round, so TELL must leave an
+    /// input that it already told alone.
+    template <class Tell>
+    void tellInputs(Tell tell);
 
     InteractiveCommandBase* m_command;
     std::vector<CommandInputBase*> m_inputs;
@@ -120,6 +126,8 @@ private:
     NotificationField<CommandInputBase*> m_inputRemovedNotification;
     std::unordered_map<CommandInputBase*, bool> m_pendingDestroy;
     std::shared_ptr<CommandPresetsInputsAdaptor> m_presetsAdaptor;
+    /// Counts every input that joined, so that a walk sees whether a listener added one.
+    std::uint64_t m_additions = 0;
     bool m_activateFirstSelectionInput = true;
     bool m_rememberLastSettings = true;
     bool m_activeInputInGroup = false;

@@ -1,10 +1,13 @@
 #include "InputTestSupport.h"
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace KvTest;
 
@@ -178,4 +181,56 @@ TEST(CommandInputSetTest, AnInputSetEventReachesTheSetItNamesWhenItIsFired)
 
     EXPECT_TRUE(ofFirst.heard.empty());
     EXPECT_EQ(ofSecond.heard, std::vector<Kv::CommandInputSet*>{second.set});
+}
+
+TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroys)
+{
+    // The walk tells the group's item, whose listener destroys one input of the set, or the set.
+    enum class Destroys { AnEarlierInput, ALaterInput, TheToldInput, ItsGroup, TheSet };
+    struct Walk {
+        const char* name;
+        void (Kv::CommandInputSet::*step)();
+        bool initializedAfter;
+    };
+    const Walk walks[] = {{"begin", &Kv::CommandInputSet::begin, true}, {"end", &Kv::CommandInputSet::end, false}};
+    for (const Walk& walk : walks) {
+        for (const Destroys destroys : {Destroys::AnEarlierInput, Destroys::ALaterInput, Destroys::TheToldInput,
+                                        Destroys::ItsGroup, Destroys::TheSet}) {
+            SCOPED_TRACE(std::string(walk.name) + ", destroying case " + std::to_string(static_cast<int>(destroys)));
+            Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+            LoggingInput* earlier = LoggingInput::make(set, L"Earlier");
+            TestGroup* group = TestGroup::make(set, L"Group");
+            LoggingInput* told = LoggingInput::make(set, L"Told");
+            ASSERT_TRUE(group->addGroupItem(told, false, -1));
+            LoggingInput* later = LoggingInput::make(set, L"Later");
+            LoggingInput* last = LoggingInput::make(set, L"Last");
+            if (!walk.initializedAfter)
+                set->begin();
+
+            bool acted = false;
+            told->initializedNotification()->subscribe(&acted, [&](bool) {
+                if (std::exchange(acted, true))
+                    return;
+                switch (destroys) {
+                case Destroys::AnEarlierInput: earlier->destroy(); break;
+                case Destroys::ALaterInput: later->destroy(); break;
+                case Destroys::TheToldInput: told->destroy(); break;
+                case Destroys::ItsGroup: group->destroy(); break;
+                case Destroys::TheSet: set->destroy(); break;
+                }
+            });
+            (set->*walk.step)();
+            ASSERT_TRUE(acted);
+            if (destroys == Destroys::TheSet)
+                continue;
+
+            // Every input still present was told, whichever one went before or after it.
+            std::vector<Kv::CommandInputBase*> left;
+            set->inputs(left);
+            EXPECT_NE(std::find(left.begin(), left.end(), last), left.end());
+            for (Kv::CommandInputBase* input : left)
+                EXPECT_EQ(input->initialized(), walk.initializedAfter) << Kr::toUtf8(input->key());
+            set->destroy();
+        }
+    }
 }
