@@ -64,7 +64,8 @@ void CommandInputGroupBase::onDestroyedInCall()
 
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
 {
-    if (!input || input->commandInputGroup() || hasGroupItem(input) || !onAllowToAddThisGroupItem(input))
+    if (!input || input->destroyed() || input->commandInputGroup() || hasGroupItem(input)
+        || !onAllowToAddThisGroupItem(input))
         return false;
     connectCommandInputGroup(input, this);
     const auto position = static_cast<std::size_t>(static_cast<std::int64_t>(index));
