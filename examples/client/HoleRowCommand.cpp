@@ -81,7 +81,12 @@ private:
 
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
-        if (event->commandInput() == m_count) {
+        if (auto* click = dynamic_cast<Kv::CommandInputCellClickedEvent*>(event);
+            click && event->commandInput() == m_diameters) {
+            // A table without a wrapper leaves the click to its command: the row clicked into
+            // becomes the current one, as the dialog shows it.
+            m_diameters->currentRow(click->row());
+        } else if (event->commandInput() == m_count) {
             // A preset being applied walks the inputs it found when it began: the rows change
             // once it is done.
             if (!isPreviewSuspendedForBatchInputChange())
