@@ -181,9 +181,17 @@ void EntityManager::componentsModel(std::unique_ptr<ComponentsModel> model)
     m_componentsModel = std::move(model);
 }
 
-void EntityManager::registerFactory(const Kr::EntityMetaType* type, Factory factory)
+EntityManager::Factory EntityManager::registerFactory(const Kr::EntityMetaType* type, Factory factory)
 {
-    factories()[type] = std::move(factory);
+    return std::exchange(factories()[type], std::move(factory));
+}
+
+void EntityManager::unregisterFactory(const Kr::EntityMetaType* type, Factory previous)
+{
+    if (previous)
+        factories()[type] = std::move(previous);
+    else
+        factories().erase(type);
 }
 
 EntityManager::Factory EntityManager::findFactory(const Kr::EntityMetaType* type)
