@@ -17,8 +17,10 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,10 +140,17 @@ public:
             return;
         const double toBare = kv->nanoseconds / bare->nanoseconds;
         const double toSignals = kv->nanoseconds / std::min(qt->nanoseconds, boost->nanoseconds);
+        // A client's notification made by std::make_shared is shown beside them; the target is
+        // the library's.
+        const auto shared = m_collector.figures.find("notify/SharedNotification" + arg);
+        const std::string sharedFigure = shared == m_collector.figures.end() || !shared->second.error.empty()
+                                           ? std::string()
+                                           : "; std::make_shared " + duration(shared->second.nanoseconds) + ": "
+                                                 + printed("%.2f x", shared->second.nanoseconds / bare->nanoseconds);
         add({measure,
              duration(kv->nanoseconds) + " (bare " + duration(bare->nanoseconds) + ": " + printed("%.2f x", toBare)
                  + "; Qt " + duration(qt->nanoseconds) + ", Signals2 " + duration(boost->nanoseconds) + ": "
-                 + printed("%.2f x", toSignals) + ")",
+                 + printed("%.2f x", toSignals) + sharedFigure + ")",
              target, toBare <= 2 && toSignals <= 0.5});
     }
 
@@ -227,12 +236,33 @@ long peakKilobytesOf(pid_t child)
     return kilobytes;
 }
 
+/// What a traced run of a program took: its wall time, its peak resident memory and, where the
+/// machine counts them, the instructions it ran in user space.
+struct TracedRun {
+    double milliseconds = 0;
+    long peakKilobytes = 0;
+    std::optional<long long> instructions;
+};
+
+/// A counter of the instructions that the process runs in user space, from now on; -1 when the
+/// machine offers none.
+int instructionCounter(pid_t process)
+{
+    perf_event_attr attributes{};
+    attributes.type = PERF_TYPE_HARDWARE;
+    attributes.size = sizeof attributes;
+    attributes.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attributes.exclude_kernel = 1;
+    attributes.exclude_hv = 1;
+    attributes.inherit = 1;
+    return static_cast<int>(::syscall(SYS_perf_event_open, &attributes, process, -1, -1, PERF_FLAG_FD_CLOEXEC));
+}
+
 /// Runs the program on a transcript (an empty standard input by default), traced so that its peak
 /// memory is read from its own image just before it exits: the resource usage of a child counts
-/// the memory of the process it was forked from. Answers the wall time in milliseconds and the
-/// peak in kilobytes, or nothing when it did not run to a clean end.
-std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& program,
-                                                 const std::string& transcript = "-")
+/// the memory of the process it was forked from. The instructions are counted from the loaded
+/// image to that exit. Nothing when the program did not run to a clean end.
+std::optional<TracedRun> runTraced(const std::filesystem::path& program, const std::string& transcript = "-")
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -247,31 +277,41 @@ std::optional<std::pair<double, long>> runTraced(const std::filesystem::path& pr
     }
     if (child < 0)
         return std::nullopt;
-    long peak = 0;
+    TracedRun run;
+    int counter = -1;
     bool optionsSet = false;
     for (;;) {
         int status = 0;
         if (::waitpid(child, &status, 0) != child)
-            return std::nullopt;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == 0)
-                return std::nullopt;
             break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (counter >= 0)
+                ::close(counter);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || run.peakKilobytes == 0)
+                return std::nullopt;
+            run.milliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            return run;
         }
         int pass = 0;
         if (!optionsSet) {
             // The stop after the program image was loaded.
             ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
             optionsSet = true;
+            counter = instructionCounter(child);
         } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            peak = peakKilobytesOf(child);
+            run.peakKilobytes = peakKilobytesOf(child);
+            long long counted = 0;
+            if (counter >= 0 && ::read(counter, &counted, sizeof counted) == sizeof counted)
+                run.instructions = counted;
         } else {
             pass = WSTOPSIG(status);
         }
         ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
     }
-    return std::make_pair(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                          peak);
+    if (counter >= 0)
+        ::close(counter);
+    return std::nullopt;
 }
 
 /// Runs the console host on an empty transcript as a child process, five times: the median wall
@@ -293,8 +333,8 @@ void measureHostStart(Table& table)
             table.notMeasured(measure, target, "kvhost did not run to a clean end, or could not be traced");
             return;
         }
-        walls.push_back(taken->first);
-        peakKilobytes = std::max(peakKilobytes, taken->second);
+        walls.push_back(taken->milliseconds);
+        peakKilobytes = std::max(peakKilobytes, taken->peakKilobytes);
     }
     std::sort(walls.begin(), walls.end());
     const double wall = walls[walls.size() / 2];
@@ -349,6 +389,58 @@ void measureClientNotify(Table& table, int repetitions)
     }
 }
 
+/// A transcript of LINES lines that each add a hole to the host's design.
+std::string holeTranscript(int lines)
+{
+    const std::string transcript = KvBench::benchRoot() + "/holes-" + std::to_string(lines) + ".txt";
+    if (std::FILE* file = std::fopen(transcript.c_str(), "w")) {
+        for (int i = 0; i < lines; ++i)
+            std::fputs("Commands.Start AddHoleCommand Name string::Vent Diameter double::4\n", file);
+        std::fclose(file);
+    }
+    return transcript;
+}
+
+/// Runs the console host on 1,000 and on 3,000 lines that each add a hole, then list the design,
+/// REPETITIONS times each: what each line past the first thousand adds, in instructions where the
+/// machine counts them and otherwise in time, the fewest and the fastest of the runs standing.
+void measureHostLineWork(Table& table, int repetitions)
+{
+    const std::string measure = "kvhost, the work of a line that adds a hole, 3,000 against 1,000";
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kvhost";
+    std::map<int, TracedRun> fewest;
+    bool counted = true;
+    for (const int lines : {1000, 3000}) {
+        const std::string transcript = holeTranscript(lines);
+        for (int run = 0; run < repetitions; ++run) {
+            const auto taken = std::filesystem::exists(program) ? runTraced(program, transcript) : std::nullopt;
+            if (!taken) {
+                table.notMeasured(measure, "<= 75,000 instructions",
+                                  "kvhost is not built or did not run the transcript to a clean end");
+                return;
+            }
+            counted = counted && taken->instructions.has_value();
+            auto [kept, first] = fewest.try_emplace(lines, *taken);
+            if (!first) {
+                kept->second.milliseconds = std::min(kept->second.milliseconds, taken->milliseconds);
+                if (taken->instructions && kept->second.instructions)
+                    kept->second.instructions = std::min(*kept->second.instructions, *taken->instructions);
+            }
+        }
+    }
+    const double perLineNanoseconds = (fewest[3000].milliseconds - fewest[1000].milliseconds) * 1e6 / 2000.0;
+    if (!counted) {
+        // Without a counter of instructions the time stands for them, against the time that an
+        // entity's line takes in the library's own process.
+        table.add({measure + " (no instruction counter: by time)", duration(perLineNanoseconds), "< 30.00 us",
+                   perLineNanoseconds < 30e3});
+        return;
+    }
+    const double perLine = static_cast<double>(*fewest[3000].instructions - *fewest[1000].instructions) / 2000.0;
+    table.add({measure, printed("%.0f instructions (", perLine) + duration(perLineNanoseconds) + ")",
+               "<= 75,000 instructions", perLine <= 75000});
+}
+
 /// Runs the console host on 1,000 and on 10,000 lines that each add a hole to its design, which it
 /// then prints: the peak memory that each line past the first thousand adds.
 void measureHostLines(Table& table)
@@ -362,18 +454,12 @@ void measureHostLines(Table& table)
     }
     std::map<int, long> peaks;
     for (const int lines : {1000, 10000}) {
-        const std::string transcript = KvBench::benchRoot() + "/holes-" + std::to_string(lines) + ".txt";
-        if (std::FILE* file = std::fopen(transcript.c_str(), "w")) {
-            for (int i = 0; i < lines; ++i)
-                std::fputs("Commands.Start AddHoleCommand Name string::Vent Diameter double::4\n", file);
-            std::fclose(file);
-        }
-        const auto taken = runTraced(program, transcript);
+        const auto taken = runTraced(program, holeTranscript(lines));
         if (!taken) {
             table.notMeasured(measure, target, "kvhost did not run the transcript to a clean end");
             return;
         }
-        peaks[lines] = taken->second;
+        peaks[lines] = taken->peakKilobytes;
     }
     const double perLine = static_cast<double>(peaks[10000] - peaks[1000]) * 1024.0 / 9000.0;
     table.add({measure,
@@ -536,6 +622,7 @@ int main(int argc, char** argv)
         Table early(collector);
         measureHostStart(early);
         measureHostLines(early);
+        measureHostLineWork(early, repetitions);
         measureCommandMemory(early, host);
         measureInputAllocations(early);
         measureLongSession(early, host);
@@ -550,13 +637,13 @@ int main(int argc, char** argv)
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
         table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
         table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);
-        table.ratioLine("batch selection into an input, 1,000 against 100", "batchSelection", 100, 1000, 15);
-        table.ratioLine("making and destroying a dialog, 100 against 10 inputs", "dialog", 10, 100, 11);
-        table.ratioLine("appending table rows, 100 against 10", "tableRows", 10, 100, 15);
+        table.ratioLine("batch selection into an input, 10,000 against 1,000", "batchSelection", 1000, 10000, 13);
+        table.ratioLine("making and destroying a dialog, 1,000 against 100 inputs", "dialog", 100, 1000, 12);
+        table.ratioLine("appending table rows, 10,000 against 1,000", "tableRows", 1000, 10000, 12);
         table.ratioLine("preset save and load, 100 against 10 presets", "presets", 10, 100, 15);
         table.ratioLine("replay, 1,000 against 100 lines", "replay", 100, 1000, 15);
         table.ratioLine("lines that make entities, 10,000 against 1,000", "entityLines", 1000, 10000, 15);
-        table.itemTimeLine("a line that makes an entity, a second document open", "entityLines", 1000, 60e3);
+        table.itemTimeLine("a line that makes an entity, a second document open", "entityLines", 1000, 30e3);
         table.timeLine("one drag step of \"ExtrudeCommand\"", "dragStep", 100e3);
         table.timeLine("one plain command, from execute to destroyed", "plainCommand", 50e3);
         table.append(early);

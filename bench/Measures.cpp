@@ -64,15 +64,26 @@ struct alignas(64) Sum {
     long long value = 0;
 };
 
-void notificationNotify(benchmark::State& state)
+void fireNotification(benchmark::State& state, const std::shared_ptr<Kv::Notification<int>>& notification)
 {
-    auto notification = Kv::Notification<int>::make();
     std::vector<Sum> sums(static_cast<std::size_t>(state.range(0)));
     for (auto& sum : sums)
         notification->subscribe(&sum, [&sum](int value) { sum.value += value; });
     for (auto _ : state)
         notification->notify(1);
     benchmark::DoNotOptimize(sums.data());
+}
+
+/// The library's own notifications are made by `make`.
+void notificationNotify(benchmark::State& state)
+{
+    fireNotification(state, Kv::Notification<int>::make());
+}
+
+/// A client's made by `std::make_shared`, whose firings each hold a reference.
+void sharedNotificationNotify(benchmark::State& state)
+{
+    fireNotification(state, std::make_shared<Kv::Notification<int>>());
 }
 
 /// What a notification is measured against first: the same callbacks, each a `std::function`,
@@ -411,17 +422,19 @@ void plainCommand(benchmark::State& state)
 void registerMeasures(double minTime)
 {
     for (const auto& [name, measure] :
-         {std::pair{"notify/Notification", &notificationNotify}, std::pair{"notify/Function", &bareFunctions},
-          std::pair{"notify/QtSignal", &qtSignal}, std::pair{"notify/Signals2", &boostSignal}})
+         {std::pair{"notify/Notification", &notificationNotify},
+          std::pair{"notify/SharedNotification", &sharedNotificationNotify},
+          std::pair{"notify/Function", &bareFunctions}, std::pair{"notify/QtSignal", &qtSignal},
+          std::pair{"notify/Signals2", &boostSignal}})
         benchmark::RegisterBenchmark(name, measure)->Arg(1)->Arg(8)->Arg(64)->MinTime(minTime);
     benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
-    benchmark::RegisterBenchmark("dialog", dialog)->Arg(10)->Arg(100)->MinTime(minTime);
-    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(10)->Arg(100)->UseManualTime()->MinTime(minTime);
+    benchmark::RegisterBenchmark("dialog", dialog)->Arg(100)->Arg(1000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(minTime);
     benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
     benchmark::RegisterBenchmark("batchSelection", batchSelection)
-        ->Arg(100)
         ->Arg(1000)
+        ->Arg(10000)
         ->UseManualTime()
         ->MinTime(minTime);
     benchmark::RegisterBenchmark("presets", presetSaveLoad)->Arg(10)->Arg(100)->MinTime(minTime);

@@ -266,8 +266,9 @@ std::wstring writeRecording(const QString& path)
 /// A comment or blank line, which a transcript may hold anywhere.
 bool isSkipped(const std::wstring& line)
 {
-    const QString text = QString::fromStdWString(line).trimmed();
-    return text.isEmpty() || text.startsWith(QLatin1Char('#'));
+    const auto first =
+        std::find_if(line.begin(), line.end(), [](wchar_t c) { return !QChar::isSpace(static_cast<char32_t>(c)); });
+    return first == line.end() || *first == L'#';
 }
 
 /// Runs one line of the transcript. While the transcript records, a line that failed before its

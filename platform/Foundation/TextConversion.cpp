@@ -1,5 +1,7 @@
 #include "Foundation/TextConversion.h"
 
+#include <type_traits>
+
 namespace Kr {
 
 namespace {
@@ -30,13 +32,35 @@ void appendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+/// The length of the text's leading run of ASCII characters, which both forms spell alike.
+template <class Char>
+std::size_t asciiRun(std::basic_string_view<Char> text)
+{
+    std::size_t run = 0;
+    while (run < text.size() && static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[run])) < 0x80)
+        ++run;
+    return run;
+}
+
+/// The run copied character by character, room made for the rest.
+template <class Out, class Char>
+Out copiedRun(std::basic_string_view<Char> text, std::size_t run)
+{
+    Out out;
+    out.reserve(text.size());
+    out.resize(run);
+    for (std::size_t i = 0; i < run; ++i)
+        out[i] = static_cast<typename Out::value_type>(text[i]);
+    return out;
+}
+
 } // namespace
 
 std::string toUtf8(std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    const std::size_t run = asciiRun(text);
+    std::string out = copiedRun<std::string>(text, run);
+    for (size_t i = run; i < text.size(); ++i) {
         char32_t c = static_cast<char32_t>(text[i]);
         if constexpr (sizeof(wchar_t) == 2) {
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
@@ -54,9 +78,8 @@ std::string toUtf8(std::wstring_view text)
 
 std::wstring fromUtf8(std::string_view text)
 {
-    std::wstring out;
-    out.reserve(text.size());
-    size_t i = 0;
+    size_t i = asciiRun(text);
+    std::wstring out = copiedRun<std::wstring>(text, i);
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;

@@ -23,7 +23,7 @@ struct Entry {
 
 constexpr Entry entries[] = {
 #define KV_COLLABORATION_TEXT(id, english, atLoad) {#id, english, atLoad},
-#include "Collaboration/CollaborationTextTable.h"
+#include "Collaboration/CollaborationTextTable.inc"
 #undef KV_COLLABORATION_TEXT
 };
 

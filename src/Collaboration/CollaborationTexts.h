@@ -14,7 +14,7 @@ namespace Kv::CollaborationTexts {
 
 enum class Id : std::uint8_t {
 #define KV_COLLABORATION_TEXT(id, english, atLoad) id,
-#include "Collaboration/CollaborationTextTable.h"
+#include "Collaboration/CollaborationTextTable.inc"
 #undef KV_COLLABORATION_TEXT
 };
 

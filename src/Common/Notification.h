@@ -89,8 +89,9 @@ public:
 /// convention the subscriber's address), at most one callback per key; `notify` calls each of them
 /// once, in no guaranteed order.
 ///
-/// Made by `make`, held by `std::shared_ptr` and never copied. A payload may be a reference
-/// through which subscribers answer a question (see `ask`).
+/// Held by `std::shared_ptr` and never copied: made by `std::make_shared<Notification<...>>()`, or
+/// by `make`, which the library's own notifications use. A payload may be a reference through
+/// which subscribers answer a question (see `ask`).
 ///
 /// An empty notification holds no memory besides itself, and firing allocates nothing. While it
 /// fires, a callback may unsubscribe itself or others, fire the notification again or destroy the
@@ -98,21 +99,43 @@ public:
 /// the notification lives until the outermost firing ends. A subscriber added during a firing
 /// joins when that firing ends.
 ///
-/// That last rule holds whichever thread fires and whichever lets the last reference go, though a
-/// firing takes no reference of its own: released inside a firing on its own thread, the
-/// notification is marked and freed when that firing ends; released on another thread while a
-/// firing is under way, it is handed over to the firing thread, which frees it when that firing
-/// ends. A release never waits for a firing, so a callback may wait for the thread that lets go.
+/// That last rule holds whichever thread fires and whichever lets the last reference go. A
+/// notification made otherwise than by `make` is destroyed by its last release at once, so each
+/// firing holds a reference of its own, as leaving outside a firing does while the list settles.
+/// One made by `make` takes none and costs less to fire: released inside a firing on its own
+/// thread, it is marked and freed when that firing ends; released on another thread while a firing
+/// is under way, it is handed over to the firing thread, which frees it when that firing ends.
+/// A release never waits for a firing, so a callback may wait for the thread that lets go.
 template <class... Args>
-class Notification final : public NotificationBase {
+class Notification final : public NotificationBase, public std::enable_shared_from_this<Notification<Args...>> {
 public:
     using Callback = std::function<void(Args...)>;
 
-    /// A notification without subscribers.
-    static std::shared_ptr<Notification> make() { return std::shared_ptr<Notification>(new Notification, Release()); }
+    /// A notification without subscribers, for `std::make_shared`, or for a `std::shared_ptr` that
+    /// takes it from `new`. Its firings hold a reference to it, when it has one.
+    Notification() = default;
+
+    /// A notification without subscribers whose firings take no reference of their own.
+    static std::shared_ptr<Notification> make()
+    {
+        return std::shared_ptr<Notification>(new Notification(FreedAfterFiring{}), Release());
+    }
 
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
+
+    ~Notification() override
+    {
+        // A callback may own something whose destruction leaves, joins or fires this notification.
+        // The callbacks are destroyed one at a time, each once it is out of its list, with the
+        // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
+        m_state.depth.store(1, std::memory_order_relaxed);
+        while (!m_subscribers.empty() || !m_joining.empty()) {
+            std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
+            Subscriber dying(std::move(list.back()));
+            list.pop_back();
+        }
+    }
 
     /// Stores `callback` under `key` unless the key already has one (the first stays) or the
     /// callback is empty.
@@ -143,20 +166,24 @@ public:
         // last reference to this notification, which then lasts until it has settled.
         it->key = nullptr;
         m_hasRemoved = true;
-        if (!firing())
+        if (firing())
+            return;
+        if (m_firingsHoldIt) [[unlikely]] {
+            const auto held = this->weak_from_this().lock();
             FiringScope settling(*this);
+        } else {
+            FiringScope settling(*this);
+        }
     }
 
     void notify(Args... args)
     {
         if (m_subscribers.empty())
             return;
-        FiringScope firing(*this);
-        // The subscriber list neither grows, shrinks nor moves while a firing is under way.
-        Subscriber* const end = m_subscribers.data() + m_subscribers.size();
-        for (Subscriber* subscriber = m_subscribers.data(); subscriber != end; ++subscriber)
-            if (subscriber->key)
-                (*subscriber)(args...);
+        if (m_firingsHoldIt) [[unlikely]]
+            fireHeld(args...);
+        else
+            fire(args...);
     }
 
     bool isSubscribed(const void* key) const
@@ -283,19 +310,28 @@ private:
         void operator()(Notification* notification) const noexcept { notification->released(); }
     };
 
-    Notification() = default;
-
-    ~Notification() override
+    struct FreedAfterFiring {};
+    explicit Notification(FreedAfterFiring)
+        : m_firingsHoldIt(false)
     {
-        // A callback may own something whose destruction leaves, joins or fires this notification.
-        // The callbacks are destroyed one at a time, each once it is out of its list, with the
-        // lists kept as during a firing; what their destruction subscribes is destroyed in turn.
-        m_state.depth.store(1, std::memory_order_relaxed);
-        while (!m_subscribers.empty() || !m_joining.empty()) {
-            std::vector<Subscriber>& list = m_subscribers.empty() ? m_joining : m_subscribers;
-            Subscriber dying(std::move(list.back()));
-            list.pop_back();
-        }
+    }
+
+    [[gnu::always_inline]] void fire(Passed<Args>... args)
+    {
+        FiringScope firing(*this);
+        // The subscriber list neither grows, shrinks nor moves while a firing is under way.
+        Subscriber* const end = m_subscribers.data() + m_subscribers.size();
+        for (Subscriber* subscriber = m_subscribers.data(); subscriber != end; ++subscriber)
+            if (subscriber->key)
+                (*subscriber)(args...);
+    }
+
+    /// A firing that keeps the notification for its length; none is kept while it is being
+    /// destroyed, whose callbacks' destruction may still fire it.
+    [[gnu::noinline]] void fireHeld(Passed<Args>... args)
+    {
+        const auto held = this->weak_from_this().lock();
+        fire(args...);
     }
 
     bool firing() const { return m_state.depth.load(std::memory_order_relaxed) != 0; }
@@ -433,6 +469,7 @@ private:
     bool m_hasRemoved = false;
     bool m_hasJoined = false;
     bool m_releasedWhileFiring = false;
+    bool m_firingsHoldIt = true;
 };
 
 /// A notification member of a model object, made when it is first needed: when something

@@ -56,8 +56,9 @@ namespace {
 
 using IntNotification = Kv::Notification<int>;
 
-/// Ends the process, saying what the test was doing, when a test of threads runs past its time: a
-/// wait that never ends would otherwise hang the whole program.
+/// Ends the process, saying what the test was doing, when a test of threads stops making progress:
+/// a wait that never ends would otherwise hang the whole program. Each stage the test enters has
+/// the whole limit, so that a loaded machine that runs the test slowly does not stop it.
 class Watchdog {
 public:
     static constexpr auto limit = std::chrono::seconds(20);
@@ -66,19 +67,20 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_doing = std::move(what);
+        m_deadline = std::chrono::steady_clock::now() + limit;
     }
 
 private:
     std::string overrun()
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (std::chrono::steady_clock::now() < m_deadline)
             return {};
-        const std::lock_guard<std::mutex> lock(m_mutex);
         return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ": still " + m_doing
              + " after " + std::to_string(limit.count()) + " s";
     }
 
-    const std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + limit;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + limit;
     std::mutex m_mutex;
     std::string m_doing = "starting";
     KvTest::Watchdog m_dog{std::chrono::milliseconds(100), [this] { return overrun(); }};
@@ -291,7 +293,8 @@ TEST(NotificationTest, ALastReleaseOnAnotherThreadAsTheFiringEndsFreesTheNotific
 {
     // The firing gives its own reference up, lets the other thread go and ends a little later in
     // each round, so that the last release meets the end of the firing at every distance: before
-    // it, across it and after it.
+    // it, across it and after it. The other thread polls for its start, yielding, so that it
+    // starts at once on an idle machine and leaves the firing thread its turn on a busy one.
     constexpr int rounds = 2000;
     Watchdog watchdog;
     for (int round = 0; round < rounds; ++round) {
@@ -302,7 +305,9 @@ TEST(NotificationTest, ALastReleaseOnAnotherThreadAsTheFiringEndsFreesTheNotific
         std::atomic<int> frees{0};
         std::thread releasing([&stage, last = owner]() mutable {
             stage = Waiting;
-            while (stage.load(std::memory_order_relaxed) != Going) {}
+            stage.notify_one();
+            while (stage.load(std::memory_order_relaxed) != Going)
+                std::this_thread::yield();
             last.reset();
         });
         notification->subscribe(&a, [&](int) {
@@ -313,7 +318,7 @@ TEST(NotificationTest, ALastReleaseOnAnotherThreadAsTheFiringEndsFreesTheNotific
         });
         notification->subscribe(&b, [witness = std::shared_ptr<void>(nullptr, [&frees](void*) { ++frees; })](int) {});
         watchdog.doing("waiting for the releasing thread of round " + std::to_string(round));
-        while (stage.load() != Waiting) {}
+        stage.wait(Starting);
         watchdog.doing("firing round " + std::to_string(round));
         notification->notify(1);
         watchdog.doing("joining the releasing thread of round " + std::to_string(round));
@@ -656,4 +661,162 @@ TEST(NotificationTest, AFailedSubscriptionLeavesNothingBehindAndAnyFunctionObjec
         notification->subscribe(&key, OverAligned{&calls});
     notification->notify(1);
     EXPECT_EQ(calls, 11);
+}
+
+// A notification made as a client may make it, by `std::make_shared` or held from `new`, is
+// destroyed by its last release at once, where one made by `make` waits for the firing: each way
+// must keep a notification that its firing or its settling still needs.
+namespace {
+struct Maker {
+    const char* name;
+    std::shared_ptr<IntNotification> (*make)();
+    int allocations; // made by this way, nothing subscribed
+};
+
+const Maker makers[] = {
+    {"MakeShared", [] { return std::make_shared<IntNotification>(); }, 1},
+    {"SharedFromNew", [] { return std::shared_ptr<IntNotification>(new IntNotification()); }, 2},
+    {"Make", [] { return IntNotification::make(); }, 2},
+};
+
+class NotificationMadeEachWayTest : public ::testing::TestWithParam<Maker> {
+protected:
+    std::shared_ptr<IntNotification> made() const { return GetParam().make(); }
+
+    /// A callback that counts, when the notification destroys it, how often it was destroyed.
+    static auto countingFrees(std::atomic<int>& frees)
+    {
+        return [witness = std::shared_ptr<void>(nullptr, [&frees](void*) { ++frees; })](int) {};
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, NotificationMadeEachWayTest, ::testing::ValuesIn(makers),
+                         [](const ::testing::TestParamInfo<Maker>& info) { return std::string(info.param.name); });
+
+TEST_P(NotificationMadeEachWayTest, AnOwnerThatDropsItDuringAFiringLeavesItWholeUntilTheFiringEnds)
+{
+    auto owner = made();
+    IntNotification* notification = owner.get();
+    std::atomic<int> frees{0};
+    int laterCalls = 0;
+    // Whichever runs first drops the owner; the other still reaches the notification through a
+    // plain pointer, as a companion does that leaves it.
+    const auto dropOrLeave = [&](const void* key) {
+        if (owner) {
+            owner.reset();
+            return;
+        }
+        ++laterCalls;
+        EXPECT_EQ(frees, 0);
+        notification->unsubscribe(key);
+        EXPECT_EQ(notification->subscriberCount(), 2u);
+        notification->subscribe(&laterCalls, [](int) {});
+    };
+    owner->subscribe(&a, [&](int) { dropOrLeave(&a); });
+    owner->subscribe(&b, [&](int) { dropOrLeave(&b); });
+    owner->subscribe(&c, countingFrees(frees));
+
+    notification->notify(1);
+    EXPECT_EQ(laterCalls, 1);
+    EXPECT_EQ(frees, 1) << "freed once, when the firing ended";
+}
+
+TEST_P(NotificationMadeEachWayTest, FiredAgainByASubscriberItLastsUntilTheOutermostFiringEnds)
+{
+    auto owner = made();
+    IntNotification* notification = owner.get();
+    std::atomic<int> frees{0};
+    std::vector<int> heard;
+    bool freedByTheInnerFiring = true;
+    // The first to hear the outer firing fires again; the inner firing drops the owner.
+    owner->subscribe(&a, [&](int value) {
+        heard.push_back(value);
+        if (value != 1 || heard.size() != 1)
+            return;
+        notification->notify(2);
+        freedByTheInnerFiring = frees != 0;
+        notification->unsubscribe(&a);
+    });
+    owner->subscribe(&b, [&](int value) {
+        heard.push_back(value);
+        if (value == 2)
+            owner.reset();
+    });
+    owner->subscribe(&c, countingFrees(frees));
+
+    notification->notify(1);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_FALSE(freedByTheInnerFiring);
+    EXPECT_EQ(frees, 1);
+}
+
+TEST_P(NotificationMadeEachWayTest, LeavingOutsideAFiringKeepsItUntilItsListIsSettled)
+{
+    // The leaving callback holds the last reference, as a companion's own subscription may.
+    auto owner = made();
+    IntNotification* notification = owner.get();
+    std::atomic<int> frees{0};
+    notification->subscribe(&a, [last = std::move(owner)](int) {});
+    notification->subscribe(&b, countingFrees(frees));
+
+    notification->unsubscribe(&a);
+    EXPECT_EQ(frees, 1) << "the notification ended once it had settled";
+}
+
+TEST_P(NotificationMadeEachWayTest, ALastReleaseOnAnotherThreadDuringAFiringLeavesTheFreeingToTheFiringThread)
+{
+    // The callback waits for the thread to which it gave the last reference: that release must
+    // neither wait for the firing nor free what the firing still walks.
+    Watchdog watchdog;
+    auto owner = made();
+    IntNotification* notification = owner.get();
+    std::atomic<bool> freed{false};
+    std::thread::id freedOn;
+    std::thread releasing;
+    bool freedWhileFiring = true;
+    owner->subscribe(&a, [&](int) {
+        watchdog.doing("joining the thread that let the last reference go");
+        std::thread([last = std::move(owner)]() mutable { last.reset(); }).join();
+        freedWhileFiring = freed;
+        notification->unsubscribe(&a);
+    });
+    owner->subscribe(&b, [witness = std::shared_ptr<void>(nullptr, [&](void*) {
+                              freedOn = std::this_thread::get_id();
+                              freed = true;
+                          })](int) {});
+
+    notification->notify(1);
+    EXPECT_FALSE(freedWhileFiring);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(freedOn, std::this_thread::get_id());
+}
+
+TEST_P(NotificationMadeEachWayTest, MakingItAllocatesOnlyItselfAndFiringAllocatesNothing)
+{
+    std::shared_ptr<IntNotification> notification;
+    int madeWith = 0;
+    {
+        AllocationCounter counter;
+        notification = made();
+        notification->notify(1);
+        madeWith = counter.count();
+    }
+    EXPECT_EQ(madeWith, GetParam().allocations);
+    int sum = 0;
+    notification->subscribe(&a, [&](int value) { sum += value; });
+    notification->subscribe(&b, [&](int value) {
+        sum += value;
+        notification->unsubscribe(&b);
+    });
+    int firedWith = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 10; ++i)
+            notification->notify(1);
+        firedWith = counter.count();
+    }
+    EXPECT_EQ(firedWith, 0);
+    EXPECT_EQ(sum, 11);
 }

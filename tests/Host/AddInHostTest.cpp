@@ -457,13 +457,16 @@ TEST(AddInHostTest, ACommandWhoseDefinitionWentIsNamedAsSuchWhenItIsCancelledAtT
 
 TEST(AddInHostTest, AnAddInThatDefinesACommandIdOfAnotherLibraryIsRefusedNamingBoth)
 {
+    // The program is named by the path the system resolved for it, which differs from the one the
+    // build wrote when the checkout is reached through a symbolic link; an add-in by the path given.
+    const std::string program = std::filesystem::canonical(KVHOST_PATH).string();
     const struct {
         const char* id;
         QStringList before;
         std::string definedBy;
     } taken[] = {
-        {"ExtrudeCommand", {}, KVHOST_PATH},
-        {"CommitCommand", {}, KVHOST_PATH},
+        {"ExtrudeCommand", {}, program},
+        {"CommitCommand", {}, program},
         {"HoleCommand", {"--add-in", KV_CLIENT_ADDIN}, KV_CLIENT_ADDIN},
     };
     for (const auto& each : taken) {

@@ -196,6 +196,49 @@ TEST_F(TableCIWrapperTest, RemovingARowRenumbersTheRestAndLetsTheRowGo)
     EXPECT_EQ(std::count(b->log.begin(), b->log.end(), "cleanup"), 1);
 }
 
+TEST_F(TableCIWrapperTest, TheCurrentRowIsTheRowThatSitsInTheTablesCurrentRow)
+{
+    /// A row that places nothing in the table.
+    class EmptyRow : public OneCellRow {
+    public:
+        using OneCellRow::OneCellRow;
+        void onCreateRowDataCommandInputs(int) override {}
+    };
+    Kv::TableCommandInput* table = wrapper->tableCI();
+    // A heading the command placed itself: the rows stand one table row below their places.
+    table->addCommandInput(LoggingInput::make(holder.set, L"heading"), 0, 0);
+    auto a = wrapper->add(L"a", false);
+    auto b = wrapper->add(L"b", false);
+    auto empty = std::make_shared<EmptyRow>(wrapper.get(), L"");
+    wrapper->addRowData(empty, false);
+    auto c = wrapper->add(L"c", false);
+    ASSERT_EQ(table->currentRow(), -1);
+
+    const auto currentAt = [&](int tableRow) {
+        table->currentRow(tableRow);
+        return wrapper->getCurrentRowData();
+    };
+    // Without a current row, the row without inputs stands for it.
+    EXPECT_EQ(currentAt(-1), empty);
+    EXPECT_EQ(currentAt(0), nullptr);
+    EXPECT_EQ(currentAt(1), a);
+    EXPECT_EQ(currentAt(3), c);
+    EXPECT_EQ(currentAt(4), nullptr);
+
+    // The table reorders its rows on its own, behind the wrapper's list.
+    table->rearrangeRows({0, 3, 1, 2});
+    const std::vector<std::pair<int, std::shared_ptr<OneCellRow>>> expected{
+        {-1, empty}, {0, nullptr}, {1, c}, {2, a}, {3, b}};
+    for (const auto& [tableRow, row] : expected)
+        EXPECT_EQ(currentAt(tableRow), row) << "table row " << tableRow;
+
+    // Adding with activation makes the new row current, whatever stood before it.
+    auto d = wrapper->add(L"d");
+    EXPECT_EQ(table->currentRow(), 4);
+    EXPECT_EQ(wrapper->getCurrentRowData(), d);
+    EXPECT_EQ(currentAt(2), a);
+}
+
 TEST_F(TableCIWrapperTest, ReorderingTakesOnlyAPermutationOfTheRows)
 {
     wrapper->add(L"a");

@@ -8,7 +8,25 @@ namespace {
 
 struct Frame {
     const OperationContextSetter* setter;
+    int type;
+    const Object* object;
+    /// Until the entry is made: the text's id, its English default and the maker of the localised
+    /// text, which the entry's text follows with `suffix`; no maker when the entry is made already.
+    const char* stringId = nullptr;
+    const wchar_t* defaultText = nullptr;
+    OperationContextSetter::Localise localise = nullptr;
+    std::wstring suffix;
     OperationContext::Entry entry;
+
+    const OperationContext::Entry& made()
+    {
+        if (localise) {
+            entry = {type, stringId, localise(stringId, defaultText) + suffix, object};
+            localise = nullptr;
+            suffix.clear();
+        }
+        return entry;
+    }
 };
 
 std::vector<Frame>& frames()
@@ -22,33 +40,32 @@ std::vector<Frame>& frames()
 bool OperationContext::isOperationActive(int type, const Object* object)
 {
     const auto& stack = frames();
-    return std::any_of(stack.begin(), stack.end(), [&](const Frame& frame) {
-        return frame.entry.type == type && (!object || frame.entry.object == object);
-    });
+    return std::any_of(stack.begin(), stack.end(),
+                       [&](const Frame& frame) { return frame.type == type && (!object || frame.object == object); });
 }
 
 const OperationContext::Entry* OperationContext::current()
 {
-    const auto& stack = frames();
-    return stack.empty() ? nullptr : &stack.back().entry;
+    auto& stack = frames();
+    return stack.empty() ? nullptr : &stack.back().made();
 }
 
 std::vector<OperationContext::Entry> OperationContext::stack()
 {
     std::vector<Entry> entries;
-    for (const auto& frame : frames())
-        entries.push_back(frame.entry);
+    for (auto& frame : frames())
+        entries.push_back(frame.made());
     return entries;
 }
 
 std::wstring OperationContext::describe()
 {
     std::wstring text;
-    const auto& stack = frames();
+    auto& stack = frames();
     for (auto frame = stack.rbegin(); frame != stack.rend(); ++frame) {
         if (!text.empty())
             text += L'\n';
-        text += std::to_wstring(frame->entry.type) + L": " + frame->entry.text;
+        text += std::to_wstring(frame->type) + L": " + frame->made().text;
     }
     return text;
 }
@@ -60,7 +77,14 @@ OperationContextSetter::OperationContextSetter(int type, std::wstring text, cons
 
 OperationContextSetter::OperationContextSetter(int type, std::string stringId, std::wstring text, const Object* object)
 {
-    frames().push_back({this, {type, std::move(stringId), std::move(text), object}});
+    frames().push_back(
+        {this, type, object, nullptr, nullptr, nullptr, {}, {type, std::move(stringId), std::move(text), object}});
+}
+
+OperationContextSetter::OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText,
+                                               Localise localise, std::wstring suffix, const Object* object)
+{
+    frames().push_back({this, type, object, stringId, defaultText, localise, std::move(suffix), {}});
 }
 
 OperationContextSetter::~OperationContextSetter()

@@ -48,6 +48,12 @@ class KR_PLATFORM_API OperationContextSetter {
 public:
     OperationContextSetter(int type, std::wstring text, const Object* object = nullptr);
     OperationContextSetter(int type, std::string stringId, std::wstring text, const Object* object = nullptr);
+    /// Makes the localised text of `stringId` (in English `defaultText`, both static texts) with
+    /// `localise`, followed by `suffix`, only when something asks for the operation's entry: most
+    /// operations end unreported, and localising the text of each would cost more than many.
+    using Localise = std::wstring (*)(const char* stringId, const wchar_t* defaultText);
+    OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText, Localise localise,
+                           std::wstring suffix, const Object* object = nullptr);
     ~OperationContextSetter();
     OperationContextSetter(const OperationContextSetter&) = delete;
     OperationContextSetter& operator=(const OperationContextSetter&) = delete;

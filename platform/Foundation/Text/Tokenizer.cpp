@@ -73,9 +73,13 @@ std::size_t readToken(std::wstring_view text, std::size_t i, RawToken& token)
                 firstPartQuoted = false;
             }
         } else {
-            token.raw += text[i];
-            token.decoded += text[i];
-            ++i;
+            // The plain run up to the next quote or the token's end, taken whole.
+            std::size_t end = i + 1;
+            while (end < text.size() && !endsToken(text[end]) && text[end] != quoteChar)
+                ++end;
+            token.raw.append(text.substr(i, end - i));
+            token.decoded.append(text.substr(i, end - i));
+            i = end;
         }
     }
     return i;

@@ -161,20 +161,18 @@ std::shared_ptr<ScriptDebugInfo> TranscriptMgr::activeScriptDebugInfo() const
 std::vector<std::wstring> TranscriptMgr::splitLines(std::wstring_view script)
 {
     std::vector<std::wstring> lines;
-    std::wstring current;
+    std::size_t start = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         const wchar_t c = script[i];
-        if (!isLineBreak(c)) {
-            current += c;
+        if (!isLineBreak(c))
             continue;
-        }
+        lines.emplace_back(script.substr(start, i - start));
         if (c == L'\r' && i + 1 < script.size() && script[i + 1] == L'\n')
             ++i;
-        lines.push_back(std::move(current));
-        current.clear();
+        start = i + 1;
     }
-    if (!current.empty())
-        lines.push_back(std::move(current));
+    if (start < script.size())
+        lines.emplace_back(script.substr(start));
     return lines;
 }
 

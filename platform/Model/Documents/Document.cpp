@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <unordered_set>
 
 namespace Kr {
@@ -281,20 +280,26 @@ std::string pathOf(const DesignSnapshot::Item& leaf, const ItemsById& byId)
     return text;
 }
 
-void writeItem(std::ostream& out, const DesignSnapshot::Item& item, const ItemsById& byId)
+// Written into a string rather than a stream: a listing of many entities makes one line of each.
+void writeItem(std::string& out, const DesignSnapshot::Item& item, const ItemsById& byId)
 {
-    out << toUtf8(OnkMgr::assetNameToString(item.asset)) << pathOf(item, byId) << " parent " << item.parent;
+    out += toUtf8(OnkMgr::assetNameToString(item.asset));
+    out += pathOf(item, byId);
+    out += " parent ";
+    out += std::to_string(item.parent);
     for (const auto& [name, value] : item.values) {
-        out << ' ' << name << '=';
+        out += ' ';
+        out += name;
+        out += '=';
         std::visit(
             [&out](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, std::wstring>)
-                    out << toUtf8(Strings::quote(v));
+                    out += toUtf8(Strings::quote(v));
                 else if constexpr (std::is_same_v<V, double>)
-                    out << toUtf8(Units::formatShortest(v));
+                    out += toUtf8(Units::formatShortest(v));
                 else if constexpr (!std::is_same_v<V, std::monostate>)
-                    out << v;
+                    out += std::to_string(v); // as a stream writes them: a truth as 1 or 0
             },
             value);
     }
@@ -305,20 +310,20 @@ void writeItem(std::ostream& out, const DesignSnapshot::Item& item, const ItemsB
 std::string DesignSnapshot::toString() const
 {
     const ItemsById byId = itemsById(items);
-    std::ostringstream out;
+    std::string out;
     for (const auto& item : items) {
         writeItem(out, item, byId);
-        out << '\n';
+        out += '\n';
     }
-    return out.str();
+    return out;
 }
 
 std::string DesignSnapshot::line(std::size_t index) const
 {
-    std::ostringstream out;
+    std::string out;
     if (index < items.size())
         writeItem(out, items[index], itemsById(items));
-    return out.str();
+    return out;
 }
 
 Document::Document(std::wstring name)

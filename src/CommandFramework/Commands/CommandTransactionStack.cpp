@@ -22,13 +22,18 @@ namespace Kv {
 
 namespace {
 
-/// Names a data-model operation of the command for crash reports.
+std::wstring localised(const char* id, const wchar_t* defaultText)
+{
+    return CommandServices::localText(id, defaultText);
+}
+
+/// Names a data-model operation of the command for crash reports; the text is made only when one
+/// is written.
 class CommandOperation {
 public:
     CommandOperation(const char* id, const wchar_t* defaultText, const CommandBase& command)
-        : m_setter(Kr::OperationContext::DataModelOperation, id,
-                   CommandServices::localText(id, defaultText) + CommandServices::infoKey(command.commandDefinition()),
-                   &command)
+        : m_setter(Kr::OperationContext::DataModelOperation, id, defaultText, &localised,
+                   CommandServices::infoKey(command.commandDefinition()), &command)
     {
     }
 

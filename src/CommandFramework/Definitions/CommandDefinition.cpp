@@ -20,6 +20,8 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <optional>
+
 namespace Kv {
 
 // Defined with the selection services: clears the active session's selection set, if any.
@@ -94,15 +96,18 @@ std::wstring CommandDefinition::toString(bool verbose) const
 
 Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
 {
-    CommandContext copy(context);
+    // The manager runs the command on a copy of its own; this one is made only when the switch to
+    // the preferred environment changes the session.
+    std::optional<CommandContext> switched;
     const std::wstring environmentId = preferredEnvironment();
     if (!environmentId.empty())
-        switchToPreferredEnvironment(environmentId, copy);
+        switchToPreferredEnvironment(environmentId, switched.emplace(context));
+    const CommandContext& used = switched ? *switched : context;
 
-    CommandMgr* manager = CommandMgr::find(copy.assetSession());
+    CommandMgr* manager = CommandMgr::find(used.assetSession());
     Kr::Status status;
     if (manager)
-        status = manager->executeCommand(this, copy, false);
+        status = manager->executeCommand(this, used, false);
     if (context.executeImmediately())
         if (Kr::Application* application = Kr::Application::get())
             application->tasks(true)->executeAll();

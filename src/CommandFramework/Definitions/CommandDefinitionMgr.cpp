@@ -276,37 +276,38 @@ void CommandDefinitionMgr::sessionEndForAsset(AssetSessionEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Invalidation
 
-void CommandDefinitionMgr::queueFullPass(const std::wstring& caller)
+void CommandDefinitionMgr::queueFullPass(const char* caller)
 {
     if (m_fullPassTaskQueued)
         return;
     m_fullPassTaskQueued = true;
-    queueTask(new InvalidateCommandsTask(caller));
+    queueTask(new InvalidateCommandsTask(Kr::ToIString(caller ? caller : "")));
 }
 
 void CommandDefinitionMgr::invalidate(const char* caller)
 {
     CommandDefinitionMgr& manager = *get();
-    const std::wstring who = Kr::ToIString(caller ? caller : "");
+    // Every command invalidates once or more; the caller's name is spelt out only for a line.
+    const auto who = [caller] { return Kr::ToIString(caller ? caller : ""); };
     const int count = ++state().invalidateCount;
     if (!manager.m_invalidationQueued) {
         if (fullLogging())
-            log(format(L"Invalidate. Count=%1%,  Caller=%2%", count, who));
-        manager.queueFullPass(who);
+            log(format(L"Invalidate. Count=%1%,  Caller=%2%", count, who()));
+        manager.queueFullPass(caller);
         manager.m_invalidationQueued = true;
         return;
     }
     if (fullLogging())
-        log(format(L"Invalidate is already queued.  Count=%1%,  Caller=%2%", count, who));
+        log(format(L"Invalidate is already queued.  Count=%1%,  Caller=%2%", count, who()));
     // A pass that found no session left the request queued without a task to serve it.
-    manager.queueFullPass(who);
+    manager.queueFullPass(caller);
 }
 
 void CommandDefinitionMgr::requestUpdateById(const std::wstring& id, const char* caller)
 {
     CommandDefinitionMgr& manager = *get();
     if (manager.m_invalidationQueued) {
-        manager.queueFullPass(Kr::ToIString(caller ? caller : ""));
+        manager.queueFullPass(caller);
         return;
     }
     if (!pendingIds().insert(id).second)

@@ -108,7 +108,7 @@ private:
     bool updateControls(const std::wstring& caller);
     static void requestUpdateById(const std::wstring& id, const char* caller);
     /// Queues the full-pass task when none is waiting.
-    void queueFullPass(const std::wstring& caller);
+    void queueFullPass(const char* caller);
     void onValidationTimer();
     bool runValidationCheck();
 

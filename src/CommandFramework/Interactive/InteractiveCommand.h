@@ -7,6 +7,7 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/RefCounted.h"
 #include "Foundation/Status.h"
+#include "Model/Selections/Selection.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,6 @@
 
 namespace Kr {
 struct AutoCompleteData;
-class Selection;
 } // namespace Kr
 
 namespace Kv {

@@ -27,14 +27,17 @@ namespace Kv {
 
 namespace {
 
-/// Names the command in hand for crash reports.
+std::wstring localised(const char* id, const wchar_t* defaultText)
+{
+    return CommandServices::localText(id, defaultText);
+}
+
+/// Names the command in hand for crash reports; the text is made only when one is written.
 class ManagerOperation {
 public:
     ManagerOperation(int type, const char* id, const wchar_t* defaultText, const CommandBase* command)
-        : m_setter(type, id,
-                   CommandServices::localText(id, defaultText)
-                       + (command->commandDefinition() ? command->commandDefinition()->id() : std::wstring()),
-                   command)
+        : m_setter(type, id, defaultText, &localised,
+                   command->commandDefinition() ? command->commandDefinition()->id() : std::wstring(), command)
     {
     }
 

@@ -12,6 +12,21 @@ KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputGroupBase);
 
 namespace Kv {
 
+namespace {
+
+using Items = std::vector<CommandInputBase*>;
+
+/// Where the item stands, looked for first at `place`, where it stood last: a group emptied from
+/// its end finds each item at once. The end when the item is not listed.
+Items::iterator placeOf(Items& items, const CommandInputBase* input, std::size_t place)
+{
+    if (place < items.size() && items[place] == input)
+        return items.begin() + static_cast<std::ptrdiff_t>(place);
+    return std::find(items.begin(), items.end(), input);
+}
+
+} // namespace
+
 CommandInputGroupBase::CommandInputGroupBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : CommandInput<int>(set, id, info)
 {
@@ -64,7 +79,8 @@ void CommandInputGroupBase::onDestroyedInCall()
 
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
 {
-    if (!input || input->commandInputGroup() || hasGroupItem(input) || !onAllowToAddThisGroupItem(input))
+    // A listed item names this group, so that an input of no group is listed nowhere.
+    if (!input || input->commandInputGroup() || !onAllowToAddThisGroupItem(input))
         return false;
     connectCommandInputGroup(input, this);
     const auto position = static_cast<std::size_t>(static_cast<std::int64_t>(index));
@@ -128,14 +144,13 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
     if (groupGone() || itemGone())
         return;
     groupItemRemovingNotification->notify({input, destroyItem || moving});
-    // A listener that destroyed the item or emptied the group took the item out already.
-    if (groupGone() || itemGone() || !hasGroupItem(input))
+    // A listener that destroyed the item or emptied the group took the item out already; one may
+    // also have moved it in the list.
+    const auto it = placeOf(m_items, input, index);
+    if (groupGone() || itemGone() || it == m_items.end())
         return;
     connectCommandInputGroup(input, nullptr);
-    // Emptying a nested group may not move this list, but a listener may have.
-    const auto it = std::find(m_items.begin(), m_items.end(), input);
-    if (it != m_items.end())
-        m_items.erase(it);
+    m_items.erase(it);
     CommandInputSetEvent event(CommandInputSetEvent::eInputRemoved, commandInputSet(), input);
     event.group = this;
     event.moving = moving;

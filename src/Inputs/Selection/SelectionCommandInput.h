@@ -180,7 +180,8 @@ public:
     bool replacesCurrentSelection() const { return enabled() && m_replacesCurrentSelection; }
 
     // Activation.
-    /// Makes the input the one that takes the picks; fires a state-change event.
+    /// Makes the input the one that takes the picks; fires a state-change event. It leaves the
+    /// input disabled if it was: `enable()` enables it and makes it active, as a click into it does.
     void setActive();
     void setInactive();
     /// The dialog reports that the user entered (true) or left (false) the input's control.

@@ -111,10 +111,16 @@ bool TableCIRowColumnModel::lists(const TableCIRowData* row) const
 std::shared_ptr<TableCIRowData> TableCIRowColumnModel::rowIn(const TableCommandInput& table, int tableRow) const
 {
     const bool fresh = rowNumbersFresh(&table);
-    for (const auto& [n, row] : m_rows)
-        if (row && (fresh ? n : row->datarow()) == tableRow)
-            return row;
-    return nullptr;
+    const auto sitsIn = [fresh, tableRow](const RowPair& pair) {
+        return pair.second && (fresh ? pair.first : pair.second->datarow()) == tableRow;
+    };
+    // The list follows the table's order, so a row usually stands at its own table row's place; it
+    // is the first there unless the row before it sits in that table row too.
+    const auto place = static_cast<std::size_t>(tableRow);
+    if (tableRow >= 0 && place < m_rows.size() && sitsIn(m_rows[place]) && (place == 0 || !sitsIn(m_rows[place - 1])))
+        return m_rows[place].second;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), sitsIn);
+    return found == m_rows.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<TableCIColumnData> TableCIRowColumnModel::columnIn(int tableColumn) const

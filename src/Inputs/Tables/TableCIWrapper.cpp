@@ -730,7 +730,9 @@ void TableCIWrapper::addRowData(std::shared_ptr<TableCIRowData> row, bool activa
     if (!row)
         return;
     const Hold hold(m_tableCI);
-    const auto current = getCurrentRowData();
+    // Without a current row only a row without inputs stands for it, and its place is -1 as well:
+    // appending many rows asks for none.
+    const auto current = m_tableCI && m_tableCI->currentRow() >= 0 ? getCurrentRowData() : nullptr;
     const int c = current ? current->datarow() : -1;
     if (templateRow)
         row->onCreateRowDataCommandInputs(c, templateRow.get());

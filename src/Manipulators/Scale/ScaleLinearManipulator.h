@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/BoundInputManipulator.h"
 #include "Manipulators/Linear/LinearManipulator.h"
 
@@ -7,7 +8,6 @@
 
 namespace Kv {
 
-class RealValueCommandInput;
 class ScaleLinearManipulator;
 
 using CompanionClassFactoryForScaleLinearManipulator = CompanionClassFactoryFor<ScaleLinearManipulator>;

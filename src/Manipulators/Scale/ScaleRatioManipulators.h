@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Geometry/OvGeVector3d.h"
+#include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/BoundInputManipulator.h"
 #include "Manipulators/Linear/LinearManipulator.h"
 
 namespace Kv {
 
-class RealValueCommandInput;
 class ScaleNonPropManipulator;
 class ScalePlaneManipulator;
 class ScaleUniformManipulator;
