@@ -9,6 +9,8 @@
 #include "Common/Notification.h"
 #include "Foundation/RefCounted.h"
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -177,7 +179,9 @@ private:
     static std::atomic<ActiveNotifiers*> s_published;
     static ActiveNotifiers* s_instance;
 
-    std::unordered_set<ScNotifier*> m_notifiers;
+    /// Open-addressed: every input and command enters it, and a node apiece spread over the heap
+    /// made each entry a cache miss once there were many.
+    boost::unordered_flat_set<ScNotifier*> m_notifiers;
     unsigned m_walks = 0;
 };
 

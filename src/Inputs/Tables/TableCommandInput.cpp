@@ -7,6 +7,8 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Tables/TableTranscriptTriggers.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <map>
 
@@ -102,10 +104,12 @@ public:
     TableCommandInput* owner;
     TableCommandInput* parentTableCI = nullptr;
     std::vector<TableCommandInput*> childTableCIs;
-    std::unordered_map<const CommandInputBase*, Placement> positionMap;
+    // Open-addressed: a long table's appends then touch one slot each rather than a chain of nodes
+    // spread over the heap.
+    boost::unordered_flat_map<const CommandInputBase*, Placement> positionMap;
     /// Counts every change of a placed child's place: moves, reorders, removals and re-placings.
     std::uint64_t placementChanges = 0;
-    std::unordered_map<Cell, CommandInputBase*, CellHash> cellMap;
+    boost::unordered_flat_map<Cell, CommandInputBase*, CellHash> cellMap;
     bool isColumnInputs = false;
     CommandInputBase* pendingItem = nullptr;
     Placement pendingPlacement;
