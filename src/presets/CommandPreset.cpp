@@ -69,7 +69,7 @@ void CommandPreset::displayName(const std::wstring& name)
 {
     m_displayName = name;
     m_modified = secondsNow();
-    m_dirty = true;
+    m_changes |= eNamed;
     CommandPresetsEvent event(m_id, Kr::Event::Default);
     m_owner->fire_entryRenamed(&event);
 }
@@ -77,13 +77,13 @@ void CommandPreset::displayName(const std::wstring& name)
 void CommandPreset::bumpApplied()
 {
     m_applied = secondsNow();
-    m_dirty = true;
+    m_changes |= eApplied;
 }
 
 void CommandPreset::bumpModified()
 {
     m_modified = secondsNow();
-    m_dirty = true;
+    m_changes |= eValued;
 }
 
 void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, std::uint64_t applied)
@@ -91,7 +91,7 @@ void CommandPreset::timestamps(std::uint64_t created, std::uint64_t modified, st
     m_created = created;
     m_modified = modified;
     m_applied = applied;
-    m_dirty = true;
+    m_changes = eWhole;
 }
 
 void CommandPreset::addInputValues(std::vector<CommandPresetInputValues> entries, bool fireEvents)
@@ -211,7 +211,8 @@ CommandPreset::Owned CommandPreset::load(CommandPresets* owner, const Kr::JSONRe
         }
     }
     preset->sortInputValues();
-    preset->m_dirty = false;
+    preset->m_changes = 0;
+    preset->m_inFile = true;
     return preset;
 }
 
@@ -222,9 +223,20 @@ void CommandPreset::save(Kr::JSONRef record, bool found, bool snapshot, bool inp
             return;
         if (disabledBySchemaVer() && m_id != CommandPresets::lastUsedValuesPresetId())
             return;
-        // A clean preset leaves the record the file holds, which may be newer than ours.
-        if (found && !m_dirty)
+        // A clean preset leaves the record the file holds, which may be newer than ours, and
+        // takes what other instances wrote into it.
+        int version = -1;
+        const bool current = found && record["ver"].get(version) && version == 0;
+        if (found && m_changes == 0) {
+            m_inFile = true;
+            if (current)
+                adoptRecord(record);
             return;
+        }
+        if (current && m_changes != eWhole) {
+            savePart(record, inputs);
+            return;
+        }
     }
     m_newerFormat = false;
     m_loadedSchemaVersion = m_owner->commandInputsSchemaVersion();
@@ -240,10 +252,55 @@ void CommandPreset::save(Kr::JSONRef record, bool found, bool snapshot, bool inp
     }
     record["commandInputsSchemaVer"] = m_owner->commandInputsSchemaVersion();
     record.erase("Inputs");
-    if (!inputs && m_id != CommandPresets::commandInputsValidationPresetId()) {
-        m_dirty = false;
-        return;
+    m_changes = 0;
+    m_inFile = !snapshot || m_inFile;
+    if (inputs || m_id == CommandPresets::commandInputsValidationPresetId())
+        saveInputValues(record);
+}
+
+void CommandPreset::savePart(Kr::JSONRef record, bool inputs)
+{
+    if (m_changes & eNamed)
+        record["name"] = m_displayName;
+    if (m_changes & (eNamed | eValued))
+        record["modified"] = decimalText(m_modified);
+    if (m_changes & eApplied)
+        record["applied"] = decimalText(m_applied);
+    if ((m_changes & eValued) && (inputs || m_id == CommandPresets::commandInputsValidationPresetId())) {
+        m_loadedSchemaVersion = m_owner->commandInputsSchemaVersion();
+        record["commandInputsSchemaVer"] = m_loadedSchemaVersion;
+        record.erase("Inputs");
+        saveInputValues(record);
     }
+    adoptRecord(record);
+}
+
+void CommandPreset::adoptRecord(const Kr::JSONRef& record)
+{
+    if (const Owned stored = load(m_owner, record))
+        adopt(*stored);
+    m_changes = 0;
+    m_inFile = true;
+}
+
+void CommandPreset::adopt(const CommandPreset& stored)
+{
+    if (!(m_changes & eNamed))
+        m_displayName = stored.m_displayName;
+    if (!(m_changes & eValued)) {
+        m_inputValues = stored.m_inputValues;
+        m_loadedSchemaVersion = stored.m_loadedSchemaVersion;
+        m_newerFormat = stored.m_newerFormat;
+    }
+    if (!(m_changes & (eNamed | eValued)))
+        m_modified = stored.m_modified;
+    if (!(m_changes & eApplied))
+        m_applied = stored.m_applied;
+    m_created = stored.m_created;
+}
+
+void CommandPreset::saveInputValues(Kr::JSONRef record) const
+{
     Kr::JSONNode entries;
     entries.makeEmptyArray();
     for (const CommandPresetInputValues& values : m_inputValues) {
@@ -265,7 +322,6 @@ void CommandPreset::save(Kr::JSONRef record, bool found, bool snapshot, bool inp
     }
     if (!entries.empty())
         record["Inputs"] = entries;
-    m_dirty = false;
 }
 
 } // namespace Kv

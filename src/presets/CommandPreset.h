@@ -60,8 +60,9 @@ public:
     std::int32_t loadedCommandInputsSchemaVersion() const { return m_loadedSchemaVersion; }
 
     /// Changed since last read or written; a preset that is not persistent is never dirty.
-    bool dirty() const { return m_persistent && m_dirty; }
-    void markDirty() { m_dirty = true; }
+    bool dirty() const { return m_persistent && m_changes != 0; }
+    /// The whole preset is written at the next save, over what the file holds of it.
+    void markDirty() { m_changes = eWhole; }
     void bumpApplied();
     void bumpModified();
     /// Sets the three times at once and marks the preset dirty, for whoever puts a preset back as
@@ -94,8 +95,26 @@ private:
 
     /// Nothing when the record is refused (no integer "ver", no valid id, no name).
     static Owned load(CommandPresets* owner, const Kr::JSONRef& record);
-    /// Writes the preset into `record`, which `found` says already named it.
+    /// What changed here since the preset was last read or written: a save writes only those parts
+    /// of a record the file holds, and keeps what other instances wrote of the rest.
+    enum Change : std::uint8_t {
+        eNamed = 1,
+        eValued = 2,
+        eApplied = 4,
+        eWhole = eNamed | eValued | eApplied,
+    };
+
+    /// Writes the preset into `record`, which `found` says already named it: the parts changed
+    /// here, or the whole preset when it is new to the record, and takes the record's other parts
+    /// as they now stand.
     void save(Kr::JSONRef record, bool found, bool snapshot, bool inputs);
+    /// Writes the parts changed here into the record the file holds, and takes the rest from it.
+    void savePart(Kr::JSONRef record, bool inputs);
+    /// Takes the parts not changed here from a record of this preset.
+    void adopt(const CommandPreset& stored);
+    /// Takes the parts not changed here from the record, which now holds the rest, as written.
+    void adoptRecord(const Kr::JSONRef& record);
+    void saveInputValues(Kr::JSONRef record) const;
     void changeInputValues(std::vector<CommandPresetInputValues> entries, bool append, bool fireEvents);
     void sortInputValues();
     void fireSaved(int timing);
@@ -111,9 +130,14 @@ private:
     std::vector<CommandPresetInputValues> m_inputValues;
     bool m_persistent;
     bool m_readOnly;
-    bool m_dirty = true;
+    std::uint8_t m_changes = eWhole;
+    /// The file held its record when it was last read or written here: a file without it now had
+    /// it removed by another instance.
+    bool m_inFile = false;
     std::int32_t m_loadedSchemaVersion = 0;
     bool m_newerFormat = false;
+    /// Its set has told that it is about to be removed.
+    bool m_removalTold = false;
 };
 
 } // namespace Kv

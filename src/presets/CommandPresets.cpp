@@ -265,9 +265,11 @@ bool CommandPresets::removePreset(boost::uuids::uuid id, bool fireEvents)
     if (!removed)
         return false;
     const auto transaction = Transaction::get(true);
-    // A listener may remove the same preset: that removal is the one told, and this one stops.
+    // A listener may remove the same preset: that removal ends it and tells it done, and this one
+    // stops. The coming removal was told already, so that the listener's own is not told again.
     const Lifetime::Call call(*removed);
-    if (fireEvents) {
+    if (fireEvents && !removed->m_removalTold) {
+        removed->m_removalTold = true;
         CommandPresetsEvent before(id, Kr::Event::Before);
         fire_entryRemoved(&before);
         if (!call.lives())
@@ -309,25 +311,35 @@ bool CommandPresets::savePreset(const boost::uuids::uuid& id, bool makeLoaded)
     CommandPreset* saved = preset(id);
     if (!saved)
         return false;
-    std::vector<std::shared_ptr<CommandPresetsAdaptor>> live;
-    for (const auto& adaptor : m_adaptors)
-        if (auto held = adaptor.lock())
-            live.push_back(std::move(held));
+    const auto serving = [this] {
+        std::vector<std::shared_ptr<CommandPresetsAdaptor>> live;
+        for (const auto& adaptor : m_adaptors)
+            if (auto held = adaptor.lock(); held && held->serves())
+                live.push_back(std::move(held));
+        return live;
+    };
     // Clearing first would erase the stored values with nobody to capture new ones.
-    if (live.empty() && !saved->allInputValues().empty())
+    const bool captured = !serving().empty();
+    if (!captured && !saved->allInputValues().empty())
         return false;
-    // A listener may remove the preset: the save stops, with nothing saved.
+    // A listener may remove the preset, or end the command whose inputs would be captured: the
+    // save stops, with nothing saved.
     const Lifetime::Call call(*saved);
     CommandPresetsEvent before(id, Kr::Event::Before);
     fire_entrySaved(&before);
     if (!call.lives())
         return false;
+    const auto live = serving();
+    if (captured && live.empty())
+        return false;
     saved->clearInputValues();
     for (const auto& adaptor : live)
-        adaptor->savePresetValues(id);
-    // An adaptor may have removed the preset meanwhile.
-    if (CommandPreset* still = preset(id))
-        still->bumpModified();
+        if (adaptor->serves() && call.lives())
+            adaptor->savePresetValues(id);
+    // What an adaptor tells its listeners may remove the preset too.
+    if (!call.lives())
+        return false;
+    saved->bumpModified();
     if (makeLoaded)
         m_loadedPresetId = id;
     CommandPresetsEvent after(id, Kr::Event::After);
@@ -394,6 +406,7 @@ bool CommandPresets::defaultPresetId(const boost::uuids::uuid& id)
         return false;
     const auto transaction = Transaction::get(true);
     m_defaultPresetId = id;
+    m_defaultChosen = true;
     markDirty();
     CommandPresetsEvent event(id, Kr::Event::Default);
     fire_defaultEntryChange(&event);

@@ -8,6 +8,7 @@
 #include "Foundation/Options/OptionGroup.h"
 #include "Services/SignInEvents.h"
 
+#include <boost/container_hash/hash.hpp>
 #include <boost/uuid/uuid.hpp>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kr {
@@ -42,9 +44,11 @@ enum ECommandPresetsSorting : std::int32_t {
 ///
 /// The set keeps its persistent presets in a JSON file of its own in the options directory,
 /// which other running instances share: every write re-reads and merges under the file's lock,
-/// and only presets removed here leave the file. Changing operations hold a preset transaction,
-/// so that the file is written once when the outermost one ends. Listens to sign-in to re-read
-/// the file.
+/// writing what changed here since the file was last read or written (new presets, the parts of a
+/// preset changed here, the default chosen here, the presets removed here) and taking the rest as
+/// the file holds it, so that a preset another instance removed is let go of here too. Changing operations hold a
+/// preset transaction, so that the file is written once when the outermost one ends. Listens to sign-in to re-read the
+/// file.
 class KV_API CommandPresets : public Kr::OptionGroup, public CommandPresetsEventSource, public Kr::SkelvaneEventSite {
 public:
     using Filter = std::function<bool(const CommandPreset*)>;
@@ -155,8 +159,14 @@ private:
     bool loadFromJSON(const std::wstring& path, Kr::Status& status);
     bool saveToJSON(const std::wstring& path, Kr::Status& status, bool snapshot, bool inputs);
     bool saveSnapshot(const std::wstring& path, Kr::Status& status, bool inputs);
-    /// The new file text, or nothing when nothing must be written.
-    std::optional<CommandPresetsUtils::EditedText> mergedFileText(const std::string& text, bool inputs);
+    using IdSet = std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>>;
+
+    /// The new file text, or nothing when nothing must be written. `removedElsewhere` receives
+    /// the presets read from the file that another instance has removed from it since.
+    std::optional<CommandPresetsUtils::EditedText> mergedFileText(const std::string& text, bool inputs,
+                                                                  IdSet& removedElsewhere);
+    /// Lets go of the presets read from the file that it no longer holds.
+    void dropRemovedElsewhere(const IdSet& inFile);
     /// Removes the presets WHICH accepts; remembers the persistent ones' ids for the file.
     void erasePresets(const std::function<bool(const CommandPreset&)>& which);
     void forEachAdaptor(const std::function<bool(CommandPresetsAdaptor&)>& visit) const;
@@ -171,6 +181,8 @@ private:
     /// Ids of persistent presets removed here whose records the file still holds.
     std::vector<boost::uuids::uuid> m_removedIds;
     bool m_dirty = true;
+    /// The default was chosen here since the file was last read or written.
+    bool m_defaultChosen = false;
     bool m_disabledBySchemaVersion = false;
     std::int32_t m_commandInputsSchemaVersion;
     bool m_captureDisabledInputs;

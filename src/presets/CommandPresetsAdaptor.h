@@ -43,6 +43,9 @@ public:
     }
     /// Whether the current values differ from the loaded preset.
     bool loadedPresetValuesDirty() const { return onLoadedPresetValuesDirty(); }
+    /// Whether its consumer is still there to capture and take values; false once it went (the
+    /// command whose inputs it serves ended), though the adaptor lives on.
+    bool serves() const { return onServes(); }
     void handlePostPresetLoaded(const boost::uuids::uuid& id) { onHandlePostPresetLoaded(id); }
     void clearCurrentPresetSessionData() { onClearCurrentPresetSessionData(); }
     CommandPresetDisplayInfo queryPresetDisplayInfo(const boost::uuids::uuid& id) const
@@ -66,6 +69,7 @@ protected:
     virtual bool onSavePresetVaues(const boost::uuids::uuid& id) = 0;
     virtual std::int32_t onCommandInputValuesSchemaVersion(const std::wstring& key) const = 0;
     virtual bool onLoadedPresetValuesDirty() const = 0;
+    virtual bool onServes() const { return true; }
     virtual void onHandlePostPresetLoaded(const boost::uuids::uuid&) {}
     virtual void onClearCurrentPresetSessionData() {}
     virtual CommandPresetDisplayInfo onQueryPresetDisplayInfo(const boost::uuids::uuid&) const { return {}; }

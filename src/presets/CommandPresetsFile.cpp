@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Kv {
 
@@ -28,7 +27,6 @@ constexpr const char* kEnvelope = "CommandPresets";
 constexpr const char* kPresets = "Presets";
 
 using UuidIndex = std::unordered_map<boost::uuids::uuid, std::size_t, boost::hash<boost::uuids::uuid>>;
-using UuidSet = std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>>;
 
 } // namespace
 
@@ -76,14 +74,16 @@ bool CommandPresets::loadFromJSON(const std::wstring& path, Kr::Status& status)
     const auto fileId = CommandPresetsUtils::uuidFromJSON(envelope["id"]);
     if (!fileId || *fileId != m_id)
         return false;
-    if (const auto defaultId = CommandPresetsUtils::uuidFromJSON(envelope["defaultPresetId"]))
+    // A default chosen here and not yet written stays, as every change made here does.
+    if (const auto defaultId = CommandPresetsUtils::uuidFromJSON(envelope["defaultPresetId"]);
+        defaultId && !m_defaultChosen)
         m_defaultPresetId = *defaultId;
 
     UuidIndex held;
     for (std::size_t i = 0; i < m_presets.size(); ++i)
         held.emplace(m_presets[i]->id(), i);
-    const UuidSet removedHere(m_removedIds.begin(), m_removedIds.end());
-    UuidSet inFile;
+    const IdSet removedHere(m_removedIds.begin(), m_removedIds.end());
+    IdSet inFile;
     const Kr::JSONRef records = envelope[kPresets];
     for (std::size_t i = 0; records.isArray() && i < records.size(); ++i) {
         std::shared_ptr<CommandPreset> loaded = CommandPreset::load(this, records[i]);
@@ -93,16 +93,27 @@ bool CommandPresets::loadFromJSON(const std::wstring& path, Kr::Status& status)
         if (found == held.end()) {
             held.emplace(loaded->id(), m_presets.size());
             m_presets.push_back(std::move(loaded));
-        } else if (m_presets[found->second]->modified() < loaded->modified()) {
-            m_presets[found->second] = std::move(loaded);
+        } else {
+            // The file's record stands for what other instances made of the preset; what was
+            // changed here and is not written yet stays.
+            CommandPreset& known = *m_presets[found->second];
+            known.adopt(*loaded);
+            known.m_inFile = true;
         }
     }
-    // Presets removed by another instance go; changes not yet written here stay.
-    std::erase_if(m_presets, [&inFile](const std::shared_ptr<CommandPreset>& p) {
-        return p->persistent() && !p->dirty() && !inFile.count(p->id());
-    });
+    dropRemovedElsewhere(inFile);
     m_dirty = false;
     return true;
+}
+
+void CommandPresets::dropRemovedElsewhere(const IdSet& inFile)
+{
+    // What another instance removed goes here too, though it was changed here meanwhile: the
+    // removal came after what this instance had read of the preset. A preset made here and never
+    // written is no other instance's to remove.
+    std::erase_if(m_presets, [&inFile](const std::shared_ptr<CommandPreset>& p) {
+        return p->persistent() && p->m_inFile && !inFile.count(p->id());
+    });
 }
 
 bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bool snapshot, bool inputs)
@@ -111,29 +122,43 @@ bool CommandPresets::saveToJSON(const std::wstring& path, Kr::Status& status, bo
         return saveSnapshot(path, status, inputs);
     if (disabledBySchemaVersion())
         return true;
-    // Written presets clear their dirty flags; a failed write must leave them set.
-    std::vector<CommandPreset*> wereDirty;
+    // Written presets forget what changed here; a failed write must leave every change to come.
+    struct Before {
+        std::shared_ptr<CommandPreset> preset;
+        std::uint8_t changes;
+        bool inFile;
+    };
+    std::vector<Before> before;
     for (const auto& p : m_presets)
-        if (p->dirty())
-            wereDirty.push_back(p.get());
+        before.push_back({p, p->m_changes, p->m_inFile});
+    const bool defaultChosen = m_defaultChosen;
+    IdSet removedElsewhere;
     const auto edit = CommandPresetsUtils::procSafeEditTextFile(
-        path, status, [&](const std::string& text) { return mergedFileText(text, inputs); });
+        path, status, [&](const std::string& text) { return mergedFileText(text, inputs, removedElsewhere); });
     switch (edit) {
     case CommandPresetsUtils::FileEdit::Written:
         m_dirty = false;
+        m_defaultChosen = false;
         m_removedIds.clear();
+        std::erase_if(m_presets, [&removedElsewhere](const std::shared_ptr<CommandPreset>& p) {
+            return removedElsewhere.count(p->id()) != 0;
+        });
         return true;
     case CommandPresetsUtils::FileEdit::Unchanged: return true;
     case CommandPresetsUtils::FileEdit::WriteFailed: CommandPresetsUtils::reportFailedWrite(path, status); break;
     case CommandPresetsUtils::FileEdit::ReadFailed: break;
     }
     m_dirty = true;
-    for (CommandPreset* p : wereDirty)
-        p->markDirty();
+    m_defaultChosen = defaultChosen;
+    for (const Before& was : before) {
+        was.preset->m_changes = was.changes;
+        was.preset->m_inFile = was.inFile;
+    }
     return false;
 }
 
-std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(const std::string& text, bool inputs)
+std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(const std::string& text, bool inputs,
+                                                                              IdSet& removedElsewhere)
 {
     CommandPresetsUtils::VersionedFileEdit file(text, kEnvelope);
     if (file.damaged())
@@ -144,8 +169,16 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
     }
     if (!onDirty())
         return std::nullopt;
+    // Only a file read whole, and of this set, tells what other instances removed or chose; any
+    // other is written from what this instance holds.
+    const bool whole = !file.damaged() && file.readable() && file.hasRoot();
     Kr::JSONRef envelope = file.root();
+    const bool told = whole && CommandPresetsUtils::uuidFromJSON(envelope["id"]) == m_id
+                   && (!envelope.exists(kPresets) || envelope[kPresets].isArray());
     envelope["id"] = Kr::HStringfromUuid(m_id);
+    const auto chosenElsewhere = CommandPresetsUtils::uuidFromJSON(envelope["defaultPresetId"]);
+    if (told && chosenElsewhere && !m_defaultChosen)
+        m_defaultPresetId = *chosenElsewhere;
     envelope["defaultPresetId"] = Kr::HStringfromUuid(m_defaultPresetId);
 
     Kr::JSONRef records = envelope[kPresets];
@@ -166,6 +199,11 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
                 continue;
             const auto found = index.find(p->id());
             const bool known = found != index.end();
+            // Read here from the file, which no longer holds it: another instance removed it.
+            if (!known && told && p->m_inFile) {
+                removedElsewhere.insert(p->id());
+                continue;
+            }
             const std::size_t at = known ? found->second : records.size();
             if (!known) {
                 records.push_back(Kr::JSONNode("{}"));
@@ -174,7 +212,7 @@ std::optional<CommandPresetsUtils::EditedText> CommandPresets::mergedFileText(co
             p->save(records[at], known, false, inputs);
         }
         // Only what was removed here leaves the file; records another instance added stay.
-        const UuidSet removed(m_removedIds.begin(), m_removedIds.end());
+        const IdSet removed(m_removedIds.begin(), m_removedIds.end());
         for (std::size_t i = records.size(); i-- > 0;) {
             const auto id = CommandPresetsUtils::uuidFromJSON(records[i]["id"]);
             if (id && removed.count(*id) && !preset(*id))

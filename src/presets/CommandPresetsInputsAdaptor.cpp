@@ -228,6 +228,10 @@ std::shared_ptr<CommandPresetsInputsAdaptor> CommandPresetsInputsAdaptor::make(C
     if (!presets || !inputSet)
         return nullptr;
     std::shared_ptr<CommandPresetsInputsAdaptor> adaptor(new CommandPresetsInputsAdaptor(presets, inputSet));
+    // Told last by the set's destructor: whoever still holds the adaptor then must not reach it.
+    adaptor->m_inputSetDestroying = inputSet->destroyingNotification();
+    CommandPresetsInputsAdaptor* raw = adaptor.get();
+    adaptor->m_inputSetDestroying->subscribe(raw, [raw] { raw->m_inputSet = nullptr; });
     CommandInputEventSource::get().subscribe(adaptor.get());
     presets->addAdaptor(adaptor);
     return adaptor;
@@ -235,13 +239,22 @@ std::shared_ptr<CommandPresetsInputsAdaptor> CommandPresetsInputsAdaptor::make(C
 
 CommandPresetsInputsAdaptor::~CommandPresetsInputsAdaptor()
 {
+    if (m_inputSetDestroying)
+        m_inputSetDestroying->unsubscribe(this);
     if (commandPresets())
         commandPresets()->removeAdaptor(this);
 }
 
+CommandInputSet* CommandPresetsInputsAdaptor::inputSet() const
+{
+    // A set destroyed inside one of its own calls is freed later; it serves nobody from now on.
+    return m_inputSet && !m_inputSet->destroyed() ? m_inputSet : nullptr;
+}
+
 CommandBase* CommandPresetsInputsAdaptor::command() const
 {
-    return m_inputSet->command();
+    CommandInputSet* inputs = inputSet();
+    return inputs ? inputs->command() : nullptr;
 }
 
 const CommandPreset* CommandPresetsInputsAdaptor::referencePreset() const
@@ -257,7 +270,7 @@ const CommandPreset* CommandPresetsInputsAdaptor::referencePreset() const
 
 bool CommandPresetsInputsAdaptor::owns(const CommandInputBase* input) const
 {
-    return input && input->commandInputSet() == m_inputSet && presetKey(input);
+    return input && inputSet() && input->commandInputSet() == m_inputSet && presetKey(input);
 }
 
 bool CommandPresetsInputsAdaptor::onSavePresetVaues(const boost::uuids::uuid& id)
@@ -266,7 +279,7 @@ bool CommandPresetsInputsAdaptor::onSavePresetVaues(const boost::uuids::uuid& id
     CommandPreset* preset = presets ? presets->preset(id) : nullptr;
     if (!preset || !presetSupport(command()))
         return false;
-    capturePresetValues(preset, command(), m_inputSet, presets->captureDisabledCommandInputs(),
+    capturePresetValues(preset, command(), inputSet(), presets->captureDisabledCommandInputs(),
                         presets->captureInvisibleCommandInputs());
     if (m_loadedPresetDirty) {
         m_loadedPresetDirty = false;
@@ -296,7 +309,12 @@ bool CommandPresetsInputsAdaptor::onLoadPresetValues(const boost::uuids::uuid& i
         support->requestLoadDefaultValuesPreset(!keys.empty());
         return true;
     }
+    // A listener of an input that takes its value may end the command: the set is then kept
+    // until this call ends, and nothing more is applied.
+    const Lifetime::Call call(*m_inputSet);
     applyPresetValues(*source, command(), *m_inputSet, keys);
+    if (!call.lives())
+        return false;
     pollLoadedPresetDirty();
     return true;
 }
@@ -313,7 +331,7 @@ void CommandPresetsInputsAdaptor::onHandlePostPresetLoaded(const boost::uuids::u
         return;
     if (loaded->allInputValues().empty()) {
         m_sessionPreset = CommandPreset::make(presets, id, {}, false, true);
-        capturePresetValues(m_sessionPreset.get(), command(), m_inputSet, presets->captureDisabledCommandInputs(),
+        capturePresetValues(m_sessionPreset.get(), command(), inputSet(), presets->captureDisabledCommandInputs(),
                             presets->captureInvisibleCommandInputs());
     }
     pollLoadedPresetDirty();
@@ -321,7 +339,8 @@ void CommandPresetsInputsAdaptor::onHandlePostPresetLoaded(const boost::uuids::u
 
 bool CommandPresetsInputsAdaptor::onResetValue(const std::wstring& key)
 {
-    CommandInputBase* input = m_inputSet->getInputMatchingKey(key, true);
+    CommandInputSet* inputs = inputSet();
+    CommandInputBase* input = inputs ? inputs->getInputMatchingKey(key, true) : nullptr;
     const CommandPreset* reference = referencePreset();
     const std::wstring* inputKey = presetKey(input);
     if (!inputKey || !reference)
@@ -347,7 +366,8 @@ bool CommandPresetsInputsAdaptor::onResetValue(const std::wstring& key)
 
 std::int32_t CommandPresetsInputsAdaptor::onCommandInputValuesSchemaVersion(const std::wstring& key) const
 {
-    const CommandInputBase* input = m_inputSet->getInputMatchingKey(key, true);
+    const CommandInputSet* inputs = inputSet();
+    const CommandInputBase* input = inputs ? inputs->getInputMatchingKey(key, true) : nullptr;
     return input ? input->currentPresetValuesSchemaVersion() : -1;
 }
 
@@ -394,7 +414,7 @@ void CommandPresetsInputsAdaptor::pollLoadedPresetDirty()
 {
     CommandPresets* presets = commandPresets();
     const CommandPreset* reference = referencePreset();
-    if (!reference)
+    if (!reference || !inputSet())
         return;
     const auto translator = translatorOf(command());
     std::vector<CommandInputBase*> all;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Notification.h"
 #include "presets/CommandPreset.h"
 #include "presets/CommandPresetsAdaptor.h"
 
@@ -23,17 +24,19 @@ class InteractiveCommandBase;
 ///
 /// Made by the input set of a command that supports presets, which keeps it for its own life.
 /// Inputs without a UI descriptor have no key and take no part; events of inputs of other sets
-/// are ignored.
+/// are ignored. Whoever else holds the adaptor may outlive the set (a listener may end the command
+/// while the set is told of a save): from the set's destruction on the adaptor serves nobody, and
+/// its operations do nothing and answer false.
 class KV_API CommandPresetsInputsAdaptor final : public CommandPresetsAdaptor, public CommandInputEventSite {
 public:
     /// Empty when either is null. Subscribes to the input events and registers with the set.
     static std::shared_ptr<CommandPresetsInputsAdaptor> make(CommandPresets* presets, CommandInputSet* inputSet);
     ~CommandPresetsInputsAdaptor() override;
 
-    /// The command of the input set; may be null.
+    /// The command of the input set; null once the set was destroyed, or for a set without one.
     CommandBase* command() const;
-    /// The inputs this adaptor serves; never null.
-    CommandInputSet* inputSet() const { return m_inputSet; }
+    /// The inputs this adaptor serves; null once they were destroyed.
+    CommandInputSet* inputSet() const;
 
 protected:
     bool onLoadPresetValues(const boost::uuids::uuid& id, const std::vector<std::wstring>& keys) override;
@@ -41,6 +44,7 @@ protected:
     bool onSavePresetVaues(const boost::uuids::uuid& id) override;
     std::int32_t onCommandInputValuesSchemaVersion(const std::wstring& key) const override;
     bool onLoadedPresetValuesDirty() const override { return m_loadedPresetDirty; }
+    bool onServes() const override { return inputSet() != nullptr; }
     void onHandlePostPresetLoaded(const boost::uuids::uuid& id) override;
     void onClearCurrentPresetSessionData() override;
     CommandPresetDisplayInfo onQueryPresetDisplayInfo(const boost::uuids::uuid& id) const override;
@@ -63,7 +67,9 @@ private:
     void onCommandInputQueryMRUCommandEvent(CommandInputEvent* event);
     void onCommandInputTriggerMRUCommandEvent(CommandInputEvent* event);
 
+    /// Cleared when the set is destroyed.
     CommandInputSet* m_inputSet;
+    std::shared_ptr<Notification<>> m_inputSetDestroying;
     bool m_loadedPresetDirty = false;
     CommandPreset::Owned m_sessionPreset;
 };

@@ -91,6 +91,10 @@ public:
     /// The object under the root name states a newer schema version, which this one must not
     /// overwrite.
     bool newerSchema() const;
+    /// Nothing of the text was found unreadable.
+    bool readable() const { return !m_unreadable; }
+    /// The text holds an object under the root name.
+    bool hasRoot() const { return m_document[m_root].isObject(); }
     /// The object under the root name, made one if it was not, stating version 0.
     Kr::JSONRef root();
     std::string text() const { return m_document.stringify(true); }

@@ -159,6 +159,31 @@ TEST(KvhostTest, ARecordingNamedByALinkIsWrittenIntoTheFileTheLinkPointsTo)
     std::filesystem::remove_all(folder);
 }
 
+TEST(KvhostTest, ARecordingRemovesTheTemporaryThatAKilledRecordingLeftBesideItAndNoOtherFile)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "kvhost-recording-temporaries";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto recording = folder / "rec.txt";
+    // What a recording killed while it was written leaves, and files that only look like it.
+    const auto left = folder / "rec.txt.3f09a1";
+    const std::vector<std::filesystem::path> others = {folder / "rec.txt.3F09A1", folder / "rec.txt.3f09a",
+                                                       folder / "other.txt.3f09a1", folder / "rec.txt.bak"};
+    for (const auto& path : others)
+        std::ofstream(path) << "kept";
+    std::ofstream(left) << "Commands.Start AddHoleCommand";
+
+    const Outcome run = kvhost({"--record", QString::fromStdString(recording.string()), "-"},
+                               QByteArray::fromStdString(kAddHole + "\n"));
+
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    for (const auto& path : others)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(KvhostTest, ATranscriptIsReadFromStandardInputAndFromAFifo)
 {
     const Outcome piped = kvhost({"-"}, QByteArray::fromStdString(kAddHole + "\n"));

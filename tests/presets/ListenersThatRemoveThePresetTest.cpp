@@ -53,6 +53,7 @@ public:
     ~Remover() override { m_set->unsubscribe(this); }
 
     bool acted = false;
+    int removedBefore = 0;
     int removedAfter = 0;
 
 private:
@@ -68,8 +69,8 @@ private:
     void onCommandPresetsDataEntryAdded(Kv::CommandPresetsEvent* event) override { act(event, m_road == Road::Added); }
     void onCommandPresetsDataEntryRemoved(Kv::CommandPresetsEvent* event) override
     {
-        if (!before(event) && event->id() == m_id)
-            ++removedAfter;
+        if (event->id() == m_id)
+            ++(before(event) ? removedBefore : removedAfter);
         act(event, m_road == (before(event) ? Road::RemovedBefore : Road::RemovedAfter));
     }
     void onCommandPresetsDataEntrySaved(Kv::CommandPresetsEvent* event) override
@@ -129,6 +130,7 @@ protected:
 
         EXPECT_TRUE(remover.acted) << "the road was reached";
         EXPECT_EQ(set->preset(played), nullptr) << "the preset is gone";
+        EXPECT_EQ(remover.removedBefore, 1) << "the coming removal is told once";
         EXPECT_EQ(remover.removedAfter, 1) << "the removal is told once";
         // The set goes on: another preset saves the adaptor's values.
         const boost::uuids::uuid next = set->newId();

@@ -49,6 +49,23 @@ std::string file(const std::string& presets, const char* version = "0")
          + R"(","Presets":)" + presets + "}}";
 }
 
+/// The file as another instance writes it when it has chosen a default.
+std::string fileWithDefault(const std::string& presets, const char* defaultId)
+{
+    return R"({"CommandPresets":{"ver":0,"id":")" + Kr::HStringfromUuid(g_setId) + R"(","defaultPresetId":")"
+         + defaultId + R"(","Presets":)" + presets + "}}";
+}
+
+/// A record of the file, by its id.
+Kr::JSONNode storedRecord(const std::wstring& path, const char* id)
+{
+    const Kr::JSONNode document(fileText(path));
+    for (const Kr::JSONRef stored : document["CommandPresets"]["Presets"])
+        if (stored["id"].asIString() == Kr::fromUtf8(id))
+            return Kr::JSONNode(stored.stringify(false));
+    return Kr::JSONNode("{}");
+}
+
 class PresetFileTest : public ::testing::Test {
 protected:
     void SetUp() override { useTheNextSetId(); }
@@ -97,6 +114,55 @@ TEST_F(PresetFileTest, ASaveKeepsWhatAnotherInstanceAddedAndRemovesOnlyWhatWasRe
 
     set->removePreset(set->preset(L"Theirs")->id(), true);
     EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Later", L"Mine"}));
+}
+
+TEST_F(PresetFileTest, ASaveKeepsWhatAnotherInstanceRemovedRenamedOrChoseAsDefaultMeanwhile)
+{
+    writeFile(path(), fileWithDefault("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]", kTheirs));
+    open();
+    ASSERT_NE(set->preset(L"Theirs"), nullptr);
+    // Another instance removes one preset, renames the other and makes it the default.
+    std::string renamed = record(kLater, "Renamed");
+    writeFile(path(), fileWithDefault("[" + renamed + "]", kLater));
+
+    add(L"Mine");
+    EXPECT_EQ(stored(), (std::vector<std::wstring>{L"Mine", L"Renamed"}));
+    EXPECT_EQ(Kr::JSONNode(fileText(path()))["CommandPresets"]["defaultPresetId"].asIString(), Kr::fromUtf8(kLater));
+    // This instance now holds what the file holds.
+    EXPECT_EQ(set->preset(*Kv::CommandPresetsUtils::uuidFromText(kTheirs)), nullptr);
+    EXPECT_EQ(set->preset(*Kv::CommandPresetsUtils::uuidFromText(kLater))->displayName(), L"Renamed");
+    EXPECT_EQ(Kr::HStringfromUuid(set->defaultPresetId()), kLater);
+
+    // A default chosen here is this instance's own change, and is written.
+    const boost::uuids::uuid mine = set->preset(L"Mine")->id();
+    ASSERT_TRUE(set->defaultPresetId(mine));
+    EXPECT_EQ(Kr::JSONNode(fileText(path()))["CommandPresets"]["defaultPresetId"].asIString(),
+              Kr::fromUtf8(Kr::HStringfromUuid(mine)));
+}
+
+TEST_F(PresetFileTest, ASaveWritesOnlyThePartsOfAPresetChangedHereAndKeepsThoseAnotherInstanceChanged)
+{
+    writeFile(path(), file("[" + record(kTheirs, "Theirs") + "," + record(kLater, "Later") + "]"));
+    open();
+    const boost::uuids::uuid theirs = *Kv::CommandPresetsUtils::uuidFromText(kTheirs);
+    const boost::uuids::uuid later = *Kv::CommandPresetsUtils::uuidFromText(kLater);
+    // Another instance renames the one and gives the other new values.
+    std::string newValues = record(kLater, "Later");
+    newValues.replace(newValues.find("1.5"), 3, "3.5");
+    writeFile(path(), file("[" + record(kTheirs, "Their name") + "," + newValues + "]"));
+
+    // This one saves new values into the first and renames the second.
+    ASSERT_TRUE(set->savePreset(theirs, false));
+    ASSERT_TRUE(set->renamePreset(later, L"My name"));
+
+    const Kr::JSONNode first = storedRecord(path(), kTheirs);
+    EXPECT_EQ(first["name"].asIString(), L"Their name");
+    EXPECT_DOUBLE_EQ(first["Inputs"][0]["Values"][0]["val"].asDouble(), 2.5);
+    const Kr::JSONNode second = storedRecord(path(), kLater);
+    EXPECT_EQ(second["name"].asIString(), L"My name");
+    EXPECT_DOUBLE_EQ(second["Inputs"][0]["Values"][0]["val"].asDouble(), 3.5);
+    EXPECT_EQ(set->preset(theirs)->displayName(), L"Their name");
+    EXPECT_EQ(std::get<double>(set->preset(later)->inputValues(L"Distance").values.at(0).second), 3.5);
 }
 
 TEST_F(PresetFileTest, AFileThatCannotBeReadIsLeftAsItWasAndWrittenOnceItCanBe)

@@ -19,6 +19,14 @@
 #include "Model/Selections/Selection.h"
 #include "Units/Parameter.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <random>
+#include <set>
+#include <sstream>
+
 using namespace PresetTest;
 
 namespace {
@@ -53,6 +61,187 @@ TEST(PresetInstances, PresetsAddedByInstancesAtOnceAreAllKept)
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->sortedUserPresets().size(), std::size_t(kInstances * kPresetsEach));
     EXPECT_EQ(recordNames(fileOf(set)).size(), std::size_t(kInstances * kPresetsEach));
+}
+
+namespace {
+
+const boost::uuids::uuid kTakenBackSet = *Kv::CommandPresetsUtils::uuidFromText("B2C3D4E5-F607-4819-AB2C-3D4E5F6A7B8C");
+constexpr const char* kPresetU = "C0FFEE00-0000-4000-8000-000000000001";
+
+} // namespace
+
+// An instance that adds the preset U and exits.
+KV_INSTANCE_BODY(PresetInstances, AddUAsAnotherInstance)
+{
+    Kv::CommandPresets* set = registerSet(kTakenBackSet);
+    ASSERT_NE(set, nullptr);
+    const auto adaptor = NumberAdaptor::attach(set, 1.0);
+    ASSERT_TRUE(
+        set->addPreset(*Kv::CommandPresetsUtils::uuidFromText(kPresetU), L"U", false, true, true, false, false));
+}
+
+// An instance that removes U and exits.
+KV_INSTANCE_BODY(PresetInstances, RemoveUAsAnotherInstance)
+{
+    Kv::CommandPresets* set = registerSet(kTakenBackSet);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->removePreset(*Kv::CommandPresetsUtils::uuidFromText(kPresetU), true));
+}
+
+TEST(PresetInstances, APresetRemovedByAnotherInstanceAfterThisOneReadItStaysRemovedWhenThisOneSaves)
+{
+    ASSERT_TRUE(succeeded(spawn("PresetInstances.AddUAsAnotherInstance", "adder")));
+    Kv::CommandPresets* set = registerSet(kTakenBackSet);
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->preset(L"U"), nullptr) << "this instance read U";
+    const auto adaptor = NumberAdaptor::attach(set, 2.0);
+
+    ASSERT_TRUE(succeeded(spawn("PresetInstances.RemoveUAsAnotherInstance", "remover")));
+    ASSERT_TRUE(set->addPreset(set->newId(), L"V", false, true, true, false, false));
+
+    EXPECT_EQ(recordNames(fileOf(set)), std::vector<std::wstring>{L"V"});
+    EXPECT_EQ(set->preset(L"U"), nullptr);
+}
+
+namespace {
+
+// Several instances at once, some killed on the way, each doing what a user does with the presets
+// it holds: what one removed never comes back, and what one added stays unless some instance set
+// out to remove it.
+const boost::uuids::uuid kMixedSet = *Kv::CommandPresetsUtils::uuidFromText("D4E5F607-1829-4A3B-8C4D-5E6F7A8B9C0D");
+constexpr const char* kJournalVariable = "KVTEST_PRESET_JOURNAL";
+constexpr const char* kSeedVariable = "KVTEST_PRESET_SEED";
+constexpr const char* kKillAtVariable = "KVTEST_PRESET_KILL_AT";
+constexpr int kOperationsEach = 24;
+
+/// Appends one line to the journal that the instances share; a line is written at once, whole.
+void journal(const std::string& line)
+{
+    const int fd = ::open(std::getenv(kJournalVariable), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string whole = line + "\n";
+    EXPECT_EQ(::write(fd, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+    ::close(fd);
+}
+
+std::vector<std::string> journalLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(fileText(Kr::fromUtf8(path)));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+KV_INSTANCE_BODY(PresetInstances, MixOperationsAsAnotherInstance)
+{
+    std::mt19937 random(static_cast<unsigned>(std::stoul(std::getenv(kSeedVariable))));
+    const int killAt = std::stoi(std::getenv(kKillAtVariable));
+    Kv::CommandPresets* set = registerSet(kMixedSet);
+    ASSERT_NE(set, nullptr);
+    const auto adaptor = NumberAdaptor::attach(set, 1.0);
+    const auto any = [&]() -> Kv::CommandPreset* {
+        const auto held = set->sortedUserPresets();
+        return held.empty() ? nullptr : held[std::uniform_int_distribution<std::size_t>(0, held.size() - 1)(random)];
+    };
+    for (int step = 0; step < kOperationsEach; ++step) {
+        if (step == killAt)
+            ::raise(SIGKILL);
+        const std::wstring name = Kr::fromUtf8(role()) + L"-" + std::to_wstring(step);
+        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+        case 0:
+        case 1: {
+            const boost::uuids::uuid id = set->newId();
+            ASSERT_TRUE(set->addPreset(id, name, false, true, true, false, false));
+            journal("added " + Kr::HStringfromUuid(id));
+            break;
+        }
+        case 2:
+            if (Kv::CommandPreset* chosen = any()) {
+                const boost::uuids::uuid id = chosen->id();
+                journal("removing " + Kr::HStringfromUuid(id));
+                ASSERT_TRUE(set->removePreset(id, true));
+                journal("removed " + Kr::HStringfromUuid(id));
+            }
+            break;
+        case 3:
+            if (Kv::CommandPreset* chosen = any())
+                set->renamePreset(chosen->id(), name);
+            break;
+        case 4:
+            if (Kv::CommandPreset* chosen = any())
+                set->defaultPresetId(chosen->id());
+            break;
+        case 5: {
+            // Reads what the others wrote meanwhile, as signing in does.
+            Kr::AuthenticationEvent signedIn;
+            Kr::SkelvaneEventSource::get().fireAuthenticated(&signedIn);
+            break;
+        }
+        }
+    }
+}
+
+TEST(PresetInstances, InstancesThatMixOperationsAndAreKilledNeverBringBackARemovedPresetNorLoseAnAddedOne)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string journalPath = (KvTest::testRoot() / "journal.txt").string();
+    Kv::CommandPresets* set = registerSet(kMixedSet);
+    ASSERT_NE(set, nullptr);
+    const auto adaptor = NumberAdaptor::attach(set, 1.0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(set->addPreset(set->newId(), L"first-" + std::to_wstring(i), false, true, true, false, false));
+
+    constexpr int kRounds = 4;
+    constexpr int kAtOnce = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<pid_t> children;
+        std::vector<bool> killed;
+        for (int i = 0; i < kAtOnce; ++i) {
+            const bool kill = std::bernoulli_distribution(0.5)(random);
+            const int killAt = kill ? std::uniform_int_distribution<int>(0, kOperationsEach - 1)(random) : -1;
+            const unsigned childSeed = static_cast<unsigned>(random());
+            killed.push_back(kill);
+            children.push_back(
+                KvTest::startInstance("PresetInstances.MixOperationsAsAnotherInstance",
+                                      {{roleVariable, "r" + std::to_string(round) + "i" + std::to_string(i)},
+                                       {kJournalVariable, journalPath},
+                                       {kSeedVariable, std::to_string(childSeed)},
+                                       {kKillAtVariable, std::to_string(killAt)}}));
+        }
+        for (int i = 0; i < kAtOnce; ++i) {
+            const bool passed = succeeded(children[i]);
+            if (!killed[i]) {
+                EXPECT_TRUE(passed) << "instance " << i << " of round " << round;
+            }
+        }
+
+        std::set<std::string> inFile;
+        const Kr::JSONNode document(fileText(fileOf(set)));
+        for (const Kr::JSONRef record : document["CommandPresets"]["Presets"])
+            inFile.insert(Kr::toUtf8(record["id"].asIString()));
+        std::set<std::string> added, removing, removed;
+        for (const std::string& line : journalLines(journalPath)) {
+            const auto space = line.find(' ');
+            std::set<std::string>& kind = line.starts_with("added")    ? added
+                                        : line.starts_with("removing") ? removing
+                                                                       : removed;
+            kind.insert(line.substr(space + 1));
+        }
+        for (const std::string& id : removed)
+            EXPECT_EQ(inFile.count(id), 0u) << "round " << round << " brought back the removed preset " << id;
+        for (const std::string& id : added) {
+            if (!removing.count(id)) {
+                EXPECT_EQ(inFile.count(id), 1u) << "round " << round << " lost the added preset " << id;
+            }
+        }
+        if (HasFailure())
+            return;
+    }
 }
 
 namespace {

@@ -59,3 +59,20 @@ TEST_F(PresetSetTest, APresetThatCannotBeAddedSaysWhy)
     // Without a status the answer alone says it, as before.
     EXPECT_FALSE(set->addPreset(set->newId(), L"Deep", false, true, false, false, false));
 }
+
+TEST(PresetRegistry, OfTwoSetsOfOneIdMadeBeforeEitherIsRegisteredOnlyTheFirstIsAccepted)
+{
+    const boost::uuids::uuid id = Kr::UuidGenerator::generateRandomUuid();
+    std::unique_ptr<Kv::CommandPresets> first = Kv::CommandPresets::make(id, 0, false, false);
+    std::unique_ptr<Kv::CommandPresets> second = Kv::CommandPresets::make(id, 0, false, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr) << "neither is registered yet";
+    const Kv::CommandPresets* accepted = first.get();
+    std::shared_ptr<Kv::CommandPresets> refused(std::move(second));
+
+    EXPECT_TRUE(Kv::CommandPresetsOptions::get().addPresets(std::move(first)));
+    EXPECT_FALSE(Kv::CommandPresetsOptions::get().addPresets(refused));
+    EXPECT_EQ(Kv::CommandPresets::get(id), accepted);
+    EXPECT_EQ(refused.use_count(), 1) << "the registry keeps no hold on the refused set";
+    Kv::CommandPresetsOptions::get().removePresets(accepted);
+}

@@ -8,10 +8,13 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -184,10 +188,65 @@ std::wstring makeFolder(const fs::path& folder)
          + (error ? fromUtf8(error.message()) : std::wstring(L"something else is there")) + L")";
 }
 
+/// The temporary files beside a file are named after it, a dot and six lowercase hexadecimal
+/// digits ("Presets.json.0a1b2c"). Their writer holds an exclusive `flock` on each from the moment
+/// it is made until it has been renamed or removed, so that a temporary nobody holds is one whose
+/// writer was killed: the kernel lets go of the lock of a process that ends.
+constexpr std::size_t kTemporaryDigits = 6;
+
+bool isTemporaryOf(std::string_view entry, std::string_view file)
+{
+    if (entry.size() != file.size() + 1 + kTemporaryDigits || !entry.starts_with(file) || entry[file.size()] != '.')
+        return false;
+    const std::string_view digits = entry.substr(file.size() + 1);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+/// Whether the descriptor and the name still stand for one file: someone may have removed the
+/// name, or put another file under it, since it was opened.
+bool stillNamed(int fd, const std::string& name)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+/// Removes the temporaries beside PATH that their writers left when they were killed: regular
+/// files of this user named as a temporary of that one file, which no live writer holds. Anything
+/// else under such a name (a link, a folder, another user's file) is left alone.
+void removeStaleTemporaries(const fs::path& path)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string file = path.filename().string();
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing))
+        if (isTemporaryOf(entry->d_name, file))
+            found.push_back((folder / entry->d_name).string());
+    ::closedir(listing);
+    for (const std::string& name : found) {
+        const Descriptor temporary(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (temporary.get() < 0 || ::fstat(temporary.get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        // Held by its writer, it is being written. Taken here, it is this process's to remove:
+        // a writer that made it meanwhile sees, once it holds it, that its name has gone.
+        if (::flock(temporary.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(temporary.get(), name))
+            continue;
+        ::unlink(name.c_str());
+    }
+}
+
 /// A new empty file beside PATH under a name that nobody can foresee, made here and now: it is
 /// made exclusively, so that nothing planted under that name, a link least of all, is followed.
-/// Its permissions are MODE, or those a new file gets when MODE is empty. The descriptor, with
-/// NAME set, or -1 with errno set.
+/// Its permissions are MODE, or those a new file gets when MODE is empty. It is held, as a
+/// temporary being written is held, until its descriptor is closed. The descriptor, with NAME
+/// set, or -1 with errno set.
 int createBeside(const fs::path& path, std::optional<mode_t> mode, std::string& name)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -199,10 +258,21 @@ int createBeside(const fs::path& path, std::optional<mode_t> mode, std::string& 
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
-        if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
-            const int error = errno;
+        if (fd < 0)
+            return -1;
+        // Between making and holding it, another writer's clean-up may have taken it for one left
+        // by a killed writer and removed it: this one then makes another.
+        // A file system without such locks cannot hold it: it is written all the same, and no
+        // clean-up there removes what it cannot tell from a live writer's.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((!taken && errno == EWOULDBLOCK) || !stillNamed(fd, name)) {
             ::close(fd);
+            continue;
+        }
+        if (mode && ::fchmod(fd, *mode) != 0) {
+            const int error = errno;
             ::unlink(name.c_str());
+            ::close(fd);
             errno = error;
             return -1;
         }
@@ -253,12 +323,18 @@ std::wstring writeReplacing(const fs::path& path, std::string_view text)
     if (path.has_parent_path())
         if (std::wstring why = makeFolder(path.parent_path()); !why.empty())
             return why;
+    removeStaleTemporaries(path);
     std::string name;
     const int fd = createBeside(path, mode, name);
     if (fd < 0)
         return L"it cannot be opened (" + describeError(errno) + L")";
+    // The hold on the temporary outlasts the closing of the written descriptor, until its name is
+    // gone: a second descriptor of the same opening keeps it.
+    const Descriptor held(::dup(fd));
     std::wstring why;
-    if (const int error = writeAll(fd, text); error != 0)
+    if (held.get() < 0)
+        why = L"it cannot be opened (" + describeError(errno) + L")";
+    else if (const int error = writeAll(fd, text); error != 0)
         why = L"writing it failed (" + describeError(error) + L")";
     if (::close(fd) != 0 && why.empty())
         why = L"writing it failed (" + describeError(errno) + L")";

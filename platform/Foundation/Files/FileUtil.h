@@ -65,6 +65,11 @@ public:
     /// the old file is then left as it was, and `reason`, when given, receives why, in words that
     /// finish "The file X cannot be written: " (it is emptied on success). A success lets the next
     /// failure of this file be told again by `reportNotSaved`.
+    ///
+    /// The new file is named after the target, a dot and six lowercase hexadecimal digits, and held
+    /// with an exclusive `flock` until it is renamed or removed. Each write first removes the
+    /// regular files of this user under such names beside its target that nobody holds: those of
+    /// writers killed on the way, which the system let go of.
     static bool writeTextFile(const boost::filesystem::path& path, std::string_view text,
                               std::wstring* reason = nullptr, Links links = Links::Replaced);
     static bool writeTextFile(const std::wstring& path, std::string_view text, std::wstring* reason = nullptr,
