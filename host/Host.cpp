@@ -195,6 +195,21 @@ std::wstring thrownText()
     }
 }
 
+/// Runs one step of the host's end whose listeners and commands are client code. What that code
+/// throws is caught as a line's would be and said in FAILURES as "STEP threw: what", and the end
+/// goes on. Answers whether the step ran through.
+template <class Step>
+bool guarded(std::vector<std::wstring>& failures, const std::wstring& step, Step&& run)
+{
+    try {
+        run();
+        return true;
+    } catch (...) {
+        failures.push_back(step + L" threw: " + thrownText());
+        return false;
+    }
+}
+
 /// Says, while it lives, why the process ends when a library's load-time constructor throws: the
 /// exception cannot pass the loader, and the process cannot go on from inside it.
 class ThrowingConstructorReport {
@@ -312,6 +327,17 @@ const std::string& frameworkIdentifier()
     return name;
 }
 
+/// Whether the library of an add-in is still loaded: one that the host left open, or one that an
+/// add-in loaded itself and never let go.
+bool addInLibraryLoaded()
+{
+    const std::filesystem::path framework = Kr::OS::platformLibraryFileOf(reinterpret_cast<const void*>(&GetIAddIn));
+    for (const auto& file : Kr::OS::platformLoadedLibraries())
+        if (file != framework && Kr::OS::platformLoadedLibraryDefines(file, "GetIAddIn"))
+            return true;
+    return false;
+}
+
 /// The first library loaded since BEFORE that is a framework library of its own: another build or
 /// version, or a copy.
 std::filesystem::path secondFramework(const std::vector<std::filesystem::path>& before)
@@ -364,6 +390,13 @@ public:
         if (!frameworkIdentifier().empty()
             && Kr::OS::platformLibraryFileDefines(nameOf(m_descriptor), frameworkIdentifier().c_str()))
             return L"it is another copy of the framework library";
+        // Built against headers of another version, its classes may be laid out otherwise than the
+        // framework's: nothing of it may run, not even its constructors. A file without an entry is
+        // left to the loader and the entry's own check, which say why it is no add-in.
+        if (Kr::OS::platformLibraryFileDefines(nameOf(m_descriptor), "GetIAddIn")
+            && !Kr::OS::platformLibraryFileDefines(nameOf(m_descriptor), Kr::addInHeadersMark))
+            return L"it was built against the headers of another version than this host's, "
+                 + Kr::fromUtf8(Kr::addInHeadersVersion);
         return {};
     }
 
@@ -412,13 +445,18 @@ struct Host::Parts {
     InputReplayCommands inputReplay;
     SessionCatalogs catalogs;
     std::vector<AddedAddIn> addIns;
+    /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
+    std::vector<std::wstring> failures;
+    /// The documents that a listener kept open as the host closed, which it does not ask again.
+    std::set<const Kr::Document*> keptOpen;
 
     /// Terminates the add-in and closes its library, unless something of the library is still
-    /// held; answers what went wrong, or nothing.
-    std::wstring end(const AddedAddIn& added, Host& host);
+    /// held; answers what went wrong, or nothing. While the host CLOSES, what the terminate opened
+    /// or started is ended first.
+    std::wstring end(const AddedAddIn& added, Host& host, bool closes);
 };
 
-std::wstring Host::Parts::end(const AddedAddIn& added, Host& host)
+std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
 {
     std::wstring failure;
     try {
@@ -427,6 +465,9 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
+    // What its terminate opened or started ends before its code may go.
+    if (closes)
+        host.endLateWork();
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
@@ -476,24 +517,47 @@ Host::~Host()
     close();
 }
 
+void Host::closeDocuments()
+{
+    auto& documents = Kr::DocumentMgr::get();
+    // The last opened first; a listener that refuses to let a document go, or throws as it goes,
+    // keeps it open and is not asked again by this close: it cannot hold the host open.
+    for (;;) {
+        Kr::Document* last = nullptr;
+        for (std::size_t i = documents.documents(); i-- > 0 && !last;)
+            if (!m_parts->keptOpen.count(documents.document(i)))
+                last = documents.document(i);
+        if (!last)
+            break;
+        guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
+        if (documents.isValid(last))
+            m_parts->keptOpen.insert(last);
+    }
+    drain();
+}
+
+void Host::endLateWork()
+{
+    // Each end may open a document or start a command again; the rounds are bounded.
+    for (int round = 0; round < 3; ++round) {
+        const bool commands = !cancelOpenCommands().empty();
+        const std::size_t before = Kr::DocumentMgr::get().documents();
+        closeDocuments();
+        if (!commands && Kr::DocumentMgr::get().documents() == before)
+            return;
+    }
+}
+
 std::vector<std::wstring> Host::close()
 {
     if (!m_parts)
         return {};
-    auto& documents = Kr::DocumentMgr::get();
-    while (documents.documents() > 0) {
-        const std::size_t before = documents.documents();
-        closeDocument(documents.document(documents.documents() - 1));
-        // A listener that refuses to let a document go cannot hold the host open.
-        if (documents.documents() == before)
-            break;
-    }
-    documents.closeAll();
-    drain();
+    closeDocuments();
     // Commands that run without a document end with the manager that the host began, before the
-    // add-ins whose code they are go.
-    Kv::CommandMgr::get()->end();
+    // add-ins whose code they are go; what their ends opened is closed again.
+    guarded(m_parts->failures, L"ending the commands without a document", [] { Kv::CommandMgr::get()->end(); });
     drain();
+    endLateWork();
 
     switchWindow(0);
     primaryWindow()->deactivate();
@@ -502,11 +566,13 @@ std::vector<std::wstring> Host::close()
     cancelOpenMessages();
     drain();
 
-    std::vector<std::wstring> failures;
+    std::vector<std::wstring> failures = std::move(m_parts->failures);
+    m_parts->failures.clear();
     for (auto added = m_parts->addIns.rbegin(); added != m_parts->addIns.rend(); ++added)
-        if (std::wstring failure = m_parts->end(*added, *this); !failure.empty())
+        if (std::wstring failure = m_parts->end(*added, *this, true); !failure.empty())
             failures.push_back(std::move(failure));
     m_parts->addIns.clear();
+    failures.insert(failures.end(), m_parts->failures.begin(), m_parts->failures.end());
 
     Pw::DataCatalog* root = Pw::DataRegistry::get()->primaryRootData();
     root->variableCleared("applicationState");
@@ -516,6 +582,8 @@ std::vector<std::wstring> Host::close()
     Kr::Application::get()->initComplete(false);
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
+    if (addInLibraryLoaded())
+        s_librariesLeftLoaded = true;
     return failures;
 }
 
@@ -526,6 +594,15 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 
 std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
 {
+    // The same add-in given again, by another path or through a link, keeps its first place: it
+    // is initialised and terminated once, in its first place's order. The loader counted the
+    // library opened again.
+    if (std::any_of(m_parts->addIns.begin(), m_parts->addIns.end(),
+                    [addIn](const AddedAddIn& added) { return added.addIn == addIn; })) {
+        if (library)
+            Kr::OS::platformCloseLibrary(library);
+        return {};
+    }
     std::unordered_set<const Kv::CommandDefinition*> before;
     for (Kv::CommandDefinition* definition : Kv::CommandDefinitionMgr::get()->commandDefinitions(false))
         before.insert(definition);
@@ -546,7 +623,7 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
         return {};
     }
     // What it made is taken back; a failure to do so is not what the caller is told.
-    m_parts->end(added, *this);
+    m_parts->end(added, *this, false);
     return refusal;
 }
 
@@ -728,6 +805,13 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
 
 namespace {
 
+/// The command as the host names it: "the command ID", or "a command whose definition has gone".
+std::wstring named(const Kv::CommandBase* command)
+{
+    return command->commandDefinition() ? L"the command " + command->commandDefinition()->id()
+                                        : L"a command whose definition has gone";
+}
+
 /// Whether the command is one that a user would close: any but the host's idle select command. A
 /// command whose definition has gone, its add-in terminated under it, is one too.
 bool isOpen(const Kv::CommandMgr& manager, const Kv::CommandBase* command)
@@ -742,8 +826,11 @@ bool isOpen(const Kv::CommandMgr& manager, const Kv::CommandBase* command)
 void Host::cancelRunningCommand()
 {
     for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
-        if (manager && isOpen(*manager, manager->activeCommand()))
-            manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+        if (manager && isOpen(*manager, manager->activeCommand())) {
+            Kv::CommandBase* command = manager->activeCommand();
+            guarded(m_parts->failures, L"cancelling " + named(command),
+                    [command] { command->destroy(Kv::CommandBase::eCancelled); });
+        }
     drain();
 }
 
@@ -766,8 +853,12 @@ std::vector<std::wstring> Host::cancelOpenCommands()
             if (!isOpen(*manager, top))
                 break;
             cancelled.push_back(top->commandDefinition() ? top->commandDefinition()->id() : std::wstring());
-            top->destroy(Kv::CommandBase::eCancelled);
+            const bool ranThrough = guarded(m_parts->failures, L"cancelling " + named(top),
+                                            [top] { top->destroy(Kv::CommandBase::eCancelled); });
             drain();
+            // A command whose end threw may stay on the stack; it is not cancelled again.
+            if (!ranThrough && manager->activeCommand() == top)
+                break;
         }
     }
     return cancelled;

@@ -44,7 +44,11 @@ namespace KvHost {
 /// left registered that the host can release (the preset sets registered since it came, at its
 /// `initialize` or when one of its commands first ran) is released first, and a library of which
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
-/// companion creator) is left open, with a line in the application log that says why.
+/// companion creator) is left open, with a line in the application log that says why. A document
+/// opened or a command started meanwhile (by a command's end or an add-in's `terminate`) is closed
+/// or cancelled before the library whose code it may be goes. What client code throws while the
+/// host cancels its commands or closes (a listener of a closing document or of a command's end, a
+/// command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
 class Host {
 public:
     Host();
@@ -55,7 +59,8 @@ public:
 
     /// Drives the add-in as the library's own add-in is driven: initialises it now, and terminates
     /// it when the host closes, after the documents. The add-in object must live until then; the
-    /// host neither copies nor deletes it. Answers why the add-in was refused, or nothing: its
+    /// host neither copies nor deletes it. An add-in given again keeps its first place and is not
+    /// initialised again. Answers why the add-in was refused, or nothing: its
     /// `initialize` threw (the answer is what it threw), or it defined a command id that another
     /// library defines already. A refused add-in is terminated again and nothing of it is kept.
     std::wstring addAddIn(Kr::IAddIn* addIn);
@@ -66,8 +71,9 @@ public:
     /// takes the path's place meanwhile. Answers why the add-in could not be loaded, or nothing
     /// when it was: no path, a file that cannot be opened or is not a regular one (a FIFO is never
     /// waited on), the framework library itself or a library that brings a second copy of it, a
-    /// library that the loader refuses, that has no entry of its own, whose entry throws or answers
-    /// null, or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
+    /// library built against the headers of another version (read from its file before anything of
+    /// it runs), a library that the loader refuses, that has no entry of its own, whose entry throws
+    /// or answers null, or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
     /// and nothing of it is kept. No exception can pass the loader, so a library whose load-time
     /// constructor throws ends the process, with exit code 2, once it has said so on standard
     /// error as kvhost says why it cannot load an add-in.
@@ -75,9 +81,10 @@ public:
 
     /// Ends every running command, closes the documents, terminates the add-ins and stops the
     /// library's work, as the destructor describes. Answers what went wrong, one text a failure:
-    /// an add-in whose `terminate` threw, whose library is then left open, while the others are
-    /// still terminated and closed. After it the host runs nothing more; a second call answers
-    /// nothing.
+    /// what client code threw as the host cancelled a command or closed ("closing the document
+    /// Sample threw: ..."), and an add-in whose `terminate` threw, whose library is then left
+    /// open, while the others are still terminated and closed. After it the host runs nothing
+    /// more; a second call answers nothing.
     std::vector<std::wstring> close();
 
     /// The entity type of the sample design's base plate.
@@ -110,7 +117,8 @@ public:
     /// Runs one text-command line as a user types it, then drains the deferred work.
     Kr::TextCommandResult run(std::wstring_view line);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
-    /// whose definition has gone, its add-in terminated under it, is ended too.
+    /// whose definition has gone, its add-in terminated under it, is ended too. What the command's
+    /// end throws is kept for `close` to answer.
     void cancelRunningCommand();
     /// Ends every command still open, in every document and without one, as cancelled, the top of
     /// each stack first, as closing their dialogs does; the host's idle select command stays.
@@ -127,10 +135,22 @@ public:
     /// The same lines as one text, each ended by a line break.
     static std::wstring describe(const Kr::Document* document);
 
+    /// Whether a host of this process left the library of an add-in loaded when it closed, because
+    /// something of it was still registered: its static objects would be destroyed at the process's
+    /// exit after the framework's, so a program ends without running them (`runProgram` does).
+    static bool librariesLeftLoaded() { return s_librariesLeftLoaded; }
+
 private:
     struct Parts;
 
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
+    /// Closes every open document, the last opened first.
+    void closeDocuments();
+    /// Ends the commands and closes the documents that the host's own close, an add-in's
+    /// `terminate` or a command's end opened or started meanwhile.
+    void endLateWork();
+
+    static inline bool s_librariesLeftLoaded = false;
 
     std::unique_ptr<Parts> m_parts;
 };

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -680,6 +681,12 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
     }
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
+    // A library left loaded would have its static objects destroyed after the framework's, and run
+    // on what is gone: the process ends here, its output written, and no destructor runs.
+    if (Host::librariesLeftLoaded()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

@@ -370,9 +370,23 @@ Kr::TextCommandResult preselect(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::SelectionCommandInput>(line, L"selection input");
     const std::wstring key = input ? input->key() : std::wstring();
-    const Kr::SelectionList picks = readPicks(line, key);
+    Kr::SelectionList picks = readPicks(line, key);
     if (!line.failed() && picks.size() != 1)
         line.fail(L"The preselection of " + key + L" names one object, not " + std::to_wstring(picks.size()));
+    // The pointer highlights only what the input's filters and the command let through, as a pick
+    // of the same object is judged; what the input holds and its counts are for the pick to judge.
+    if (input && !line.failed() && !input->readOnly()) {
+        const Kv::Lifetime::Call call(*input);
+        Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eUserPick);
+        const auto* named = dynamic_cast<const Kr::LogicalSelection*>(picks.front().get());
+        const std::wstring path = named ? named->toText() : std::wstring();
+        const Kv::PickVerdict verdict = input->judgePick(picks.front(), context, true);
+        if (!call.lives())
+            return Kr::TextCommandResult(1, L"The selection input " + key + L" was removed while the pick " + path
+                                                + L" was judged");
+        if (verdict == Kv::PickVerdict::eFiltered || verdict == Kv::PickVerdict::eVetoed)
+            line.fail(L"The pick " + path + L" of " + key + L" is not valid: " + pickRefusal(verdict, *input));
+    }
     return apply(line, input, [&] {
         if (entering)
             input->replayPreselection(picks.front());
@@ -617,7 +631,8 @@ Kr::TextCommandResult setTextAreaString(Kr::LineReader& line)
 
 /// "Commands.SetHTMLTextAreaString KEY TEXT": a rich text on one line, its blanks written "<spc>"
 /// and its quotes "<dq>". The text is the rest of the line as it stands, unquoted, so that its
-/// commas, a leading "#" and the rest come back as they were; an empty text is the line's end.
+/// commas, a leading "#", a ">" and the rest come back as they were; an empty text is the line's
+/// end.
 Kr::TextCommandResult setHTMLTextAreaString(Kr::LineReader& line)
 {
     auto* input = keyedInput<Kv::TextAreaCommandInput>(line, L"text area");
@@ -710,7 +725,15 @@ Kr::TextCommandResult selectTableLines(Kr::LineReader& line)
     const std::wstring key = table ? table->key() : std::wstring();
     const std::wstring kind = rows ? L"row" : L"column";
     std::vector<int> selected;
+    // The list's commas part its indices, one each: none stands before the first or after the last.
+    const auto missing = [&] {
+        line.fail(L"A " + kind + L" of " + key + L" is missing: a comma of the line stands without one on each side");
+    };
     while (table && !line.failed() && !line.atEnd()) {
+        if (line.commasBeforeNext() > (selected.empty() ? 0 : 1)) {
+            missing();
+            break;
+        }
         const int index = line.nextInt(L"a " + kind + L" of " + key);
         if (line.failed())
             break;
@@ -720,6 +743,8 @@ Kr::TextCommandResult selectTableLines(Kr::LineReader& line)
             line.fail(kind + L" " + std::to_wstring(index) + L" of " + key + L" is not valid: the line names it twice");
         selected.push_back(index);
     }
+    if (table && !line.failed() && line.commasBeforeNext() > 0)
+        missing();
     const auto holds = [&] {
         return (rows ? table->selectedRows() : table->selectedCols()) == selected
             && (rows ? table->selectedCols() : table->selectedRows()).empty();
@@ -942,6 +967,8 @@ struct Replay {
     const wchar_t* parameters;
     const wchar_t* help;
     Kr::TextCommandResult (*replay)(Kr::LineReader& line);
+    /// The line's last parameter is the rest of it as it stands, a ">" included.
+    bool asItStands = false;
 };
 
 constexpr Replay replays[] = {
@@ -973,7 +1000,7 @@ constexpr Replay replays[] = {
     {L"SetString", L"KEY TEXT", L"Type the text of a text input or choose a drop-down's item", &setString},
     {L"SetTabIndex", L"KEY INDEX", L"Bring a tab forward", &setTabIndex},
     {L"SetTextAreaString", L"KEY LINE...", L"Type the text of a text area", &setTextAreaString},
-    {L"SetHTMLTextAreaString", L"KEY TEXT", L"Type the rich text of a text area", &setHTMLTextAreaString},
+    {L"SetHTMLTextAreaString", L"KEY TEXT", L"Type the rich text of a text area", &setHTMLTextAreaString, true},
     {L"SetTextAreaExpressionString", L"KEY TEXT", L"Type the expression of a text area", &setTextAreaExpression},
     {L"CommandInputFocusChangeEvent", L"KEY 0|1", L"Give an input's field the focus or take it away", &focusChange},
     {L"CommandInputTriggerMRUCommandEvent", L"KEY ID TEXT", L"Choose a recently used command of an input",
@@ -1013,7 +1040,7 @@ InputReplayCommands::InputReplayCommands()
     : m_items(std::make_unique<Items>())
 {
     for (const ReplayGroup& group : replayGroups)
-        for (const Replay& replay : group.replays)
+        for (const Replay& replay : group.replays) {
             m_items->commands.push_back(std::make_unique<Kr::FunctionTextCommand>(
                 group.group, replay.name, std::wstring(replay.parameters) + L" - " + replay.help,
                 [read = replay.replay](const Kr::TextCommandParameters& parameters) {
@@ -1021,6 +1048,8 @@ InputReplayCommands::InputReplayCommands()
                     return read(line);
                 },
                 Kr::toUtf8(replay.parameters)));
+            m_items->commands.back()->readsItsLineAsItStands(replay.asItStands);
+        }
 }
 
 InputReplayCommands::~InputReplayCommands() = default;

@@ -1,5 +1,6 @@
 #include "HoleCommand.h"
 
+#include "HeldInputs.h"
 #include "OwnedInfo.h"
 #include "Picks.h"
 
@@ -46,10 +47,20 @@ private:
     // selection as every number input does; it is the command that gives it back.
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
-        if (event->commandInput() == m_plate && plate()) {
+        if (event->commandInput() == m_plate && plate() && m_diameter) {
+            // A listener of the enabling may destroy the diameter: its goodbye then cleared it.
             m_diameter->enable();
-            m_diameter->show();
+            if (m_diameter)
+                m_diameter->show();
         }
+    }
+
+    // A listener may destroy an input of the command from inside what the input tells: the command
+    // forgets it as it goes and carries on without it.
+    void onPreDeleteCommandInput(Kv::CommandInputEvent* event) override
+    {
+        forgetIfGoing(m_plate, event);
+        forgetIfGoing(m_diameter, event);
     }
 
     void onClearCommandRequests(bool) override {}
@@ -58,7 +69,7 @@ private:
     {
         if (!plate())
             status = eSelectionDependentInputsUnusable;
-        return status == eInputsValid && m_diameter->valid() && m_diameter->value() > 0;
+        return status == eInputsValid && m_diameter && m_diameter->valid() && m_diameter->value() > 0;
     }
 
     // Every preview and the commit run the same request; each preview replaces the one before.
@@ -75,8 +86,9 @@ private:
     }
 
     /// The one picked entity, or null.
-    Kr::Entity* plate() const { return pickedEntity(*m_plate); }
+    Kr::Entity* plate() const { return m_plate ? pickedEntity(*m_plate) : nullptr; }
 
+    // Owned by the command's set; null once destroyed.
     Kv::SelectionCommandInput* m_plate = nullptr;
     Kv::RealValueCommandInput* m_diameter = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "HoleRowCommand.h"
 
+#include "HeldInputs.h"
 #include "OwnedInfo.h"
 #include "Picks.h"
 
@@ -81,19 +82,40 @@ private:
 
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override
     {
-        if (event->commandInput() == m_count) {
+        if (auto* click = dynamic_cast<Kv::CommandInputCellClickedEvent*>(event);
+            click && event->commandInput() == m_diameters) {
+            // A table without a wrapper leaves the click to its command: the row clicked into
+            // becomes the current one, as the dialog shows it.
+            m_diameters->currentRow(click->row());
+        } else if (event->commandInput() == m_count) {
             // A preset being applied walks the inputs it found when it began: the rows change
             // once it is done.
             if (!isPreviewSuspendedForBatchInputChange())
                 refillDiameters();
         } else if (event->commandInput() == m_plate && plate()) {
             // The framework hid and disabled the inputs that depend on the selection (all but the
-            // plate and the table) while the plate was missing.
-            for (Kv::CommandInputBase* input : dependentInputs()) {
+            // plate and the table) while the plate was missing. A listener of one of them may
+            // destroy any of them, or end the command: the walk keeps each until it is done, skips
+            // those destroyed on the way and stops with the command.
+            Kv::Lifetime::Walk<Kv::CommandInputBase> walk(*this);
+            for (Kv::CommandInputBase* input : dependentInputs())
+                walk.keep(input);
+            walk.tell([](Kv::CommandInputBase* input) {
                 input->enable();
                 input->show();
-            }
+            });
         }
+    }
+
+    // A listener may destroy an input of the command from inside what the input tells: the command
+    // forgets it as it goes and carries on without it.
+    void onPreDeleteCommandInput(Kv::CommandInputEvent* event) override
+    {
+        forgetIfGoing(m_plate, event);
+        forgetIfGoing(m_count, event);
+        forgetIfGoing(m_spacing, event);
+        forgetIfGoing(m_diameters, event);
+        std::erase(m_diameterInputs, event->commandInput());
     }
 
     void onPostBatchInputChange() override { refillDiameters(); }
@@ -101,23 +123,32 @@ private:
     /// One diameter a hole: rows past the count go, new rows come with a diameter of 5 mm.
     void refillDiameters()
     {
+        if (!m_count || !m_diameters)
+            return;
         const auto count = static_cast<std::size_t>(m_count->value(0));
         if (m_diameterInputs.size() == count)
             return;
-        while (m_diameterInputs.size() > count) {
+        while (m_diameterInputs.size() > count && m_diameters) {
             Kv::RealValueCommandInput* last = m_diameterInputs.back();
             m_diameterInputs.pop_back();
             m_diameters->removeRow(static_cast<int>(m_diameterInputs.size()), 0.0);
             Kv::CommandInputEventSource::get().unsubscribe(this, last);
             last->destroyAdHoc();
         }
-        while (m_diameterInputs.size() < count) {
+        while (m_diameterInputs.size() < count && m_diameters) {
             Kv::RealValueCommandInput* diameter =
                 addDiameter(commandInputSet(), static_cast<int>(m_diameterInputs.size()));
             // An input made while the command runs is nobody's until it is announced to the
             // dialog, heard by the command and initialised: it would stay disabled, hidden and
-            // invalid, and hold back the commit.
+            // invalid, and hold back the commit. A listener of its announcement may destroy it,
+            // or end the command; the call keeps it until the command has looked.
+            const Kv::Lifetime::Call kept(*diameter);
+            const Kv::Lifetime::Call running(*this);
             diameter->createdAdHoc();
+            if (!running.lives())
+                return;
+            if (!kept.lives())
+                break;
             Kv::CommandInputEventSource::get().subscribe(this, diameter);
             diameter->initialize();
         }
@@ -138,6 +169,7 @@ private:
         return diameter;
     }
 
+    /// Those that are left.
     std::vector<Kv::CommandInputBase*> dependentInputs() const
     {
         std::vector<Kv::CommandInputBase*> inputs{m_count, m_spacing};
@@ -151,7 +183,7 @@ private:
     {
         if (!plate())
             status = eSelectionDependentInputsUnusable;
-        bool valid = status == eInputsValid && m_spacing->valid() && m_spacing->value() > 0;
+        bool valid = status == eInputsValid && m_spacing && m_spacing->valid() && m_spacing->value() > 0;
         for (const Kv::RealValueCommandInput* diameter : m_diameterInputs)
             valid = valid && diameter->valid() && diameter->value() > 0;
         return valid;
@@ -178,8 +210,9 @@ private:
     }
 
     /// The one picked entity, or null.
-    Kr::Entity* plate() const { return pickedEntity(*m_plate); }
+    Kr::Entity* plate() const { return m_plate ? pickedEntity(*m_plate) : nullptr; }
 
+    // Owned by the command's set; null once destroyed.
     Kv::SelectionCommandInput* m_plate = nullptr;
     Kv::RangeCommandIntInput* m_count = nullptr;
     Kv::RealValueCommandInput* m_spacing = nullptr;

@@ -1,5 +1,6 @@
 #include "SlotCommand.h"
 
+#include "HeldInputs.h"
 #include "OwnedInfo.h"
 #include "Picks.h"
 
@@ -64,13 +65,27 @@ private:
         } else if (event->commandInput() == m_plate && pick()) {
             // The framework hid and disabled the length while the plate was missing; the drop-down
             // and the check box do not depend on the selection, and giving them back does no harm.
-            for (Kv::CommandInputBase* input :
-                 {static_cast<Kv::CommandInputBase*>(m_length), static_cast<Kv::CommandInputBase*>(m_ends),
-                  static_cast<Kv::CommandInputBase*>(m_through)}) {
+            // A listener of one of them may destroy any of them, or end the command: the walk keeps
+            // each until it is done, skips those destroyed on the way and stops with the command.
+            Kv::Lifetime::Walk<Kv::CommandInputBase> walk(*this);
+            walk.keep(m_length);
+            walk.keep(m_ends);
+            walk.keep(m_through);
+            walk.tell([](Kv::CommandInputBase* input) {
                 input->enable();
                 input->show();
-            }
+            });
         }
+    }
+
+    // A listener may destroy an input of the command from inside what the input tells: the command
+    // forgets it as it goes and carries on without it.
+    void onPreDeleteCommandInput(Kv::CommandInputEvent* event) override
+    {
+        forgetIfGoing(m_plate, event);
+        forgetIfGoing(m_length, event);
+        forgetIfGoing(m_ends, event);
+        forgetIfGoing(m_through, event);
     }
 
     void onClearCommandRequests(bool) override {}
@@ -79,15 +94,16 @@ private:
     {
         if (!plate())
             status = eSelectionDependentInputsUnusable;
-        return status == eInputsValid && m_length->valid() && m_length->value() > 0;
+        return status == eInputsValid && m_length && m_length->valid() && m_length->value() > 0;
     }
 
     void onExecuteCommandRequest(bool preview, Kr::Status& status) override
     {
         Kr::Entity* plate = this->plate();
         const double length = m_length->value();
-        const std::wstring ends = m_ends->value();
-        const bool through = m_through->value();
+        // The drop-down and the check box may have gone; the slot then has their defaults.
+        const std::wstring ends = m_ends ? m_ends->value() : L"Round";
+        const bool through = m_through && m_through->value();
         auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
             Kr::StrongRef<Kr::Entity> slot = plate->asset()->createEntity(Kr::EntityMetaType::find("Slot"), plate);
             slot->setValue("length", length);
@@ -100,11 +116,12 @@ private:
     }
 
     /// The one pick of the plate, or null.
-    const Kr::LogicalSelection* pick() const { return onePick(*m_plate); }
+    const Kr::LogicalSelection* pick() const { return m_plate ? onePick(*m_plate) : nullptr; }
 
     /// The picked entity, or null.
-    Kr::Entity* plate() const { return pickedEntity(*m_plate); }
+    Kr::Entity* plate() const { return m_plate ? pickedEntity(*m_plate) : nullptr; }
 
+    // Owned by the command's set; null once destroyed.
     Kv::SelectionCommandInput* m_plate = nullptr;
     Kv::RealValueCommandInput* m_length = nullptr;
     Kv::DropDownValueCommandInput* m_ends = nullptr;

@@ -82,18 +82,29 @@ private:
                 // Only a record marked as filled is taken by the handle.
                 placement->isPlacementDataFetched = true;
             }
-        } else if (event->commandInput() == m_profile && pick()) {
+        } else if (event->commandInput() == m_profile && pick() && m_distance) {
+            // A listener of the enabling may destroy the distance: the goodbye then cleared it.
             m_distance->enable();
-            if (!m_distance->visible())
+            if (m_distance && !m_distance->visible())
                 m_distance->show();
         }
+    }
+
+    // A listener may destroy an input of the command from inside what the input tells: the command
+    // forgets it as it goes and carries on without it.
+    void onPreDeleteCommandInput(Kv::CommandInputEvent* event) override
+    {
+        if (event->commandInput() == m_profile)
+            m_profile = nullptr;
+        if (event->commandInput() == m_distance)
+            m_distance = nullptr;
     }
 
     bool onValidateInputs(CommandInputStatus& status, bool) override
     {
         if (!profile())
             status = eSelectionDependentInputsUnusable;
-        return status == eInputsValid && m_distance->valid() && m_distance->value() > 0;
+        return status == eInputsValid && m_distance && m_distance->valid() && m_distance->value() > 0;
     }
 
     void onClearCommandRequests(bool) override {}
@@ -117,16 +128,18 @@ private:
     void createCommandPreviewGraphics(std::vector<Kr::StrongRef<Kv::CommandPreview>>& previews) override
     {
         const Kr::LogicalSelection* picked = pick();
-        if (!validPreviewStarted() || !picked)
+        if (!validPreviewStarted() || !picked || !m_distance)
             return;
         const OvGePoint3d at = picked->hitPoint();
         previews.push_back(
             Kv::PointPreview::make({at.x, at.y, at.z + m_distance->value()}, "extrusion-tip", {0, 0, 1}));
     }
 
-    /// The one pick of the profile, or null.
+    /// The one pick of the profile, or null, also once the profile has gone.
     const Kr::LogicalSelection* pick() const
     {
+        if (!m_profile)
+            return nullptr;
         const Kr::SelectionSet& picks = m_profile->value();
         return picks.size() == 1 ? dynamic_cast<const Kr::LogicalSelection*>(picks.selections().front().get())
                                  : nullptr;
@@ -140,6 +153,7 @@ private:
     }
 
     std::shared_ptr<Kv::CommandExpressionTranslator> m_translator;
+    // Owned by the command's set; null once destroyed.
     Kv::SelectionCommandInput* m_profile = nullptr;
     Kv::RealValueCommandInput* m_distance = nullptr;
 };

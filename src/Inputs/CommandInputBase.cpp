@@ -48,8 +48,13 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
     , m_commandInputName({}, this)
     , m_resourceId({}, this)
 {
-    if (m_set)
+    // The set's listeners hear of the input before it is whole, and may destroy it: it is kept, and
+    // its set with it, until its making is over.
+    m_making.emplace(*this);
+    if (m_set) {
+        m_makingSet.emplace(*m_set);
         m_set->add(this);
+    }
     queueCompanionCreation<CommandInputBase>();
 }
 
@@ -71,9 +76,38 @@ Kr::UniqueString* CommandInputBase::factoryId() const
 
 void CommandInputBase::postCreation()
 {
-    ScNotifier::postCreation();
-    CommandInputSetEvent event(CommandInputSetEvent::eInputCreated, m_set, this);
-    CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+    if (!destroyed())
+        ScNotifier::postCreation();
+    if (!destroyed()) {
+        CommandInputSetEvent event(CommandInputSetEvent::eInputCreated, m_set, this);
+        CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
+    }
+    if (m_making)
+        made();
+}
+
+void CommandInputBase::made()
+{
+    // The set may go as the making lets it go, and take this input with it.
+    std::optional<Call> set;
+    if (m_set)
+        set.emplace(*m_set);
+    if (destroyed()) {
+        // Now that the whole object exists, it says goodbye as any destroyed input does. The maker
+        // still holds it and may test it: its set frees it as the set goes (an input made without
+        // a set has no owner, and stays).
+        const Call call(*this);
+        if (m_set)
+            m_set->m_stillborn.push_back(this);
+        sayGoodbye();
+    }
+    m_making.reset();
+    m_makingSet.reset();
+}
+
+void CommandInputBase::freeStillborn()
+{
+    freeWhenCallsReturn();
 }
 
 void CommandInputBase::leave()
@@ -81,19 +115,18 @@ void CommandInputBase::leave()
     if (m_left)
         return;
     m_left = true;
-    // A listener of the goodbye may end the command, whose set then goes: it stays until the input
-    // has left it, and a set destroyed meanwhile takes nothing out any more. A set that is
-    // destroying its inputs is still told of each that leaves.
+    // A listener of the goodbye may end the command, whose set then goes: `destroy` keeps it until
+    // the input has left it, and a set destroyed meanwhile takes nothing out any more. A set that
+    // is destroying its inputs is still told of each that leaves.
     std::optional<Call> set;
     if (m_set)
         set.emplace(*m_set);
-    const bool setWasLive = set && set->lives();
     onPreDeletion();
     CommandInputEvent preDelete(this);
     CommandInputEventSource::get().firePreDelete(&preDelete);
     if (m_group)
         m_group->removeGroupItem(this, false, false);
-    if (m_set && (set->lives() || !setWasLive))
+    if (m_set && m_set->hearsLeaving())
         m_set->remove(this);
     m_group = nullptr;
     m_set = nullptr;
@@ -101,11 +134,21 @@ void CommandInputBase::leave()
 
 void CommandInputBase::destroy()
 {
+    if (destroyed())
+        return;
+    // What the input holds says goodbye as it goes, and a listener of that may end the command,
+    // whose set then goes: the set stays until the input, its own goodbye included, is gone.
+    std::optional<Call> set;
+    if (m_set)
+        set.emplace(*m_set);
     retire();
 }
 
 bool CommandInputBase::onRetire(bool deferred)
 {
+    // Destroyed as it is made: the goodbye waits until the whole object exists.
+    if (m_making)
+        return false;
     onPreDelete();
     // Freed later: nothing may find the input meanwhile, and its set may go first.
     if (deferred) {
@@ -113,6 +156,13 @@ bool CommandInputBase::onRetire(bool deferred)
         leave();
     }
     return true;
+}
+
+void CommandInputBase::sayGoodbye()
+{
+    onPreDelete();
+    onDestroyedInCall();
+    leave();
 }
 
 namespace {
@@ -142,7 +192,7 @@ void CommandInputBase::destroyAdHoc()
         if (!call.lives())
             return;
     }
-    retire();
+    destroy();
 }
 
 void CommandInputBase::initialize()
@@ -258,20 +308,26 @@ void CommandInputBase::hide()
 
 void CommandInputBase::suspend()
 {
-    if (!m_enabled || m_suspended)
+    if (!m_enabled || m_suspended || destroyed())
         return;
+    const Call call(*this);
     m_suspended.set(true);
-    onSuspend();
-    restorePreviousPrompt();
+    if (call.lives())
+        onSuspend();
+    if (call.lives())
+        restorePreviousPrompt();
 }
 
 void CommandInputBase::resume()
 {
-    if (!m_suspended)
+    if (!m_suspended || destroyed())
         return;
+    const Call call(*this);
     m_suspended.set(false);
-    onResume();
-    updateCommandPrompt();
+    if (call.lives())
+        onResume();
+    if (call.lives())
+        updateCommandPrompt();
 }
 
 void CommandInputBase::valid(bool value, bool force)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -300,13 +301,18 @@ public:
     const std::shared_ptr<Notification<void*>>& spareNotification() const { return m_spareNotification; }
 
 protected:
-    /// Joins the set (which announces the addition). The Info may be null.
+    /// Joins the set, which announces the addition; the input and its set are kept from here until
+    /// `postCreation` ends the making. The Info may be null.
     CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info);
     /// Fires the pre-delete event, then leaves the group and the set, unless a deferred `destroy`
     /// did that already.
     ~CommandInputBase() override;
 
-    /// Makes the companions, then announces the creation to the set's listeners.
+    /// Makes the companions, then announces the creation to the set's listeners. An input that a
+    /// listener destroys while it is made (from the set's announcement of the addition, a companion's
+    /// created notice or the creation's announcement) says goodbye once the whole object exists,
+    /// and is never handed back as live: the maker gets it marked `destroyed`, and its set frees it
+    /// as the set goes. Every `make` goes this way.
     void postCreation();
 
     // The value-change bracket. Events and hooks fire only while the input is initialized. Each
@@ -366,6 +372,11 @@ private:
 
     void terminate();
     bool onRetire(bool deferred) override;
+    /// The goodbye of an input destroyed while it was made, as its making ends.
+    void made();
+    void sayGoodbye();
+    /// For the set that keeps an input destroyed while it was made.
+    void freeStillborn();
     /// The pre-delete event, then leaving the group and the set; once.
     void leave();
     void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }
@@ -405,6 +416,9 @@ private:
     NotificationField<CommandInputBase*> m_destroyedAdHocNotification;
     NotificationField<void*> m_spareNotification;
 
+    /// Keep the input and its set while it is made, till `postCreation`.
+    std::optional<Call> m_making;
+    std::optional<Call> m_makingSet;
     bool m_initialized = false;
     bool m_left = false;
     bool m_heldDisabled = false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 #include "Common/CompanionClassFactoryImpl.h"
 
@@ -69,6 +70,8 @@ CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
 CommandInputSet::~CommandInputSet()
 {
     notifyDestruction();
+    for (CommandInputBase* input : std::exchange(m_stillborn, {}))
+        input->freeStillborn();
 }
 
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
@@ -85,6 +88,7 @@ void CommandInputSet::destroy()
 
 bool CommandInputSet::onRetire(bool)
 {
+    m_releasing = true;
     const std::vector<CommandInputBase*> topLevel = m_inputs;
     for (CommandInputBase* input : topLevel)
         m_pendingDestroy[input] = true;
@@ -99,6 +103,7 @@ bool CommandInputSet::onRetire(bool)
     }
     m_pendingDestroy.clear();
     m_inputs.clear();
+    m_releasing = false;
     return true;
 }
 
@@ -106,7 +111,10 @@ void CommandInputSet::add(CommandInputBase* input)
 {
     m_inputs.push_back(input);
     ++m_additions;
+    // The newcomer keeps the set while it is made; a listener may destroy either.
     m_inputAddedNotification->notify(input);
+    if (destroyed())
+        return;
     CommandInputSetEvent event(CommandInputSetEvent::eInputAdded, this, input);
     CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
 }
@@ -192,6 +200,16 @@ void CommandInputSet::tellInputs(Tell tell)
         if (!setLives || m_additions == additions)
             return;
     }
+}
+
+void CommandInputSet::tellEach(const std::function<void(CommandInputBase*)>& tell)
+{
+    Lifetime::Walk<CommandInputBase> walk(*this);
+    forEachRecursively([&walk](CommandInputBase* input) { walk.keep(input); });
+    walk.tell([this, &tell](CommandInputBase* input) {
+        if (input->commandInputSet() == this)
+            tell(input);
+    });
 }
 
 void CommandInputSet::begin()

@@ -65,6 +65,10 @@ public:
     /// their group; with `groupsOnly` false, also the inputs' child inputs.
     CommandInputBase* getInputMatchingKey(const std::wstring& key, bool groupsOnly) const;
 
+    /// Tells every input, in the order of `inputs`, as a `Lifetime::Walk` of the set: an input that a
+    /// listener destroys or moves to another set is not told, and a listener that ends the command
+    /// ends the walk. Inputs added on the way are not told.
+    void tellEach(const std::function<void(CommandInputBase*)>& tell);
     void begin();
     void end();
     void suspend();
@@ -109,6 +113,9 @@ private:
     bool onRetire(bool deferred) override;
 
     void add(CommandInputBase* input);
+    /// Whether an input that leaves is taken out: always while the set lives, and while it destroys
+    /// its inputs as it goes.
+    bool hearsLeaving() const { return !destroyed() || m_releasing; }
     /// Takes a top-level input that becomes a group item out of the list, silently.
     void eraseInput(CommandInputBase* input);
     void validate(CommandInputBase* input);
@@ -126,6 +133,9 @@ private:
     NotificationField<CommandInputBase*> m_inputRemovedNotification;
     std::unordered_map<CommandInputBase*, bool> m_pendingDestroy;
     std::shared_ptr<CommandPresetsInputsAdaptor> m_presetsAdaptor;
+    /// Inputs destroyed while they were made, which their makers may still test.
+    std::vector<CommandInputBase*> m_stillborn;
+    bool m_releasing = false;
     /// Counts every input that joined, so that a walk sees whether a listener added one.
     std::uint64_t m_additions = 0;
     bool m_activateFirstSelectionInput = true;

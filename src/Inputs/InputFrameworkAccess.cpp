@@ -28,6 +28,11 @@ std::vector<CommandInputBase*> InputFrameworkAccess::inputs(const CommandInputSe
     return inputs;
 }
 
+void InputFrameworkAccess::tellInputs(CommandInputSet* set, const std::function<void(CommandInputBase*)>& tell) const
+{
+    set->tellEach(tell);
+}
+
 void InputFrameworkAccess::begin(CommandInputSet* set) const
 {
     set->begin();

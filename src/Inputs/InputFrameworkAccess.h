@@ -13,6 +13,7 @@ public:
     void destroy(CommandInputSet* set) const override;
     const Kr::Object* asObject(const CommandInputSet* set) const override;
     std::vector<CommandInputBase*> inputs(const CommandInputSet* set) const override;
+    void tellInputs(CommandInputSet* set, const std::function<void(CommandInputBase*)>& tell) const override;
     void begin(CommandInputSet* set) const override;
     void end(CommandInputSet* set) const override;
     void suspend(CommandInputSet* set) const override;

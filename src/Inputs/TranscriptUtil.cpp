@@ -4,6 +4,9 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Tables/TableCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
 #include "Notifications/AlertMessage.h"
 
 namespace Kv::TranscriptUtil {
@@ -14,6 +17,16 @@ namespace {
 /// a replayed line may well enable or show its input itself.
 enum ECheck : unsigned { eDisabled = 1, eHidden = 2, eReadOnly = 4, eSuspended = 8 };
 constexpr unsigned kCheckMask = eReadOnly;
+
+/// What the dialog shows the container as, for a refused line's reason.
+std::wstring containerKind(const CommandInputGroupBase& container)
+{
+    if (dynamic_cast<const TableCommandInput*>(&container))
+        return L"table";
+    if (dynamic_cast<const TabCommandInput*>(&container))
+        return L"tab";
+    return L"group";
+}
 
 } // namespace
 
@@ -42,7 +55,22 @@ std::wstring unreachable(const CommandInputBase& input)
 {
     if (!input.enabled())
         return input.visible() ? L"the input is disabled" : L"the input is disabled and hidden";
-    return input.visible() ? std::wstring() : L"the input is hidden";
+    if (!input.visible())
+        return L"the input is hidden";
+    // A container that the dialog does not show or enable takes its items with it, however they
+    // stand themselves.
+    for (const CommandInputGroupBase* container = input.commandInputGroup(); container;
+         container = container->commandInputGroup()) {
+        const auto* group = dynamic_cast<const CommandInputGroup*>(container);
+        const wchar_t* why = !container->enabled()
+                               ? (container->visible() ? L" is disabled" : L" is disabled and hidden")
+                           : !container->visible()               ? L" is hidden"
+                           : group && !group->enableGroupItems() ? L" disables its items"
+                                                                 : nullptr;
+        if (why)
+            return L"the " + containerKind(*container) + L" " + container->key() + L" that holds it" + why;
+    }
+    return {};
 }
 
 Kr::TextCommandResult succeeded(CommandInputBase* input, const std::wstring& error)

@@ -4,16 +4,27 @@
 // library FILE while this one loads, as a dependency of another build would bring it; "orphan"
 // defines "OrphanCommand" and destroys the definition once its command runs; "listen" subscribes a
 // listener of documents and "companion" adds a companion creator of commands, and neither is ever
-// taken back.
+// taken back. Client code that throws: "throw:end" and "throw:destroy" define "ThrowingCommand",
+// whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and "throw:commandend"
+// subscribe a listener that throws as a document closes, once it has closed, or as a command ends.
+// What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
+// from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
+// library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
+// opens a document from `terminate`, "late:start" starts its command "LateCommand" there, and
+// "late:end" defines "LateCommand", whose end opens a document.
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Common/Info/Info.h"
 
+#include "CommandFramework/Events/CommandEvents.h"
+
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommandMgr.h"
+#include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
 
 #include <dlfcn.h>
@@ -60,6 +71,14 @@ public:
 
 private:
     ECommandType commandType() const override { return eOrdinary; }
+    void onEnd(ETerminationReason reason) override
+    {
+        Kv::CommandBase::onEnd(reason);
+        throwAt("throw:end");
+        if (misbehaviour() == "late:end")
+            Kr::DocumentMgr::get().createDocument(L"Opened by an end");
+    }
+    void onDestroy(ETerminationReason) override { throwAt("throw:destroy"); }
 };
 
 class ImpostorDefinition final : public Kv::CommandDefinition {
@@ -109,15 +128,57 @@ private:
 /// A listener of documents that hears nothing in particular.
 class ForgottenListener final : public Kr::DocumentEventSite {};
 
+/// A listener that throws where the mistake says: as a document closes, once it has, or as a
+/// command ends.
+class ThrowingListener final : public Kr::DocumentEventSite, public Kv::CommandEventSite {
+public:
+    ThrowingListener()
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kv::CommandEventSource::get().subscribe(static_cast<Kv::CommandEventSite*>(this), true);
+    }
+    ~ThrowingListener() override
+    {
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        Kv::CommandEventSource::get().unsubscribe(static_cast<Kv::CommandEventSite*>(this));
+    }
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent*) override { throwAt("throw:closing"); }
+    void documentClosed(Kr::DocumentEvent*) override { throwAt("throw:closed"); }
+    void commandEnd(Kv::CommandEndEvent*) override { throwAt("throw:commandend"); }
+};
+
+/// The id of the one command the mistake defines, if it defines one.
+std::wstring definedId()
+{
+    const std::string_view mistake = misbehaviour();
+    if (mistake.starts_with("define:"))
+        return std::wstring(mistake.begin() + 7, mistake.end());
+    if (mistake == "throw:end" || mistake == "throw:destroy")
+        return L"ThrowingCommand";
+    if (mistake.starts_with("keep"))
+        return L"KeptCommand";
+    if (mistake == "late:start" || mistake == "late:end")
+        return L"LateCommand";
+    return {};
+}
+
 class MisbehavingAddIn final : public Kr::IUIAddIn {
 public:
     void initialize() override
     {
         throwAt("initialize");
-        if (misbehaviour().starts_with("define:") && !m_definition) {
-            const std::string_view id = misbehaviour().substr(7);
-            m_definition = std::make_unique<ImpostorDefinition>(std::wstring(id.begin(), id.end()));
-        }
+        if (const std::wstring id = definedId(); !id.empty() && !m_definition)
+            m_definition = std::make_unique<ImpostorDefinition>(id);
+        if (misbehaviour().starts_with("throw:") && !m_listener)
+            m_listener = std::make_unique<ThrowingListener>();
+        if (misbehaviour().starts_with("nest:") && !m_nested)
+            if (void* nested = ::dlopen(std::string(misbehaviour().substr(5)).c_str(), RTLD_NOW | RTLD_LOCAL))
+                if (auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(::dlsym(nested, "GetIAddIn"))) {
+                    m_nested = entry();
+                    m_nested->initialize();
+                }
         if (misbehaviour() == "orphan" && !m_definition)
             m_definition = std::make_unique<ImpostorDefinition>(L"OrphanCommand", [this] {
                 Kr::Application::get()->tasks(false)->add(new DropDefinition(m_definition));
@@ -132,12 +193,25 @@ public:
     }
     void terminate() override
     {
+        if (misbehaviour() == "keep")
+            return;
+        throwAt("keep:throw");
+        if (misbehaviour() == "late:open")
+            Kr::DocumentMgr::get().createDocument(L"Opened by a terminate");
+        if (misbehaviour() == "late:start") {
+            Kr::TextCommandMgr::Options options;
+            options.record = false;
+            Kr::TextCommandMgr::get().executeCommand(L"Commands.Start LateCommand", options);
+        }
+        m_listener.reset();
         m_definition.reset();
         throwAt("terminate");
     }
 
 private:
     std::unique_ptr<ImpostorDefinition> m_definition;
+    std::unique_ptr<ThrowingListener> m_listener;
+    Kr::IAddIn* m_nested = nullptr;
 };
 
 MisbehavingAddIn s_addIn;

@@ -820,3 +820,28 @@ TEST_P(NotificationMadeEachWayTest, MakingItAllocatesOnlyItselfAndFiringAllocate
     EXPECT_EQ(firedWith, 0);
     EXPECT_EQ(sum, 11);
 }
+
+TEST(NotificationTest, OneHeldByNoSharedPointerFiresAgainAndSettlesWithoutAReferenceToTake)
+{
+    // Made on the stack or as a member, a notification has no reference for its firings or its
+    // settling to take: they go on without one rather than fail.
+    struct Owner {
+        IntNotification member;
+    } owner;
+    IntNotification local;
+    for (IntNotification* notification : {&owner.member, &local}) {
+        std::vector<int> heard;
+        notification->subscribe(&a, [&](int value) {
+            heard.push_back(value);
+            if (value == 1)
+                notification->notify(2);
+        });
+        notification->subscribe(&b, [&](int value) { heard.push_back(-value); });
+        EXPECT_NO_THROW(notification->notify(1));
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, (std::vector<int>{-2, -1, 1, 2}));
+        EXPECT_NO_THROW(notification->unsubscribe(&a));
+        EXPECT_EQ(notification->subscriberCount(), 1u);
+        EXPECT_FALSE(notification->isSubscribed(&a));
+    }
+}

@@ -1,5 +1,7 @@
 #include "AddIn/CommandLine/PostLoadTasks.h"
 
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommand.h"
 #include "Foundation/TextConversion.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -114,6 +117,27 @@ TEST_F(PostLoadExecuteTaskTest, RedirectedOutputGoesToTheFileOrNowhere)
     runs.clear();
     EXPECT_TRUE(execute(L"Test.Echo >").empty());
     EXPECT_EQ(runs, std::vector<std::wstring>{L"Echo"});
+}
+
+TEST_F(PostLoadExecuteTaskTest, ACommandThatDestroysTheRunningTaskStopsItThere)
+{
+    // As a client's command that drops the work left for after loading, the task itself among it.
+    Kr::Tasks* queued = Kr::Application::get()->tasks(false);
+    Kr::FunctionTextCommand drop{L"Test", L"Drop", L"", [&](const auto& parameters) {
+                                     for (Kr::Task* task : queued->tasks(Kv::PostLoadExecuteTask::interfaceId()))
+                                         task->destroy();
+                                     return record(L"Drop", parameters, 3);
+                                 }};
+    const auto path = KvTest::testRoot() / "dropped.txt";
+    queued->add(new Kv::PostLoadExecuteTask(L"Test.Drop Test.Echo > " + Kr::fromUtf8(path.string())));
+
+    const Kr::ConsoleCapture console;
+    queued->executeAll();
+
+    EXPECT_EQ(runs, std::vector<std::wstring>{L"Drop"});
+    EXPECT_TRUE(console.lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(queued->tasks(Kv::PostLoadExecuteTask::interfaceId()).empty());
 }
 
 } // namespace

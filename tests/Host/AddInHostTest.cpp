@@ -530,6 +530,11 @@ TEST(AddInHostTest, WhatIsNotAnAddInLibraryIsRefusedBeforeItIsOpened)
          "kvhost: cannot load the add-in " KV_MISBEHAVING_ADDIN
          ": it brings a second copy of the framework library into the process (" KV_OTHER_FRAMEWORK ")\n",
          misbehaving(QStringLiteral("load:" KV_OTHER_FRAMEWORK))},
+        // Its constructor and its entry would end the process.
+        {KV_OTHER_HEADERS_ADDIN,
+         "kvhost: cannot load the add-in " KV_OTHER_HEADERS_ADDIN
+         ": it was built against the headers of another version than this host's, 10.0\n",
+         {}},
     };
     for (const auto& each : refused) {
         SCOPED_TRACE(each.library.toStdString());

@@ -128,6 +128,17 @@ public:
     Kv::RealValueCommandInput* shiftedLength = nullptr;
     Kv::CommandInputGroup* hiddenSection = nullptr;
     Kv::CommandInputGroup* bare = nullptr;
+    /// Containers that the dialog does not show or enable, each with an item that is itself shown
+    /// and enabled: a hidden and a disabled table, a hidden group, and a group that disables its
+    /// items and greys out its check box.
+    Kv::TableCommandInput* hiddenGrid = nullptr;
+    Kv::TableCommandInput* offGrid = nullptr;
+    Kv::CommandInputGroup* folded = nullptr;
+    Kv::CommandInputGroup* greyed = nullptr;
+    Kv::StringCommandInput* hiddenCell = nullptr;
+    Kv::StringCommandInput* offCell = nullptr;
+    Kv::BoolValueCommandInput* foldedItem = nullptr;
+    Kv::BoolValueCommandInput* greyedItem = nullptr;
     std::wstring pressed;
     /// Cancels the command when it is next asked for its last word on a pick.
     bool cancelsOnItsLastWord = false;
@@ -167,6 +178,11 @@ public:
                 picks += dynamic_cast<const Kr::LogicalSelection&>(*pick).toText() + L";";
             add(input, picks);
         }
+        add(hiddenCell, hiddenCell->value());
+        add(offCell, offCell->value());
+        add(foldedItem, std::to_wstring(foldedItem->value()));
+        add(greyedItem, std::to_wstring(greyedItem->value()));
+        add(greyed, std::to_wstring(greyed->isGroupSelected()));
         return text + L"thickness=" + std::to_wstring(bodyThickness()) + L"\n";
     }
 
@@ -248,6 +264,25 @@ private:
             input->hide();
         bare = Kv::CommandInputGroup::makeGroup(set, 48, ownedInfo(L"Bare"), Kv::CommandInputGroup::EGroupBehaviour{});
         bare->groupExpandable(false);
+        hiddenGrid = Kv::TableCommandInput::make(set, 49, ownedInfo(L"HiddenGrid"));
+        hiddenCell = Kv::StringCommandInput::make(set, 50, ownedInfo(L"HiddenCell"));
+        hiddenGrid->addCommandInput(hiddenCell, 0, 0);
+        hiddenGrid->hide();
+        offGrid = Kv::TableCommandInput::make(set, 51, ownedInfo(L"OffGrid"));
+        offCell = Kv::StringCommandInput::make(set, 52, ownedInfo(L"OffCell"));
+        offGrid->addCommandInput(offCell, 0, 0);
+        offGrid->disable();
+        const auto selected = static_cast<Kv::CommandInputGroup::EGroupBehaviour>(
+            Kv::CommandInputGroup::eGroupSelected | Kv::CommandInputGroup::eGroupSelectable);
+        folded = Kv::CommandInputGroup::makeGroup(set, 53, ownedInfo(L"Folded"), selected);
+        foldedItem = Kv::BoolValueCommandInput::make(set, 54, ownedInfo(L"FoldedItem"));
+        folded->addGroupItem(foldedItem, false, -1);
+        folded->hide();
+        greyed = Kv::CommandInputGroup::makeGroup(set, 55, ownedInfo(L"Greyed"), selected);
+        greyedItem = Kv::BoolValueCommandInput::make(set, 56, ownedInfo(L"GreyedItem"));
+        greyed->addGroupItem(greyedItem, false, -1);
+        greyed->enableGroupItems(false);
+        greyed->enableGroupSelectable(false);
         return set;
     }
 
@@ -264,6 +299,9 @@ private:
             pressed += chosen->commandId() + L";";
         else if (auto* unselect = dynamic_cast<Kv::SelectionInputQueryUnSelectPermittedEvent*>(event))
             unselect->permitted(!keepsItsPicks);
+        else if (auto* focus = dynamic_cast<Kv::CommandInputFocusChangeEvent*>(event))
+            pressed += event->commandInput()->key()
+                     + (focus->type() == Kv::CommandInputFocusChangeEvent::eFocusGained ? L" gained;" : L" lost;");
     }
 
     // The command's last word on a pick: nothing below the plate's underside.
@@ -410,6 +448,12 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
         {"rich text area whose text the line would part",
          [](EveryInputCommand& c) { c.rich->textChanged(L"#1,,<i>a</i>\t/b >c,", false); }},
         {"expression text area", [](EveryInputCommand& c) { c.formula->textChanged(L"\"Plate\"", false); }},
+        {"focus of a text area gained, and lost",
+         [](EveryInputCommand& c) {
+             c.rich->onFocusChange(true);
+             c.notes->onFocusChange(true);
+             c.notes->onFocusChange(false);
+         }},
         {"table rows",
          [](EveryInputCommand& c) {
              c.grid->selectedRows({0, 2}, false, true);
@@ -593,6 +637,34 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
          L"The check box of HiddenSection is not valid: the input is hidden"},
         {L"Commands.SetGroup \"HiddenSection\" \"GroupArrow\" 0",
          L"The arrow of HiddenSection is not valid: the input is hidden"},
+        {L"Commands.SetGroup \"Greyed\" \"GroupCheckBox\" 0",
+         L"The check box of Greyed is not valid: the group offers no check box"},
+        // The items of a container that the dialog does not show or enable, shown and enabled
+        // themselves, are out of reach with it.
+        {L"Commands.SetString HiddenCell typed",
+         L"The change of HiddenCell is not valid: the table HiddenGrid that holds it is hidden"},
+        {L"Commands.SetString OffCell typed",
+         L"The change of OffCell is not valid: the table OffGrid that holds it is disabled"},
+        {L"Commands.SetBool FoldedItem 1",
+         L"The change of FoldedItem is not valid: the group Folded that holds it is hidden"},
+        {L"Commands.SetBool GreyedItem 1",
+         L"The change of GreyedItem is not valid: the group Greyed that holds it disables its items"},
+        {L"Commands.CommandInputFocusChangeEvent HiddenCell 0",
+         L"The focus change of HiddenCell is not valid: the table HiddenGrid that holds it is hidden"},
+        // A list of rows or columns leaves none out.
+        {L"Commands.SelectTableCommandInputMultiRows Grid 0,,1",
+         L"A row of Grid is missing: a comma of the line stands without one on each side"},
+        {L"Commands.SelectTableCommandInputMultiRows Grid ,1", L"A row of Grid is missing"},
+        {L"Commands.SelectTableCommandInputMultiColumns Grid 0,", L"A column of Grid is missing"},
+        // The pointer rests only on what a pick would take past the filter and the command.
+        {L"Commands.PreSelection Holes \"Design/Plate:1\" (0,0,5)",
+         L"The pick Design/Plate:1 of Holes is not valid: the input's filter refuses it"},
+        {L"Commands.PreSelection Holes \"Design/Plate:1/Hole:2\" (0,0,-1)",
+         L"The pick Design/Plate:1/Hole:2 of Holes is not valid: the command refuses it"},
+        // Only a text given to the execute action sends its output elsewhere.
+        {L"Commands.SetBool Check 1 > checked.txt",
+         L"Unexpected output redirection > checked.txt: only a text given to --execute sends its output elsewhere"},
+        {L"Commands.SetString Name a >", L"Unexpected output redirection >: only a text given to --execute"},
     };
     FreshHost fresh;
     fresh.addHole();
@@ -626,6 +698,12 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
     }
     EXPECT_TRUE(command.bare->isGroupCollapsed());
     EXPECT_FALSE(command.hiddenSection->isGroupSelected());
+    // So does one for the item of a container out of reach.
+    for (const wchar_t* held : {L"Commands.SetString HiddenCell \"\"", L"Commands.SetBool GreyedItem 0",
+                                L"Commands.SetGroup \"Greyed\" \"GroupCheckBox\" 1"}) {
+        const Kr::TextCommandResult result = fresh.host.run(held);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(held) << ": " << Kr::toUtf8(result.message());
+    }
 
     // The same holds where the line writes the value otherwise than the input holds it: a float
     // with six digits, a text with its empty lines left out, a named or re-anchored number.
@@ -642,6 +720,78 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
     for (const std::wstring& line : lines) {
         const Kr::TextCommandResult result = fresh.host.run(line);
         EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(line) << ": " << Kr::toUtf8(result.message());
+    }
+}
+
+TEST(InputReplayTest, ARowLineClearsTheSelectedColumnsAlsoOfATableThatHoldsItsRowsAlready)
+{
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the rows held already" : "other rows held");
+        command.grid->selectedRows({held ? 1 : 0}, true, true);
+        command.grid->selectedCols({0}, true);
+
+        const Kr::TextCommandResult result = fresh.host.run(L"Commands.SelectTableCommandInputMultiRows Grid 1");
+
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(result.message());
+        EXPECT_EQ(command.grid->selectedRows(), std::vector<int>{1});
+        EXPECT_TRUE(command.grid->selectedCols().empty());
+    }
+    // Of a table out of reach, the line is taken only when it finds no column to clear.
+    command.hiddenGrid->selectedRows({0}, true, true);
+    command.hiddenGrid->selectedCols({0}, true);
+    const std::wstring line = L"Commands.SelectTableCommandInputMultiRows HiddenGrid 0";
+    EXPECT_EQ(fresh.host.run(line).message(), L"The change of HiddenGrid is not valid: the input is hidden");
+    EXPECT_EQ(command.hiddenGrid->selectedCols(), std::vector<int>{0});
+    command.hiddenGrid->clearSelectedCols();
+    EXPECT_TRUE(fresh.host.run(line).succeeded());
+    fresh.host.cancelRunningCommand();
+}
+
+TEST(InputReplayTest, ARichTextThatHoldsARedirectionSignIsSetWholeAndItsRecordingReplaysToIt)
+{
+    // The rest of the line as it stands, a ">" at the start of a word and what follows included.
+    const struct {
+        const wchar_t* written;
+        const wchar_t* text;
+    } lines[] = {
+        {L">x", L">x"},
+        {L"> quoted", L"> quoted"},
+        {L"a > b.txt", L"a > b.txt"},
+        {L"1 > 0", L"1 > 0"},
+        {L"a >> d.txt", L"a >> d.txt"},
+        {L"<b>\"a\",#1</b> >\"c d\"", L"<b>\"a\",#1</b> >\"c d\""},
+        {L"x<spc>><spc>y", L"x > y"},
+        // Its blanks at the end of the line are the text's too.
+        {L"a > ", L"a > "},
+    };
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const auto& line : lines) {
+        SCOPED_TRACE(Kr::toUtf8(line.written));
+        std::vector<std::wstring> recording;
+        Outcome recorded;
+        {
+            FreshHost fresh;
+            transcript.startRecording(true);
+            EveryInputCommand& command = fresh.start();
+            const Kr::TextCommandResult result =
+                fresh.host.run(L"Commands.SetHTMLTextAreaString Rich " + std::wstring(line.written));
+            EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(result.message());
+            EXPECT_EQ(command.rich->value(), line.text);
+            recorded.values = command.values();
+            fresh.host.run(kCommit);
+            transcript.stopRecording();
+            recording = transcript.lines();
+            recorded.design = KvHost::Host::describe(fresh.design);
+        }
+        for (const char* generation : {"replay", "replay of the replay"}) {
+            SCOPED_TRACE(generation);
+            const Outcome replayed = replayRecording<FreshHost, EveryInputCommand>(recording);
+            EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+            EXPECT_EQ(replayed.design, recorded.design);
+            recording = transcript.lines();
+        }
     }
 }
 

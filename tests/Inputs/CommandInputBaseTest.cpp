@@ -137,6 +137,21 @@ TEST(CommandInputBaseTest, AListenerThatDestroysTheInputEndsTheAssignment)
     }
 }
 
+TEST(CommandInputBaseTest, AListenerOfTheSuspensionOrResumptionThatDestroysTheInputStopsIt)
+{
+    for (const bool resuming : {false, true}) {
+        BeganInput began;
+        LoggingInput* input = began.input;
+        if (resuming)
+            input->suspend();
+        input->suspendedNotification()->subscribe(&began, [input](bool) { input->destroy(); });
+        EventLog goodbyes(input);
+        resuming ? input->resume() : input->suspend();
+        EXPECT_EQ(began.holder.set->getInputCount(), 0) << resuming;
+        EXPECT_EQ(goodbyes.events, std::vector<std::string>{"preDelete"}) << resuming;
+    }
+}
+
 TEST(CommandInputBaseTest, InputsHeldDisabledOrHiddenStaySoThroughBegin)
 {
     SetHolder holder;

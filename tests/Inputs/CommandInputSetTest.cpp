@@ -4,6 +4,7 @@
 #include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include <gtest/gtest.h>
 
@@ -189,10 +190,41 @@ TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroy
     enum class Destroys { AnEarlierInput, ALaterInput, TheToldInput, ItsGroup, TheSet };
     struct Walk {
         const char* name;
+        /// What the set went through before the walk.
+        std::vector<void (Kv::CommandInputSet::*)()> before;
         void (Kv::CommandInputSet::*step)();
-        bool initializedAfter;
+        /// The notice of the told input that the listener hears.
+        const std::shared_ptr<Kv::Notification<bool>>& (Kv::CommandInputBase::*heard)() const;
+        /// What holds of every input still present after the walk.
+        bool (Kv::CommandInputBase::*state)() const;
+        bool stateAfter;
     };
-    const Walk walks[] = {{"begin", &Kv::CommandInputSet::begin, true}, {"end", &Kv::CommandInputSet::end, false}};
+    const Walk walks[] = {
+        {"begin",
+         {},
+         &Kv::CommandInputSet::begin,
+         &Kv::CommandInputBase::initializedNotification,
+         &Kv::CommandInputBase::initialized,
+         true},
+        {"end",
+         {&Kv::CommandInputSet::begin},
+         &Kv::CommandInputSet::end,
+         &Kv::CommandInputBase::initializedNotification,
+         &Kv::CommandInputBase::initialized,
+         false},
+        {"suspend",
+         {&Kv::CommandInputSet::begin},
+         &Kv::CommandInputSet::suspend,
+         &Kv::CommandInputBase::suspendedNotification,
+         &Kv::CommandInputBase::suspended,
+         true},
+        {"resume",
+         {&Kv::CommandInputSet::begin, &Kv::CommandInputSet::suspend},
+         &Kv::CommandInputSet::resume,
+         &Kv::CommandInputBase::suspendedNotification,
+         &Kv::CommandInputBase::suspended,
+         false},
+    };
     for (const Walk& walk : walks) {
         for (const Destroys destroys : {Destroys::AnEarlierInput, Destroys::ALaterInput, Destroys::TheToldInput,
                                         Destroys::ItsGroup, Destroys::TheSet}) {
@@ -204,11 +236,11 @@ TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroy
             ASSERT_TRUE(group->addGroupItem(told, false, -1));
             LoggingInput* later = LoggingInput::make(set, L"Later");
             LoggingInput* last = LoggingInput::make(set, L"Last");
-            if (!walk.initializedAfter)
-                set->begin();
+            for (const auto step : walk.before)
+                (set->*step)();
 
             bool acted = false;
-            told->initializedNotification()->subscribe(&acted, [&](bool) {
+            (told->*walk.heard)()->subscribe(&acted, [&](bool) {
                 if (std::exchange(acted, true))
                     return;
                 switch (destroys) {
@@ -229,8 +261,88 @@ TEST(CommandInputSetTest, ALifeCycleWalkGoesOnOverWhatAListenerOfOneInputDestroy
             set->inputs(left);
             EXPECT_NE(std::find(left.begin(), left.end(), last), left.end());
             for (Kv::CommandInputBase* input : left)
-                EXPECT_EQ(input->initialized(), walk.initializedAfter) << Kr::toUtf8(input->key());
+                EXPECT_EQ((input->*walk.state)(), walk.stateAfter) << Kr::toUtf8(input->key());
             set->destroy();
         }
+    }
+}
+
+namespace {
+
+/// The roads by which a listener destroys a newcomer while its make runs: the set's announcement of
+/// the addition, the set event of it, a companion's created notice, and the set event of the
+/// creation.
+enum class MakingRoad { AddedNotice, AddedEvent, CompanionsCreatedNotice, CreatedEvent };
+MakingRoad s_makingRoad = MakingRoad::AddedNotice;
+
+/// The dialog side of an input; on the companions' road, it destroys the newcomer once told that it
+/// was created.
+class DialogSide final : public Kv::ScCompanion<Kv::CommandInputBase> {
+public:
+    explicit DialogSide(Kv::CommandInputBase* input)
+        : Kv::ScCompanion<Kv::CommandInputBase>(input)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        Kv::CommandInputBase* input = getNotifier();
+        if (s_makingRoad == MakingRoad::CompanionsCreatedNotice && input->key() == L"Newcomer")
+            input->destroy();
+    }
+};
+
+} // namespace
+
+TEST(CommandInputSetTest, AnInputDestroyedAsItIsMadeComesBackDestroyedAndIsFreedWithItsSet)
+{
+    using Road = MakingRoad;
+    struct SetEvents : Kv::CommandInputSetEventSite {
+        int type = -1;
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            if (event->type == type && event->commandInput && event->commandInput->key() == L"Newcomer")
+                event->commandInput->destroy();
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(
+        [](Kv::CommandInputBase* input) { return Kv::createCompanionOnce<DialogSide>(input); });
+    for (const Road road : {Road::AddedNotice, Road::AddedEvent, Road::CompanionsCreatedNotice, Road::CreatedEvent}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        s_makingRoad = road;
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        LoggingInput* before = LoggingInput::make(set, L"Before");
+        const int site = 0;
+        if (road == Road::AddedNotice)
+            set->inputAddedNotification()->subscribe(&site, [](Kv::CommandInputBase* input) {
+                if (input->key() == L"Newcomer")
+                    input->destroy();
+            });
+        SetEvents events;
+        events.type = road == Road::AddedEvent   ? Kv::CommandInputSetEvent::eInputAdded
+                    : road == Road::CreatedEvent ? Kv::CommandInputSetEvent::eInputCreated
+                                                 : -1;
+        Kv::CommandInputSetEventSource::get().subscribe(&events, set);
+        EventLog goodbyes;
+
+        LoggingInput* newcomer = LoggingInput::make(set, L"Newcomer");
+        Kv::CommandInputSetEventSource::get().unsubscribe(&events);
+        set->inputAddedNotification()->unsubscribe(&site);
+
+        // The maker holds an input it can test, which has left the set and said goodbye once.
+        ASSERT_NE(newcomer, nullptr);
+        EXPECT_TRUE(newcomer->destroyed());
+        EXPECT_TRUE(Kv::Lifetime::waitsToBeFreed(newcomer));
+        EXPECT_EQ(allKeys(set), std::vector<std::wstring>{L"Before"});
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+        newcomer->enable();
+        EXPECT_FALSE(newcomer->enabled()) << "a destroyed input changes nothing";
+
+        // The set goes on as before.
+        set->begin();
+        EXPECT_TRUE(before->initialized());
+        set->destroy();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(newcomer)) << "freed with its set";
     }
 }

@@ -10,17 +10,21 @@
 #include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/Transcript.h"
+#include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/Manipulator.h"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace InteractiveFixture;
@@ -633,4 +637,277 @@ TEST_F(ListenersThatDestroyTheirInputTest, TablesGroupsTabBarsAndSelectionsSurvi
             if (HasFatalFailure())
                 return;
         }
+}
+
+namespace {
+
+/// Runs its act on the goodbye of one input.
+class Goodbye : public Kv::CommandInputEventSite {
+public:
+    Goodbye(const Kv::CommandInputBase* input, std::function<void()> act)
+        : m_act(std::move(act))
+    {
+        Kv::CommandInputEventSource::get().subscribe(this, input);
+    }
+    ~Goodbye() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+
+    void onPreDeleteCommandInput(Kv::CommandInputEvent*) override
+    {
+        Kv::CommandInputEventSource::get().unsubscribeAll(this);
+        m_act();
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+/// A bar of two tabs of two items each; the road's item is the first tab's first.
+void makeBarOfPages(Kv::CommandInputSet* set)
+{
+    makeBar(set);
+    s_stage->bar->addTab(16, KvTest::makeInfo(L"Second"), false, false);
+    for (int index = 0; index < 2; ++index)
+        for (const wchar_t* key : {L"Near", L"Far"})
+            s_stage->bar->tabAt(index)->addGroupItem(KvTest::LoggingInput::make(set, key), false, -1);
+    s_stage->item = s_stage->bar->tabAt(0)->groupItemAt(0);
+}
+
+void makeTableOfCells(Kv::CommandInputSet* set)
+{
+    makeTable(set);
+    s_stage->item = s_stage->table->groupItemAt(0);
+}
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, AParentGoingAwayStopsWhereAChildsGoodbyeEndedTheCommand)
+{
+    struct Parent {
+        const char* name;
+        void (*make)(Kv::CommandInputSet*);
+        void (*goAway)(Stage&);
+    };
+    const Parent parents[] = {
+        {"TabPageRemoved", makeBarOfPages, [](Stage& s) { s.bar->removeTab(s.bar->tabAt(0)); }},
+        {"TabBarDestroyed", makeBarOfPages, [](Stage& s) { s.bar->destroy(); }},
+        {"TableDestroyed", makeTableOfCells, [](Stage& s) { s.table->destroy(); }},
+        {"GroupDestroyed", makeGroup, [](Stage& s) { s.group->destroy(); }},
+    };
+    for (const Parent& parent : parents) {
+        SCOPED_TRACE(parent.name);
+        Stage stage;
+        stage.act = Act::CancelAtOnce;
+        stage.cancelAtOnce = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        s_stage = &stage;
+        const Road road{parent.name, parent.make, {}, {}, {}};
+        Hosting::s_road = &road;
+        ASSERT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), *commands);
+        {
+            const ItemGoneSite goodbye;
+            parent.goAway(stage);
+        }
+        runTasks();
+        EXPECT_TRUE(stage.acted()) << "the child said goodbye";
+        EXPECT_NE(manager->activeCommand(), *commands) << "the command ended";
+    }
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, ATabBarGoingAwaySurvivesATabsGoodbyeThatDestroysAnotherTab)
+{
+    KvTest::SetHolder holder;
+    Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(holder.set, 1, KvTest::makeInfo(L"Tabs"), false);
+    Kv::TabCommandInput* first = bar->addTab(2, KvTest::makeInfo(L"First"), false, false);
+    Kv::TabCommandInput* second = bar->addTab(3, KvTest::makeInfo(L"Second"), false, false);
+    KvTest::EventLog goodbyes;
+    const Goodbye destroysTheSecond(first, [second] { second->destroy(); });
+    bar->destroy();
+    EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 3) << "each said goodbye once";
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, AGroupDestroyedAgainFromItsItemsLeavingMakesNobodyHearTheItemLeaveTwice)
+{
+    KvTest::SetHolder holder;
+    Kv::CommandInputGroup* group = CountingGroup::make(holder.set);
+    Kv::CommandInputBase* item = KvTest::LoggingInput::make(holder.set, L"Item");
+    group->addGroupItem(item, false, -1);
+    int removing = 0;
+    group->groupItemRemovingNotification->subscribe(&removing, [&](const Kv::CommandInputGroupBase::InputsChange&) {
+        ++removing;
+        group->destroy();
+    });
+    KvTest::EventLog goodbyes(item);
+    group->destroy();
+    EXPECT_EQ(removing, 1);
+    EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, ATabBarThatAListenerDestroysAddsNoTabAndAnnouncesNoChangeOfItsList)
+{
+    enum class Road { IndexOfANewCurrentTab, AnnouncementOfTheTab, GoodbyeOfARemovedTab };
+    for (const Road road : {Road::IndexOfANewCurrentTab, Road::AnnouncementOfTheTab, Road::GoodbyeOfARemovedTab}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        KvTest::SetHolder holder;
+        Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(holder.set, 1, KvTest::makeInfo(L"Tabs"), false);
+        int listChanges = 0;
+        bar->tabListNotification->subscribe(&listChanges, [&](bool) { ++listChanges; });
+        const auto destroyBar = [bar] { bar->destroy(); };
+        struct Announcements : Kv::CommandInputSetEventSite {
+            std::function<void()> act;
+            void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+            {
+                if (event->type == Kv::CommandInputSetEvent::eInputCreated && act)
+                    std::exchange(act, {})();
+            }
+        } announcements;
+        Kv::CommandInputSetEventSource::get().subscribe(&announcements, holder.set);
+        if (road == Road::IndexOfANewCurrentTab) {
+            ASSERT_NE(bar->addTab(2, KvTest::makeInfo(L"First"), false, false), nullptr);
+            listChanges = 0;
+            bar->indexNotification->subscribe(&listChanges, [destroyBar](int) { destroyBar(); });
+            EXPECT_EQ(bar->addTab(3, KvTest::makeInfo(L"Second"), false, true), nullptr);
+        } else if (road == Road::AnnouncementOfTheTab) {
+            announcements.act = destroyBar;
+            EXPECT_EQ(bar->addTab(2, KvTest::makeInfo(L"First"), false, false), nullptr);
+        } else {
+            Kv::TabCommandInput* tab = bar->addTab(2, KvTest::makeInfo(L"First"), false, false);
+            ASSERT_NE(tab, nullptr);
+            listChanges = 0;
+            const Goodbye destroysTheBar(tab, destroyBar);
+            bar->removeTab(tab);
+        }
+        EXPECT_EQ(listChanges, 0) << "a destroyed bar announces no change of its tabs";
+        Kv::CommandInputSetEventSource::get().unsubscribe(&announcements);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
+namespace {
+
+/// Ends itself when told that its items changed.
+class SelfEndingGroup final : public Kv::CommandInputGroup {
+public:
+    static SelfEndingGroup* make(Kv::CommandInputSet* set)
+    {
+        auto* group = new SelfEndingGroup(set);
+        group->postCreation();
+        return group;
+    }
+
+protected:
+    void onGroupItemChanged() override { destroy(); }
+
+private:
+    explicit SelfEndingGroup(Kv::CommandInputSet* set)
+        : Kv::CommandInputGroup(set, 12, KvTest::makeInfo(L"Group"), static_cast<EGroupBehaviour>(0), eGroupCategory)
+    {
+    }
+};
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, AGroupThatEndsItselfOnAChangeOfItsItemsDoesNotAnnounceTheItemItTook)
+{
+    KvTest::SetHolder holder;
+    SelfEndingGroup* group = SelfEndingGroup::make(holder.set);
+    Kv::CommandInputBase* item = KvTest::LoggingInput::make(holder.set, L"Item");
+    int announced = 0;
+    group->groupItemAddedNotification->subscribe(&announced,
+                                                 [&](const Kv::CommandInputGroupBase::InputsChange&) { ++announced; });
+    KvTest::EventLog goodbyes(item);
+    EXPECT_TRUE(group->addGroupItem(item, false, -1));
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1) << "the item went with it";
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+namespace {
+
+/// A length with a handle, and an input after it.
+void makeLengthWithAHandle(Kv::CommandInputSet* set)
+{
+    s_stage->it = Kv::RealValueCommandInput::make(set, 17, KvTest::makeInfo(L"Length"), nullptr, true);
+    s_stage->item = KvTest::LoggingInput::make(set, L"Later");
+}
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, TheEndOfTheCommandSkipsAnInputThatAListenerOfAHandlesGoodbyeDestroyed)
+{
+    for (const wchar_t* end : {L"CommitCommand", L"CancelCommand"}) {
+        SCOPED_TRACE(Kr::toUtf8(end));
+        Stage stage;
+        s_stage = &stage;
+        const Road road{"HandleGoodbye", makeLengthWithAHandle, {}, {}, {}};
+        Hosting::s_road = &road;
+        ASSERT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), *commands);
+        auto* length = static_cast<Kv::RealValueCommandInput*>(stage.it);
+        const std::vector<Kv::Manipulator*>& handles = length->getManipulators();
+        ASSERT_FALSE(handles.empty());
+        Kv::CommandInputBase* later = stage.item;
+        handles.front()->m_preDeleteNotification->subscribe(&stage, [&stage, later](bool) {
+            stage.perform();
+            later->destroy();
+        });
+        KvTest::EventLog goodbyes(later);
+
+        EXPECT_TRUE(run(end).isOk());
+        runTasks();
+        EXPECT_TRUE(stage.acted()) << "the handle said goodbye";
+        EXPECT_NE(manager->activeCommand(), *commands) << "the command ended";
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+    }
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, TwoListenersThatBothDestroyAnInputMakeOneGoodbyeAndFindItInertInside)
+{
+    KvTest::SetHolder holder;
+    KvTest::LoggingInput* input = KvTest::LoggingInput::make(holder.set, L"Twice");
+    holder.set->begin();
+    KvTest::EventLog goodbyes(input);
+    const auto destroyAndTouch = [input](bool) {
+        input->destroy();
+        // Inside its own call a destroyed input still answers and takes its setters as no-ops.
+        input->value(7);
+        input->enable();
+        input->show(true);
+        EXPECT_TRUE(input->destroyed());
+        EXPECT_EQ(input->key(), L"Twice");
+        EXPECT_NE(input->value(), 7);
+    };
+    input->changedNotification()->subscribe(&goodbyes, destroyAndTouch);
+    input->changedNotification()->subscribe(&holder, destroyAndTouch);
+    input->value(3);
+    EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeListenerMayCancelOrCommitTheCommandOrStartAnother)
+{
+    for (const wchar_t* line : {L"CancelCommand", L"CommitCommand", L"HostingCommand"}) {
+        SCOPED_TRACE(Kr::toUtf8(line));
+        Stage stage;
+        s_stage = &stage;
+        const Road road{"Goodbye", makeGroup, {}, {}, {}};
+        Hosting::s_road = &road;
+        ASSERT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        Kv::CommandBase* first = *commands;
+        ASSERT_EQ(manager->activeCommand(), first);
+        {
+            const Goodbye ends(stage.item, [this, line] { EXPECT_TRUE(run(line).isOk()); });
+            stage.item->destroyAdHoc();
+        }
+        runTasks();
+        EXPECT_NE(manager->activeCommand(), first) << "the first command ended";
+        if (manager->activeCommand() == *commands && *commands) {
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        }
+        runTasks();
+    }
 }

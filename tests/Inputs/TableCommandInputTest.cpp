@@ -1,6 +1,7 @@
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/Transcript.h"
+#include "Foundation/TextConversion.h"
 #include "InputTestSupport.h"
 #include "Inputs/Tables/TableCommandInputUIData.h"
 #include "Support/TestEnvironment.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 using namespace KvTest;
 using Kv::CommandInputBase;
@@ -332,4 +335,44 @@ TEST_F(TableFixture, UIDataReadersAskTheViewAndNeverTheStoredValue)
     data->topMarginQuery->subscribe(&a, [](int& margin) { margin = 7; });
     data->topMarginQuery->subscribe(&b, [](int& margin) { margin += 1; });
     EXPECT_EQ(data->topMargin(), 8);
+}
+
+TEST_F(TableFixture, ShowingOrHidingTheTableTellsEveryCellStillThereWhomeverACellsListenerDestroys)
+{
+    // The second cell's listener destroys the first cell, a later cell, or the table.
+    enum class Destroys { AnEarlierCell, ALaterCell, TheTable };
+    for (const bool showing : {true, false}) {
+        for (const Destroys destroys : {Destroys::AnEarlierCell, Destroys::ALaterCell, Destroys::TheTable}) {
+            SCOPED_TRACE(std::string(showing ? "show" : "hide") + ", case "
+                         + std::to_string(static_cast<int>(destroys)));
+            TableCommandInput* shown = TableCommandInput::make(holder.set, 2, makeInfo(L"Shown"));
+            std::vector<LoggingInput*> cells;
+            for (int column = 0; column < 4; ++column) {
+                cells.push_back(LoggingInput::make(holder.set, L"Cell" + std::to_wstring(column)));
+                shown->addCommandInput(cells.back(), 0, column, 1, 1, false);
+            }
+            if (showing)
+                shown->hide();
+            else
+                shown->show(true);
+            bool acted = false;
+            cells[1]->visibleNotification()->subscribe(&acted, [&](bool) {
+                if (std::exchange(acted, true))
+                    return;
+                switch (destroys) {
+                case Destroys::AnEarlierCell: cells[0]->destroy(); break;
+                case Destroys::ALaterCell: cells[2]->destroy(); break;
+                case Destroys::TheTable: shown->destroy(); break;
+                }
+            });
+            showing ? shown->show(true) : shown->hide();
+            ASSERT_TRUE(acted);
+            if (destroys == Destroys::TheTable)
+                continue;
+            EXPECT_EQ(shown->numberOfGroupItems(), 3);
+            for (int i = 0; i < shown->numberOfGroupItems(); ++i)
+                EXPECT_EQ(shown->groupItemAt(i)->visible(), showing) << Kr::toUtf8(shown->groupItemAt(i)->key());
+            shown->destroy();
+        }
+    }
 }

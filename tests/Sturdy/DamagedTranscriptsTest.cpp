@@ -9,6 +9,8 @@
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -294,6 +296,29 @@ TEST(DamagedTranscripts, ARecordingKeepsTheFailingLineSoThatItsReplayFailsAlike)
     const KvhostOutcome replay = kvhost({recording});
     EXPECT_EQ(replay.code, 1);
     EXPECT_EQ(replay.err.rfind(recording.toStdString() + ":2: Missing closing quote", 0), 0u) << replay.err;
+}
+
+TEST(DamagedTranscripts, ALineThatRedirectsItsOutputFailsNamingWhyWritesNoFileAndIsRecordedWhole)
+{
+    const QString path = writeTempFile("redirected.txt", "");
+    const std::string output = path.toStdString() + ".out";
+    for (const std::string& failing :
+         {"Commands.Start CommitCommand > " + output, "Commands.SetSelections Plate >" + output}) {
+        SCOPED_TRACE(failing);
+        writeTempFile("redirected.txt", kAddHole + "\n" + failing + "\n");
+        const QString recording = writeTempFile("recording.txt", "");
+        const KvhostOutcome run = kvhost({"--record", recording, path});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(":2: Unexpected output redirection > " + output), std::string::npos) << run.err;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(output)));
+        const std::string recorded = fileText(recording);
+        EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), failing + "\n") << recorded;
+
+        const KvhostOutcome replay = kvhost({recording});
+        EXPECT_EQ(replay.code, 1);
+        EXPECT_EQ(replay.err.substr(recording.size()), run.err.substr(path.size()));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(output)));
+    }
 }
 
 TEST(DamagedTranscripts, AControlByteOfAFailingLineIsShownEscapedOnceAndAlikeInTheRunAndItsReplay)

@@ -157,6 +157,20 @@ TEST_F(CommandsTest, TheTableOfDiametersFollowsTheCountAndEachRowMakesAHole)
     EXPECT_TRUE(holds("Undo:\n  Hole row\n")) << described();
 }
 
+TEST_F(CommandsTest, AClickIntoARowOfDiametersMakesItTheCurrentOneAsItsLineReplays)
+{
+    run(L"Commands.Start HoleRowCommand");
+    run(L"Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)");
+    auto* table = input<Kv::TableCommandInput>(L"Diameters");
+    ASSERT_NE(table, nullptr);
+    for (const int row : {1, 0, 1}) {
+        run(L"Commands.ActivateTableCommandInputRow Diameters Diameter" + std::to_wstring(row + 1) + L" "
+            + std::to_wstring(row) + L" 0");
+        EXPECT_EQ(table->currentRow(), row);
+    }
+    run(L"Commands.Start CancelCommand");
+}
+
 TEST_F(CommandsTest, ThePresetMadeDefaultStartsTheNextRowAndTheFixtureTakesItBack)
 {
     run(L"Commands.Start HoleRowCommand");

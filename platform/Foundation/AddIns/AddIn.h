@@ -30,3 +30,31 @@ public:
 using GetIAddInFunction = IAddIn* (*)();
 
 } // namespace Kr
+
+/// The version of these headers, the package's own (the build holds the two together).
+#define KR_ADD_IN_HEADERS_VERSION_MAJOR 10
+#define KR_ADD_IN_HEADERS_VERSION_MINOR 0
+
+#define KR_ADD_IN_HEADERS_PASTE(major, minor) KrAddInHeaders_##major##_##minor
+#define KR_ADD_IN_HEADERS_MARK_OF(major, minor) KR_ADD_IN_HEADERS_PASTE(major, minor)
+#define KR_ADD_IN_HEADERS_TEXT_OF(text) #text
+#define KR_ADD_IN_HEADERS_TEXT(text) KR_ADD_IN_HEADERS_TEXT_OF(text)
+/// The name of the mark below, "KrAddInHeaders_10_0".
+#define KR_ADD_IN_HEADERS_MARK                                                                                         \
+    KR_ADD_IN_HEADERS_MARK_OF(KR_ADD_IN_HEADERS_VERSION_MAJOR, KR_ADD_IN_HEADERS_VERSION_MINOR)
+
+/// The mark of the headers' version that every library built with them exports beside its entry,
+/// under a name that holds the version, so that a host reads it from the library's file before it
+/// loads anything of it and refuses an add-in built against the headers of another version, whose
+/// classes may be laid out otherwise. Defined weakly in each file that includes this header; the
+/// add-in does nothing for it.
+extern "C" __attribute__((weak, used, visibility("default"))) const char KR_ADD_IN_HEADERS_MARK = 0;
+
+namespace Kr {
+
+/// The mark's name and the version it stands for, as the host names them.
+inline constexpr const char* addInHeadersMark = KR_ADD_IN_HEADERS_TEXT(KR_ADD_IN_HEADERS_MARK);
+inline constexpr const char* addInHeadersVersion =
+    KR_ADD_IN_HEADERS_TEXT(KR_ADD_IN_HEADERS_VERSION_MAJOR) "." KR_ADD_IN_HEADERS_TEXT(KR_ADD_IN_HEADERS_VERSION_MINOR);
+
+} // namespace Kr

@@ -23,7 +23,7 @@ std::wstring Task::onToString() const
     return ToIString(getInterfaceId()->name());
 }
 
-void Task::destroy()
+void Task::onDestroy()
 {
     onPreDelete();
     delete this;

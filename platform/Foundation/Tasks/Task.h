@@ -29,8 +29,9 @@ public:
     virtual bool onExecute() = 0;
     virtual std::wstring onToString() const;
 
-    /// Runs `onPreDelete`, then deletes the task.
-    void destroy();
+    /// Runs `onPreDelete`, then deletes the task; a task whose run may reach code that destroys it
+    /// leaves the deletion to the end of that run (`onDestroy`).
+    void destroy() { onDestroy(); }
     /// Runs the task step after step until it finishes or becomes invalid, waiting a step interval
     /// between steps on the clock in force.
     void executeUntilCompleted();
@@ -39,6 +40,11 @@ public:
     Tasks* list() const { return m_list; }
 
 protected:
+    /// What `destroy` does: `onPreDelete`, then the deletion. A class whose `onExecute` runs code
+    /// that may destroy the task (a text command, another command) takes it over, to be marked at
+    /// once and freed when its run returns.
+    virtual void onDestroy();
+
     /// Called by a run of `onExecute` that answers false having moved nothing: the task waits for a
     /// time or for something outside it. A drain of the idle loop ends once every task left waits
     /// (`Application::runUntilIdle`); the task stays in its list and runs again at later passes.

@@ -4,6 +4,7 @@
 #include "Foundation/Text/TextCommandParameters.h"
 #include "Foundation/Text/TextCommandResult.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ public:
     /// Whether the line gives the flag (its name compared without regard to ASCII case); the flag
     /// is read, and no longer a reason to refuse the line.
     bool flag(std::wstring_view name);
+    /// How many unquoted commas the line writes before the next parameter, or after the last one
+    /// at the end (`Kr::TextCommandParameters::commasBefore`).
+    std::size_t commasBeforeNext() const
+    {
+        return m_parameters.commasBefore(std::min(m_next, m_parameters.parameters()));
+    }
     /// Whether the next parameter opens a parenthesised text.
     bool atParenthesis() const;
     /// What an unquoted comma inside parentheses is: a separator of the line's parameters, which a

@@ -46,6 +46,11 @@ public:
     std::wstring helpText() const { return onHelpText(); }
     std::string paramFormat() const { return onParamFormat(); }
     bool isMainThreadBound() const { return onIsMainThreadBound(); }
+    /// Whether the command reads the rest of its line as it stands (`Kr::LineReader::rest`), an
+    /// unquoted ">" and what follows it included: its line has no output redirection. The manager
+    /// refuses a line of any other command that redirects its output. False unless set.
+    bool readsItsLineAsItStands() const { return m_asItStands; }
+    void readsItsLineAsItStands(bool value) { m_asItStands = value; }
 
     /// The scripting description of the command, or null. Not owned.
     PythonTextCommandInfo* pythonInfo() const { return m_pythonInfo; }
@@ -66,6 +71,7 @@ private:
     bool m_hidden;
     bool m_mainThreadBound;
     MCPCmdType m_type;
+    bool m_asItStands = false;
     PythonTextCommandInfo* m_pythonInfo = nullptr;
 };
 

@@ -31,19 +31,21 @@ std::wstring folded(std::wstring_view text)
 }
 
 /// The line that records what ran: the text as it was written, so that a command that reads the
-/// rest of its line as it stands (commas, a "#" and all) is recorded as it ran and replays so
-/// again. Tokens that came otherwise, a line that sends its output elsewhere, or one whose comment
-/// stops before its last token, which one recorded line could not hold, are written from the tokens.
-std::wstring recordedLine(const Tokens& tokens)
+/// rest of its line as it stands (commas, a "#", a ">" and all) is recorded as it ran and replays
+/// so again; for such a command its trailing blanks are its text's too. Tokens that came otherwise,
+/// or a line whose comment stops before its last token, which one recorded line could not hold,
+/// are written from the tokens.
+std::wstring recordedLine(const Tokens& tokens, bool asItStands)
 {
     const std::wstring& source = tokens.source();
     const bool commentInside = std::any_of(tokens.begin(), tokens.end() - 1, [](const std::shared_ptr<Token>& token) {
         return token->kind() == Token::Comment;
     });
-    if (source.empty() || tokens.pipeOutToken() || commentInside)
+    if (source.empty() || commentInside)
         return tokens.toLine();
     const auto first = std::find_if_not(source.begin(), source.end(), TextSyntax::isBlank);
-    const auto last = std::find_if_not(source.rbegin(), source.rend(), TextSyntax::isBlank).base();
+    const auto last =
+        asItStands ? source.end() : std::find_if_not(source.rbegin(), source.rend(), TextSyntax::isBlank).base();
     return std::wstring(first, last);
 }
 
@@ -296,12 +298,20 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
 {
     if (options.checkAvailability && !command.isAvailable())
         return failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+    // A line given whole has no one to take its output elsewhere: the execute action hands its
+    // commands over without the redirection, which it writes itself. Taken silently, the output
+    // would go nowhere, and the recording would leave out what the line said.
+    if (const auto& redirection = tokens.pipeOutToken(); redirection && !command.readsItsLineAsItStands())
+        return failure(L"Unexpected output redirection >"
+                       + (redirection->text().empty() ? L"" : L" " + redirection->text())
+                       + L": only a text given to --execute sends its output elsewhere; write a parameter that "
+                         L"begins with > quoted");
 
     std::size_t first = 0;
     while (tokens[first]->kind() == Token::Comment)
         ++first;
     const TextCommandParameters parameters(tokens, first + 1);
-    const std::wstring line = recordedLine(tokens);
+    const std::wstring line = recordedLine(tokens, command.readsItsLineAsItStands());
     if (options.log)
         AppLogMgr::get().appLog(AppLogMgr::Information, L"Text command: " + line);
 

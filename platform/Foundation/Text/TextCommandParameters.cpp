@@ -46,6 +46,19 @@ std::optional<std::wstring> TextCommandParameters::writtenAfter(std::size_t coun
     return m_line.substr(at);
 }
 
+std::size_t TextCommandParameters::commasBefore(std::size_t index) const
+{
+    if (m_start == Token::npos || index > m_parameters.size())
+        return 0;
+    std::size_t at = index == 0 ? m_start : m_parameters[index - 1].end;
+    if (at == Token::npos)
+        return 0;
+    std::size_t commas = 0;
+    for (; at < m_line.size() && TextSyntax::endsToken(m_line[at]); ++at)
+        commas += m_line[at] == TextSyntax::separatorChar ? 1 : 0;
+    return commas;
+}
+
 void TextCommandParameters::addParameter(std::wstring text, Token::Kind kind, bool afterComma)
 {
     m_parameters.push_back({std::move(text), kind, afterComma});

@@ -49,6 +49,10 @@ public:
     /// blanks, commas, comments and flags as they stand. Null when the parameters were not read
     /// from one line, or when there are fewer.
     std::optional<std::wstring> writtenAfter(std::size_t count) const;
+    /// How many unquoted commas the line writes before parameter `index`, after the one before it
+    /// (or the command's name); for `parameters()`, after the last one. Two of them leave a
+    /// parameter out, which a list may not. 0 when the parameters were not read from one line.
+    std::size_t commasBefore(std::size_t index) const;
     /// Parameter `index` read as a decimal integer (optional sign, digits, within `int`), without the
     /// process locale. Throws `std::invalid_argument` for a missing parameter or any other text.
     int parameterAsInt(std::size_t index) const;

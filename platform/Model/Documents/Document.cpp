@@ -15,6 +15,7 @@
 #include <boost/uuid/random_generator.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <unordered_set>
 
@@ -488,33 +489,48 @@ bool DocumentMgr::closeDocument(Document* document)
     if (document->m_closeUnderWay)
         return false;
     document->m_closeUnderWay = true;
+    // The close finishes whatever a listener throws, which is no answer to the question: the first
+    // throw goes on to the caller once the document has gone.
+    std::exception_ptr thrown;
+    const auto tell = [&thrown](auto&& fire) {
+        try {
+            fire();
+        } catch (...) {
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     DocumentClosingEvent asking(document, Event::Before);
-    DocumentEventSource::get().fireDocumentClosing(&asking);
+    tell([&] { DocumentEventSource::get().fireDocumentClosing(&asking); });
     if (asking.veto()) {
         document->m_closeUnderWay = false;
+        if (thrown)
+            std::rethrow_exception(thrown);
         return false;
     }
     const std::vector<StrongRef<Asset>> assets = document->assets();
     for (const auto& asset : assets) {
         AssetEvent before(asset.get(), Event::Before);
-        AssetEventSource::get().fireAssetClosing(&before);
+        tell([&] { AssetEventSource::get().fireAssetClosing(&before); });
     }
     document->m_closing = true;
     for (const auto& asset : assets) {
         AssetEvent after(asset.get(), Event::After);
-        AssetEventSource::get().fireAssetClosing(&after);
+        tell([&] { AssetEventSource::get().fireAssetClosing(&after); });
     }
     DocumentClosingEvent closing(document, Event::After);
-    DocumentEventSource::get().fireDocumentClosing(&closing);
+    tell([&] { DocumentEventSource::get().fireDocumentClosing(&closing); });
     m_documents.erase(std::find(m_documents.begin(), m_documents.end(), document));
     DocumentEvent closed(document, Event::After);
-    DocumentEventSource::get().fireDocumentClosed(&closed);
+    tell([&] { DocumentEventSource::get().fireDocumentClosed(&closed); });
     AutoSaveController::get().forget(document);
     MissingXRefUtil::setComputeNeeded(document, false);
     if (document->m_announcingCreation)
         document->m_closedWhileAnnounced = true;
     else
         delete document;
+    if (thrown)
+        std::rethrow_exception(thrown);
     return true;
 }
 

@@ -335,10 +335,10 @@ public:
     /// Null when a listener of the announcement closed it: the document is deleted once everyone
     /// was told.
     Document* createDocument(const std::wstring& name);
-    /// Asks the closing listeners first; false for a document that is not open or whose closing a
-    /// listener refused. Otherwise each asset's closing is announced before and after, while it
-    /// still lives, and the document is closed and deleted with its assets. A listener that closes
-    /// the document again while this runs is answered false, and this close finishes the work.
+    /// Asks the closing listeners first; false for a document not open or whose closing a listener
+    /// refused. Else each asset's closing is told before and after, while it lives, and the
+    /// document is closed and deleted with its assets; a listener's throw goes on after that.
+    /// A listener that closes it again meanwhile is answered false; this close finishes the work.
     bool closeDocument(Document* document);
     /// The open documents with the uuid: how many in `count`, and the one at `index`.
     Document* document(const boost::uuids::uuid& identifier, size_t index, size_t& count) const;

@@ -114,8 +114,15 @@ bool PostLoadDiagnosticsTask::onExecute()
     return true;
 }
 
+bool PostLoadExecuteTask::onRetire(bool)
+{
+    onPreDelete();
+    return true;
+}
+
 bool PostLoadExecuteTask::onExecute()
 {
+    const Call call(*this);
     Kr::Tokens tokens;
     Kr::Tokenizer::get().parse(m_text, tokens);
 
@@ -125,6 +132,8 @@ bool PostLoadExecuteTask::onExecute()
     for (auto& command : splitCommands(tokens)) {
         std::wstring scratch;
         const auto result = Kr::TextCommandMgr::get().executeCommand(command, scratch, true, true, false, true);
+        if (!call.lives())
+            return true;
         output += result.message();
         output += lineEnd;
         if (result.code() != 0) {

@@ -3,6 +3,7 @@
 // The work that command-line actions leave for the time after every add-in has loaded.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 
 #include "Foundation/Tasks/Task.h"
 
@@ -26,7 +27,10 @@ public:
 /// their collected messages to the console, or to the file that the text's output redirection
 /// names. Words that follow a test-runner command and name its categories ("cat=") or the tests to
 /// skip ("skip=") are arguments of that command. Owned by the application's task list; runs once.
-class KV_API PostLoadExecuteTask : public Kr::Task {
+///
+/// A command of the text may destroy the task (`Kv::Lifetime`): the run stops there, runs no
+/// further command and writes nothing, and the task is freed as the run returns.
+class KV_API PostLoadExecuteTask : public Kr::Task, public Lifetime {
     KR_INTERFACE(Kv::PostLoadExecuteTask, Kr::Task)
 
 public:
@@ -46,6 +50,10 @@ public:
     /// Finished after one run, whatever the commands answered. A failing command does not stop the
     /// ones after it.
     bool onExecute() override;
+
+protected:
+    void onDestroy() override { retire(); }
+    bool onRetire(bool deferred) override;
 
 private:
     std::wstring m_text;

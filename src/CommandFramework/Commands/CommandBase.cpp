@@ -31,6 +31,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
+#include <exception>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
 
@@ -513,13 +514,51 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
         commitOrAbortTransactionOnCommandEnd(reason);
 }
 
+namespace {
+
+/// Where the outermost destroy under way on this thread keeps the first throw of the code it ran.
+thread_local std::exception_ptr* t_thrownWhileDestroying = nullptr;
+
+/// Runs a step of the destruction that reaches client code: a throw does not stop the destruction,
+/// so that the command leaves its manager all the same; it is kept for the outermost destroy.
+template <class Step>
+void keepingThrown(Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        if (t_thrownWhileDestroying && !*t_thrownWhileDestroying)
+            *t_thrownWhileDestroying = std::current_exception();
+    }
+}
+
+} // namespace
+
 void CommandBase::destroy(ETerminationReason reason)
 {
     // A listener of the goodbye may destroy the command again.
     if (destroyed() || m_destroyInProgress || !onIsReadyToDestroy(reason))
         return;
     m_destroyReason = reason;
+    // The outermost destroy keeps what is thrown, in a place that is its own and never the command's.
+    struct Keeper {
+        std::exception_ptr thrown;
+        const bool outermost = !t_thrownWhileDestroying;
+        Keeper()
+        {
+            if (outermost)
+                t_thrownWhileDestroying = &thrown;
+        }
+        ~Keeper()
+        {
+            if (outermost)
+                t_thrownWhileDestroying = nullptr;
+        }
+    } keeper;
     retire();
+    // The command may be freed now.
+    if (keeper.outermost && keeper.thrown)
+        std::rethrow_exception(keeper.thrown);
 }
 
 bool CommandBase::onRetire(bool)
@@ -527,13 +566,15 @@ bool CommandBase::onRetire(bool)
     const ETerminationReason reason = m_destroyReason;
     {
         const Kr::RaisedFlag destroying(m_destroyInProgress);
-        onDestroy(reason);
+        keepingThrown([&] { onDestroy(reason); });
         m_deletionStarted = true;
-        onTerminate(reason);
-        if (CommandMgr* manager = CommandMgr::find(assetSession()))
-            manager->destroyCommand(this, reason);
-        onPreDestroy();
-        onPreDelete();
+        keepingThrown([&] { onTerminate(reason); });
+        keepingThrown([&] {
+            if (CommandMgr* manager = CommandMgr::find(assetSession()))
+                manager->destroyCommand(this, reason);
+        });
+        keepingThrown([&] { onPreDestroy(); });
+        keepingThrown([&] { onPreDelete(); });
     }
     getCmdUIData()->deletionStarting(this);
     if (m_garbageCollectionCandidate) {

@@ -122,9 +122,9 @@ public:
     /// The active command of the active window's command manager, or null.
     static CommandBase* getActiveCommand();
 
-    /// Ends the command's life: nothing when `onIsReadyToDestroy` refuses or the command was
-    /// destroyed already; otherwise the manager lets go of it and it is deleted at once, or later
-    /// by the garbage-collection task while it is a candidate. Destroyed by a listener from inside
+    /// Ends the command's life: nothing when `onIsReadyToDestroy` refuses or it went already; else
+    /// the manager lets go of it and it is deleted at once, or later by the garbage collection. A
+    /// throw of its own hooks (`onDestroy`, its end) is thrown on once it has gone. Destroyed inside
     /// one of its own calls (`Kv::Lifetime`), it is deleted when that call returns.
     void destroy(ETerminationReason reason);
     /// Asks to be ended later: Completed runs "CommitCommand", any other reason "CancelCommand".

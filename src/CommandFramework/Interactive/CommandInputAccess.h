@@ -8,6 +8,7 @@
 #include "Common/InstalledHooks.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     virtual const Kr::Object* asObject(const CommandInputSet* set) const = 0;
     /// Every input, each group followed by its items.
     virtual std::vector<CommandInputBase*> inputs(const CommandInputSet* set) const = 0;
+    /// Tells every input of the set, in the order of `inputs`, as a walk of the set: an input that a
+    /// listener destroys on the way is not told, and the walk stops when the set goes.
+    virtual void tellInputs(CommandInputSet* set, const std::function<void(CommandInputBase*)>& tell) const = 0;
     virtual void begin(CommandInputSet* set) const = 0;
     virtual void end(CommandInputSet* set) const = 0;
     virtual void suspend(CommandInputSet* set) const = 0;

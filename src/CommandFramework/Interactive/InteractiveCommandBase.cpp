@@ -293,9 +293,11 @@ void InteractiveCommandBase::onPreCommandEndNotification(bool committing)
 {
     if (!m_inputSet || commitAndRestartInProgress())
         return;
+    // Ending an input ends its handles, whose listeners may destroy other inputs or end the command.
     const CommandInputAccess& access = CommandInputAccess::get();
-    for (CommandInputBase* input : access.inputs(m_inputSet))
+    access.tellInputs(m_inputSet, [&access, committing](CommandInputBase* input) {
         access.preCommandEndNotification(input, committing);
+    });
 }
 
 void InteractiveCommandBase::onPostEnd()

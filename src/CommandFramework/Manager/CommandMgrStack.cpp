@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -190,12 +191,22 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     // A listener of the deactivation has destroyed the top, and its destruction has popped it.
     if (livedAtStart && !keep.lives())
         return;
-    endStacked(top, reason);
+    // What the top's own end throws leaves it off the stack all the same; the pop ends as it
+    // would, and the throw goes on to the caller then.
+    std::exception_ptr thrown;
+    try {
+        endStacked(top, reason);
+    } catch (...) {
+        thrown = std::current_exception();
+        removeFromStack(top);
+    }
     m_finished->notify(nullptr, true);
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume && below && activeCommand() == below)
         resumeTop(below, true);
     m_poppingCommandId.clear();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
@@ -317,6 +328,20 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
     // destruction then does what is left, and the command is kept until this end returns.
     const Lifetime::Call keep(*command);
     m_ending.insert(command);
+    // What the command's own code or a listener throws goes on to the caller, as a line's does,
+    // over a manager that knows the command no more than it should.
+    struct Unwinding {
+        CommandMgr& manager;
+        CommandBase* command;
+        ~Unwinding()
+        {
+            if (std::uncaught_exceptions() > count) {
+                manager.m_ending.erase(command);
+                manager.removeBeingDestroyed(command);
+            }
+        }
+        const int count = std::uncaught_exceptions();
+    } const unwinding{*this, command};
     CommandBase::ETerminationReason settled = reason;
     {
         ManagerOperation operation(Kr::OperationContext::CommandEnd, "lclzEndCommand", L"Command end: ", command);
@@ -364,6 +389,20 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         return;
     }
     addBeingDestroyed(command);
+    // A throw of the command's own end leaves the manager without it all the same.
+    struct Unwinding {
+        CommandMgr& manager;
+        CommandBase* command;
+        ~Unwinding()
+        {
+            if (std::uncaught_exceptions() > count) {
+                manager.removeFromStack(command);
+                manager.m_running.erase(command);
+                manager.removeBeingDestroyed(command);
+            }
+        }
+        const int count = std::uncaught_exceptions();
+    } const unwinding{*this, command};
     bool flag = true;
     if (m_running.count(command)) {
         endCommand(command, reason);

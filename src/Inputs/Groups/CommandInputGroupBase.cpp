@@ -80,7 +80,7 @@ void CommandInputGroupBase::onDestroyedInCall()
 bool CommandInputGroupBase::addGroupItem(CommandInputBase* input, bool groupInitialized, int index)
 {
     // A listed item names this group, so that an input of no group is listed nowhere.
-    if (!input || input->commandInputGroup() || !onAllowToAddThisGroupItem(input))
+    if (!input || input->destroyed() || input->commandInputGroup() || !onAllowToAddThisGroupItem(input))
         return false;
     connectCommandInputGroup(input, this);
     const auto position = static_cast<std::size_t>(static_cast<std::int64_t>(index));

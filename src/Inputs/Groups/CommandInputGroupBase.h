@@ -35,7 +35,7 @@ public:
         bool immediate;
     };
 
-    /// False, changing nothing, for a null input, one that belongs to a group already or is listed,
+    /// False, changing nothing, for a null or destroyed input, one that belongs to a group already or is listed,
     /// or one that `onAllowToAddThisGroupItem` refuses. A negative or too large index appends.
     bool addGroupItem(CommandInputBase* input, bool groupInitialized, int index);
     /// False when the input is not an item. A nested group is emptied first, unless it only moves

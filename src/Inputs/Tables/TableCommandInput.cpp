@@ -374,11 +374,24 @@ void TableCommandInput::onValidate()
     valid(true);
 }
 
+void TableCommandInput::tellCells(const std::function<void(CommandInputBase*)>& tell)
+{
+    // A cell's listener may destroy another cell, take it out or destroy the table: each cell
+    // still held is told once, and the walk stops with the table.
+    Walk<CommandInputBase> walk(*this);
+    walk.reserve(static_cast<std::size_t>(numberOfGroupItems()));
+    for (int i = 0; i < numberOfGroupItems(); ++i)
+        walk.keep(groupItemAt(i));
+    walk.tell([this, &tell](CommandInputBase* cell) {
+        if (cell->commandInputGroup() == this)
+            tell(cell);
+    });
+}
+
 void TableCommandInput::onShow()
 {
-    for (int i = 0; i < numberOfGroupItems(); ++i)
-        if (CommandInputBase* item = groupItemAt(i))
-            item->show(m_forceShowCommandInputsOnShow);
+    const bool force = m_forceShowCommandInputsOnShow;
+    tellCells([force](CommandInputBase* cell) { cell->show(force); });
 }
 
 void TableCommandInput::onHide()
@@ -388,9 +401,7 @@ void TableCommandInput::onHide()
     const CommandInputSet* set = commandInputSet();
     if (const auto* command = set ? set->command() : nullptr; command && command->commandDestroyInProgress())
         return;
-    for (int i = 0; i < numberOfGroupItems(); ++i)
-        if (CommandInputBase* item = groupItemAt(i))
-            item->hide();
+    tellCells([](CommandInputBase* cell) { cell->hide(); });
 }
 
 void TableCommandInput::onPostAddGroupItem(CommandInputBase* input)

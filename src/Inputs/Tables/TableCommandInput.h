@@ -5,6 +5,7 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -223,6 +224,9 @@ protected:
 
 private:
     friend class TableCommandInputImpl;
+
+    /// Tells each cell held when the walk starts and still held when its turn comes.
+    void tellCells(const std::function<void(CommandInputBase*)>& tell);
 
     std::unique_ptr<TableCommandInputImpl> m_impl;
     bool m_forceShowCommandInputsOnShow = true;

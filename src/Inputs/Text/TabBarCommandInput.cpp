@@ -5,6 +5,7 @@
 #include "Foundation/Text/Strings.h"
 
 #include <algorithm>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TabBarCommandInput);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TabCommandInput);
@@ -55,12 +56,14 @@ TabBarCommandInput::~TabBarCommandInput()
 
 void TabBarCommandInput::destroyTabs()
 {
-    const auto tabs = std::move(m_tabList.tabs);
-    m_tabList.tabs.clear();
-    for (TabCommandInput* tab : tabs) {
+    // The goodbye of one tab may destroy another: each is kept until every tab was told.
+    Walk<TabCommandInput> walk;
+    walk.reserve(m_tabList.tabs.size());
+    for (TabCommandInput* tab : std::exchange(m_tabList.tabs, {})) {
         tab->m_link.bar = nullptr;
-        tab->destroy();
+        walk.keep(tab);
     }
+    walk.tell([](TabCommandInput* tab) { tab->destroy(); });
 }
 
 TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*flag*/, bool makeCurrent)
@@ -72,7 +75,7 @@ TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*
     const Call call(*this);
     auto* tab = new TabCommandInput(this, id, info);
     tab->postCreation();
-    if (!call.lives()) {
+    if (!call.lives() || tab->destroyed()) {
         tab->m_link.bar = nullptr;
         tab->destroy();
         return nullptr;

@@ -1,0 +1,54 @@
+// The sample commands, the host's and the example client's, as clients copy them: a listener of a
+// client's add-in destroys one of a command's own inputs from inside what that input tells (its
+// enabling as the command gives it back, or a change of its value), and the command goes on
+// without it. Run through kvhost, in whichever build this program belongs to.
+
+#include "Support/KvhostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using KvTest::kvhost;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(SamplesThatLoseAnInputTest, ACommandWhoseOwnInputAListenerDestroyedGoesOnWithoutIt)
+{
+    const struct {
+        const char* command;
+        const char* pick;
+        const char* input;
+        const char* value;
+    } samples[] = {
+        {"ExtrudeCommand", "Profile", "Distance", "Commands.SetDouble Distance 0 (10 mm) ()"},
+        {"HoleCommand", "Plate", "Diameter", "Commands.SetDouble Diameter 0 (8 mm) ()"},
+        {"SlotCommand", "Plate", "Length", "Commands.SetDouble Length 0 (20 mm) ()"},
+        {"HoleRowCommand", "Plate", "Spacing", "Commands.SetDouble Spacing 0 (15 mm) ()"},
+        {"HoleRowCommand", "Plate", "Count", "Commands.SetIntValue Count 3"},
+    };
+    for (const auto& sample : samples)
+        for (const char* on : {"enabled", "changed"}) {
+            SCOPED_TRACE(std::string(sample.command) + " without its " + sample.input + ", destroyed once " + on);
+            const std::string transcript = std::string("Commands.Start ") + sample.command + "\nCommands.SetSelections "
+                                         + sample.pick + " \"Design/Plate:1\" (0,0,5)\n" + sample.value
+                                         + "\nCommands.Start CommitCommand\n";
+            const KvTest::KvhostOutcome run =
+                kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
+                       QByteArray::fromStdString(transcript),
+                       {QStringLiteral("KV_DESTROY_INPUT=") + sample.input, QStringLiteral("KV_DESTROY_ON=") + on});
+            // A line that needs the input fails; nothing freed is read, and the host ends as usual.
+            EXPECT_TRUE(run.code == 0 || run.code == 1) << run.code << "\n" << run.err;
+            EXPECT_FALSE(contains(run.err, "Sanitizer") || contains(run.err, "runtime error")) << run.err;
+            if (std::string(on) == "enabled") {
+                EXPECT_TRUE(contains(run.err, "-:3: There is no ")) << run.err;
+            }
+        }
+}

@@ -1,0 +1,257 @@
+// The host ends in order whatever a client's code does: it throws as a line or the host ends it,
+// outlives its terminate, leaves work behind, or comes twice.
+
+#include "Host.h"
+
+#include "Support/KvhostProcess.h"
+#include "Support/TestEnvironment.h"
+
+#include "CommandFramework/Commands/CommandBase.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Manager/CommandMgr.h"
+#include "Support/HostFixture.h"
+
+#include "Foundation/AddIns/AddIn.h"
+#include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KvTest::kvhost;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/// Neither sanitizer said anything, and the process was not aborted.
+bool quiet(const KvTest::KvhostOutcome& run)
+{
+    return run.code >= 0 && run.code != 134 && !contains(run.err, "Sanitizer") && !contains(run.err, "runtime error")
+        && !contains(run.err, "terminate called");
+}
+
+QStringList misbehaving(const QString& mistake)
+{
+    return {QStringLiteral("KV_MISBEHAVE=") + mistake};
+}
+
+/// Sets the misbehaving add-in's mistake in this process while it lives.
+class Misbehaviour {
+public:
+    explicit Misbehaviour(const std::string& mistake) { ::setenv("KV_MISBEHAVE", mistake.c_str(), 1); }
+    ~Misbehaviour() { ::unsetenv("KV_MISBEHAVE"); }
+    Misbehaviour(const Misbehaviour&) = delete;
+    Misbehaviour& operator=(const Misbehaviour&) = delete;
+};
+
+bool loaded(const char* library)
+{
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+/// Whether a host closed the library: in a program run whole, an earlier test may have left it
+/// loaded for good, as a library of which something stays registered is.
+bool closedUnlessLeftBefore(const char* library, bool loadedBefore)
+{
+    return loadedBefore || !loaded(library);
+}
+
+const QByteArray kAddHole = "Commands.Start AddHoleCommand Name string::Vent Diameter double::4\n";
+
+} // namespace
+
+TEST(TheHostsEndTest, ACommandWhoseOwnEndThrowsWhileALineEndsItFailsThatLineAlone)
+{
+    for (const char* where : {"end", "destroy"})
+        for (const char* line : {"CommitCommand", "CancelCommand"}) {
+            SCOPED_TRACE(std::string(where) + " throws as " + line + " ends the command");
+            const KvTest::KvhostOutcome run =
+                kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                       "Commands.Start ThrowingCommand\nCommands.Start " + QByteArray(line) + "\n" + kAddHole,
+                       misbehaving(QStringLiteral("throw:") + where));
+            EXPECT_EQ(run.code, 1);
+            EXPECT_TRUE(quiet(run)) << run.err;
+            EXPECT_EQ(run.err, "-:2: Commands.Start failed: throw:" + std::string(where) + " failed on purpose\n");
+        }
+}
+
+TEST(TheHostsEndTest, ClientCodeThatThrowsAsTheHostEndsIsReportedAndTheOtherAddInsStillEnd)
+{
+    const struct {
+        const char* mistake;
+        QByteArray transcript;
+        std::string said;
+    } throws[] = {
+        {"throw:closing", kAddHole, "kvhost: closing the document Sample threw: throw:closing failed on purpose\n"},
+        {"throw:closed", kAddHole, "kvhost: closing the document Sample threw: throw:closed failed on purpose\n"},
+        {"throw:commandend", {}, "kvhost: closing the document Sample threw: throw:commandend failed on purpose\n"},
+        {"throw:end", "Commands.Start ThrowingCommand\n",
+         "kvhost: the command ThrowingCommand was still open; it was cancelled\n"
+         "kvhost: cancelling the command ThrowingCommand threw: throw:end failed on purpose\n"},
+        {"throw:destroy", "Commands.Start ThrowingCommand\n",
+         "kvhost: the command ThrowingCommand was still open; it was cancelled\n"
+         "kvhost: cancelling the command ThrowingCommand threw: throw:destroy failed on purpose\n"},
+    };
+    for (const auto& each : throws) {
+        SCOPED_TRACE(each.mistake);
+        const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                                                 each.transcript, misbehaving(each.mistake));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(quiet(run)) << run.err;
+        EXPECT_EQ(run.err, each.said);
+        EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+    }
+
+    // In a host of one's own the same is answered by its close, and every add-in still ends.
+    const Misbehaviour mistake("throw:closed");
+    const bool clientBefore = loaded(KV_CLIENT_ADDIN);
+    const bool misbehavingBefore = loaded(KV_MISBEHAVING_ADDIN);
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_CLIENT_ADDIN)), "");
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        host.openSampleDesign();
+        std::vector<std::string> failures;
+        for (const std::wstring& failure : host.close())
+            failures.push_back(Kr::toUtf8(failure));
+        EXPECT_EQ(failures,
+                  std::vector<std::string>{"closing the document Sample threw: throw:closed failed on purpose"});
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    EXPECT_TRUE(closedUnlessLeftBefore(KV_CLIENT_ADDIN, clientBefore));
+    EXPECT_TRUE(closedUnlessLeftBefore(KV_MISBEHAVING_ADDIN, misbehavingBefore));
+}
+
+TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFrameworkHasGone)
+{
+    const struct {
+        QString mistake;
+        int code;
+        std::string err;
+    } kept[] = {
+        {"keep", 0, ""},
+        {"keep:throw", 2,
+         "kvhost: cannot terminate the add-in " KV_MISBEHAVING_ADDIN ": keep:throw failed on purpose\n"},
+        {"nest:" KV_LINGERING_ADDIN, 0, ""},
+    };
+    for (const auto& each : kept) {
+        SCOPED_TRACE(each.mistake.toStdString());
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving(each.mistake));
+        EXPECT_EQ(run.code, each.code);
+        EXPECT_EQ(run.err, each.err);
+        EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+    }
+}
+
+TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLibraryGoes)
+{
+    for (const char* mistake : {"late:open", "late:start", "late:end"}) {
+        SCOPED_TRACE(mistake);
+        const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
+        {
+            const Misbehaviour misbehaviour(mistake);
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+            // Run without a document, in the manager of commands that have none.
+            if (std::string(mistake) == "late:end") {
+                ASSERT_TRUE(host.run(L"Commands.Start LateCommand").succeeded());
+            }
+            EXPECT_TRUE(host.close().empty());
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        const Kv::CommandBase* left = Kv::CommandMgr::get()->activeCommand();
+        EXPECT_TRUE(!left || (left->commandDefinition() && left->commandDefinition()->id() == L"SelectCommand"))
+            << Kr::toUtf8(left->commandDefinition() ? left->commandDefinition()->id()
+                                                    : L"a command without a definition");
+        EXPECT_TRUE(closedUnlessLeftBefore(KV_MISBEHAVING_ADDIN, loadedBefore));
+
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                   std::string(mistake) == "late:end" ? "Commands.Start LateCommand\n" : "", misbehaving(mistake));
+        EXPECT_TRUE(quiet(run)) << run.err;
+        EXPECT_EQ(run.code, 0) << run.err;
+    }
+}
+
+namespace {
+
+/// An add-in that makes "NAMECommand", and writes down each initialise and terminate, with whether
+/// the command of the add-in it is built on is still there.
+class CountedAddIn final : public Kr::IAddIn {
+public:
+    CountedAddIn(std::wstring name, std::wstring builtOn, std::vector<std::wstring>& calls)
+        : m_name(std::move(name))
+        , m_builtOn(std::move(builtOn))
+        , m_calls(calls)
+    {
+    }
+    void initialize() override
+    {
+        m_calls.push_back(m_name + L" initialised");
+        m_definition = std::make_unique<KvTest::TestCommandDefinition>(m_name + L"Command");
+    }
+    void terminate() override
+    {
+        std::wstring entry = m_name + L" terminated";
+        if (!m_builtOn.empty())
+            entry +=
+                (Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(m_builtOn) ? L", found " : L", missed ")
+                + m_builtOn;
+        m_calls.push_back(entry);
+        m_definition.reset();
+    }
+
+private:
+    std::wstring m_name;
+    std::wstring m_builtOn;
+    std::vector<std::wstring>& m_calls;
+    std::unique_ptr<KvTest::TestCommandDefinition> m_definition;
+};
+
+} // namespace
+
+TEST(TheHostsEndTest, AnAddInGivenAgainKeepsItsFirstPlaceAndIsInitialisedAndTerminatedOnce)
+{
+    std::vector<std::wstring> calls;
+    CountedAddIn base(L"Base", L"", calls);
+    CountedAddIn built(L"Built", L"BaseCommand", calls);
+    {
+        KvHost::Host host;
+        EXPECT_EQ(Kr::toUtf8(host.addAddIn(&base)), "");
+        EXPECT_EQ(Kr::toUtf8(host.addAddIn(&built)), "");
+        EXPECT_EQ(Kr::toUtf8(host.addAddIn(&base)), "");
+    }
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"Base initialised", L"Built initialised",
+                                                L"Built terminated, found BaseCommand", L"Base terminated"}));
+
+    // A library given by another path, or through a link, is the same add-in, and never refused as
+    // defining its own commands a second time.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvhost-given-again";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path link = folder / "libclient.so";
+    std::filesystem::create_symlink(KV_CLIENT_ADDIN, link);
+    const std::filesystem::path client(KV_CLIENT_ADDIN);
+    const QString dotted = QString::fromStdString((client.parent_path() / "." / client.filename()).string());
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", QString::fromStdString(link.string()), "--add-in", dotted,
+                QStringLiteral(KV_EXAMPLES_DIR "/client/hole-and-slot.txt")});
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(contains(run.out, "Undo:\n  Hole\n  Slot\n")) << run.out;
+}
