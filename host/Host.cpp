@@ -11,6 +11,8 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Application/ApplicationState.h"
 #include "Common/CompanionClassFactory.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
 #include "presets/CommandPresets.h"
@@ -117,6 +119,52 @@ private:
 
     std::vector<const Kr::Document*> m_closed;
 };
+
+/// The browser's data catalogue of each asset session, as the application's browser gives one to
+/// each: the parent of the wrappers made for the session's entities, deleted with them as the
+/// session ends, before the add-ins whose code they may be terminate.
+class SessionCatalogs final : private Kv::SessionEventSite {
+public:
+    SessionCatalogs() { Kv::SessionEventSource::get().subscribe(this, true); }
+    ~SessionCatalogs() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    SessionCatalogs(const SessionCatalogs&) = delete;
+    SessionCatalogs& operator=(const SessionCatalogs&) = delete;
+
+private:
+    void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+    {
+        Kv::AssetSession* session = event->assetSession();
+        if (!session || session->dataCatalog())
+            return;
+        auto catalog = std::make_unique<Pw::DataCatalog>();
+        session->dataCatalog(catalog.get());
+        m_catalogs[session] = std::move(catalog);
+    }
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        const auto found = m_catalogs.find(event->assetSession());
+        if (found == m_catalogs.end())
+            return;
+        if (found->first->dataCatalog() == found->second.get())
+            found->first->dataCatalog(nullptr);
+        // Out of the map before its wrappers go, whose goodbyes may end another session.
+        const std::unique_ptr<Pw::DataCatalog> catalog = std::move(found->second);
+        m_catalogs.erase(found);
+    }
+
+    std::map<Kv::AssetSession*, std::unique_ptr<Pw::DataCatalog>> m_catalogs;
+};
+
+/// Cancels the messages left open, as closing the application's message panel does: the message
+/// manager is the process's, and a message would outlive the host into the next one. A listener of
+/// a cancellation may post another message; so many rounds end it.
+void cancelOpenMessages()
+{
+    constexpr int rounds = 1000;
+    auto& messages = Kv::MessageManager::get();
+    for (int round = 0; round < rounds && messages.front(); ++round)
+        messages.front()->cancel();
+}
 
 /// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
@@ -395,6 +443,7 @@ struct Host::Parts {
     Kv::ApplicationState applicationState;
     HostCommands commands;
     InputReplayCommands inputReplay;
+    SessionCatalogs catalogs;
     std::vector<AddedAddIn> addIns;
     /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
     std::vector<std::wstring> failures;
@@ -513,6 +562,8 @@ std::vector<std::wstring> Host::close()
     switchWindow(0);
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
+    drain();
+    cancelOpenMessages();
     drain();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);

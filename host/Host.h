@@ -31,8 +31,13 @@ namespace KvHost {
 /// Made and used on one thread, which becomes the user-interface thread; one at a time in a
 /// process.
 ///
+/// Each asset session is given a data catalogue of its own (`Kv::AssetSession::dataCatalog`), the
+/// parent of the browser-tree wrappers made for it, which the host deletes, with them, as the
+/// session ends.
+///
 /// Closing it (`close`, or destroying it) ends every command still running, in a document or
-/// without one, closes every open document (each session told it is closing), terminates the
+/// without one, closes every open document (each session told it is closing), cancels the
+/// messages left open, which the process's message manager would otherwise keep, terminates the
 /// add-ins in the reverse order of their adding, so that one built on an earlier one still finds
 /// it, and closes each one's library after it, then stops the library's work in the reverse order
 /// of its start. Nothing of an add-in's library runs after its library is closed: what the add-in

@@ -123,8 +123,8 @@ private:
 /// in the order given: objects that the test keeps alive until the fixture has gone, or the shared
 /// libraries of clients, loaded as `kvhost --add-in` loads them. An add-in that cannot be added or
 /// loaded fails the test with its name or path and why. The host, its documents and its add-ins go
-/// with the fixture, the commands still running first; an add-in whose `terminate` throws fails the
-/// test.
+/// with the fixture, the commands still running first and the messages left open with them, so
+/// that the next test of the process finds none; an add-in whose `terminate` throws fails the test.
 ///
 /// The presets are the process's and their files outlive it: what the test left in the preset sets
 /// registered once the add-ins are loaded, and the order of the presets, is put back when the

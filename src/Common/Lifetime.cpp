@@ -79,7 +79,20 @@ void Lifetime::free(Lifetime& object)
 {
     // A call that a destructor opens on its own object must not free it again.
     object.m_calls = 1;
+    object.m_freeing = true;
     delete &object;
+}
+
+void Lifetime::deleteByRetiring(Lifetime& object)
+{
+    if (!object.m_freeing) {
+        object.retire();
+        return;
+    }
+    // The destructor is virtual: this destroys the whole object, which starts at `memory`.
+    void* const memory = dynamic_cast<void*>(&object);
+    object.~Lifetime();
+    ::operator delete(memory);
 }
 
 } // namespace Kv

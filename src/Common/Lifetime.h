@@ -3,6 +3,7 @@
 #include "Common/Export.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace Kv {
@@ -25,9 +26,10 @@ namespace Kv {
 ///     }
 ///
 /// A class opts in by deriving from `Lifetime`, routing its `destroy` through `retire` and saying
-/// goodbye in `onRetire`. Only the object's own calls keep it: what it owns and destroys on its way
-/// out goes by its own calls, so that a destruction cascades as it always did. The rule is for
-/// one thread, the one the object lives on.
+/// goodbye in `onRetire`; a class whose owners free it with `delete` routes that through a
+/// destroying `operator delete` (`deleteByRetiring`). Only the object's own calls keep it: what it owns and destroys on
+/// its way out goes by its own calls, so that a destruction cascades as it always did. The rule is for one thread, the
+/// one the object lives on.
 ///
 /// That is the rule's first half, an object's own calls. Its second half is a `Walk`: code that
 /// tells many objects in turn (a set its inputs, a parent its children, a command's end, a task)
@@ -86,6 +88,14 @@ protected:
     /// or, while one of its calls is still open, as the outermost returns, so that no owner frees
     /// what a caller still runs on.
     void freeWhenCallsReturn();
+    /// The body of the destroying `operator delete` of a class whose owners free it with `delete`
+    /// (a client's `std::unique_ptr`, a Qt parent, a deferred deletion), so that a `delete` is a
+    /// `retire`: inside one of the object's calls it marks the object and leaves the freeing to the
+    /// outermost call's end. The freeing itself comes back here and destroys and frees the whole
+    /// object. An object destroyed without `delete` (a member, a local) is not concerned.
+    ///
+    ///     void operator delete(Example* example, std::destroying_delete_t) { deleteByRetiring(*example); }
+    static void deleteByRetiring(Lifetime& object);
 
 private:
     static void hold(const Lifetime& object) noexcept { ++const_cast<Lifetime&>(object).m_calls; }
@@ -101,6 +111,8 @@ private:
     std::uint32_t m_calls = 0;
     bool m_destroyed = false;
     bool m_freedByOwner = false;
+    /// Set as the object is freed, so that a destroying `operator delete` frees it then.
+    bool m_freeing = false;
 };
 
 /// The rule's second half: a walk that tells many objects in turn, each of which may reach a

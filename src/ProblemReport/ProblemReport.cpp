@@ -156,6 +156,8 @@ struct ProblemReporter::State {
     ProblemReportInfo info;
     /// Shared only with the events still waiting to be delivered.
     std::shared_ptr<ProblemReport> report;
+    /// While the report is sent and its listeners are told.
+    bool submitting = false;
 };
 
 ProblemReporter::ProblemReporter(const std::string& exceptionType, const std::string& exceptionMessage)
@@ -164,7 +166,7 @@ ProblemReporter::ProblemReporter(const std::string& exceptionType, const std::st
 }
 
 ProblemReporter::ProblemReporter(const ProblemReportInfo& info)
-    : m_state(new State{info, nullptr})
+    : m_state(new State{info, nullptr, false})
 {
 }
 
@@ -172,8 +174,9 @@ ProblemReporter::~ProblemReporter() = default;
 
 void ProblemReporter::compile()
 {
-    if (m_state->report)
+    if (destroyed() || m_state->report)
         return;
+    const Call call(*this);
     m_state->report = std::make_shared<ProblemReport>(m_state->info);
     ProblemReportEvent event(m_state->report);
     ProblemReportEventSource::get().fireReportBeingCompiled(&event);
@@ -181,14 +184,22 @@ void ProblemReporter::compile()
 
 void ProblemReporter::submit()
 {
-    if (!m_state->report)
+    if (destroyed() || !m_state->report || m_state->submitting)
         return;
+    // A listener may delete the reporter, or submit again: the report is still sent once.
+    const Call call(*this);
+    m_state->submitting = true;
     Kr::OS::platformSendFerlReport(m_state->report.get());
     ProblemReportEvent event(m_state->report);
     auto& source = ProblemReportEventSource::get();
     source.fireReportSubmitted(&event);
+    if (!call.lives())
+        return;
     source.fireReportCleaningUp(&event);
+    if (!call.lives())
+        return;
     m_state->report.reset();
+    m_state->submitting = false;
 }
 
 ProblemReport* ProblemReporter::report() const

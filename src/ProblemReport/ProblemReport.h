@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "ProblemReport/ProblemReportInfo.h"
 
 #include "Foundation/Events/Event.h"
@@ -95,12 +96,18 @@ private:
 
 /// Compiles and submits one problem report: `compile` makes the report and lets the subscribers
 /// fill it, `submit` sends it and lets them clean up, then lets it go.
-class KV_API ProblemReporter {
+///
+/// A listener of the report's events may delete the reporter (`Kv::Lifetime`): it then tells
+/// nothing more, and is freed when the call that told the listener returns. A report is sent once:
+/// a `submit` from inside a submission does nothing.
+class KV_API ProblemReporter : public Lifetime {
 public:
     ProblemReporter(const std::string& exceptionType, const std::string& exceptionMessage);
     explicit ProblemReporter(const ProblemReportInfo& info);
     /// A report not yet submitted goes unsent.
-    ~ProblemReporter();
+    ~ProblemReporter() override;
+    /// Every `delete` of a reporter goes by `Lifetime::retire`.
+    void operator delete(ProblemReporter* reporter, std::destroying_delete_t) { deleteByRetiring(*reporter); }
     ProblemReporter(const ProblemReporter&) = delete;
     ProblemReporter& operator=(const ProblemReporter&) = delete;
 
@@ -117,6 +124,8 @@ public:
     static bool createAndSendReport(const ProblemReportInfo& info);
 
 private:
+    bool onRetire(bool) override { return true; }
+
     struct State;
     std::unique_ptr<State> m_state;
 };

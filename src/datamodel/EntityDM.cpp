@@ -38,6 +38,22 @@ EntityDM::~EntityDM()
     clearSubscriptions();
 }
 
+bool EntityDM::onRetire(bool deferred)
+{
+    // Freed later: nothing may find the wrapper meanwhile, and its catalog, its manager and its
+    // entity may go first.
+    if (deferred) {
+        if (auto* manager = std::exchange(m_manager, nullptr))
+            manager->revoke(this);
+        if (auto* target = m_entity.getTarget())
+            target->unsubscribe(this);
+        clearSubscriptions();
+        blockSignals(true);
+        setParent(nullptr);
+    }
+    return true;
+}
+
 void EntityDM::init()
 {
     setObjectName(QString::fromLatin1(metaObject()->className()));
@@ -125,7 +141,8 @@ QByteArray EntityDM::setFixedChild(int index, EntityDM* wrapper)
 
 void EntityDM::updateChildren(const Pw::ModelObjectList& children, int first)
 {
-    EntityDMUtils::updateChildren(this, children, first);
+    if (!Lifetime::destroyed())
+        EntityDMUtils::updateChildren(this, children, first);
 }
 
 void EntityDM::updateManagedGroupChildren(int first)

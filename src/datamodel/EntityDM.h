@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "datamodel/EntityDMUtils.h"
 
 #include "Model/Documents/Entity.h"
@@ -40,7 +41,12 @@ struct KV_API RenameState {
 ///
 /// Each entity type has its wrapper class, made by the factory registered for the type's meta
 /// type; `init` is called once after construction by whoever made it.
-class KV_API EntityDM : public Pw::StandardListObject, public Kr::INonTxdEntityObserver {
+///
+/// A slot of the wrapper's own signals may delete it, or its catalog (`Kv::Lifetime`): deleted
+/// while its manager flushes it or while it is made, the wrapper leaves its manager, its entities
+/// and its catalog at once, signals nothing more, and is freed when the flush or the making
+/// returns.
+class KV_API EntityDM : public Pw::StandardListObject, public Kr::INonTxdEntityObserver, public Lifetime {
     Q_OBJECT
     Q_PROPERTY(qulonglong entityId READ entityId CONSTANT)
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
@@ -48,11 +54,15 @@ class KV_API EntityDM : public Pw::StandardListObject, public Kr::INonTxdEntityO
 public:
     static constexpr int NextIndex = 0;
 
+    /// Every `delete` of a wrapper (its catalog's, a deferred deletion's, a slot's) goes by
+    /// `Lifetime::retire`.
+    void operator delete(EntityDM* wrapper, std::destroying_delete_t) { deleteByRetiring(*wrapper); }
+
     EntityDM(const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager, QObject* parent);
     ~EntityDM() override;
 
     /// Re-reads the cached values and signals those that changed. Does nothing once the entity
-    /// has gone.
+    /// has gone, and signals nothing once the wrapper was deleted. Its manager calls it.
     virtual void notify();
 
     bool isVisible() const { return m_visible; }
@@ -90,11 +100,12 @@ protected:
     }
 
     /// Stores the fresh value and, when it differs from the cached one, emits the signal with it,
-    /// so that a slot reading the property already sees the new value.
+    /// so that a slot reading the property already sees the new value. Nothing once the wrapper
+    /// was deleted.
     template <class Wrapper, class T, class Arg>
     void refresh(T& cache, T fresh, void (Wrapper::*changed)(Arg))
     {
-        if (cache == fresh)
+        if (Lifetime::destroyed() || cache == fresh)
             return;
         cache = std::move(fresh);
         (static_cast<Wrapper*>(this)->*changed)(cache);
@@ -129,6 +140,7 @@ protected:
 private:
     friend class EntityManager;
     void detach() { m_manager = nullptr; }
+    bool onRetire(bool deferred) override;
 
     EntityManager* m_manager;
     bool m_dirty = false;

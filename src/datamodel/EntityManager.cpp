@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace Kv {
 
@@ -108,9 +109,10 @@ EntityDM* EntityManager::createDataModel(const Kr::PassiveRef<Kr::Entity>& entit
     if (!wrapper)
         return nullptr;
     manager->m_wrappers[entity] = wrapper;
-    QPointer<EntityDM> guard(wrapper);
+    // A slot of what `init` signals may delete the wrapper.
+    const Lifetime::Call call(*wrapper);
     wrapper->init();
-    return guard.data();
+    return call.lives() ? wrapper : nullptr;
 }
 
 void EntityManager::entityDirtied(EntityDM* wrapper)
@@ -131,17 +133,22 @@ void EntityManager::notifyDirtyEntities()
 void EntityManager::notifyDirty()
 {
     m_hasDirtyEntities = false;
-    // A slot may make or delete wrappers, or close the session and with it this manager: walk a
-    // snapshot of guarded wrappers and stop once we have gone.
-    const auto snapshot = m_dirty;
-    for (const auto& guarded : snapshot) {
-        auto* wrapper = guarded.data();
-        if (!wrapper || wrapper->manager() != this || !wrapper->isDirty())
-            continue;
-        wrapper->notify();
-        if (!isLive(this))
+    // A slot may make or delete wrappers, its catalog among them, or close the session and with it
+    // this manager: the walk keeps every wrapper it tells, skips those deleted on the way, and
+    // tells none once we have gone.
+    Lifetime::Walk<EntityDM> walk;
+    walk.reserve(m_dirty.size());
+    for (const auto& guarded : m_dirty)
+        walk.keep(guarded.data());
+    bool gone = false;
+    walk.tell([&](EntityDM* wrapper) {
+        if (gone || wrapper->manager() != this || !wrapper->isDirty())
             return;
-    }
+        wrapper->notify();
+        gone = !isLive(this);
+    });
+    if (gone)
+        return;
     std::erase_if(m_dirty, [this](const QPointer<EntityDM>& wrapper) {
         if (wrapper && wrapper->manager() == this)
             return false;
@@ -174,9 +181,17 @@ void EntityManager::componentsModel(std::unique_ptr<ComponentsModel> model)
     m_componentsModel = std::move(model);
 }
 
-void EntityManager::registerFactory(const Kr::EntityMetaType* type, Factory factory)
+EntityManager::Factory EntityManager::registerFactory(const Kr::EntityMetaType* type, Factory factory)
 {
-    factories()[type] = std::move(factory);
+    return std::exchange(factories()[type], std::move(factory));
+}
+
+void EntityManager::unregisterFactory(const Kr::EntityMetaType* type, Factory previous)
+{
+    if (previous)
+        factories()[type] = std::move(previous);
+    else
+        factories().erase(type);
 }
 
 EntityManager::Factory EntityManager::findFactory(const Kr::EntityMetaType* type)

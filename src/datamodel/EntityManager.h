@@ -77,8 +77,12 @@ public:
     ComponentsModel* componentsModel() const { return m_componentsModel.get(); }
     void componentsModel(std::unique_ptr<ComponentsModel> model);
 
-    /// Replaces an earlier factory of the meta type.
-    static void registerFactory(const Kr::EntityMetaType* type, Factory factory);
+    /// Replaces an earlier factory of the meta type, and answers it (empty when there was none).
+    static Factory registerFactory(const Kr::EntityMetaType* type, Factory factory);
+    /// Takes the meta type's factory back and puts `previous`, what its `registerFactory` answered,
+    /// in its place; an empty one leaves the type without a factory. The wrappers it made stay.
+    /// Registrations are taken back in the reverse order of their making.
+    static void unregisterFactory(const Kr::EntityMetaType* type, Factory previous = {});
     /// Empty when the meta type has none.
     static Factory findFactory(const Kr::EntityMetaType* type);
 
@@ -99,16 +103,26 @@ private:
 };
 
 /// Registers, for the meta type of `EntityType`, a factory that makes a `Wrapper` with the catalog
-/// as its QObject parent (without calling `init`).
+/// as its QObject parent (without calling `init`), while it lives: destroyed, it puts back the
+/// factory it replaced, if any.
 template <class EntityType, class Wrapper>
-struct RegisterEntityDMFactory {
+class RegisterEntityDMFactory {
+public:
     RegisterEntityDMFactory()
+        : m_type(EntityType::s_metaType())
+        , m_previous(EntityManager::registerFactory(
+              m_type,
+              [](const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
+                 Pw::DataCatalog* catalog) -> EntityDM* { return new Wrapper(entity, manager, catalog); }))
     {
-        EntityManager::registerFactory(
-            EntityType::s_metaType(),
-            [](const Kr::PassiveRef<Kr::Entity>& entity, EntityManager* manager,
-               Pw::DataCatalog* catalog) -> EntityDM* { return new Wrapper(entity, manager, catalog); });
     }
+    ~RegisterEntityDMFactory() { EntityManager::unregisterFactory(m_type, std::move(m_previous)); }
+    RegisterEntityDMFactory(const RegisterEntityDMFactory&) = delete;
+    RegisterEntityDMFactory& operator=(const RegisterEntityDMFactory&) = delete;
+
+private:
+    const Kr::EntityMetaType* m_type;
+    EntityManager::Factory m_previous;
 };
 
 /// What the wrappers register while the library loads: the wrapper factories and the observer

@@ -5,6 +5,7 @@
 #include "Replication/DataCatalog.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <unordered_map>
@@ -125,9 +126,22 @@ bool JointDM::updateDOFChildren(bool notifyExisting)
         for (auto* wrapper : current)
             if (std::find(kept.begin(), kept.end(), wrapper) == kept.end())
                 catalog->removeItem(wrapper);
-    if (notifyExisting)
+    if (notifyExisting) {
+        // A slot of a degree of freedom's signal may delete it, or this joint's wrapper: each is
+        // told while it lives, and one deleted on the way is no child any more.
+        std::vector<std::pair<JointDOFDM*, QPointer<JointDOFDM>>> told;
+        told.reserve(kept.size());
         for (auto* wrapper : kept)
-            wrapper->notify();
+            told.emplace_back(wrapper, wrapper);
+        for (const auto& [address, wrapper] : told)
+            if (wrapper && !Lifetime::destroyed())
+                wrapper->notify();
+        if (Lifetime::destroyed())
+            return false;
+        for (const auto& [address, wrapper] : told)
+            if (!wrapper)
+                children.removeAll(address);
+    }
     return EntityDMUtils::updateChildren(this, children, -1);
 }
 

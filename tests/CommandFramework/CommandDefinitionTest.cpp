@@ -63,6 +63,64 @@ public:
     }
 };
 
+/// Where a listener of a definition's state deletes the definition that tells it.
+enum class StateRoad {
+    OverrideStateOfTheUpdate,
+    EnabledNotice,
+    VisibleNotice,
+    OverrideStateOfApplicability,
+    OverrideStateOfVisibility
+};
+
+/// One definition owned as a client owns it, what its state tells as "override", "enabled" and
+/// "visible", and the deletion, done on the road's telling.
+class DeletedOnTheWay final : public Kv::CommandEventSite {
+public:
+    explicit DeletedOnTheWay(StateRoad road)
+        : definition(std::make_unique<TestDefinition>(L"DeletedOnTheWay"))
+        , m_road(road)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        watched = definition.get();
+        definition->enabledNotification()->subscribe(this, [this](bool, Kv::AssetSession*) {
+            heard.push_back("enabled");
+            actOn(StateRoad::EnabledNotice);
+        });
+        definition->visibleNotification()->subscribe(this, [this](bool, Kv::AssetSession*) {
+            heard.push_back("visible");
+            actOn(StateRoad::VisibleNotice);
+        });
+        definition->destroyingNotification()->subscribe(this, [this] { ++goodbyes; });
+        definition->joinCommandGroup(Kv::CommandGroup::SketchGroup());
+    }
+    ~DeletedOnTheWay() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    void commandDefinitionOverrideState(Kv::CommandDefinitionOverrideStateEvent* event) override
+    {
+        if (event->commandDef() != watched)
+            return;
+        heard.push_back("override");
+        for (StateRoad road : {StateRoad::OverrideStateOfTheUpdate, StateRoad::OverrideStateOfApplicability,
+                               StateRoad::OverrideStateOfVisibility})
+            actOn(road);
+    }
+
+    /// Known by address only once it is deleted.
+    const Kv::CommandDefinition* watched = nullptr;
+    std::unique_ptr<TestDefinition> definition;
+    std::vector<std::string> heard;
+    int goodbyes = 0;
+
+private:
+    void actOn(StateRoad road)
+    {
+        if (road == m_road)
+            definition.reset();
+    }
+
+    StateRoad m_road;
+};
+
 std::size_t queuedTasks(const char* id)
 {
     return Kr::Application::get()->tasks(false)->tasks(Kr::UniqueString::find(id)).size();
@@ -344,4 +402,39 @@ TEST(CommandDefinitionTest, PathsOfARecordedLineAreWrittenSoThatTheyReplayOnAnot
     EXPECT_TRUE(status.isOk());
     EXPECT_EQ(cloud.argumentAsString(Kv::CommandContext::pathArgumentName()), L"urn:lineage:b");
     Kr::CloudService::CloudFileStore::install(nullptr);
+}
+
+TEST(CommandDefinitionTest, ADefinitionDeletedByAListenerOfItsStateTellsNothingMoreAndLeavesAtOnce)
+{
+    using Heard = std::vector<std::string>;
+    const struct {
+        StateRoad road;
+        Heard heard;
+        const char* name;
+    } cases[] = {
+        {StateRoad::OverrideStateOfTheUpdate, {"override"}, "the override state of an update"},
+        {StateRoad::EnabledNotice, {"override", "enabled"}, "the enabled notice"},
+        {StateRoad::VisibleNotice, {"override", "enabled", "visible"}, "the visible notice"},
+        {StateRoad::OverrideStateOfApplicability, {"override"}, "the override state of isApplicable"},
+        {StateRoad::OverrideStateOfVisibility, {"override"}, "the override state of isVisible"},
+    };
+    for (const auto& road : cases) {
+        SCOPED_TRACE(road.name);
+        DeletedOnTheWay stage(road.road);
+        Kv::CommandDefinition* definition = stage.definition.get();
+        switch (road.road) {
+        case StateRoad::OverrideStateOfApplicability: EXPECT_FALSE(definition->isApplicable(nullptr)); break;
+        case StateRoad::OverrideStateOfVisibility: EXPECT_FALSE(definition->isVisible(nullptr)); break;
+        default: definition->updateInputControl(nullptr); break;
+        }
+        EXPECT_EQ(stage.definition, nullptr) << "the road was reached";
+        EXPECT_EQ(stage.heard, road.heard) << "nothing is told after the deletion";
+        EXPECT_EQ(stage.goodbyes, 1);
+        EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedOnTheWay"), nullptr);
+        const auto& all = Kv::CommandDefinitionMgr::get()->commandDefinitions(false);
+        EXPECT_EQ(std::find(all.begin(), all.end(), stage.watched), all.end());
+        const Kv::CommandGroup* sketch =
+            Kv::CommandGroupMgr::get().findCommandGroupById(Kv::CommandGroup::SketchGroup());
+        EXPECT_TRUE(!sketch || !sketch->contains(stage.watched));
+    }
 }

@@ -5,8 +5,17 @@
 
 #include "CommandFramework/Commands/CommandContext.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
+
+#include "Model/Documents/Entity.h"
+#include "Replication/DataCatalog.h"
+
+#include <QPointer>
 
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/Text/Transcript.h"
@@ -168,4 +177,39 @@ TEST(HostProgramTest, TheFirstFailingLineCancelsTheOpenCommandAndStopsTheRun)
     EXPECT_EQ(std::find_if(ends.ends.begin(), ends.ends.end(),
                            [](const std::wstring& end) { return end.starts_with(L"AddHoleCommand"); }),
               ends.ends.end());
+}
+
+TEST(HostClosingTest, TheHostTakesBackTheWrappersAndTheMessagesThatAClientLeaves)
+{
+    const std::uint64_t messagesBefore = Kv::MessageManager::get().count();
+    const Kr::EntityMetaType* plates = Kr::EntityMetaType::find(KvHost::Host::plateType());
+    QPointer<Kv::EntityDM> wrapper;
+    {
+        KvHost::Host host;
+        Kr::Document* document = host.openSampleDesign();
+        ASSERT_NE(document, nullptr);
+        Kv::AssetSession* session = host.activeSession();
+        ASSERT_NE(session->dataCatalog(), nullptr) << "a session shows its wrappers in a catalogue of its own";
+
+        // A client's wrapper of the plate, shown in the session's catalogue, and a message it leaves
+        // open.
+        EXPECT_FALSE(Kv::EntityManager::registerFactory(
+            plates, [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager, Pw::DataCatalog* catalog) {
+                return new Kv::EntityDM(entity, manager, catalog);
+            }));
+        wrapper = Kv::EntityManager::createDataModel(
+            Kr::PassiveRef<Kr::Entity>(document->activeAsset()->entities().front()), session->dataCatalog());
+        ASSERT_FALSE(wrapper.isNull());
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Left open", L"LeftOpen",
+                                                               Kv::Message::Severity::Warning, L"Title", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, session));
+        EXPECT_EQ(Kv::MessageManager::get().count(), messagesBefore + 1);
+
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_TRUE(wrapper.isNull()) << "the wrapper went with its session";
+        EXPECT_EQ(Kv::MessageManager::get().count(), messagesBefore) << "the message was closed";
+    }
+    // What the client registered it takes back.
+    Kv::EntityManager::unregisterFactory(plates);
+    EXPECT_FALSE(Kv::EntityManager::findFactory(plates));
 }

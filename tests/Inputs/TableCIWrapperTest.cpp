@@ -239,6 +239,58 @@ TEST_F(TableCIWrapperTest, TheCurrentRowIsTheRowThatSitsInTheTablesCurrentRow)
     EXPECT_EQ(currentAt(2), a);
 }
 
+TEST_F(TableCIWrapperTest, OfTwoRowsInOneTableRowTheFirstListedIsCurrent)
+{
+    /// A row whose one cell joins a table row that is there already, right of its first cell.
+    class JoiningRow : public OneCellRow {
+    public:
+        JoiningRow(TableCIWrapper* table, int tableRow)
+            : OneCellRow(table, L"")
+            , m_tableRow(tableRow)
+        {
+        }
+        void onCreateRowDataCommandInputs(int) override
+        {
+            addCommandInput(LoggingInput::make(getTableCommandCIInputSet(), L"joining"), m_tableRow, 1, false, nullptr,
+                            1, false);
+        }
+
+    private:
+        int m_tableRow;
+    };
+    Kv::TableCommandInput* table = wrapper->tableCI();
+    // Two headings the command placed itself: the rows stand two table rows below their places.
+    table->addCommandInput(LoggingInput::make(holder.set, L"title"), 0, 0);
+    table->addCommandInput(LoggingInput::make(holder.set, L"heading"), 1, 0);
+    auto a = wrapper->add(L"a", false);
+    auto b = wrapper->add(L"b", false);
+    auto c = wrapper->add(L"c", false);
+    auto joining = std::make_shared<JoiningRow>(wrapper.get(), a->datarow());
+    wrapper->addRowData(joining, false);
+    ASSERT_EQ(joining->datarow(), a->datarow());
+
+    const auto currentAt = [&](int tableRow) {
+        table->currentRow(tableRow);
+        return wrapper->getCurrentRowData();
+    };
+    const auto expectEachFound = [&](const char* when) {
+        EXPECT_EQ(currentAt(a->datarow()), a) << when;
+        EXPECT_EQ(currentAt(b->datarow()), b) << when;
+        EXPECT_EQ(currentAt(c->datarow()), c) << when;
+        EXPECT_EQ(currentAt(1), nullptr) << when;
+    };
+    expectEachFound("as added");
+
+    // Swapping the headings moves no row of the wrapper, but leaves its numbers to be read again.
+    table->rearrangeRows({1, 0, 2, 3, 4});
+    expectEachFound("after the table reordered its rows");
+
+    // Another row, added after them, is found as well.
+    auto d = wrapper->add(L"d");
+    EXPECT_EQ(wrapper->getCurrentRowData(), d);
+    expectEachFound("after one more row");
+}
+
 TEST_F(TableCIWrapperTest, ReorderingTakesOnlyAPermutationOfTheRows)
 {
     wrapper->add(L"a");

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,7 @@ public:
                 perform();
         });
         message->statusNotification->subscribe(this, [this] {
+            statuses.push_back(message->status());
             const bool cancelling = message->status() == Message::Status::Cancelled;
             if ((m_road == Road::StatusOfDismiss && !cancelling) || (m_road == Road::StatusOfCancel && cancelling))
                 perform();
@@ -85,6 +87,7 @@ public:
         if (event->message() != message)
             return;
         ++dismissed;
+        statusAtDismissal = event->message()->status();
         if (m_road == Road::Dismissed)
             perform();
     }
@@ -95,6 +98,9 @@ public:
     bool acted = false;
     int removed = 0;
     int dismissed = 0;
+    /// Each status the message announced, and the one the dismissed event found.
+    std::vector<Message::Status> statuses;
+    Message::Status statusAtDismissal = Message::Status::Open;
 
 private:
     void perform()
@@ -140,4 +146,16 @@ TEST(ListenersThatEndTheMessageTest, AMessageEndedAgainByWhoeverItsEndTellsIsFin
             EXPECT_EQ(MessageManager::get().findMessageById(stage.id), nullptr);
             EXPECT_EQ(MessageManager::get().count(), before);
         }
+}
+
+TEST(ListenersThatEndTheMessageTest, AMessageThatAListenerOfItsAnswerCancelsIsNotAlsoReportedDismissed)
+{
+    Stage stage(Road::Response, Act::Cancel);
+    stage.post();
+    stage.message->dismiss(L"No");
+
+    ASSERT_TRUE(stage.acted);
+    EXPECT_EQ(stage.statuses, std::vector<Message::Status>{Message::Status::Cancelled});
+    EXPECT_EQ(stage.statusAtDismissal, Message::Status::Cancelled);
+    EXPECT_EQ(stage.dismissed, 1);
 }

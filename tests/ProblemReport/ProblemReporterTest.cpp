@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,57 @@ TEST_F(ProblemReporterTest, AReportUsedOffTheUserInterfaceThreadLivesUntilItsEve
     Kr::DelayedEventMgr::get().fireQueuedEvents();
     EXPECT_EQ(site.heard, (std::vector<std::string>{"compiled", "submitted", "cleaning"}));
     EXPECT_EQ(site.messages, (std::vector<std::string>{"from a worker", "from a worker"}));
+}
+
+TEST_F(ProblemReporterTest, AListenerThatDeletesTheReporterOrSubmitsAgainLeavesOneReportSentAndAnnounced)
+{
+    enum class Act { Delete, SubmitAgain };
+    using Heard = std::vector<std::string>;
+    const struct {
+        const char* road;
+        Act act;
+        Heard heard;
+    } cases[] = {
+        {"submitted", Act::Delete, {"compiled", "submitted"}},
+        {"cleaning", Act::Delete, {"compiled", "submitted", "cleaning"}},
+        {"submitted", Act::SubmitAgain, {"compiled", "submitted", "cleaning"}},
+        {"cleaning", Act::SubmitAgain, {"compiled", "submitted", "cleaning"}},
+    };
+    for (const auto& played : cases) {
+        SCOPED_TRACE(std::string(played.act == Act::Delete ? "deleted" : "submitted again") + " on " + played.road);
+        auto reporter = std::make_unique<Kv::ProblemReporter>("type", "played");
+        std::wstring sentFolder;
+        struct Stage : RecordingSite {
+            std::function<void(const std::string&)> heardRoad;
+            void reportSubmitted(Kv::ProblemReportEvent* event) override
+            {
+                RecordingSite::reportSubmitted(event);
+                heardRoad("submitted");
+            }
+            void reportCleaningUp(Kv::ProblemReportEvent* event) override
+            {
+                RecordingSite::reportCleaningUp(event);
+                heardRoad("cleaning");
+            }
+        } site;
+        site.heardRoad = [&](const std::string& road) {
+            if (sentFolder.empty())
+                sentFolder = Kr::FerlWrapper::get().lastReportFolder();
+            if (road != played.road || !reporter)
+                return;
+            if (played.act == Act::Delete)
+                reporter.reset();
+            else
+                reporter->submit();
+        };
+        reporter->compile();
+        reporter->submit();
+
+        EXPECT_EQ(site.heard, played.heard);
+        EXPECT_FALSE(sentFolder.empty());
+        EXPECT_EQ(Kr::FerlWrapper::get().lastReportFolder(), sentFolder) << "sent once";
+        EXPECT_TRUE(!reporter || !reporter->report());
+    }
 }
 
 TEST(ProblemReportCommandsTest, OnlyTheLatestCommandsAreKeptForAReport)

@@ -185,6 +185,38 @@ TEST_F(ComponentWrappersTest, AJointHasAChildPerDegreeOfFreedomRotationalFirst)
     EXPECT_FALSE(catalog->contains(static_cast<Pw::ReplicableObject*>(dropped)));
 }
 
+TEST_F(ComponentWrappersTest, ASlotOfADegreeOfFreedomsNameMayDeleteItOrTheWrapperOfItsJoint)
+{
+    for (const bool jointWrapper : {false, true}) {
+        SCOPED_TRACE(jointWrapper ? "the joint's wrapper" : "the degree of freedom");
+        auto joint = make<Kr::Comp::Joint>();
+        joint->freeAxes(0b001, 0b101);
+        QPointer<Kv::EntityDM> jointDM(wrap(joint.get()));
+        ASSERT_EQ(jointDM->childCount(), 3);
+        QPointer<Kv::JointDOFDM> renamed(qobject_cast<Kv::JointDOFDM*>(jointDM->childObject(1)));
+        QObject::connect(renamed.data(), &Kv::JointDOFDM::nameChanged, [&] {
+            if (jointWrapper)
+                delete jointDM.data();
+            else
+                delete renamed.data();
+        });
+
+        runEdit([&] { joint->dofName(Kr::Comp::JointDOF::eTranslationalX, L"Slide"); });
+
+        if (jointWrapper) {
+            EXPECT_TRUE(jointDM.isNull());
+            continue;
+        }
+        ASSERT_FALSE(jointDM.isNull());
+        EXPECT_TRUE(renamed.isNull());
+        std::vector<int> kinds;
+        for (auto* child : jointDM->childObjects())
+            if (auto* dof = qobject_cast<Kv::JointDOFDM*>(child))
+                kinds.push_back(int(dof->type()));
+        EXPECT_EQ(kinds, (std::vector<int>{0, 5})) << "the deleted one is no child";
+    }
+}
+
 TEST(ObjectPathTextTest, EntitiesAreWrittenInHexadecimalAndBadTextsReadAsEmptyPaths)
 {
     Kr::ObjectPath path;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 using namespace DataModelTest;
 
@@ -80,6 +82,67 @@ TEST_F(LifetimeTest, AWrapperWhoseEntityWentOutlivesItsManagerUntilItIsDeleted)
     host().closeDocument(document);
     deleteLaterNow();
     EXPECT_TRUE(wrapper.isNull());
+}
+
+/// What a slot of the first body's userNameChanged deletes.
+enum class Deleted { ItsOwnWrapper, ALaterWrapper, TheCatalog };
+
+TEST_F(LifetimeTest, ASlotOfAWrappersOwnSignalMayDeleteItALaterOneOrTheirCatalogAndTheFlushGoesOn)
+{
+    using Lines = std::vector<std::string>;
+    const struct {
+        Deleted deleted;
+        Lines first;
+        Lines second;
+        const char* name;
+    } cases[] = {
+        {Deleted::ItsOwnWrapper,
+         {"Kv::BodyDM.userNameChanged=A"},
+         {"Kv::BodyDM.userNameChanged=B", "Kv::BodyDM.renameTextChanged=B"},
+         "its own wrapper"},
+        {Deleted::ALaterWrapper,
+         {"Kv::BodyDM.userNameChanged=A", "Kv::BodyDM.renameTextChanged=A"},
+         {},
+         "a later wrapper"},
+        {Deleted::TheCatalog, {"Kv::BodyDM.userNameChanged=A"}, {}, "the catalog"},
+    };
+    for (const auto& played : cases) {
+        SCOPED_TRACE(played.name);
+        catalog = std::make_unique<Pw::DataCatalog>();
+        auto first = make<Kr::BREP::Body>();
+        auto second = make<Kr::BREP::Body>();
+        QPointer<Kv::EntityDM> firstDM(wrap(first.get()));
+        QPointer<Kv::EntityDM> secondDM(wrap(second.get()));
+        ASSERT_TRUE(firstDM && secondDM);
+        SignalLog heard;
+        heard.watch(firstDM, "first");
+        heard.watch(secondDM, "second");
+        bool acted = false;
+        QObject::connect(qobject_cast<Kv::BodyDM*>(firstDM.data()), &Kv::BodyDM::userNameChanged, [&] {
+            acted = true;
+            switch (played.deleted) {
+            case Deleted::ItsOwnWrapper: delete firstDM.data(); break;
+            case Deleted::ALaterWrapper: delete secondDM.data(); break;
+            case Deleted::TheCatalog: catalog.reset(); break;
+            }
+        });
+
+        runEdit([&] {
+            first->rename(L"A");
+            second->rename(L"B");
+        });
+
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(heard.take("first"), played.first);
+        EXPECT_EQ(heard.take("second"), played.second);
+        EXPECT_EQ(manager()->dataModel(first.get()) != nullptr, played.deleted == Deleted::ALaterWrapper);
+        EXPECT_EQ(manager()->dataModel(second.get()) != nullptr, played.deleted == Deleted::ItsOwnWrapper);
+        // What is left goes on working, and goes with its catalog.
+        runEdit([&] { first->rename(L"C"); });
+        catalog.reset();
+        deleteLaterNow();
+        EXPECT_TRUE(firstDM.isNull() && secondDM.isNull());
+    }
 }
 
 } // namespace

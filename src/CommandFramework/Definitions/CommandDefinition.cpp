@@ -46,6 +46,24 @@ CommandDefinition::CommandDefinition(Info* info, bool createCompanions)
 CommandDefinition::~CommandDefinition()
 {
     notifyDestruction();
+    leave();
+    DefinitionInfo::release(m_info);
+    m_info = nullptr;
+}
+
+bool CommandDefinition::onRetire(bool deferred)
+{
+    // Freed later: nothing may find the definition meanwhile. Its descriptor stays, for the
+    // callers still running on it.
+    if (deferred) {
+        notifyDestruction();
+        leave();
+    }
+    return true;
+}
+
+void CommandDefinition::leave()
+{
     if (CommandDefinitionMgr* manager = CommandDefinitionMgr::get())
         manager->unregisterCommandDefinition(this);
     if (!Kr::OperationContext::isOperationActive(groupCleanupSkippedOperation, nullptr)) {
@@ -55,8 +73,6 @@ CommandDefinition::~CommandDefinition()
             if (group->contains(this))
                 group->remove(this);
     }
-    DefinitionInfo::release(m_info);
-    m_info = nullptr;
 }
 
 void CommandDefinition::createCompanion(CommandDefinition* definition, bool create)
@@ -159,8 +175,9 @@ void CommandDefinition::execute()
 
 void CommandDefinition::onClicked()
 {
+    const Call call(*this);
     CommandContext context = CommandContext::activeContext(m_accessPoint);
-    if (isAvailable(&context)) {
+    if (isAvailable(&context) && call.lives()) {
         context.executeImmediately(false);
         executeCommand(context);
     }

@@ -2,6 +2,7 @@
 
 #include "CommandFramework/Commands/CommandContext.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
 #include "Foundation/Status.h"
@@ -38,10 +39,18 @@ public:
 /// A definition registers with `CommandDefinitionMgr` while it is constructed and leaves while it
 /// is destroyed; lookups go by `id`, the key of its descriptor. Client libraries derive one class
 /// per command and implement `onCreateCommand`. Runs go through `executeCommand`.
-class KV_API CommandDefinition : public Kr::Object, public ScNotifier {
+///
+/// Its owner deletes it (a `std::unique_ptr` of the client's class). A listener of what the state
+/// update tells (the override-state event, the enabled and visible notices) may delete it too
+/// (`Kv::Lifetime`): it then leaves the registry and its groups at once, says goodbye to its
+/// companions, tells nothing more, and is freed when the update that told the listener returns.
+class KV_API CommandDefinition : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::CommandDefinition, Kr::Object)
 
 public:
+    /// Every `delete` of a definition, through whichever of its classes, goes by `Lifetime::retire`.
+    void operator delete(CommandDefinition* definition, std::destroying_delete_t) { deleteByRetiring(*definition); }
+
     /// What `onAssemblyContextSupport` answers; only `eAssemblyContextRequired` imposes a check.
     enum EAssemblyContextSupport : std::int32_t {
         eAssemblyContextAny = 0,
@@ -95,7 +104,8 @@ public:
     virtual bool doNotAddCustomQFrameStyleSheet() const { return false; }
     virtual bool wantToOverridePelluxTheme() const { return false; }
 
-    // State queries; the context may be null.
+    // State queries; the context may be null. A definition deleted by a listener of the
+    // override-state event that a query fires answers false.
     bool isApplicable(CommandContext* context);
     bool isVisible(CommandContext* context);
     bool isAvailable(CommandContext* context);
@@ -116,7 +126,8 @@ public:
     std::uint16_t blockCount() const { return m_blockCount; }
     bool blockChanged() const { return m_blockChanged; }
 
-    /// Recomputes the state and tells the user interface through the notifications.
+    /// Recomputes the state and tells the user interface through the notifications; stops where a
+    /// listener deleted the definition.
     void updateInputControl(CommandContext* context);
     /// Asks the registry to update this definition later.
     void invalidate();
@@ -193,6 +204,9 @@ protected:
     virtual bool isInputControlCreated() { return false; }
 
 private:
+    bool onRetire(bool deferred) override;
+    /// Leaves the registry and the command groups; a second call finds nothing to leave.
+    void leave();
     bool isEnabled(CommandContext* context);
     bool isEnabledBase(CommandContext* context);
     /// Whether the edit-in-place rules catch this definition for the context.

@@ -77,6 +77,10 @@ bool CommandDefinition::firesOverrideState(CommandContext* context, std::int32_t
 
 bool CommandDefinition::isApplicable(CommandContext* context)
 {
+    if (destroyed())
+        return false;
+    // A listener of the override-state event may delete the definition.
+    const Call call(*this);
     const bool beingUpdated = s_update.definition == this;
     if (beingUpdated && s_update.applicabilityRequests++ > 0)
         return s_update.cachedApplicability;
@@ -90,7 +94,7 @@ bool CommandDefinition::isApplicable(CommandContext* context)
     else if (!onIsApplicable(context))
         result = false;
     else if (!s_update.inUpdate)
-        result = !firesOverrideState(context, eOverrideApplicable, eOverrideApplicable);
+        result = !firesOverrideState(context, eOverrideApplicable, eOverrideApplicable) && call.lives();
 
     if (beingUpdated)
         s_update.cachedApplicability = result;
@@ -99,11 +103,14 @@ bool CommandDefinition::isApplicable(CommandContext* context)
 
 bool CommandDefinition::isVisible(CommandContext* context)
 {
-    if (isBlocked() || !onIsVisible(context))
+    if (destroyed())
+        return false;
+    const Call call(*this);
+    if (isBlocked() || !onIsVisible(context) || !call.lives())
         return false;
     if (s_update.inUpdate)
         return true;
-    return !firesOverrideState(context, eOverrideVisible, eOverrideVisible);
+    return !firesOverrideState(context, eOverrideVisible, eOverrideVisible) && call.lives();
 }
 
 bool CommandDefinition::onIsVisible(CommandContext* context)
@@ -144,13 +151,16 @@ bool CommandDefinition::isEnabledBase(CommandContext* context)
 bool CommandDefinition::isEnabled(CommandContext* context)
 {
     const bool enabled = isEnabledBase(context);
-    if (!s_hideEIPCommands && caughtByEIPBlock(context))
+    if (destroyed() || (!s_hideEIPCommands && caughtByEIPBlock(context)))
         return false;
     return enabled;
 }
 
 bool CommandDefinition::isAvailable(CommandContext* context)
 {
+    if (destroyed())
+        return false;
+    const Call call(*this);
     return isEnabled(context);
 }
 
@@ -176,8 +186,10 @@ void CommandDefinition::unblock()
 void CommandDefinition::updateInputControl(CommandContext* context)
 {
     // A blocked definition is updated once after its block state changed, then left alone.
-    if (m_blockCount != 0 && !m_blockChanged)
+    if (destroyed() || (m_blockCount != 0 && !m_blockChanged))
         return;
+    // Whoever the update tells may delete the definition: it is freed once the update has ended.
+    const Call call(*this);
     m_blockChanged = false;
     s_update = {true, this, 0, false};
     onUpdateInputControl(context);
@@ -186,19 +198,27 @@ void CommandDefinition::updateInputControl(CommandContext* context)
 
 void CommandDefinition::onUpdateInputControl(CommandContext* context)
 {
+    const Call call(*this);
     bool enabled = isAvailable(context);
-    bool visible = isVisible(context);
+    bool visible = call.lives() && isVisible(context);
+    if (!call.lives())
+        return;
     CommandDefinitionOverrideStateEvent event(this, context,
                                               (enabled ? eOverrideApplicable : 0) | (visible ? eOverrideVisible : 0));
     CommandEventSource::get().fireCommandDefinitionOverrideState(&event);
+    if (!call.lives())
+        return;
     if (event.getOverrideReason(eOverrideApplicable))
         enabled = false;
     if (event.getOverrideReason(eOverrideVisible))
         visible = false;
     AssetSession* session = context ? context->assetSession() : nullptr;
     m_enabled->notify(enabled, session);
+    if (!call.lives())
+        return;
     m_visible->notify(visible, session);
-    isInputControlCreated();
+    if (call.lives())
+        isInputControlCreated();
 }
 
 void CommandDefinition::invalidate()

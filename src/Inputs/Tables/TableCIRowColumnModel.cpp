@@ -6,6 +6,7 @@
 #include "Inputs/Tables/TableOrder.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Kv {
 
@@ -114,10 +115,10 @@ std::shared_ptr<TableCIRowData> TableCIRowColumnModel::rowIn(const TableCommandI
     const auto sitsIn = [fresh, tableRow](const RowPair& pair) {
         return pair.second && (fresh ? pair.first : pair.second->datarow()) == tableRow;
     };
-    // The list follows the table's order, so a row usually stands at its own table row's place; it
-    // is the first there unless the row before it sits in that table row too.
+    // While the numbers rise along the list, no two rows share a table row, so that a row found at
+    // its own table row's place, where it usually stands, is the only one there.
     const auto place = static_cast<std::size_t>(tableRow);
-    if (tableRow >= 0 && place < m_rows.size() && sitsIn(m_rows[place]) && (place == 0 || !sitsIn(m_rows[place - 1])))
+    if (fresh && m_numbersRise && tableRow >= 0 && place < m_rows.size() && sitsIn(m_rows[place]))
         return m_rows[place].second;
     const auto found = std::find_if(m_rows.begin(), m_rows.end(), sitsIn);
     return found == m_rows.end() ? nullptr : found->second;
@@ -138,16 +139,43 @@ bool TableCIRowColumnModel::rowNumbersFresh(const TableCommandInput* table) cons
 
 void TableCIRowColumnModel::insertRow(std::shared_ptr<TableCIRowData> row, const TableCommandInput* table)
 {
-    if (!rowNumbersFresh(table))
-        for (auto& pair : m_rows)
+    if (!rowNumbersFresh(table)) {
+        m_numbersRise = true;
+        m_highestNumber = -1;
+        for (auto& pair : m_rows) {
             pair.first = pair.second ? pair.second->datarow() : -1;
+            riseWith(pair.first);
+        }
+    }
     const int p = row->datarow();
-    if (p >= 0 && p < static_cast<int>(m_rows.size()))
-        m_rows.insert(m_rows.begin() + p, {p, std::move(row)});
-    else
+    if (p >= 0 && p < static_cast<int>(m_rows.size())) {
+        const auto at = m_rows.insert(m_rows.begin() + p, {p, std::move(row)});
+        m_numbersRise = m_numbersRise && risesAround(at);
+        m_highestNumber = std::max(m_highestNumber, p);
+    } else {
         m_rows.emplace_back(p, std::move(row));
+        riseWith(p);
+    }
     m_numberedTable = table;
     m_numberedAtChanges = table ? table->placementChanges() : 0;
+}
+
+void TableCIRowColumnModel::riseWith(int number)
+{
+    if (number < 0)
+        return;
+    m_numbersRise = m_numbersRise && number > m_highestNumber;
+    m_highestNumber = std::max(m_highestNumber, number);
+}
+
+bool TableCIRowColumnModel::risesAround(std::vector<RowPair>::const_iterator at) const
+{
+    // Rows without a table row (numbered -1) take no part in the order.
+    const auto placed = [](const RowPair& pair) { return pair.first >= 0; };
+    const auto before = std::find_if(std::make_reverse_iterator(at), m_rows.crend(), placed);
+    const auto after = std::find_if(std::next(at), m_rows.cend(), placed);
+    return (before == m_rows.crend() || before->first < at->first)
+        && (after == m_rows.cend() || at->first < after->first);
 }
 
 bool TableCIRowColumnModel::insertColumn(std::shared_ptr<TableCIColumnData> column)

@@ -97,6 +97,10 @@ private:
     static void release(std::vector<Pair>& pairs, const TableCIWrapper* owner);
 
     bool rowNumbersFresh(const TableCommandInput* table) const;
+    /// Notes a row numbered `number` listed after all the others.
+    void riseWith(int number);
+    /// Whether the numbers still rise across the row just listed at `at`.
+    bool risesAround(std::vector<RowPair>::const_iterator at) const;
 
     std::vector<RowPair> m_rows;
     std::vector<ColumnPair> m_columns;
@@ -104,6 +108,11 @@ private:
     /// it; null once anything else renumbered the rows.
     const TableCommandInput* m_numberedTable = nullptr;
     std::uint64_t m_numberedAtChanges = 0;
+    /// Whether the numbers of 0 and over rise strictly along the list, and the highest of them:
+    /// kept by `insertRow`, and read only while the numbers are fresh, as every other change of
+    /// them makes them stale.
+    bool m_numbersRise = true;
+    int m_highestNumber = -1;
     int m_rowNameIndex = -1;
 };
 
