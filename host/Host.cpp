@@ -327,15 +327,16 @@ const std::string& frameworkIdentifier()
     return name;
 }
 
-/// Whether the library of an add-in is still loaded: one that the host left open, or one that an
-/// add-in loaded itself and never let go.
-bool addInLibraryLoaded()
+/// The libraries of add-ins that are loaded: those that a host opened and has not closed, and those
+/// that an add-in loaded itself.
+std::vector<std::filesystem::path> addInLibrariesLoaded()
 {
     const std::filesystem::path framework = Kr::OS::platformLibraryFileOf(reinterpret_cast<const void*>(&GetIAddIn));
+    std::vector<std::filesystem::path> libraries;
     for (const auto& file : Kr::OS::platformLoadedLibraries())
         if (file != framework && Kr::OS::platformLoadedLibraryDefines(file, "GetIAddIn"))
-            return true;
-    return false;
+            libraries.push_back(file);
+    return libraries;
 }
 
 /// The first library loaded since BEFORE that is a framework library of its own: another build or
@@ -491,6 +492,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
 }
 
 Host::Host()
+    : m_librariesBefore(addInLibrariesLoaded())
 {
     openApplicationLog();
     Kr::OS::platformSetUIThread();
@@ -582,8 +584,11 @@ std::vector<std::wstring> Host::close()
     Kr::Application::get()->initComplete(false);
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
-    if (addInLibraryLoaded())
-        s_librariesLeftLoaded = true;
+    // Only what this host's run loaded is its to answer for: a library that an earlier host of the
+    // process left is not.
+    for (const std::filesystem::path& library : addInLibrariesLoaded())
+        if (std::find(m_librariesBefore.begin(), m_librariesBefore.end(), library) == m_librariesBefore.end())
+            m_librariesLeftLoaded = true;
     return failures;
 }
 

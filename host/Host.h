@@ -135,10 +135,11 @@ public:
     /// The same lines as one text, each ended by a line break.
     static std::wstring describe(const Kr::Document* document);
 
-    /// Whether a host of this process left the library of an add-in loaded when it closed, because
-    /// something of it was still registered: its static objects would be destroyed at the process's
-    /// exit after the framework's, so a program ends without running them (`runProgram` does).
-    static bool librariesLeftLoaded() { return s_librariesLeftLoaded; }
+    /// Whether this host, once closed, left the library of an add-in loaded that was not loaded
+    /// when it began (one it opened, or one that an add-in loaded itself), because something of it
+    /// was still registered: its static objects would be destroyed at the process's exit after the
+    /// framework's, so a program ends without running them (`runProgram` does).
+    bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
 
 private:
     struct Parts;
@@ -150,8 +151,8 @@ private:
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
 
-    static inline bool s_librariesLeftLoaded = false;
-
+    std::vector<std::filesystem::path> m_librariesBefore;
+    bool m_librariesLeftLoaded = false;
     std::unique_ptr<Parts> m_parts;
 };
 

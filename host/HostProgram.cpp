@@ -660,6 +660,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
 
     StandardStreams streams;
     int code = eSucceeded;
+    bool librariesLeftLoaded = false;
     {
         // Made before the host and gone after it: messages come while the library starts and stops too.
         const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
@@ -678,12 +679,13 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
             if (code == eSucceeded)
                 code = eUnusable;
         }
+        librariesLeftLoaded = host.librariesLeftLoaded();
     }
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
     // A library left loaded would have its static objects destroyed after the framework's, and run
     // on what is gone: the process ends here, its output written, and no destructor runs.
-    if (Host::librariesLeftLoaded()) {
+    if (librariesLeftLoaded) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -2,6 +2,7 @@
 // outlives its terminate, leaves work behind, or comes twice.
 
 #include "Host.h"
+#include "HostProgram.h"
 
 #include "Support/KvhostProcess.h"
 #include "Support/TestEnvironment.h"
@@ -155,6 +156,27 @@ TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFramewor
         EXPECT_EQ(run.err, each.err);
         EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
     }
+}
+
+TEST(TheHostsEndTest, AProgramRunAfterAnEarlierHostLeftALibraryLoadedReturnsItsExitCode)
+{
+    // The listener that the add-in leaves registered keeps its library loaded for good.
+    {
+        const Misbehaviour mistake("listen");
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+    }
+    ASSERT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
+
+    // The run loads no library of its own: it is not the one to end the process.
+    const QString transcript = KvTest::writeTempFile("after-a-kept-library.txt", "Commands.Start No.Such\n");
+    std::string program = "kvhost", file = transcript.toStdString();
+    char* argv[] = {program.data(), file.data(), nullptr};
+    testing::internal::CaptureStderr();
+    const int code = KvHost::runProgram(2, argv);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(contains(err, ":1: There is no command No.Such.")) << err;
 }
 
 TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLibraryGoes)
