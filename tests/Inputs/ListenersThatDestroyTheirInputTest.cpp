@@ -930,3 +930,81 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeListenerMayCancelOrCommitTheC
         runTasks();
     }
 }
+
+namespace {
+
+/// Two inputs that wait for a selection, after the distance; the road's item is the later one.
+void makeTwoSelectionDependents(Kv::CommandInputSet* set)
+{
+    for (const wchar_t* key : {L"First", L"Later"}) {
+        Kv::CommandInputBase* input = KvTest::LoggingInput::make(set, key);
+        input->selectionDependant(true);
+        s_stage->it = s_stage->item;
+        s_stage->item = input;
+    }
+}
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, TheCommandsWalksOverItsInputsSkipWhatAListenerDestroysAndStopWhenItEnds)
+{
+    // The command disables its inputs that wait for a selection when its preview finds them
+    // unusable, disables its enabled inputs as a nested command starts and enables them again as it
+    // ends. A site of the first input's change destroys the later input, or ends the command.
+    enum class Walk { WaitingForSelection, Nesting, NestingEnd };
+    const auto isEnabling = [](bool enabled) {
+        return [enabled](Kv::CommandInputEvent* event) {
+            const auto* change = Kr::queryInterface<Kv::CommandInputEnabledChangeEvent>(event);
+            return change && change->enabled() == enabled;
+        };
+    };
+    ProbeCommand* const* nested = defineProbe(L"GraphicsDiagnosticsCommand");
+    for (const Walk walk : {Walk::WaitingForSelection, Walk::Nesting, Walk::NestingEnd})
+        for (const Act act : {Act::DestroyItem, Act::CancelAtOnce}) {
+            SCOPED_TRACE(testing::Message() << "walk " << static_cast<int>(walk) << " " << nameOf(act));
+            Stage stage;
+            stage.act = act;
+            s_stage = &stage;
+            const Road road{"CommandsWalk", makeTwoSelectionDependents, {}, {}, {}};
+            Hosting::s_road = &road;
+            ASSERT_TRUE(run(L"HostingCommand").isOk());
+            runTasks();
+            Hosting* command = *commands;
+            ASSERT_EQ(manager->activeCommand(), command);
+            const Kv::Lifetime* life = command;
+            stage.cancelAtOnce = [command] { command->destroy(Reason::eCancelled); };
+            Kv::CommandInputBase* later = stage.item;
+            KvTest::EventLog goodbyes(later);
+            if (walk == Walk::NestingEnd) {
+                ASSERT_TRUE(run(L"GraphicsDiagnosticsCommand").isOk());
+                ASSERT_TRUE(command->isSuspended());
+            }
+            {
+                const Site site(stage, stage.it, isEnabling(walk == Walk::NestingEnd));
+                if (walk == Walk::WaitingForSelection) {
+                    command->waitsForSelection = true;
+                    command->preview();
+                } else if (walk == Walk::Nesting) {
+                    ASSERT_TRUE(run(L"GraphicsDiagnosticsCommand").isOk());
+                } else {
+                    ASSERT_TRUE(run(L"CancelCommand").isOk());
+                }
+                runTasks();
+            }
+            EXPECT_TRUE(stage.acted()) << "the road was reached";
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+            if (act == Act::CancelAtOnce) {
+                EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life)) << "the command went";
+                EXPECT_NE(manager->activeCommand(), command);
+            } else {
+                EXPECT_FALSE(holds(*stage.set, later)) << "the later input left its set";
+            }
+            // The nested command first, then the command when it still runs.
+            for (Kv::CommandBase* running :
+                 {static_cast<Kv::CommandBase*>(*nested), static_cast<Kv::CommandBase*>(command)})
+                if (manager->activeCommand() == running) {
+                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+                    runTasks();
+                }
+        }
+}

@@ -122,26 +122,29 @@ void InteractiveCommand::disableSelectionDependentInputs()
     CommandInputSet* set = commandInputSet();
     if (!set)
         return;
+    // A listener of an input's change may destroy another input or end the command.
     const CommandInputAccess& access = CommandInputAccess::get();
-    for (CommandInputBase* input : access.inputs(set)) {
+    access.tellInputs(set, [&access](CommandInputBase* input) {
         if (!access.selectionDependant(input))
-            continue;
+            return;
         access.disable(input);
         access.hide(input);
-    }
+    });
 }
 
 // Life cycle.
 
 void InteractiveCommand::onBegin()
 {
+    const Call call(*this);
     if (!isSequentialInputEnabled()) {
         CommandInputStatus status = eInputsValid;
         onValidateInputs(status, true);
         if (status == eSelectionDependentInputsUnusable)
             disableSelectionDependentInputs();
     }
-    preview();
+    if (call.lives())
+        preview();
 }
 
 void InteractiveCommand::onPostActivate()
@@ -227,6 +230,8 @@ void InteractiveCommand::runPreview(bool manual)
             }
         } else {
             disableSelectionDependentInputs();
+            if (!call.lives())
+                return;
             if (m_validPreviewStarted && !m_previewRolledBackForSelectionChange) {
                 undoValidPreview();
                 previewStatus = eWaitingForSelection;

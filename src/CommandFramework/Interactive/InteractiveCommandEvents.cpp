@@ -109,8 +109,10 @@ void InteractiveCommand::onSuspend()
     const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
     CommandInputSet* set = commandInputSet();
     if (set && (nesting || isExecutionBehavior(CommandContext::eBehaviorFlag16))) {
+        // A listener of an input's change may destroy another input or end the command.
+        const Call call(*this);
         const CommandInputAccess& access = CommandInputAccess::get();
-        for (CommandInputBase* input : access.inputs(set)) {
+        access.tellInputs(set, [this, &access, nesting](CommandInputBase* input) {
             SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
             if (access.enabled(input)) {
                 if (selection)
@@ -122,7 +124,9 @@ void InteractiveCommand::onSuspend()
             } else if (selection && nesting) {
                 SelectionInputAccess::clearInputSelectionsFromDefaultSessionSelSet(selection);
             }
-        }
+        });
+        if (!call.lives())
+            return;
     }
 
     // A sequence keeps its transaction across its children.
@@ -140,9 +144,11 @@ void InteractiveCommand::onResume()
 {
     CommandInputSet* set = commandInputSet();
     if (set) {
+        // A listener of an input's change may destroy another input or end the command.
+        const Call call(*this);
         const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
         const CommandInputAccess& access = CommandInputAccess::get();
-        for (CommandInputBase* input : access.inputs(set)) {
+        access.tellInputs(set, [this, &access, nesting](CommandInputBase* input) {
             SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
             const bool wasDisabled =
                 std::find(m_inputsDisabledOnSuspend.begin(), m_inputsDisabledOnSuspend.end(), input)
@@ -150,14 +156,16 @@ void InteractiveCommand::onResume()
             if (!wasDisabled) {
                 if (selection && nesting)
                     SelectionInputAccess::addInputSelectionsToDefaultSessionSelSet(selection);
-                continue;
+                return;
             }
             if (selection)
                 SelectionInputAccess::enableBehavior(selection, nesting ? kEnableOnNestingEnd : kDefaultEnableBehavior);
             access.enable(input);
             if (selection)
                 SelectionInputAccess::enableBehavior(selection, kDefaultEnableBehavior);
-        }
+        });
+        if (!call.lives())
+            return;
     }
     InteractiveCommandBase::onResume();
     m_inputsDisabledOnSuspend.clear();
