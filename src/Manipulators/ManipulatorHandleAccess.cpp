@@ -38,6 +38,18 @@ void ManipulatorHandleAccess::destroy(Manipulator* handle) const
     handle->destroy();
 }
 
+void ManipulatorHandleAccess::destroyEach(const std::vector<Manipulator*>& handles, const void* key) const
+{
+    Lifetime::Walk<Manipulator> walk;
+    walk.reserve(handles.size());
+    for (Manipulator* handle : handles)
+        walk.keep(handle);
+    walk.tell([key](Manipulator* handle) {
+        handle->m_preDeleteNotification->unsubscribe(key);
+        handle->destroy();
+    });
+}
+
 bool ManipulatorHandleAccess::isActiveManipulator(const Manipulator* handle) const
 {
     return handle->isActiveManipulator();

@@ -15,6 +15,7 @@ public:
     const Kr::Object* asObject(const Manipulator* handle) const override;
 
     void destroy(Manipulator* handle) const override;
+    void destroyEach(const std::vector<Manipulator*>& handles, const void* key) const override;
     bool isActiveManipulator(const Manipulator* handle) const override;
     void visible(Manipulator* handle, bool show, bool flag) const override;
     void requeryPlacementData(Manipulator* handle) const override;

@@ -499,3 +499,69 @@ TEST(HandleLifetimesTest, ASiteOfTheStateThatActivationSetsMayDestroyTheHandle)
         Kv::ManipulatorEventSource::get().unsubscribeAll(&states);
     }
 }
+
+namespace {
+
+/// A length that owns two handles of no command.
+class TwoHandledLength final : public Kv::RealValueCommandInput {
+public:
+    static TwoHandledLength* make(Kv::CommandInputSet* set)
+    {
+        auto* input = new TwoHandledLength(set);
+        input->postCreation();
+        input->managesHUDAndManipulator(true);
+        return input;
+    }
+
+protected:
+    void createManipulators(std::vector<Kv::Manipulator*>& manipulators) override
+    {
+        for (int made = 0; made < 2; ++made)
+            manipulators.push_back(Kv::DistanceManipulator::make(noCommand));
+    }
+
+private:
+    explicit TwoHandledLength(Kv::CommandInputSet* set)
+        : Kv::RealValueCommandInput(set, 0, makeInfo(L"Length"), nullptr, true)
+    {
+    }
+};
+
+} // namespace
+
+// An input's handles go when it ends or is destroyed; the goodbye of the first may destroy the
+// second, or the input. Each handle goes once, and none stays behind.
+TEST(HandleLifetimesTest, AGoodbyeOfAHandleMayDestroyAnotherHandleOfItsInputOrTheInput)
+{
+    enum class Act { DestroyTheOtherHandle, DestroyTheInput };
+    for (const bool ending : {true, false})
+        for (const Act act : {Act::DestroyTheOtherHandle, Act::DestroyTheInput}) {
+            SCOPED_TRACE(testing::Message() << (ending ? "ending" : "destroyed") << " act " << static_cast<int>(act));
+            SetHolder holder;
+            TwoHandledLength* input = TwoHandledLength::make(holder.set);
+            holder.set->begin();
+            const std::vector<Kv::Manipulator*> handles = input->getExistingManipulators();
+            ASSERT_EQ(handles.size(), 2u);
+            Kv::Manipulator* second = handles[1];
+            int goodbyes = 0;
+            second->m_preDeleteNotification->subscribe(&goodbyes, [&goodbyes](bool) { ++goodbyes; });
+            handles[0]->m_preDeleteNotification->subscribe(&holder, [&goodbyes, act, second, input](bool) {
+                ++goodbyes;
+                if (act == Act::DestroyTheOtherHandle)
+                    second->destroy();
+                else
+                    input->destroy();
+            });
+            if (ending)
+                holder.set->end();
+            else
+                input->destroy();
+            EXPECT_EQ(goodbyes, 2) << "each handle said goodbye once";
+            if (ending && act == Act::DestroyTheOtherHandle) {
+                EXPECT_FALSE(input->hasManipulator());
+                EXPECT_EQ(holder.set->getInputCount(), 1);
+            } else {
+                EXPECT_EQ(holder.set->getInputCount(), 0) << "the input went";
+            }
+        }
+}

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Kv {
 
@@ -23,6 +24,10 @@ extern template class KV_API InstalledHooks<InputHandleAccess, WhenNotInstalled:
 class KV_API InputHandleAccess : public InstalledHooks<InputHandleAccess, WhenNotInstalled::NoDefaults> {
 public:
     virtual void destroy(Manipulator* handle) const = 0;
+    /// Ends what `whenGone` asked under `key` and destroys each handle, in order, as a walk: a
+    /// listener of one handle's goodbye may destroy another handle of the list, which then goes
+    /// once, or the input that owns them, and every handle still goes.
+    virtual void destroyEach(const std::vector<Manipulator*>& handles, const void* key) const = 0;
     virtual bool isActiveManipulator(const Manipulator* handle) const = 0;
     virtual void visible(Manipulator* handle, bool show, bool flag) const = 0;
     virtual void requeryPlacementData(Manipulator* handle) const = 0;

@@ -93,14 +93,11 @@ void UsesManipulator::adopt(Manipulator* manipulator)
 
 void UsesManipulator::destroyManipulators()
 {
-    // Take the list first: destroying a handle may reach back into this input.
-    auto manipulators = std::move(m_manipulators);
+    // Take the list first: destroying a handle may reach back into this input, and a listener of
+    // a handle's goodbye may destroy another handle or the input.
+    const std::vector<Manipulator*> manipulators = std::move(m_manipulators);
     m_manipulators.clear();
-    const InputHandleAccess& handles = InputHandleAccess::get();
-    for (auto* manipulator : manipulators) {
-        handles.stopWatching(manipulator, this);
-        handles.destroy(manipulator);
-    }
+    InputHandleAccess::get().destroyEach(manipulators, this);
 }
 
 void UsesManipulator::eachHandle(const std::function<void(Manipulator&)>& step)
