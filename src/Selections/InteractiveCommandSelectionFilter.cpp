@@ -187,6 +187,14 @@ InteractiveCommandSelectionState::~InteractiveCommandSelectionState()
     notifyDestruction();
 }
 
+bool InteractiveCommandSelectionState::onRetire(bool deferred)
+{
+    // Freed once its running call returns: its companions hear it go now.
+    if (deferred)
+        notifyDestruction();
+    return CommandSelectionState::onRetire(deferred);
+}
+
 InteractiveCommandSelectionFilter* InteractiveCommandSelectionState::getInteractiveCommandSelectionFilter() const
 {
     return static_cast<InteractiveCommandSelectionFilter*>(getCommandSelectionFilter());
@@ -247,21 +255,35 @@ void InteractiveCommandSelectionState::pushSelectionInputFilter(SelectionCommand
         return;
     }
 
+    const Call call(*this);
     Inputs::preselectionInProgress(input, true);
     Kr::SelectionSet extracted;
     extractSelectionFromDefaultSet(Inputs::requiredFilter(input), extracted);
+    Kr::SelectionList offered;
     Kr::SelectionList taken;
     for (const auto& selection : extracted.selections()) {
         if (handedOver(selection))
             continue;
         addHandedOver(selection);
+        offered.push_back(selection);
         Kr::StrongRef<Kr::Selection> handed = selection;
         Inputs::selectionInputPreChanged(input, handed, Inputs::kPreChangeFromSessionSelection);
+        if (!call.lives())
+            return;
+        if (Inputs::destroyed(input))
+            break;
         taken.push_back(handed);
     }
-    if (!taken.empty())
-        Inputs::addSelections(input, taken);
-    Inputs::preselectionInProgress(input, false);
+    if (Inputs::destroyed(input)) {
+        for (const auto& selection : offered)
+            removeHandedOver(selection);
+    } else {
+        if (!taken.empty())
+            Inputs::addSelections(input, taken);
+        if (!call.lives())
+            return;
+        Inputs::preselectionInProgress(input, false);
+    }
     if (lastOfPass)
         clearHandedOver();
 }

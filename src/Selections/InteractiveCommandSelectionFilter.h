@@ -77,12 +77,18 @@ public:
     /// With its companions made.
     explicit InteractiveCommandSelectionState(SelectionMgr* manager);
     ~InteractiveCommandSelectionState() override;
+    void operator delete(InteractiveCommandSelectionState* state, std::destroying_delete_t)
+    {
+        deleteByRetiring(*state);
+    }
 
     void lockCommandInputSelections();
     void unlockCommandInputSelections();
     /// Pushes the input's filter; when the input asks for it, moves the fitting part of the
     /// session's current selection into the input. LASTOFPASS ends a revalidation pass, after
-    /// which the selections handed over may go to inputs again.
+    /// which the selections handed over may go to inputs again. The input's listeners may destroy
+    /// it, which the caller keeps till then: it takes nothing more, and what it did not take goes
+    /// to the next input. They may end the command, and this state with it: the call stops there.
     void pushSelectionInputFilter(SelectionCommandInput* input, bool lastOfPass);
     void popSelectionInputFilter(SelectionCommandInput* input);
 
@@ -96,6 +102,7 @@ protected:
     bool onFilterClosestOnly() const override;
     bool onReplacesCurrentSelection() const override;
     void onActivateGetEffectiveSelectionFilters(Kr::SelectionFilterList& filters) override;
+    bool onRetire(bool deferred) override;
 
 private:
     InteractiveCommandSelectionFilter* getInteractiveCommandSelectionFilter() const;

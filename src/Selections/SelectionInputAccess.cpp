@@ -25,6 +25,11 @@ std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* comm
     return answers().selectionInputs(command);
 }
 
+bool destroyed(const SelectionCommandInput* input)
+{
+    return answers().destroyed(input);
+}
+
 bool enabled(const SelectionCommandInput* input)
 {
     return answers().enabled(input);

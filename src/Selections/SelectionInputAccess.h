@@ -35,6 +35,8 @@ InteractiveCommandBase* commandOf(SelectionCommandInput* input);
 /// The selection inputs of the command's input set, in the set's order.
 std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command);
 
+/// Whether a listener destroyed the input, which its caller keeps until it is freed.
+bool destroyed(const SelectionCommandInput* input);
 bool enabled(const SelectionCommandInput* input);
 Kr::SelectionFilter* requiredFilter(SelectionCommandInput* input);
 Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput* input);
@@ -68,6 +70,7 @@ class KV_API SelectionInputAnswers : public InstalledHooks<SelectionInputAnswers
 public:
     virtual InteractiveCommandBase* commandOf(SelectionCommandInput*) { return nullptr; }
     virtual std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase*) { return {}; }
+    virtual bool destroyed(const SelectionCommandInput*) { return false; }
     virtual bool enabled(const SelectionCommandInput*) { return false; }
     virtual Kr::SelectionFilter* requiredFilter(SelectionCommandInput*) { return nullptr; }
     virtual Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput*) { return nullptr; }

@@ -42,6 +42,12 @@ SelectionState::SelectionState(SelectionMgr* manager)
 
 SelectionState::~SelectionState() = default;
 
+bool SelectionState::onRetire(bool)
+{
+    // Its manager took it off the stack first: nothing finds it any more.
+    return true;
+}
+
 void SelectionState::initializeSelectionState()
 {
     activate();
@@ -189,6 +195,11 @@ bool CommandSelectionState::handedOver(const Kr::StrongRef<Kr::Selection>& selec
 void CommandSelectionState::addHandedOver(const Kr::StrongRef<Kr::Selection>& selection)
 {
     m_handedOver.insert(selection);
+}
+
+void CommandSelectionState::removeHandedOver(const Kr::StrongRef<Kr::Selection>& selection)
+{
+    m_handedOver.erase(selection);
 }
 
 void CommandSelectionState::clearHandedOver()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Selections/CompositeSelectionFilter.h"
 
 #include <cstdint>
@@ -45,7 +46,10 @@ private:
 /// subclass adds and the active filter, and is what selections are judged by. Neither composite
 /// owns its children: the active filters belong to whoever supplied them. A state is inactive,
 /// passing nothing, until `initializeSelectionState` runs.
-class KV_API SelectionState {
+///
+/// A state deleted inside one of its own calls that reach a listener (`Kv::Lifetime`) is freed when
+/// that call returns.
+class KV_API SelectionState : public Lifetime {
 public:
     SelectionMgr* selectionManager() const { return m_manager; }
     SelectionStateFilter* activeFilter() const { return m_activeFilter.get(); }
@@ -84,9 +88,11 @@ protected:
 
 public:
     /// Deleted by the manager when popped or when the manager dies.
-    virtual ~SelectionState();
+    ~SelectionState() override;
+    void operator delete(SelectionState* state, std::destroying_delete_t) { deleteByRetiring(*state); }
 
 protected:
+    bool onRetire(bool deferred) override;
     virtual bool onIsWindowSelectionPermitted() const { return false; }
     virtual bool onFilterClosestOnly() const { return false; }
     virtual bool onReplacesCurrentSelection() const { return false; }
@@ -145,6 +151,8 @@ protected:
 
     /// The selections handed to selection inputs in the running revalidation pass.
     void addHandedOver(const Kr::StrongRef<Kr::Selection>& selection);
+    /// Gives the selection back to the pass: the input it was handed to went without taking it.
+    void removeHandedOver(const Kr::StrongRef<Kr::Selection>& selection);
     void clearHandedOver();
 
 private:

@@ -632,6 +632,51 @@ TEST_F(SelectionCommandInputTest, ARevalidationStopsWhereAListenerDestroysAnInpu
     }
 }
 
+TEST_F(SelectionCommandInputTest, AnInputFilledFromTheSessionStopsWhereTheChangeOfAPickDestroysItOrEndsTheCommand)
+{
+    // Both inputs take any pick, and the session holds two as the command starts: the revalidation
+    // hands them to the profile, announcing each before it joins; a site of the first announcement
+    // destroys the profile or ends the command. The edges then take the picks the profile left.
+    enum class Act { DestroyTheInput, EndTheCommand };
+    const auto isHandOver = [](Kv::CommandInputEvent* event) {
+        return Kr::queryInterface<Kv::SelectionInputPreChangeEvent>(event) != nullptr;
+    };
+    Picker* const* made = defineInteractive<Picker>(L"PickCommand");
+    for (const Act act : {Act::DestroyTheInput, Act::EndTheCommand}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        sessionSet().clear(Kr::SelectionSetClearMode::Silent);
+        sessionSet().add(pick());
+        sessionSet().add(pick());
+        ASSERT_TRUE(run(L"PickCommand").isOk());
+        Picker* command = *made;
+        Kv::SelectionCommandInput* profile = command->profile;
+        for (Kv::SelectionCommandInput* input : {profile, command->edges})
+            input->requiredFilter(Kv::AnySelectionFilter::get());
+        KvTest::ActOnce once([&] {
+            if (act == Act::DestroyTheInput)
+                profile->destroyAdHoc();
+            else
+                command->destroy(Reason::eCancelled);
+        });
+        {
+            const KvTest::ActingSite site(once, profile, isHandOver);
+            runTasks();
+        }
+        ASSERT_TRUE(once.acted()) << "the road was reached";
+        EXPECT_EQ(Kv::RevalidateSelectionStateTask::pending(), nullptr) << "the task went";
+        if (act == Act::EndTheCommand) {
+            EXPECT_NE(manager->activeCommand(), command);
+            continue;
+        }
+        EXPECT_EQ(once.toldAfterwards(), 0) << "what was destroyed tells nothing more";
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_FALSE(KvTest::holds(*command->commandInputSet(), profile));
+        EXPECT_EQ(held(command->edges), 2u) << "the edges took what the profile left";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
 TEST_F(SelectionCommandInputTest, AnInputDestroyedWhileItIsActivatedNeitherBecomesActiveNorHearsTheSession)
 {
     Picker* command = start();

@@ -19,6 +19,11 @@ std::vector<SelectionCommandInput*> SelectionInputBridge::selectionInputs(Intera
     return selectionInputsOf(command ? command->commandInputSet() : nullptr);
 }
 
+bool SelectionInputBridge::destroyed(const SelectionCommandInput* input)
+{
+    return input->destroyed();
+}
+
 bool SelectionInputBridge::enabled(const SelectionCommandInput* input)
 {
     return input->enabled();

@@ -11,6 +11,7 @@ class SelectionInputBridge final : public SelectionInputAnswers {
 public:
     InteractiveCommandBase* commandOf(SelectionCommandInput* input) override;
     std::vector<SelectionCommandInput*> selectionInputs(InteractiveCommandBase* command) override;
+    bool destroyed(const SelectionCommandInput* input) override;
     bool enabled(const SelectionCommandInput* input) override;
     Kr::SelectionFilter* requiredFilter(SelectionCommandInput* input) override;
     Kr::SelectionFilter* prioritySelectionFilter(SelectionCommandInput* input) override;
