@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace Kv {
 
@@ -98,7 +100,8 @@ CommandPresetValueList currentValues(CommandInputBase* input, const CommandExpre
 }
 
 /// Holds an interactive command's previews back while the adaptor changes several inputs; the
-/// outermost bracket previews once when it closes.
+/// outermost bracket previews once when it closes, unless a listener of a change ended the
+/// command meanwhile.
 class BatchPreviewBracket {
 public:
     explicit BatchPreviewBracket(CommandBase* command)
@@ -106,12 +109,13 @@ public:
     {
         if (!m_command)
             return;
+        m_call.emplace(*m_command);
         m_wasSuspended = m_command->isPreviewSuspendedForBatchInputChange();
         m_command->isPreviewSuspendedForBatchInputChange(true);
     }
     ~BatchPreviewBracket()
     {
-        if (!m_command || m_wasSuspended)
+        if (!m_command || m_wasSuspended || !m_call->lives())
             return;
         m_command->isPreviewSuspendedForBatchInputChange(false);
         // A change may have asked to skip the next preview; the batch previews all the same.
@@ -124,6 +128,7 @@ public:
 
 private:
     InteractiveCommand* m_command;
+    std::optional<Lifetime::Call> m_call;
     bool m_wasSuspended = false;
 };
 
@@ -143,37 +148,38 @@ private:
     CommandInputEventSite* m_site;
 };
 
-void applyPresetValues(const CommandPreset& source, CommandBase* command, CommandInputSet& inputs,
+/// A listener of an input that takes its value may destroy another input or end the command: each
+/// pass is a walk of the set, and nothing more is applied once the command went.
+void applyPresetValues(const CommandPreset& source, CommandBase& command, CommandInputSet& inputs,
                        const std::vector<std::wstring>& keys)
 {
-    std::vector<CommandInputBase*> all;
-    inputs.inputs(all);
+    const Lifetime::Call call(command);
     {
-        BatchPreviewBracket bracket(command);
-        for (CommandInputBase* input : all) {
+        BatchPreviewBracket bracket(&command);
+        inputs.tellEach([&source, &keys](CommandInputBase* input) {
             const std::wstring* key = presetKey(input);
             if (!key || isKept(*key, keys))
-                continue;
+                return;
             const CommandPresetInputValues entry = source.inputValues(*key);
             input->loadPresetValues(entry.schemaVersion, entry.values);
-        }
+        });
     }
-    const auto translator = translatorOf(command);
+    if (!call.lives() || inputs.destroyed())
+        return;
+    const auto translator = translatorOf(&command);
     if (!translator)
         return;
-    all.clear();
-    inputs.inputs(all);
     std::unique_ptr<BatchPreviewBracket> bracket;
-    for (CommandInputBase* input : all) {
+    inputs.tellEach([&](CommandInputBase* input) {
         const std::wstring* key = presetKey(input);
         auto* target = expressionTarget(input);
         if (!key || !target || isKept(*key, keys))
-            continue;
+            return;
         const CommandPresetInputValues entry = source.inputValues(*key);
         if (!bracket && wideValue(entry.values, kExpression))
-            bracket = std::make_unique<BatchPreviewBracket>(command);
+            bracket = std::make_unique<BatchPreviewBracket>(&command);
         target->loadPresetExpression(entry.schemaVersion, entry.values, translator.get());
-    }
+    });
 }
 
 void capturePresetValues(CommandPreset* preset, CommandBase* command, CommandInputSet* inputs, bool captureDisabled,
@@ -312,7 +318,7 @@ bool CommandPresetsInputsAdaptor::onLoadPresetValues(const boost::uuids::uuid& i
     // A listener of an input that takes its value may end the command: the set is then kept
     // until this call ends, and nothing more is applied.
     const Lifetime::Call call(*m_inputSet);
-    applyPresetValues(*source, command(), *m_inputSet, keys);
+    applyPresetValues(*source, *command(), *m_inputSet, keys);
     if (!call.lives())
         return false;
     pollLoadedPresetDirty();

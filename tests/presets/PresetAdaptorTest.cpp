@@ -3,7 +3,9 @@
 
 #include "PresetSupport.h"
 
+#include "Inputs/InputTestSupport.h"
 #include "Support/HostFixture.h"
+#include "Support/ListenerActs.h"
 #include "Support/RefusedPresetValues.h"
 
 #include "Samples/ExtrudeCommand.h"
@@ -199,4 +201,45 @@ TEST_F(PresetAdaptorTest, ADefaultPresetThatTheInputsRefuseIsNotAppliedAtTheStar
     for (Kv::Message* message : Kv::MessageManager::get().messages())
         if (message->key() == Kv::CommandPresets::defaultPresetRefusedKey)
             message->dismiss(L"");
+}
+
+TEST_F(PresetAdaptorTest, ALoadGoesOnOverWhatAListenerOfAnInputsChangeDestroysAndStopsWhereItEndsTheCommand)
+{
+    // The load sets each input in turn and then previews the command once; a listener of the
+    // distance's change destroys an input after it, or ends the command.
+    enum class Act { DestroyALaterInput, EndTheCommand };
+    const boost::uuids::uuid shallow = presets()->loadedPresetId();
+    for (const Act act : {Act::DestroyALaterInput, Act::EndTheCommand}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        auto* info = new Kv::Info(L"Later", L"Later", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        Kv::CommandInputBase* later = Kv::BoolValueCommandInput::make(inputs(), 7, info);
+        run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+        Kv::CommandBase* command = activeCommand();
+        KvTest::ActOnce once([&] {
+            if (act == Act::DestroyALaterInput)
+                later->destroy();
+            else
+                command->destroy(Kv::CommandBase::eCancelled);
+        });
+        KvTest::EventLog goodbyes(later);
+        bool loaded = false;
+        {
+            const KvTest::ActingSite site(once, distance(), [](Kv::CommandInputEvent* event) {
+                return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+            });
+            loaded = presets()->loadPreset(shallow, true, {});
+        }
+        ASSERT_TRUE(once.acted()) << "the distance changed";
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+        if (act == Act::EndTheCommand) {
+            // The preset became the loaded one, whatever its values met.
+            EXPECT_NE(activeCommand(), command);
+            break;
+        }
+        EXPECT_TRUE(loaded);
+        ASSERT_EQ(activeCommand(), command);
+        EXPECT_DOUBLE_EQ(distance()->value(), 0.3);
+        EXPECT_EQ(inputs()->getInputMatchingKey(L"Later", false), nullptr);
+    }
 }
