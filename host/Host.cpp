@@ -466,9 +466,13 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
-    // What its terminate opened or started ends before its code may go.
-    if (closes)
+    // What its terminate opened, started or posted ends before its code may go: a message left
+    // open would outlive the host, with what of the library it holds.
+    if (closes) {
         host.endLateWork();
+        cancelOpenMessages();
+        host.drain();
+    }
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.

@@ -10,7 +10,8 @@
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
-// opens a document from `terminate`, "late:start" starts its command "LateCommand" there, and
+// opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
+// "late:message" posts a message there whose status a callback of the library hears, and
 // "late:end" defines "LateCommand", whose end opens a document.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
@@ -23,6 +24,8 @@
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
 
@@ -244,6 +247,13 @@ public:
             Kr::TextCommandMgr::Options options;
             options.record = false;
             Kr::TextCommandMgr::get().executeCommand(L"Commands.Start LateCommand", options);
+        }
+        if (misbehaviour() == "late:message") {
+            Kv::Message* message =
+                Kv::Message::make(L"Left by a terminate", L"LateMessage", Kv::Message::Severity::Warning, L"Late", 2,
+                                  Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+            message->statusNotification->subscribe(this, [] {});
+            Kv::MessageManager::get().addMessage(message);
         }
         m_listener.reset();
         m_definition.reset();
