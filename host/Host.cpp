@@ -155,17 +155,6 @@ private:
     std::map<Kv::AssetSession*, std::unique_ptr<Pw::DataCatalog>> m_catalogs;
 };
 
-/// Cancels the messages left open, as closing the application's message panel does: the message
-/// manager is the process's, and a message would outlive the host into the next one. A listener of
-/// a cancellation may post another message; so many rounds end it.
-void cancelOpenMessages()
-{
-    constexpr int rounds = 1000;
-    auto& messages = Kv::MessageManager::get();
-    for (int round = 0; round < rounds && messages.front(); ++round)
-        messages.front()->cancel();
-}
-
 /// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
     Kr::IAddIn* addIn = nullptr;
@@ -207,6 +196,20 @@ bool guarded(std::vector<std::wstring>& failures, const std::wstring& step, Step
     } catch (...) {
         failures.push_back(step + L" threw: " + thrownText());
         return false;
+    }
+}
+
+/// Cancels the messages left open, as closing the application's message panel does: the message
+/// manager is the process's, and a message would outlive the host into the next one. A listener of
+/// a cancellation may post another message; so many rounds end it. What a listener throws is said
+/// in FAILURES; the message, marked cancelled, goes in the next round.
+void cancelOpenMessages(std::vector<std::wstring>& failures)
+{
+    constexpr int rounds = 1000;
+    auto& messages = Kv::MessageManager::get();
+    for (int round = 0; round < rounds && messages.front(); ++round) {
+        Kv::Message* message = messages.front();
+        guarded(failures, L"cancelling the message " + message->key(), [message] { message->cancel(); });
     }
 }
 
@@ -470,7 +473,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
     // open would outlive the host, with what of the library it holds.
     if (closes) {
         host.endLateWork();
-        cancelOpenMessages();
+        cancelOpenMessages(failures);
         host.drain();
     }
     if (!added.library)
@@ -569,7 +572,7 @@ std::vector<std::wstring> Host::close()
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
     drain();
-    cancelOpenMessages();
+    cancelOpenMessages(m_parts->failures);
     drain();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);

@@ -47,8 +47,9 @@ namespace KvHost {
 /// companion creator) is left open, with a line in the application log that says why. A document
 /// opened, a command started or a message posted meanwhile (by a command's end or an add-in's
 /// `terminate`) is closed or cancelled before the library whose code it may be goes. What client
-/// code throws while the host cancels its commands or closes (a listener of a closing document or
-/// of a command's end, a command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
+/// code throws while the host cancels its commands or closes (a listener of a closing document, of
+/// a command's end or of a message it cancels, a command's `onEnd` or `onDestroy`) does not stop
+/// it: `close` answers it.
 class Host {
 public:
     Host();

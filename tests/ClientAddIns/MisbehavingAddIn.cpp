@@ -6,7 +6,8 @@
 // listener of documents and "companion" adds a companion creator of commands, and neither is ever
 // taken back. Client code that throws: "throw:end" and "throw:destroy" define "ThrowingCommand",
 // whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and "throw:commandend"
-// subscribe a listener that throws as a document closes, once it has closed, or as a command ends.
+// subscribe a listener that throws as a document closes, once it has closed, or as a command ends;
+// "throw:message" posts the message "ThrowingMessage", whose status listener throws.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
@@ -213,6 +214,12 @@ public:
             m_definition = std::make_unique<ImpostorDefinition>(id);
         if (misbehaviour().starts_with("throw:") && !m_listener)
             m_listener = std::make_unique<ThrowingListener>();
+        if (misbehaviour() == "throw:message") {
+            Kv::Message* message = Kv::Message::make(L"Left open", L"ThrowingMessage", Kv::Message::Severity::Warning,
+                                                     L"Open", 2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+            message->statusNotification->subscribe(this, [] { throwAt("throw:message"); });
+            Kv::MessageManager::get().addMessage(message);
+        }
         if (misbehaviour().starts_with("nest:") && !m_nested)
             if (void* nested = ::dlopen(std::string(misbehaviour().substr(5)).c_str(), RTLD_NOW | RTLD_LOCAL))
                 if (auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(::dlsym(nested, "GetIAddIn"))) {

@@ -100,6 +100,9 @@ TEST(TheHostsEndTest, ClientCodeThatThrowsAsTheHostEndsIsReportedAndTheOtherAddI
         {"throw:closing", kAddHole, "kvhost: closing the document Sample threw: throw:closing failed on purpose\n"},
         {"throw:closed", kAddHole, "kvhost: closing the document Sample threw: throw:closed failed on purpose\n"},
         {"throw:commandend", {}, "kvhost: closing the document Sample threw: throw:commandend failed on purpose\n"},
+        {"throw:message",
+         {},
+         "Warning: Left open\nkvhost: cancelling the message ThrowingMessage threw: throw:message failed on purpose\n"},
         {"throw:end", "Commands.Start ThrowingCommand\n",
          "kvhost: the command ThrowingCommand was still open; it was cancelled\n"
          "kvhost: cancelling the command ThrowingCommand threw: throw:end failed on purpose\n"},
