@@ -26,6 +26,7 @@
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -272,7 +273,8 @@ std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registered
 }
 
 /// What of the library is still registered where the host's framework would call it, or nothing:
-/// a command definition, a listener subscribed to an event source, or a companion creator.
+/// a command definition, a listener subscribed to an event source, a companion creator, or a task
+/// left in a list of the idle loop (one that waits, run again at each later pass).
 std::wstring heldPart(void* library)
 {
     const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
@@ -283,6 +285,9 @@ std::wstring heldPart(void* library)
         return L"a listener of it is still subscribed";
     if (Kv::CompanionCreators::any(inLibrary))
         return L"a companion creator of it is still registered";
+    for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
+        if (inLibrary(&typeid(*task)))
+            return L"a task of it is still queued";
     return {};
 }
 

@@ -9,9 +9,10 @@
 // subscribe a listener that throws as a document closes, once it has closed, or as a command ends;
 // "throw:message" posts the message "ThrowingMessage", whose status listener throws.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
-// from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
-// library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
-// opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
+// from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
+// library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
+// waiting in the application's list. Work left at the host's close: "late:open" opens a document
+// from `terminate`, "late:start" starts its command "LateCommand" there,
 // "late:message" posts a message there whose status a callback of the library hears, and
 // "late:end" defines "LateCommand", whose end opens a document.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
@@ -116,6 +117,16 @@ private:
     }
 
     std::function<void()> m_created;
+};
+
+/// Waits at every pass for something that never comes, as a task that polls for a file does.
+class WaitingTask final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        waiting();
+        return false;
+    }
 };
 
 /// Destroys the definition after the line that started its command, as an add-in that drops a
@@ -238,6 +249,8 @@ public:
             const std::string_view input = misbehaviour().substr(4);
             m_ending = std::make_unique<EndingListener>(std::wstring(input.begin(), input.end()));
         }
+        if (misbehaviour() == "task" && !m_waiting)
+            Kr::Application::get()->tasks()->add(m_waiting = new WaitingTask);
         if (misbehaviour() == "companion")
             Kv::CompanionClassFactoryForCommandBase::get().addCreator(
                 [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
@@ -272,6 +285,8 @@ private:
     std::unique_ptr<ThrowingListener> m_listener;
     Kr::IAddIn* m_nested = nullptr;
     std::unique_ptr<EndingListener> m_ending;
+    /// Owned by its list, and never taken back.
+    WaitingTask* m_waiting = nullptr;
 };
 
 MisbehavingAddIn s_addIn;

@@ -151,11 +151,13 @@ TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFramewor
         {"keep:throw", 2,
          "kvhost: cannot terminate the add-in " KV_MISBEHAVING_ADDIN ": keep:throw failed on purpose\n"},
         {"nest:" KV_LINGERING_ADDIN, 0, ""},
+        {"task", 0, ""},
     };
     for (const auto& each : kept) {
         SCOPED_TRACE(each.mistake.toStdString());
-        const KvTest::KvhostOutcome run =
-            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving(each.mistake));
+        // The add-in loaded first ends after it, and drains the host's work again.
+        const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                                                 kAddHole, misbehaving(each.mistake));
         EXPECT_EQ(run.code, each.code);
         EXPECT_EQ(run.err, each.err);
         EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
