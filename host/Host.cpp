@@ -543,8 +543,11 @@ void Host::closeDocuments()
                 last = documents.document(i);
         if (!last)
             break;
+        // Kept open only when it never closed: a document that the close's own work opened once
+        // it had gone (a task run as it closed) may have come at its address.
+        const ClosedDocuments closed;
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
-        if (documents.isValid(last))
+        if (!closed.holds(last) && documents.isValid(last))
             m_parts->keptOpen.insert(last);
     }
     drain();

@@ -13,8 +13,10 @@
 // library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
 // waiting in the application's list. Work left at the host's close: "late:open" opens a document
 // from `terminate`, "late:start" starts its command "LateCommand" there,
-// "late:message" posts a message there whose status a callback of the library hears, and
-// "late:end" defines "LateCommand", whose end opens a document.
+// "late:message" posts a message there whose status a callback of the library hears, "late:end"
+// defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
+// the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
+// start page open does.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -180,6 +182,34 @@ private:
     bool m_ended = false;
 };
 
+/// Opens a document once, when the list runs it.
+class OpenDocument final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        Kr::DocumentMgr::get().createDocument(L"Reopened");
+        return true;
+    }
+};
+
+/// Leaves a task that opens a document once the first document has closed.
+class ReopeningListener final : public Kr::DocumentEventSite {
+public:
+    ReopeningListener() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~ReopeningListener() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ReopeningListener(const ReopeningListener&) = delete;
+    ReopeningListener& operator=(const ReopeningListener&) = delete;
+
+private:
+    void documentClosed(Kr::DocumentEvent*) override
+    {
+        if (!std::exchange(m_reopened, true))
+            Kr::Application::get()->tasks()->add(new OpenDocument);
+    }
+
+    bool m_reopened = false;
+};
+
 /// A listener that throws where the mistake says: as a document closes, once it has, or as a
 /// command ends.
 class ThrowingListener final : public Kr::DocumentEventSite, public Kv::CommandEventSite {
@@ -249,6 +279,8 @@ public:
             const std::string_view input = misbehaviour().substr(4);
             m_ending = std::make_unique<EndingListener>(std::wstring(input.begin(), input.end()));
         }
+        if (misbehaviour() == "late:reopen" && !m_reopening)
+            m_reopening = std::make_unique<ReopeningListener>();
         if (misbehaviour() == "task" && !m_waiting)
             Kr::Application::get()->tasks()->add(m_waiting = new WaitingTask);
         if (misbehaviour() == "companion")
@@ -276,6 +308,7 @@ public:
             Kv::MessageManager::get().addMessage(message);
         }
         m_listener.reset();
+        m_reopening.reset();
         m_definition.reset();
         throwAt("terminate");
     }
@@ -285,6 +318,7 @@ private:
     std::unique_ptr<ThrowingListener> m_listener;
     Kr::IAddIn* m_nested = nullptr;
     std::unique_ptr<EndingListener> m_ending;
+    std::unique_ptr<ReopeningListener> m_reopening;
     /// Owned by its list, and never taken back.
     WaitingTask* m_waiting = nullptr;
 };

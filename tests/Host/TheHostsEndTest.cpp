@@ -187,7 +187,7 @@ TEST(TheHostsEndTest, AProgramRunAfterAnEarlierHostLeftALibraryLoadedReturnsItsE
 
 TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLibraryGoes)
 {
-    for (const char* mistake : {"late:open", "late:start", "late:message", "late:end"}) {
+    for (const char* mistake : {"late:open", "late:start", "late:message", "late:end", "late:reopen"}) {
         SCOPED_TRACE(mistake);
         const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
         {
@@ -198,6 +198,9 @@ TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLi
             if (std::string(mistake) == "late:end") {
                 ASSERT_TRUE(host.run(L"Commands.Start LateCommand").succeeded());
             }
+            // What a task opens as the design closes may come where the design was, and is closed too.
+            if (std::string(mistake) == "late:reopen")
+                host.openSampleDesign();
             EXPECT_TRUE(host.close().empty());
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
