@@ -894,18 +894,17 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
 {
     line(L"Design " + document->displayName() + L":");
     bool empty = true;
+    // One text for every line, written straight from each entity.
+    std::string utf8;
+    std::wstring text;
     for (const auto& asset : document->assets()) {
-        // Made once: the list is a copy, and its size bounds a walk up the parents.
-        const std::vector<Kr::Entity*> entities = asset->entities();
-        for (const Kr::Entity* entity : entities) {
-            // The design's own listing, written one entity at a time; its ancestors only name it.
-            Kr::DesignSnapshot one;
-            for (const Kr::Entity* named = entity; named && one.items.size() <= entities.size();
-                 named = named->parent())
-                one.items.push_back({asset->name(), named->id(), named->metaType()->name(),
-                                     named->parent() ? named->parent()->id() : 0u,
-                                     named == entity ? entity->values() : std::map<std::string, Kr::EntityValue>()});
-            line(L"  " + Kr::fromUtf8(one.line(0)));
+        // Made once: the list is a copy.
+        for (const Kr::Entity* entity : asset->entities()) {
+            utf8.clear();
+            Kr::DesignSnapshot::appendLine(utf8, *asset, *entity);
+            text.assign(L"  ");
+            text += Kr::fromUtf8(utf8);
+            line(text);
             empty = false;
         }
     }

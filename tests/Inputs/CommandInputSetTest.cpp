@@ -340,6 +340,10 @@ TEST(CommandInputSetTest, AnInputDestroyedAsItIsMadeComesBackDestroyedAndIsFreed
         EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
         newcomer->enable();
         EXPECT_FALSE(newcomer->enabled()) << "a destroyed input changes nothing";
+        // A group refuses it, so that nothing holds it once its set has freed it.
+        TestGroup* group = TestGroup::make(set, L"Group");
+        EXPECT_FALSE(group->addGroupItem(newcomer, false, -1));
+        EXPECT_EQ(group->numberOfGroupItems(), 0);
 
         // The set goes on as before.
         set->begin();
