@@ -15,6 +15,7 @@
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "datamodel/EntityManager.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 
@@ -121,32 +122,48 @@ private:
 };
 
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
-/// each: the parent of the wrappers made for the session's entities, deleted with them as the
-/// session ends, before the add-ins whose code they may be terminate.
+/// each: the parent of the wrappers made for the session's entities. It goes, with them, as the
+/// session is destroyed, once the session's end has ended its commands, which may still show them,
+/// and while its entity manager is still there for them to leave; those of a session that a
+/// listener kept open go before the add-ins whose code they may be terminate (`releaseAll`).
 class SessionCatalogs final : private Kv::SessionEventSite {
 public:
     SessionCatalogs() { Kv::SessionEventSource::get().subscribe(this, true); }
-    ~SessionCatalogs() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    ~SessionCatalogs() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(this, true);
+        releaseAll();
+    }
     SessionCatalogs(const SessionCatalogs&) = delete;
     SessionCatalogs& operator=(const SessionCatalogs&) = delete;
+
+    /// Deletes every catalogue left, and the wrappers in it.
+    void releaseAll()
+    {
+        while (!m_catalogs.empty())
+            release(m_catalogs.begin()->first);
+    }
 
 private:
     void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
     {
         Kv::AssetSession* session = event->assetSession();
-        if (!session || session->dataCatalog())
+        if (!session || session->dataCatalog() || m_catalogs.count(session))
             return;
         auto catalog = std::make_unique<Pw::DataCatalog>();
         session->dataCatalog(catalog.get());
         m_catalogs[session] = std::move(catalog);
+        session->destroyingNotification()->subscribe(this, [this, session] { release(session); });
     }
-    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+
+    void release(Kv::AssetSession* session)
     {
-        const auto found = m_catalogs.find(event->assetSession());
+        const auto found = m_catalogs.find(session);
         if (found == m_catalogs.end())
             return;
-        if (found->first->dataCatalog() == found->second.get())
-            found->first->dataCatalog(nullptr);
+        session->destroyingNotification()->unsubscribe(this);
+        if (session->dataCatalog() == found->second.get())
+            session->dataCatalog(nullptr);
         // Out of the map before its wrappers go, whose goodbyes may end another session.
         const std::unique_ptr<Pw::DataCatalog> catalog = std::move(found->second);
         m_catalogs.erase(found);
@@ -157,13 +174,15 @@ private:
 
 /// Cancels the messages left open, as closing the application's message panel does: the message
 /// manager is the process's, and a message would outlive the host into the next one. A listener of
-/// a cancellation may post another message; so many rounds end it.
-void cancelOpenMessages()
+/// a cancellation may post another message; so many rounds end it. Answers whether there was one.
+bool cancelOpenMessages()
 {
     constexpr int rounds = 1000;
     auto& messages = Kv::MessageManager::get();
+    const bool any = messages.front() != nullptr;
     for (int round = 0; round < rounds && messages.front(); ++round)
         messages.front()->cancel();
+    return any;
 }
 
 /// An add-in that the host drives, and what it brought with it.
@@ -269,7 +288,8 @@ std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registered
 }
 
 /// What of the library is still registered where the host's framework would call it, or nothing:
-/// a command definition, a listener subscribed to an event source, or a companion creator.
+/// a command definition, a listener subscribed to an event source, a companion creator, or a
+/// browser-tree wrapper factory.
 std::wstring heldPart(void* library)
 {
     const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
@@ -280,6 +300,8 @@ std::wstring heldPart(void* library)
         return L"a listener of it is still subscribed";
     if (Kv::CompanionCreators::any(inLibrary))
         return L"a companion creator of it is still registered";
+    if (Kv::EntityManager::anyFactory(inLibrary))
+        return L"a browser-tree wrapper factory of it is still registered";
     return {};
 }
 
@@ -540,12 +562,15 @@ void Host::closeDocuments()
 
 void Host::endLateWork()
 {
-    // Each end may open a document or start a command again; the rounds are bounded.
+    // Each end may open a document, start a command or post a message again; the rounds are
+    // bounded.
     for (int round = 0; round < 3; ++round) {
         const bool commands = !cancelOpenCommands().empty();
         const std::size_t before = Kr::DocumentMgr::get().documents();
         closeDocuments();
-        if (!commands && Kr::DocumentMgr::get().documents() == before)
+        const bool messages = cancelOpenMessages();
+        drain();
+        if (!commands && !messages && Kr::DocumentMgr::get().documents() == before)
             return;
     }
 }
@@ -566,6 +591,9 @@ std::vector<std::wstring> Host::close()
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages();
+    drain();
+    // The wrappers of a document that a listener kept open may be of an add-in's classes.
+    m_parts->catalogs.releaseAll();
     drain();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);

@@ -33,7 +33,8 @@ namespace KvHost {
 ///
 /// Each asset session is given a data catalogue of its own (`Kv::AssetSession::dataCatalog`), the
 /// parent of the browser-tree wrappers made for it, which the host deletes, with them, as the
-/// session ends.
+/// session goes, once its end has ended its commands; those of a document that a listener kept
+/// open go before the add-ins terminate.
 ///
 /// Closing it (`close`, or destroying it) ends every command still running, in a document or
 /// without one, closes every open document (each session told it is closing), cancels the
@@ -44,9 +45,10 @@ namespace KvHost {
 /// left registered that the host can release (the preset sets registered since it came, at its
 /// `initialize` or when one of its commands first ran) is released first, and a library of which
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
-/// companion creator) is left open, with a line in the application log that says why. A document
-/// opened or a command started meanwhile (by a command's end or an add-in's `terminate`) is closed
-/// or cancelled before the library whose code it may be goes. What client code throws while the
+/// companion creator, a browser-tree wrapper factory) is left open, with a line in the application
+/// log that says why. A document opened, a command started or a message posted meanwhile (by a
+/// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code
+/// it may be goes. What client code throws while the
 /// host cancels its commands or closes (a listener of a closing document or of a command's end, a
 /// command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
 class Host {
@@ -147,8 +149,8 @@ private:
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
     /// Closes every open document, the last opened first.
     void closeDocuments();
-    /// Ends the commands and closes the documents that the host's own close, an add-in's
-    /// `terminate` or a command's end opened or started meanwhile.
+    /// Ends the commands, closes the documents and cancels the messages that the host's own close,
+    /// an add-in's `terminate` or a command's end opened, started or posted meanwhile.
     void endLateWork();
 
     std::vector<std::filesystem::path> m_librariesBefore;

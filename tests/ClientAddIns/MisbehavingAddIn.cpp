@@ -3,15 +3,16 @@
 // "define:ID" defines the command ID, which may be another library's; "load:FILE" opens the
 // library FILE while this one loads, as a dependency of another build would bring it; "orphan"
 // defines "OrphanCommand" and destroys the definition once its command runs; "listen" subscribes a
-// listener of documents and "companion" adds a companion creator of commands, and neither is ever
-// taken back. Client code that throws: "throw:end" and "throw:destroy" define "ThrowingCommand",
-// whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and "throw:commandend"
-// subscribe a listener that throws as a document closes, once it has closed, or as a command ends.
+// listener of documents, "companion" adds a companion creator of commands and "factory" registers a
+// browser-tree wrapper factory of plates, and none is ever taken back. Client code that throws: "throw:end" and
+// "throw:destroy" define "ThrowingCommand", whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and
+// "throw:commandend" subscribe a listener that throws as a document closes, once it has closed, or as a command ends.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
-// opens a document from `terminate`, "late:start" starts its command "LateCommand" there, and
-// "late:end" defines "LateCommand", whose end opens a document.
+// opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
+// "late:message" posts a message there, and "late:end" defines "LateCommand", whose end opens a
+// document.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -23,6 +24,10 @@
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
 
@@ -33,6 +38,8 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/Entity.h"
+#include "Replication/DataCatalog.h"
 
 #include <dlfcn.h>
 
@@ -231,6 +238,11 @@ public:
         if (misbehaviour() == "companion")
             Kv::CompanionClassFactoryForCommandBase::get().addCreator(
                 [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
+        if (misbehaviour() == "factory")
+            Kv::EntityManager::registerFactory(
+                Kr::EntityMetaType::find("Plate"),
+                [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager,
+                   Pw::DataCatalog* catalog) -> Kv::EntityDM* { return new Kv::EntityDM(entity, manager, catalog); });
     }
     void terminate() override
     {
@@ -240,6 +252,10 @@ public:
         throwAt("keep:throw");
         if (misbehaviour() == "late:open")
             Kr::DocumentMgr::get().createDocument(L"Opened by a terminate");
+        if (misbehaviour() == "late:message")
+            Kv::MessageManager::get().addMessage(
+                Kv::Message::make(L"Posted by a terminate", L"LateMessage", Kv::Message::Severity::Information, L"Late",
+                                  2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
         if (misbehaviour() == "late:start") {
             Kr::TextCommandMgr::Options options;
             options.record = false;

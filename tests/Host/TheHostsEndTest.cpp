@@ -10,6 +10,7 @@
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Notifications/MessageManager.h"
 #include "Support/HostFixture.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -20,6 +21,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,9 +183,10 @@ TEST(TheHostsEndTest, AProgramRunAfterAnEarlierHostLeftALibraryLoadedReturnsItsE
 
 TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLibraryGoes)
 {
-    for (const char* mistake : {"late:open", "late:start", "late:end"}) {
+    for (const char* mistake : {"late:open", "late:start", "late:message", "late:end"}) {
         SCOPED_TRACE(mistake);
         const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
+        const std::uint64_t messagesBefore = Kv::MessageManager::get().count();
         {
             const Misbehaviour misbehaviour(mistake);
             KvHost::Host host;
@@ -195,6 +198,7 @@ TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLi
             EXPECT_TRUE(host.close().empty());
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_EQ(Kv::MessageManager::get().count(), messagesBefore);
         const Kv::CommandBase* left = Kv::CommandMgr::get()->activeCommand();
         EXPECT_TRUE(!left || (left->commandDefinition() && left->commandDefinition()->id() == L"SelectCommand"))
             << Kr::toUtf8(left->commandDefinition() ? left->commandDefinition()->id()
