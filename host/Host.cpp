@@ -27,6 +27,7 @@
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -172,19 +173,6 @@ private:
     std::map<Kv::AssetSession*, std::unique_ptr<Pw::DataCatalog>> m_catalogs;
 };
 
-/// Cancels the messages left open, as closing the application's message panel does: the message
-/// manager is the process's, and a message would outlive the host into the next one. A listener of
-/// a cancellation may post another message; so many rounds end it. Answers whether there was one.
-bool cancelOpenMessages()
-{
-    constexpr int rounds = 1000;
-    auto& messages = Kv::MessageManager::get();
-    const bool any = messages.front() != nullptr;
-    for (int round = 0; round < rounds && messages.front(); ++round)
-        messages.front()->cancel();
-    return any;
-}
-
 /// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
     Kr::IAddIn* addIn = nullptr;
@@ -226,6 +214,20 @@ bool guarded(std::vector<std::wstring>& failures, const std::wstring& step, Step
     } catch (...) {
         failures.push_back(step + L" threw: " + thrownText());
         return false;
+    }
+}
+
+/// Cancels the messages left open, as closing the application's message panel does: the message
+/// manager is the process's, and a message would outlive the host into the next one. A listener of
+/// a cancellation may post another message; so many rounds end it. What a listener throws is said
+/// in FAILURES; the message, marked cancelled, goes in the next round.
+void cancelOpenMessages(std::vector<std::wstring>& failures)
+{
+    constexpr int rounds = 1000;
+    auto& messages = Kv::MessageManager::get();
+    for (int round = 0; round < rounds && messages.front(); ++round) {
+        Kv::Message* message = messages.front();
+        guarded(failures, L"cancelling the message " + message->key(), [message] { message->cancel(); });
     }
 }
 
@@ -288,8 +290,9 @@ std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registered
 }
 
 /// What of the library is still registered where the host's framework would call it, or nothing:
-/// a command definition, a listener subscribed to an event source, a companion creator, or a
-/// browser-tree wrapper factory.
+/// a command definition, a listener subscribed to an event source, a companion creator, a task
+/// left in a list of the idle loop (one that waits, run again at each later pass), or a browser-tree
+/// wrapper factory.
 std::wstring heldPart(void* library)
 {
     const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
@@ -300,6 +303,9 @@ std::wstring heldPart(void* library)
         return L"a listener of it is still subscribed";
     if (Kv::CompanionCreators::any(inLibrary))
         return L"a companion creator of it is still registered";
+    for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
+        if (inLibrary(&typeid(*task)))
+            return L"a task of it is still queued";
     if (Kv::EntityManager::anyFactory(inLibrary))
         return L"a browser-tree wrapper factory of it is still registered";
     return {};
@@ -488,9 +494,13 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
-    // What its terminate opened or started ends before its code may go.
-    if (closes)
+    // What its terminate opened, started or posted ends before its code may go: a message left
+    // open would outlive the host, with what of the library it holds.
+    if (closes) {
         host.endLateWork();
+        cancelOpenMessages(failures);
+        host.drain();
+    }
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
@@ -553,8 +563,11 @@ void Host::closeDocuments()
                 last = documents.document(i);
         if (!last)
             break;
+        // Kept open only when it never closed: a document that the close's own work opened once
+        // it had gone (a task run as it closed) may have come at its address.
+        const ClosedDocuments closed;
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
-        if (documents.isValid(last))
+        if (!closed.holds(last) && documents.isValid(last))
             m_parts->keptOpen.insert(last);
     }
     drain();
@@ -562,15 +575,12 @@ void Host::closeDocuments()
 
 void Host::endLateWork()
 {
-    // Each end may open a document, start a command or post a message again; the rounds are
-    // bounded.
+    // Each end may open a document or start a command again; the rounds are bounded.
     for (int round = 0; round < 3; ++round) {
         const bool commands = !cancelOpenCommands().empty();
         const std::size_t before = Kr::DocumentMgr::get().documents();
         closeDocuments();
-        const bool messages = cancelOpenMessages();
-        drain();
-        if (!commands && !messages && Kr::DocumentMgr::get().documents() == before)
+        if (!commands && Kr::DocumentMgr::get().documents() == before)
             return;
     }
 }
@@ -590,7 +600,7 @@ std::vector<std::wstring> Host::close()
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
     drain();
-    cancelOpenMessages();
+    cancelOpenMessages(m_parts->failures);
     drain();
     // The wrappers of a document that a listener kept open may be of an add-in's classes.
     m_parts->catalogs.releaseAll();
@@ -907,18 +917,17 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
 {
     line(L"Design " + document->displayName() + L":");
     bool empty = true;
+    // One text for every line, written straight from each entity.
+    std::string utf8;
+    std::wstring text;
     for (const auto& asset : document->assets()) {
-        // Made once: the list is a copy, and its size bounds a walk up the parents.
-        const std::vector<Kr::Entity*> entities = asset->entities();
-        for (const Kr::Entity* entity : entities) {
-            // The design's own listing, written one entity at a time; its ancestors only name it.
-            Kr::DesignSnapshot one;
-            for (const Kr::Entity* named = entity; named && one.items.size() <= entities.size();
-                 named = named->parent())
-                one.items.push_back({asset->name(), named->id(), named->metaType()->name(),
-                                     named->parent() ? named->parent()->id() : 0u,
-                                     named == entity ? entity->values() : std::map<std::string, Kr::EntityValue>()});
-            line(L"  " + Kr::fromUtf8(one.line(0)));
+        // Made once: the list is a copy.
+        for (const Kr::Entity* entity : asset->entities()) {
+            utf8.clear();
+            Kr::DesignSnapshot::appendLine(utf8, *asset, *entity);
+            text.assign(L"  ");
+            text += Kr::fromUtf8(utf8);
+            line(text);
             empty = false;
         }
     }

@@ -46,9 +46,11 @@ private:
     Kr::OperationContextSetter m_setter;
 };
 
-std::wstring definitionId(const CommandBase* command)
+/// The id of the command's definition, empty without one; read in place, not copied.
+const std::wstring& definitionId(const CommandBase* command)
 {
-    return command && command->commandDefinition() ? command->commandDefinition()->id() : std::wstring();
+    static const std::wstring none;
+    return command && command->commandDefinition() ? command->commandDefinition()->id() : none;
 }
 
 } // namespace
