@@ -77,6 +77,12 @@ TEST(SamplesThatLoseAnInputTest, AnInputDestroyedInItsFirstEventAsTheCommandBegi
         {"HoleRowCommand", "Count", plate + spacing + "Commands.Start CommitCommand\n", "",
          "Hole:6 parent 1 diameter=0.5 offset=0\n  Design/Plate:1/Hole:7 parent 1 diameter=0.5 offset=1.5\nUndo:\n"
          "  Hole row\n"},
+        // The count's preset refills the row and makes the second diameter anew, which the
+        // listener takes away again: the row stays one hole short, and the command goes on.
+        {"HoleRowCommand", "Diameter2", plate + spacing + "Commands.SetDouble Diameter2 0 (4 mm) ()\n",
+         "-:4: There is no number input Diameter2\n", ""},
+        {"HoleRowCommand", "Diameter2", plate + spacing + "Commands.Start CommitCommand\n", "",
+         "Hole:4 parent 1 diameter=0.5 offset=0\nUndo:\n  Hole row\n"},
         {"HoleRowCommand", "Diameters",
          plate + "Commands.SetIntValue Count 3\n" + spacing
              + "Commands.SelectTableCommandInputMultiRows Diameters [0]\n",
