@@ -26,6 +26,7 @@
 #include "Foundation/OS/OS.h"
 #include "Foundation/Object.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -155,17 +156,6 @@ private:
     std::map<Kv::AssetSession*, std::unique_ptr<Pw::DataCatalog>> m_catalogs;
 };
 
-/// Cancels the messages left open, as closing the application's message panel does: the message
-/// manager is the process's, and a message would outlive the host into the next one. A listener of
-/// a cancellation may post another message; so many rounds end it.
-void cancelOpenMessages()
-{
-    constexpr int rounds = 1000;
-    auto& messages = Kv::MessageManager::get();
-    for (int round = 0; round < rounds && messages.front(); ++round)
-        messages.front()->cancel();
-}
-
 /// An add-in that the host drives, and what it brought with it.
 struct AddedAddIn {
     Kr::IAddIn* addIn = nullptr;
@@ -207,6 +197,20 @@ bool guarded(std::vector<std::wstring>& failures, const std::wstring& step, Step
     } catch (...) {
         failures.push_back(step + L" threw: " + thrownText());
         return false;
+    }
+}
+
+/// Cancels the messages left open, as closing the application's message panel does: the message
+/// manager is the process's, and a message would outlive the host into the next one. A listener of
+/// a cancellation may post another message; so many rounds end it. What a listener throws is said
+/// in FAILURES; the message, marked cancelled, goes in the next round.
+void cancelOpenMessages(std::vector<std::wstring>& failures)
+{
+    constexpr int rounds = 1000;
+    auto& messages = Kv::MessageManager::get();
+    for (int round = 0; round < rounds && messages.front(); ++round) {
+        Kv::Message* message = messages.front();
+        guarded(failures, L"cancelling the message " + message->key(), [message] { message->cancel(); });
     }
 }
 
@@ -269,7 +273,8 @@ std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registered
 }
 
 /// What of the library is still registered where the host's framework would call it, or nothing:
-/// a command definition, a listener subscribed to an event source, or a companion creator.
+/// a command definition, a listener subscribed to an event source, a companion creator, or a task
+/// left in a list of the idle loop (one that waits, run again at each later pass).
 std::wstring heldPart(void* library)
 {
     const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
@@ -280,6 +285,9 @@ std::wstring heldPart(void* library)
         return L"a listener of it is still subscribed";
     if (Kv::CompanionCreators::any(inLibrary))
         return L"a companion creator of it is still registered";
+    for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
+        if (inLibrary(&typeid(*task)))
+            return L"a task of it is still queued";
     return {};
 }
 
@@ -466,9 +474,13 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
-    // What its terminate opened or started ends before its code may go.
-    if (closes)
+    // What its terminate opened, started or posted ends before its code may go: a message left
+    // open would outlive the host, with what of the library it holds.
+    if (closes) {
         host.endLateWork();
+        cancelOpenMessages(failures);
+        host.drain();
+    }
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
@@ -531,8 +543,11 @@ void Host::closeDocuments()
                 last = documents.document(i);
         if (!last)
             break;
+        // Kept open only when it never closed: a document that the close's own work opened once
+        // it had gone (a task run as it closed) may have come at its address.
+        const ClosedDocuments closed;
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
-        if (documents.isValid(last))
+        if (!closed.holds(last) && documents.isValid(last))
             m_parts->keptOpen.insert(last);
     }
     drain();
@@ -565,7 +580,7 @@ std::vector<std::wstring> Host::close()
     primaryWindow()->deactivate();
     Kv::SessionMgr::shutdown();
     drain();
-    cancelOpenMessages();
+    cancelOpenMessages(m_parts->failures);
     drain();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);
@@ -879,18 +894,17 @@ void Host::describe(const Kr::Document* document, const std::function<void(std::
 {
     line(L"Design " + document->displayName() + L":");
     bool empty = true;
+    // One text for every line, written straight from each entity.
+    std::string utf8;
+    std::wstring text;
     for (const auto& asset : document->assets()) {
-        // Made once: the list is a copy, and its size bounds a walk up the parents.
-        const std::vector<Kr::Entity*> entities = asset->entities();
-        for (const Kr::Entity* entity : entities) {
-            // The design's own listing, written one entity at a time; its ancestors only name it.
-            Kr::DesignSnapshot one;
-            for (const Kr::Entity* named = entity; named && one.items.size() <= entities.size();
-                 named = named->parent())
-                one.items.push_back({asset->name(), named->id(), named->metaType()->name(),
-                                     named->parent() ? named->parent()->id() : 0u,
-                                     named == entity ? entity->values() : std::map<std::string, Kr::EntityValue>()});
-            line(L"  " + Kr::fromUtf8(one.line(0)));
+        // Made once: the list is a copy.
+        for (const Kr::Entity* entity : asset->entities()) {
+            utf8.clear();
+            Kr::DesignSnapshot::appendLine(utf8, *asset, *entity);
+            text.assign(L"  ");
+            text += Kr::fromUtf8(utf8);
+            line(text);
             empty = false;
         }
     }

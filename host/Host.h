@@ -44,11 +44,12 @@ namespace KvHost {
 /// left registered that the host can release (the preset sets registered since it came, at its
 /// `initialize` or when one of its commands first ran) is released first, and a library of which
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
-/// companion creator) is left open, with a line in the application log that says why. A document
-/// opened or a command started meanwhile (by a command's end or an add-in's `terminate`) is closed
-/// or cancelled before the library whose code it may be goes. What client code throws while the
-/// host cancels its commands or closes (a listener of a closing document or of a command's end, a
-/// command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
+/// companion creator, a task left queued) is left open, with a line in the application log that
+/// says why. A document opened, a command started or a message posted meanwhile (by a command's
+/// end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be
+/// goes. What client code throws while the host cancels its commands or closes (a listener of a
+/// closing document, of a command's end or of a message it cancels, a command's `onEnd` or
+/// `onDestroy`) does not stop it: `close` answers it.
 class Host {
 public:
     Host();

@@ -26,11 +26,12 @@ namespace KvHost {
 /// it does. Each user message that the application would show is written on standard error too,
 /// once, as one line of its kind and text ("Warning: The file ... could not be read. ...").
 /// What client code throws while the host cancels its commands or closes (a listener of a closing
-/// document, a command's end) is reported as "kvhost: closing the document Sample threw: ...", the
-/// other add-ins still end, and the exit code is not 0. When the library of an add-in that this run
-/// loaded stays loaded (something of it is still registered after its `terminate`), the process
-/// ends inside this call, with the same exit code once everything is written, so that no static
-/// object of that library is destroyed after the framework's.
+/// document or of a message left open, a command's end) is reported as "kvhost: closing the
+/// document Sample threw: ...", the other add-ins still end, and the exit code is not 0. When the
+/// library of an add-in that this run loaded stays loaded (something of it is still registered
+/// after its `terminate`), the process ends inside this call, with the same exit code once
+/// everything is written, so that no static object of that library is destroyed after the
+/// framework's.
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
 
 /// Keeps each standard stream that the process was started without open on a file that refuses

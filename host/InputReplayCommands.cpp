@@ -373,6 +373,10 @@ Kr::TextCommandResult preselect(Kr::LineReader& line)
     Kr::SelectionList picks = readPicks(line, key);
     if (!line.failed() && picks.size() != 1)
         line.fail(L"The preselection of " + key + L" names one object, not " + std::to_wstring(picks.size()));
+    // A selection input that is disabled, as every one but the active one is, is told of no object
+    // under the pointer: no session writes such a line.
+    if (input && !line.failed() && !input->enabled())
+        line.fail(L"The preselection of " + key + L" is not valid: the input is disabled");
     // The pointer highlights only what the input's filters and the command let through, as a pick
     // of the same object is judged; what the input holds and its counts are for the pick to judge.
     if (input && !line.failed() && !input->readOnly()) {

@@ -131,9 +131,18 @@ private:
         while (m_diameterInputs.size() > count && m_diameters) {
             Kv::RealValueCommandInput* last = m_diameterInputs.back();
             m_diameterInputs.pop_back();
+            // A listener of the removal may destroy the diameter, or end the command: the calls
+            // keep both until the command has looked.
+            const Kv::Lifetime::Call kept(*last);
+            const Kv::Lifetime::Call running(*this);
             m_diameters->removeRow(static_cast<int>(m_diameterInputs.size()), 0.0);
+            if (!running.lives())
+                return;
             Kv::CommandInputEventSource::get().unsubscribe(this, last);
-            last->destroyAdHoc();
+            if (kept.lives())
+                last->destroyAdHoc();
+            if (!running.lives())
+                return;
         }
         while (m_diameterInputs.size() < count && m_diameters) {
             Kv::RealValueCommandInput* diameter =

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -48,15 +50,20 @@ std::wstring& textOf(std::wstring& text)
 /// One entry a physical line: a line break inside the text is written as its escape.
 std::string fileLine(const char* kind, const std::wstring& text)
 {
-    std::string line = kind;
-    for (const char c : toUtf8(text)) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
+    const std::string utf8 = toUtf8(text);
+    std::string line;
+    line.reserve(std::strlen(kind) + utf8.size() + 1);
+    line += kind;
+    // The runs between line breaks are taken whole.
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    auto from = utf8.begin();
+    for (auto at = std::find_if(from, utf8.end(), isBreak); at != utf8.end();
+         at = std::find_if(from, utf8.end(), isBreak)) {
+        line.append(from, at);
+        line += *at == '\n' ? "\\n" : "\\r";
+        from = at + 1;
     }
+    line.append(from, utf8.end());
     line += '\n';
     return line;
 }

@@ -74,7 +74,7 @@ Kr::UniqueString* CommandInputBase::factoryId() const
     return id;
 }
 
-void CommandInputBase::postCreation()
+bool CommandInputBase::postCreation()
 {
     if (!destroyed())
         ScNotifier::postCreation();
@@ -82,27 +82,32 @@ void CommandInputBase::postCreation()
         CommandInputSetEvent event(CommandInputSetEvent::eInputCreated, m_set, this);
         CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
     }
-    if (m_making)
-        made();
+    return !m_making || made();
 }
 
-void CommandInputBase::made()
+bool CommandInputBase::made()
 {
     // The set may go as the making lets it go, and take this input with it.
     std::optional<Call> set;
     if (m_set)
         set.emplace(*m_set);
+    // Destroyed together with its set, the input has nobody left to keep it for its maker.
+    const bool orphaned = destroyed() && set && !set->lives();
     if (destroyed()) {
         // Now that the whole object exists, it says goodbye as any destroyed input does. The maker
         // still holds it and may test it: its set frees it as the set goes (an input made without
         // a set has no owner, and stays).
         const Call call(*this);
-        if (m_set)
+        if (m_set && !orphaned)
             m_set->m_stillborn.push_back(this);
         sayGoodbye();
     }
     m_making.reset();
     m_makingSet.reset();
+    if (!orphaned)
+        return true;
+    freeWhenCallsReturn();
+    return false;
 }
 
 void CommandInputBase::freeStillborn()

@@ -312,8 +312,9 @@ protected:
     /// listener destroys while it is made (from the set's announcement of the addition, a companion's
     /// created notice or the creation's announcement) says goodbye once the whole object exists,
     /// and is never handed back as live: the maker gets it marked `destroyed`, and its set frees it
-    /// as the set goes. Every `make` goes this way.
-    void postCreation();
+    /// as the set goes. Every `make` goes this way. False when a listener destroyed the set too: the
+    /// input is freed then, and its `make` answers null without touching it.
+    bool postCreation();
 
     // The value-change bracket. Events and hooks fire only while the input is initialized. Each
     // answers false when a listener destroyed the input; the caller then goes no further on it.
@@ -372,8 +373,9 @@ private:
 
     void terminate();
     bool onRetire(bool deferred) override;
-    /// The goodbye of an input destroyed while it was made, as its making ends.
-    void made();
+    /// The goodbye of an input destroyed while it was made, as its making ends; false when it was
+    /// freed with its set.
+    bool made();
     void sayGoodbye();
     /// For the set that keeps an input destroyed while it was made.
     void freeStillborn();

@@ -6,12 +6,17 @@
 // listener of documents and "companion" adds a companion creator of commands, and neither is ever
 // taken back. Client code that throws: "throw:end" and "throw:destroy" define "ThrowingCommand",
 // whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and "throw:commandend"
-// subscribe a listener that throws as a document closes, once it has closed, or as a command ends.
+// subscribe a listener that throws as a document closes, once it has closed, or as a command ends;
+// "throw:message" posts the message "ThrowingMessage", whose status listener throws.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
-// from `terminate` before it releases it, and "nest:FILE" loads and initialises the add-in of the
-// library FILE from `initialize` and never terminates it. Work left at the host's close: "late:open"
-// opens a document from `terminate`, "late:start" starts its command "LateCommand" there, and
-// "late:end" defines "LateCommand", whose end opens a document.
+// from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
+// library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
+// waiting in the application's list. Work left at the host's close: "late:open" opens a document
+// from `terminate`, "late:start" starts its command "LateCommand" there,
+// "late:message" posts a message there whose status a callback of the library hears, "late:end"
+// defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
+// the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
+// start page open does.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -23,6 +28,8 @@
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Notifications/Message.h"
+#include "Notifications/MessageManager.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
 
@@ -114,6 +121,16 @@ private:
     std::function<void()> m_created;
 };
 
+/// Waits at every pass for something that never comes, as a task that polls for a file does.
+class WaitingTask final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        waiting();
+        return false;
+    }
+};
+
 /// Destroys the definition after the line that started its command, as an add-in that drops a
 /// definition under its running command does.
 class DropDefinition final : public Kr::Task {
@@ -165,6 +182,34 @@ private:
     bool m_ended = false;
 };
 
+/// Opens a document once, when the list runs it.
+class OpenDocument final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        Kr::DocumentMgr::get().createDocument(L"Reopened");
+        return true;
+    }
+};
+
+/// Leaves a task that opens a document once the first document has closed.
+class ReopeningListener final : public Kr::DocumentEventSite {
+public:
+    ReopeningListener() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~ReopeningListener() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ReopeningListener(const ReopeningListener&) = delete;
+    ReopeningListener& operator=(const ReopeningListener&) = delete;
+
+private:
+    void documentClosed(Kr::DocumentEvent*) override
+    {
+        if (!std::exchange(m_reopened, true))
+            Kr::Application::get()->tasks()->add(new OpenDocument);
+    }
+
+    bool m_reopened = false;
+};
+
 /// A listener that throws where the mistake says: as a document closes, once it has, or as a
 /// command ends.
 class ThrowingListener final : public Kr::DocumentEventSite, public Kv::CommandEventSite {
@@ -210,6 +255,12 @@ public:
             m_definition = std::make_unique<ImpostorDefinition>(id);
         if (misbehaviour().starts_with("throw:") && !m_listener)
             m_listener = std::make_unique<ThrowingListener>();
+        if (misbehaviour() == "throw:message") {
+            Kv::Message* message = Kv::Message::make(L"Left open", L"ThrowingMessage", Kv::Message::Severity::Warning,
+                                                     L"Open", 2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+            message->statusNotification->subscribe(this, [] { throwAt("throw:message"); });
+            Kv::MessageManager::get().addMessage(message);
+        }
         if (misbehaviour().starts_with("nest:") && !m_nested)
             if (void* nested = ::dlopen(std::string(misbehaviour().substr(5)).c_str(), RTLD_NOW | RTLD_LOCAL))
                 if (auto* entry = reinterpret_cast<Kr::GetIAddInFunction>(::dlsym(nested, "GetIAddIn"))) {
@@ -228,6 +279,10 @@ public:
             const std::string_view input = misbehaviour().substr(4);
             m_ending = std::make_unique<EndingListener>(std::wstring(input.begin(), input.end()));
         }
+        if (misbehaviour() == "late:reopen" && !m_reopening)
+            m_reopening = std::make_unique<ReopeningListener>();
+        if (misbehaviour() == "task" && !m_waiting)
+            Kr::Application::get()->tasks()->add(m_waiting = new WaitingTask);
         if (misbehaviour() == "companion")
             Kv::CompanionClassFactoryForCommandBase::get().addCreator(
                 [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
@@ -245,7 +300,15 @@ public:
             options.record = false;
             Kr::TextCommandMgr::get().executeCommand(L"Commands.Start LateCommand", options);
         }
+        if (misbehaviour() == "late:message") {
+            Kv::Message* message =
+                Kv::Message::make(L"Left by a terminate", L"LateMessage", Kv::Message::Severity::Warning, L"Late", 2,
+                                  Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+            message->statusNotification->subscribe(this, [] {});
+            Kv::MessageManager::get().addMessage(message);
+        }
         m_listener.reset();
+        m_reopening.reset();
         m_definition.reset();
         throwAt("terminate");
     }
@@ -255,6 +318,9 @@ private:
     std::unique_ptr<ThrowingListener> m_listener;
     Kr::IAddIn* m_nested = nullptr;
     std::unique_ptr<EndingListener> m_ending;
+    std::unique_ptr<ReopeningListener> m_reopening;
+    /// Owned by its list, and never taken back.
+    WaitingTask* m_waiting = nullptr;
 };
 
 MisbehavingAddIn s_addIn;

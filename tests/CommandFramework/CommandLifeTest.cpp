@@ -414,6 +414,78 @@ TEST_F(CommandStepsTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesT
 
 namespace {
 
+/// Closes a document from the first change of an entity that it hears an undo or a redo make.
+class ClosingObserver final : public Kr::INonTxdEntityObserver {
+public:
+    explicit ClosingObserver(Kr::Document* document)
+        : m_document(document)
+    {
+    }
+    /// The changes heard of undoing or redoing; the command's end that follows the close takes
+    /// its own changes back too, told as an abort.
+    int replayed = 0;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (!(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+            return;
+        if (replayed++ == 0) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(m_document));
+        }
+    }
+
+private:
+    Kr::Document* m_document;
+};
+
+} // namespace
+
+TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentInAMidCommandUndoOrRedoEndsTheCommandThere)
+{
+    // The observer closes the document as the step goes back, or comes again.
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        journal().clear();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        const Kv::Lifetime* life = &command;
+        Kr::Document* closing = document;
+        Kr::Entity* sketch = closing->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false);
+        if (redo)
+            command.undoStep();
+
+        ClosingObserver closer(closing);
+        sketch->subscribe(&closer);
+        redo ? command.redoStep() : command.undoStep();
+
+        EXPECT_EQ(closer.replayed, 1) << "the step stopped at the close";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
+        ASSERT_NE(destroyedAt, lines.end()) << "the command ended with its document";
+        EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
+        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
+                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+                  0)
+            << "a destroyed command hears no step after its end";
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+
+        document = open(L"Design");
+        session = activate(document);
+        manager = session->commandManager();
+    }
+}
+
+namespace {
+
 /// Runs a command from the post-end event of another, as a listener may.
 class RunOnPostEnd final : public Kv::CommandEventSite {
 public:

@@ -13,6 +13,7 @@
 #include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
+#include "Services/ProblemReporting.h"
 
 #include <gmock/gmock.h>
 
@@ -132,6 +133,26 @@ TEST_F(CommandManagerTest, TheProblemReportNamesTheStackOfTheActiveSession)
 
 // The history is opened at the first command of a process: each of these tests runs its commands in
 // an instance of its own.
+// A problem report names the commands before it as they came: spawned, and from which add-in.
+TEST_F(CommandManagerTest, TheReportNameOfACommandSaysWhetherItWasSpawnedAndFromWhichAddIn)
+{
+    defineProbe(L"Probe", {}, false);
+    const auto named = [this](Kv::CommandContext::ECommandAccessPoint accessPoint, const std::wstring& addIn) {
+        Kv::CommandContext context(accessPoint);
+        context.assetSession(session);
+        if (!addIn.empty())
+            context.addArgument(Kv::CommandContext::addinNameArgumentName(), addIn, nullptr);
+        manager->executeCommand(L"Probe", context);
+        const std::vector<std::wstring> recorded = Kr::FerlWrapper::get().recordedCommands();
+        return recorded.empty() ? std::wstring() : recorded.back();
+    };
+    const auto plain = static_cast<Kv::CommandContext::ECommandAccessPoint>(0);
+    EXPECT_EQ(named(plain, L""), L"Probe");
+    EXPECT_EQ(named(Kv::CommandContext::eSpawned, L""), L"Probe_Spawned");
+    EXPECT_EQ(named(plain, L"Gears"), L"Probe_Gears");
+    EXPECT_EQ(named(Kv::CommandContext::eSpawned, L"Gears"), L"Probe_Spawned_Gears");
+}
+
 TEST_F(CommandManagerTest, TheHistoryKeepsNamesOutsideAsciiAndTheLinesAfterThem)
 {
     EXPECT_TRUE(

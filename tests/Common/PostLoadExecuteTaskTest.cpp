@@ -21,6 +21,7 @@ protected:
     std::vector<std::wstring> runs;
     /// What the last task run said of itself.
     bool failed = false;
+    std::wstring outputError;
 
     Kr::TextCommandResult record(const std::wstring& name, const Kr::TextCommandParameters& parameters, int code = 0)
     {
@@ -44,6 +45,7 @@ protected:
         Kv::PostLoadExecuteTask task(text);
         EXPECT_TRUE(task.onExecute());
         failed = task.failed();
+        outputError = task.outputError();
         return console.lines();
     }
 };
@@ -117,6 +119,46 @@ TEST_F(PostLoadExecuteTaskTest, RedirectedOutputGoesToTheFileOrNowhere)
     runs.clear();
     EXPECT_TRUE(execute(L"Test.Echo >").empty());
     EXPECT_EQ(runs, std::vector<std::wstring>{L"Echo"});
+}
+
+TEST_F(PostLoadExecuteTaskTest, ARedirectionIsOneSignBeforeItsFileAndAnotherSignFailsTheTextBeforeItRuns)
+{
+    // Where a file named ">" would be made.
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(KvTest::testRoot());
+    struct Back {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{before};
+
+    const struct {
+        const wchar_t* text;
+        const wchar_t* named;
+    } cases[] = {
+        {L"Test.Echo >> out.txt", L">"},
+        {L"Test.Echo >>out.txt", L">out.txt"},
+        {L"Test.Echo > > out.txt", L">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Kr::toUtf8(c.text));
+        runs.clear();
+        const auto console = execute(c.text);
+        EXPECT_TRUE(runs.empty()) << "the output would have nowhere to go";
+        EXPECT_EQ(outputError, std::wstring(c.named)
+                                   + L": a redirection is one > before the name of its file; a "
+                                     L"name that begins with > is quoted");
+        EXPECT_EQ(console, std::vector<std::wstring>{L"Failed to open " + outputError});
+        EXPECT_FALSE(std::filesystem::exists(Kr::toUtf8(c.named)));
+        EXPECT_FALSE(std::filesystem::exists("out.txt"));
+    }
+
+    // A quoted name is the file's whatever it begins with.
+    runs.clear();
+    EXPECT_EQ(execute(L"Test.Echo > \">odd.txt\""),
+              std::vector<std::wstring>{L"Results were written into file >odd.txt"});
+    EXPECT_EQ(runs, std::vector<std::wstring>{L"Echo"});
+    EXPECT_TRUE(outputError.empty());
+    EXPECT_TRUE(std::filesystem::exists(">odd.txt"));
 }
 
 TEST_F(PostLoadExecuteTaskTest, ACommandThatDestroysTheRunningTaskStopsItThere)

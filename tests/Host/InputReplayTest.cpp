@@ -140,6 +140,8 @@ public:
     Kv::BoolValueCommandInput* foldedItem = nullptr;
     Kv::BoolValueCommandInput* greyedItem = nullptr;
     std::wstring pressed;
+    /// The objects the pointer came to rest on or left, as the command was told: "KEY on;", "KEY off;".
+    std::wstring hovered;
     /// Cancels the command when it is next asked for its last word on a pick.
     bool cancelsOnItsLastWord = false;
     /// Cancels the command when the value of this input next changes.
@@ -302,6 +304,9 @@ private:
         else if (auto* focus = dynamic_cast<Kv::CommandInputFocusChangeEvent*>(event))
             pressed += event->commandInput()->key()
                      + (focus->type() == Kv::CommandInputFocusChangeEvent::eFocusGained ? L" gained;" : L" lost;");
+        else if (auto* hover = dynamic_cast<Kv::SelectionInputPreselectionEvent*>(event))
+            hovered += event->commandInput()->key()
+                     + (hover->eventContext() == Kv::SelectionInputPreselectionEvent::Highlighted ? L" on;" : L" off;");
     }
 
     // The command's last word on a pick: nothing below the plate's underside.
@@ -846,6 +851,32 @@ TEST(InputReplayTest, APickIntoAReadOnlySelectionInputIsRefusedWithoutMakingItTh
         EXPECT_TRUE(active->active()) << Kr::toUtf8(line);
         EXPECT_TRUE(other->value().empty()) << Kr::toUtf8(line);
     }
+}
+
+TEST(InputReplayTest, APreselectionReachesOnlyTheActiveSelectionInputAsTheViewsHighlightDoes)
+{
+    FreshHost fresh;
+    EveryInputCommand& command = fresh.start();
+    Kv::SelectionCommandInput* active = command.holes->active() ? command.holes : command.faces;
+    Kv::SelectionCommandInput* other = active == command.holes ? command.faces : command.holes;
+    ASSERT_FALSE(other->enabled()) << "only the active selection input takes picks";
+    const std::wstring object = L" \"Design/Plate:1/Hole:2\" (1,2,5)";
+
+    // The highlight of a view passes a disabled input by: no session writes its line.
+    for (const wchar_t* verb : {L"Commands.PreSelection ", L"Commands.PreUnSelection "}) {
+        const Kr::TextCommandResult result = fresh.host.run(verb + other->key() + object);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(verb);
+        EXPECT_EQ(result.message(), L"The preselection of " + other->key() + L" is not valid: the input is disabled");
+        EXPECT_FALSE(other->active()) << "resting on an object is no click into the input";
+    }
+    EXPECT_EQ(command.hovered, L"");
+
+    for (const wchar_t* verb : {L"Commands.PreSelection ", L"Commands.PreUnSelection "}) {
+        const Kr::TextCommandResult result = fresh.host.run(verb + active->key() + object);
+        EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(verb) << ": " << Kr::toUtf8(result.message());
+    }
+    EXPECT_EQ(command.hovered, active->key() + L" on;" + active->key() + L" off;");
+    EXPECT_TRUE(active->value().empty()) << "a preselection picks nothing";
 }
 
 TEST(InputReplayTest, AHandWrittenRangeLineMovesBothValuesWhicheverMustGoFirst)

@@ -10,6 +10,7 @@
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Notifications/MessageManager.h"
 #include "Support/HostFixture.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -99,6 +100,9 @@ TEST(TheHostsEndTest, ClientCodeThatThrowsAsTheHostEndsIsReportedAndTheOtherAddI
         {"throw:closing", kAddHole, "kvhost: closing the document Sample threw: throw:closing failed on purpose\n"},
         {"throw:closed", kAddHole, "kvhost: closing the document Sample threw: throw:closed failed on purpose\n"},
         {"throw:commandend", {}, "kvhost: closing the document Sample threw: throw:commandend failed on purpose\n"},
+        {"throw:message",
+         {},
+         "Warning: Left open\nkvhost: cancelling the message ThrowingMessage threw: throw:message failed on purpose\n"},
         {"throw:end", "Commands.Start ThrowingCommand\n",
          "kvhost: the command ThrowingCommand was still open; it was cancelled\n"
          "kvhost: cancelling the command ThrowingCommand threw: throw:end failed on purpose\n"},
@@ -147,11 +151,13 @@ TEST(TheHostsEndTest, WhatALibraryKeepsPastItsTerminateNeverRunsAfterTheFramewor
         {"keep:throw", 2,
          "kvhost: cannot terminate the add-in " KV_MISBEHAVING_ADDIN ": keep:throw failed on purpose\n"},
         {"nest:" KV_LINGERING_ADDIN, 0, ""},
+        {"task", 0, ""},
     };
     for (const auto& each : kept) {
         SCOPED_TRACE(each.mistake.toStdString());
-        const KvTest::KvhostOutcome run =
-            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving(each.mistake));
+        // The add-in loaded first ends after it, and drains the host's work again.
+        const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_MISBEHAVING_ADDIN, "-"},
+                                                 kAddHole, misbehaving(each.mistake));
         EXPECT_EQ(run.code, each.code);
         EXPECT_EQ(run.err, each.err);
         EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
@@ -181,7 +187,7 @@ TEST(TheHostsEndTest, AProgramRunAfterAnEarlierHostLeftALibraryLoadedReturnsItsE
 
 TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLibraryGoes)
 {
-    for (const char* mistake : {"late:open", "late:start", "late:end"}) {
+    for (const char* mistake : {"late:open", "late:start", "late:message", "late:end", "late:reopen"}) {
         SCOPED_TRACE(mistake);
         const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
         {
@@ -192,9 +198,13 @@ TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLi
             if (std::string(mistake) == "late:end") {
                 ASSERT_TRUE(host.run(L"Commands.Start LateCommand").succeeded());
             }
+            // What a task opens as the design closes may come where the design was, and is closed too.
+            if (std::string(mistake) == "late:reopen")
+                host.openSampleDesign();
             EXPECT_TRUE(host.close().empty());
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_EQ(Kv::MessageManager::get().front(), nullptr);
         const Kv::CommandBase* left = Kv::CommandMgr::get()->activeCommand();
         EXPECT_TRUE(!left || (left->commandDefinition() && left->commandDefinition()->id() == L"SelectCommand"))
             << Kr::toUtf8(left->commandDefinition() ? left->commandDefinition()->id()

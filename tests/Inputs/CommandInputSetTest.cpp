@@ -4,10 +4,12 @@
 #include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
+#include "Inputs/Text/TabBarCommandInput.h"
 #include "Support/CompanionCreatorForATest.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 using namespace KvTest;
@@ -338,6 +340,10 @@ TEST(CommandInputSetTest, AnInputDestroyedAsItIsMadeComesBackDestroyedAndIsFreed
         EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
         newcomer->enable();
         EXPECT_FALSE(newcomer->enabled()) << "a destroyed input changes nothing";
+        // A group refuses it, so that nothing holds it once its set has freed it.
+        TestGroup* group = TestGroup::make(set, L"Group");
+        EXPECT_FALSE(group->addGroupItem(newcomer, false, -1));
+        EXPECT_EQ(group->numberOfGroupItems(), 0);
 
         // The set goes on as before.
         set->begin();
@@ -345,4 +351,57 @@ TEST(CommandInputSetTest, AnInputDestroyedAsItIsMadeComesBackDestroyedAndIsFreed
         set->destroy();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(newcomer)) << "freed with its set";
     }
+}
+
+TEST(CommandInputSetTest, AMakeWhoseSetAListenerDestroysAnswersNullAndUsesNothingFreed)
+{
+    // The listener hears of the newcomer, from the set's announcement of the addition or the set
+    // event of its creation, and destroys the whole set.
+    enum class Road { AddedNotice, CreatedEvent };
+    struct SetEvents : Kv::CommandInputSetEventSite {
+        std::function<void()> act;
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && event->commandInput
+                && event->commandInput->key() == L"Newcomer" && act)
+                std::exchange(act, {})();
+        }
+    };
+    struct Maker {
+        const char* name;
+        std::function<Kv::CommandInputBase*(Kv::CommandInputSet*, Kv::TabBarCommandInput*)> make;
+    };
+    const Maker makers[] = {
+        {"an input",
+         [](Kv::CommandInputSet* set, Kv::TabBarCommandInput*) { return LoggingInput::make(set, L"Newcomer"); }},
+        {"a tab",
+         [](Kv::CommandInputSet*, Kv::TabBarCommandInput* bar) {
+             return bar->addTab(2, KvTest::makeInfo(L"Newcomer"), false, true);
+         }},
+    };
+    for (const Maker& maker : makers)
+        for (const Road road : {Road::AddedNotice, Road::CreatedEvent}) {
+            SCOPED_TRACE(std::string(maker.name) + ", road " + std::to_string(static_cast<int>(road)));
+            Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+            LoggingInput::make(set, L"Before");
+            Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(set, 1, KvTest::makeInfo(L"Tabs"), false);
+            const auto destroySet = [set] { set->destroy(); };
+            const int site = 0;
+            if (road == Road::AddedNotice)
+                set->inputAddedNotification()->subscribe(&site, [destroySet](Kv::CommandInputBase* input) {
+                    if (input->key() == L"Newcomer")
+                        destroySet();
+                });
+            SetEvents events;
+            if (road == Road::CreatedEvent)
+                events.act = destroySet;
+            Kv::CommandInputSetEventSource::get().subscribe(&events, set);
+            EventLog goodbyes;
+
+            EXPECT_EQ(maker.make(set, bar), nullptr);
+            Kv::CommandInputSetEventSource::get().unsubscribe(&events);
+            // The set's three inputs said goodbye once each, and are freed with the set.
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 3);
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
+        }
 }

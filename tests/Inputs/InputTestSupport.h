@@ -26,8 +26,7 @@ public:
     static LoggingInput* make(Kv::CommandInputSet* set, const std::wstring& key)
     {
         auto* input = new LoggingInput(set, key.empty() ? nullptr : makeInfo(key));
-        input->postCreation();
-        return input;
+        return input->postCreation() ? input : nullptr;
     }
 
     std::vector<std::string> log;
@@ -73,8 +72,7 @@ public:
     static DoubleInput* make(Kv::CommandInputSet* set)
     {
         auto* input = new DoubleInput(set);
-        input->postCreation();
-        return input;
+        return input->postCreation() ? input : nullptr;
     }
     int changes = 0;
 

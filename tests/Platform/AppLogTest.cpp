@@ -80,6 +80,7 @@ TEST_F(AppLogTest, TheFileGetsEveryLineWholeOneEntryAPhysicalLine)
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(log.openFile(path.string()));
     log.appLog(Kr::AppLogMgr::Warning, L"two\nlines");
+    log.appLog(Kr::AppLogMgr::Error, L"\r\nbroken at both ends\n");
     const std::wstring longest(Kr::AppLogMgr::keptCharacters + 10, L'z');
     log.appLog(Kr::AppLogMgr::Information, longest);
     log.perfLog(L"Step 1.5 ms");
@@ -87,10 +88,11 @@ TEST_F(AppLogTest, TheFileGetsEveryLineWholeOneEntryAPhysicalLine)
     log.appLog(Kr::AppLogMgr::Information, L"after the file closed");
 
     const auto lines = fileLines(path);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "warning: two\\nlines");
-    EXPECT_EQ(lines[1], "info: " + std::string(longest.size(), 'z'));
-    EXPECT_EQ(lines[2], "perf: Step 1.5 ms");
+    EXPECT_EQ(lines[1], "error: \\r\\nbroken at both ends\\n");
+    EXPECT_EQ(lines[2], "info: " + std::string(longest.size(), 'z'));
+    EXPECT_EQ(lines[3], "perf: Step 1.5 ms");
 
     // Opening again appends.
     ASSERT_TRUE(log.openFile(path.string()));

@@ -224,6 +224,28 @@ TEST_F(ModelTest, TheListingNamesEachEntityByThePathThatPicksIt)
     EXPECT_EQ(named, (std::vector<Kr::Object*>{body, face, edge})) << design().toString();
 }
 
+// The listing of a large design writes each entity's line from the entity: it is the line its
+// snapshot gives, down to the path of a nested entity and every kind of value.
+TEST_F(ModelTest, AnEntitysLineIsItsLineInTheSnapshot)
+{
+    Kr::Entity* body = makeBody(0.1 + 0.2);
+    Kr::Entity* face = asset->createEntity(faceType(), body).get();
+    face->setValue("name", std::wstring(L"Top \"lid\"\n"));
+    face->setValue("planar", true);
+    Kr::Entity* edge = asset->createEntity(Kr::EntityMetaType::find("Edge"), face).get();
+    edge->setValue("count", 12);
+    const Kr::DesignSnapshot snapshot = design();
+    const std::vector<Kr::Entity*> entities = asset->entities();
+    ASSERT_EQ(entities.size(), 3u);
+    ASSERT_EQ(snapshot.items.size(), entities.size());
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        std::string written = "> ";
+        Kr::DesignSnapshot::appendLine(written, *asset, *entities[i]);
+        EXPECT_EQ(written, "> " + snapshot.line(i));
+    }
+    EXPECT_NE(snapshot.line(2).find("/Body:"), std::string::npos) << snapshot.line(2);
+}
+
 TEST_F(ModelTest, ANumberSetWholeReadsAsThatNumber)
 {
     auto* body = dynamic_cast<Kr::Design::DesignEntity*>(asset->createEntity(Kr::BREP::Body::s_metaType()).get());

@@ -29,6 +29,22 @@ void Application::addIdleTask(Task* task)
     get()->m_idleTasks->add(task);
 }
 
+std::vector<Task*> Application::queuedTasks() const
+{
+    std::vector<Task*> queued;
+    std::vector<Tasks*> lists{m_firstTasks, m_secondTasks, m_idleTasks};
+    {
+        std::lock_guard lock(m_idleListsMutex);
+        for (const auto& entry : m_idleLists)
+            lists.push_back(entry.first);
+    }
+    for (const Tasks* list : lists) {
+        const std::vector<Task*> tasks = list->tasks();
+        queued.insert(queued.end(), tasks.begin(), tasks.end());
+    }
+    return queued;
+}
+
 void Application::addIdleList(Tasks* list)
 {
     std::lock_guard lock(m_idleListsMutex);

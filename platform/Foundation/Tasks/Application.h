@@ -26,6 +26,8 @@ public:
     Tasks* tasks(bool second = true) const { return second ? m_secondTasks : m_firstTasks; }
     /// Hands the task to the idle list, which owns it from then on.
     static void addIdleTask(Task* task);
+    /// The tasks of every list that the idle loop runs, in the order of its pass.
+    std::vector<Task*> queuedTasks() const;
 
     bool initComplete() const { return m_initComplete; }
     void initComplete(bool complete) { m_initComplete = complete; }

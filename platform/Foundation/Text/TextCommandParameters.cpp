@@ -25,6 +25,8 @@ TextCommandParameters::TextCommandParameters(const Tokens& tokens, std::size_t f
         m_line = tokens.source();
         m_start = first > 0 && first <= tokens.tokens() ? tokens[first - 1]->end() : 0;
     }
+    if (first < tokens.tokens())
+        m_parameters.reserve(tokens.tokens() - first);
     for (std::size_t i = first; i < tokens.tokens(); ++i) {
         const auto& token = *tokens[i];
         if (token.kind() == Token::Flag)

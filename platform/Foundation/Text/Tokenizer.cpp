@@ -52,6 +52,7 @@ bool isNumber(std::wstring_view text)
 
 struct RawToken {
     std::wstring raw;
+    /// What a token that is one quoted part alone holds; nothing else reads it.
     std::wstring decoded;
     bool wholeQuoted = false;
     bool closed = true;
@@ -77,8 +78,8 @@ std::size_t readToken(std::wstring_view text, std::size_t i, RawToken& token)
             std::size_t end = i + 1;
             while (end < text.size() && !endsToken(text[end]) && text[end] != quoteChar)
                 ++end;
+            // A token with a plain run is no quoted part alone: its decoded text is not read.
             token.raw.append(text.substr(i, end - i));
-            token.decoded.append(text.substr(i, end - i));
             i = end;
         }
     }
@@ -167,6 +168,9 @@ bool Tokenizer::parse(std::wstring_view text, Tokens& tokens) const
         tokens.m_source = text;
     else
         tokens.m_source.clear();
+    // Room for the tokens of a common line at once.
+    if (tokens.m_tokens.empty())
+        tokens.m_tokens.reserve(8);
     bool closed = true;
     bool afterComma = false;
     std::size_t i = 0;

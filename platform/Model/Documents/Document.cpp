@@ -12,9 +12,11 @@
 #include "Units/NumberText.h"
 #include "Units/Parameter.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/uuid/random_generator.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <map>
 #include <unordered_set>
@@ -267,28 +269,35 @@ ItemsById itemsById(const std::vector<DesignSnapshot::Item>& items)
     return byId;
 }
 
-/// The path of an entity, as a pick names it: its ancestors from the top, then itself. A parent the
-/// snapshot does not hold ends the walk, and so does a loop, which no design has.
-std::string pathOf(const DesignSnapshot::Item& leaf, const ItemsById& byId)
+/// One step of an entity's path: its type and its id.
+struct PathStep {
+    const std::string* type;
+    unsigned id;
+};
+/// The entity first, then each ancestor.
+using PathSteps = boost::container::small_vector<PathStep, 8>;
+
+void appendNumber(std::string& out, unsigned number)
 {
-    std::vector<const DesignSnapshot::Item*> chain{&leaf};
-    for (auto found = byId.find({leaf.asset, leaf.parent}); found != byId.end() && chain.size() <= byId.size();
-         found = byId.find({leaf.asset, found->second->parent}))
-        chain.push_back(found->second);
-    std::string text;
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step)
-        text += '/' + (*step)->type + ':' + std::to_string((*step)->id);
-    return text;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
 }
 
 // Written into a string rather than a stream: a listing of many entities makes one line of each.
-void writeItem(std::string& out, const DesignSnapshot::Item& item, const ItemsById& byId)
+void writeLine(std::string& out, const std::wstring& asset, const PathSteps& path, unsigned parent,
+               const std::map<std::string, EntityValue>& values)
 {
-    out += toUtf8(OnkMgr::assetNameToString(item.asset));
-    out += pathOf(item, byId);
+    out += toUtf8(OnkMgr::assetNameToString(asset));
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        out += '/';
+        out += *step->type;
+        out += ':';
+        appendNumber(out, step->id);
+    }
     out += " parent ";
-    out += std::to_string(item.parent);
-    for (const auto& [name, value] : item.values) {
+    appendNumber(out, parent);
+    for (const auto& [name, value] : values) {
         out += ' ';
         out += name;
         out += '=';
@@ -304,6 +313,17 @@ void writeItem(std::string& out, const DesignSnapshot::Item& item, const ItemsBy
             },
             value);
     }
+}
+
+/// The path of an entity, as a pick names it: its ancestors from the top, then itself. A parent the
+/// snapshot does not hold ends the walk, and so does a loop, which no design has.
+void writeItem(std::string& out, const DesignSnapshot::Item& item, const ItemsById& byId)
+{
+    PathSteps path{{&item.type, item.id}};
+    for (auto found = byId.find({item.asset, item.parent}); found != byId.end() && path.size() <= byId.size();
+         found = byId.find({item.asset, found->second->parent}))
+        path.push_back({&found->second->type, found->second->id});
+    writeLine(out, item.asset, path, item.parent, item.values);
 }
 
 } // namespace
@@ -325,6 +345,16 @@ std::string DesignSnapshot::line(std::size_t index) const
     if (index < items.size())
         writeItem(out, items[index], itemsById(items));
     return out;
+}
+
+void DesignSnapshot::appendLine(std::string& out, const Asset& asset, const Entity& entity)
+{
+    // As a snapshot of the entity and its ancestors walks it: no further than it has entities.
+    const std::size_t most = asset.entityCount() + 1;
+    PathSteps path;
+    for (const Entity* step = &entity; step && path.size() <= most; step = step->parent())
+        path.push_back({&step->metaType()->name(), step->id()});
+    writeLine(out, asset.name(), path, entity.parent() ? entity.parent()->id() : 0u, entity.values());
 }
 
 Document::Document(std::wstring name)

@@ -104,6 +104,8 @@ public:
     Entity* findEntity(unsigned id) const;
     /// The live entities, ordered by id. A copy: to find one entity, ask for it instead.
     std::vector<Entity*> entities() const;
+    /// How many live entities it has.
+    std::size_t entityCount() const { return m_entities.size(); }
     /// The live entity of that type with the lowest id, or null.
     Entity* firstEntity(const EntityMetaType* type) const;
 
@@ -184,6 +186,10 @@ struct KR_PLATFORM_API DesignSnapshot {
     /// The line of the item at INDEX alone, without its line break; the other items only complete
     /// its path.
     std::string line(std::size_t index) const;
+    /// Appends to OUT, without a line break, the line that `line` gives for ENTITY of ASSET in a
+    /// snapshot that holds it and its ancestors, written from the entity itself: a listing of a
+    /// large design makes no snapshot, nor a copy of any value.
+    static void appendLine(std::string& out, const Asset& asset, const Entity& entity);
 };
 
 /// An open document: its assets, its transactions, its locks.

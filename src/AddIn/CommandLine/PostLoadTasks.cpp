@@ -129,6 +129,17 @@ bool PostLoadExecuteTask::onExecute()
     std::wstring output;
     m_failed = false;
     m_outputError.clear();
+    // A redirection is one ">" before its file: one written ">>" or "> >" would name a file ">"
+    // that nobody meant, and leave the rest to the last command. A name that begins with ">" is
+    // quoted. Nothing runs whose output could not go where the text says.
+    if (const auto& pipeOut = tokens.pipeOutToken();
+        pipeOut && pipeOut->kind() == Kr::Token::Word && pipeOut->text().starts_with(L'>')) {
+        m_outputError = pipeOut->text()
+                      + L": a redirection is one > before the name of its file; a name that begins with > is quoted";
+        Kr::Console::writeLine(L"Failed to open " + m_outputError);
+        tokens.clear();
+        return true;
+    }
     for (auto& command : splitCommands(tokens)) {
         std::wstring scratch;
         const auto result = Kr::TextCommandMgr::get().executeCommand(command, scratch, true, true, false, true);

@@ -844,11 +844,14 @@ CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoCo
 
 void CommandBase::undoStep()
 {
+    // The entities' observers hear the step go back, and may end the command (close its document).
+    const Call call(*this);
     m_transactionStack->undoStep();
 }
 
 void CommandBase::redoStep()
 {
+    const Call call(*this);
     m_transactionStack->redoStep();
 }
 

@@ -479,6 +479,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         else
             transactions->redo(nullptr);
     }
+    // The entities' observers of the step may have ended the command, closing its document with
+    // the transactions: the command, kept by its caller, goes no further.
+    if (m_command.destroyed())
+        return;
     if (undo)
         afterStepUndo();
     else

@@ -9,6 +9,7 @@
 #include "Model/Documents/RelationshipGraph.h"
 #include "ProblemReport/ProblemReport.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -188,6 +189,33 @@ private:
         CommandMgr& m_manager;
     };
 
+    /// A few commands, each at most once, in the order they came, asked as a set is. The commands
+    /// that a manager ends or destroys at once are never more than the calls under way, and the
+    /// list keeps its room from one command to the next.
+    class CommandList {
+    public:
+        std::size_t count(const CommandBase* command) const
+        {
+            return std::find(m_commands.begin(), m_commands.end(), command) != m_commands.end() ? 1 : 0;
+        }
+        void insert(CommandBase* command)
+        {
+            if (!count(command))
+                m_commands.push_back(command);
+        }
+        void erase(const CommandBase* command)
+        {
+            if (const auto it = std::find(m_commands.begin(), m_commands.end(), command); it != m_commands.end())
+                m_commands.erase(it);
+        }
+        bool empty() const { return m_commands.empty(); }
+        auto begin() const { return m_commands.begin(); }
+        auto end() const { return m_commands.end(); }
+
+    private:
+        std::vector<CommandBase*> m_commands;
+    };
+
     explicit CommandMgr(AssetSession* session);
     ~CommandMgr() override;
 
@@ -246,10 +274,10 @@ private:
     std::wstring m_poppingCommandId;
     std::vector<CommandBase*> m_stack;
     std::set<CommandBase*> m_running;
-    std::set<CommandBase*> m_beingDestroyed;
+    CommandList m_beingDestroyed;
     /// Commands whose end is under way, so that a listener's re-entrant pop or destruction
     /// never ends one twice.
-    std::set<CommandBase*> m_ending;
+    CommandList m_ending;
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;

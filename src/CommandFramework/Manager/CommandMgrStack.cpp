@@ -46,9 +46,11 @@ private:
     Kr::OperationContextSetter m_setter;
 };
 
-std::wstring definitionId(const CommandBase* command)
+/// The id of the command's definition, empty without one; read in place, not copied.
+const std::wstring& definitionId(const CommandBase* command)
 {
-    return command && command->commandDefinition() ? command->commandDefinition()->id() : std::wstring();
+    static const std::wstring none;
+    return command && command->commandDefinition() ? command->commandDefinition()->id() : none;
 }
 
 } // namespace
@@ -286,17 +288,22 @@ void CommandMgr::beginCommand(CommandBase* command)
     CommandDefinition* definition = command->commandDefinition();
     CommandContext* context = command->commandContext();
     if (command->reportable()) {
-        std::wstring name = definitionId(command);
-        if (context && context->commandAccessPoint() == CommandContext::eSpawned)
-            name += L"_Spawned";
-        if (context) {
-            const std::wstring addin = context->argumentAsString(CommandContext::addinNameArgumentName());
+        const bool spawned = context && context->commandAccessPoint() == CommandContext::eSpawned;
+        const std::wstring addin =
+            context ? context->argumentAsString(CommandContext::addinNameArgumentName()) : std::wstring();
+        if (!spawned && addin.empty())
+            AnalyticsMgr::get().logCommandForFerl(definitionId(command));
+        else {
+            std::wstring name = definitionId(command);
+            if (spawned)
+                name += L"_Spawned";
             if (!addin.empty())
                 name += L"_" + addin;
+            AnalyticsMgr::get().logCommandForFerl(name);
         }
-        AnalyticsMgr::get().logCommandForFerl(name);
     }
-    auto trigger = std::make_unique<TranscriptCommandTrigger>(definition, context);
+    // Writes the command's transcript line as it goes, at the end of the begin.
+    std::optional<TranscriptCommandTrigger> trigger(std::in_place, definition, context);
     trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
     if (m_assetSession) {
         m_beginning->notify(command);

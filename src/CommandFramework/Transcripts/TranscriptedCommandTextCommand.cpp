@@ -174,7 +174,7 @@ public:
     {
         if (parameters.parameters() == 0)
             return Kr::TextCommandResult(1, L"No command definition specified on command line");
-        const std::wstring id = parameters.parameter(0);
+        const std::wstring& id = parameters.parameter(0);
         CommandContext context = CommandContext::activeContext(CommandContext::eSpawned);
 
         Kr::Status status;

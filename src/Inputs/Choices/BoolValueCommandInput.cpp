@@ -37,8 +37,7 @@ Kr::UniqueString* BoolValueCommandInput::factoryId() const
 BoolValueCommandInput* BoolValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new BoolValueCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 BoolValueCommandInput::BoolValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

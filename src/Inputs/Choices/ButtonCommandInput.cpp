@@ -19,8 +19,7 @@ Kr::UniqueString* ButtonCommandInput::factoryId() const
 ButtonCommandInput* ButtonCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new ButtonCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 ButtonCommandInput::ButtonCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

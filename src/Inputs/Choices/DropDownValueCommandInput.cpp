@@ -40,8 +40,7 @@ Kr::UniqueString* DropDownValueCommandInput::factoryId() const
 DropDownValueCommandInput* DropDownValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new DropDownValueCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 DropDownValueCommandInput::DropDownValueCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -10,8 +10,7 @@ namespace Kv {
 MessageBoxCommandInput* MessageBoxCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new MessageBoxCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 MessageBoxCommandInput::MessageBoxCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -28,8 +28,7 @@ Kr::UniqueString* MultiSelectCommandInput::factoryId() const
 MultiSelectCommandInput* MultiSelectCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new MultiSelectCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 MultiSelectCommandInput::MultiSelectCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

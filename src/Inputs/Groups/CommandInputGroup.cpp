@@ -105,15 +105,15 @@ CommandInputGroup* CommandInputGroup::makeGroup(CommandInputSet* set, std::uint8
                                                 EGroupBehaviour behaviour)
 {
     auto* group = new CommandInputGroup(set, id, info, behaviour, eGroupCategory);
-    group->postCreation();
-    return group;
+    return group->postCreation() ? group : nullptr;
 }
 
 CommandInputGroup* CommandInputGroup::makeSubgroup(CommandInputSet* set, std::uint8_t id, Info* info,
                                                    EGroupBehaviour behaviour)
 {
     auto* group = new CommandInputGroup(set, id, info, behaviour, eSubgroupCategory);
-    group->postCreation();
+    if (!group->postCreation())
+        return nullptr;
     addGroupItem(group, false, -1);
     return group;
 }
@@ -276,8 +276,7 @@ GroupStart::GroupStart(CommandInputSet* set, Info* info, std::uint8_t id, bool s
 GroupStart* GroupStart::make(CommandInputSet* set, Info* info, std::uint8_t id, bool startValue)
 {
     auto* input = new GroupStart(set, info, id, startValue);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 void GroupStart::onCreateTranscriptEntry(std::wstring& entry)
@@ -304,8 +303,7 @@ GroupEnd::GroupEnd(CommandInputSet* set, Info* info, std::uint8_t id)
 GroupEnd* GroupEnd::make(CommandInputSet* set, Info* info, std::uint8_t id)
 {
     auto* input = new GroupEnd(set, info, id);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 void GroupEnd::onCreateTranscriptEntry(std::wstring& entry)

@@ -118,7 +118,8 @@ Input* RangeSliderInput<T>::finish(Input* input, Kr::Units::ComplexUnit* units, 
 {
     if (units && adoptBeforePostCreation)
         input->inputUnits(units, true);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     if (units && !adoptBeforePostCreation)
         input->inputUnits(units, true);
     return input;

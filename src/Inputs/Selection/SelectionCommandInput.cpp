@@ -70,8 +70,7 @@ SelectionCommandInput* SelectionCommandInput::make(CommandInputSet* set, std::ui
                                                    bool isEnableValChange)
 {
     auto* input = new SelectionCommandInput(set, id, info, isEnableValChange);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 SelectionCommandInput::SelectionCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool isEnableValChange)

@@ -341,8 +341,7 @@ int TableCommandInputImpl::groupIndexFor(int row, int column) const
 TableCommandInput* TableCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* table = new TableCommandInput(set, id, info);
-    table->postCreation();
-    return table;
+    return table->postCreation() ? table : nullptr;
 }
 
 TableCommandInput::TableCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -26,8 +26,7 @@ Kr::UniqueString* SeparatorCommandInput::factoryId() const
 SeparatorCommandInput* SeparatorCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new SeparatorCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 SeparatorCommandInput::SeparatorCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -20,8 +20,7 @@ Kr::UniqueString* StringCommandInput::factoryId() const
 StringCommandInput* StringCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new StringCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 StringCommandInput::StringCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

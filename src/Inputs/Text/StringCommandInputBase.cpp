@@ -14,8 +14,7 @@ const std::wstring presetName = L"value";
 StringCommandInputBase* StringCommandInputBase::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new StringCommandInputBase(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 StringCommandInputBase::StringCommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -35,8 +35,7 @@ TabCommandInput::~TabCommandInput()
 TabBarCommandInput* TabBarCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable)
 {
     auto* bar = new TabBarCommandInput(set, id, info, scrollable);
-    bar->postCreation();
-    return bar;
+    return bar->postCreation() ? bar : nullptr;
 }
 
 TabBarCommandInput::TabBarCommandInput(CommandInputSet* set, std::uint8_t id, Info* info, bool scrollable)
@@ -74,7 +73,8 @@ TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*
     // the bar; the tab then goes with it.
     const Call call(*this);
     auto* tab = new TabCommandInput(this, id, info);
-    tab->postCreation();
+    if (!tab->postCreation())
+        return nullptr;
     if (!call.lives() || tab->destroyed()) {
         tab->m_link.bar = nullptr;
         tab->destroy();

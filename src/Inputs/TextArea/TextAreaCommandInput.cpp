@@ -28,8 +28,7 @@ namespace Kv {
 TextAreaCommandInputBase* TextAreaCommandInputBase::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new TextAreaCommandInputBase(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 TextAreaCommandInputBase::TextAreaCommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
@@ -75,8 +74,7 @@ Kr::UniqueString* TextAreaCommandInput::factoryId() const
 TextAreaCommandInput* TextAreaCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new TextAreaCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 TextAreaCommandInput::TextAreaCommandInput(CommandInputSet* set, std::uint8_t id, Info* info)

@@ -53,7 +53,8 @@ ToolPropertiesCommandInput* ToolPropertiesCommandInput::make(const std::wstring&
     auto* info = new Info(name, set ? set->name() : std::wstring(), nullptr);
     info->markAsNeedingDeletion(true);
     auto* panel = new ToolPropertiesCommandInput(inputSet, set, 1, info, adapter);
-    panel->postCreation();
+    if (!panel->postCreation())
+        return nullptr;
     panel->initializeToolPropertiesCommandInputs();
     return panel;
 }

@@ -82,7 +82,8 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
                                                      AngleManipulatorPlacementData* placement)
 {
     auto* input = new AngleValueCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->limitToFullTurn();
     // The handle made from a record is not bound: the record's input, not this one, drives it.
     if (placement)

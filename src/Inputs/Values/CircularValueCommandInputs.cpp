@@ -19,7 +19,8 @@ CircularAngleCommandInput::~CircularAngleCommandInput() = default;
 CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new CircularAngleCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->limitToFullTurn();
     return input;
 }
@@ -41,8 +42,7 @@ CircularCountCommandInput* CircularCountCommandInput::make(CommandInputSet* set,
 {
     // The count keeps the default unit and sets no limit.
     auto* input = new CircularCountCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 void CircularCountCommandInput::onValidate()

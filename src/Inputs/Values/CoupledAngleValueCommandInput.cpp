@@ -42,7 +42,8 @@ CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputS
                                                                    AngleManipulatorPlacementData* placement)
 {
     auto* input = new CoupledAngleValueCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->limitToFullTurn();
     if (placement) {
         setSiblingVariable(input, *placement);

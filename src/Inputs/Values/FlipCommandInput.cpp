@@ -28,7 +28,8 @@ FlipCommandInput* FlipCommandInput::make(CommandInputSet* set, std::uint8_t id, 
                                          bool hideManipulatorOnDisable, FlipManipulatorPlacementData* placement)
 {
     auto* input = new FlipCommandInput(set, id, info, hideManipulatorOnDisable);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     if (placement)
         if (Manipulator* handle = ValueInputHandles::get().makeFlip(*placement, *input))
             input->appendManipulator(handle);

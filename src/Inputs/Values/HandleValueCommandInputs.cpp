@@ -41,8 +41,7 @@ ChamferDistanceValueCommandInput* ChamferDistanceValueCommandInput::make(Command
     auto* input = new ChamferDistanceValueCommandInput(set, id, info);
     // The companions see the length unit from the start.
     input->inputUnits(ActiveAssetUtils::makeLengthUnit());
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 SingleDistanceChamferManipulator* ChamferDistanceValueCommandInput::getSingleDistChamferManipulator()
@@ -73,7 +72,8 @@ DiameterCommandInput::~DiameterCommandInput() = default;
 DiameterCommandInput* DiameterCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new DiameterCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->inputUnits(ActiveAssetUtils::makeLengthUnit());
     return input;
 }
@@ -111,7 +111,8 @@ FilletValueCommandInput::~FilletValueCommandInput() = default;
 FilletValueCommandInput* FilletValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new FilletValueCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->inputUnits(ActiveAssetUtils::makeLengthUnit());
     return input;
 }
@@ -163,7 +164,8 @@ HoleDepthCommandInput::~HoleDepthCommandInput() = default;
 HoleDepthCommandInput* HoleDepthCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new HoleDepthCommandInput(set, id, info);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     input->inputUnits(ActiveAssetUtils::makeLengthUnit());
     return input;
 }
@@ -192,8 +194,7 @@ LinearCountCommandInput::~LinearCountCommandInput() = default;
 LinearCountCommandInput* LinearCountCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new LinearCountCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 void LinearCountCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)

@@ -32,8 +32,7 @@ OneDGridCommandInput* OneDGridCommandInput::make(CommandInputSet* set, std::uint
 {
     auto* input =
         new OneDGridCommandInput(set, id, info, distanceInfo, countInfo, directionTypeInfo, groupInfo, withSeparator);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 std::vector<OneDGridManipulator*> OneDGridCommandInput::gridManipulators() const

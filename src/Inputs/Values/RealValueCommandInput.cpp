@@ -50,7 +50,8 @@ RealValueCommandInput* RealValueCommandInput::make(CommandInputSet* set, std::ui
                                                    LinearManipulatorPlacementData* placement)
 {
     auto* input = new RealValueCommandInput(set, id, info, units, useManipulator);
-    input->postCreation();
+    if (!input->postCreation())
+        return nullptr;
     if (placement)
         if (Manipulator* handle = RealValueDistanceHandle::make(*input, *placement))
             input->appendManipulator(handle);

@@ -29,8 +29,7 @@ ScaleLinearValueCommandInput::~ScaleLinearValueCommandInput() = default;
 ScaleLinearValueCommandInput* ScaleLinearValueCommandInput::make(CommandInputSet* set, std::uint8_t id, Info* info)
 {
     auto* input = new ScaleLinearValueCommandInput(set, id, info);
-    input->postCreation();
-    return input;
+    return input->postCreation() ? input : nullptr;
 }
 
 void ScaleLinearValueCommandInput::createManipulators(std::vector<Manipulator*>& manipulators)
