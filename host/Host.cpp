@@ -15,6 +15,7 @@
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/SessionMgr.h"
+#include "datamodel/EntityManager.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 
@@ -122,32 +123,48 @@ private:
 };
 
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
-/// each: the parent of the wrappers made for the session's entities, deleted with them as the
-/// session ends, before the add-ins whose code they may be terminate.
+/// each: the parent of the wrappers made for the session's entities. It goes, with them, as the
+/// session is destroyed, once the session's end has ended its commands, which may still show them,
+/// and while its entity manager is still there for them to leave; those of a session that a
+/// listener kept open go before the add-ins whose code they may be terminate (`releaseAll`).
 class SessionCatalogs final : private Kv::SessionEventSite {
 public:
     SessionCatalogs() { Kv::SessionEventSource::get().subscribe(this, true); }
-    ~SessionCatalogs() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+    ~SessionCatalogs() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(this, true);
+        releaseAll();
+    }
     SessionCatalogs(const SessionCatalogs&) = delete;
     SessionCatalogs& operator=(const SessionCatalogs&) = delete;
+
+    /// Deletes every catalogue left, and the wrappers in it.
+    void releaseAll()
+    {
+        while (!m_catalogs.empty())
+            release(m_catalogs.begin()->first);
+    }
 
 private:
     void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
     {
         Kv::AssetSession* session = event->assetSession();
-        if (!session || session->dataCatalog())
+        if (!session || session->dataCatalog() || m_catalogs.count(session))
             return;
         auto catalog = std::make_unique<Pw::DataCatalog>();
         session->dataCatalog(catalog.get());
         m_catalogs[session] = std::move(catalog);
+        session->destroyingNotification()->subscribe(this, [this, session] { release(session); });
     }
-    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+
+    void release(Kv::AssetSession* session)
     {
-        const auto found = m_catalogs.find(event->assetSession());
+        const auto found = m_catalogs.find(session);
         if (found == m_catalogs.end())
             return;
-        if (found->first->dataCatalog() == found->second.get())
-            found->first->dataCatalog(nullptr);
+        session->destroyingNotification()->unsubscribe(this);
+        if (session->dataCatalog() == found->second.get())
+            session->dataCatalog(nullptr);
         // Out of the map before its wrappers go, whose goodbyes may end another session.
         const std::unique_ptr<Pw::DataCatalog> catalog = std::move(found->second);
         m_catalogs.erase(found);
@@ -273,8 +290,9 @@ std::vector<std::pair<const Kv::CommandPresets*, boost::uuids::uuid>> registered
 }
 
 /// What of the library is still registered where the host's framework would call it, or nothing:
-/// a command definition, a listener subscribed to an event source, a companion creator, or a task
-/// left in a list of the idle loop (one that waits, run again at each later pass).
+/// a command definition, a listener subscribed to an event source, a companion creator, a task
+/// left in a list of the idle loop (one that waits, run again at each later pass), or a browser-tree
+/// wrapper factory.
 std::wstring heldPart(void* library)
 {
     const auto inLibrary = [library](const void* code) { return Kr::OS::platformLibraryHolds(library, code); };
@@ -288,6 +306,8 @@ std::wstring heldPart(void* library)
     for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
         if (inLibrary(&typeid(*task)))
             return L"a task of it is still queued";
+    if (Kv::EntityManager::anyFactory(inLibrary))
+        return L"a browser-tree wrapper factory of it is still registered";
     return {};
 }
 
@@ -581,6 +601,9 @@ std::vector<std::wstring> Host::close()
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);
+    drain();
+    // The wrappers of a document that a listener kept open may be of an add-in's classes.
+    m_parts->catalogs.releaseAll();
     drain();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);

@@ -33,7 +33,8 @@ namespace KvHost {
 ///
 /// Each asset session is given a data catalogue of its own (`Kv::AssetSession::dataCatalog`), the
 /// parent of the browser-tree wrappers made for it, which the host deletes, with them, as the
-/// session ends.
+/// session goes, once its end has ended its commands; those of a document that a listener kept
+/// open go before the add-ins terminate.
 ///
 /// Closing it (`close`, or destroying it) ends every command still running, in a document or
 /// without one, closes every open document (each session told it is closing), cancels the
@@ -44,12 +45,11 @@ namespace KvHost {
 /// left registered that the host can release (the preset sets registered since it came, at its
 /// `initialize` or when one of its commands first ran) is released first, and a library of which
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
-/// companion creator, a task left queued) is left open, with a line in the application log that
-/// says why. A document opened, a command started or a message posted meanwhile (by a command's
-/// end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be
-/// goes. What client code throws while the host cancels its commands or closes (a listener of a
-/// closing document, of a command's end or of a message it cancels, a command's `onEnd` or
-/// `onDestroy`) does not stop it: `close` answers it.
+/// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
+/// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
+/// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be goes. What
+/// client code throws while the host cancels its commands or closes (a listener of a closing document, of a command's
+/// end or of a message it cancels, a command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
 class Host {
 public:
     Host();

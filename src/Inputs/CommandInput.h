@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace Kv {
 
@@ -33,20 +34,9 @@ class CommandInput : public CommandInputBase {
 public:
     const T& value() const { return m_value; }
 
-    void value(const T& v, bool force = false)
-    {
-        if (valueUnset())
-            valueUnset(false);
-        else if (!force && matches(v))
-            return;
-        const Call call(*this);
-        if (!beginChange())
-            return;
-        m_value = v;
-        onChanging();
-        if (changed())
-            endChange();
-    }
+    void value(const T& v, bool force = false) { assign(v, force); }
+    /// The same, taking the value over where it is changed rather than copying it.
+    void value(T&& v, bool force = false) { assign(std::move(v), force); }
 
     /// For double the second value is a tolerance: without force a change smaller than it is
     /// ignored. Other instances ignore it.
@@ -77,6 +67,22 @@ protected:
     }
 
 private:
+    template <class V>
+    void assign(V&& v, bool force)
+    {
+        if (valueUnset())
+            valueUnset(false);
+        else if (!force && matches(v))
+            return;
+        const Call call(*this);
+        if (!beginChange())
+            return;
+        m_value = std::forward<V>(v);
+        onChanging();
+        if (changed())
+            endChange();
+    }
+
     T m_value;
 };
 

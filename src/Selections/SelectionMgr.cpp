@@ -83,7 +83,7 @@ public:
 
     void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        if (asLogical(selection))
+        if (Kr::queryInterface<Kr::LogicalSelection>(selection.get()))
             m_manager->tell([&] { fire(&SelectionEventSource::fireHighlighted, selection, Kr::Event::Before); });
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
@@ -131,7 +131,7 @@ public:
     }
     void onPreAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
     {
-        if (asLogical(selection))
+        if (Kr::queryInterface<Kr::LogicalSelection>(selection.get()))
             m_manager->tell([&] { fire(&SelectionEventSource::fireSelected, selection, Kr::Event::Before); });
     }
     void onPostAddSelection(Kr::SelectionSet*, const Kr::StrongRef<Kr::Selection>& selection) override
@@ -180,8 +180,10 @@ private:
 
     void recordPick(const Kr::StrongRef<Kr::Selection>& selection, bool selected)
     {
+        if (s_setChangedNesting != 0 || m_manager->invalidating())
+            return;
         const auto logical = asLogical(selection);
-        if (!logical || s_setChangedNesting != 0 || m_manager->invalidating())
+        if (!logical)
             return;
         TranscriptSelectionTrigger trigger(logical, selected);
     }
@@ -405,10 +407,11 @@ void SelectionMgr::createResilientSelections()
     Kr::SelectionList resilient;
     if (Kr::SelectionSet* current = selectionSet()) {
         for (const auto& selection : current->selections()) {
-            const auto logical = asLogical(selection);
+            // The set holds the selection for the walk, which tells nobody: no reference of its own.
+            const auto* logical = Kr::queryInterface<Kr::LogicalSelection>(selection.get());
             if (!logical)
                 continue;
-            if (!logical->isValid() || Kr::queryInterface<Kr::GroupSelection>(logical.get()))
+            if (!logical->isValid() || Kr::queryInterface<Kr::GroupSelection>(logical))
                 logical->getResilientSelections(resilient);
         }
     }

@@ -157,6 +157,17 @@ void EntityManager::notifyDirty()
     });
 }
 
+bool EntityManager::anyFactory(const std::function<bool(const void*)>& test)
+{
+    using Function = EntityDM* (*)(const Kr::PassiveRef<Kr::Entity>&, EntityManager*, Pw::DataCatalog*);
+    return std::any_of(factories().begin(), factories().end(), [&](const auto& entry) {
+        const Factory& factory = entry.second;
+        if (const auto* function = factory.target<Function>())
+            return test(reinterpret_cast<const void*>(*function));
+        return factory && test(&factory.target_type());
+    });
+}
+
 void EntityManager::notifyAllDirtyEntities()
 {
     const auto managers = std::exchange(managersToFlush(), {});

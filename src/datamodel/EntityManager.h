@@ -60,9 +60,10 @@ public:
 
     /// Makes the wrapper of the entity in the manager of the entity's asset session, with the
     /// catalog as its QObject parent, enters it and initialises it; an entity that has one
-    /// already keeps it. Null when the entity has gone, its asset has no session, or no factory is
-    /// registered for its meta type. Make the wrappers of members and collections before those of
-    /// the groups and components that hold them: those look their children up once, at `init`.
+    /// already keeps it. A wrapper made with a null catalog has no parent: its caller deletes it,
+    /// as neither the manager nor the session does. Null when the entity has gone, its asset has no session, or no
+    /// factory is registered for its meta type. Make the wrappers of members and collections before those of the groups
+    /// and components that hold them: those look their children up once, at `init`.
     static EntityDM* createDataModel(const Kr::PassiveRef<Kr::Entity>& entity, Pw::DataCatalog* catalog);
 
     /// Called by a wrapper that became dirty; puts this manager among those to flush.
@@ -85,6 +86,10 @@ public:
     static void unregisterFactory(const Kr::EntityMetaType* type, Factory previous = {});
     /// Empty when the meta type has none.
     static Factory findFactory(const Kr::EntityMetaType* type);
+    /// Whether a registered factory is one that TEST accepts of its code: TEST is given the
+    /// function that a plain function factory is, or else the type description of the callable.
+    /// A library about to be closed asks whether a factory of it is still registered.
+    static bool anyFactory(const std::function<bool(const void*)>& test);
 
     /// Flushes every manager with dirty wrappers; run after each ended command.
     static void notifyAllDirtyEntities();

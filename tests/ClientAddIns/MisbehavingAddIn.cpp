@@ -3,10 +3,11 @@
 // "define:ID" defines the command ID, which may be another library's; "load:FILE" opens the
 // library FILE while this one loads, as a dependency of another build would bring it; "orphan"
 // defines "OrphanCommand" and destroys the definition once its command runs; "listen" subscribes a
-// listener of documents and "companion" adds a companion creator of commands, and neither is ever
-// taken back. Client code that throws: "throw:end" and "throw:destroy" define "ThrowingCommand",
-// whose `onEnd` or `onDestroy` throws; "throw:closing", "throw:closed" and "throw:commandend"
-// subscribe a listener that throws as a document closes, once it has closed, or as a command ends;
+// listener of documents, "companion" adds a companion creator of commands and "factory" registers a
+// browser-tree wrapper factory of plates, and none is ever taken back. Client code that throws:
+// "throw:end" and "throw:destroy" define "ThrowingCommand", whose `onEnd` or `onDestroy` throws;
+// "throw:closing", "throw:closed" and "throw:commandend" subscribe a listener that throws as a
+// document closes, once it has closed, or as a command ends;
 // "throw:message" posts the message "ThrowingMessage", whose status listener throws.
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
@@ -30,6 +31,8 @@
 #include "Inputs/CommandInputSet.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
 
 #include "CommandFramework/Events/CommandEvents.h"
 
@@ -40,6 +43,8 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/Entity.h"
+#include "Replication/DataCatalog.h"
 
 #include <dlfcn.h>
 
@@ -286,6 +291,11 @@ public:
         if (misbehaviour() == "companion")
             Kv::CompanionClassFactoryForCommandBase::get().addCreator(
                 [](Kv::CommandBase*) { return Kr::StrongRefCreator<Kv::ScCompanionBase>(); });
+        if (misbehaviour() == "factory")
+            Kv::EntityManager::registerFactory(
+                Kr::EntityMetaType::find("Plate"),
+                [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager,
+                   Pw::DataCatalog* catalog) -> Kv::EntityDM* { return new Kv::EntityDM(entity, manager, catalog); });
     }
     void terminate() override
     {

@@ -9,6 +9,9 @@
 
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Sessions/AssetSession.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
 #include "presets/CommandPresets.h"
 #include "presets/CommandPresetsOptions.h"
 
@@ -16,6 +19,11 @@
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/OS/OS.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
+#include "Model/Documents/Entity.h"
+#include "Replication/DataCatalog.h"
+
+#include <QPointer>
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
@@ -427,7 +435,7 @@ TEST(AddInHostTest, AnAddInWhoseTerminateThrowsIsReportedAndTheOthersStillEnd)
     EXPECT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
 }
 
-TEST(AddInHostTest, ALibraryStaysOpenWhileAListenerOrACompanionCreatorOfItIsStillRegistered)
+TEST(AddInHostTest, ALibraryStaysOpenWhileAListenerACompanionCreatorOrAWrapperFactoryOfItIsStillRegistered)
 {
     {
         const Misbehaviour mistake("listen");
@@ -441,10 +449,30 @@ TEST(AddInHostTest, ALibraryStaysOpenWhileAListenerOrACompanionCreatorOfItIsStil
         EXPECT_NE(host.openSampleDesign(), nullptr);
     }
 
-    // A creator stays in its factory until the process ends, whose end destroys it.
-    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, {}, misbehaving("companion"));
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // A creator or a wrapper factory stays registered until the process ends, whose end destroys it.
+    for (const char* mistake : {"companion", "factory"}) {
+        SCOPED_TRACE(mistake);
+        const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, {}, misbehaving(mistake));
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    {
+        // The factory left registered makes the plate's wrapper in the next host, its code still there.
+        const Misbehaviour mistake("factory");
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+    }
+    {
+        KvHost::Host host;
+        Kr::Document* document = host.openSampleDesign();
+        ASSERT_NE(document, nullptr);
+        const QPointer<Kv::EntityDM> wrapper =
+            Kv::EntityManager::createDataModel(Kr::PassiveRef<Kr::Entity>(document->activeAsset()->entities().front()),
+                                               host.activeSession()->dataCatalog());
+        EXPECT_FALSE(wrapper.isNull());
+    }
+    // The process's registry is put back for the tests that follow.
+    Kv::EntityManager::unregisterFactory(Kr::EntityMetaType::find(KvHost::Host::plateType()));
 }
 
 TEST(AddInHostTest, ACommandWhoseDefinitionWentIsNamedAsSuchWhenItIsCancelledAtTheEnd)

@@ -12,6 +12,8 @@
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
 
+#include "Foundation/AddIns/AddIn.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/Entity.h"
 #include "Replication/DataCatalog.h"
 
@@ -212,4 +214,91 @@ TEST(HostClosingTest, TheHostTakesBackTheWrappersAndTheMessagesThatAClientLeaves
     // What the client registered it takes back.
     Kv::EntityManager::unregisterFactory(plates);
     EXPECT_FALSE(Kv::EntityManager::findFactory(plates));
+}
+
+TEST(HostClosingTest, ASessionsWrappersOutliveTheCommandsThatTheSessionsEndEnds)
+{
+    const Kr::EntityMetaType* plates = Kr::EntityMetaType::find(KvHost::Host::plateType());
+    const TestCommandDefinition held(L"HeldCommand");
+    const Kv::EntityManager::Factory previous = Kv::EntityManager::registerFactory(
+        plates, [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager, Pw::DataCatalog* catalog) {
+            return new Kv::EntityDM(entity, manager, catalog);
+        });
+
+    // A command that shows the plate's wrapper in its session's catalogue until it ends.
+    class WrapperAtTheEnd final : public Kv::CommandEventSite {
+    public:
+        WrapperAtTheEnd() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~WrapperAtTheEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        QPointer<Kv::EntityDM> wrapper;
+        std::vector<bool> livedAtEnd;
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (event->command() && event->command()->commandDefinition()
+                && event->command()->commandDefinition()->id() == L"HeldCommand")
+                livedAtEnd.push_back(!wrapper.isNull());
+        }
+    } shown;
+    {
+        KvHost::Host host;
+        Kr::Document* document = host.openSampleDesign();
+        ASSERT_NE(document, nullptr);
+        shown.wrapper =
+            Kv::EntityManager::createDataModel(Kr::PassiveRef<Kr::Entity>(document->activeAsset()->entities().front()),
+                                               host.activeSession()->dataCatalog());
+        ASSERT_FALSE(shown.wrapper.isNull());
+        ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+
+        EXPECT_TRUE(host.closeDocument(document));
+        EXPECT_EQ(shown.livedAtEnd, std::vector<bool>{true}) << "the command ended before the wrappers went";
+        EXPECT_TRUE(shown.wrapper.isNull()) << "the wrapper went with its session";
+        EXPECT_TRUE(host.close().empty());
+    }
+    Kv::EntityManager::unregisterFactory(plates, previous);
+}
+
+TEST(HostClosingTest, TheWrappersOfADocumentThatAListenerKeepsOpenGoBeforeTheAddInsTerminate)
+{
+    const Kr::EntityMetaType* plates = Kr::EntityMetaType::find(KvHost::Host::plateType());
+    const Kv::EntityManager::Factory previous = Kv::EntityManager::registerFactory(
+        plates, [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager, Pw::DataCatalog* catalog) {
+            return new Kv::EntityDM(entity, manager, catalog);
+        });
+    struct Keeper final : Kr::DocumentEventSite {
+        bool keeps = true;
+        Keeper() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+        ~Keeper() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (keeps && event->timing() == Kr::Event::Before)
+                event->veto(true);
+        }
+    } keeper;
+    // The add-in whose class the wrapper would be.
+    struct Watcher final : Kr::IAddIn {
+        QPointer<Kv::EntityDM> wrapper;
+        std::vector<bool> livedAtTerminate;
+        void initialize() override {}
+        void terminate() override { livedAtTerminate.push_back(!wrapper.isNull()); }
+    } addIn;
+
+    Kr::Document* document = nullptr;
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&addIn)), "");
+        document = host.openSampleDesign();
+        ASSERT_NE(document, nullptr);
+        addIn.wrapper =
+            Kv::EntityManager::createDataModel(Kr::PassiveRef<Kr::Entity>(document->activeAsset()->entities().front()),
+                                               host.activeSession()->dataCatalog());
+        ASSERT_FALSE(addIn.wrapper.isNull());
+        host.close();
+    }
+    EXPECT_EQ(addIn.livedAtTerminate, std::vector<bool>{false});
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";
+    keeper.keeps = false;
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    Kv::EntityManager::unregisterFactory(plates, previous);
 }

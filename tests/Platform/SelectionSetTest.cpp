@@ -1,6 +1,8 @@
 #include "SelectionFixture.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -187,6 +189,68 @@ TEST_F(SelectionTest, AHandlerThatShortensTheSetBeforeAnAdditionGetsTheNewSelect
     ASSERT_TRUE(set.add(pick(third)));
     EXPECT_EQ(set, Kr::SelectionSet(Kr::SelectionList{pick(second), pick(third)}));
     EXPECT_TRUE(set.contains(pick(third)));
+}
+
+/// Brings many selections in, and may take one out, as a change begins or as the held selection is
+/// about to give way, so that the set's index moves under the change under way.
+class ReshufflingHandler : public Kr::ISelectionSetHandler {
+public:
+    bool atBegin = true;
+    Kr::StrongRef<Kr::Selection> leaving;
+    Kr::SelectionList arriving;
+    void onSelectionSetChangeBegin(Kr::SelectionSet* set, const Kr::Object*) override
+    {
+        if (atBegin)
+            reshuffle(set);
+    }
+    void onPreRemoveSelection(Kr::SelectionSet* set, const Kr::StrongRef<Kr::Selection>&) override
+    {
+        if (!atBegin)
+            reshuffle(set);
+    }
+
+private:
+    void reshuffle(Kr::SelectionSet* set)
+    {
+        if (auto selection = std::move(leaving))
+            set->remove(selection);
+        for (const auto& selection : std::exchange(arriving, {}))
+            set->add(selection);
+    }
+};
+
+TEST_F(SelectionTest, AReplacementHoldsWhileAHandlerReshufflesTheSetUnderIt)
+{
+    struct Case {
+        const char* what;
+        bool atBegin;
+        bool heldLeaves;
+        bool replacementFirst;
+    };
+    for (const Case& c : {Case{"the held one taken out as the change begins: appended", true, true, false},
+                          Case{"many added as the held one is about to leave: in its place", false, false, true}}) {
+        SCOPED_TRACE(c.what);
+        auto* body = makeBody(1.0);
+        ReshufflingHandler handler;
+        handler.atBegin = c.atBegin;
+        Kr::SelectionSet set(&handler);
+        const auto held = pick(body);
+        set.add(held);
+        if (c.heldLeaves)
+            handler.leaving = held;
+        for (int i = 0; i < 200; ++i)
+            handler.arriving.push_back(pick(makeBody(i + 2.0)));
+        const auto arrivals = handler.arriving;
+
+        const auto replacement = pick(body);
+        ASSERT_TRUE(set.add(replacement, true));
+        ASSERT_EQ(set.size(), 201u);
+        EXPECT_EQ(set.find(pick(body)), replacement);
+        EXPECT_FALSE(std::count(set.selections().begin(), set.selections().end(), held));
+        EXPECT_EQ(c.replacementFirst ? set.selections().front() : set.selections().back(), replacement);
+        for (const auto& arrival : arrivals)
+            EXPECT_TRUE(set.contains(arrival));
+    }
 }
 
 TEST_F(SelectionTest, AHandlerMayDestroyTheSetThatCallsIt)

@@ -156,4 +156,45 @@ TEST_F(FactoryTest, EveryWrappedEntityTypeGetsItsWrapperNamedAfterItsClass)
         << "a type without a factory gets no wrapper";
 }
 
+Kv::EntityDM* firstFactory(const Kr::PassiveRef<Kr::Entity>&, Kv::EntityManager*, Pw::DataCatalog*)
+{
+    return nullptr;
+}
+Kv::EntityDM* secondFactory(const Kr::PassiveRef<Kr::Entity>&, Kv::EntityManager*, Pw::DataCatalog*)
+{
+    return nullptr;
+}
+
+TEST(FactoryRegistryTest, AFactoryTakenBackPutsBackTheOneItReplaced)
+{
+    using Function = decltype(&firstFactory);
+    const auto registered = [](const Kr::EntityMetaType* type) -> const void* {
+        const Kv::EntityManager::Factory factory = Kv::EntityManager::findFactory(type);
+        if (const auto* function = factory.target<Function>())
+            return reinterpret_cast<const void*>(*function);
+        return factory ? &factory.target_type() : nullptr;
+    };
+
+    // A client's own type: each registration answers the one it replaced, which its taking back
+    // puts back.
+    const Kr::EntityMetaType* own = Kr::EntityMetaType::find("FactoryRegistryTest.Own");
+    EXPECT_FALSE(Kv::EntityManager::registerFactory(own, firstFactory));
+    const Kv::EntityManager::Factory replaced = Kv::EntityManager::registerFactory(own, secondFactory);
+    EXPECT_EQ(registered(own), reinterpret_cast<const void*>(&secondFactory));
+    Kv::EntityManager::unregisterFactory(own, replaced);
+    EXPECT_EQ(registered(own), reinterpret_cast<const void*>(&firstFactory));
+    Kv::EntityManager::unregisterFactory(own);
+    EXPECT_EQ(registered(own), nullptr);
+
+    // A registration object over a type of the library's own puts the library's factory back.
+    const Kr::EntityMetaType* points = Kr::Geometry::WorkPoint::s_metaType();
+    const void* library = registered(points);
+    ASSERT_NE(library, nullptr);
+    {
+        const Kv::RegisterEntityDMFactory<Kr::Geometry::WorkPoint, Kv::EntityDM> client;
+        EXPECT_NE(registered(points), library);
+    }
+    EXPECT_EQ(registered(points), library);
+}
+
 } // namespace

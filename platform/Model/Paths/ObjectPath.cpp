@@ -110,7 +110,10 @@ std::vector<Object*> ObjectPath::stack() const
 
 Object* ObjectPath::leaf() const
 {
-    return m_stack.empty() ? nullptr : stack().back();
+    if (m_stack.empty())
+        return nullptr;
+    Object* object = m_stack.back().get();
+    return isLive(object) ? object : nullptr;
 }
 
 bool ObjectPath::contains(const Object* object) const
@@ -122,8 +125,8 @@ bool ObjectPath::contains(const Object* object) const
 
 bool ObjectPath::isValid() const
 {
-    auto objects = stack();
-    return !objects.empty() && std::find(objects.begin(), objects.end(), nullptr) == objects.end();
+    return !m_stack.empty()
+        && std::all_of(m_stack.begin(), m_stack.end(), [](const auto& step) { return isLive(step.get()); });
 }
 
 OnkMgr& OnkMgr::get()

@@ -4,16 +4,20 @@
 #include "Model/Documents/Document.h"
 #include "Model/Selections/SelectionSet.h"
 
+#include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 namespace Kr {
 
 namespace {
 
 /// The live selections of each object, oldest first, so that equivalents are found without a
-/// scan. Selections are made and dropped on the user-interface thread.
+/// scan. Selections are made and dropped on the user-interface thread. An object has one live
+/// selection as a rule, which its entry holds in place; the table is open-addressed, so that a
+/// lookup reads one group of the table rather than a chain of nodes.
 class EquivalenceRegistry {
 public:
     static EquivalenceRegistry& get()
@@ -29,11 +33,13 @@ public:
         const auto found = m_byTarget.find(key(selection));
         if (found == m_byTarget.end())
             return;
-        std::erase(found->second, selection);
-        if (found->second.empty())
+        auto& entered = found->second;
+        entered.erase(std::remove(entered.begin(), entered.end(), selection), entered.end());
+        if (entered.empty())
             m_byTarget.erase(found);
     }
-    /// The live selections equivalent to SELECTION, oldest first.
+    /// The live selections equivalent to SELECTION, oldest first. VISIT must not make or drop
+    /// selections.
     template <class Visit>
     void forEachEquivalent(const Selection* selection, Visit&& visit) const
     {
@@ -50,7 +56,7 @@ public:
 private:
     static const void* key(const Selection* selection) { return selection->target().identity(); }
 
-    std::unordered_map<const void*, std::vector<Selection*>> m_byTarget;
+    boost::unordered_flat_map<const void*, boost::container::small_vector<Selection*, 1>> m_byTarget;
 };
 
 const EntityMetaType* leafType(const ObjectPath& path)

@@ -1,5 +1,8 @@
 #include "Model/Selections/SelectionSet.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Kr {
 
 void ISelectionSetHandler::onSelectionSetChangeBegin(SelectionSet*, const Object*) {}
@@ -14,11 +17,6 @@ bool ISelectionSetHandler::onMayRemoveSelection(SelectionSet*, const StrongRef<S
 }
 ISelectionSetHandler::~ISelectionSetHandler() = default;
 
-std::size_t SelectionSet::KeyHash::operator()(const PassiveRef<RefCounted>& key) const noexcept
-{
-    return std::hash<const void*>{}(key.identity());
-}
-
 SelectionSet::SelectionSet(ISelectionSetHandler* handler)
     : m_handler(handler)
 {
@@ -26,8 +24,9 @@ SelectionSet::SelectionSet(ISelectionSetHandler* handler)
 
 SelectionSet::SelectionSet(const SelectionList& selections)
 {
+    reserveMore(selections.size());
     for (const auto& selection : selections)
-        if (selection && !m_index.contains(selection->target()))
+        if (selection)
             insertAt(selection, m_slots.size());
 }
 
@@ -43,6 +42,23 @@ SelectionSet& SelectionSet::operator=(const SelectionSet& other)
     return *this;
 }
 
+SelectionSet::SelectionSet(SelectionSet&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+SelectionSet& SelectionSet::operator=(SelectionSet&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_slots = std::move(other.m_slots);
+    m_index = std::move(other.m_index);
+    m_holes = std::exchange(other.m_holes, 0);
+    other.m_slots.clear();
+    other.m_index.clear();
+    return *this;
+}
+
 SelectionSet::~SelectionSet()
 {
     *m_alive = false;
@@ -54,8 +70,23 @@ void SelectionSet::assignFrom(const SelectionSet& other)
     m_index.clear();
     m_index.reserve(m_slots.size());
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
-        m_index.emplace(m_slots[slot]->target(), slot);
+        m_index.emplace(keyOf(*m_slots[slot]), slot);
     m_holes = 0;
+}
+
+void SelectionSet::reserveMore(std::size_t count)
+{
+    const std::size_t needed = m_index.size() + count;
+    if (needed > m_index.max_load())
+        m_index.reserve(std::max(needed, 2 * m_index.size()));
+    if (m_slots.size() + count > m_slots.capacity())
+        m_slots.reserve(std::max(m_slots.size() + count, 2 * m_slots.size()));
+}
+
+std::size_t SelectionSet::slotOf(const Selection& selection) const
+{
+    const auto found = m_index.find(keyOf(selection));
+    return found == m_index.end() ? npos : found->second;
 }
 
 const SelectionList& SelectionSet::selections() const
@@ -70,21 +101,21 @@ void SelectionSet::compact() const
         return;
     std::erase(m_slots, StrongRef<Selection>());
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
-        m_index[m_slots[slot]->target()] = slot;
+        m_index[keyOf(*m_slots[slot])] = slot;
     m_holes = 0;
 }
 
 bool SelectionSet::contains(const StrongRef<Selection>& selection) const
 {
-    return selection && m_index.contains(selection->target());
+    return selection && m_index.contains(keyOf(*selection));
 }
 
 StrongRef<Selection> SelectionSet::find(const StrongRef<Selection>& selection) const
 {
     if (!selection)
         return {};
-    const auto found = m_index.find(selection->target());
-    return found == m_index.end() ? StrongRef<Selection>() : m_slots[found->second];
+    const std::size_t slot = slotOf(*selection);
+    return slot == npos ? StrongRef<Selection>() : m_slots[slot];
 }
 
 void SelectionSet::openBatch(const Object* sender, bool force)
@@ -115,7 +146,7 @@ void SelectionSet::beginChangeIfNeeded()
 
 bool SelectionSet::insertAt(const StrongRef<Selection>& selection, std::size_t slot)
 {
-    if (!m_index.emplace(selection->target(), slot).second)
+    if (!m_index.emplace(keyOf(*selection), slot).second)
         return false;
     if (slot == m_slots.size()) {
         m_slots.push_back(selection);
@@ -128,7 +159,7 @@ bool SelectionSet::insertAt(const StrongRef<Selection>& selection, std::size_t s
 
 void SelectionSet::eraseSlot(std::size_t slot)
 {
-    m_index.erase(m_slots[slot]->target());
+    m_index.erase(keyOf(*m_slots[slot]));
     m_slots[slot].reset();
     ++m_holes;
 }
@@ -137,9 +168,10 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
 {
     if (!selection)
         return false;
-    const auto found = m_index.find(selection->target());
-    if (found != m_index.end() && (!replace || m_slots[found->second] == selection))
+    std::size_t slot = slotOf(*selection);
+    if (slot != npos && (!replace || m_slots[slot] == selection))
         return false;
+    const StrongRef<Selection> held = slot == npos ? StrongRef<Selection>() : m_slots[slot];
 
     // A batch of its own, so that nested changes made by the handler join it and the notice pair
     // is sent once.
@@ -149,16 +181,16 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
     if (!*alive)
         return false;
 
-    std::size_t slot = m_slots.size();
-    if (found != m_index.end()) {
-        const auto held = m_slots[found->second];
+    // The handler may have changed the set as the change began: the held one may have gone or moved.
+    slot = m_slots.size();
+    if (held && slotOf(*held) != npos && m_slots[slotOf(*held)] == held) {
         if (m_handler)
             m_handler->onPreRemoveSelection(this, held);
         if (!*alive)
             return false;
-        // The handler may have moved things; find the held one again.
-        if (const auto again = m_index.find(held->target()); again != m_index.end() && m_slots[again->second] == held) {
-            slot = again->second;
+        // And again while it was told of the removal.
+        if (const std::size_t again = slotOf(*held); again != npos && m_slots[again] == held) {
+            slot = again;
             eraseSlot(slot);
             if (m_handler)
                 m_handler->onPostRemoveSelection(this, held);
@@ -169,7 +201,7 @@ bool SelectionSet::add(const StrongRef<Selection>& selection, bool replace)
 
     if (m_handler)
         m_handler->onPreAddSelection(this, selection);
-    if (!*alive || m_index.contains(selection->target()))
+    if (!*alive || slotOf(*selection) != npos)
         return false;
     // The handler may have filled the freed slot or squeezed the list shorter meanwhile.
     if (slot >= m_slots.size() || m_slots[slot])
@@ -184,10 +216,10 @@ bool SelectionSet::remove(const StrongRef<Selection>& selection, bool force)
 {
     if (!selection)
         return false;
-    const auto found = m_index.find(selection->target());
-    if (found == m_index.end())
+    const std::size_t slot = slotOf(*selection);
+    if (slot == npos)
         return false;
-    const auto held = m_slots[found->second];
+    const auto held = m_slots[slot];
 
     SelectionSetChangeBatcher batch(*this);
     auto alive = m_alive;
@@ -202,10 +234,10 @@ bool SelectionSet::remove(const StrongRef<Selection>& selection, bool force)
         m_handler->onPreRemoveSelection(this, held);
     if (!*alive)
         return false;
-    const auto again = m_index.find(held->target());
-    if (again == m_index.end() || m_slots[again->second] != held)
+    const std::size_t again = slotOf(*held);
+    if (again == npos || m_slots[again] != held)
         return false;
-    eraseSlot(again->second);
+    eraseSlot(again);
     if (m_handler)
         m_handler->onPostRemoveSelection(this, held);
     if (*alive && m_holes > 32 && m_holes > m_index.size())
@@ -235,6 +267,7 @@ void SelectionSet::clear(SelectionSetClearMode mode)
 void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender)
 {
     SelectionSetChangeBatcher batch(*this, false, sender);
+    reserveMore(toAdd.size());
     for (const auto& selection : toRemove) {
         if (!batch.continueBatching())
             return;

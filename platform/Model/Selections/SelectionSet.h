@@ -2,10 +2,13 @@
 
 #include "Model/Selections/Selection.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Kr {
@@ -50,6 +53,10 @@ public:
     explicit SelectionSet(const SelectionList& selections);
     SelectionSet(const SelectionSet& other);
     SelectionSet& operator=(const SelectionSet& other);
+    /// Takes the other's selections and leaves it empty; like a copy, the set keeps its own handler
+    /// and tells it nothing.
+    SelectionSet(SelectionSet&& other) noexcept;
+    SelectionSet& operator=(SelectionSet&& other) noexcept;
     /// Empties silently: a dying set tells its handler nothing.
     ~SelectionSet();
 
@@ -87,9 +94,24 @@ public:
 
 private:
     friend class SelectionSetChangeBatcher;
-    struct KeyHash {
-        std::size_t operator()(const PassiveRef<RefCounted>& key) const noexcept;
+    /// A target as its passive reference compares: its address and its liveness block. The held
+    /// selection keeps both alive, so neither can name another object while the set holds it.
+    struct Key {
+        const void* object;
+        const void* liveness;
+        friend bool operator==(const Key&, const Key&) = default;
     };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept { return std::hash<const void*>{}(key.object); }
+    };
+    static Key keyOf(const Selection& selection)
+    {
+        return {selection.target().identity(), selection.target().livenessBlock().get()};
+    }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    /// The slot of the held selection of the same object, or npos. Looked up afresh after every
+    /// call of the handler, which may have changed the set.
+    std::size_t slotOf(const Selection& selection) const;
 
     void openBatch(const Object* sender, bool force);
     void closeBatch();
@@ -99,12 +121,15 @@ private:
     void eraseSlot(std::size_t slot);
     void compact() const;
     void assignFrom(const SelectionSet& other);
+    /// Makes room for COUNT more selections, growing geometrically so that many small batches stay
+    /// linear.
+    void reserveMore(std::size_t count);
 
     ISelectionSetHandler* m_handler = nullptr;
     /// Selections in order; a null slot is a removed one, squeezed out lazily so that removals
     /// stay cheap in large sets.
     mutable SelectionList m_slots;
-    mutable std::unordered_map<PassiveRef<RefCounted>, std::size_t, KeyHash> m_index;
+    mutable boost::unordered_flat_map<Key, std::size_t, KeyHash> m_index;
     mutable std::size_t m_holes = 0;
 
     int m_batchDepth = 0;

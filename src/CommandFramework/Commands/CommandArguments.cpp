@@ -268,7 +268,7 @@ std::vector<Kr::ObjectPath> CommandContext::stringToObjectPaths(const std::wstri
 
 CommandContext::Argument& CommandContext::argumentFor(const Kr::UniqueString* name, EArgType type, bool general)
 {
-    auto& slot = (*m_argumentMap)[name];
+    auto& slot = m_argumentMap[name];
     if (!slot) {
         slot.reset(new Argument());
         slot->m_type = type;
@@ -321,7 +321,7 @@ void CommandContext::addArgument(const Kr::UniqueString* name, const ECommandExe
 
 void CommandContext::addArgument(const Kr::UniqueString* name, void* pointer)
 {
-    if (m_argumentMap->count(name)) {
+    if (m_argumentMap.count(name)) {
         Kr::bugAlertInternal("iter == m_argumentMap->end()", "Kv::CommandContext::addArgument", __FILE__, __LINE__);
         return;
     }
@@ -341,9 +341,9 @@ void CommandContext::addVoidPointerArgument(const Kr::UniqueString* name, void* 
 
 bool CommandContext::insertArgument(const Kr::UniqueString* name, std::unique_ptr<Argument> argument)
 {
-    if (!argument || m_argumentMap->count(name))
+    if (!argument || m_argumentMap.count(name))
         return false;
-    m_argumentMap->emplace(name, std::move(argument));
+    m_argumentMap.emplace(name, std::move(argument));
     return true;
 }
 
@@ -352,13 +352,13 @@ bool CommandContext::insertArgument(const Kr::UniqueString* name, std::unique_pt
 
 bool CommandContext::hasArgument(const Kr::UniqueString* name) const
 {
-    return m_argumentMap->count(name) != 0;
+    return m_argumentMap.count(name) != 0;
 }
 
 const CommandContext::Argument* CommandContext::findArgument(const Kr::UniqueString* name) const
 {
-    const auto it = m_argumentMap->find(name);
-    return it == m_argumentMap->end() ? nullptr : it->second.get();
+    const auto it = m_argumentMap.find(name);
+    return it == m_argumentMap.end() ? nullptr : it->second.get();
 }
 
 Kr::SerializableObject* CommandContext::argument(const Kr::UniqueString* name) const
@@ -440,13 +440,13 @@ std::vector<Kr::ObjectPath> CommandContext::argumentAsObjectPaths(const Kr::Uniq
 
 bool CommandContext::removeArgument(const Kr::UniqueString* name) const
 {
-    return m_argumentMap->erase(name) != 0;
+    return m_argumentMap.erase(name) != 0;
 }
 
 void CommandContext::argumentTranscriptSupport(const Kr::UniqueString* name, bool value)
 {
-    const auto it = m_argumentMap->find(name);
-    if (it != m_argumentMap->end())
+    const auto it = m_argumentMap.find(name);
+    if (it != m_argumentMap.end())
         it->second->m_transcriptSupport = value;
 }
 

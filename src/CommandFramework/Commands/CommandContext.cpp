@@ -93,9 +93,9 @@ CommandContext& CommandContext::operator=(const CommandContext& other)
 {
     if (this == &other)
         return *this;
-    m_argumentMap->clear();
-    for (const auto& [name, argument] : *other.m_argumentMap)
-        m_argumentMap->emplace(name, std::unique_ptr<Argument>(new Argument(*argument)));
+    m_argumentMap.clear();
+    for (const auto& [name, argument] : other.m_argumentMap)
+        m_argumentMap.emplace(name, std::unique_ptr<Argument>(new Argument(*argument)));
     m_executeImmediately = other.m_executeImmediately;
     m_postponeToDeferQueue = other.m_postponeToDeferQueue;
     m_runBatchMode = other.m_runBatchMode;
@@ -120,7 +120,7 @@ CommandContext::~CommandContext()
 
 void CommandContext::constructorInit()
 {
-    m_argumentMap = std::make_unique<ArgumentMap>();
+    m_argumentMap.clear();
     m_executeImmediately = true;
     m_postponeToDeferQueue = true;
     m_runBatchMode = false;

@@ -241,7 +241,7 @@ public:
     std::wstring argumentAsString(const Kr::UniqueString* name) const;
     void* argumentAsPointer(const Kr::UniqueString* name) const;
     std::vector<Kr::ObjectPath> argumentAsObjectPaths(const Kr::UniqueString* name) const;
-    ArgumentMap* argumentMap() const { return m_argumentMap.get(); }
+    ArgumentMap* argumentMap() const { return &m_argumentMap; }
     bool removeArgument(const Kr::UniqueString* name) const;
     void argumentTranscriptSupport(const Kr::UniqueString* name, bool value);
     /// One argument per member of a flat JSON object.
@@ -290,7 +290,9 @@ private:
     /// The argument of the name, made with the type when missing.
     Argument& argumentFor(const Kr::UniqueString* name, EArgType type, bool general);
 
-    std::unique_ptr<ArgumentMap> m_argumentMap;
+    /// Held in place: a context is copied for every command that runs, and its map costs nothing
+    /// while it is empty. `argumentMap` hands it out from a const context as well.
+    mutable ArgumentMap m_argumentMap;
     bool m_executeImmediately = true;
     bool m_postponeToDeferQueue = true;
     bool m_runBatchMode = false;

@@ -8,6 +8,8 @@
 #include "Model/Selections/SelectionFilter.h"
 #include "Selections/SelectionEvents.h"
 
+#include <utility>
+
 namespace Kv {
 
 namespace {
@@ -54,10 +56,9 @@ void SelectionSessionMirror::add(const Kr::SelectionList& selections)
 
     if (call.lives() && !m_pendingAdds.empty() && !m_handling) {
         Kr::SelectionSet next(m_input.value());
-        for (const auto& selection : m_pendingAdds)
-            next.add(selection, false);
+        next.batchChange(m_pendingAdds, {});
         m_pendingAdds.clear();
-        m_input.value(next);
+        m_input.value(std::move(next));
     }
 }
 
@@ -91,7 +92,7 @@ void SelectionSessionMirror::remove(const Kr::SelectionList& selections)
             next.remove(selection, true);
     }
     m_pendingRemoves.clear();
-    m_input.value(next);
+    m_input.value(std::move(next));
 }
 
 void SelectionSessionMirror::clear()
@@ -165,7 +166,7 @@ void SelectionSessionMirror::record(SelectionSetEvent* event)
     bool changed = false;
     Kr::SelectionSet next = recordedValue(event, changed);
     if (changed && call.lives())
-        m_input.value(next);
+        m_input.value(std::move(next));
 }
 
 Kr::SelectionSet SelectionSessionMirror::recordedValue(SelectionSetEvent* event, bool& changed)
