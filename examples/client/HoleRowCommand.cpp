@@ -159,7 +159,14 @@ private:
             if (!kept.lives())
                 break;
             Kv::CommandInputEventSource::get().subscribe(this, diameter);
+            // What the new input tells as it begins may reach the same listener: a row that it
+            // takes away again stays empty until the count next changes, rather than being made
+            // anew for ever.
             diameter->initialize();
+            if (!running.lives())
+                return;
+            if (!kept.lives())
+                break;
         }
         // The command's own changes preview only when it asks.
         preview();

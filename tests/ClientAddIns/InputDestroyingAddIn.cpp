@@ -1,6 +1,7 @@
 // A client's add-in whose listener hears the events of every input and destroys the input whose
 // key KV_DESTROY_INPUT names when that input tells what KV_DESTROY_ON names: "enabled" (it was
-// enabled) or "changed" (its value changed), as a client's dialog logic that takes an input away
+// enabled), "changed" (its value changed) or "first" (whatever it tells first, which for most
+// inputs comes as the command begins them), as a client's dialog logic that takes an input away
 // from inside what the input tells may. The commands that own the input go on without it.
 
 #include "CommandFramework/Events/CommandInputEvent.h"
@@ -38,7 +39,7 @@ private:
             return;
         const auto* enabled = dynamic_cast<const Kv::CommandInputEnabledChangeEvent*>(event);
         if ((m_on == L"enabled" && enabled && enabled->enabled())
-            || (m_on == L"changed" && Kv::isValueChange(event, Kv::ValueChangeContext::Changed)))
+            || (m_on == L"changed" && Kv::isValueChange(event, Kv::ValueChangeContext::Changed)) || m_on == L"first")
             input->destroyAdHoc();
     }
 

@@ -52,3 +52,50 @@ TEST(SamplesThatLoseAnInputTest, ACommandWhoseOwnInputAListenerDestroyedGoesOnWi
             }
         }
 }
+
+TEST(SamplesThatLoseAnInputTest, AnInputDestroyedInItsFirstEventAsTheCommandBeginsIsGoneAndTheOthersStillBegin)
+{
+    // Each input tells its first event from inside the set's beginning of its inputs: the listener
+    // takes it away there, and the beginning goes on with the inputs after it. A line that names
+    // the input finds nothing; a command that can do without it still commits.
+    const std::string plate = "Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)\n";
+    const std::string spacing = "Commands.SetDouble Spacing 0 (15 mm) ()\n";
+    const struct {
+        const char* command;
+        const char* input;
+        std::string lines;
+        /// The host's whole error stream, and a part of its output.
+        std::string err;
+        std::string out;
+    } samples[] = {
+        {"ExtrudeCommand", "Profile", "Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)\n",
+         "-:2: There is no selection input Profile\n", ""},
+        {"HoleCommand", "Plate", plate, "-:2: There is no selection input Plate\n", ""},
+        {"HoleRowCommand", "Count", plate + spacing + "Commands.SetIntValue Count 3\n",
+         "-:4: There is no range Count\n", ""},
+        // The spacing and the two diameters after the count began: the row is made of them.
+        {"HoleRowCommand", "Count", plate + spacing + "Commands.Start CommitCommand\n", "",
+         "Hole:6 parent 1 diameter=0.5 offset=0\n  Design/Plate:1/Hole:7 parent 1 diameter=0.5 offset=1.5\nUndo:\n"
+         "  Hole row\n"},
+        // The count's preset refills the row and makes the second diameter anew, which the
+        // listener takes away again: the row stays one hole short, and the command goes on.
+        {"HoleRowCommand", "Diameter2", plate + spacing + "Commands.SetDouble Diameter2 0 (4 mm) ()\n",
+         "-:4: There is no number input Diameter2\n", ""},
+        {"HoleRowCommand", "Diameter2", plate + spacing + "Commands.Start CommitCommand\n", "",
+         "Hole:4 parent 1 diameter=0.5 offset=0\nUndo:\n  Hole row\n"},
+        {"HoleRowCommand", "Diameters",
+         plate + "Commands.SetIntValue Count 3\n" + spacing
+             + "Commands.SelectTableCommandInputMultiRows Diameters [0]\n",
+         "-:5: There is no table Diameters\n", ""},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(std::string(sample.command) + " without its " + sample.input + ":\n" + sample.lines);
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
+                   QByteArray::fromStdString(std::string("Commands.Start ") + sample.command + "\n" + sample.lines),
+                   {QStringLiteral("KV_DESTROY_INPUT=") + sample.input, QStringLiteral("KV_DESTROY_ON=first")});
+        EXPECT_EQ(run.code, sample.err.empty() ? 0 : 1) << run.err;
+        EXPECT_EQ(run.err, sample.err);
+        EXPECT_TRUE(contains(run.out, sample.out)) << run.out;
+    }
+}
