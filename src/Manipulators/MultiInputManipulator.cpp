@@ -80,19 +80,36 @@ void MultiInputManipulator::enableAndShow(CommandInputBase* input, bool on)
 {
     if (!input)
         return;
+    // A listener of the first change may destroy the input.
+    const Lifetime::Call call(*input);
     if (on) {
         input->enable();
-        input->show(true);
+        if (call.lives())
+            input->show(true);
     } else {
         input->disable();
-        input->hide();
+        if (call.lives())
+            input->hide();
     }
+}
+
+bool MultiInputManipulator::tellOwnInputs(const std::function<void(CommandInputBase*)>& tell)
+{
+    Lifetime::Walk<CommandInputBase> walk(static_cast<const Manipulator&>(*this));
+    const std::vector<CommandInputBase*> inputs = inputsOf(m_pCommandInputSet);
+    walk.reserve(inputs.size());
+    for (CommandInputBase* input : inputs)
+        walk.keep(input);
+    return walk.tell(tell);
 }
 
 void MultiInputManipulator::enable()
 {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
     auto& source = CommandInputEventSource::get();
-    for (CommandInputBase* input : inputsOf(m_pCommandInputSet)) {
+    const bool lives = tellOwnInputs([this, &source](CommandInputBase* input) {
         input->managesHUDAndManipulator(true);
         source.subscribe(this, input);
         if (input->enabled()) {
@@ -101,9 +118,15 @@ void MultiInputManipulator::enable()
         } else {
             input->enable();
         }
-    }
+    });
+    if (!lives)
+        return;
     m_enabledNotification->notify(true);
+    if (!answering.handleLives())
+        return;
     onEnabled();
+    if (!answering.handleLives())
+        return;
 
     if (!m_pCommandInputSet || !command() || !command()->getCmdUIData()
         || !command()->getCmdUIData()->isActiveManipulatorRequired())
@@ -121,15 +144,22 @@ void MultiInputManipulator::enable()
 
 void MultiInputManipulator::disable()
 {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
     m_enabledNotification->notify(false);
+    if (!answering.handleLives())
+        return;
     onDisabled();
+    if (!answering.handleLives())
+        return;
     auto& source = CommandInputEventSource::get();
-    for (CommandInputBase* input : inputsOf(m_pCommandInputSet)) {
+    tellOwnInputs([this, &source](CommandInputBase* input) {
         if (!input->enabled())
-            continue;
+            return;
         source.unsubscribe(this, input);
         input->disable();
-    }
+    });
 }
 
 void MultiInputManipulator::end()

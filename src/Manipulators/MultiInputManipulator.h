@@ -3,6 +3,7 @@
 #include "CommandFramework/Events/CommandInputEvent.h"
 #include "Manipulators/Manipulator.h"
 
+#include <functional>
 #include <vector>
 
 namespace Kv {
@@ -67,6 +68,10 @@ protected:
     /// Enables and shows the input, or disables and hides it; nothing for null. A kind keeps the
     /// inputs it shows only at times off until then.
     static void enableAndShow(CommandInputBase* input, bool on);
+    /// Tells each input of the set in turn, as a `Lifetime::Walk` of the handle: an input that a
+    /// listener destroys on the way is not told, and the walk stops once the handle was destroyed.
+    /// Answers whether the handle still lives.
+    bool tellOwnInputs(const std::function<void(CommandInputBase*)>& tell);
 
     /// Passes an input's event on to the companions; kinds call it from `onCommandInputEvent`,
     /// inside an `AnswerScope`, and go on only while the handle lives: a companion may destroy it.

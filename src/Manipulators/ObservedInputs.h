@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 namespace Kv {
@@ -84,6 +85,38 @@ private:
     }
 
     std::array<Input*, Count> m_inputs{};
+};
+
+/// Hears the goodbye of each input it is told to, whatever else its owner hears of that input, and
+/// hands the event to `forget`: a handle that keeps typed pointers to the inputs of its own set
+/// clears them there (`forgetDyingInput`), also while it does not hear their other events.
+class InputGoodbyes final : public CommandInputEventSite {
+public:
+    explicit InputGoodbyes(std::function<void(const CommandInputEvent*)> forget)
+        : m_forget(std::move(forget))
+    {
+    }
+    InputGoodbyes(const InputGoodbyes&) = delete;
+    InputGoodbyes& operator=(const InputGoodbyes&) = delete;
+    ~InputGoodbyes() override = default;
+
+    /// Nothing for null.
+    void hear(const CommandInputBase* input)
+    {
+        if (input)
+            CommandInputEventSource::get().subscribe(this, input);
+    }
+    void clear() { CommandInputEventSource::get().unsubscribe(this); }
+
+private:
+    void onPreDeleteCommandInput(CommandInputEvent* event) override
+    {
+        m_forget(event);
+        if (const CommandInputBase* dying = event ? event->commandInput() : nullptr)
+            CommandInputEventSource::get().unsubscribe(this, dying);
+    }
+
+    std::function<void(const CommandInputEvent*)> m_forget;
 };
 
 } // namespace Kv

@@ -5,11 +5,14 @@
 #include "InputHandlePairs.h"
 
 #include "Foundation/Data/JSON.h"
+#include "Inputs/Choices/BoolValueCommandInput.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/CircularValueCommandInputs.h"
 #include "Inputs/Values/FlipCommandInput.h"
 #include "Inputs/Values/HandleValueCommandInputs.h"
+#include "Inputs/Values/OneDGridCommandInput.h"
 #include "Inputs/Values/ScaleLinearValueCommandInput.h"
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Angle/CircularAngleManipulator.h"
@@ -28,8 +31,10 @@
 #include "Manipulators/Scale/ScaleLinearManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
 
+#include <algorithm>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 using namespace KvTest;
 
@@ -429,8 +434,107 @@ TEST_P(MultiInputLifetimesTest, AListenerOfTheFetchedRecordMayDestroyTheHandle)
     EXPECT_EQ(destroyer.toldAfterwards, 0);
 }
 
+// Enabling and disabling the handle tell its inputs in turn. A listener of one input's change
+// there may destroy another of them, or the handle (its command ending): the walk goes on over
+// what is left, or stops with the handle.
+TEST_P(MultiInputLifetimesTest, AListenerOfOneInputsEnablingMayDestroyAnotherInputOrTheHandle)
+{
+    enum class Destroys { ALaterInput, TheHandle };
+    for (const bool enabling : {false, true})
+        for (const Destroys what : {Destroys::ALaterInput, Destroys::TheHandle}) {
+            SCOPED_TRACE(testing::Message() << (enabling ? "enabling" : "disabling") << " destroys "
+                                            << (what == Destroys::TheHandle ? "the handle" : "a later input"));
+            handle.reset(GetParam().make());
+            handle->begin();
+            handle->enable();
+            if (enabling)
+                handle->disable();
+            std::vector<Kv::CommandInputBase*> inputs;
+            handle->getCommandInputSet()->inputs(inputs);
+            ASSERT_GE(inputs.size(), 2u);
+            const Kv::CommandInputBase* victim = nullptr;
+            int key = 0;
+            for (Kv::CommandInputBase* input : inputs)
+                input->enabledNotification()->subscribe(&key, [&, input](bool) {
+                    if (victim || !handle)
+                        return;
+                    if (what == Destroys::TheHandle) {
+                        victim = input;
+                        handle.reset();
+                        return;
+                    }
+                    Kv::CommandInputBase* later = input == inputs.back() ? inputs.front() : inputs.back();
+                    victim = later;
+                    later->destroy();
+                });
+            if (enabling)
+                handle->enable();
+            else
+                handle->disable();
+            ASSERT_NE(victim, nullptr) << "an input was told";
+            if (what == Destroys::TheHandle) {
+                EXPECT_FALSE(handle);
+                continue;
+            }
+            ASSERT_TRUE(handle);
+            std::vector<Kv::CommandInputBase*> left;
+            handle->getCommandInputSet()->inputs(left);
+            EXPECT_EQ(std::count(left.begin(), left.end(), victim), 0) << "the destroyed input went";
+            for (Kv::CommandInputBase* input : left)
+                input->enabledNotification()->unsubscribe(&key);
+            handle->end();
+            handle.reset();
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMultiInputKind, MultiInputLifetimesTest, ::testing::ValuesIn(multiInputKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The rectangular grid keeps pointers to its own inputs. One destroyed while the grid heard none of
+// their events (not yet enabled, or disabled again), or by a listener of the first grid input's
+// enabling as the grid's own enabling walks its inputs, is forgotten all the same, and what the
+// grid does next reaches only the inputs still there.
+TEST(HandleLifetimesTest, ARectangularGridForgetsAnInputOfItsOwnThatWentWhileItWasNotEnabled)
+{
+    enum class When { BeforeEnabling, AfterDisabling, WhileEnabling };
+    using Grid = Kv::RectangularGridManipulator;
+    const std::pair<const char*, std::function<Kv::CommandInputBase*(const Grid&)>> owns[] = {
+        {"u grid", [](const Grid& grid) { return grid.uGridInput(); }},
+        {"v grid", [](const Grid& grid) { return grid.vGridInput(); }},
+        {"distance type", [](const Grid& grid) { return grid.distanceTypeInput(); }},
+        {"suppression", [](const Grid& grid) { return grid.suppressOccurrencesInput(); }},
+    };
+    for (const auto& [name, own] : owns)
+        for (const When when : {When::BeforeEnabling, When::AfterDisabling, When::WhileEnabling}) {
+            SCOPED_TRACE(testing::Message() << name << " when " << static_cast<int>(when));
+            ManipulatorPtr<Grid> grid(Grid::make(noCommand, true));
+            grid->begin();
+            if (when == When::AfterDisabling) {
+                grid->enable();
+                grid->disable();
+            }
+            Kv::CommandInputBase* input = own(*grid);
+            ASSERT_NE(input, nullptr);
+            if (when == When::WhileEnabling) {
+                bool destroyed = false;
+                grid->uGridInput()->enabledNotification()->subscribe(&destroyed, [&destroyed, input](bool on) {
+                    if (on && !std::exchange(destroyed, true))
+                        input->destroy();
+                });
+                grid->enable();
+                EXPECT_TRUE(destroyed);
+                if (Kv::CommandInputBase* u = grid->uGridInput())
+                    u->enabledNotification()->unsubscribe(&destroyed);
+            } else {
+                input->destroy();
+            }
+            EXPECT_EQ(own(*grid), nullptr) << "the grid forgot it";
+            grid->enable();
+            grid->setExtentDistanceType(false);
+            grid->disable();
+            grid->end();
+        }
+}
 
 // A parent handle may go first: its children, made under it or told of it by a record, forget it
 // and go on as handles of no parent.

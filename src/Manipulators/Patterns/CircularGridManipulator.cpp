@@ -138,6 +138,9 @@ Info* CircularGridManipulator::totalAngleInfo()
 
 CircularGridManipulator::CircularGridManipulator(InteractiveCommandBase* command)
     : MultiInputManipulator(command)
+    , m_ownInputsGoodbyes([this](const CommandInputEvent* event) {
+        forgetDyingInput(event, m_gridModelInput, m_pSuppressionCheckbox, m_angleInput, m_countInput);
+    })
 {
     queueCompanionCreation<CircularGridManipulator>();
 }
@@ -156,31 +159,55 @@ CircularGridManipulator* CircularGridManipulator::make(InteractiveCommandBase* c
 
 void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 {
+    // A listener of the set may destroy an input as it is made, or the set itself: each input is
+    // set up only while it is there.
     m_gridModelInput = DropDownValueCommandInput::make(inputSet, eGridModelInput, gridModelInfo());
-    m_gridModelInput->items(std::vector<Info*>{fullModelInfo(), partialModelInfo(), symmetricModelInfo()});
-    m_gridModelInput->selectedItem(fullModelInfo(), true);
+    m_ownInputsGoodbyes.hear(m_gridModelInput);
+    if (m_gridModelInput) {
+        m_gridModelInput->items(std::vector<Info*>{fullModelInfo(), partialModelInfo(), symmetricModelInfo()});
+        if (m_gridModelInput)
+            m_gridModelInput->selectedItem(fullModelInfo(), true);
+    }
 
     m_pSuppressionCheckbox =
         BoolValueCommandInput::make(inputSet, eSuppressionInput, ManipulatorInputs::s_circularPatternSuppressionInfo());
-    m_pSuppressionCheckbox->rememberLastSetting(false);
+    m_ownInputsGoodbyes.hear(m_pSuppressionCheckbox);
+    if (m_pSuppressionCheckbox)
+        m_pSuppressionCheckbox->rememberLastSetting(false);
 
     totalAngleInfo()->tooltip(ToolTipInfo::theEmptyOne());
     m_angleInput = CircularAngleCommandInput::make(inputSet, eTotalAngleInput, totalAngleInfo());
-    m_angleInput->value(0.0);
-    m_angleInput->minimumValue(true, -fullTurn, true);
-    m_angleInput->maximumValue(true, fullTurn, true);
-    m_angleInput->managesHUDAndManipulator(true);
-    m_angleInput->setOccCount(initialOccurrenceCount);
-    m_angleInput->setIsAngleSymmetric(false);
+    m_ownInputsGoodbyes.hear(m_angleInput);
+    if (CircularAngleCommandInput* angle = m_angleInput) {
+        const Lifetime::Call call(*angle);
+        angle->value(0.0);
+        if (call.lives())
+            angle->minimumValue(true, -fullTurn, true);
+        if (call.lives())
+            angle->maximumValue(true, fullTurn, true);
+        if (call.lives())
+            angle->managesHUDAndManipulator(true);
+        if (call.lives()) {
+            angle->setOccCount(initialOccurrenceCount);
+            angle->setIsAngleSymmetric(false);
+        }
+    }
 
     if (m_wantCountInput) {
         m_countInput = CircularCountCommandInput::make(inputSet, s_countInputId, s_countInfo());
-        m_countInput->hasSpin(circularGridCountSpin());
-        Kr::Units::UnitDisplaySettings settings = m_countInput->unitDisplaySettings();
-        settings.generalPrecision(0);
-        m_countInput->unitDisplaySettings(settings);
-        m_countInput->managesHUDAndManipulator(true);
-        m_countInput->measureFilter(countMeasureFilter);
+        m_ownInputsGoodbyes.hear(m_countInput);
+        if (CircularCountCommandInput* count = m_countInput) {
+            const Lifetime::Call call(*count);
+            count->hasSpin(circularGridCountSpin());
+            Kr::Units::UnitDisplaySettings settings = count->unitDisplaySettings();
+            settings.generalPrecision(0);
+            if (call.lives())
+                count->unitDisplaySettings(settings);
+            if (call.lives())
+                count->managesHUDAndManipulator(true);
+            if (call.lives())
+                count->measureFilter(countMeasureFilter);
+        }
     }
 
     enableAndShow(m_gridModelInput, false);
@@ -190,6 +217,7 @@ void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 
 void CircularGridManipulator::onPreEnd()
 {
+    m_ownInputsGoodbyes.clear();
     m_gridModelInput = nullptr;
     m_pSuppressionCheckbox = nullptr;
     m_angleInput = nullptr;
@@ -215,16 +243,19 @@ void CircularGridManipulator::showSuppressionCheckbox(bool show)
 void CircularGridManipulator::onEnabled()
 {
     enableAndShow(m_gridModelInput, true);
-    if (m_showSuppressedOccurrences)
+    if (m_showSuppressedOccurrences && !released())
         showSuppressionCheckbox(true);
-    showAngleInput(m_gridData.gridModel() != eCircularGridFull);
+    if (!released())
+        showAngleInput(m_gridData.gridModel() != eCircularGridFull);
 }
 
 void CircularGridManipulator::onDisabled()
 {
     enableAndShow(m_gridModelInput, false);
-    showSuppressionCheckbox(false);
-    showAngleInput(false);
+    if (!released())
+        showSuppressionCheckbox(false);
+    if (!released())
+        showAngleInput(false);
 }
 
 void CircularGridManipulator::requeryCountHandle()

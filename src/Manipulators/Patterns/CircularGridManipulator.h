@@ -2,6 +2,7 @@
 
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/MultiInputManipulator.h"
+#include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/PatternGridData.h"
 
 #include <cstdint>
@@ -135,6 +136,8 @@ private:
     CircularCountCommandInput* m_countInput = nullptr;
     DropDownValueCommandInput* m_gridModelInput = nullptr;
     bool m_wantCountInput = true;
+    /// Forgets an input of the grid's own as it goes, also while the grid does not hear its events.
+    InputGoodbyes m_ownInputsGoodbyes;
 };
 
 } // namespace Kv

@@ -154,6 +154,9 @@ Info* RectangularGridManipulator::getAxisVInfo()
 RectangularGridManipulator::RectangularGridManipulator(InteractiveCommandBase* command, bool groupedInputs)
     : MultiInputManipulator(command)
     , m_groupedInputs(groupedInputs)
+    , m_ownInputsGoodbyes([this](const CommandInputEvent* event) {
+        forgetDyingInput(event, m_uGridInput, m_vGridInput, m_distanceTypeInput, m_pSuppressionCheckbox);
+    })
 {
     m_gridData.setExtentDistanceType(true);
     queueCompanionCreation<RectangularGridManipulator>();
@@ -180,10 +183,13 @@ void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 
     m_uGridInput = OneDGridCommandInput::make(inputSet, eUGridInput, u.grid, u.distance, u.count, u.directionType,
                                               m_groupedInputs ? u.group : nullptr, m_groupedInputs);
+    m_ownInputsGoodbyes.hear(m_uGridInput);
     m_vGridInput = OneDGridCommandInput::make(inputSet, eVGridInput, v.grid, v.distance, v.count, v.directionType,
                                               m_groupedInputs ? v.group : nullptr, false);
+    m_ownInputsGoodbyes.hear(m_vGridInput);
 
     m_distanceTypeInput = DropDownValueCommandInput::make(inputSet, eDistanceTypeInput, distanceTypeInfo());
+    m_ownInputsGoodbyes.hear(m_distanceTypeInput);
     m_distanceTypeInput->items(
         std::vector<Info*>{ManipulatorInputs::s_patternExtentInfo(), ManipulatorInputs::s_patternSpacingInfo()});
     m_distanceTypeInput->rememberLastSetting(true);
@@ -193,6 +199,7 @@ void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 
     m_pSuppressionCheckbox = BoolValueCommandInput::make(inputSet, eSuppressionInput,
                                                          ManipulatorInputs::s_rectangularPatternSuppressionInfo());
+    m_ownInputsGoodbyes.hear(m_pSuppressionCheckbox);
     m_pSuppressionCheckbox->rememberLastSetting(false);
 
     enableAndShow(m_pSuppressionCheckbox, false);
@@ -205,6 +212,7 @@ void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 
 void RectangularGridManipulator::onPreEnd()
 {
+    m_ownInputsGoodbyes.clear();
     m_uGridInput = nullptr;
     m_vGridInput = nullptr;
     m_distanceTypeInput = nullptr;
@@ -352,22 +360,24 @@ void RectangularGridManipulator::onFetchedPlacementData(ManipulatorPlacementData
 
 void RectangularGridManipulator::enable()
 {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
     auto& source = CommandInputEventSource::get();
-    std::vector<CommandInputBase*> inputs;
-    if (CommandInputSet* set = getCommandInputSet())
-        set->inputs(inputs);
-    for (CommandInputBase* input : inputs) {
+    const bool lives = tellOwnInputs([this, &source](CommandInputBase* input) {
         input->managesHUDAndManipulator(true);
         source.subscribe(this, input);
         const bool u = input == m_uGridInput;
         if (u || input == m_vGridInput) {
+            const Lifetime::Call call(*input);
             if (u ? m_uDirectionValid : m_vDirectionValid) {
                 if (!input->enabled())
                     input->enable();
             } else {
                 if (input->enabled())
                     input->disable();
-                input->hide();
+                if (call.lives())
+                    input->hide();
             }
         } else if (input->enabled()) {
             if (auto* uses = Kr::queryInterface<UsesManipulator>(input))
@@ -375,13 +385,21 @@ void RectangularGridManipulator::enable()
         } else {
             input->enable();
         }
-    }
+    });
+    if (!lives)
+        return;
     m_enabledNotification->notify(true);
+    if (!answering.handleLives())
+        return;
     onEnabled();
+    if (!answering.handleLives())
+        return;
 
     if (!getCommandInputSet() || !command() || !command()->getCmdUIData()
         || !command()->getCmdUIData()->isActiveManipulatorRequired())
         return;
+    std::vector<CommandInputBase*> inputs;
+    getCommandInputSet()->inputs(inputs);
     for (CommandInputBase* input : inputs) {
         auto* uses = input->enabled() ? Kr::queryInterface<UsesManipulator>(input) : nullptr;
         if (uses && uses->hasManipulator()) {
@@ -396,40 +414,54 @@ void RectangularGridManipulator::showDirection(OneDGridCommandInput* input, bool
 {
     if (!input)
         return;
-    OneDGridManipulator* handle = gridHandleOf(input);
+    // Listeners of each change may destroy the input, its handle or this grid.
+    const Lifetime::Call call(*input);
     if (valid) {
         if (!input->enabled())
             input->enable();
-        input->show(true);
-        if (handle) {
-            handle->enable();
-            handle->visible(true, true);
-        }
+        if (call.lives())
+            input->show(true);
     } else {
         if (input->enabled())
             input->disable();
-        input->hide();
-        if (handle) {
-            handle->disable();
-            handle->visible(false, true);
-        }
+        if (call.lives())
+            input->hide();
     }
+    if (!call.lives() || released())
+        return;
+    OneDGridManipulator* handle = gridHandleOf(input);
+    if (!handle)
+        return;
+    const AnswerScope answering(*handle);
+    if (valid)
+        handle->enable();
+    else
+        handle->disable();
+    if (answering.handleLives())
+        handle->visible(valid, true);
 }
 
 void RectangularGridManipulator::onEnabled()
 {
     enableAndShow(m_pSuppressionCheckbox, true);
-    enableAndShow(m_distanceTypeInput, true);
-    showDirection(m_uGridInput, m_uDirectionValid);
-    showDirection(m_vGridInput, m_vDirectionValid);
+    if (!released())
+        enableAndShow(m_distanceTypeInput, true);
+    if (!released())
+        showDirection(m_uGridInput, m_uDirectionValid);
+    if (!released())
+        showDirection(m_vGridInput, m_vDirectionValid);
 }
 
 void RectangularGridManipulator::onDisabled()
 {
+    // Each pointer is read as its turn comes: a listener of an earlier change may destroy a later input.
     enableAndShow(m_pSuppressionCheckbox, false);
-    enableAndShow(m_distanceTypeInput, false);
-    enableAndShow(m_uGridInput, false);
-    enableAndShow(m_vGridInput, false);
+    if (!released())
+        enableAndShow(m_distanceTypeInput, false);
+    if (!released())
+        enableAndShow(m_uGridInput, false);
+    if (!released())
+        enableAndShow(m_vGridInput, false);
 }
 
 void RectangularGridManipulator::getCommandInputs(std::vector<CommandInputBase*>& inputs) const

@@ -2,6 +2,7 @@
 
 #include "Manipulators/ManipulatorPlacementData.h"
 #include "Manipulators/MultiInputManipulator.h"
+#include "Manipulators/ObservedInputs.h"
 #include "Manipulators/Patterns/PatternGridData.h"
 
 #include <set>
@@ -152,6 +153,8 @@ private:
     bool m_vDirectionValid = true;
     /// Set while a placement record is taken: its distances are already in its type.
     bool m_takingPlacement = false;
+    /// Forgets an input of the grid's own as it goes, also while the grid does not hear its events.
+    InputGoodbyes m_ownInputsGoodbyes;
 };
 
 } // namespace Kv
