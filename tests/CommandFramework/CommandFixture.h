@@ -56,6 +56,8 @@ public:
     }
 
     std::function<void(ProbeCommand&)> onBeginWork;
+    /// Work for the step before the command's suspension, where its inputs are suspended.
+    std::function<void(ProbeCommand&)> onPreSuspendWork;
     bool acceptsNested = true;
     bool supportsSuspend = true;
     Kv::StackingCategory* category = nullptr;
@@ -80,6 +82,11 @@ protected:
     void onPostBegin() override { note(this, "onPostBegin"); }
     void onActivate() override { note(this, "onActivate"); }
     void onDeactivate() override { note(this, "onDeactivate"); }
+    void onPreSuspend() override
+    {
+        if (onPreSuspendWork)
+            onPreSuspendWork(*this);
+    }
     void onSuspend() override { note(this, "onSuspend"); }
     void onResume() override { note(this, "onResume"); }
     void onEnd(ETerminationReason reason) override

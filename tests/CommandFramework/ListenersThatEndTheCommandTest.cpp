@@ -424,6 +424,46 @@ TEST_F(ListenersThatEndTheCommandTest, EveryStepOfACommandAndItsManagerSurvivesA
         }
 }
 
+// The step before a command's suspension suspends its inputs, whose listeners may end the command
+// or close its document: the suspension stops there, and the command is neither told suspended
+// nor announced so.
+TEST_F(ListenersThatEndTheCommandTest, ASuspensionStopsWhereTheStepBeforeItEndedTheCommand)
+{
+    Act act = Act::Cancel;
+    Kr::Document* played = nullptr;
+    defineProbe(L"Outer", [&act, &played](ProbeCommand& command) {
+        command.onPreSuspendWork = [&act, &played](ProbeCommand& self) {
+            if (act == Act::Cancel)
+                self.destroy(Reason::eCancelled);
+            else
+                Kr::DocumentMgr::get().closeDocument(played);
+        };
+    });
+    for (const Act each : {Act::Cancel, Act::CloseDocument}) {
+        SCOPED_TRACE(nameOf(each));
+        act = each;
+        journal().clear();
+        played = open(L"Suspended");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Outer").isOk());
+        run(L"Other");
+        runTasks();
+        const std::vector<std::string> lines = journalOf("Outer.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onSuspend"), 0) << "an ended command is told suspended";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "suspend event"), 0)
+            << "an ended command is announced suspended";
+        if (act == Act::Cancel) {
+            ASSERT_NE(*other, nullptr);
+            EXPECT_EQ(manager->activeCommand(), *other);
+            expectAStack();
+            Kr::DocumentMgr::get().closeDocument(played);
+        }
+        runTasks();
+    }
+}
+
 TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunThatHoldsItHasReturned)
 {
     // Destroyed under its own begin, the command goes to the collector; a listener of the end of

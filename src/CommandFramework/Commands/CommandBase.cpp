@@ -406,9 +406,14 @@ void CommandBase::suspend(CommandBase* cause)
     {
         const Kr::RaisedFlag suspending(m_suspendInProgress);
         m_causeForSuspend = cause;
+        // Suspending the inputs reaches their listeners, who may end the command.
         onPreSuspend();
+        if (!call.lives())
+            return;
         updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
         onSuspend();
+        if (!call.lives())
+            return;
         CommandSuspendEvent event(this);
         CommandEventSource::get().fireSuspend(&event);
     }
