@@ -66,8 +66,19 @@ MultiInputManipulator::~MultiInputManipulator()
 void MultiInputManipulator::begin()
 {
     if (!m_pCommandInputSet) {
-        m_pCommandInputSet = CommandInputSet::make(command());
-        createCommandInputs(m_pCommandInputSet);
+        CommandInputSet* set = CommandInputSet::make(command());
+        m_pCommandInputSet = set;
+        {
+            // A listener of the set may destroy it as an input is made: the kind stops making
+            // inputs there, and the handle forgets the set and begins nothing.
+            const Lifetime::Call making(*set);
+            createCommandInputs(set);
+            if (!making.lives()) {
+                if (m_pCommandInputSet == set)
+                    m_pCommandInputSet = nullptr;
+                return;
+            }
+        }
         ManipulatorCommandInputSetEvent event(this, m_pCommandInputSet);
         ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
         m_pCommandInputSet->begin();

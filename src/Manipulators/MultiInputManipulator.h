@@ -28,7 +28,8 @@ class KV_API MultiInputManipulator : public Manipulator, public CommandInputEven
 
 public:
     /// Makes, fills and begins the set the first time; every call then notifies the begun
-    /// subscribers with true and runs `onBegin`.
+    /// subscribers with true and runs `onBegin`. A set that a listener destroys as it is filled is
+    /// forgotten, and nothing more is done.
     void begin();
     /// Shows the handles of every input, hears their events and enables them, then activates a
     /// handle when the command asks for one.
@@ -57,7 +58,8 @@ protected:
     MultiInputManipulator(const MultiInputManipulator&) = delete;
     ~MultiInputManipulator() override;
 
-    /// The kind adds its inputs to the new set.
+    /// The kind adds its inputs to the new set. A `make` answers null once a listener destroyed the
+    /// set: the kind stops there.
     virtual void createCommandInputs(CommandInputSet* inputSet) = 0;
     virtual void onBegin() {}
     virtual void onEnabled() {}

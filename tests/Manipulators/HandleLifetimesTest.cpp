@@ -4,6 +4,7 @@
 
 #include "InputHandlePairs.h"
 
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/Data/JSON.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
@@ -24,6 +25,7 @@
 #include "Manipulators/Linear/SingleDistanceChamferManipulator.h"
 #include "Manipulators/Linear/StationaryManipulator.h"
 #include "Manipulators/Patterns/CircularGridManipulator.h"
+#include "Manipulators/Patterns/OneDGridManipulator.h"
 #include "Manipulators/Patterns/RectangularGridManipulator.h"
 #include "Manipulators/Planar/CircleSizeManipulators.h"
 #include "Manipulators/Point/FlipManipulator.h"
@@ -32,6 +34,7 @@
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
 
 #include <algorithm>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -531,6 +534,83 @@ TEST(HandleLifetimesTest, ARectangularGridForgetsAnInputOfItsOwnThatWentWhileItW
             EXPECT_EQ(own(*grid), nullptr) << "the grid forgot it";
             grid->enable();
             grid->setExtentDistanceType(false);
+            grid->disable();
+            grid->end();
+        }
+}
+
+namespace {
+
+/// Destroys the set of an input as the input is announced created, after letting `passing` such
+/// announcements go by.
+class SetDestroyer final : public Kv::CommandInputSetEventSite {
+public:
+    explicit SetDestroyer(int passing)
+        : m_passing(passing)
+    {
+        Kv::CommandInputSetEventSource::get().subscribe(this);
+    }
+    ~SetDestroyer() override { Kv::CommandInputSetEventSource::get().unsubscribe(this); }
+
+    void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+    {
+        if (acted || event->type != Kv::CommandInputSetEvent::eInputCreated || !event->commandInputSet)
+            return;
+        if (m_passing-- > 0)
+            return;
+        acted = true;
+        event->commandInputSet->destroy();
+    }
+
+    bool acted = false;
+
+private:
+    int m_passing;
+};
+
+} // namespace
+
+// A listener of the set that a grid handle fills may destroy it as one of the inputs is made: that
+// input is not handed back, the handle stops filling and beginning there, and what is done with the
+// handle afterwards reaches nothing that went. Every input's making is tried in turn.
+TEST(HandleLifetimesTest, AGridStopsWhereAListenerDestroyedItsSetAsAnInputWasMade)
+{
+    const MultiInputKind grids[] = {
+        {"RectangularGrid", [] { return Kv::RectangularGridManipulator::make(noCommand, true); }, false},
+        {"CircularGrid", [] { return Kv::CircularGridManipulator::make(noCommand); }, false},
+    };
+    for (const MultiInputKind& kind : grids)
+        for (int passing = 0;; ++passing) {
+            SCOPED_TRACE(testing::Message() << kind.name << " after " << passing << " inputs");
+            ASSERT_LT(passing, 64) << "the grid makes a bounded number of inputs";
+            ManipulatorPtr<Kv::MultiInputManipulator> grid(kind.make());
+            SetDestroyer destroyer(passing);
+            grid->begin();
+            if (!destroyer.acted)
+                break;
+            grid->enable();
+            grid->disable();
+            grid->end();
+        }
+    // The one-direction handle's descriptions outlive it, as a kind's shared ones do.
+    const auto described = [](const wchar_t* name) {
+        return std::make_unique<Kv::Info>(name, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    };
+    const std::unique_ptr<Kv::Info> distance = described(L"Distance"), count = described(L"Count"),
+                                    direction = described(L"Direction"), group = described(L"Group");
+    for (const bool grouped : {false, true})
+        for (int passing = 0;; ++passing) {
+            SCOPED_TRACE(testing::Message()
+                         << "OneDGrid " << (grouped ? "grouped" : "plain") << " after " << passing << " inputs");
+            ASSERT_LT(passing, 16) << "the handle makes a bounded number of inputs";
+            ManipulatorPtr<Kv::OneDGridManipulator> grid(Kv::OneDGridManipulator::make(
+                noCommand, distance.get(), count.get(), direction.get(), grouped ? group.get() : nullptr, grouped));
+            SetDestroyer destroyer(passing);
+            grid->begin();
+            if (!destroyer.acted)
+                break;
+            EXPECT_EQ(grid->distanceValueCmdInput(), nullptr) << "the handle forgot what went";
+            grid->enable();
             grid->disable();
             grid->end();
         }

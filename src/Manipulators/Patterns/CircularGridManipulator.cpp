@@ -159,8 +159,8 @@ CircularGridManipulator* CircularGridManipulator::make(InteractiveCommandBase* c
 
 void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 {
-    // A listener of the set may destroy an input as it is made, or the set itself: each input is
-    // set up only while it is there.
+    // A listener of the set may destroy an input as it is made, or the set itself: the grid makes
+    // nothing more once the set went, and sets up each input only while it is there.
     m_gridModelInput = DropDownValueCommandInput::make(inputSet, eGridModelInput, gridModelInfo());
     m_ownInputsGoodbyes.hear(m_gridModelInput);
     if (m_gridModelInput) {
@@ -169,12 +169,16 @@ void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
             m_gridModelInput->selectedItem(fullModelInfo(), true);
     }
 
+    if (inputSet->destroyed())
+        return;
     m_pSuppressionCheckbox =
         BoolValueCommandInput::make(inputSet, eSuppressionInput, ManipulatorInputs::s_circularPatternSuppressionInfo());
     m_ownInputsGoodbyes.hear(m_pSuppressionCheckbox);
     if (m_pSuppressionCheckbox)
         m_pSuppressionCheckbox->rememberLastSetting(false);
 
+    if (inputSet->destroyed())
+        return;
     totalAngleInfo()->tooltip(ToolTipInfo::theEmptyOne());
     m_angleInput = CircularAngleCommandInput::make(inputSet, eTotalAngleInput, totalAngleInfo());
     m_ownInputsGoodbyes.hear(m_angleInput);
@@ -193,6 +197,8 @@ void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
         }
     }
 
+    if (inputSet->destroyed())
+        return;
     if (m_wantCountInput) {
         m_countInput = CircularCountCommandInput::make(inputSet, s_countInputId, s_countInfo());
         m_ownInputsGoodbyes.hear(m_countInput);
@@ -210,6 +216,8 @@ void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
         }
     }
 
+    if (inputSet->destroyed())
+        return;
     enableAndShow(m_gridModelInput, false);
     enableAndShow(m_pSuppressionCheckbox, false);
     enableAndShow(m_angleInput, false);

@@ -139,8 +139,20 @@ void OneDGridManipulator::begin()
 {
     // A second begin would otherwise abandon a live set and its inputs.
     end();
-    m_pInputSet = CommandInputSet::make(command());
-    createCommandInputs(m_pInputSet);
+    CommandInputSet* set = CommandInputSet::make(command());
+    m_pInputSet = set;
+    {
+        // A listener of the set may destroy it as an input is made: the handle stops making inputs
+        // there, forgets the set and begins nothing.
+        const Lifetime::Call making(*set);
+        createCommandInputs(set);
+        if (!making.lives()) {
+            if (m_pInputSet == set)
+                m_pInputSet = nullptr;
+            forgetInputs();
+            return;
+        }
+    }
     ManipulatorCommandInputSetEvent event(this, m_pInputSet);
     ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
     m_pInputSet->begin();
@@ -222,48 +234,93 @@ void OneDGridManipulator::updateCIValue()
 
 void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
 {
+    // A listener of the set may destroy an input as it is made, or the set itself: the handle makes
+    // nothing more once the set went, and sets up each input only while it is there.
     auto& source = CommandInputEventSource::get();
     if (m_withSeparator) {
         m_separatorInput = SeparatorCommandInput::make(inputSet, eFrameInput, nullptr);
-        m_separatorInput->selectionDependant(false);
+        if (m_separatorInput) {
+            source.subscribe(this, m_separatorInput);
+            m_separatorInput->selectionDependant(false);
+        }
+        if (inputSet->destroyed())
+            return;
     }
     if (m_groupInfo) {
         m_groupInput = CommandInputGroup::makeGroup(inputSet, eFrameInput, m_groupInfo, gridGroupBehaviour);
-        m_groupInput->selectionDependant(false);
+        if (m_groupInput) {
+            source.subscribe(this, m_groupInput);
+            m_groupInput->selectionDependant(false);
+        }
+        if (inputSet->destroyed())
+            return;
     }
     const auto intoGroup = [this](CommandInputBase* input) {
-        if (m_groupInput)
+        if (m_groupInput && input)
             m_groupInput->addGroupItem(input, false, -1);
     };
 
     m_distanceInput = RealValueCommandInput::make(inputSet, eDistanceInput, m_distanceInfo,
                                                   ActiveAssetUtils::makeLengthUnit(), true, nullptr);
-    m_distanceInput->setUseManipulator(false);
-    m_distanceInput->value(m_gridData.distanceParam().value());
-    m_distanceInput->dynControlsId(gridControlsId);
-    m_distanceInput->managesHUDAndManipulator(true);
-    source.subscribe(this, m_distanceInput);
-    intoGroup(m_distanceInput);
+    if (RealValueCommandInput* distance = m_distanceInput) {
+        const Lifetime::Call call(*distance);
+        distance->setUseManipulator(false);
+        distance->value(m_gridData.distanceParam().value());
+        if (call.lives()) {
+            distance->dynControlsId(gridControlsId);
+            distance->managesHUDAndManipulator(true);
+        }
+        if (call.lives()) {
+            source.subscribe(this, distance);
+            intoGroup(distance);
+        } else {
+            m_distanceInput = nullptr;
+        }
+    }
+    if (inputSet->destroyed())
+        return;
 
     m_countInput = RealValueCommandInput::make(inputSet, eCountInput, m_countInfo, nullptr, true, nullptr);
-    Kr::Units::UnitDisplaySettings settings = m_countInput->unitDisplaySettings();
-    settings.generalPrecision(0);
-    m_countInput->unitDisplaySettings(settings);
-    m_countInput->hasSpin(oneDGridCountSpin());
-    m_countInput->setUseManipulator(false);
-    m_countInput->minimumValue(true, 1.0, true);
-    m_countInput->value(static_cast<double>(m_gridData.countParam().value()));
-    m_countInput->postiveIntValuesOnly(true);
-    m_countInput->dynControlsId(gridControlsId);
-    m_countInput->managesHUDAndManipulator(true);
-    source.subscribe(this, m_countInput);
-    intoGroup(m_countInput);
+    if (RealValueCommandInput* count = m_countInput) {
+        const Lifetime::Call call(*count);
+        Kr::Units::UnitDisplaySettings settings = count->unitDisplaySettings();
+        settings.generalPrecision(0);
+        count->unitDisplaySettings(settings);
+        if (call.lives()) {
+            count->hasSpin(oneDGridCountSpin());
+            count->setUseManipulator(false);
+            count->minimumValue(true, 1.0, true);
+        }
+        if (call.lives())
+            count->value(static_cast<double>(m_gridData.countParam().value()));
+        if (call.lives()) {
+            count->postiveIntValuesOnly(true);
+            count->dynControlsId(gridControlsId);
+            count->managesHUDAndManipulator(true);
+        }
+        if (call.lives()) {
+            source.subscribe(this, count);
+            intoGroup(count);
+        } else {
+            m_countInput = nullptr;
+        }
+    }
+    if (inputSet->destroyed())
+        return;
 
     m_directionTypeInput = DropDownValueCommandInput::make(inputSet, eDirectionTypeInput, m_directionTypeInfo);
-    m_directionTypeInput->items(std::vector<Info*>{oneDirectionInfo(), symmetricInfo()});
-    m_directionTypeInput->selectedItem(oneDirectionInfo(), true);
-    source.subscribe(this, m_directionTypeInput);
-    intoGroup(m_directionTypeInput);
+    if (DropDownValueCommandInput* type = m_directionTypeInput) {
+        const Lifetime::Call call(*type);
+        type->items(std::vector<Info*>{oneDirectionInfo(), symmetricInfo()});
+        if (call.lives())
+            type->selectedItem(oneDirectionInfo(), true);
+        if (call.lives()) {
+            source.subscribe(this, type);
+            intoGroup(type);
+        } else {
+            m_directionTypeInput = nullptr;
+        }
+    }
 }
 
 void OneDGridManipulator::onCommandInputEvent(CommandInputEvent* event)

@@ -181,26 +181,42 @@ void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     u.distance->tooltip(ToolTipInfo::theEmptyOne());
     v.distance->tooltip(ToolTipInfo::theEmptyOne());
 
+    // A listener of the set may destroy it as an input is made: the grid makes nothing more then,
+    // and sets up each input only while it is there.
     m_uGridInput = OneDGridCommandInput::make(inputSet, eUGridInput, u.grid, u.distance, u.count, u.directionType,
                                               m_groupedInputs ? u.group : nullptr, m_groupedInputs);
     m_ownInputsGoodbyes.hear(m_uGridInput);
+    if (inputSet->destroyed())
+        return;
     m_vGridInput = OneDGridCommandInput::make(inputSet, eVGridInput, v.grid, v.distance, v.count, v.directionType,
                                               m_groupedInputs ? v.group : nullptr, false);
     m_ownInputsGoodbyes.hear(m_vGridInput);
+    if (inputSet->destroyed())
+        return;
 
     m_distanceTypeInput = DropDownValueCommandInput::make(inputSet, eDistanceTypeInput, distanceTypeInfo());
     m_ownInputsGoodbyes.hear(m_distanceTypeInput);
-    m_distanceTypeInput->items(
-        std::vector<Info*>{ManipulatorInputs::s_patternExtentInfo(), ManipulatorInputs::s_patternSpacingInfo()});
-    m_distanceTypeInput->rememberLastSetting(true);
-    m_distanceTypeInput->restoreLastSetting();
-    if (!m_distanceTypeInput->selectedItem())
-        m_distanceTypeInput->selectedItem(ManipulatorInputs::s_patternExtentInfo(), true);
+    if (DropDownValueCommandInput* type = m_distanceTypeInput) {
+        const Lifetime::Call call(*type);
+        type->items(
+            std::vector<Info*>{ManipulatorInputs::s_patternExtentInfo(), ManipulatorInputs::s_patternSpacingInfo()});
+        if (call.lives())
+            type->rememberLastSetting(true);
+        if (call.lives())
+            type->restoreLastSetting();
+        if (call.lives() && !type->selectedItem())
+            type->selectedItem(ManipulatorInputs::s_patternExtentInfo(), true);
+    }
+    if (inputSet->destroyed())
+        return;
 
     m_pSuppressionCheckbox = BoolValueCommandInput::make(inputSet, eSuppressionInput,
                                                          ManipulatorInputs::s_rectangularPatternSuppressionInfo());
     m_ownInputsGoodbyes.hear(m_pSuppressionCheckbox);
-    m_pSuppressionCheckbox->rememberLastSetting(false);
+    if (m_pSuppressionCheckbox)
+        m_pSuppressionCheckbox->rememberLastSetting(false);
+    if (inputSet->destroyed())
+        return;
 
     enableAndShow(m_pSuppressionCheckbox, false);
     enableAndShow(m_distanceTypeInput, false);
