@@ -616,6 +616,50 @@ TEST(HandleLifetimesTest, AGridStopsWhereAListenerDestroyedItsSetAsAnInputWasMad
         }
 }
 
+// The one-direction grid handle enables and disables its inputs in turn: a listener of the first
+// one's change may destroy a later one, or the handle itself, and the handle goes on only over what
+// is still there.
+TEST(HandleLifetimesTest, AOneDirectionGridGoesOnOverWhatAListenerOfItsInputsEnablingLeft)
+{
+    Kv::Info distanceInfo(L"Distance", L"Distance", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info countInfo(L"Count", L"Count", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info directionInfo(L"Direction", L"Direction", static_cast<Kr::ImageSetResource*>(nullptr));
+    for (const bool enabling : {true, false})
+        for (const bool destroysTheHandle : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (enabling ? "enabling" : "disabling")
+                                            << (destroysTheHandle ? " destroys the handle" : " destroys the count"));
+            ManipulatorPtr<Kv::OneDGridManipulator> grid(
+                Kv::OneDGridManipulator::make(noCommand, &distanceInfo, &countInfo, &directionInfo, nullptr, false));
+            grid->begin();
+            if (!enabling)
+                grid->enable();
+            Kv::RealValueCommandInput* distance = grid->distanceValueCmdInput();
+            ASSERT_NE(distance, nullptr);
+            bool acted = false;
+            distance->enabledNotification()->subscribe(&acted, [&](bool) {
+                if (std::exchange(acted, true))
+                    return;
+                if (destroysTheHandle)
+                    grid.reset();
+                else
+                    grid->spacingValueCmdInput()->destroy();
+            });
+            if (enabling)
+                grid->enable();
+            else
+                grid->disable();
+            EXPECT_TRUE(acted);
+            if (destroysTheHandle) {
+                EXPECT_FALSE(grid);
+                continue;
+            }
+            EXPECT_EQ(grid->spacingValueCmdInput(), nullptr);
+            EXPECT_EQ(grid->distanceValueCmdInput()->enabled(), enabling);
+            grid->distanceValueCmdInput()->enabledNotification()->unsubscribe(&acted);
+            grid->end();
+        }
+}
+
 // A parent handle may go first: its children, made under it or told of it by a record, forget it
 // and go on as handles of no parent.
 TEST(HandleLifetimesTest, AChildHandleForgetsAParentThatWentFirst)

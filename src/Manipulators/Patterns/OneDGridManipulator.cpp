@@ -127,12 +127,17 @@ OneDGridManipulator* OneDGridManipulator::make(InteractiveCommandBase* command, 
 template <class Step>
 void OneDGridManipulator::forEachInput(Step step) const
 {
-    for (CommandInputBase* input :
-         {static_cast<CommandInputBase*>(m_separatorInput), static_cast<CommandInputBase*>(m_groupInput),
-          static_cast<CommandInputBase*>(m_distanceInput), static_cast<CommandInputBase*>(m_countInput),
-          static_cast<CommandInputBase*>(m_directionTypeInput)})
+    // Each pointer is read as its turn comes: a listener of an earlier step may destroy a later
+    // input, which the handle forgets as it goes.
+    const auto each = [&step](CommandInputBase* input) {
         if (input)
             step(*input);
+    };
+    each(m_separatorInput);
+    each(m_groupInput);
+    each(m_distanceInput);
+    each(m_countInput);
+    each(m_directionTypeInput);
 }
 
 void OneDGridManipulator::begin()
@@ -183,18 +188,33 @@ void OneDGridManipulator::forgetInputs()
 
 void OneDGridManipulator::enable()
 {
-    forEachInput([](CommandInputBase& input) {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
+    forEachInput([this](CommandInputBase& input) {
+        if (released())
+            return;
+        const Lifetime::Call call(input);
         input.enable();
-        input.show(true);
+        if (call.lives())
+            input.show(true);
     });
-    disabledNotification->notify(false);
+    if (answering.handleLives())
+        disabledNotification->notify(false);
 }
 
 void OneDGridManipulator::disable()
 {
-    forEachInput([](CommandInputBase& input) {
+    if (released())
+        return;
+    const AnswerScope answering(*this);
+    forEachInput([this](CommandInputBase& input) {
+        if (released())
+            return;
+        const Lifetime::Call call(input);
         input.disable();
-        input.hide();
+        if (call.lives())
+            input.hide();
     });
 }
 
