@@ -201,6 +201,19 @@ TEST(AngleRecordsTest, CountRecordsRoundTripAndADegenerateCircleIsSeparated)
     degenerate.setCircularAxisDirection({0.0, 0.0, 1.0});
     EXPECT_TRUE(degenerate.fromJSON(Kr::JSONNode(std::string_view("{}"))));
     EXPECT_TRUE(degenerate.circularStartPoint().isEqualTo({0.0, 1.0, 0.0}));
+
+    // A direction shorter than the tolerance separates the points by a whole unit too, so that the
+    // record written reads back to itself.
+    Kv::CircularCountManipulatorPlacementData tiny;
+    EXPECT_TRUE(tiny.fromJSON(Kr::JSONNode(std::string_view(R"({"axisDir":[0.0,0.0,1.3e-15],"startPoint":[0,0,0]})"))));
+    EXPECT_NEAR(tiny.circularAxisPoint().distanceTo(tiny.circularStartPoint()), 1.0, 1e-9);
+    Kr::JSONNode once;
+    tiny.toJSON(once);
+    Kv::CircularCountManipulatorPlacementData again;
+    EXPECT_TRUE(again.fromJSON(Kr::JSONNode(once.stringify())));
+    Kr::JSONNode twice;
+    again.toJSON(twice);
+    EXPECT_EQ(twice.stringify(), once.stringify());
 }
 
 // --- Coupled angle inputs ----------------------------------------------------------------------

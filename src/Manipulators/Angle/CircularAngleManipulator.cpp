@@ -84,7 +84,10 @@ void CircularCountManipulatorPlacementData::separateDegenerateCircle(bool hadAxi
         const OvGeVector3d least = ax >= ay && ax >= az ? OvGeVector3d::kYAxis
                                  : ay >= ax && ay >= az ? OvGeVector3d::kZAxis
                                                         : OvGeVector3d::kXAxis;
-        offset = d.crossProduct(least).normal();
+        // A direction too short to tell gives a cross product as short: the points would still be
+        // one, and a record read again would move them once more.
+        if (const OvGeVector3d across = d.crossProduct(least); !across.isZeroLength())
+            offset = across.normal();
     }
     if (!hadAxisPoint && hadStartPoint)
         m_circularAxisPoint = m_circularStartPoint + offset;
