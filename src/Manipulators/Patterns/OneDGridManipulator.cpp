@@ -275,8 +275,15 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
         if (inputSet->destroyed())
             return;
     }
-    const auto intoGroup = [this](CommandInputBase* input) {
-        if (m_groupInput && input)
+    // An input that lived through its setup is heard and goes into the group; one that went is
+    // forgotten.
+    const auto keepOrForget = [this, &source](const Lifetime::Call& call, auto* input, auto*& member) {
+        if (!call.lives()) {
+            member = nullptr;
+            return;
+        }
+        source.subscribe(this, input);
+        if (m_groupInput)
             m_groupInput->addGroupItem(input, false, -1);
     };
 
@@ -290,12 +297,7 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
             distance->dynControlsId(gridControlsId);
             distance->managesHUDAndManipulator(true);
         }
-        if (call.lives()) {
-            source.subscribe(this, distance);
-            intoGroup(distance);
-        } else {
-            m_distanceInput = nullptr;
-        }
+        keepOrForget(call, distance, m_distanceInput);
     }
     if (inputSet->destroyed())
         return;
@@ -318,12 +320,7 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
             count->dynControlsId(gridControlsId);
             count->managesHUDAndManipulator(true);
         }
-        if (call.lives()) {
-            source.subscribe(this, count);
-            intoGroup(count);
-        } else {
-            m_countInput = nullptr;
-        }
+        keepOrForget(call, count, m_countInput);
     }
     if (inputSet->destroyed())
         return;
@@ -334,12 +331,7 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
         type->items(std::vector<Info*>{oneDirectionInfo(), symmetricInfo()});
         if (call.lives())
             type->selectedItem(oneDirectionInfo(), true);
-        if (call.lives()) {
-            source.subscribe(this, type);
-            intoGroup(type);
-        } else {
-            m_directionTypeInput = nullptr;
-        }
+        keepOrForget(call, type, m_directionTypeInput);
     }
 }
 
