@@ -593,7 +593,7 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
     // closing would.
     cancelOpenCommands(host);
     if (Kr::DocumentMgr::get().isValid(design))
-        Host::describe(design, [](std::wstring_view line) { Kr::Console::writeLine(line); });
+        Host::describeUtf8(design, [](std::string_view lines) { Kr::Console::writeUtf8Lines(lines); });
     return finish(eSucceeded);
 }
 
