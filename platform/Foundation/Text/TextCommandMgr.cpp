@@ -30,23 +30,25 @@ std::wstring folded(std::wstring_view text)
     return out;
 }
 
-/// The line that records what ran: the text as it was written, so that a command that reads the
+/// Appends the line that records what ran: the text as it was written, so that a command that reads the
 /// rest of its line as it stands (commas, a "#", a ">" and all) is recorded as it ran and replays
 /// so again; for such a command its trailing blanks are its text's too. Tokens that came otherwise,
 /// or a line whose comment stops before its last token, which one recorded line could not hold,
 /// are written from the tokens.
-std::wstring recordedLine(const Tokens& tokens, bool asItStands)
+void appendRecordedLine(std::wstring& out, const Tokens& tokens, bool asItStands)
 {
     const std::wstring& source = tokens.source();
     const bool commentInside = std::any_of(tokens.begin(), tokens.end() - 1, [](const std::shared_ptr<Token>& token) {
         return token->kind() == Token::Comment;
     });
-    if (source.empty() || commentInside)
-        return tokens.toLine();
+    if (source.empty() || commentInside) {
+        out += tokens.toLine();
+        return;
+    }
     const auto first = std::find_if_not(source.begin(), source.end(), TextSyntax::isBlank);
     const auto last =
         asItStands ? source.end() : std::find_if_not(source.rbegin(), source.rend(), TextSyntax::isBlank).base();
-    return std::wstring(first, last);
+    out.append(first, last);
 }
 
 bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
@@ -311,14 +313,20 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     while (tokens[first]->kind() == Token::Comment)
         ++first;
     const TextCommandParameters parameters(tokens, first + 1);
-    const std::wstring line = recordedLine(tokens, command.readsItsLineAsItStands());
+    // The log's entry is the line after its prefix: one text holds both.
+    static constexpr std::wstring_view logPrefix = L"Text command: ";
+    std::wstring logged;
+    logged.reserve(logPrefix.size() + tokens.source().size());
+    logged += logPrefix;
+    appendRecordedLine(logged, tokens, command.readsItsLineAsItStands());
+    const std::wstring_view line = std::wstring_view(logged).substr(logPrefix.size());
     if (options.log)
-        AppLogMgr::get().appLog(AppLogMgr::Information, L"Text command: " + line);
+        AppLogMgr::get().appLog(AppLogMgr::Information, logged);
 
     // The line stands for everything the command does, so the trigger stays alive while it runs.
     std::optional<FunctionTranscriptTrigger> trigger;
     if (options.record) {
-        trigger.emplace([&line](std::wstring& entry) { entry = line; });
+        trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
     }
 
