@@ -176,7 +176,11 @@ private:
 
     void keep(QByteArrayView bytes)
     {
-        std::wstring text = QString::fromUtf8(bytes).toStdWString();
+        // ASCII, as most transcripts are, spells each character in one byte: it is taken as it
+        // stands. Any other text is decoded as UTF-8.
+        const bool ascii =
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::wstring text = ascii ? std::wstring(bytes.begin(), bytes.end()) : QString::fromUtf8(bytes).toStdWString();
         // The usual line holds no other break and is kept as it is.
         if (std::none_of(text.begin(), text.end(), Kr::TextSyntax::isLineBreak)) {
             m_lines.push_back(std::move(text));
