@@ -259,6 +259,8 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     auto& source = CommandInputEventSource::get();
     if (m_withSeparator) {
         m_separatorInput = SeparatorCommandInput::make(inputSet, eFrameInput, nullptr);
+        if (m_separatorInput && m_separatorInput->destroyed())
+            m_separatorInput = nullptr;
         if (m_separatorInput) {
             source.subscribe(this, m_separatorInput);
             m_separatorInput->selectionDependant(false);
@@ -268,6 +270,8 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     }
     if (m_groupInfo) {
         m_groupInput = CommandInputGroup::makeGroup(inputSet, eFrameInput, m_groupInfo, gridGroupBehaviour);
+        if (m_groupInput && m_groupInput->destroyed())
+            m_groupInput = nullptr;
         if (m_groupInput) {
             source.subscribe(this, m_groupInput);
             m_groupInput->selectionDependant(false);
