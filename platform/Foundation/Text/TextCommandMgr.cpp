@@ -247,7 +247,7 @@ TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const O
     Tokens tokens;
     if (!Tokenizer::get().parse(line, tokens))
         return failure(L"Missing closing quote in: " + std::wstring(line));
-    return executeCommand(tokens, options);
+    return executeTokens(tokens, &tokens, options);
 }
 
 TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, std::wstring& output, bool record, bool log,
@@ -268,6 +268,11 @@ TextCommandResult TextCommandMgr::executeCommandWithoutOutput(std::wstring_view 
 
 TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Options& options)
 {
+    return executeTokens(tokens, nullptr, options);
+}
+
+TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* owned, const Options& options)
+{
     std::size_t first = 0;
     while (first < tokens.tokens() && tokens[first]->kind() == Token::Comment)
         ++first;
@@ -285,7 +290,7 @@ TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Opt
             groupHelp ? name.substr(0, name.size() - helpCommand.size() - 1) : parameters.parameter(0);
         result = TextCommandResult(0, help(prefix, parameters.hasFlag(L"all")));
     } else if (auto* command = findCommand(name)) {
-        result = run(*command, tokens, options);
+        result = run(*command, tokens, owned, options);
     } else {
         result = failure(replacePlaceholder(L"There is no command %1%. Use ? to get help on available commands", name));
     }
@@ -296,7 +301,7 @@ TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Opt
     return result;
 }
 
-TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, const Options& options)
+TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
 {
     if (options.checkAvailability && !command.isAvailable())
         return failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
@@ -312,13 +317,15 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     std::size_t first = 0;
     while (tokens[first]->kind() == Token::Comment)
         ++first;
-    const TextCommandParameters parameters(tokens, first + 1);
     // The log's entry is the line after its prefix: one text holds both.
     static constexpr std::wstring_view logPrefix = L"Text command: ";
     std::wstring logged;
     logged.reserve(logPrefix.size() + tokens.source().size());
     logged += logPrefix;
     appendRecordedLine(logged, tokens, command.readsItsLineAsItStands());
+    // Read last: the tokens that the manager made give up their texts.
+    const TextCommandParameters parameters =
+        owned ? TextCommandParameters(std::move(*owned), first + 1) : TextCommandParameters(tokens, first + 1);
     const std::wstring_view line = std::wstring_view(logged).substr(logPrefix.size());
     if (options.log)
         AppLogMgr::get().appLog(AppLogMgr::Information, logged);
