@@ -890,6 +890,40 @@ TEST(HandleLifetimesTest, AOneDirectionGridGoesOnOverWhatAListenerOfItsInputsEna
         }
 }
 
+// Beginning the one-direction grid handle begins its inputs, and ending it ends them. A listener of
+// an input's beginning may destroy the handle, and one of an input's end the set: the handle stops
+// there, or ends what is left.
+TEST(HandleLifetimesTest, AOneDirectionGridStopsWhereAListenerOfItsBeginningOrItsEndDestroyedItOrItsSet)
+{
+    Kv::Info distanceInfo(L"Distance", L"Distance", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info countInfo(L"Count", L"Count", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info directionInfo(L"Direction", L"Direction", static_cast<Kr::ImageSetResource*>(nullptr));
+    for (const bool beginning : {true, false}) {
+        SCOPED_TRACE(beginning ? "beginning destroys the handle" : "end destroys the set");
+        BeginningsAndEnds heard;
+        ManipulatorPtr<Kv::OneDGridManipulator> grid(
+            Kv::OneDGridManipulator::make(noCommand, &distanceInfo, &countInfo, &directionInfo, nullptr, false));
+        Kv::CommandInputSet* set = nullptr;
+        heard.inputBegunOrEnded = [&](bool begun) {
+            if (beginning && begun && grid)
+                grid.reset();
+            else if (!beginning && !begun && set && !set->destroyed())
+                set->destroy();
+        };
+        grid->begin();
+        if (beginning) {
+            EXPECT_FALSE(grid);
+            continue;
+        }
+        ASSERT_TRUE(grid);
+        ASSERT_NE(grid->distanceValueCmdInput(), nullptr);
+        set = grid->distanceValueCmdInput()->commandInputSet();
+        ASSERT_NE(set, nullptr);
+        grid->end();
+        EXPECT_EQ(grid->distanceValueCmdInput(), nullptr);
+    }
+}
+
 // A parent handle may go first: its children, made under it or told of it by a record, forget it
 // and go on as handles of no parent.
 TEST(HandleLifetimesTest, AChildHandleForgetsAParentThatWentFirst)
