@@ -25,6 +25,14 @@ SessionMgr::SessionMgr(int wndIndex)
 
 SessionMgr::~SessionMgr() = default;
 
+bool SessionMgr::onRetire(bool deferred)
+{
+    // Freed later, once the call that told a listener returns: its companions hear of it now.
+    if (deferred)
+        notifyDestruction();
+    return true;
+}
+
 SessionMgr* SessionMgr::get(int wndIndex, bool create)
 {
     auto* registry = SessionMgrGlobal::get();
@@ -263,7 +271,11 @@ void SessionMgr::removeAssetSession(AssetSession* session)
     const auto found = std::find(m_sessions.begin(), m_sessions.end(), session);
     if (found != m_sessions.end()) {
         m_sessions.erase(found);
+        // A listener may close this window.
+        const Lifetime::Call call(*this);
         m_removed->notify(session);
+        if (!call.lives())
+            return;
     }
     if (m_currentSession == session)
         m_currentSession = nullptr;

@@ -4,11 +4,13 @@
 // registry (`SessionMgrGlobal`) behind it.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/StateChangeNotifyUtil.h"
 
 #include <boost/uuid/uuid.hpp>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,14 @@ class DocumentSession;
 /// The asset sessions shown in one workspace window, which of them is current, and the switch
 /// between them. The active asset session, where the user's commands run, is
 /// `SessionMgr::get(-1, true)->activeAssetSession()`.
-class KV_API SessionMgr : public ScNotifier {
+///
+/// A listener of what a window tells may close it (`remove`): the window then says goodbye to its
+/// companions, tells nothing more, and is freed when the call that told the listener returns.
+class KV_API SessionMgr : public ScNotifier, public Lifetime {
 public:
+    /// Every `delete` of a window's manager goes by `Lifetime::retire`.
+    void operator delete(SessionMgr* manager, std::destroying_delete_t) { deleteByRetiring(*manager); }
+
     ~SessionMgr() override;
 
     // The registry's lookups. They answer null, false or nothing before the library has loaded
@@ -118,6 +126,7 @@ private:
     void addAssetSession(AssetSession* session);
     void assetClosing(AssetSession* session);
     void setDrawingSuspended(bool value);
+    bool onRetire(bool deferred) override;
 
     int m_wndIndex;
     bool m_activated = false;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <utility>
 
 namespace Kv {
@@ -266,18 +267,29 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
     int index = session->workspaceIndex();
     if (index < 0)
         index = m_activeIndex;
-    auto* owner = manager(index, false);
-    if (owner)
+    // A listener of a window's leaving, or of the end, may close that window or another one: each
+    // walk tells the windows there were as it began, those that are still there.
+    const auto forgetEverywhere = [this, session](const SessionMgr* except) {
+        Lifetime::Walk<SessionMgr> walk;
+        walk.reserve(m_managers.size());
+        for (const auto& [other, shown] : m_managers)
+            if (shown != except)
+                walk.keep(shown);
+        walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
+    };
+    SessionMgr* owner = manager(index, false);
+    std::optional<Lifetime::Call> keptOwner;
+    if (owner) {
+        keptOwner.emplace(*owner);
         owner->assetClosing(session);
+    }
     // Another window may show the session too, or remember it in its history.
-    for (auto& [other, shown] : m_managers)
-        if (shown != owner)
-            shown->removeAssetSession(session);
+    forgetEverywhere(owner);
+    keptOwner.reset();
     // The session is ended even when its window has no manager any more.
     session->end();
     // A listener of the end may have named the session current again: no window keeps it.
-    for (auto& [other, shown] : m_managers)
-        shown->removeAssetSession(session);
+    forgetEverywhere(nullptr);
     removeDocumentLock(session);
     std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
     session->destroy();

@@ -206,3 +206,28 @@ TEST_F(ListenersThatCloseTest, ASessionNamedCurrentAgainByAListenerOfItsEndIsFor
     EXPECT_EQ(primary()->currentAssetSession(), nullptr);
     expectSound();
 }
+
+// A window whose session leaves as its document closes may be closed by a listener of that leaving
+// (a window that shows nothing more goes away). The close goes on over the windows that are left,
+// and the session goes.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsSessionLeavingItIsLeftAlone)
+{
+    activate(open(L"Here"));
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    Kr::Document* elsewhere = open(L"There");
+    Kv::SessionMgr::setActiveSessionMgrIndex(0);
+    Kv::AssetSession* visitor = sessionOf(elsewhere);
+    ASSERT_EQ(visitor->workspaceIndex(), 1);
+
+    int heard = 0;
+    Kv::SessionMgr::get(1, false)->assetSessionRemovedNotification()->subscribe(&heard, [&heard](Kv::AssetSession*) {
+        ++heard;
+        Kv::SessionMgr::remove(1);
+    });
+    Kr::DocumentMgr::get().closeDocument(elsewhere);
+
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr);
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(visitor));
+    expectSound();
+}
