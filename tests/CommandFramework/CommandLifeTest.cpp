@@ -434,6 +434,8 @@ public:
     int replayed = 0;
     /// The widths heard, after each change.
     std::vector<Kr::EntityValue> widths;
+    /// Set when the document is closing already as the observer hears it: its close is refused.
+    bool closingAlready = false;
 
     void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact,
                                     const Kr::DataChange::EChangeType&, Kr::DataChange*) override
@@ -442,7 +444,7 @@ public:
             return;
         widths.push_back(entity->value("width"));
         if (replayed++ == 0) {
-            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(m_document));
+            EXPECT_NE(Kr::DocumentMgr::get().closeDocument(m_document), closingAlready);
         }
     }
 
@@ -504,6 +506,19 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         {"undo with a change pending", [](StepCommand& command) { command.undoStep(); }},
         {"abort of the step", [](StepCommand& command) { command.abortStep(); }},
         {"restart of the step", [](StepCommand& command) { command.abortStepAndRestart(); }},
+        {"the next preview",
+         [](StepCommand& command) {
+             bool ran = false;
+             auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
+                 ran = true;
+                 return true;
+             }));
+             std::vector<Kr::Request*> requests{request.get()};
+             Kr::Status status;
+             command.executeRequests(requests, true, Kv::eRestartTransaction, status);
+             EXPECT_FALSE(ran) << "nothing runs on a closed document";
+             EXPECT_TRUE(status.isError());
+         }},
         {"abort of the transaction", [](StepCommand& command) { command.abortTransaction(); }},
         {"abort of the command's levels", [](StepCommand& command) { command.abortCommandTransaction(); }},
         {"failed commit of the step",
@@ -519,6 +534,9 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
              Kr::FaultInjection::disarm();
          }},
         {"cancel", [this](StepCommand&) { run(L"CancelCommand"); }},
+        // The close ends the command, whose abort the observer hears: its own close is refused.
+        {"close of the document",
+         [this](StepCommand&) { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document)); }},
     };
     for (const auto& [name, road] : roads) {
         SCOPED_TRACE(name);
@@ -538,6 +556,7 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         sketch->setValue("width", 3.0);
 
         ClosingObserver closer(closing, Kr::DataChange::eAbort);
+        closer.closingAlready = std::string(name) == "close of the document";
         sketch->subscribe(&closer);
         road(command);
 

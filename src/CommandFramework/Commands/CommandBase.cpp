@@ -909,12 +909,15 @@ void CommandBase::newDocumentAdded(Kr::DocumentEvent* event)
 
 void CommandBase::executeRequest(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
 {
+    // The step that the requests open tells the entities' observers, who may end the command.
+    const Call call(*this);
     m_requests->execute(request, preview, options, status);
 }
 
 void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
                                   Kr::Status& status)
 {
+    const Call call(*this);
     m_requests->execute(requests, preview, options, status);
 }
 
