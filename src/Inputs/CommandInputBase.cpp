@@ -53,7 +53,9 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
     m_making.emplace(*this);
     if (m_set) {
         m_makingSet.emplace(*m_set);
-        m_set->add(this);
+        // A set that a listener destroyed already takes no more inputs: this one goes as it is made.
+        if (!m_set->destroyed())
+            m_set->add(this);
     }
     queueCompanionCreation<CommandInputBase>();
 }
@@ -76,6 +78,8 @@ Kr::UniqueString* CommandInputBase::factoryId() const
 
 bool CommandInputBase::postCreation()
 {
+    if (m_set && m_set->destroyed())
+        destroy();
     if (!destroyed())
         ScNotifier::postCreation();
     if (!destroyed()) {

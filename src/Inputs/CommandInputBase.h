@@ -312,8 +312,9 @@ protected:
     /// listener destroys while it is made (from the set's announcement of the addition, a companion's
     /// created notice or the creation's announcement) says goodbye once the whole object exists,
     /// and is never handed back as live: the maker gets it marked `destroyed`, and its set frees it
-    /// as the set goes. Every `make` goes this way. False when a listener destroyed the set too: the
-    /// input is freed then, and its `make` answers null without touching it.
+    /// as the set goes. Every `make` goes this way. False when a listener destroyed the set too, or had
+    /// destroyed it before the input was made: the input is freed then, and its `make` answers null
+    /// without touching it.
     bool postCreation();
 
     // The value-change bracket. Events and hooks fire only while the input is initialized. Each
