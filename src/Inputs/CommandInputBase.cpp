@@ -70,6 +70,19 @@ CommandInputBase::~CommandInputBase()
     releaseAdditionalMRUItems();
 }
 
+const CommandInputBase::Seldom& CommandInputBase::seldomDefaults()
+{
+    static const Seldom defaults;
+    return defaults;
+}
+
+CommandInputBase::Seldom& CommandInputBase::seldom()
+{
+    if (!m_seldom)
+        m_seldom = std::make_unique<Seldom>();
+    return *m_seldom;
+}
+
 Kr::UniqueString* CommandInputBase::factoryId() const
 {
     static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::CommandInput::classType");
