@@ -35,12 +35,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KvBench {
-/// Each measure runs for at least MIN_TIME seconds.
-void registerMeasures(double minTime);
+/// Each measure runs for at least MIN_TIME seconds. Answers the measures in the order they are to
+/// run, each with the names of the runs of its sizes.
+std::vector<std::vector<std::string>> registerMeasures(double minTime);
 } // namespace KvBench
 
 namespace {
@@ -50,6 +53,13 @@ namespace {
 /// never speeds one, so that it does not decide a ratio.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    /// The program runs the measures in rounds, each a run of its own: the machine is described
+    /// once.
+    bool ReportContext(const Context& context) override
+    {
+        return std::exchange(m_described, true) || ConsoleReporter::ReportContext(context);
+    }
+
     struct Figure {
         double nanoseconds = 0;
         std::string error;
@@ -75,7 +85,54 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    bool m_described = false;
 };
+
+/// The runs that the filter given on the command line selects, as Google Benchmark reads it: an
+/// extended regular expression searched in the run's name, a leading '-' for the runs it does not
+/// match; empty or "all" for every run.
+class Filter {
+public:
+    /// Throws `std::regex_error` for an expression that cannot be read.
+    explicit Filter(const std::string& text)
+        : m_negative(!text.empty() && text.front() == '-')
+        , m_all(text.empty() || text == "all")
+        , m_expression(m_all ? std::string(".") : text.substr(m_negative ? 1 : 0), std::regex::extended)
+    {
+    }
+
+    /// RUN as the table names it, "dialog/100"; matched with a slash after it, as the figures'
+    /// own names go on after one.
+    bool selects(const std::string& run) const
+    {
+        return m_all || std::regex_search(run + "/", m_expression) != m_negative;
+    }
+
+private:
+    bool m_negative;
+    bool m_all;
+    std::regex m_expression;
+};
+
+/// Runs every measure the filter selects, REPETITIONS times, in rounds: a measure's sizes one after
+/// the other, round after round, before the next measure begins. A moment's load on the machine
+/// thus falls on a round of both sizes rather than on the repetitions of one size alone, and the
+/// measures keep their order, which decides what each finds left on the heap.
+void runInRounds(const std::vector<std::vector<std::string>>& measures, const Filter& filter, int repetitions,
+                 Collector& collector)
+{
+    for (const auto& sizes : measures) {
+        std::vector<std::string> runs;
+        for (const auto& run : sizes)
+            if (filter.selects(run))
+                runs.push_back(run);
+        for (int round = 0; round < repetitions; ++round)
+            for (const auto& run : runs)
+                benchmark::RunSpecifiedBenchmarks(&collector, "^" + run + "/");
+    }
+}
 
 /// One line of the table: the figure as text, and whether it meets its target; no value when the
 /// measure was not taken.
@@ -580,9 +637,10 @@ int main(int argc, char** argv)
     bool check = false;
     // A minimum time given on the command line stands for every measure, when profiling one.
     double minTime = 0.1;
-    // Each timed measure runs three times unless told otherwise, and its fastest run is its figure;
+    // Each timed measure runs five times unless told otherwise, and its fastest run is its figure;
     // the client's program runs as often.
-    int repetitions = 3;
+    int repetitions = 5;
+    std::string filterText;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--check") == 0)
@@ -591,6 +649,8 @@ int main(int argc, char** argv)
             minTime = std::atof(argv[i] + 21);
         else if (i > 0 && std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
             repetitions = std::max(1, std::atoi(argv[i] + 24));
+        else if (i > 0 && std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
+            filterText = argv[i] + 19;
         else if (i > 0
                  && (std::strncmp(argv[i], "--benchmark_display_aggregates_only", 35) == 0
                      || std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) == 0)) {
@@ -600,7 +660,15 @@ int main(int argc, char** argv)
         } else
             arguments.push_back(argv[i]);
     }
-    std::string repeated = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::optional<Filter> filter;
+    try {
+        filter.emplace(filterText);
+    } catch (const std::regex_error&) {
+        std::fprintf(stderr, "kvbench: the filter %s is not a regular expression\n", filterText.c_str());
+        return 2;
+    }
+    // The rounds repeat the runs; each is a single one for Google Benchmark.
+    std::string repeated = "--benchmark_repetitions=1";
     arguments.push_back(repeated.data());
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
@@ -627,8 +695,7 @@ int main(int argc, char** argv)
         measureInputAllocations(early);
         measureLongSession(early, host);
 
-        KvBench::registerMeasures(minTime);
-        benchmark::RunSpecifiedBenchmarks(&collector);
+        runInRounds(KvBench::registerMeasures(minTime), *filter, repetitions, collector);
 
         table.notifyLine(1);
         table.notifyLine(8);

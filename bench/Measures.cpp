@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -419,31 +420,44 @@ void plainCommand(benchmark::State& state)
 
 } // namespace
 
-void registerMeasures(double minTime)
+std::vector<std::vector<std::string>> registerMeasures(double minTime)
 {
+    std::vector<std::vector<std::string>> measures;
+    // Registers a measure at each of its sizes (none: one run of its own name) and lists the
+    // names of its runs, which the rounds of the program run in turn.
+    const auto add = [&measures](const std::string& name, void (*measure)(benchmark::State&),
+                                 std::initializer_list<std::int64_t> sizes) {
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name.c_str(), measure);
+        std::vector<std::string> runs;
+        for (const std::int64_t size : sizes) {
+            registered->Arg(size);
+            runs.push_back(name + "/" + std::to_string(size));
+        }
+        if (runs.empty())
+            runs.push_back(name);
+        measures.push_back(std::move(runs));
+        return registered;
+    };
     for (const auto& [name, measure] :
          {std::pair{"notify/Notification", &notificationNotify},
           std::pair{"notify/SharedNotification", &sharedNotificationNotify},
           std::pair{"notify/Function", &bareFunctions}, std::pair{"notify/QtSignal", &qtSignal},
           std::pair{"notify/Signals2", &boostSignal}})
-        benchmark::RegisterBenchmark(name, measure)->Arg(1)->Arg(8)->Arg(64)->MinTime(minTime);
-    benchmark::RegisterBenchmark("inputEvent", inputEvent)->Arg(10)->Arg(10000)->MinTime(minTime);
+        add(name, measure, {1, 8, 64})->MinTime(minTime);
+    add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
-    benchmark::RegisterBenchmark("dialog", dialog)->Arg(100)->Arg(1000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("tableRows", tableRows)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(minTime);
-    benchmark::RegisterBenchmark("statePass", definitionStatePass)->Arg(100)->Arg(1000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("batchSelection", batchSelection)
-        ->Arg(1000)
-        ->Arg(10000)
-        ->UseManualTime()
-        ->MinTime(minTime);
-    benchmark::RegisterBenchmark("presets", presetSaveLoad)->Arg(10)->Arg(100)->MinTime(minTime);
-    benchmark::RegisterBenchmark("replay", replay)->Arg(100)->Arg(1000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("entityLines", entityLines)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(minTime);
-    benchmark::RegisterBenchmark("dragStep", extrudeDragStep)->MinTime(minTime);
-    benchmark::RegisterBenchmark("plainCommand", plainCommand)->MinTime(minTime);
+    add("dialog", dialog, {100, 1000})->MinTime(minTime);
+    add("tableRows", tableRows, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    add("statePass", definitionStatePass, {100, 1000})->MinTime(minTime);
+    add("batchSelection", batchSelection, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    add("presets", presetSaveLoad, {10, 100})->MinTime(minTime);
+    add("replay", replay, {100, 1000})->MinTime(minTime);
+    add("entityLines", entityLines, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    add("dragStep", extrudeDragStep, {})->MinTime(minTime);
+    add("plainCommand", plainCommand, {})->MinTime(minTime);
     // Last: its hundred thousand entities and wrappers leave a heap that would slow the others.
-    benchmark::RegisterBenchmark("wrapperFlush", wrapperFlush)->Arg(1000)->Arg(100000)->Iterations(2000);
+    add("wrapperFlush", wrapperFlush, {1000, 100000})->Iterations(2000);
+    return measures;
 }
 
 } // namespace KvBench

@@ -913,33 +913,68 @@ void Host::drain()
     Kr::Application::get()->runUntilIdle();
 }
 
-void Host::describe(const Kr::Document* document, const std::function<void(std::wstring_view)>& line)
+namespace {
+
+/// The listing of the document, each line handed to LINE in UTF-8 without its line break.
+template <class Line>
+void listDesign(const Kr::Document* document, Line&& line)
 {
-    line(L"Design " + document->displayName() + L":");
+    std::string text = "Design " + Kr::toUtf8(document->displayName()) + ":";
+    line(std::string_view(text));
     bool empty = true;
     // One text for every line, written straight from each entity.
-    std::string utf8;
-    std::wstring text;
     for (const auto& asset : document->assets()) {
         // Made once: the list is a copy.
         for (const Kr::Entity* entity : asset->entities()) {
-            utf8.clear();
-            Kr::DesignSnapshot::appendLine(utf8, *asset, *entity);
-            text.assign(L"  ");
-            text += Kr::fromUtf8(utf8);
-            line(text);
+            text.assign("  ");
+            Kr::DesignSnapshot::appendLine(text, *asset, *entity);
+            line(std::string_view(text));
             empty = false;
         }
     }
     if (empty)
-        line(L"  (empty)");
+        line(std::string_view("  (empty)"));
 
-    line(L"Undo:");
+    line(std::string_view("Undo:"));
     const auto steps = document->transactionMgr()->sessionTransaction()->steps();
     if (steps.empty())
-        line(L"  (none)");
-    for (const auto& [step, undone] : steps)
-        line(L"  " + step->userName() + (undone ? L" (undone)" : L""));
+        line(std::string_view("  (none)"));
+    for (const auto& [step, undone] : steps) {
+        text.assign("  ");
+        text += Kr::toUtf8(step->userName());
+        if (undone)
+            text += " (undone)";
+        line(std::string_view(text));
+    }
+}
+
+} // namespace
+
+void Host::describe(const Kr::Document* document, const std::function<void(std::wstring_view)>& line)
+{
+    std::wstring wide;
+    listDesign(document, [&](std::string_view text) {
+        wide = Kr::fromUtf8(text);
+        line(wide);
+    });
+}
+
+void Host::describeUtf8(const Kr::Document* document, const std::function<void(std::string_view)>& write)
+{
+    // Pieces of about this size: few writes, and never a copy of the whole design.
+    constexpr std::size_t piece = 64 * 1024;
+    std::string text;
+    text.reserve(piece + 1024);
+    listDesign(document, [&](std::string_view line) {
+        text += line;
+        text += '\n';
+        if (text.size() >= piece) {
+            write(text);
+            text.clear();
+        }
+    });
+    if (!text.empty())
+        write(text);
 }
 
 std::wstring Host::describe(const Kr::Document* document)

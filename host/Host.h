@@ -135,6 +135,9 @@ public:
     static void describe(const Kr::Document* document, const std::function<void(std::wstring_view)>& line);
     /// The same lines as one text, each ended by a line break.
     static std::wstring describe(const Kr::Document* document);
+    /// The same lines in UTF-8, each ended by a line feed, handed to WRITE in pieces of whole lines
+    /// (a few tens of kilobytes each): what a program that prints the design writes.
+    static void describeUtf8(const Kr::Document* document, const std::function<void(std::string_view)>& write);
 
     /// Whether this host, once closed, left the library of an add-in loaded that was not loaded
     /// when it began (one it opened, or one that an add-in loaded itself), because something of it

@@ -15,6 +15,7 @@
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/TextSyntax.h"
 #include "Foundation/Text/Tokenizer.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
@@ -175,7 +176,17 @@ private:
 
     void keep(QByteArrayView bytes)
     {
-        const std::wstring text = QString::fromUtf8(bytes).toStdWString() + L'\n';
+        // ASCII, as most transcripts are, spells each character in one byte: it is taken as it
+        // stands. Any other text is decoded as UTF-8.
+        const bool ascii =
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::wstring text = ascii ? std::wstring(bytes.begin(), bytes.end()) : QString::fromUtf8(bytes).toStdWString();
+        // The usual line holds no other break and is kept as it is.
+        if (std::none_of(text.begin(), text.end(), Kr::TextSyntax::isLineBreak)) {
+            m_lines.push_back(std::move(text));
+            return;
+        }
+        text += L'\n';
         for (std::wstring& line : Kr::TranscriptMgr::splitLines(text))
             m_lines.push_back(std::move(line));
     }
@@ -593,7 +604,7 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
     // closing would.
     cancelOpenCommands(host);
     if (Kr::DocumentMgr::get().isValid(design))
-        Host::describe(design, [](std::wstring_view line) { Kr::Console::writeLine(line); });
+        Host::describeUtf8(design, [](std::string_view lines) { Kr::Console::writeUtf8Lines(lines); });
     return finish(eSucceeded);
 }
 

@@ -24,6 +24,7 @@
 
 #include <boost/uuid/string_generator.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
 
 private:
     static constexpr int maximumCount = 6;
-    // The ids of the diameters follow the ids of the fixed inputs, one a row.
+    // The ids of the diameters follow the ids of the fixed inputs: "Diameter<n>" has the id
+    // firstDiameterId + n - 1.
     static constexpr std::uint8_t firstDiameterId = 4;
 
     std::wstring onCommandTransactionName() const override { return L"Hole row"; }
@@ -66,7 +68,7 @@ private:
         m_diameters = Kv::TableCommandInput::make(inputs, 3, ownedInfo(L"Diameters", L"Diameters"));
         // The rows there before the command begins are initialised with the set.
         for (int row = 0; row < m_count->value(0); ++row)
-            addDiameter(inputs, row);
+            addDiameter(inputs, row, row + 1);
         return inputs;
     }
 
@@ -129,13 +131,16 @@ private:
         if (m_diameterInputs.size() == count)
             return;
         while (m_diameterInputs.size() > count && m_diameters) {
+            // The diameters are kept in the order of their rows: the last stands lowest, and its
+            // row goes with it.
             Kv::RealValueCommandInput* last = m_diameterInputs.back();
             m_diameterInputs.pop_back();
             // A listener of the removal may destroy the diameter, or end the command: the calls
             // keep both until the command has looked.
             const Kv::Lifetime::Call kept(*last);
             const Kv::Lifetime::Call running(*this);
-            m_diameters->removeRow(static_cast<int>(m_diameterInputs.size()), 0.0);
+            if (const int row = rowOf(last); row >= 0)
+                m_diameters->removeRow(row, 0.0);
             if (!running.lives())
                 return;
             Kv::CommandInputEventSource::get().unsubscribe(this, last);
@@ -145,8 +150,12 @@ private:
                 return;
         }
         while (m_diameterInputs.size() < count && m_diameters) {
-            Kv::RealValueCommandInput* diameter =
-                addDiameter(commandInputSet(), static_cast<int>(m_diameterInputs.size()));
+            // A listener may have taken any diameter away: the new one goes below the last that is
+            // left, and takes the first number none of them has, so that no two share an id.
+            const int row = m_diameterInputs.empty() ? 0 : rowOf(m_diameterInputs.back()) + 1;
+            Kv::RealValueCommandInput* diameter = addDiameter(commandInputSet(), row, freeNumber());
+            if (!diameter)
+                break;
             // An input made while the command runs is nobody's until it is announced to the
             // dialog, heard by the command and initialised: it would stay disabled, hidden and
             // invalid, and hold back the commit. A listener of its announcement may destroy it,
@@ -172,17 +181,38 @@ private:
         preview();
     }
 
-    Kv::RealValueCommandInput* addDiameter(Kv::CommandInputSet* inputs, int row)
+    /// Inserts the row "Diameter<number>" at ROW. Null when the set refuses the input, or a listener
+    /// destroyed it as it was made.
+    Kv::RealValueCommandInput* addDiameter(Kv::CommandInputSet* inputs, int row, int number)
     {
-        const std::wstring key = L"Diameter" + std::to_wstring(row + 1);
-        auto* diameter = Kv::RealValueCommandInput::make(inputs, static_cast<std::uint8_t>(firstDiameterId + row),
-                                                         ownedInfo(key, L"Diameter " + std::to_wstring(row + 1)),
-                                                         Kv::ActiveAssetUtils::makeLengthUnit());
+        const std::wstring key = L"Diameter" + std::to_wstring(number);
+        auto* diameter = Kv::RealValueCommandInput::make(
+            inputs, static_cast<std::uint8_t>(firstDiameterId + number - 1),
+            ownedInfo(key, L"Diameter " + std::to_wstring(number)), Kv::ActiveAssetUtils::makeLengthUnit());
+        if (!diameter || diameter->destroyed())
+            return nullptr;
         diameter->minimumValue(true, 0.0, false);
         diameter->value(0.5);
         m_diameters->addCommandInput(diameter, row, 0);
         m_diameterInputs.push_back(diameter);
         return diameter;
+    }
+
+    /// The row of the diameter in the table, or -1.
+    int rowOf(const Kv::CommandInputBase* diameter) const
+    {
+        int row = -1, column = 0, rowSpan = 0, columnSpan = 0;
+        return m_diameters && m_diameters->position(diameter, row, column, rowSpan, columnSpan) ? row : -1;
+    }
+
+    /// The first number that no diameter left has: at most one more than there are.
+    int freeNumber() const
+    {
+        int number = 1;
+        while (std::any_of(m_diameterInputs.begin(), m_diameterInputs.end(),
+                           [number](const auto* diameter) { return diameter->id() == firstDiameterId + number - 1; }))
+            ++number;
+        return number;
     }
 
     /// Those that are left.

@@ -32,34 +32,38 @@ void appendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-/// The length of the text's leading run of ASCII characters, which both forms spell alike.
-template <class Char>
-std::size_t asciiRun(std::basic_string_view<Char> text)
-{
-    std::size_t run = 0;
-    while (run < text.size() && static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[run])) < 0x80)
-        ++run;
-    return run;
-}
-
-/// The run copied character by character, room made for the rest.
+/// Copies the text's leading run of ASCII characters, which both forms spell alike, into OUT, with
+/// room made for the whole text; answers the length of the run. Four characters are looked at
+/// together while all four are ASCII.
 template <class Out, class Char>
-Out copiedRun(std::basic_string_view<Char> text, std::size_t run)
+std::size_t copiedRun(std::basic_string_view<Char> text, Out& out)
 {
-    Out out;
-    out.reserve(text.size());
-    out.resize(run);
-    for (std::size_t i = 0; i < run; ++i)
-        out[i] = static_cast<typename Out::value_type>(text[i]);
-    return out;
+    using Unit = std::make_unsigned_t<Char>;
+    using OutChar = typename Out::value_type;
+    out.resize(text.size());
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        const Unit a = static_cast<Unit>(text[i]), b = static_cast<Unit>(text[i + 1]),
+                   c = static_cast<Unit>(text[i + 2]), d = static_cast<Unit>(text[i + 3]);
+        if ((a | b | c | d) >= 0x80)
+            break;
+        out[i] = static_cast<OutChar>(a);
+        out[i + 1] = static_cast<OutChar>(b);
+        out[i + 2] = static_cast<OutChar>(c);
+        out[i + 3] = static_cast<OutChar>(d);
+    }
+    for (; i < text.size() && static_cast<Unit>(text[i]) < 0x80; ++i)
+        out[i] = static_cast<OutChar>(text[i]);
+    out.resize(i);
+    return i;
 }
 
 } // namespace
 
 std::string toUtf8(std::wstring_view text)
 {
-    const std::size_t run = asciiRun(text);
-    std::string out = copiedRun<std::string>(text, run);
+    std::string out;
+    const std::size_t run = copiedRun(text, out);
     for (size_t i = run; i < text.size(); ++i) {
         char32_t c = static_cast<char32_t>(text[i]);
         if constexpr (sizeof(wchar_t) == 2) {
@@ -78,8 +82,8 @@ std::string toUtf8(std::wstring_view text)
 
 std::wstring fromUtf8(std::string_view text)
 {
-    size_t i = asciiRun(text);
-    std::wstring out = copiedRun<std::wstring>(text, i);
+    std::wstring out;
+    size_t i = copiedRun(text, out);
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;

@@ -53,7 +53,9 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
     m_making.emplace(*this);
     if (m_set) {
         m_makingSet.emplace(*m_set);
-        m_set->add(this);
+        // A set that a listener destroyed already takes no more inputs: this one goes as it is made.
+        if (!m_set->destroyed())
+            m_set->add(this);
     }
     queueCompanionCreation<CommandInputBase>();
 }
@@ -68,6 +70,19 @@ CommandInputBase::~CommandInputBase()
     releaseAdditionalMRUItems();
 }
 
+const CommandInputBase::Seldom& CommandInputBase::seldomDefaults()
+{
+    static const Seldom defaults;
+    return defaults;
+}
+
+CommandInputBase::Seldom& CommandInputBase::seldom()
+{
+    if (!m_seldom)
+        m_seldom = std::make_unique<Seldom>();
+    return *m_seldom;
+}
+
 Kr::UniqueString* CommandInputBase::factoryId() const
 {
     static Kr::UniqueString* const id = Kr::UniqueString::find("crva::core::CommandInput::classType");
@@ -76,6 +91,8 @@ Kr::UniqueString* CommandInputBase::factoryId() const
 
 bool CommandInputBase::postCreation()
 {
+    if (m_set && m_set->destroyed())
+        destroy();
     if (!destroyed())
         ScNotifier::postCreation();
     if (!destroyed()) {

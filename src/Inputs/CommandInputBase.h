@@ -136,14 +136,14 @@ public:
     void inContextMenu(bool value) { m_inContextMenu = value; }
     bool hasFocusWhenCommandDialogShown() const { return m_hasFocusWhenCommandDialogShown; }
     void hasFocusWhenCommandDialogShown(bool value) { m_hasFocusWhenCommandDialogShown = value; }
-    std::int32_t topPadding() const { return m_topPadding; }
-    void topPadding(std::int32_t value) { m_topPadding = value; }
-    std::int32_t bottomPadding() const { return m_bottomPadding; }
-    void bottomPadding(std::int32_t value) { m_bottomPadding = value; }
-    const std::wstring& widthString() const { return m_widthString; }
-    void widthString(const std::wstring& value) { m_widthString = value; }
-    const std::wstring& dynControlsId() const { return m_dynControlsId; }
-    void dynControlsId(const std::wstring& value) { m_dynControlsId = value; }
+    std::int32_t topPadding() const { return seldom().topPadding; }
+    void topPadding(std::int32_t value) { seldom().topPadding = value; }
+    std::int32_t bottomPadding() const { return seldom().bottomPadding; }
+    void bottomPadding(std::int32_t value) { seldom().bottomPadding = value; }
+    const std::wstring& widthString() const { return seldom().widthString; }
+    void widthString(const std::wstring& value) { seldom().widthString = value; }
+    const std::wstring& dynControlsId() const { return seldom().dynControlsId; }
+    void dynControlsId(const std::wstring& value) { seldom().dynControlsId = value; }
 
     // Description.
     /// May be null.
@@ -231,7 +231,7 @@ public:
     void storeWithPresets(bool value) { m_storeWithPresets = value; }
     bool editedByUI() const { return m_editedByUI; }
     void editedByUI(bool value) { m_editedByUI = value; }
-    void setCommandDefIdOverride(const std::wstring& id) { m_commandDefIdOverride = id; }
+    void setCommandDefIdOverride(const std::wstring& id) { seldom().commandDefIdOverride = id; }
     /// Called on every input just before the command commits (true) or aborts its transaction.
     virtual void preCommandEndNotification(bool committed);
     /// Applies the remembered value; false when there is none.
@@ -312,8 +312,9 @@ protected:
     /// listener destroys while it is made (from the set's announcement of the addition, a companion's
     /// created notice or the creation's announcement) says goodbye once the whole object exists,
     /// and is never handed back as live: the maker gets it marked `destroyed`, and its set frees it
-    /// as the set goes. Every `make` goes this way. False when a listener destroyed the set too: the
-    /// input is freed then, and its `make` answers null without touching it.
+    /// as the set goes. Every `make` goes this way. False when a listener destroyed the set too, or had
+    /// destroyed it before the input was made: the input is freed then, and its `make` answers null
+    /// without touching it.
     bool postCreation();
 
     // The value-change bracket. Events and hooks fire only while the input is initialized. Each
@@ -326,7 +327,7 @@ protected:
     void setCommandPrompt();
     void restorePreviousPrompt() const;
 
-    const std::vector<MRUData*>& additionalMRUItems() const { return m_additionalMRUItems; }
+    const std::vector<MRUData*>& additionalMRUItems() const { return seldom().additionalMRUItems; }
 
     /// The option key of the input's remembered and recently used values: the command definition's
     /// id (or the override), a hyphen and the Info's key.
@@ -438,13 +439,22 @@ private:
     bool m_inputValueNonDefault = false;
     bool m_inContextMenu = false;
     bool m_hasFocusWhenCommandDialogShown = false;
-    std::int32_t m_topPadding = 0;
-    std::int32_t m_bottomPadding = 0;
-    std::wstring m_widthString;
-    std::wstring m_dynControlsId;
-    std::wstring m_commandDefIdOverride;
-    mutable std::wstring m_previousPrompt;
-    std::vector<MRUData*> m_additionalMRUItems;
+    /// What few inputs set: made the first time one of them is set, so that a plain input stays
+    /// small. Until then every one of them has its default.
+    struct Seldom {
+        std::int32_t topPadding = 0;
+        std::int32_t bottomPadding = 0;
+        std::wstring widthString;
+        std::wstring dynControlsId;
+        std::wstring commandDefIdOverride;
+        std::wstring previousPrompt;
+        std::vector<MRUData*> additionalMRUItems;
+    };
+    /// The defaults, shared by every input that set none of them.
+    static const Seldom& seldomDefaults();
+    const Seldom& seldom() const { return m_seldom ? *m_seldom : seldomDefaults(); }
+    Seldom& seldom();
+    std::unique_ptr<Seldom> m_seldom;
 };
 
 } // namespace Kv

@@ -43,7 +43,10 @@ void CommandInputBase::updateCommandPrompt()
     InteractiveCommandBase* command = livePromptCommand();
     if (!command)
         return;
-    m_previousPrompt = command->commandContextPrompt();
+    // An empty prompt is what an input that never saved one answers: it needs no room of its own.
+    std::wstring previous = command->commandContextPrompt();
+    if (!previous.empty() || m_seldom)
+        seldom().previousPrompt = std::move(previous);
     setCommandPrompt();
 }
 
@@ -54,7 +57,7 @@ void CommandInputBase::restorePreviousPrompt() const
     InteractiveCommandBase* command = livePromptCommand();
     // Another input may have put its own prompt up meanwhile; that one stays.
     if (command && command->commandContextPrompt() == m_prompt.get())
-        command->commandContextPrompt(m_previousPrompt);
+        command->commandContextPrompt(seldom().previousPrompt);
 }
 
 } // namespace Kv

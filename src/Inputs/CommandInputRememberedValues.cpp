@@ -88,9 +88,9 @@ std::vector<std::wstring> CommandInputBase::mruItems()
     for (const std::wstring& value : recentlyUsedValues())
         addPair(mruValueCmdStr(), value);
 
-    if (!m_additionalMRUItems.empty()) {
+    if (!additionalMRUItems().empty()) {
         addSeparator();
-        for (const MRUData* item : m_additionalMRUItems) {
+        for (const MRUData* item : additionalMRUItems()) {
             if (!item)
                 continue;
             if (item->flag)
@@ -116,21 +116,24 @@ std::vector<std::wstring> CommandInputBase::mruItems()
 void CommandInputBase::appendToMRUMenu(const std::vector<MRUData*>& items)
 {
     releaseAdditionalMRUItems();
-    m_additionalMRUItems = items;
+    if (!items.empty() || m_seldom)
+        seldom().additionalMRUItems = items;
     onAppendToMRUMenu();
     m_mruChangedNotification->notify({});
 }
 
 void CommandInputBase::releaseAdditionalMRUItems()
 {
-    for (MRUData* item : m_additionalMRUItems)
+    if (!m_seldom)
+        return;
+    for (MRUData* item : m_seldom->additionalMRUItems)
         delete item;
-    m_additionalMRUItems.clear();
+    m_seldom->additionalMRUItems.clear();
 }
 
 std::string CommandInputBase::rememberLastSettingKey() const
 {
-    std::wstring commandId = m_commandDefIdOverride;
+    std::wstring commandId = seldom().commandDefIdOverride;
     if (commandId.empty() && m_set && m_set->command())
         if (CommandDefinition* definition = m_set->command()->commandDefinition())
             commandId = definition->id();

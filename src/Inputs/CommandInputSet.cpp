@@ -89,22 +89,35 @@ void CommandInputSet::destroy()
 bool CommandInputSet::onRetire(bool)
 {
     m_releasing = true;
-    const std::vector<CommandInputBase*> topLevel = m_inputs;
+    const std::vector<CommandInputBase*> topLevel(m_inputs.begin(), m_inputs.end());
+    m_pendingDestroy.reserve(topLevel.size());
     for (CommandInputBase* input : topLevel)
-        m_pendingDestroy[input] = true;
+        m_pendingDestroy.emplace_back(input, true);
+    std::sort(m_pendingDestroy.begin(), m_pendingDestroy.end(),
+              [](const auto& a, const auto& b) { return std::less<const CommandInputBase*>()(a.first, b.first); });
     // Destroying one input may remove others (a group its items); `remove` clears their marks.
     // Walking the snapshot visits each input once, rather than searching the marks for every one.
     for (CommandInputBase* input : topLevel) {
-        const auto mark = m_pendingDestroy.find(input);
-        if (mark == m_pendingDestroy.end() || !mark->second)
+        bool* mark = pendingMark(input);
+        if (!mark || !*mark)
             continue;
-        mark->second = false;
+        *mark = false;
         input->destroy();
     }
     m_pendingDestroy.clear();
+    m_pendingDestroy.shrink_to_fit();
     m_inputs.clear();
     m_releasing = false;
     return true;
+}
+
+bool* CommandInputSet::pendingMark(const CommandInputBase* input)
+{
+    const auto found = std::lower_bound(m_pendingDestroy.begin(), m_pendingDestroy.end(), input,
+                                        [](const auto& pending, const CommandInputBase* key) {
+                                            return std::less<const CommandInputBase*>()(pending.first, key);
+                                        });
+    return found != m_pendingDestroy.end() && found->first == input ? &found->second : nullptr;
 }
 
 void CommandInputSet::add(CommandInputBase* input)
@@ -126,8 +139,8 @@ void CommandInputSet::remove(CommandInputBase* input)
         m_inputs.erase(it);
     else if (input && input->commandInputGroup())
         input->commandInputGroup()->removeGroupItem(input, false, false);
-    if (const auto pending = m_pendingDestroy.find(input); pending != m_pendingDestroy.end())
-        pending->second = false;
+    if (bool* mark = pendingMark(input))
+        *mark = false;
     m_inputRemovedNotification->notify(input);
     CommandInputSetEvent event(CommandInputSetEvent::eInputRemoved, this, input);
     event.group = input ? input->commandInputGroup() : nullptr;

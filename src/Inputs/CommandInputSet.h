@@ -7,10 +7,11 @@
 #include "Foundation/Object.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kv {
@@ -118,6 +119,8 @@ private:
     bool hearsLeaving() const { return !destroyed() || m_releasing; }
     /// Takes a top-level input that becomes a group item out of the list, silently.
     void eraseInput(CommandInputBase* input);
+    /// The mark of an input the set is still to destroy as it goes; null for any other.
+    bool* pendingMark(const CommandInputBase* input);
     void validate(CommandInputBase* input);
     void visit(CommandInputBase* input, const std::function<void(CommandInputBase*)>& visit) const;
     /// Tells every input of the set, in the order of `inputs`, as a `Lifetime::Walk` of the set: an
@@ -128,10 +131,13 @@ private:
     void tellInputs(Tell tell);
 
     InteractiveCommandBase* m_command;
-    std::vector<CommandInputBase*> m_inputs;
+    /// A deque: as the set goes, its inputs leave from the front one by one.
+    std::deque<CommandInputBase*> m_inputs;
     NotificationField<CommandInputBase*> m_inputAddedNotification;
     NotificationField<CommandInputBase*> m_inputRemovedNotification;
-    std::unordered_map<CommandInputBase*, bool> m_pendingDestroy;
+    /// While the set destroys its inputs: the top-level inputs it still is to destroy, sorted by
+    /// address, each with its mark, which `remove` clears.
+    std::vector<std::pair<const CommandInputBase*, bool>> m_pendingDestroy;
     std::shared_ptr<CommandPresetsInputsAdaptor> m_presetsAdaptor;
     /// Inputs destroyed while they were made, which their makers may still test.
     std::vector<CommandInputBase*> m_stillborn;

@@ -65,26 +65,34 @@ MultiInputManipulator::~MultiInputManipulator()
 
 void MultiInputManipulator::begin()
 {
+    if (released())
+        return;
+    // Listeners of the set's announcement and of its inputs' beginning may destroy this handle.
+    const AnswerScope answering(*this);
     if (!m_pCommandInputSet) {
         CommandInputSet* set = CommandInputSet::make(command());
         m_pCommandInputSet = set;
-        {
-            // A listener of the set may destroy it as an input is made: the kind stops making
-            // inputs there, and the handle forgets the set and begins nothing.
-            const Lifetime::Call making(*set);
-            createCommandInputs(set);
-            if (!making.lives()) {
-                if (m_pCommandInputSet == set)
-                    m_pCommandInputSet = nullptr;
-                return;
-            }
+        // A listener of the set may destroy it as an input is made, or as it is announced or begun:
+        // the kind stops making inputs there, and the handle forgets the set and goes no further.
+        const Lifetime::Call making(*set);
+        createCommandInputs(set);
+        if (making.lives() && answering.handleLives()) {
+            ManipulatorCommandInputSetEvent event(this, set);
+            ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
         }
-        ManipulatorCommandInputSetEvent event(this, m_pCommandInputSet);
-        ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
-        m_pCommandInputSet->begin();
+        if (making.lives() && answering.handleLives())
+            set->begin();
+        if (!making.lives()) {
+            if (m_pCommandInputSet == set)
+                m_pCommandInputSet = nullptr;
+            return;
+        }
+        if (!answering.handleLives())
+            return;
     }
     m_begunNotification->notify(true);
-    onBegin();
+    if (answering.handleLives())
+        onBegin();
 }
 
 void MultiInputManipulator::enableAndShow(CommandInputBase* input, bool on)
@@ -175,21 +183,31 @@ void MultiInputManipulator::disable()
 
 void MultiInputManipulator::end()
 {
+    if (released())
+        return;
+    // Listeners of the inputs' end may destroy this handle.
+    const AnswerScope answering(*this);
     onPreEnd();
-    destroyCommandInputSet();
-    m_begunNotification->notify(false);
-    onEnd();
+    if (answering.handleLives())
+        destroyCommandInputSet();
+    if (answering.handleLives())
+        m_begunNotification->notify(false);
+    if (answering.handleLives())
+        onEnd();
 }
 
 void MultiInputManipulator::destroyCommandInputSet()
 {
     if (!m_pCommandInputSet)
         return;
-    // Forget the set first: ending it may reach back into this handle.
+    // Forget the set first: ending it may reach back into this handle, and a listener of an input's
+    // end may destroy the set itself.
     CommandInputSet* set = m_pCommandInputSet;
     m_pCommandInputSet = nullptr;
+    const Lifetime::Call ending(*set);
     set->end();
-    set->destroy();
+    if (ending.lives())
+        set->destroy();
 }
 
 void MultiInputManipulator::activateInput(CommandInputBase* input)

@@ -28,8 +28,9 @@ class KV_API MultiInputManipulator : public Manipulator, public CommandInputEven
 
 public:
     /// Makes, fills and begins the set the first time; every call then notifies the begun
-    /// subscribers with true and runs `onBegin`. A set that a listener destroys as it is filled is
-    /// forgotten, and nothing more is done.
+    /// subscribers with true and runs `onBegin`. A set that a listener destroys as it is filled,
+    /// announced or begun is forgotten, and nothing more is done; so for a listener that destroys
+    /// the handle.
     void begin();
     /// Shows the handles of every input, hears their events and enables them, then activates a
     /// handle when the command asks for one.
@@ -37,7 +38,7 @@ public:
     /// Stops hearing the enabled inputs and disables them; disabled inputs are left alone.
     void disable();
     /// Runs `onPreEnd`, ends and destroys the set, notifies the begun subscribers with false and
-    /// runs `onEnd`.
+    /// runs `onEnd`; it stops where a listener destroyed the handle.
     void end();
 
     /// Deactivates the active handle, even when it is the one found, and activates the first visible

@@ -47,9 +47,11 @@ public:
     /// Null unless set, and once the input is destroyed.
     Input* operator[](std::size_t slot) const { return m_inputs[slot]; }
 
-    /// Null clears the slot.
+    /// Null clears the slot, and so does an input that was destroyed already (as it was made).
     void set(std::size_t slot, Input* input)
     {
+        if (input && static_cast<const CommandInputBase*>(input)->destroyed())
+            input = nullptr;
         Input* previous = std::exchange(m_inputs[slot], input);
         auto& source = CommandInputEventSource::get();
         if (previous && !holds(previous))
@@ -100,9 +102,13 @@ public:
     InputGoodbyes& operator=(const InputGoodbyes&) = delete;
     ~InputGoodbyes() override = default;
 
-    /// Nothing for null.
-    void hear(const CommandInputBase* input)
+    /// Hears the input the pointer names; nothing for null. An input destroyed already (as it was
+    /// made) said its goodbye: the pointer is cleared at once.
+    template <class Input>
+    void hear(Input*& input)
     {
+        if (input && static_cast<const CommandInputBase*>(input)->destroyed())
+            input = nullptr;
         if (input)
             CommandInputEventSource::get().subscribe(this, input);
     }

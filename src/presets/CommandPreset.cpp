@@ -133,12 +133,13 @@ void CommandPreset::sortInputValues()
     std::sort(m_inputValues.begin(), m_inputValues.end(), keyLess);
 }
 
-CommandPresetInputValues CommandPreset::inputValues(const std::wstring& key) const
+CommandPresetInputValues CommandPreset::inputValues(const std::vector<CommandPresetInputValues>& entries,
+                                                    const std::wstring& key)
 {
     CommandPresetInputValues probe;
     probe.inputKey = key;
-    const auto found = std::lower_bound(m_inputValues.begin(), m_inputValues.end(), probe, keyLess);
-    if (found != m_inputValues.end() && found->inputKey == key)
+    const auto found = std::lower_bound(entries.begin(), entries.end(), probe, keyLess);
+    if (found != entries.end() && found->inputKey == key)
         return *found;
     probe.schemaVersion = -1;
     return probe;

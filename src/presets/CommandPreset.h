@@ -77,7 +77,10 @@ public:
     /// Flags and timestamps stay.
     void clearInputValues() { m_inputValues.clear(); }
     /// A copy of the entry of that key; version -1 and no values when there is none.
-    CommandPresetInputValues inputValues(const std::wstring& key) const;
+    CommandPresetInputValues inputValues(const std::wstring& key) const { return inputValues(m_inputValues, key); }
+    /// The same lookup among entries taken from a preset (`allInputValues`), kept as they were.
+    static CommandPresetInputValues inputValues(const std::vector<CommandPresetInputValues>& entries,
+                                                const std::wstring& key);
     const std::vector<CommandPresetInputValues>& allInputValues() const { return m_inputValues; }
 
     /// A non-nil id, a name and at least one entry.

@@ -149,10 +149,13 @@ private:
 };
 
 /// A listener of an input that takes its value may destroy another input or end the command: each
-/// pass is a walk of the set, and nothing more is applied once the command went.
-void applyPresetValues(const CommandPreset& source, CommandBase& command, CommandInputSet& inputs,
+/// pass is a walk of the set, and nothing more is applied once the command went. It may also
+/// remove the preset or give it other values: the load applies the values the preset held when it
+/// began, taken before the first input is told.
+void applyPresetValues(const CommandPreset& preset, CommandBase& command, CommandInputSet& inputs,
                        const std::vector<std::wstring>& keys)
 {
+    const std::vector<CommandPresetInputValues> source = preset.allInputValues();
     const Lifetime::Call call(command);
     {
         BatchPreviewBracket bracket(&command);
@@ -160,7 +163,7 @@ void applyPresetValues(const CommandPreset& source, CommandBase& command, Comman
             const std::wstring* key = presetKey(input);
             if (!key || isKept(*key, keys))
                 return;
-            const CommandPresetInputValues entry = source.inputValues(*key);
+            const CommandPresetInputValues entry = CommandPreset::inputValues(source, *key);
             input->loadPresetValues(entry.schemaVersion, entry.values);
         });
     }
@@ -175,7 +178,7 @@ void applyPresetValues(const CommandPreset& source, CommandBase& command, Comman
         auto* target = expressionTarget(input);
         if (!key || !target || isKept(*key, keys))
             return;
-        const CommandPresetInputValues entry = source.inputValues(*key);
+        const CommandPresetInputValues entry = CommandPreset::inputValues(source, *key);
         if (!bracket && wideValue(entry.values, kExpression))
             bracket = std::make_unique<BatchPreviewBracket>(&command);
         target->loadPresetExpression(entry.schemaVersion, entry.values, translator.get());

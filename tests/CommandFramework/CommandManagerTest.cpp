@@ -315,8 +315,11 @@ private:
 
 TEST_F(CommandManagerTest, AManagerActivatedAgainKeepsOneCopyOfEachModeWithItsOwnHandler)
 {
-    const auto begins = std::make_shared<int>(0);
-    const auto prototype = Kv::CommandGroupMode::make(L"Counting", new CountingModeHandler(begins));
+    // A mode is declared once a process and stays declared: a second run of this test finds its
+    // prototype there already, and counts anew.
+    static const auto begins = std::make_shared<int>(0);
+    static const auto prototype = Kv::CommandGroupMode::make(L"Counting", new CountingModeHandler(begins));
+    *begins = 0;
     for (int round = 0; round < 3; ++round) {
         manager->suspend();
         manager->activate();

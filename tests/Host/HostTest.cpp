@@ -19,6 +19,7 @@
 
 #include <QPointer>
 
+#include "Foundation/Text/Console.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/Text/Transcript.h"
 
@@ -88,6 +89,39 @@ TEST_F(HostTest, TheListingCannotBeForgedByANameAndShowsEachDiameterExactly)
                      L"0 name=\\\"Fake\\\" thickness=99\"\nUndo:\n"),
         std::wstring::npos)
         << Kr::toUtf8(listing);
+}
+
+TEST_F(HostTest, TheUtf8ListingIsTheListingLineForLineInPiecesOfWholeLines)
+{
+    // Long names with letters beyond ASCII: the listing runs to more than one piece.
+    std::wstring name;
+    for (int i = 0; i < 300; ++i)
+        name += L"L\u00fcftung \u2713 ";
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(
+            definition(L"AddHoleCommand")->executeCommand(addHoleContext(name + std::to_wstring(i), 1 + i)).isOk());
+        host().drain();
+    }
+    ASSERT_TRUE(design()->transactionMgr()->undo());
+
+    std::vector<std::string> pieces;
+    KvHost::Host::describeUtf8(design(), [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    EXPECT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        EXPECT_EQ(piece.back(), '\n');
+        joined += piece;
+    }
+    EXPECT_EQ(joined, Kr::toUtf8(host().describe(design())));
+
+    // Through the console to a writer, each piece gives the lines that the wide listing gives.
+    std::vector<std::wstring> lines;
+    KvHost::Host::describe(design(), [&lines](std::wstring_view line) { lines.emplace_back(line); });
+    ASSERT_EQ(lines.back(), L"  Add hole (undone)");
+    Kr::ConsoleCapture console;
+    for (const std::string& piece : pieces)
+        Kr::Console::writeUtf8Lines(piece);
+    EXPECT_EQ(console.lines(), lines);
 }
 
 TEST_F(HostTest, CommitAndCancelEndTheRunningCommandAndTheSelectCommandTakesOver)

@@ -67,6 +67,16 @@ TEST(KvhostTest, TheFirstFailingLineIsReportedWithItsFileAndLine)
     EXPECT_EQ(piped.err.rfind("-:1: There is no command No.Such", 0), 0u) << piped.err;
 }
 
+TEST(KvhostTest, EveryKindOfLineBreakEndsALineAndCountsInTheNumberOfTheLine)
+{
+    // A line feed, a carriage return, both, and a vertical tab or a line separator inside a line.
+    const QString transcript = writeTempFile("breaks.txt", kAddHole + "\r\n" + kAddHole + "\r" + kAddHole + "\v"
+                                                               + kAddHole + "\xe2\x80\xa8No.Such\n");
+    const Outcome run = kvhost({transcript});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.rfind(transcript.toStdString() + ":5: There is no command No.Such", 0), 0u) << run.err;
+}
+
 TEST(KvhostTest, AFailedExecuteSaysItsReasonOnceAndASucceededOnePrintsWhatItPrinted)
 {
     const Outcome failed = kvhost({"--execute", "No.Such", "-"}, "");

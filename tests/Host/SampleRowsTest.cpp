@@ -4,11 +4,13 @@
 #include "HostTest.h"
 
 #include "CommandFramework/Interactive/InteractiveCommandBase.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/Tables/TableCommandInput.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -55,4 +57,49 @@ TEST_F(SampleRowsTest, ADiameterThatAListenerDestroysAsItsRowGoesLeavesTheComman
     EXPECT_EQ(input(L"Diameter3"), nullptr);
     run(L"Commands.Start CommitCommand");
     EXPECT_NE(described().find("Undo:\n  Hole row\n"), std::string::npos) << described();
+}
+
+TEST_F(SampleRowsTest, RowsMadeAfterAListenerTookDiameter1AwayAsTheCommandBeganEachHaveAnIdOfTheirOwn)
+{
+    // Takes Diameter1 away the first time it tells anything, as the command begins its inputs.
+    struct TakesTheFirstDiameter : Kv::CommandInputEventSite {
+        bool acted = false;
+        void onCommandInputEvent(Kv::CommandInputEvent* event) override
+        {
+            auto* input = const_cast<Kv::CommandInputBase*>(event->commandInput());
+            if (!acted && input && !input->destroyed() && input->key() == L"Diameter1") {
+                acted = true;
+                input->destroyAdHoc();
+            }
+        }
+    } listener;
+    Kv::CommandInputEventSource::get().subscribe(&listener);
+    run(L"Commands.Start HoleRowCommand");
+    Kv::CommandInputEventSource::get().unsubscribe(&listener);
+    ASSERT_TRUE(listener.acted);
+    run(L"Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)");
+    auto* table = dynamic_cast<Kv::TableCommandInput*>(input(L"Diameters"));
+    ASSERT_NE(table, nullptr);
+
+    for (const int count : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "count " << count);
+        run(L"Commands.SetIntValue Count " + std::to_wstring(count));
+        std::set<int> ids;
+        std::set<std::wstring> keys;
+        int cells = 0;
+        for (int row = 0; row < table->rows(); ++row)
+            if (const Kv::CommandInputBase* cell = table->commandInput(row, 0)) {
+                ++cells;
+                ids.insert(cell->id());
+                keys.insert(cell->key());
+                EXPECT_EQ(input(cell->key()), cell) << "a line that names the row reaches it";
+            }
+        EXPECT_EQ(cells, count) << "one diameter a hole";
+        EXPECT_EQ(static_cast<int>(ids.size()), cells) << "no two rows share an id";
+        EXPECT_EQ(static_cast<int>(keys.size()), cells) << "no two rows share a key";
+    }
+    run(L"Commands.Start CommitCommand");
+    const std::string model = described();
+    EXPECT_NE(model.find("offset=2\n"), std::string::npos) << model;
+    EXPECT_EQ(model.find("offset=3\n"), std::string::npos) << model;
 }

@@ -83,6 +83,11 @@ TEST(SamplesThatLoseAnInputTest, AnInputDestroyedInItsFirstEventAsTheCommandBegi
          "-:4: There is no number input Diameter2\n", ""},
         {"HoleRowCommand", "Diameter2", plate + spacing + "Commands.Start CommitCommand\n", "",
          "Hole:4 parent 1 diameter=0.5 offset=0\nUndo:\n  Hole row\n"},
+        // The first diameter goes: the refill makes a row with a number the second does not
+        // have, which the listener takes away again; the second is still the one its line names.
+        {"HoleRowCommand", "Diameter1",
+         plate + spacing + "Commands.SetDouble Diameter2 0 (4 mm) ()\nCommands.Start CommitCommand\n", "",
+         "Hole:5 parent 1 diameter=0.4 offset=0\nUndo:\n  Hole row\n"},
         {"HoleRowCommand", "Diameters",
          plate + "Commands.SetIntValue Count 3\n" + spacing
              + "Commands.SelectTableCommandInputMultiRows Diameters [0]\n",

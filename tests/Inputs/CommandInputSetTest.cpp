@@ -130,6 +130,43 @@ TEST(CommandInputSetTest, DestroyingTheSetDestroysGroupsAndItemsOnce)
     EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "preDelete"), 3);
 }
 
+TEST(CommandInputSetTest, AGoingSetFreesEachInputOnceWhatAListenerOfTheFirstGoodbyeDoes)
+{
+    // The set destroys its top-level inputs front to back; the first one's goodbye reaches a
+    // listener that destroys a later input, or moves one into a group that goes after it.
+    enum class Act { DestroysALaterInput, MovesALaterInputIntoAGroup, MovesOneIntoAnEarlierGroup };
+    for (const Act act : {Act::DestroysALaterInput, Act::MovesALaterInputIntoAGroup, Act::MovesOneIntoAnEarlierGroup}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        LoggingInput* first = LoggingInput::make(set, L"First");
+        TestGroup* earlyGroup = TestGroup::make(set, L"EarlyGroup");
+        LoggingInput* later = LoggingInput::make(set, L"Later");
+        TestGroup* lateGroup = TestGroup::make(set, L"LateGroup");
+        LoggingInput::make(set, L"Last");
+        struct Goodbyes : EventLog {
+            std::function<void(const Kv::CommandInputBase*)> act;
+            std::vector<const Kv::CommandInputBase*> gone;
+            void onPreDeleteCommandInput(Kv::CommandInputEvent* event) override
+            {
+                gone.push_back(event->commandInput());
+                if (act)
+                    std::exchange(act, nullptr)(event->commandInput());
+            }
+        } goodbyes;
+        goodbyes.act = [&](const Kv::CommandInputBase* input) {
+            ASSERT_EQ(input, first);
+            switch (act) {
+            case Act::DestroysALaterInput: later->destroy(); break;
+            case Act::MovesALaterInputIntoAGroup: ASSERT_TRUE(lateGroup->addGroupItem(later, false, -1)); break;
+            case Act::MovesOneIntoAnEarlierGroup: ASSERT_TRUE(earlyGroup->addGroupItem(later, false, -1)); break;
+            }
+        };
+        set->destroy();
+        EXPECT_EQ(goodbyes.gone.size(), 5U);
+        EXPECT_EQ(std::count(goodbyes.gone.begin(), goodbyes.gone.end(), later), 1);
+    }
+}
+
 TEST(CommandInputSetTest, AMovingNestedGroupKeepsItsItems)
 {
     SetHolder holder;

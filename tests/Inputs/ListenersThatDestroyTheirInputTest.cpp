@@ -764,6 +764,50 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGroupDestroyedAgainFromItsItemsLeavi
     EXPECT_EQ(holder.set->getInputCount(), 0);
 }
 
+TEST_F(ListenersThatDestroyTheirInputTest, AnItemDestroyedByAListenerOfItsRemovalIsHeardLeavingOnce)
+{
+    // The item's own goodbye takes it out of the group while the removal that told the listener
+    // still runs: the listener hears the item leave once, whoever began the removal.
+    enum class Road { RemovedToBeDestroyed, RemovedToBeKept, GroupCleared, GroupDestroyed };
+    for (const Road road :
+         {Road::RemovedToBeDestroyed, Road::RemovedToBeKept, Road::GroupCleared, Road::GroupDestroyed}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        KvTest::SetHolder holder;
+        Kv::CommandInputGroup* group = CountingGroup::make(holder.set);
+        Kv::CommandInputBase* item = KvTest::LoggingInput::make(holder.set, L"Item");
+        Kv::CommandInputBase* other = KvTest::LoggingInput::make(holder.set, L"Other");
+        ASSERT_TRUE(group->addGroupItem(other, false, -1));
+        ASSERT_TRUE(group->addGroupItem(item, false, -1));
+        std::vector<Kv::CommandInputBase*> heard;
+        group->groupItemRemovingNotification->subscribe(&heard,
+                                                        [&](const Kv::CommandInputGroupBase::InputsChange& change) {
+                                                            heard.push_back(change.input);
+                                                            if (change.input == item)
+                                                                item->destroy();
+                                                        });
+        KvTest::EventLog goodbyes(item);
+        switch (road) {
+        case Road::RemovedToBeDestroyed: EXPECT_TRUE(group->removeGroupItem(item, true, false)); break;
+        case Road::RemovedToBeKept: EXPECT_TRUE(group->removeGroupItem(item, false, false)); break;
+        case Road::GroupCleared: group->clearGroupItems(true); break;
+        case Road::GroupDestroyed: group->destroy(); break;
+        }
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), item), 1) << "the item left once";
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+        if (road == Road::RemovedToBeDestroyed || road == Road::RemovedToBeKept) {
+            EXPECT_FALSE(group->hasGroupItem(item));
+            EXPECT_EQ(group->numberOfGroupItems(), 1) << "the other item stays";
+            group->removeGroupItem(other, true, false);
+        } else if (road == Road::GroupCleared) {
+            EXPECT_TRUE(group->isGroupEmpty());
+        }
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), other), 1) << "the other item left once";
+        if (road != Road::GroupDestroyed)
+            group->destroy();
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
 TEST_F(ListenersThatDestroyTheirInputTest, ATabBarThatAListenerDestroysAddsNoTabAndAnnouncesNoChangeOfItsList)
 {
     enum class Road { IndexOfANewCurrentTab, AnnouncementOfTheTab, GoodbyeOfARemovedTab };

@@ -337,18 +337,41 @@ struct MultiInputKind {
     std::function<Kv::MultiInputManipulator*()> make;
     /// Whether a value typed into the named input moves the handle.
     bool movesOnTypedValue;
+    /// The inputs of its own set that the kind names, as its getters answer them.
+    std::function<std::vector<const Kv::CommandInputBase*>(const Kv::MultiInputManipulator&)> ownInputs;
 };
+
+template <class Kind, class... Getter>
+std::function<std::vector<const Kv::CommandInputBase*>(const Kv::MultiInputManipulator&)> owning(Getter... getter)
+{
+    return [=](const Kv::MultiInputManipulator& handle) {
+        const auto& kind = static_cast<const Kind&>(handle);
+        return std::vector<const Kv::CommandInputBase*>{(kind.*getter)()...};
+    };
+}
 
 void PrintTo(const MultiInputKind& kind, std::ostream* out)
 {
     *out << kind.name;
 }
 
+using Rotation = Kv::RotationManipulator;
+using RectangularGrid = Kv::RectangularGridManipulator;
+using CircularGrid = Kv::CircularGridManipulator;
+using NonUniformScaling = Kv::NonUniformScalingManipulator;
+
 const MultiInputKind multiInputKinds[] = {
-    {"Rotation", [] { return Kv::RotationManipulator::make(noCommand, L"Rotations"); }, false},
-    {"RectangularGrid", [] { return Kv::RectangularGridManipulator::make(noCommand, true); }, false},
-    {"CircularGrid", [] { return Kv::CircularGridManipulator::make(noCommand); }, false},
-    {"NonUniformScaling", [] { return Kv::NonUniformScalingManipulator::make(noCommand, L"Scales"); }, true},
+    {"Rotation", [] { return Rotation::make(noCommand, L"Rotations"); }, false,
+     owning<Rotation>(&Rotation::xAngleInput, &Rotation::yAngleInput, &Rotation::zAngleInput)},
+    {"RectangularGrid", [] { return RectangularGrid::make(noCommand, true); }, false,
+     owning<RectangularGrid>(&RectangularGrid::uGridInput, &RectangularGrid::vGridInput,
+                             &RectangularGrid::distanceTypeInput, &RectangularGrid::suppressOccurrencesInput)},
+    {"CircularGrid", [] { return CircularGrid::make(noCommand); }, false,
+     owning<CircularGrid>(&CircularGrid::getGridModelCmdInput, &CircularGrid::getSuppressOccurrenceInput,
+                          &CircularGrid::getAngleCmdInput, &CircularGrid::getCountCmdInput)},
+    {"NonUniformScaling", [] { return NonUniformScaling::make(noCommand, L"Scales"); }, true,
+     owning<NonUniformScaling>(&NonUniformScaling::getInputX, &NonUniformScaling::getInputY,
+                               &NonUniformScaling::getInputZ)},
 };
 
 /// Destroys the owned handle the first time it passes an input event on, reports a move or tells
@@ -490,6 +513,97 @@ TEST_P(MultiInputLifetimesTest, AListenerOfOneInputsEnablingMayDestroyAnotherInp
         }
 }
 
+namespace {
+
+/// Hears every input made from now on begin or end, and every handle's announcement of its set.
+class BeginningsAndEnds final : public Kv::CommandInputSetEventSite, public Kv::ManipulatorEventSite {
+public:
+    BeginningsAndEnds() { Kv::CommandInputSetEventSource::get().subscribe(asInputSetSite()); }
+    ~BeginningsAndEnds() override
+    {
+        Kv::CommandInputSetEventSource::get().unsubscribe(asInputSetSite());
+        Kv::ManipulatorEventSource::get().unsubscribeAll(asHandleSite());
+    }
+
+    void hearSetOf(const Kv::Manipulator* handle)
+    {
+        Kv::ManipulatorEventSource::get().subscribe(asHandleSite(), handle);
+    }
+
+    std::function<void(bool begun)> inputBegunOrEnded;
+    std::function<void()> setAnnounced;
+
+private:
+    void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+    {
+        if (event->type == Kv::CommandInputSetEvent::eInputCreated && event->commandInput)
+            event->commandInput->initializedNotification()->subscribe(this, [this](bool begun) {
+                if (inputBegunOrEnded)
+                    inputBegunOrEnded(begun);
+            });
+    }
+    void onManipulatorCommandInputSetEvent(Kv::ManipulatorEvent*) override
+    {
+        if (setAnnounced)
+            setAnnounced();
+    }
+    Kv::CommandInputSetEventSite* asInputSetSite() { return this; }
+    Kv::ManipulatorEventSite* asHandleSite() { return this; }
+};
+
+} // namespace
+
+// Beginning the handle announces its set and begins its inputs; ending it ends them. A listener of
+// either may destroy the handle (its command ending): the handle stops there and tells nobody that
+// it began or ended. One that destroys the set as its inputs end leaves the handle to end.
+TEST_P(MultiInputLifetimesTest, AListenerOfItsBeginningOrItsEndMayDestroyTheHandleOrItsSet)
+{
+    enum class On { TheSetsAnnouncement, AnInputsBeginning, AnInputsEnd, AnInputsEndDestroyingTheSet };
+    for (const On on :
+         {On::TheSetsAnnouncement, On::AnInputsBeginning, On::AnInputsEnd, On::AnInputsEndDestroyingTheSet}) {
+        SCOPED_TRACE(static_cast<int>(on));
+        BeginningsAndEnds heard;
+        handle.reset(GetParam().make());
+        heard.hearSetOf(handle.get());
+        int toldAfterwards = 0;
+        int toldEnded = 0;
+        handle->m_begunNotification->subscribe(&toldAfterwards, [&](bool begun) {
+            if (!handle)
+                ++toldAfterwards;
+            else if (!begun)
+                ++toldEnded;
+        });
+        Kv::CommandInputSet* set = nullptr;
+        if (on == On::TheSetsAnnouncement)
+            heard.setAnnounced = [&] { handle.reset(); };
+        else
+            heard.inputBegunOrEnded = [&](bool begun) {
+                if (!handle || begun != (on == On::AnInputsBeginning))
+                    return;
+                if (on != On::AnInputsEndDestroyingTheSet)
+                    handle.reset();
+                else if (!set->destroyed())
+                    set->destroy();
+            };
+        handle->begin();
+        if (on == On::AnInputsEnd || on == On::AnInputsEndDestroyingTheSet) {
+            ASSERT_TRUE(handle);
+            handle->enable();
+            set = handle->getCommandInputSet();
+            handle->end();
+        }
+        EXPECT_EQ(toldAfterwards, 0);
+        if (on != On::AnInputsEndDestroyingTheSet) {
+            EXPECT_FALSE(handle);
+            continue;
+        }
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(handle->getCommandInputSet(), nullptr);
+        EXPECT_EQ(toldEnded, 1);
+        handle->m_begunNotification->unsubscribe(&toldAfterwards);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMultiInputKind, MultiInputLifetimesTest, ::testing::ValuesIn(multiInputKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -541,16 +655,19 @@ TEST(HandleLifetimesTest, ARectangularGridForgetsAnInputOfItsOwnThatWentWhileItW
 
 namespace {
 
-/// Destroys the set of an input as the input is announced created, after letting `passing` such
-/// announcements go by.
-class SetDestroyer final : public Kv::CommandInputSetEventSite {
+/// Destroys, as an input is announced created, its set or the newcomer itself, after letting
+/// `passing` such announcements go by.
+class MakingDestroyer final : public Kv::CommandInputSetEventSite {
 public:
-    explicit SetDestroyer(int passing)
-        : m_passing(passing)
+    enum class Destroys { TheSet, TheNewcomer };
+
+    MakingDestroyer(Destroys what, int passing)
+        : m_what(what)
+        , m_passing(passing)
     {
         Kv::CommandInputSetEventSource::get().subscribe(this);
     }
-    ~SetDestroyer() override { Kv::CommandInputSetEventSource::get().unsubscribe(this); }
+    ~MakingDestroyer() override { Kv::CommandInputSetEventSource::get().unsubscribe(this); }
 
     void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
     {
@@ -559,61 +676,174 @@ public:
         if (m_passing-- > 0)
             return;
         acted = true;
-        event->commandInputSet->destroy();
+        if (m_what == Destroys::TheSet) {
+            event->commandInputSet->destroy();
+        } else {
+            newcomer = event->commandInput;
+            event->commandInput->destroy();
+        }
     }
 
     bool acted = false;
+    /// The input destroyed as it was made; its set frees it as the set goes.
+    const Kv::CommandInputBase* newcomer = nullptr;
 
 private:
+    Destroys m_what;
     int m_passing;
 };
 
+const char* nameOf(MakingDestroyer::Destroys what)
+{
+    return what == MakingDestroyer::Destroys::TheSet ? "the set" : "the newcomer";
+}
+
 } // namespace
 
-// A listener of the set that a grid handle fills may destroy it as one of the inputs is made: that
-// input is not handed back, the handle stops filling and beginning there, and what is done with the
-// handle afterwards reaches nothing that went. Every input's making is tried in turn.
-TEST(HandleLifetimesTest, AGridStopsWhereAListenerDestroyedItsSetAsAnInputWasMade)
+// A listener of the set that a handle fills may destroy it, or the input just made, as one of the
+// inputs is made: the handle stops filling and beginning where the set went, never names an input
+// that went, and what is done with it afterwards reaches nothing that went. Every input's making is
+// tried in turn.
+TEST(HandleLifetimesTest, AHandleStopsWhereAListenerDestroyedItsSetOrTheNewcomerAsAnInputWasMade)
 {
-    const MultiInputKind grids[] = {
-        {"RectangularGrid", [] { return Kv::RectangularGridManipulator::make(noCommand, true); }, false},
-        {"CircularGrid", [] { return Kv::CircularGridManipulator::make(noCommand); }, false},
-    };
-    for (const MultiInputKind& kind : grids)
-        for (int passing = 0;; ++passing) {
-            SCOPED_TRACE(testing::Message() << kind.name << " after " << passing << " inputs");
-            ASSERT_LT(passing, 64) << "the grid makes a bounded number of inputs";
-            ManipulatorPtr<Kv::MultiInputManipulator> grid(kind.make());
-            SetDestroyer destroyer(passing);
-            grid->begin();
-            if (!destroyer.acted)
-                break;
-            grid->enable();
-            grid->disable();
-            grid->end();
-        }
+    using Destroys = MakingDestroyer::Destroys;
+    for (const Destroys what : {Destroys::TheSet, Destroys::TheNewcomer})
+        for (const MultiInputKind& kind : multiInputKinds)
+            for (int passing = 0;; ++passing) {
+                SCOPED_TRACE(testing::Message()
+                             << kind.name << " destroys " << nameOf(what) << " after " << passing << " inputs");
+                ASSERT_LT(passing, 64) << "the handle makes a bounded number of inputs";
+                ManipulatorPtr<Kv::MultiInputManipulator> handle(kind.make());
+                MakingDestroyer destroyer(what, passing);
+                handle->begin();
+                if (!destroyer.acted)
+                    break;
+                for (const Kv::CommandInputBase* own : kind.ownInputs(*handle)) {
+                    if (destroyer.newcomer) {
+                        EXPECT_NE(own, destroyer.newcomer) << "the handle names an input that went";
+                    }
+                }
+                handle->enable();
+                handle->disable();
+                handle->end();
+                for (const Kv::CommandInputBase* own : kind.ownInputs(*handle))
+                    EXPECT_EQ(own, nullptr) << "the handle names an input of the set it ended";
+            }
     // The one-direction handle's descriptions outlive it, as a kind's shared ones do.
     const auto described = [](const wchar_t* name) {
         return std::make_unique<Kv::Info>(name, name, static_cast<Kr::ImageSetResource*>(nullptr));
     };
     const std::unique_ptr<Kv::Info> distance = described(L"Distance"), count = described(L"Count"),
                                     direction = described(L"Direction"), group = described(L"Group");
-    for (const bool grouped : {false, true})
-        for (int passing = 0;; ++passing) {
-            SCOPED_TRACE(testing::Message()
-                         << "OneDGrid " << (grouped ? "grouped" : "plain") << " after " << passing << " inputs");
-            ASSERT_LT(passing, 16) << "the handle makes a bounded number of inputs";
-            ManipulatorPtr<Kv::OneDGridManipulator> grid(Kv::OneDGridManipulator::make(
-                noCommand, distance.get(), count.get(), direction.get(), grouped ? group.get() : nullptr, grouped));
-            SetDestroyer destroyer(passing);
-            grid->begin();
-            if (!destroyer.acted)
-                break;
-            EXPECT_EQ(grid->distanceValueCmdInput(), nullptr) << "the handle forgot what went";
-            grid->enable();
-            grid->disable();
-            grid->end();
+    for (const Destroys what : {Destroys::TheSet, Destroys::TheNewcomer})
+        for (const bool grouped : {false, true})
+            for (int passing = 0;; ++passing) {
+                SCOPED_TRACE(testing::Message() << "OneDGrid " << (grouped ? "grouped" : "plain") << " destroys "
+                                                << nameOf(what) << " after " << passing << " inputs");
+                ASSERT_LT(passing, 16) << "the handle makes a bounded number of inputs";
+                ManipulatorPtr<Kv::OneDGridManipulator> grid(Kv::OneDGridManipulator::make(
+                    noCommand, distance.get(), count.get(), direction.get(), grouped ? group.get() : nullptr, grouped));
+                MakingDestroyer destroyer(what, passing);
+                grid->begin();
+                if (!destroyer.acted)
+                    break;
+                if (what == Destroys::TheSet) {
+                    EXPECT_EQ(grid->distanceValueCmdInput(), nullptr) << "the handle forgot what went";
+                }
+                std::vector<Kv::CommandInputBase*> own;
+                grid->childCommandInputs(own);
+                if (destroyer.newcomer) {
+                    EXPECT_EQ(std::count(own.begin(), own.end(), destroyer.newcomer), 0)
+                        << "the handle names an input that went";
+                }
+                grid->enable();
+                grid->disable();
+                grid->end();
+            }
+}
+
+// Enabling a rotation handle shows and enables the axes its record wants and disables and hides the
+// others, one input after the other. A listener of one axis's change there may destroy that input, a
+// later one or the handle: the handle goes on only over what is left.
+TEST(HandleLifetimesTest, ARotationGoesOnOverWhatAListenerOfOneAxisLeft)
+{
+    using Record = Kv::RotationManipulatorPlacementData;
+    enum class Destroys { ThatAxis, ALaterAxis, TheHandle };
+    for (const Destroys what : {Destroys::ThatAxis, Destroys::ALaterAxis, Destroys::TheHandle}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        ManipulatorPtr<Kv::RotationManipulator> rotation(Kv::RotationManipulator::make(noCommand, L"Rotations"));
+        rotation->begin();
+        {
+            PlacementAnswer answer(rotation.get(), nullptr, fill<Record>([](Record& record) {
+                                       record.enabledAxes = Record::eAxisY | Record::eAxisZ;
+                                   }));
+            rotation->requeryPlacementData();
         }
+        ASSERT_EQ(rotation->enabledAxes(), Record::eAxisY | Record::eAxisZ);
+        Kv::AngleValueCommandInput* x = rotation->xAngleInput();
+        ASSERT_NE(x, nullptr);
+        bool acted = false;
+        // The set's enabling turns X on; the rotation's own turns it off again.
+        x->enabledNotification()->subscribe(&acted, [&](bool on) {
+            if (on || std::exchange(acted, true))
+                return;
+            if (what == Destroys::TheHandle)
+                rotation.reset();
+            else if (what == Destroys::ThatAxis)
+                rotation->xAngleInput()->destroy();
+            else
+                rotation->zAngleInput()->destroy();
+        });
+        rotation->enable();
+        ASSERT_TRUE(acted);
+        if (what == Destroys::TheHandle) {
+            EXPECT_FALSE(rotation);
+            continue;
+        }
+        ASSERT_TRUE(rotation);
+        EXPECT_EQ(what == Destroys::ThatAxis ? rotation->xAngleInput() : rotation->zAngleInput(), nullptr);
+        ASSERT_NE(rotation->yAngleInput(), nullptr);
+        EXPECT_TRUE(rotation->yAngleInput()->enabled());
+        if (Kv::AngleValueCommandInput* left = rotation->xAngleInput())
+            left->enabledNotification()->unsubscribe(&acted);
+        rotation->disable();
+        rotation->end();
+    }
+}
+
+// The non-uniform scale tells its three axis inputs in turn as its command ends, so that they
+// remember their values. A listener of the first one's telling may destroy a later input, or the
+// handle: the handle goes on only over what is left.
+TEST(HandleLifetimesTest, ANonUniformScaleGoesOnOverWhatAListenerOfOneAxisLeft)
+{
+    for (const bool destroysTheHandle : {false, true}) {
+        SCOPED_TRACE(destroysTheHandle ? "destroys the handle" : "destroys Z");
+        ManipulatorPtr<Kv::NonUniformScalingManipulator> scale(
+            Kv::NonUniformScalingManipulator::make(noCommand, L"Scales"));
+        scale->begin();
+        scale->enable();
+        Kv::ScaleLinearValueCommandInput* x = scale->getInputX();
+        ASSERT_NE(x, nullptr);
+        bool acted = false;
+        x->mruValueNotification()->subscribe(&acted, [&](const std::wstring&) {
+            if (std::exchange(acted, true))
+                return;
+            if (destroysTheHandle)
+                scale.reset();
+            else
+                scale->getInputZ()->destroy();
+        });
+        scale->updateMRUPreCommandEnd(true);
+        ASSERT_TRUE(acted);
+        if (destroysTheHandle) {
+            EXPECT_FALSE(scale);
+            continue;
+        }
+        ASSERT_TRUE(scale);
+        EXPECT_EQ(scale->getInputZ(), nullptr);
+        x->mruValueNotification()->unsubscribe(&acted);
+        scale->end();
+    }
 }
 
 // The one-direction grid handle enables and disables its inputs in turn: a listener of the first
@@ -658,6 +888,40 @@ TEST(HandleLifetimesTest, AOneDirectionGridGoesOnOverWhatAListenerOfItsInputsEna
             grid->distanceValueCmdInput()->enabledNotification()->unsubscribe(&acted);
             grid->end();
         }
+}
+
+// Beginning the one-direction grid handle begins its inputs, and ending it ends them. A listener of
+// an input's beginning may destroy the handle, and one of an input's end the set: the handle stops
+// there, or ends what is left.
+TEST(HandleLifetimesTest, AOneDirectionGridStopsWhereAListenerOfItsBeginningOrItsEndDestroyedItOrItsSet)
+{
+    Kv::Info distanceInfo(L"Distance", L"Distance", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info countInfo(L"Count", L"Count", static_cast<Kr::ImageSetResource*>(nullptr));
+    Kv::Info directionInfo(L"Direction", L"Direction", static_cast<Kr::ImageSetResource*>(nullptr));
+    for (const bool beginning : {true, false}) {
+        SCOPED_TRACE(beginning ? "beginning destroys the handle" : "end destroys the set");
+        BeginningsAndEnds heard;
+        ManipulatorPtr<Kv::OneDGridManipulator> grid(
+            Kv::OneDGridManipulator::make(noCommand, &distanceInfo, &countInfo, &directionInfo, nullptr, false));
+        Kv::CommandInputSet* set = nullptr;
+        heard.inputBegunOrEnded = [&](bool begun) {
+            if (beginning && begun && grid)
+                grid.reset();
+            else if (!beginning && !begun && set && !set->destroyed())
+                set->destroy();
+        };
+        grid->begin();
+        if (beginning) {
+            EXPECT_FALSE(grid);
+            continue;
+        }
+        ASSERT_TRUE(grid);
+        ASSERT_NE(grid->distanceValueCmdInput(), nullptr);
+        set = grid->distanceValueCmdInput()->commandInputSet();
+        ASSERT_NE(set, nullptr);
+        grid->end();
+        EXPECT_EQ(grid->distanceValueCmdInput(), nullptr);
+    }
 }
 
 // A parent handle may go first: its children, made under it or told of it by a record, forget it

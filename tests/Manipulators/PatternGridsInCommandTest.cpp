@@ -1,6 +1,7 @@
 // The grid inputs inside a running interactive command, where they make their own handles.
 
 #include "CommandFramework/InteractiveFixture.h"
+#include "InputHandlePairs.h"
 #include "Inputs/InputTestSupport.h"
 #include "ManipulatorFixture.h"
 
@@ -8,6 +9,9 @@
 #include "Inputs/Values/OneDGridCommandInput.h"
 #include "Manipulators/Patterns/OneDGridManipulator.h"
 #include "Manipulators/Patterns/RectangularGridManipulator.h"
+
+#include <functional>
+#include <utility>
 
 using namespace InteractiveFixture;
 
@@ -104,4 +108,68 @@ TEST_F(PatternGridsInCommandTest, TheRectangularGridListsItsDirectionsChildInput
 
     EXPECT_TRUE(run(L"CancelCommand").isOk());
     handle.reset();
+}
+
+namespace {
+
+/// Calls `heard` each time a handle asks for its placement.
+class PlacementAsked final : public Kv::ManipulatorEventSite {
+public:
+    PlacementAsked(const Kv::Manipulator* handle, std::function<void()> heard)
+        : m_heard(std::move(heard))
+    {
+        Kv::ManipulatorEventSource::get().subscribe(this, handle);
+    }
+    ~PlacementAsked() override { Kv::ManipulatorEventSource::get().unsubscribeAll(this); }
+
+    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
+    {
+        if (event && event->query<Kv::ManipulatorPlacementQueryEvent>())
+            m_heard();
+    }
+
+private:
+    std::function<void()> m_heard;
+};
+
+} // namespace
+
+// Once it has its record, the rectangular grid asks each direction's handle for its placement in
+// turn. The command that answers the first may destroy the second direction, or the grid: the grid
+// goes on only over what is left.
+TEST_F(PatternGridsInCommandTest, TheRectangularGridGoesOnOverWhatAnAnswerOfItsFirstDirectionLeft)
+{
+    for (const bool destroysTheGrid : {false, true}) {
+        SCOPED_TRACE(destroysTheGrid ? "destroys the grid" : "destroys the second direction");
+        Patterned* command = start();
+        ASSERT_NE(command, nullptr);
+        KvTest::ManipulatorPtr<Kv::RectangularGridManipulator> grid{
+            Kv::RectangularGridManipulator::make(command, true)};
+        grid->begin();
+        grid->enable();
+        Kv::OneDGridManipulator* first = grid->uGridInput()->getOneDGridManipulator();
+        ASSERT_NE(first, nullptr);
+        bool acted = false;
+        PlacementAsked asked(first, [&] {
+            if (std::exchange(acted, true))
+                return;
+            if (destroysTheGrid)
+                grid.reset();
+            else
+                grid->vGridInput()->destroy();
+        });
+        {
+            KvTest::PlacementAnswer answer(grid.get(), nullptr);
+            grid->requeryPlacementData();
+        }
+        EXPECT_TRUE(acted);
+        if (destroysTheGrid) {
+            EXPECT_FALSE(grid);
+        } else {
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->vGridInput(), nullptr);
+        }
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        grid.reset();
+    }
 }

@@ -79,6 +79,7 @@ protected:
     {
         Kv::ManipulatorEventSource::get().unsubscribe(&events);
         Kv::ManipulatorEventSource::get().unsubscribe(&placement);
+        PivotGraphics::pivots().clear();
     }
 
     std::vector<Kv::AngleValueCommandInput*> inputs() const

@@ -39,6 +39,24 @@ TEST(StatusTest, UnicodeTextRoundTripsAndBrokenUtf8BecomesReplacement)
                            "b"),
               L"a\uFFFDb");
     EXPECT_EQ(Kr::fromUtf8("\xc0\xaf"), L"\uFFFD\uFFFD");
+
+    // Whatever the length of the ASCII before it, the first other character is converted as such.
+    for (std::size_t ascii = 0; ascii <= 9; ++ascii) {
+        const std::string before(ascii, 'a');
+        EXPECT_EQ(Kr::toUtf8(std::wstring(ascii, L'a') + L"\u00e4bc"), before
+                                                                           + "\xc3\xa4"
+                                                                             "bc")
+            << ascii;
+        EXPECT_EQ(Kr::fromUtf8(before
+                               + "\xc3\xa4"
+                                 "bc"),
+                  std::wstring(ascii, L'a') + L"\u00e4bc")
+            << ascii;
+        EXPECT_EQ(Kr::fromUtf8(before + "\xff"), std::wstring(ascii, L'a') + L"\uFFFD") << ascii;
+        EXPECT_EQ(Kr::toUtf8(std::wstring(ascii, L'a') + static_cast<wchar_t>(0xD800)), before + "\xef\xbf\xbd")
+            << ascii;
+        EXPECT_EQ(Kr::toUtf8(std::wstring(ascii, L'a')), before);
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "Foundation/Text/PythonTextCommandInfo.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandParameters.h"
+#include "Foundation/Text/Tokenizer.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 
@@ -66,6 +68,35 @@ TEST(TextCommandTest, ALineRunsTheCommandWithItsFlagsAndParametersCountedFromZer
     EXPECT_EQ(p.flagParameters(L"o"), (std::vector<std::wstring>{L"name", L"two words", L"-5"}));
     EXPECT_TRUE(p.flagParameters(L"on").empty());
     EXPECT_EQ(p.parameterAsInt(3), -5);
+}
+
+TEST(TextCommandTest, ParametersTakenFromTokensAreTheParametersReadFromThemAndASharedTokenKeepsItsText)
+{
+    for (const wchar_t* line :
+         {L"Test.Echo first /o name \"two words\" -5 /On # a comment", L"Test.Echo a,,b  c ", L"Test.Echo"}) {
+        Kr::Tokens tokens;
+        ASSERT_TRUE(Kr::Tokenizer::get().parse(line, tokens));
+        const Kr::TextCommandParameters read(tokens, 1);
+        // The last token is held elsewhere as well.
+        const std::shared_ptr<Kr::Token> held = tokens[tokens.tokens() - 1];
+        const std::wstring heldText = held->text();
+        const Kr::TextCommandParameters taken(std::move(tokens), 1);
+
+        EXPECT_EQ(held->text(), heldText) << Kr::toUtf8(line);
+        ASSERT_EQ(taken.parameters(), read.parameters()) << Kr::toUtf8(line);
+        for (std::size_t i = 0; i <= read.parameters(); ++i) {
+            EXPECT_EQ(taken.parameter(i), read.parameter(i)) << Kr::toUtf8(line) << " " << i;
+            EXPECT_EQ(taken.parameterKind(i), read.parameterKind(i)) << Kr::toUtf8(line) << " " << i;
+            EXPECT_EQ(taken.parameterAfterComma(i), read.parameterAfterComma(i)) << Kr::toUtf8(line) << " " << i;
+            EXPECT_EQ(taken.writtenAfter(i), read.writtenAfter(i)) << Kr::toUtf8(line) << " " << i;
+            EXPECT_EQ(taken.commasBefore(i), read.commasBefore(i)) << Kr::toUtf8(line) << " " << i;
+        }
+        ASSERT_EQ(taken.flags(), read.flags()) << Kr::toUtf8(line);
+        for (std::size_t i = 0; i < read.flags(); ++i) {
+            EXPECT_EQ(taken.flag(i), read.flag(i)) << Kr::toUtf8(line);
+            EXPECT_EQ(taken.parametersBeforeFlag(i), read.parametersBeforeFlag(i)) << Kr::toUtf8(line);
+        }
+    }
 }
 
 TEST(TextCommandTest, ParameterAsIntAcceptsOnlyWholeDecimalNumbers)

@@ -243,3 +243,52 @@ TEST_F(PresetAdaptorTest, ALoadGoesOnOverWhatAListenerOfAnInputsChangeDestroysAn
         EXPECT_EQ(inputs()->getInputMatchingKey(L"Later", false), nullptr);
     }
 }
+
+TEST_F(PresetAdaptorTest, ALoadAppliesThePresetAsItWasWhenItBeganWhateverAListenerOfAnInputDoesToIt)
+{
+    // A listener of the distance's change takes the preset away, alone or with others at once, or
+    // gives it other values, while the load still has an input after the distance to set.
+    enum class Act { RemoveIt, GiveItOtherValues, ClearItWithAnother };
+    for (const Act act : {Act::RemoveIt, Act::GiveItOtherValues, Act::ClearItWithAnother}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        auto* info = new Kv::Info(L"Later", L"Later", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        auto* later = Kv::BoolValueCommandInput::make(inputs(), 7, info);
+        ASSERT_NE(later, nullptr);
+        later->storeWithPresets(true);
+        later->enable();
+        later->show();
+        later->value(true);
+        run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+        const boost::uuids::uuid deep = presets()->newId();
+        ASSERT_TRUE(presets()->addPreset(deep, L"Deep", false, true, true, false, false));
+        ASSERT_FALSE(presets()->preset(deep)->inputValues(L"Later").values.empty());
+        later->value(false);
+        run(L"Commands.SetDouble Distance 0 (3 mm) ()");
+
+        KvTest::ActOnce once([&] {
+            if (act == Act::RemoveIt)
+                presets()->removePreset(deep, true);
+            else if (act == Act::GiveItOtherValues)
+                presets()->preset(deep)->setInputValues({{0, L"Distance", {{L"value", 0.9}}}}, true);
+            else
+                presets()->clear([deep](const Kv::CommandPreset* preset) {
+                    return preset->id() == deep || preset->displayName() == L"Shallow";
+                });
+        });
+        bool loaded = false;
+        {
+            const KvTest::ActingSite site(once, distance(), [](Kv::CommandInputEvent* event) {
+                return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+            });
+            loaded = presets()->loadPreset(deep, true, {});
+        }
+        ASSERT_TRUE(once.acted()) << "the distance changed";
+        EXPECT_TRUE(loaded);
+        EXPECT_DOUBLE_EQ(distance()->value(), 0.4);
+        EXPECT_TRUE(later->value()) << "the input after the distance took the preset's value as the load found it";
+        later->destroy();
+        if (act == Act::GiveItOtherValues)
+            presets()->removePreset(deep, false);
+    }
+}

@@ -57,7 +57,8 @@ TEST(PresetInstances, PresetsAddedByInstancesAtOnceAreAllKept)
     for (const pid_t child : children)
         EXPECT_TRUE(succeeded(child));
 
-    Kv::CommandPresets* set = registerSet(kSharedSet);
+    const SharedSet shared(kSharedSet);
+    Kv::CommandPresets* set = shared.get();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->sortedUserPresets().size(), std::size_t(kInstances * kPresetsEach));
     EXPECT_EQ(recordNames(fileOf(set)).size(), std::size_t(kInstances * kPresetsEach));
@@ -91,7 +92,8 @@ KV_INSTANCE_BODY(PresetInstances, RemoveUAsAnotherInstance)
 TEST(PresetInstances, APresetRemovedByAnotherInstanceAfterThisOneReadItStaysRemovedWhenThisOneSaves)
 {
     ASSERT_TRUE(succeeded(spawn("PresetInstances.AddUAsAnotherInstance", "adder")));
-    Kv::CommandPresets* set = registerSet(kTakenBackSet);
+    const SharedSet shared(kTakenBackSet);
+    Kv::CommandPresets* set = shared.get();
     ASSERT_NE(set, nullptr);
     ASSERT_NE(set->preset(L"U"), nullptr) << "this instance read U";
     const auto adaptor = NumberAdaptor::attach(set, 2.0);
@@ -190,7 +192,13 @@ TEST(PresetInstances, InstancesThatMixOperationsAndAreKilledNeverBringBackARemov
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const std::string journalPath = (KvTest::testRoot() / "journal.txt").string();
-    Kv::CommandPresets* set = registerSet(kMixedSet);
+    // The journal goes with the set's file as the test ends.
+    struct Removed {
+        std::string path;
+        ~Removed() { Kr::FileUtil::remove(boost::filesystem::path(path)); }
+    } const journalKept{journalPath};
+    const SharedSet shared(kMixedSet);
+    Kv::CommandPresets* set = shared.get();
     ASSERT_NE(set, nullptr);
     const auto adaptor = NumberAdaptor::attach(set, 1.0);
     for (int i = 0; i < 4; ++i)

@@ -68,6 +68,32 @@ inline std::wstring fileOf(Kv::CommandPresets* set)
     return set->persistFile(alternatives);
 }
 
+/// The set of a fixed uuid that several instances share, registered for one test: as the test
+/// ends it leaves the registry and its file the test folder, so that the test runs again in the
+/// same process as it ran first. Declared before whatever holds on to the set.
+class SharedSet {
+public:
+    explicit SharedSet(const boost::uuids::uuid& id)
+        : m_set(registerSet(id))
+    {
+    }
+    ~SharedSet()
+    {
+        if (!m_set)
+            return;
+        const std::wstring file = fileOf(m_set);
+        Kv::CommandPresetsOptions::get().removePresets(m_set);
+        Kr::FileUtil::remove(boost::filesystem::path(file));
+    }
+    SharedSet(const SharedSet&) = delete;
+    SharedSet& operator=(const SharedSet&) = delete;
+
+    Kv::CommandPresets* get() const { return m_set; }
+
+private:
+    Kv::CommandPresets* m_set;
+};
+
 inline std::string fileText(const std::wstring& path)
 {
     std::string text;

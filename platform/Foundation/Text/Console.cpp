@@ -2,6 +2,7 @@
 
 #include "Foundation/TextConversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -39,6 +40,23 @@ void Console::writeLine(std::wstring_view text)
     std::string line = toUtf8(text);
     line += '\n';
     if ((std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+        && !console.failure)
+        console.failure = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+void Console::writeUtf8Lines(std::string_view lines)
+{
+    auto& console = state();
+    std::lock_guard lock(console.mutex);
+    if (console.writer) {
+        for (std::size_t begin = 0; begin < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', begin), lines.size());
+            console.writer(fromUtf8(lines.substr(begin, end - begin)));
+            begin = end + 1;
+        }
+        return;
+    }
+    if ((std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() || std::fflush(stdout) != 0)
         && !console.failure)
         console.failure = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }

@@ -18,6 +18,9 @@ public:
     using Writer = std::function<void(std::wstring_view line)>;
 
     static void writeLine(std::wstring_view text);
+    /// Writes UTF-8 lines, each ended by a line feed, as many `writeLine` calls would: to a writer
+    /// one line at a time, to standard output in one write.
+    static void writeUtf8Lines(std::string_view lines);
     /// Sends every following line to the writer instead; an empty writer restores standard output.
     /// Answers the writer that was in place.
     static Writer redirect(Writer writer);

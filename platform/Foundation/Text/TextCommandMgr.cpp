@@ -30,23 +30,25 @@ std::wstring folded(std::wstring_view text)
     return out;
 }
 
-/// The line that records what ran: the text as it was written, so that a command that reads the
+/// Appends the line that records what ran: the text as it was written, so that a command that reads the
 /// rest of its line as it stands (commas, a "#", a ">" and all) is recorded as it ran and replays
 /// so again; for such a command its trailing blanks are its text's too. Tokens that came otherwise,
 /// or a line whose comment stops before its last token, which one recorded line could not hold,
 /// are written from the tokens.
-std::wstring recordedLine(const Tokens& tokens, bool asItStands)
+void appendRecordedLine(std::wstring& out, const Tokens& tokens, bool asItStands)
 {
     const std::wstring& source = tokens.source();
     const bool commentInside = std::any_of(tokens.begin(), tokens.end() - 1, [](const std::shared_ptr<Token>& token) {
         return token->kind() == Token::Comment;
     });
-    if (source.empty() || commentInside)
-        return tokens.toLine();
+    if (source.empty() || commentInside) {
+        out += tokens.toLine();
+        return;
+    }
     const auto first = std::find_if_not(source.begin(), source.end(), TextSyntax::isBlank);
     const auto last =
         asItStands ? source.end() : std::find_if_not(source.rbegin(), source.rend(), TextSyntax::isBlank).base();
-    return std::wstring(first, last);
+    out.append(first, last);
 }
 
 bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
@@ -245,7 +247,7 @@ TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const O
     Tokens tokens;
     if (!Tokenizer::get().parse(line, tokens))
         return failure(L"Missing closing quote in: " + std::wstring(line));
-    return executeCommand(tokens, options);
+    return executeTokens(tokens, &tokens, options);
 }
 
 TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, std::wstring& output, bool record, bool log,
@@ -266,6 +268,11 @@ TextCommandResult TextCommandMgr::executeCommandWithoutOutput(std::wstring_view 
 
 TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Options& options)
 {
+    return executeTokens(tokens, nullptr, options);
+}
+
+TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* owned, const Options& options)
+{
     std::size_t first = 0;
     while (first < tokens.tokens() && tokens[first]->kind() == Token::Comment)
         ++first;
@@ -283,7 +290,7 @@ TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Opt
             groupHelp ? name.substr(0, name.size() - helpCommand.size() - 1) : parameters.parameter(0);
         result = TextCommandResult(0, help(prefix, parameters.hasFlag(L"all")));
     } else if (auto* command = findCommand(name)) {
-        result = run(*command, tokens, options);
+        result = run(*command, tokens, owned, options);
     } else {
         result = failure(replacePlaceholder(L"There is no command %1%. Use ? to get help on available commands", name));
     }
@@ -294,7 +301,7 @@ TextCommandResult TextCommandMgr::executeCommand(const Tokens& tokens, const Opt
     return result;
 }
 
-TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, const Options& options)
+TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
 {
     if (options.checkAvailability && !command.isAvailable())
         return failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
@@ -310,15 +317,23 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     std::size_t first = 0;
     while (tokens[first]->kind() == Token::Comment)
         ++first;
-    const TextCommandParameters parameters(tokens, first + 1);
-    const std::wstring line = recordedLine(tokens, command.readsItsLineAsItStands());
+    // The log's entry is the line after its prefix: one text holds both.
+    static constexpr std::wstring_view logPrefix = L"Text command: ";
+    std::wstring logged;
+    logged.reserve(logPrefix.size() + tokens.source().size());
+    logged += logPrefix;
+    appendRecordedLine(logged, tokens, command.readsItsLineAsItStands());
+    // Read last: the tokens that the manager made give up their texts.
+    const TextCommandParameters parameters =
+        owned ? TextCommandParameters(std::move(*owned), first + 1) : TextCommandParameters(tokens, first + 1);
+    const std::wstring_view line = std::wstring_view(logged).substr(logPrefix.size());
     if (options.log)
-        AppLogMgr::get().appLog(AppLogMgr::Information, L"Text command: " + line);
+        AppLogMgr::get().appLog(AppLogMgr::Information, logged);
 
     // The line stands for everything the command does, so the trigger stays alive while it runs.
     std::optional<FunctionTranscriptTrigger> trigger;
     if (options.record) {
-        trigger.emplace([&line](std::wstring& entry) { entry = line; });
+        trigger.emplace([line](std::wstring& entry) { entry = line; });
         trigger->writeTranscriptEntry();
     }
 

@@ -82,7 +82,10 @@ private:
     void add(TextCommandSubjectArea* area);
     void remove(TextCommandSubjectArea* area);
 
-    TextCommandResult run(TextCommand& command, const Tokens& tokens, const Options& options);
+    /// Runs the line's tokens; OWNED, the same tokens when the manager made them, gives their texts
+    /// to the command's parameters.
+    TextCommandResult executeTokens(const Tokens& tokens, Tokens* owned, const Options& options);
+    TextCommandResult run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options);
 
     mutable std::mutex m_mutex;
     // Keyed by the folded full name; every live registration in order, the first one found.

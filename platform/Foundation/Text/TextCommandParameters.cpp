@@ -21,18 +21,32 @@ const std::wstring& emptyText()
 
 TextCommandParameters::TextCommandParameters(const Tokens& tokens, std::size_t first)
 {
+    read(tokens, first, nullptr);
+}
+
+TextCommandParameters::TextCommandParameters(Tokens&& tokens, std::size_t first)
+{
+    read(tokens, first, &tokens);
+}
+
+void TextCommandParameters::read(const Tokens& tokens, std::size_t first, Tokens* taken)
+{
     if (!tokens.source().empty()) {
-        m_line = tokens.source();
         m_start = first > 0 && first <= tokens.tokens() ? tokens[first - 1]->end() : 0;
+        m_line = taken ? std::move(taken->m_source) : tokens.source();
     }
     if (first < tokens.tokens())
         m_parameters.reserve(tokens.tokens() - first);
     for (std::size_t i = first; i < tokens.tokens(); ++i) {
-        const auto& token = *tokens[i];
+        const Token& token = *tokens[i];
+        if (token.kind() == Token::Comment)
+            continue;
+        Token* own = taken && taken->m_tokens[i].use_count() == 1 ? taken->m_tokens[i].get() : nullptr;
+        std::wstring text = own ? std::move(own->m_text) : token.text();
         if (token.kind() == Token::Flag)
-            addFlag(token.text());
-        else if (token.kind() != Token::Comment)
-            m_parameters.push_back({token.text(), token.kind(), token.afterComma(), token.end()});
+            addFlag(std::move(text));
+        else
+            m_parameters.push_back({std::move(text), token.kind(), token.afterComma(), token.end()});
     }
 }
 

@@ -32,6 +32,10 @@ public:
     /// The parameters of the tokens: flags become flags, comments are skipped, everything else is a
     /// parameter with its token's text and kind. Tokens read from one line keep that line.
     explicit TextCommandParameters(const Tokens& tokens, std::size_t first = 0);
+    /// The same, taking the line and the texts from tokens that are no longer needed: a text that
+    /// another holder of its token shares is copied, every other one moves, and the tokens are left
+    /// without their source.
+    explicit TextCommandParameters(Tokens&& tokens, std::size_t first = 0);
 
     void addParameter(std::wstring text, Token::Kind kind = Token::Word, bool afterComma = false);
     void addFlag(std::wstring name);
@@ -77,6 +81,9 @@ public:
     void viaPythonCmd(bool value) { m_viaPythonCmd = value; }
 
 private:
+    /// Reads the tokens from FIRST; with TAKEN, the same tokens, moves their texts and line.
+    void read(const Tokens& tokens, std::size_t first, Tokens* taken);
+
     struct FlagEntry {
         std::wstring name;
         std::size_t firstParameter; // parameters typed before it

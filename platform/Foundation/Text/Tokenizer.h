@@ -46,6 +46,8 @@ public:
     bool isParameter() const { return m_kind == Number || m_kind == Word || m_kind == String; }
 
 private:
+    friend class TextCommandParameters;
+
     Kind m_kind;
     std::wstring m_text;
     bool m_afterComma;
@@ -83,6 +85,7 @@ public:
 
 private:
     friend class Tokenizer;
+    friend class TextCommandParameters;
 
     std::vector<std::shared_ptr<Token>> m_tokens;
     std::shared_ptr<Token> m_pipeOut;

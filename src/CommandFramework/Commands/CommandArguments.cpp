@@ -357,6 +357,14 @@ bool CommandContext::hasArgument(const Kr::UniqueString* name) const
 
 const CommandContext::Argument* CommandContext::findArgument(const Kr::UniqueString* name) const
 {
+    // Names are interned, one object a text: among a context's few arguments the name is found by
+    // its address, without comparing texts.
+    if (m_argumentMap.size() <= 8) {
+        for (const auto& [key, argument] : m_argumentMap)
+            if (key == name)
+                return argument.get();
+        return nullptr;
+    }
     const auto it = m_argumentMap.find(name);
     return it == m_argumentMap.end() ? nullptr : it->second.get();
 }

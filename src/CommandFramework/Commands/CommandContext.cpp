@@ -94,8 +94,9 @@ CommandContext& CommandContext::operator=(const CommandContext& other)
     if (this == &other)
         return *this;
     m_argumentMap.clear();
+    // In the other's order, each goes last: its place is found without a search.
     for (const auto& [name, argument] : other.m_argumentMap)
-        m_argumentMap.emplace(name, std::unique_ptr<Argument>(new Argument(*argument)));
+        m_argumentMap.emplace_hint(m_argumentMap.end(), name, std::unique_ptr<Argument>(new Argument(*argument)));
     m_executeImmediately = other.m_executeImmediately;
     m_postponeToDeferQueue = other.m_postponeToDeferQueue;
     m_runBatchMode = other.m_runBatchMode;

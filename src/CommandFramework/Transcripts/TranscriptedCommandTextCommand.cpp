@@ -20,6 +20,10 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace Kv {
 
 namespace {
@@ -31,6 +35,13 @@ std::wstring registryKey(const std::wstring& id)
 
 const Kr::UniqueString* internedName(const std::wstring& name)
 {
+    // An argument's name is short and ASCII, which spells it alike in UTF-8: it is read on the stack.
+    std::array<char, 64> ascii;
+    if (name.size() <= ascii.size()
+        && std::all_of(name.begin(), name.end(), [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+        std::transform(name.begin(), name.end(), ascii.begin(), [](wchar_t c) { return static_cast<char>(c); });
+        return Kr::UniqueString::find(std::string_view(ascii.data(), name.size()), true);
+    }
     return Kr::UniqueString::find(Kr::ToHString(name), true);
 }
 

@@ -40,7 +40,8 @@ CommandInputGroupBase::~CommandInputGroupBase()
     clearGroupItems(true);
 }
 
-/// Lists an item while the removal that is to destroy it runs.
+/// Lists an item while a part of its removal runs: the removal that is to destroy it, or the
+/// telling of its leaving.
 class CommandInputGroupBase::Leaving {
 public:
     Leaving(std::vector<CommandInputBase*>& list, CommandInputBase* input, bool listed)
@@ -143,7 +144,12 @@ void CommandInputGroupBase::removeItemAt(std::size_t index, bool destroyItem, bo
         nested->clearGroupItems(destroyItem);
     if (groupGone() || itemGone())
         return;
-    groupItemRemovingNotification->notify({input, destroyItem || moving});
+    // A listener that destroys the item (or the group) takes it out again from inside this
+    // telling: that removal does not tell it leaving a second time.
+    if (std::find(m_told.begin(), m_told.end(), input) == m_told.end()) {
+        const Leaving told(m_told, input, true);
+        groupItemRemovingNotification->notify({input, destroyItem || moving});
+    }
     // A listener that destroyed the item or emptied the group took the item out already; one may
     // also have moved it in the list.
     const auto it = placeOf(m_items, input, index);

@@ -81,6 +81,8 @@ private:
     std::vector<CommandInputBase*> m_items;
     /// Items out of the list whose removal, still running, is to destroy them.
     std::vector<CommandInputBase*> m_leaving;
+    /// Items whose leaving is being told.
+    std::vector<CommandInputBase*> m_told;
 };
 
 } // namespace Kv

@@ -132,14 +132,20 @@ void RotationManipulator::createCommandInputs(CommandInputSet* inputSet)
     for (const AxisInput& axis : axes) {
         record.setInitialPivotMatrix(axis.pivot);
         record.setCurrentPivotMatrix(axis.pivot);
+        // A listener of the set may destroy the input, or the set, as it is made, and a listener
+        // of each change may destroy the input: it is set up only while it is there.
         AngleValueCommandInput* input = AngleValueCommandInput::make(inputSet, axis.id, axis.info, &record);
         m_angleInputs.set(axis.slot, input);
-        if (!input)
+        if (!input || input->destroyed())
             continue;
+        const Lifetime::Call call(*input);
         input->dynControlsId(m_inputsControlId);
-        input->minimumValue(true, -kFullTurn, true);
-        input->maximumValue(true, kFullTurn, true);
-        input->managesHUDAndManipulator(true);
+        if (call.lives())
+            input->minimumValue(true, -kFullTurn, true);
+        if (call.lives())
+            input->maximumValue(true, kFullTurn, true);
+        if (call.lives())
+            input->managesHUDAndManipulator(true);
     }
 }
 
@@ -149,24 +155,30 @@ void RotationManipulator::onEnabled()
         return;
     const Kr::RaisedFlag enabling(m_enablingInputs);
 
-    const std::pair<std::uint32_t, AngleValueCommandInput*> axes[] = {
-        {RotationManipulatorPlacementData::eAxisX, xAngleInput()},
-        {RotationManipulatorPlacementData::eAxisY, yAngleInput()},
-        {RotationManipulatorPlacementData::eAxisZ, zAngleInput()},
+    // Each input is read as its turn comes: a listener of an earlier change may destroy a later
+    // input, which the handle forgets as it goes, or the handle itself.
+    const std::pair<std::uint32_t, Axis> axes[] = {
+        {RotationManipulatorPlacementData::eAxisX, eAxisX},
+        {RotationManipulatorPlacementData::eAxisY, eAxisY},
+        {RotationManipulatorPlacementData::eAxisZ, eAxisZ},
     };
-    for (const auto& [bit, input] : axes) {
+    for (const auto& [bit, slot] : axes) {
+        AngleValueCommandInput* input = released() ? nullptr : m_angleInputs[slot];
         if (!input)
             continue;
+        const Lifetime::Call call(*input);
         if (m_enabledAxes & bit) {
             input->show(true);
-            input->enable();
+            if (call.lives())
+                input->enable();
         } else {
             input->disable();
-            input->hide();
+            if (call.lives())
+                input->hide();
         }
     }
-    for (const auto& [bit, input] : axes)
-        if (input)
+    for (const auto& [bit, slot] : axes)
+        if (AngleValueCommandInput* input = released() ? nullptr : m_angleInputs[slot])
             input->requeryManipulatorPlacementData();
 }
 

@@ -142,26 +142,32 @@ void OneDGridManipulator::forEachInput(Step step) const
 
 void OneDGridManipulator::begin()
 {
+    if (released())
+        return;
+    // Listeners of the set's announcement and of its inputs' beginning may destroy this handle.
+    const AnswerScope answering(*this);
     // A second begin would otherwise abandon a live set and its inputs.
     end();
     CommandInputSet* set = CommandInputSet::make(command());
     m_pInputSet = set;
-    {
-        // A listener of the set may destroy it as an input is made: the handle stops making inputs
-        // there, forgets the set and begins nothing.
-        const Lifetime::Call making(*set);
-        createCommandInputs(set);
-        if (!making.lives()) {
-            if (m_pInputSet == set)
-                m_pInputSet = nullptr;
-            forgetInputs();
-            return;
-        }
+    // A listener of the set may destroy it as an input is made, or as it is announced or begun: the
+    // handle stops making inputs there, forgets the set and goes no further.
+    const Lifetime::Call making(*set);
+    createCommandInputs(set);
+    if (making.lives() && answering.handleLives()) {
+        ManipulatorCommandInputSetEvent event(this, set);
+        ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
     }
-    ManipulatorCommandInputSetEvent event(this, m_pInputSet);
-    ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
-    m_pInputSet->begin();
-    disable();
+    if (making.lives() && answering.handleLives())
+        set->begin();
+    if (!making.lives()) {
+        if (m_pInputSet == set)
+            m_pInputSet = nullptr;
+        forgetInputs();
+        return;
+    }
+    if (answering.handleLives())
+        disable();
 }
 
 void OneDGridManipulator::end()
@@ -173,8 +179,11 @@ void OneDGridManipulator::end()
     m_pInputSet = nullptr;
     forEachInput([this](CommandInputBase& input) { CommandInputEventSource::get().unsubscribe(this, &input); });
     forgetInputs();
+    // A listener of an input's end may destroy the set itself.
+    const Lifetime::Call ending(*set);
     set->end();
-    set->destroy();
+    if (ending.lives())
+        set->destroy();
 }
 
 void OneDGridManipulator::forgetInputs()
@@ -259,6 +268,8 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     auto& source = CommandInputEventSource::get();
     if (m_withSeparator) {
         m_separatorInput = SeparatorCommandInput::make(inputSet, eFrameInput, nullptr);
+        if (m_separatorInput && m_separatorInput->destroyed())
+            m_separatorInput = nullptr;
         if (m_separatorInput) {
             source.subscribe(this, m_separatorInput);
             m_separatorInput->selectionDependant(false);
@@ -268,6 +279,8 @@ void OneDGridManipulator::createCommandInputs(CommandInputSet* inputSet)
     }
     if (m_groupInfo) {
         m_groupInput = CommandInputGroup::makeGroup(inputSet, eFrameInput, m_groupInfo, gridGroupBehaviour);
+        if (m_groupInput && m_groupInput->destroyed())
+            m_groupInput = nullptr;
         if (m_groupInput) {
             source.subscribe(this, m_groupInput);
             m_groupInput->selectionDependant(false);

@@ -67,7 +67,7 @@ public:
     static Info* symmetricInfo();
 
     /// Makes and begins the input set, with every input disabled and hidden. A set still held is
-    /// ended first.
+    /// ended first. It stops where a listener destroyed the set or the handle.
     void begin();
     /// Ends and destroys the set; nothing without one.
     void end();

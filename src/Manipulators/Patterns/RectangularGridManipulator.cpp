@@ -339,12 +339,20 @@ void RectangularGridManipulator::update1D(bool toExtent, OneDGridData& row, OneD
 
 void RectangularGridManipulator::requeryPlacementData()
 {
+    if (released())
+        return;
+    // Whoever answers a direction's query may destroy the other direction or this grid: each
+    // direction is read as its turn comes, and the grid stops once it went.
+    const AnswerScope answering(*this);
     if (!requery<RectangularGridManipulatorPlacementData>(PlacementQueryRoute::EventSourceOnly))
         return;
-    for (OneDGridCommandInput* input : {m_uGridInput, m_vGridInput})
+    for (const bool u : {true, false}) {
+        OneDGridCommandInput* input = !answering.handleLives() ? nullptr : u ? m_uGridInput : m_vGridInput;
         if (input)
             input->requeryManipulatorPlacementData();
-    changed(true);
+    }
+    if (answering.handleLives())
+        changed(true);
 }
 
 void RectangularGridManipulator::onFetchedPlacementData(ManipulatorPlacementData* record)

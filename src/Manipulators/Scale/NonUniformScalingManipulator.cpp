@@ -89,19 +89,38 @@ void NonUniformScalingManipulator::updateMRUPreCommandEnd(bool committed)
 {
     if (!getInputX() || !getInputY() || !getInputZ())
         return;
-    getInputX()->preCommandEndNotification(committed);
-    getInputY()->preCommandEndNotification(committed);
-    getInputZ()->preCommandEndNotification(committed);
+    tellAxisInputs([committed](ScaleLinearValueCommandInput& input) { input.preCommandEndNotification(committed); });
+}
+
+void NonUniformScalingManipulator::tellAxisInputs(const std::function<void(ScaleLinearValueCommandInput&)>& tell)
+{
+    if (released())
+        return;
+    const AnswerScope answering(*this);
+    for (const Axis axis : {eAxisX, eAxisY, eAxisZ}) {
+        ScaleLinearValueCommandInput* input = answering.handleLives() ? m_scaleInputs[axis] : nullptr;
+        if (!input)
+            continue;
+        const Lifetime::Call call(*input);
+        tell(*input);
+    }
 }
 
 ScaleLinearValueCommandInput* NonUniformScalingManipulator::makeAxisInput(CommandInputSet* inputSet, std::uint8_t id,
                                                                           Info* info) const
 {
-    auto* input = ScaleLinearValueCommandInput::make(inputSet, id, info);
+    // A listener of the set may destroy the input, or the set, as it is made, and a listener of
+    // each change may destroy the input: it is set up only while it is there.
+    ScaleLinearValueCommandInput* input = ScaleLinearValueCommandInput::make(inputSet, id, info);
+    if (!input || input->destroyed())
+        return nullptr;
+    const Lifetime::Call call(*input);
     input->dynControlsId(m_inputsControlId);
-    input->managesHUDAndManipulator(true);
-    input->minimumValue(true, smallestScale, false);
-    return input;
+    if (call.lives())
+        input->managesHUDAndManipulator(true);
+    if (call.lives())
+        input->minimumValue(true, smallestScale, false);
+    return call.lives() ? input : nullptr;
 }
 
 void NonUniformScalingManipulator::createCommandInputs(CommandInputSet* inputSet)
@@ -147,9 +166,7 @@ void NonUniformScalingManipulator::onFetchedPlacementData(ManipulatorPlacementDa
         MultiInputManipulator::onFetchedPlacementData(record);
     }
     // The command places the three arrows only now that it knows the transform.
-    for (ScaleLinearValueCommandInput* input : {getInputX(), getInputY(), getInputZ()})
-        if (input)
-            input->requeryManipulatorPlacementData();
+    tellAxisInputs([](ScaleLinearValueCommandInput& input) { input.requeryManipulatorPlacementData(); });
 }
 
 void NonUniformScalingManipulator::requeryPlacementData()

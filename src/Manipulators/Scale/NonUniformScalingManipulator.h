@@ -5,6 +5,8 @@
 #include "Manipulators/MultiInputManipulator.h"
 #include "Manipulators/ObservedInputs.h"
 
+#include <functional>
+
 #include <string>
 
 namespace Kv {
@@ -82,6 +84,10 @@ private:
     enum Axis : std::size_t { eAxisX, eAxisY, eAxisZ };
 
     ScaleLinearValueCommandInput* makeAxisInput(CommandInputSet* inputSet, std::uint8_t id, Info* info) const;
+    /// Tells the axis inputs there are, X, Y then Z, reading each as its turn comes and keeping it
+    /// while it is told: a listener may destroy a later input, which the handle forgets, or the
+    /// handle, which stops there.
+    void tellAxisInputs(const std::function<void(ScaleLinearValueCommandInput&)>& tell);
 
     OvGeMatrix3d m_transform = OvGeMatrix3d::kIdentity;
     /// Owned by the set; cleared as the set destroys them.
