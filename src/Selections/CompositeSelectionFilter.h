@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Kv {
 
@@ -41,6 +42,7 @@ public:
     bool contains(const Kr::SelectionFilter* filter) const;
     /// The children become FILTERS, as given.
     void replace(const Kr::SelectionFilterList& filters) { m_filters = filters; }
+    void replace(Kr::SelectionFilterList&& filters) { m_filters = std::move(filters); }
     void selectionFilters(Kr::SelectionFilterList& filters) const { filters = m_filters; }
     const Kr::SelectionFilterList& selectionFilters() const { return m_filters; }
 

@@ -7,6 +7,7 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Kv {
 
@@ -34,10 +35,10 @@ Kr::StrongRef<Kr::Selection> SelectionStateFilter::onFilter(const Kr::StrongRef<
 
 SelectionState::SelectionState(SelectionMgr* manager)
     : m_manager(manager)
-    , m_activeFilter(std::make_unique<SelectionStateFilter>(this))
-    , m_effectiveFilter(CompositeSelectionFilter::make(CompositeSelectionFilter::eOr))
+    , m_activeFilter(this)
+    , m_effectiveFilter(CompositeSelectionFilter::eOr)
 {
-    m_activeFilter->add(AnySelectionFilter::get());
+    m_activeFilter.add(AnySelectionFilter::get());
 }
 
 SelectionState::~SelectionState() = default;
@@ -57,18 +58,18 @@ void SelectionState::activate()
 {
     Kr::SelectionFilterList filters;
     onActivateGetEffectiveSelectionFilters(filters);
-    filters.push_back(m_activeFilter.get());
-    m_effectiveFilter->replace(filters);
+    filters.push_back(&m_activeFilter);
+    m_effectiveFilter.replace(std::move(filters));
 }
 
 void SelectionState::activeSelectionFilters(std::vector<Kr::SelectionFilter*>& filters) const
 {
-    m_activeFilter->selectionFilters(filters);
+    m_activeFilter.selectionFilters(filters);
 }
 
 void SelectionState::replaceActiveSelectionFilters(const std::vector<Kr::SelectionFilter*>& filters, bool filterNow)
 {
-    m_activeFilter->replace(filters);
+    m_activeFilter.replace(filters);
     activate();
     if (filterNow)
         filterSets();
@@ -76,7 +77,7 @@ void SelectionState::replaceActiveSelectionFilters(const std::vector<Kr::Selecti
 
 bool SelectionState::selectionEnabled() const
 {
-    return !m_activeFilter->selectionFilters().empty();
+    return !m_activeFilter.selectionFilters().empty();
 }
 
 void SelectionState::lockSelections()
@@ -112,7 +113,7 @@ void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
     Kr::SelectionList refused;
     for (const auto& selection : selections) {
         // A filter that answers another object (a morphed form, say) refuses this one as it is.
-        const auto result = m_effectiveFilter->filter(selection, &context);
+        const auto result = m_effectiveFilter.filter(selection, &context);
         if (!result || result->target() != selection->target())
             refused.push_back(selection);
     }
@@ -127,12 +128,14 @@ void SelectionState::removeInvalidSelections(Kr::SelectionSet* set)
 }
 
 CommandSelectionState::CommandSelectionState(SelectionMgr* manager)
-    : CommandSelectionState(manager, new CommandSelectionFilter)
+    : SelectionState(manager)
+    , m_commandFilter(&m_ownFilter)
 {
 }
 
 CommandSelectionState::CommandSelectionState(SelectionMgr* manager, CommandSelectionFilter* filter)
     : SelectionState(manager)
+    , m_givenFilter(filter)
     , m_commandFilter(filter)
 {
 }
@@ -142,7 +145,10 @@ CommandSelectionState::~CommandSelectionState() = default;
 void CommandSelectionState::initFilters()
 {
     initializeSelectionState();
-    replaceActiveSelectionFilters({m_commandFilter.get()}, false);
+    // As replaceActiveSelectionFilters({m_commandFilter}, false), without a list to build.
+    activeFilter()->clear();
+    activeFilter()->add(m_commandFilter);
+    initializeSelectionState();
 }
 
 CommandSelectionFilter* CommandSelectionState::getActiveCommandSelectionFilter() const

@@ -2,6 +2,7 @@
 
 #include "Common/Export.h"
 #include "Common/Lifetime.h"
+#include "Selections/CommandSelectionFilter.h"
 #include "Selections/CompositeSelectionFilter.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ class SelectionSet;
 namespace Kv {
 
 class CommandBase;
-class CommandSelectionFilter;
 class InteractiveCommandBase;
 class SelectionMgr;
 class SelectionState;
@@ -52,8 +52,8 @@ private:
 class KV_API SelectionState : public Lifetime {
 public:
     SelectionMgr* selectionManager() const { return m_manager; }
-    SelectionStateFilter* activeFilter() const { return m_activeFilter.get(); }
-    CompositeSelectionFilter* effectiveFilter() const { return m_effectiveFilter.get(); }
+    SelectionStateFilter* activeFilter() const { return &m_activeFilter; }
+    CompositeSelectionFilter* effectiveFilter() const { return &m_effectiveFilter; }
 
     /// Whether a change of the filters removes from the sets what no longer passes.
     void filtersRetroactive(bool retroactive) { m_filtersRetroactive = retroactive; }
@@ -109,8 +109,10 @@ private:
     void removeInvalidSelections(Kr::SelectionSet* set);
 
     SelectionMgr* m_manager;
-    std::unique_ptr<SelectionStateFilter> m_activeFilter;
-    std::unique_ptr<CompositeSelectionFilter> m_effectiveFilter;
+    // Held in place: a state is made and dropped by every command that runs. Filters are handed
+    // out as plain pointers, never owned by whoever takes them.
+    mutable SelectionStateFilter m_activeFilter;
+    mutable CompositeSelectionFilter m_effectiveFilter;
     bool m_filtersRetroactive = true;
     std::int32_t m_lockCount = 0;
 };
@@ -145,7 +147,7 @@ protected:
 
     /// Initialises the state with the command selection filter as its only active filter.
     void initFilters();
-    CommandSelectionFilter* getCommandSelectionFilter() const { return m_commandFilter.get(); }
+    CommandSelectionFilter* getCommandSelectionFilter() const { return m_commandFilter; }
     /// The first active filter when it is a command selection filter, else null.
     CommandSelectionFilter* getActiveCommandSelectionFilter() const;
 
@@ -157,7 +159,10 @@ protected:
 
 private:
     std::unordered_set<Kr::StrongRef<Kr::Selection>> m_handedOver;
-    std::unique_ptr<CommandSelectionFilter> m_commandFilter;
+    // The filter given to the state, or the state's own one held in place.
+    std::unique_ptr<CommandSelectionFilter> m_givenFilter;
+    CommandSelectionFilter m_ownFilter;
+    CommandSelectionFilter* m_commandFilter;
 };
 
 } // namespace Kv

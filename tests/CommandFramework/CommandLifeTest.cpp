@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/Tasks/OperationContext.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentServices.h"
 
 using namespace CommandFixture;
@@ -309,6 +312,8 @@ public:
         : ProbeCommand(definition, context, true)
     {
     }
+    using Kv::CommandBase::abortCommandTransaction;
+    using Kv::CommandBase::abortStepAndRestart;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
@@ -414,29 +419,38 @@ TEST_F(CommandStepsTest, AMidCommandUndoOrRedoNamesItsOwnOperationWhileItLeavesT
 
 namespace {
 
-/// Closes a document from the first change of an entity that it hears an undo or a redo make.
+/// Closes a document from the first change of an entity that it hears an undo or a redo make, or
+/// an abort when asked.
 class ClosingObserver final : public Kr::INonTxdEntityObserver {
 public:
-    explicit ClosingObserver(Kr::Document* document)
+    explicit ClosingObserver(Kr::Document* document,
+                             Kr::DataChange::ETransact closesOn = Kr::DataChange::eUndo | Kr::DataChange::eRedo)
         : m_document(document)
+        , m_closesOn(closesOn)
     {
     }
-    /// The changes heard of undoing or redoing; the command's end that follows the close takes
+    /// The changes heard of the kind that closes; the command's end that follows the close takes
     /// its own changes back too, told as an abort.
     int replayed = 0;
+    /// The widths heard, after each change.
+    std::vector<Kr::EntityValue> widths;
+    /// Set when the document is closing already as the observer hears it: its close is refused.
+    bool closingAlready = false;
 
-    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact,
                                     const Kr::DataChange::EChangeType&, Kr::DataChange*) override
     {
-        if (!(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+        if (!(transact & m_closesOn))
             return;
+        widths.push_back(entity->value("width"));
         if (replayed++ == 0) {
-            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(m_document));
+            EXPECT_NE(Kr::DocumentMgr::get().closeDocument(m_document), closingAlready);
         }
     }
 
 private:
     Kr::Document* m_document;
+    Kr::DataChange::ETransact m_closesOn;
 };
 
 } // namespace
@@ -466,6 +480,89 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentInAMidCommandUndoO
         redo ? command.redoStep() : command.undoStep();
 
         EXPECT_EQ(closer.replayed, 1) << "the step stopped at the close";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
+        ASSERT_NE(destroyedAt, lines.end()) << "the command ended with its document";
+        EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
+        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
+                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+                  0)
+            << "a destroyed command hears no step after its end";
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+
+        document = open(L"Design");
+        session = activate(document);
+        manager = session->commandManager();
+    }
+}
+
+TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEndsTheCommandThere)
+{
+    // Each road that takes the command's pending step back: the observer closes the document as it
+    // hears the first change go, and the command ends with it.
+    const std::pair<const char*, std::function<void(StepCommand&)>> roads[] = {
+        {"undo with a change pending", [](StepCommand& command) { command.undoStep(); }},
+        {"abort of the step", [](StepCommand& command) { command.abortStep(); }},
+        {"restart of the step", [](StepCommand& command) { command.abortStepAndRestart(); }},
+        {"the next preview",
+         [](StepCommand& command) {
+             bool ran = false;
+             auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([&ran](bool, Kr::Status&) {
+                 ran = true;
+                 return true;
+             }));
+             std::vector<Kr::Request*> requests{request.get()};
+             Kr::Status status;
+             command.executeRequests(requests, true, Kv::eRestartTransaction, status);
+             EXPECT_FALSE(ran) << "nothing runs on a closed document";
+             EXPECT_TRUE(status.isError());
+         }},
+        {"abort of the transaction", [](StepCommand& command) { command.abortTransaction(); }},
+        {"abort of the command's levels", [](StepCommand& command) { command.abortCommandTransaction(); }},
+        {"failed commit of the step",
+         [](StepCommand& command) {
+             Kr::FaultInjection::failNth(1);
+             command.beginStep(false, false);
+             Kr::FaultInjection::disarm();
+         }},
+        {"failed commit of the command",
+         [this](StepCommand&) {
+             Kr::FaultInjection::failNth(1);
+             run(L"CommitCommand");
+             Kr::FaultInjection::disarm();
+         }},
+        {"cancel", [this](StepCommand&) { run(L"CancelCommand"); }},
+        // The close ends the command, whose abort the observer hears: its own close is refused.
+        {"close of the document",
+         [this](StepCommand&) { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document)); }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        journal().clear();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        const Kv::Lifetime* life = &command;
+        Kr::Document* closing = document;
+        Kr::Entity* sketch = closing->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        sketch->setValue("width", 1.0);
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 3.0);
+
+        ClosingObserver closer(closing, Kr::DataChange::eAbort);
+        closer.closingAlready = std::string(name) == "close of the document";
+        sketch->subscribe(&closer);
+        road(command);
+
+        EXPECT_GE(closer.replayed, 1) << "the observer heard the step go";
+        EXPECT_EQ(std::set(closer.widths.begin(), closer.widths.end()).size(), closer.widths.size())
+            << "no change was taken back twice";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
         const std::vector<std::string> lines = journalOf("Steps.");
         const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");

@@ -1,6 +1,8 @@
 #include "ModelFixture.h"
 
+#include "Foundation/Test/FaultInjection.h"
 #include "Model/Paths/ObjectPath.h"
+#include "Model/Transactions/GlobalTransaction.h"
 
 #include <functional>
 
@@ -150,6 +152,147 @@ TEST_F(ModelTest, AnObserverThatClosesTheDocumentEndsAnUndoOrARedoThere)
         EXPECT_EQ(heardAfterwards, 0) << "the replay stopped at the close";
         EXPECT_FALSE(documents.isValid(closing));
     }
+}
+
+namespace {
+
+/// What an abort told an observer: the entity's width once it was taken back.
+class AbortRecorder : public Kr::INonTxdEntityObserver {
+public:
+    std::vector<std::pair<Kr::Entity*, Kr::EntityValue>> heard;
+    /// Called once, on the first change taken back.
+    std::function<void()> onFirst;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity> entity, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (transact != Kr::DataChange::eAbort)
+            return;
+        heard.emplace_back(entity.get(), entity->value("width"));
+        if (heard.size() == 1 && onFirst)
+            onFirst();
+    }
+};
+
+/// A document of two bodies in the middle of a command: a committed step that set both widths to
+/// 2, and a pending one that set them to 3.
+struct CommandUnderWay {
+    Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Closing");
+    Kr::Asset* design = document->createAsset(L"Closing Design", "DesignAsset");
+    Kr::TransactionMgr* steps = document->transactionMgr();
+    Kr::Entity* first = design->createEntity(Kr::EntityMetaType::find("Body")).get();
+    Kr::Entity* second = design->createEntity(Kr::EntityMetaType::find("Body")).get();
+
+    void begin(Kr::GlobalTransaction* global = nullptr)
+    {
+        first->setValue("width", 1.0);
+        second->setValue("width", 1.0);
+        if (global) {
+            global->addDocument(document);
+            global->start();
+        } else {
+            steps->start(L"Edit", "EditCommand");
+        }
+        for (double width : {2.0, 3.0}) {
+            steps->start(L"Edit Inner Step", "EditCommand");
+            first->setValue("width", width);
+            second->setValue("width", width);
+            if (width == 2.0)
+                steps->commit();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ModelTest, AnObserverThatClosesTheDocumentEndsAnAbortThere)
+{
+    // Each road that takes a pending transaction back, with the answer it gives once an observer
+    // closed the document on the way.
+    struct Road {
+        const char* name;
+        std::function<bool(CommandUnderWay&, Kr::GlobalTransaction*)> run;
+        bool answer;
+    };
+    const Road roads[] = {
+        {"abort", [](CommandUnderWay& command, Kr::GlobalTransaction*) { return command.steps->abort(); }, true},
+        {"abort and restart",
+         [](CommandUnderWay& command, Kr::GlobalTransaction*) { return command.steps->abortAndRestart() != nullptr; },
+         false},
+        {"failed commit",
+         [](CommandUnderWay& command, Kr::GlobalTransaction*) {
+             Kr::FaultInjection::failNth(1);
+             const bool committed = command.steps->commit();
+             Kr::FaultInjection::disarm();
+             return committed;
+         },
+         false},
+        {"global abort", [](CommandUnderWay&, Kr::GlobalTransaction* global) { return global->abort(); }, true},
+    };
+    auto* body = makeBody(1.0);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const bool global = std::string(road.name) == "global abort";
+        Kr::StrongRef<Kr::GlobalTransaction> both = Kr::GlobalTransaction::make(L"Edit", "EditCommand");
+        if (global) {
+            // The fixture's document goes second: the abort goes on to it after the close.
+            both->addDocument(document);
+            both->start();
+            body->setValue("width", 5.0);
+        }
+        CommandUnderWay command;
+        command.begin(global ? both.get() : nullptr);
+        AbortRecorder closer;
+        closer.onFirst = [&] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document)); };
+        command.first->subscribe(&closer);
+        command.second->subscribe(&closer);
+
+        EXPECT_EQ(road.run(command, both.get()), road.answer);
+        EXPECT_EQ(closer.heard.size(), 1u) << "the abort stopped at the close";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(command.document));
+        if (global) {
+            EXPECT_EQ(body->value("width"), Kr::EntityValue(1.0));
+            EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction());
+        }
+    }
+}
+
+TEST_F(ModelTest, AnAbortAskedAgainWhileItIsUnderWayTakesEachChangeBackOnce)
+{
+    // As a command does when its document closes: the pending step and the command are aborted
+    // from inside the abort of the step, which then has nothing left to do.
+    CommandUnderWay command;
+    command.begin();
+    AbortRecorder recorder;
+    recorder.onFirst = [&] {
+        EXPECT_TRUE(command.steps->abort());
+        EXPECT_TRUE(command.steps->abort());
+        EXPECT_EQ(command.steps->currentTransaction(), command.steps->sessionTransaction());
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document));
+    };
+    command.first->subscribe(&recorder);
+    command.second->subscribe(&recorder);
+
+    EXPECT_TRUE(command.steps->abort());
+    using Heard = std::pair<Kr::Entity*, Kr::EntityValue>;
+    EXPECT_EQ(
+        recorder.heard,
+        (std::vector<Heard>{{command.second, 2.0}, {command.first, 2.0}, {command.second, 1.0}, {command.first, 1.0}}));
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(command.document));
+
+    // A commit asked of a transaction whose abort is under way takes it back instead.
+    command = {};
+    command.begin();
+    recorder.heard.clear();
+    recorder.onFirst = [&] { EXPECT_FALSE(command.steps->commit()); };
+    command.first->subscribe(&recorder);
+    command.second->subscribe(&recorder);
+    EXPECT_TRUE(command.steps->abort());
+    EXPECT_EQ(recorder.heard, (std::vector<Heard>{{command.second, 2.0}, {command.first, 2.0}}));
+    EXPECT_EQ(command.first->value("width"), Kr::EntityValue(2.0));
+    EXPECT_EQ(command.steps->currentTransaction()->userName(), L"Edit");
+    EXPECT_TRUE(command.steps->abort());
+    EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
 }
 
 TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)

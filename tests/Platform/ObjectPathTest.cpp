@@ -2,6 +2,8 @@
 
 #include "Model/Paths/ObjectPath.h"
 
+#include <array>
+
 namespace {
 
 TEST_F(ModelTest, ObjectPathTextsRoundTripAndHoldNoPlus)
@@ -51,17 +53,31 @@ TEST_F(ModelTest, ADeletedObjectHasAnEmptyPath)
     auto* face = asset->createEntity(faceType(), body).get();
     const auto path = Kr::ObjectPath::make(face);
     const auto text = Kr::OnkMgr::get().objectPathToString(path);
+    // The same steps pushed one by one read the same.
+    Kr::ObjectPath pushed;
+    for (auto* object : path.stack())
+        pushed.push(Kr::queryInterface<Kr::RefCounted>(object));
+    ASSERT_EQ(pushed, path);
+    const std::array<const Kr::ObjectPath*, 2> paths{&path, &pushed};
 
     transactions->start(L"Delete", "Delete");
     asset->deleteEntity(body);
     EXPECT_FALSE(face->isAlive());
     EXPECT_TRUE(Kr::ObjectPath::make(face).empty());
     EXPECT_EQ(Kr::OnkMgr::get().objectPathToString(path), L"");
-    EXPECT_EQ(path.stack().back(), nullptr);
+    for (const auto* deleted : paths) {
+        EXPECT_FALSE(deleted->isValid());
+        EXPECT_EQ(deleted->leaf(), nullptr);
+        EXPECT_EQ(deleted->stack(), (std::vector<Kr::Object*>{asset, nullptr, nullptr}));
+    }
     EXPECT_TRUE(Kr::OnkMgr::get().stringToObjectPath(text).empty());
 
     transactions->abort();
     EXPECT_EQ(Kr::OnkMgr::get().objectPathToString(path), text);
+    for (const auto* restored : paths) {
+        EXPECT_TRUE(restored->isValid());
+        EXPECT_EQ(restored->leaf(), face);
+    }
 }
 
 TEST_F(ModelTest, UnreadableObjectPathTextsGiveEmptyPaths)

@@ -293,6 +293,32 @@ TEST_F(SelectionTest, AThousandSelectionsMoveInAndOutInOneChange)
     EXPECT_TRUE(set.contains(many[997]));
 }
 
+TEST_F(SelectionTest, ABatchHandedOverChangesTheSetAsACopiedOneAndLetsGoOfItsList)
+{
+    const auto gone = pick(makeBody(1.0));
+    const auto held = pick(makeBody(2.0));
+    const Kr::SelectionList adds{pick(makeBody(3.0)), held, nullptr, gone, pick(makeBody(4.0))};
+    RecordingHandler copiedHandler;
+    RecordingHandler handedHandler;
+    Kr::SelectionSet copied(&copiedHandler);
+    Kr::SelectionSet handed(&handedHandler);
+    for (auto* set : {&copied, &handed})
+        set->batchChange(Kr::SelectionList{gone, held}, {});
+    copiedHandler.calls.clear();
+    handedHandler.calls.clear();
+
+    copied.batchChange(adds, {gone});
+    Kr::SelectionList list = adds;
+    const long references = adds.front()->refCount();
+    handed.batchChange(std::move(list), {gone});
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(adds.front()->refCount(), references) << "the set took the reference that the list let go";
+    EXPECT_EQ(handed.selections(), copied.selections());
+    EXPECT_EQ(handedHandler.calls, copiedHandler.calls);
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed.selections()[2], gone) << "removed first, then added again in its turn";
+}
+
 TEST_F(SelectionTest, ASetIsWrittenAsJoinedPathsAndReadBack)
 {
     auto* body = makeBody(1.0);

@@ -60,6 +60,18 @@ TEST_F(SelectionTest, SelectionsOfOneObjectAreEquivalentAndShareTheOldest)
     EXPECT_EQ(second->existingEquivalentSelection(), first);
     EXPECT_EQ(other->existingEquivalentSelection(), other);
     EXPECT_EQ(second->existingEquivalentSelections(), (Kr::SelectionList{first, second}));
+
+    // As the selections of an object go, the oldest that is left stands for it.
+    auto* shared = makeBody(3.0);
+    auto oldest = pick(shared);
+    auto middle = pick(shared);
+    const auto youngest = pick(shared);
+    EXPECT_EQ(youngest->existingEquivalentSelections(), (Kr::SelectionList{oldest, middle, youngest}));
+    middle.reset();
+    EXPECT_EQ(youngest->existingEquivalentSelections(), (Kr::SelectionList{oldest, youngest}));
+    oldest.reset();
+    EXPECT_EQ(youngest->existingEquivalentSelections(), (Kr::SelectionList{youngest}));
+    EXPECT_EQ(pick(shared)->existingEquivalentSelection(), youngest);
 }
 
 TEST_F(SelectionTest, FacesAndTheirBodiesFindEachOtherAsChildAndParent)

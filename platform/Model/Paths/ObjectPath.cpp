@@ -83,6 +83,8 @@ Asset* rootAsset(const Object* root, const std::wstring& name)
     return nullptr;
 }
 
+constexpr size_t taggedSteps = 64;
+
 } // namespace
 
 ObjectPath ObjectPath::make(Entity* entity)
@@ -94,26 +96,48 @@ ObjectPath ObjectPath::make(Entity* entity)
         path.m_stack.emplace_back(step);
     path.m_stack.emplace_back(entity->asset());
     std::reverse(path.m_stack.begin(), path.m_stack.end());
+    for (size_t index = 0; index < path.m_stack.size(); ++index)
+        path.noteKind(index);
     return path;
+}
+
+void ObjectPath::push(RefCounted* object)
+{
+    m_stack.emplace_back(object);
+    noteKind(m_stack.size() - 1);
+}
+
+void ObjectPath::noteKind(size_t index)
+{
+    if (index >= taggedSteps)
+        return;
+    // Only an entity that is the object itself: an answer of another object is asked each time.
+    RefCounted* object = m_stack[index].identity();
+    if (auto* entity = queryInterface<Entity>(object); entity && static_cast<RefCounted*>(entity) == object)
+        m_entitySteps |= std::uint64_t(1) << index;
+}
+
+Object* ObjectPath::liveAt(size_t index) const
+{
+    RefCounted* object = m_stack[index].get();
+    // A step that was an entity is one still while its liveness holds.
+    if (index < taggedSteps && (m_entitySteps >> index & 1))
+        return object && static_cast<Entity*>(object)->isAlive() ? object : nullptr;
+    return isLive(object) ? object : nullptr;
 }
 
 std::vector<Object*> ObjectPath::stack() const
 {
     std::vector<Object*> out;
     out.reserve(m_stack.size());
-    for (const auto& step : m_stack) {
-        Object* object = step.get();
-        out.push_back(isLive(object) ? object : nullptr);
-    }
+    for (size_t index = 0; index < m_stack.size(); ++index)
+        out.push_back(liveAt(index));
     return out;
 }
 
 Object* ObjectPath::leaf() const
 {
-    if (m_stack.empty())
-        return nullptr;
-    Object* object = m_stack.back().get();
-    return isLive(object) ? object : nullptr;
+    return m_stack.empty() ? nullptr : liveAt(m_stack.size() - 1);
 }
 
 bool ObjectPath::contains(const Object* object) const
@@ -125,8 +149,12 @@ bool ObjectPath::contains(const Object* object) const
 
 bool ObjectPath::isValid() const
 {
-    return !m_stack.empty()
-        && std::all_of(m_stack.begin(), m_stack.end(), [](const auto& step) { return isLive(step.get()); });
+    if (m_stack.empty())
+        return false;
+    for (size_t index = 0; index < m_stack.size(); ++index)
+        if (!liveAt(index))
+            return false;
+    return true;
 }
 
 OnkMgr& OnkMgr::get()

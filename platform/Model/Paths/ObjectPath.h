@@ -30,7 +30,7 @@ public:
     bool isValid() const;
 
     /// Appends the object below the current leaf.
-    void push(RefCounted* object) { m_stack.emplace_back(object); }
+    void push(RefCounted* object);
     /// A qualified path names a part of its leaf: the client type says what kind of part, the
     /// qualifier which one.
     bool isQualified() const { return m_qualified; }
@@ -46,7 +46,14 @@ public:
     friend bool operator==(const ObjectPath&, const ObjectPath&) = default;
 
 private:
+    /// The object of step INDEX while it lives in the design, else null.
+    Object* liveAt(size_t index) const;
+    void noteKind(size_t index);
+
     std::vector<PassiveRef<RefCounted>> m_stack;
+    /// Bit I tells that step I is an entity, whose life in the design its own flag tells, so that
+    /// a check of the path need not ask each object its kind. Steps past the first 64 are asked.
+    std::uint64_t m_entitySteps = 0;
     bool m_qualified = false;
     std::uint32_t m_clientType = 0;
     std::uint64_t m_qualifier = 0;

@@ -4,11 +4,11 @@
 #include "Model/Documents/Document.h"
 #include "Model/Selections/SelectionSet.h"
 
-#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace Kr {
 
@@ -16,8 +16,9 @@ namespace {
 
 /// The live selections of each object, oldest first, so that equivalents are found without a
 /// scan. Selections are made and dropped on the user-interface thread. An object has one live
-/// selection as a rule, which its entry holds in place; the table is open-addressed, so that a
-/// lookup reads one group of the table rather than a chain of nodes.
+/// selection as a rule: the table holds the oldest of each object in place, in an open-addressed
+/// table of two words an entry, so that a lookup reads one group of the table rather than a chain
+/// of nodes; the younger ones, when there are any, wait in a second table in order.
 class EquivalenceRegistry {
 public:
     static EquivalenceRegistry& get()
@@ -27,36 +28,59 @@ public:
         return *registry;
     }
 
-    void enter(Selection* selection) { m_byTarget[key(selection)].push_back(selection); }
+    void enter(Selection* selection)
+    {
+        if (!m_oldest.try_emplace(key(selection), selection).second)
+            m_younger[key(selection)].push_back(selection);
+    }
     void leave(Selection* selection)
     {
-        const auto found = m_byTarget.find(key(selection));
-        if (found == m_byTarget.end())
+        const auto oldest = m_oldest.find(key(selection));
+        if (oldest == m_oldest.end())
             return;
-        auto& entered = found->second;
-        entered.erase(std::remove(entered.begin(), entered.end(), selection), entered.end());
-        if (entered.empty())
-            m_byTarget.erase(found);
+        const auto younger = m_younger.empty() ? m_younger.end() : m_younger.find(key(selection));
+        if (oldest->second == selection) {
+            if (younger == m_younger.end()) {
+                m_oldest.erase(oldest);
+                return;
+            }
+            oldest->second = younger->second.front();
+            younger->second.erase(younger->second.begin());
+        } else if (younger != m_younger.end()) {
+            std::erase(younger->second, selection);
+        }
+        if (younger != m_younger.end() && younger->second.empty())
+            m_younger.erase(younger);
     }
     /// The live selections equivalent to SELECTION, oldest first. VISIT must not make or drop
     /// selections.
     template <class Visit>
     void forEachEquivalent(const Selection* selection, Visit&& visit) const
     {
-        const auto found = m_byTarget.find(key(selection));
-        if (found == m_byTarget.end())
+        const auto oldest = m_oldest.find(key(selection));
+        if (oldest == m_oldest.end())
             return;
-        for (auto* candidate : found->second)
-            // A dying selection is still entered until its destructor runs.
-            if (candidate->refCount() > 0 && candidate->target() == selection->target())
-                if (!visit(candidate))
-                    return;
+        // A dying selection is still entered until its destructor runs.
+        const auto equivalent = [selection](const Selection* candidate) {
+            return candidate->refCount() > 0 && candidate->target() == selection->target();
+        };
+        if (equivalent(oldest->second) && !visit(oldest->second))
+            return;
+        if (m_younger.empty())
+            return;
+        const auto younger = m_younger.find(key(selection));
+        if (younger == m_younger.end())
+            return;
+        for (auto* candidate : younger->second)
+            if (equivalent(candidate) && !visit(candidate))
+                return;
     }
 
 private:
     static const void* key(const Selection* selection) { return selection->target().identity(); }
 
-    boost::unordered_flat_map<const void*, boost::container::small_vector<Selection*, 1>> m_byTarget;
+    boost::unordered_flat_map<const void*, Selection*> m_oldest;
+    boost::unordered_flat_map<const void*, std::vector<Selection*>> m_younger;
 };
 
 const EntityMetaType* leafType(const ObjectPath& path)

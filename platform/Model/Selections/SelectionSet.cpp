@@ -280,6 +280,24 @@ void SelectionSet::batchChange(const SelectionList& toAdd, const SelectionList& 
     }
 }
 
+void SelectionSet::batchChange(SelectionList&& toAdd, const SelectionList& toRemove, const Object* sender)
+{
+    SelectionSetChangeBatcher batch(*this, false, sender);
+    reserveMore(toAdd.size());
+    for (const auto& selection : toRemove) {
+        if (!batch.continueBatching())
+            break;
+        remove(selection);
+    }
+    for (auto& selection : toAdd) {
+        if (!batch.continueBatching())
+            break;
+        add(selection);
+        selection.reset();
+    }
+    toAdd.clear();
+}
+
 std::wstring SelectionSet::toText() const
 {
     std::wstring text;

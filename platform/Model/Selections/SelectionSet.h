@@ -84,6 +84,9 @@ public:
     void clear(SelectionSetClearMode mode = SelectionSetClearMode::Notify);
     /// Removes, then adds, inside one change bracket.
     void batchChange(const SelectionList& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
+    /// The same, letting go of each reference of TOADD as its selection is dealt with, while it is
+    /// still at hand, rather than in a later walk over them all; TOADD ends empty.
+    void batchChange(SelectionList&& toAdd, const SelectionList& toRemove, const Object* sender = nullptr);
 
     /// The paths of the logical selections, joined with "+"; other selections are left out.
     std::wstring toText() const;

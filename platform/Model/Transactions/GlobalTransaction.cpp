@@ -87,7 +87,10 @@ bool GlobalTransaction::eachDocument(Action action, bool reverse)
         // A transaction freed meanwhile has left the list through `forget`.
         if (!DocumentMgr::get().isValid(document) || documentTransaction(document) != transaction)
             continue;
-        any = action(document->transactionMgr(), transaction) || any;
+        // The action tells the entities' observers, who may close the document: the keep holds
+        // its manager until the action returns, and the action stops once it was closed.
+        const KeptDocument kept(document);
+        any = action(document->transactionMgr(), transaction, kept) || any;
     }
     return any;
 }
@@ -101,37 +104,41 @@ bool GlobalTransaction::isChanged() const
 
 bool GlobalTransaction::commit(bool flag)
 {
-    return eachDocument([flag](TransactionMgr* manager, Transaction* transaction) {
+    return eachDocument([flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
         if (!manager->isOpen(transaction))
             return false;
-        while (manager->currentTransaction() != transaction && manager->currentTransaction()->parent())
+        while (kept.open() && manager->currentTransaction() != transaction && manager->currentTransaction()->parent())
             manager->commit(flag);
-        return manager->currentTransaction() == transaction && manager->commit(flag);
+        return kept.open() && manager->currentTransaction() == transaction && manager->commit(flag);
     });
 }
 
 bool GlobalTransaction::abort(bool flag)
 {
     return eachDocument(
-        [flag](TransactionMgr* manager, Transaction* transaction) {
+        [flag](TransactionMgr* manager, Transaction* transaction, const KeptDocument& kept) {
             if (!manager->isOpen(transaction))
                 return false;
-            while (manager->currentTransaction() != transaction && manager->currentTransaction()->parent())
+            while (kept.open() && manager->currentTransaction() != transaction
+                   && manager->currentTransaction()->parent())
                 manager->abort(flag);
-            return manager->currentTransaction() == transaction && manager->abort(flag);
+            return kept.open() && manager->currentTransaction() == transaction && manager->abort(flag);
         },
         true);
 }
 
 bool GlobalTransaction::undo()
 {
-    return eachDocument([](TransactionMgr* manager, Transaction* transaction) { return manager->undo(transaction); },
+    return eachDocument([](TransactionMgr* manager, Transaction* transaction,
+                           const KeptDocument&) { return manager->undo(transaction); },
                         true);
 }
 
 bool GlobalTransaction::redo()
 {
-    return eachDocument([](TransactionMgr* manager, Transaction* transaction) { return manager->redo(transaction); });
+    return eachDocument([](TransactionMgr* manager, Transaction* transaction, const KeptDocument&) {
+        return manager->redo(transaction);
+    });
 }
 
 } // namespace Kr

@@ -197,16 +197,31 @@ void Transaction::adopt(std::unique_ptr<Transaction> child)
     m_entries.push_back({nullptr, std::move(child), false});
 }
 
-void Transaction::revert(DataChange::ETransact transact)
+bool Transaction::revert(DataChange::ETransact transact, const KeptDocument& document)
 {
     // By index: an observer may record further changes while we walk; those stay.
-    for (size_t index = m_entries.size(); index-- > 0;) {
-        auto& entry = m_entries[index];
-        if (entry.change)
-            entry.change->apply(false, transact);
-        else if (!entry.undone)
-            entry.child->revert(transact);
+    if (!m_reverting) {
+        m_reverting = true;
+        m_unreverted = m_entries.size();
     }
+    while (m_unreverted > 0) {
+        const std::size_t index = m_unreverted - 1;
+        if (m_entries[index].change) {
+            // Counted before it is told: an abort asked again by an observer of this change goes
+            // on with the next one.
+            m_unreverted = index;
+            m_entries[index].change->apply(false, transact);
+        } else {
+            // A child is left behind only once it has been taken back whole, by us or by an abort
+            // asked again on the way.
+            if (!m_entries[index].undone && !m_entries[index].child->revert(transact, document))
+                return false;
+            m_unreverted = std::min(m_unreverted, index);
+        }
+        if (!document.open())
+            return false;
+    }
+    return true;
 }
 
 bool Transaction::step(bool forward, const KeptDocument& document)
@@ -291,6 +306,10 @@ bool TransactionMgr::commit(bool)
         KR_BUG_ALERT("The session transaction cannot be committed");
         return false;
     }
+    if (m_open.back()->m_reverting) {
+        abort();
+        return false;
+    }
     if (FaultInjection::fails(FaultInjection::Operation::TransactionCommit)) {
         abort();
         return false;
@@ -307,9 +326,28 @@ bool TransactionMgr::abort(bool)
         KR_BUG_ALERT("The session transaction cannot be aborted");
         return false;
     }
+    // The revert tells the entities' observers, who may close the document: the keep holds this
+    // manager until we return, and goes last.
+    const KeptDocument document(m_document);
+    Transaction* aborting = m_open.back().get();
+    const bool again = aborting->m_reverting;
     // Revert while the transaction is still current, then free it.
-    m_open.back()->revert(DataChange::eAbort);
-    m_open.pop_back();
+    aborting->revert(DataChange::eAbort, document);
+    const auto open = std::find_if(m_open.begin(), m_open.end(),
+                                   [aborting](const auto& transaction) { return transaction.get() == aborting; });
+    if (again) {
+        // Asked by an observer of the abort under way, which is still walking the transaction:
+        // it is closed now and freed by that abort.
+        if (open != m_open.end()) {
+            open->release();
+            m_open.erase(open, m_open.end());
+        }
+        return true;
+    }
+    if (open != m_open.end())
+        m_open.erase(open, m_open.end());
+    else
+        delete aborting;
     return true;
 }
 
@@ -325,7 +363,10 @@ Transaction* TransactionMgr::abortAndRestart()
     auto assetName = old->m_assetName;
     const bool preview = old->m_preview, nonCancellable = old->m_nonCancellable, undoable = old->m_undoable;
     GlobalTransaction* global = old->m_global;
+    const KeptDocument document(m_document);
     abort();
+    if (!document.open())
+        return nullptr;
     auto* fresh = start(userName, cmdKey, type, environmentId, assetName);
     fresh->m_preview = preview;
     fresh->m_nonCancellable = nonCancellable;

@@ -166,7 +166,10 @@ private:
 
     void add(Change change);
     void adopt(std::unique_ptr<Transaction> child);
-    void revert(DataChange::ETransact transact);
+    /// Takes the changes out of the design, the latest first, each of which tells the entities'
+    /// observers. An abort asked again meanwhile goes on from where this one is, which then finds
+    /// nothing left; false, with the rest left alone, once an observer closed the document.
+    bool revert(DataChange::ETransact transact, const KeptDocument& document);
     /// Undoes (`forward` false) or redoes the step's changes, each of which tells the entities'
     /// observers; false, with the rest left alone, once one of them closed the document.
     bool step(bool forward, const KeptDocument& document);
@@ -192,6 +195,9 @@ private:
     bool m_nonCancellable = false;
     bool m_undoable = true;
     bool m_redoSick = false;
+    /// From the start of its abort: the entries before `m_unreverted` are still to be taken back.
+    bool m_reverting = false;
+    std::size_t m_unreverted = 0;
     std::uint64_t m_serial;
 };
 
@@ -216,11 +222,16 @@ public:
                        std::string environmentId = {}, std::wstring assetName = {});
     /// Folds the current transaction into its parent as one undoable step. False when only the
     /// session transaction is open, or when the commit fails: the transaction is then taken back
-    /// and closed, as by `abort`.
+    /// and closed, as by `abort`. A transaction whose abort is under way is not committed: its
+    /// abort goes on.
     bool commit(bool flag = false);
-    /// Takes the current transaction's changes out of the design and deletes it.
+    /// Takes the current transaction's changes out of the design and deletes it. The entities'
+    /// observers it tells may close the document: the abort then stops there, and the document is
+    /// deleted as it returns. One of them may abort it again: that abort takes back what is left
+    /// and closes it, and the first one ends once its observers return.
     bool abort(bool flag = false);
-    /// Aborts the current transaction and opens one like it, with its names and marks.
+    /// Aborts the current transaction and opens one like it, with its names and marks; null when
+    /// an observer of the abort closed the document.
     Transaction* abortAndRestart();
     bool isChanged() const { return currentTransaction()->isChanged(); }
     /// True for a transaction of this manager that is still open (the session one included).

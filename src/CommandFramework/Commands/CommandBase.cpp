@@ -772,43 +772,54 @@ Kr::Transaction* CommandBase::beginTransaction(bool innerStep)
     return m_transactionStack->begin(innerStep);
 }
 
+// The transaction operations tell the entities' observers, any of whom may end the command (close
+// its document): each holds a call, so that the stack runs out over live memory.
+
 void CommandBase::beginStep(bool notUndoable, bool nonCancellable)
 {
+    const Call call(*this);
     m_transactionStack->beginStep(notUndoable, nonCancellable);
 }
 
 bool CommandBase::commitTransaction(bool notUndoable, bool nonCancellable)
 {
+    const Call call(*this);
     return m_transactionStack->commit(notUndoable, nonCancellable);
 }
 
 void CommandBase::abortTransaction()
 {
+    const Call call(*this);
     m_transactionStack->abort();
 }
 
 void CommandBase::abortCommandTransaction()
 {
+    const Call call(*this);
     m_transactionStack->abortCommandLevels();
 }
 
 void CommandBase::abortStep()
 {
+    const Call call(*this);
     m_transactionStack->abortStep();
 }
 
 void CommandBase::abortStepAndRestart()
 {
+    const Call call(*this);
     m_transactionStack->abortAndRestart();
 }
 
 void CommandBase::commitCommandAndRestart()
 {
+    const Call call(*this);
     m_transactionStack->commitCommandAndRestart();
 }
 
 CommandBase::ETerminationReason CommandBase::commitOrAbortTransactionOnCommandEnd(ETerminationReason reason)
 {
+    const Call call(*this);
     return m_transactionStack->closeOnCommandEnd(reason);
 }
 
@@ -898,12 +909,15 @@ void CommandBase::newDocumentAdded(Kr::DocumentEvent* event)
 
 void CommandBase::executeRequest(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status)
 {
+    // The step that the requests open tells the entities' observers, who may end the command.
+    const Call call(*this);
     m_requests->execute(request, preview, options, status);
 }
 
 void CommandBase::executeRequests(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
                                   Kr::Status& status)
 {
+    const Call call(*this);
     m_requests->execute(requests, preview, options, status);
 }
 

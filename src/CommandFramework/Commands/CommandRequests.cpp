@@ -5,6 +5,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
@@ -64,6 +65,11 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
                                                    + CommandServices::infoKey(definition),
                                                &m_command);
 
+    // Taking the last preview back, or closing the step before, tells the entities' observers, who
+    // may close the command's document and end the command with it: nothing is run then.
+    Kr::TransactionMgr* transactions = m_command.transactionManager();
+    const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
+    const bool open = kept.open();
     if (m_command.transaction()) {
         if (options == eRestartTransaction)
             m_command.abortStepAndRestart();
@@ -71,6 +77,11 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
             m_command.beginTransaction(true);
     } else {
         m_command.beginStep(false, false);
+    }
+    if (open && !kept.open()) {
+        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                        operationInterruptedCode());
+        return;
     }
     if (Kr::Transaction* top = m_command.transaction())
         top->markAsPreview(preview);

@@ -41,6 +41,23 @@ private:
     Kr::OperationContextSetter m_setter;
 };
 
+/// Keeps the document of the command's transactions while the stack works on them: the entities'
+/// observers told of an abort, of a failed commit or of a step's replay may close it, and its
+/// transactions go with it. The work then stops, touching neither the document nor its session.
+class DocumentWatch {
+public:
+    explicit DocumentWatch(Kr::TransactionMgr* transactions)
+        : m_kept(transactions ? transactions->document() : nullptr)
+        , m_open(m_kept.open())
+    {
+    }
+    bool closed() const { return m_open && !m_kept.open(); }
+
+private:
+    Kr::KeptDocument m_kept;
+    bool m_open;
+};
+
 } // namespace
 
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
@@ -141,13 +158,22 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     return pushed;
 }
 
+bool CommandTransactionStack::forgetAll()
+{
+    m_held.clear();
+    return false;
+}
+
 void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
+    const DocumentWatch watch(manager());
     if (top())
         commit(notUndoable, nonCancellable);
     else
         begin(false);
+    if (watch.closed())
+        return;
     begin(true);
 }
 
@@ -165,12 +191,15 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         m_held.pop_back();
         return false;
     }
+    const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
         if (transactions->currentTransaction()->globalTransaction() != nullptr)
             Kr::bugAlertInternal("pTxnMgr->currentTransaction()->globalTransaction() == NULL",
                                  "Kv::CommandBase::commitTransaction", __FILE__, __LINE__);
         transactions->commit(false);
+        if (watch.closed())
+            return forgetAll();
     }
     const bool innerStep = m_held.size() > 1;
     if (m_held.size() == 1) {
@@ -184,10 +213,14 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             result = global->commit(false);
         else
             global->abort(false);
+        if (watch.closed())
+            return forgetAll();
     } else {
         bool stepAnswer = false;
         if (innerStep) {
             stepAnswer = m_command.applyStep();
+            if (watch.closed())
+                return forgetAll();
             // The step's request may have restarted the step, which replaces the top transaction.
             current = top();
             current->markAsNonCancellableStepTxn(nonCancellable);
@@ -202,6 +235,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
                 transactions->abort(false);
                 result = false;
             }
+            if (watch.closed())
+                return forgetAll();
         } else {
             result = innerStep ? stepAnswer : true;
         }
@@ -228,9 +263,15 @@ void CommandTransactionStack::abort()
         m_held.pop_back();
         return;
     }
+    const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
-           && transactions->currentTransaction() != transactions->sessionTransaction())
+           && transactions->currentTransaction() != transactions->sessionTransaction()) {
         transactions->abort(false);
+        if (watch.closed()) {
+            forgetAll();
+            return;
+        }
+    }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
     } else {
@@ -243,6 +284,10 @@ void CommandTransactionStack::abort()
         global->abort(flag);
     } else if (transactions->currentTransaction()) {
         transactions->abort(flag);
+    }
+    if (watch.closed()) {
+        forgetAll();
+        return;
     }
     m_held.pop_back();
     if (!m_held.empty())
@@ -266,7 +311,10 @@ void CommandTransactionStack::abortStep()
     if (!top())
         return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
+    const DocumentWatch watch(manager());
     abort();
+    if (watch.closed())
+        return;
     begin(true);
     PostBeginTxnOnAbortStepEvent event(&m_command);
     CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
@@ -280,7 +328,12 @@ void CommandTransactionStack::abortAndRestart()
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
+    const DocumentWatch watch(transactions);
     transactions->abortAndRestart();
+    if (watch.closed()) {
+        forgetAll();
+        return;
+    }
     m_held.pop_back();
     push(transactions->currentTransaction());
 }
@@ -292,9 +345,12 @@ void CommandTransactionStack::commitCommandAndRestart()
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
+        const DocumentWatch watch(manager());
         commit(false, false);
         if (commit(false, false))
             m_command.m_atLeastOneCommitAndRestartDone = true;
+        if (watch.closed())
+            return;
         begin(false);
         begin(true);
     }
@@ -469,7 +525,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
+        const DocumentWatch watch(transactions);
         abort();
+        if (watch.closed())
+            return;
         if (global && undo)
             global->undo();
         else if (global)

@@ -82,6 +82,9 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
+    /// Drops every level, once the entities' observers of an abort or a commit closed the
+    /// command's document with its transactions; answers false, as a commit that did not commit.
+    bool forgetAll();
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);

@@ -272,9 +272,17 @@ bool InteractiveCommand::validateInputs(CommandInputStatus& status, bool preview
 
 void InteractiveCommand::executeCommandRequest(bool preview, Kr::Status& status)
 {
+    // The request, and the listeners of its notice, may end the command (the entities' observers
+    // of the preview it takes back may close its document): the status goes unreported then.
+    const Call call(*this);
+    const bool lived = call.lives();
     onExecuteCommandRequest(preview, status);
+    if (lived && !call.lives())
+        return;
     CmdRqstData data{preview, status};
     m_requestNotification->notify(data);
+    if (lived && !call.lives())
+        return;
     reportStatus(status);
 }
 

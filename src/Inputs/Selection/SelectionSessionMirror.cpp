@@ -39,16 +39,20 @@ void SelectionSessionMirror::add(const Kr::SelectionList& selections)
     m_pendingAdds.clear();
 
     Kr::SelectionSet* session = this->session();
-    Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
-    for (const auto& candidate : selections) {
-        if (!candidate)
-            continue;
-        Kr::StrongRef<Kr::Selection> selection = candidate->existingEquivalentSelection();
-        if (!m_admission.admits(m_input, selection, &context))
-            continue;
-        if (session)
-            m_pendingAdds.push_back(selection);
-        context.addAcceptedSelection(selection);
+    {
+        // The context's references go once admission is over, while the latest picks are still
+        // fresh in memory, rather than after the preview that the value's change runs.
+        Kr::SelectionFilterContext context(Kr::SelectionFilterContext::eProgrammatic, false);
+        for (const auto& candidate : selections) {
+            if (!candidate)
+                continue;
+            Kr::StrongRef<Kr::Selection> selection = candidate->existingEquivalentSelection();
+            if (!m_admission.admits(m_input, selection, &context))
+                continue;
+            if (session)
+                m_pendingAdds.push_back(selection);
+            context.addAcceptedSelection(selection);
+        }
     }
 
     if (session && !m_pendingAdds.empty())
@@ -56,8 +60,8 @@ void SelectionSessionMirror::add(const Kr::SelectionList& selections)
 
     if (call.lives() && !m_pendingAdds.empty() && !m_handling) {
         Kr::SelectionSet next(m_input.value());
-        next.batchChange(m_pendingAdds, {});
-        m_pendingAdds.clear();
+        // Empties the pending adds, each reference going as its pick joins.
+        next.batchChange(std::move(m_pendingAdds), {});
         m_input.value(std::move(next));
     }
 }
