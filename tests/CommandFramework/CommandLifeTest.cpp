@@ -390,6 +390,26 @@ protected:
         return m_made;
     }
 
+    /// The step command ended once with its closed document, heard no step after its end and is
+    /// freed; a new document is then open for the next case.
+    void expectEndedWithItsDocument(const Kv::Lifetime* life)
+    {
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
+        EXPECT_NE(destroyedAt, lines.end()) << "the command ended with its document";
+        EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
+        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
+                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+                  0)
+            << "a destroyed command hears no step after its end";
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+
+        document = open(L"Design");
+        session = activate(document);
+        manager = session->commandManager();
+    }
+
 private:
     StepCommand* m_made = nullptr;
     ProbeDefinition m_definition{L"Steps", [this](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
@@ -481,20 +501,7 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentInAMidCommandUndoO
 
         EXPECT_EQ(closer.replayed, 1) << "the step stopped at the close";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-        const std::vector<std::string> lines = journalOf("Steps.");
-        const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
-        ASSERT_NE(destroyedAt, lines.end()) << "the command ended with its document";
-        EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
-        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
-                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
-                  0)
-            << "a destroyed command hears no step after its end";
-        runTasks();
-        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
-
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        expectEndedWithItsDocument(life);
     }
 }
 
@@ -564,20 +571,7 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
         EXPECT_EQ(std::set(closer.widths.begin(), closer.widths.end()).size(), closer.widths.size())
             << "no change was taken back twice";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
-        const std::vector<std::string> lines = journalOf("Steps.");
-        const auto destroyedAt = std::find(lines.begin(), lines.end(), "onDestroy");
-        ASSERT_NE(destroyedAt, lines.end()) << "the command ended with its document";
-        EXPECT_EQ(std::count(destroyedAt, lines.end(), "onDestroy"), 1);
-        EXPECT_EQ(std::count_if(destroyedAt, lines.end(),
-                                [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
-                  0)
-            << "a destroyed command hears no step after its end";
-        runTasks();
-        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
-
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        expectEndedWithItsDocument(life);
     }
 }
 
