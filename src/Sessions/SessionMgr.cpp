@@ -158,8 +158,10 @@ void SessionMgr::deactivate()
 {
     if (!m_activated)
         return;
+    const Lifetime::Call call(*this);
     activateSession(m_currentSession, nullptr);
-    m_activated = false;
+    if (call.lives())
+        m_activated = false;
 }
 
 DocumentSession* SessionMgr::activeDocumentSession() const
@@ -224,6 +226,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // Each step tells listeners, who may close the document of either session: the switch goes on
     // only with the sessions that are left.
     const Kept keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
+    // A listener may close this window too: the switch then stops, and no window shows the session.
+    const Lifetime::Call call(*this);
     if (from) {
         std::erase(m_sessions, from);
         m_sessions.push_back(from);
@@ -245,12 +249,18 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 toDocument->onPostActivate();
         }
     }
+    if (!call.lives())
+        return false;
     // The session to show may have gone meanwhile: the window then shows none.
     if (keptTo.lives()) {
         to->onPreActivate();
+        if (!call.lives())
+            return false;
         m_activated = true;
         m_currentSession = to;
         to->activate();
+        if (!call.lives())
+            return false;
     } else {
         m_currentSession = nullptr;
     }

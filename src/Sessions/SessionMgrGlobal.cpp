@@ -97,8 +97,10 @@ void SessionMgrGlobal::removeManager(int wndIndex)
     const auto found = m_managers.find(wndIndex);
     if (found == m_managers.end())
         return;
-    delete found->second;
+    // Out of the windows before its goodbye, which a listener may answer by closing it again.
+    SessionMgr* manager = found->second;
     m_managers.erase(found);
+    delete manager;
 }
 
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)
@@ -337,14 +339,37 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
     }));
 }
 
+namespace {
+
+/// A window, when there is one, kept across the calls that may close it; it `lives()` while it is
+/// there and not closed.
+class KeptWindow {
+public:
+    explicit KeptWindow(SessionMgr* window)
+        : m_window(window)
+    {
+        if (window)
+            m_call.emplace(*window);
+    }
+    bool lives() const { return m_call && m_call->lives(); }
+    SessionMgr* operator->() const { return m_window; }
+
+private:
+    SessionMgr* m_window;
+    std::optional<Lifetime::Call> m_call;
+};
+
+} // namespace
+
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
-    auto* owner = manager(-1, false);
+    // A listener of the begin may close the window that was active: it then hears nothing.
+    const KeptWindow owner(manager(-1, false));
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[event->document()] = session;
-    if (owner)
+    if (owner.lives())
         owner->m_documentCreated->notify(session);
     Kr::Status status;
     Kr::PythonAutorunScripts::get().fireDocumentCreated(status);
@@ -356,11 +381,11 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
-    auto* owner = manager(-1, false);
+    const KeptWindow owner(manager(-1, false));
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[document] = session;
-    if (owner)
+    if (owner.lives())
         owner->m_documentOpened->notify(session);
     Kr::Status status;
     Kr::PythonAutorunScripts::get().fireDocumentOpened(status);

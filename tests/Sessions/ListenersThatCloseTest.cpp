@@ -231,3 +231,82 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsSessionLeavingItIsLe
     EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(visitor));
     expectSound();
 }
+
+// The window closed there says goodbye at once; a listener of that goodbye that closes it again
+// finds it gone from the windows already, and the window is freed once.
+TEST_F(ListenersThatCloseTest, AWindowClosedAgainByAListenerOfItsGoodbyeIsClosedOnce)
+{
+    activate(open(L"Here"));
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    Kr::Document* elsewhere = open(L"There");
+    Kv::SessionMgr::setActiveSessionMgrIndex(0);
+    Kv::SessionMgr* window = Kv::SessionMgr::get(1, false);
+    ASSERT_NE(window, nullptr);
+
+    int goodbyes = 0;
+    window->destroyingNotification()->subscribe(&goodbyes, [&goodbyes] {
+        ++goodbyes;
+        EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr) << "a window saying goodbye is no longer one of the windows";
+        Kv::SessionMgr::remove(1);
+    });
+    window->assetSessionRemovedNotification()->subscribe(&goodbyes,
+                                                         [](Kv::AssetSession*) { Kv::SessionMgr::remove(1); });
+    Kr::DocumentMgr::get().closeDocument(elsewhere);
+
+    EXPECT_EQ(goodbyes, 1);
+    EXPECT_EQ(Kv::SessionMgr::get(1, false), nullptr);
+    expectSound();
+}
+
+// A listener of the switch may close the window that switches, as it leaves its session or shows
+// the next: the switch stops there and answers that the window does not show the session.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsOwnSwitchStopsTheSwitch)
+{
+    for (const bool leaving : {true, false}) {
+        SCOPED_TRACE(leaving ? "as it leaves its session" : "as it shows the next");
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        activate(first);
+        Kv::AssetSession* closing = leaving ? sessionOf(first) : sessionOf(second);
+        int heard = 0;
+        closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
+            if (active != leaving && ++heard == 1)
+                Kv::SessionMgr::remove(0);
+        });
+
+        EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second)));
+        EXPECT_EQ(heard, 1);
+        closing->activeNotification()->unsubscribe(&heard);
+        Kr::DocumentMgr::get().closeDocument(first);
+        Kr::DocumentMgr::get().closeDocument(second);
+        expectSound();
+    }
+}
+
+// A listener of a new document's session may close the window that was active as the document came:
+// the window hears nothing of it, and the document keeps its session.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfANewDocumentsBeginHearsNothingOfIt)
+{
+    activate(open(L"First"));
+    class WindowCloser : public Kv::SessionEventSite {
+    public:
+        WindowCloser() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~WindowCloser() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent*) override
+        {
+            if (++closed == 1)
+                Kv::SessionMgr::remove(0);
+        }
+        int closed = 0;
+    } closer;
+    int told = 0;
+    primary()->documentSessionCreatedNotification()->subscribe(&told, [&told](Kv::DocumentSession*) { ++told; });
+
+    Kr::Document* made = Kr::DocumentMgr::get().createDocument(L"Second");
+
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_EQ(told, 0) << "the closed window heard nothing";
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(made));
+    EXPECT_NE(Kv::SessionMgr::documentSession(made), nullptr);
+    expectSound();
+}
