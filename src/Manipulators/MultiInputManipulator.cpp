@@ -7,6 +7,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/ManipulatorEvents.h"
 #include "Inputs/Values/UsesManipulator.h"
+#include "Manipulators/OwnInputSet.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MultiInputManipulator);
 
@@ -72,17 +73,10 @@ void MultiInputManipulator::begin()
     if (!m_pCommandInputSet) {
         CommandInputSet* set = CommandInputSet::make(command());
         m_pCommandInputSet = set;
-        // A listener of the set may destroy it as an input is made, or as it is announced or begun:
-        // the kind stops making inputs there, and the handle forgets the set and goes no further.
-        const Lifetime::Call making(*set);
-        createCommandInputs(set);
-        if (making.lives() && answering.handleLives()) {
-            ManipulatorCommandInputSetEvent event(this, set);
-            ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
-        }
-        if (making.lives() && answering.handleLives())
-            set->begin();
-        if (!making.lives()) {
+        // Where a listener destroyed the set, the kind stopped making inputs there, and the handle
+        // forgets the set and goes no further.
+        if (!fillAndBeginOwnInputSet(*this, answering, *set,
+                                     [this](CommandInputSet* inputs) { createCommandInputs(inputs); })) {
             if (m_pCommandInputSet == set)
                 m_pCommandInputSet = nullptr;
             return;

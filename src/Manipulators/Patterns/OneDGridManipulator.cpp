@@ -15,6 +15,7 @@
 #include "Inputs/ManipulatorEvents.h"
 #include "Inputs/Text/SeparatorCommandInput.h"
 #include "Manipulators/ObservedInputs.h"
+#include "Manipulators/OwnInputSet.h"
 #include "Manipulators/Patterns/ManipulatorInputs.h"
 #include "Manipulators/PlacementRecordFields.h"
 #include "Sessions/ActiveAssetUtils.h"
@@ -150,17 +151,10 @@ void OneDGridManipulator::begin()
     end();
     CommandInputSet* set = CommandInputSet::make(command());
     m_pInputSet = set;
-    // A listener of the set may destroy it as an input is made, or as it is announced or begun: the
-    // handle stops making inputs there, forgets the set and goes no further.
-    const Lifetime::Call making(*set);
-    createCommandInputs(set);
-    if (making.lives() && answering.handleLives()) {
-        ManipulatorCommandInputSetEvent event(this, set);
-        ManipulatorEventSource::get().fireManipulatorCommandInputSetEvent(&event);
-    }
-    if (making.lives() && answering.handleLives())
-        set->begin();
-    if (!making.lives()) {
+    // Where a listener destroyed the set, the handle stopped making inputs there, and it forgets the
+    // set and goes no further.
+    if (!fillAndBeginOwnInputSet(*this, answering, *set,
+                                 [this](CommandInputSet* inputs) { createCommandInputs(inputs); })) {
         if (m_pInputSet == set)
             m_pInputSet = nullptr;
         forgetInputs();
