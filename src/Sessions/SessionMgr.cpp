@@ -5,6 +5,7 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/MaybeKept.h"
 #include "Sessions/SessionMgrGlobal.h"
 
 #include "Model/Documents/Document.h"
@@ -197,25 +198,6 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
         m_currentSession->onPostActivate(std::move(reqInfo));
 }
 
-namespace {
-
-/// Keeps a session that may be null while one step of a switch runs on it.
-class Kept {
-public:
-    explicit Kept(Session* session)
-    {
-        if (session)
-            m_call.emplace(*session);
-    }
-    /// False for none, and once a listener has closed the session's document.
-    bool lives() const { return m_call && m_call->lives(); }
-
-private:
-    std::optional<Lifetime::Call> m_call;
-};
-
-} // namespace
-
 bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 {
     if (to && !to->canActivate())
@@ -225,7 +207,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const bool documentChanges = !(from && to && fromDocument == toDocument);
     // Each step tells listeners, who may close the document of either session: the switch goes on
     // only with the sessions that are left.
-    const Kept keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
+    const MaybeKept keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
     // A listener may close this window too: the switch then stops, and no window shows the session.
     const Lifetime::Call call(*this);
     if (from) {

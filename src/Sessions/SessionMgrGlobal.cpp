@@ -7,6 +7,7 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/MaybeKept.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
@@ -280,11 +281,9 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
         walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
     };
     SessionMgr* owner = manager(index, false);
-    std::optional<Lifetime::Call> keptOwner;
-    if (owner) {
-        keptOwner.emplace(*owner);
+    MaybeKept keptOwner(owner);
+    if (owner)
         owner->assetClosing(session);
-    }
     // Another window may show the session too, or remember it in its history.
     forgetEverywhere(owner);
     keptOwner.reset();
@@ -339,37 +338,16 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
     }));
 }
 
-namespace {
-
-/// A window, when there is one, kept across the calls that may close it; it `lives()` while it is
-/// there and not closed.
-class KeptWindow {
-public:
-    explicit KeptWindow(SessionMgr* window)
-        : m_window(window)
-    {
-        if (window)
-            m_call.emplace(*window);
-    }
-    bool lives() const { return m_call && m_call->lives(); }
-    SessionMgr* operator->() const { return m_window; }
-
-private:
-    SessionMgr* m_window;
-    std::optional<Lifetime::Call> m_call;
-};
-
-} // namespace
-
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
     // A listener of the begin may close the window that was active: it then hears nothing.
-    const KeptWindow owner(manager(-1, false));
+    SessionMgr* owner = manager(-1, false);
+    const MaybeKept keptOwner(owner);
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[event->document()] = session;
-    if (owner.lives())
+    if (keptOwner.lives())
         owner->m_documentCreated->notify(session);
     Kr::Status status;
     Kr::PythonAutorunScripts::get().fireDocumentCreated(status);
@@ -381,11 +359,12 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
-    const KeptWindow owner(manager(-1, false));
+    SessionMgr* owner = manager(-1, false);
+    const MaybeKept keptOwner(owner);
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[document] = session;
-    if (owner.lives())
+    if (keptOwner.lives())
         owner->m_documentOpened->notify(session);
     Kr::Status status;
     Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
