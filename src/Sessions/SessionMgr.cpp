@@ -222,6 +222,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 fromDocument->onPostDeactivate();
         }
     }
+    // A window closed as it left its session activates nothing of the next one.
+    if (!call.lives())
+        return false;
     if (keptTo.lives()) {
         if (keptToDocument.lives() && documentChanges) {
             toDocument->onPreActivate();

@@ -258,15 +258,20 @@ TEST_F(ListenersThatCloseTest, AWindowClosedAgainByAListenerOfItsGoodbyeIsClosed
     expectSound();
 }
 
-// A listener of the switch may close the window that switches, as it leaves its session or shows
-// the next: the switch stops there and answers that the window does not show the session.
+// A listener of the switch may close the window that switches, as it leaves its session, shows
+// the next, or is deactivated: the switch stops there and answers that the window does not show the
+// session. A window closed as it leaves its session activates nothing of the next one.
 TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsOwnSwitchStopsTheSwitch)
 {
-    for (const bool leaving : {true, false}) {
-        SCOPED_TRACE(leaving ? "as it leaves its session" : "as it shows the next");
+    enum class Switch { Leaving, Showing, Deactivating };
+    for (const Switch road : {Switch::Leaving, Switch::Showing, Switch::Deactivating}) {
+        SCOPED_TRACE(road == Switch::Leaving   ? "as it leaves its session"
+                     : road == Switch::Showing ? "as it shows the next"
+                                               : "as it is deactivated");
         Kr::Document* first = open(L"First");
         Kr::Document* second = open(L"Second");
         activate(first);
+        const bool leaving = road != Switch::Showing;
         Kv::AssetSession* closing = leaving ? sessionOf(first) : sessionOf(second);
         int heard = 0;
         closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
@@ -274,8 +279,16 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsOwnSwitchStopsTheSwi
                 Kv::SessionMgr::remove(0);
         });
 
-        EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second)));
+        if (road == Switch::Deactivating) {
+            primary()->deactivate();
+        } else {
+            EXPECT_FALSE(primary()->currentAssetSession(sessionOf(second)));
+        }
         EXPECT_EQ(heard, 1);
+        if (leaving) {
+            EXPECT_FALSE(sessionOf(second)->isActive()) << "no closed window shows the next session";
+            EXPECT_FALSE(sessionOf(second)->documentSession()->isActive()) << "nor activates its document";
+        }
         closing->activeNotification()->unsubscribe(&heard);
         Kr::DocumentMgr::get().closeDocument(first);
         Kr::DocumentMgr::get().closeDocument(second);
