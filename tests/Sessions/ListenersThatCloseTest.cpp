@@ -5,6 +5,7 @@
 
 #include "SessionFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,5 +322,41 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfANewDocumentsBeginHears
     EXPECT_EQ(told, 0) << "the closed window heard nothing";
     ASSERT_TRUE(Kr::DocumentMgr::get().isValid(made));
     EXPECT_NE(Kv::SessionMgr::documentSession(made), nullptr);
+    expectSound();
+}
+
+// A window that showed a session of another window remembers it; as the session's document closes,
+// the other windows forget it one by one. A listener of that forgetting may close a later window:
+// the close passes over it and goes on.
+TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfAnotherWindowForgettingTheSessionIsPassedOver)
+{
+    Kr::Document* here = open(L"Here");
+    Kv::AssetSession* visitor = activate(here);
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    Kv::AssetSession* own = sessionOf(open(L"There"));
+    Kv::SessionMgr* remembering = Kv::SessionMgr::get(1, false);
+    ASSERT_TRUE(remembering->currentAssetSession(visitor));
+    remembering->activate();
+    ASSERT_TRUE(remembering->currentAssetSession(own));
+    Kv::SessionMgr::setActiveSessionMgrIndex(0);
+    const auto& history = remembering->sessions();
+    ASSERT_NE(std::find(history.begin(), history.end(), visitor), history.end()) << "the window remembers it";
+    ASSERT_EQ(visitor->workspaceIndex(), 0);
+    Kv::SessionMgr* later = Kv::SessionMgr::get(2, true);
+    const Kv::Lifetime* laterLife = later;
+
+    int heard = 0;
+    remembering->assetSessionRemovedNotification()->subscribe(&heard, [&heard, visitor](Kv::AssetSession* session) {
+        if (session == visitor && ++heard == 1)
+            Kv::SessionMgr::remove(2);
+    });
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(here));
+
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr);
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(laterLife)) << "the closed window was freed as the close ended";
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(visitor));
+    EXPECT_EQ(std::find(history.begin(), history.end(), visitor), history.end()) << "the window forgot it";
+    remembering->assetSessionRemovedNotification()->unsubscribe(&heard);
     expectSound();
 }
