@@ -270,12 +270,17 @@ void AssetSession::setCurrentObjects(bool set)
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
 {
+    // A listener of the environment left or entered may close the document: the switch stops
+    // there, and the session goes with its states once this call returns.
+    const Call call(*this);
     auto* state = environmentState(definition);
     setEnvironmentOnAssetVM(definition);
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);
         front->deactivate();
+        if (!call.lives())
+            return;
         std::erase(m_environmentStates, state);
         m_environmentStates.insert(m_environmentStates.begin(), state);
     }
