@@ -260,25 +260,34 @@ TEST_F(ListenersThatCloseTest, AWindowClosedAgainByAListenerOfItsGoodbyeIsClosed
 }
 
 // A listener of the switch may close the window that switches, as it leaves its session, shows
-// the next, or is deactivated: the switch stops there and answers that the window does not show the
-// session. A window closed as it leaves its session activates nothing of the next one.
+// the next, tells that its active session changed, or is deactivated: the switch stops there and
+// answers that the window does not show the session. A window closed as it leaves its session
+// activates nothing of the next one.
 TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsOwnSwitchStopsTheSwitch)
 {
-    enum class Switch { Leaving, Showing, Deactivating };
-    for (const Switch road : {Switch::Leaving, Switch::Showing, Switch::Deactivating}) {
+    enum class Switch { Leaving, Showing, Telling, Deactivating };
+    for (const Switch road : {Switch::Leaving, Switch::Showing, Switch::Telling, Switch::Deactivating}) {
         SCOPED_TRACE(road == Switch::Leaving   ? "as it leaves its session"
                      : road == Switch::Showing ? "as it shows the next"
+                     : road == Switch::Telling ? "as it tells the change"
                                                : "as it is deactivated");
         Kr::Document* first = open(L"First");
         Kr::Document* second = open(L"Second");
         activate(first);
-        const bool leaving = road != Switch::Showing;
+        const bool leaving = road == Switch::Leaving || road == Switch::Deactivating;
         Kv::AssetSession* closing = leaving ? sessionOf(first) : sessionOf(second);
         int heard = 0;
-        closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
-            if (active != leaving && ++heard == 1)
-                Kv::SessionMgr::remove(0);
-        });
+        if (road == Switch::Telling) {
+            primary()->activeSessionChangedNotification()->subscribe(&heard, [&heard] {
+                if (++heard == 1)
+                    Kv::SessionMgr::remove(0);
+            });
+        } else {
+            closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
+                if (active != leaving && ++heard == 1)
+                    Kv::SessionMgr::remove(0);
+            });
+        }
 
         if (road == Switch::Deactivating) {
             primary()->deactivate();
