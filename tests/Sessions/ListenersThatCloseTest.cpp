@@ -369,3 +369,22 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfAnotherWindowForgetting
     remembering->assetSessionRemovedNotification()->unsubscribe(&heard);
     expectSound();
 }
+
+// A listener of a document's activation may close it: the activation answers false, and nothing of
+// the session that went is read.
+TEST_F(ListenersThatCloseTest, ADocumentClosedByAListenerOfItsActivationIsNotActivated)
+{
+    Kr::Document* document = open(L"Activated");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(session, nullptr);
+    int heard = 0;
+    session->documentActivatedNotification()->subscribe(&heard, [&heard, document](bool) {
+        if (++heard == 1)
+            Kr::DocumentMgr::get().closeDocument(document);
+    });
+
+    EXPECT_FALSE(session->activateDocument(false, false));
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+    expectSound();
+}
