@@ -5,8 +5,14 @@
 
 #include "SessionFixture.h"
 
+#include "CommandFramework/Events/CommandEvents.h"
+#include "Common/Info/Info.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -387,4 +393,80 @@ TEST_F(ListenersThatCloseTest, ADocumentClosedByAListenerOfItsActivationIsNotAct
     EXPECT_EQ(heard, 1);
     EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
     expectSound();
+}
+
+// Activating a session resumes and activates its command manager before the session tells that it
+// enters its environment and tells that it is active. A listener of the manager's activation, or of
+// the environment's, may close the session's document: the session then goes no further, entering
+// no environment (after the commands) and telling nobody that it became active.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActivateDoesNotTellThatItIsActive)
+{
+    Kv::Info named(L"ClosedEnvironment", L"Closed", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Workspace final : Kv::EnvironmentDefinition {
+        explicit Workspace(Kv::Info* info)
+            : Kv::EnvironmentDefinition(info, L"Closed analytics")
+        {
+        }
+    } workspace(&named);
+    for (const bool byCommands : {true, false}) {
+        SCOPED_TRACE(byCommands ? "as its commands activate" : "as its environment is entered");
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        activate(first);
+        Kv::AssetSession* closing = sessionOf(second);
+        closing->activateEnvironment(&workspace, true);
+        struct Closer : Kv::CommandEventSite, Kv::SessionEventSite, Kv::EnvironmentEventSite {
+            Closer(Kr::Document* document, const Kv::AssetSession* watched, bool byCommands)
+                : document(document)
+                , watched(watched)
+                , byCommands(byCommands)
+            {
+                Kv::CommandEventSource::get().subscribe(this, true);
+                Kv::SessionEventSource::get().subscribe(this, true);
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Closer() override
+            {
+                Kv::EnvironmentEventSource::get().unsubscribe(this);
+                Kv::SessionEventSource::get().unsubscribe(this, true);
+                Kv::CommandEventSource::get().unsubscribe(this);
+            }
+            void commandManagerActivated(Kv::CommandManagerEvent*) override
+            {
+                if (byCommands)
+                    close();
+            }
+            void environmentActivate(Kv::EnvironmentStateEvent*) override
+            {
+                enteredAfter += closed ? 1 : 0;
+                if (!byCommands)
+                    close();
+            }
+            void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+            {
+                toldActiveAfter += closed && event->assetSession() == watched ? 1 : 0;
+            }
+            void close()
+            {
+                if (!std::exchange(closed, true))
+                    Kr::DocumentMgr::get().closeDocument(document);
+            }
+            Kr::Document* document;
+            const Kv::AssetSession* watched;
+            bool byCommands;
+            bool closed = false;
+            int enteredAfter = 0;
+            int toldActiveAfter = 0;
+        } closer(second, closing, byCommands);
+
+        EXPECT_FALSE(primary()->currentAssetSession(closing));
+        EXPECT_TRUE(closer.closed);
+        if (byCommands) {
+            EXPECT_EQ(closer.enteredAfter, 0) << "a closed session enters no environment";
+        }
+        EXPECT_EQ(closer.toldActiveAfter, 0) << "a closed session does not become active";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(closing));
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
