@@ -331,7 +331,7 @@ void CommandBase::begin()
     if (edits && !m_definition->allowsAutoSave()) {
         for (Kr::Document* document : documents) {
             Kr::AutoSaveController::get().disable(document, m_globalCommand);
-            m_beginTrace.autoSaveDisabled.insert(document);
+            m_beginTrace.autoSaveDisabled.push_back(document);
         }
     }
     commandInteractivityMetric().start();

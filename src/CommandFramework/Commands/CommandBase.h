@@ -12,6 +12,8 @@
 #include "Model/Transactions/Request.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -481,7 +483,8 @@ private:
     /// What a `begin` switched on, so that an `end` after the command was destroyed under its
     /// `begin` can undo exactly that.
     struct BeginTrace {
-        std::set<const Kr::Document*> autoSaveDisabled;
+        /// In the order of the edited documents' set, each once; usually the one document.
+        boost::container::small_vector<const Kr::Document*, 1> autoSaveDisabled;
         bool alertsDisabled = false;
         bool alternateSetPushed = false;
         bool metricStarted = false;
