@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,37 @@ TEST(TaskApplicationTest, OperationContextsNestAndEachSetterTakesOutItsOwnEntry)
         EXPECT_EQ(Kr::OperationContext::stack()[0].stringId, "lclzBeginCommand");
         EXPECT_EQ(Kr::OperationContext::current()->text, L"later");
         std::thread([] { EXPECT_EQ(Kr::OperationContext::current(), nullptr) << "per thread"; }).join();
+    }
+    EXPECT_TRUE(Kr::OperationContext::stack().empty());
+}
+
+TEST(TaskApplicationTest, AnOperationsTextIsMadeOnlyWhenAskedAndKeepsASuffixItWasGivenAsAView)
+{
+    static int made = 0;
+    made = 0;
+    const Kr::OperationContextSetter::Localise localise = [](const char*, const wchar_t* defaultText) {
+        ++made;
+        return std::wstring(defaultText);
+    };
+    // Suffixes short enough to be held in place and too long for that; each source is gone before
+    // the entry's text is made.
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{14}, std::size_t{31}, std::size_t{32}, std::size_t{200}}) {
+        auto name = std::make_unique<std::wstring>(length, L'x');
+        const std::wstring expected = L"Command end: " + *name;
+        const Kr::OperationContextSetter outer(Kr::OperationContext::CommandEnd, "lclzEndCommand", L"Command end: ",
+                                               localise, std::wstring_view(*name));
+        const Kr::OperationContextSetter inner(Kr::OperationContext::CommandBegin, "lclzBeginCommand",
+                                               L"Command begin: ", localise, std::wstring(L"Hole"));
+        name->assign(length, L'y');
+        name.reset();
+        EXPECT_EQ(made, 0) << "nothing asked yet";
+        ASSERT_EQ(Kr::OperationContext::stack().size(), 2u);
+        EXPECT_EQ(Kr::OperationContext::stack()[0].text, expected) << length;
+        EXPECT_EQ(Kr::OperationContext::stack()[0].stringId, "lclzEndCommand");
+        EXPECT_EQ(Kr::OperationContext::describe(), L"8: Command begin: Hole\n11: " + expected);
+        EXPECT_EQ(made, 2) << "each text is made once";
+        made = 0;
     }
     EXPECT_TRUE(Kr::OperationContext::stack().empty());
 }

@@ -1,6 +1,7 @@
 #include "Foundation/Tasks/OperationContext.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace Kr {
 
@@ -22,6 +23,25 @@ struct Frame {
     {
     }
 
+    /// Copies the suffix in place when it fits, and into `suffix` otherwise.
+    Frame(const OperationContextSetter* frameSetter, int frameType, const Object* frameObject,
+          const char* frameStringId, const wchar_t* frameDefaultText, OperationContextSetter::Localise frameLocalise,
+          std::wstring_view frameSuffix)
+        : setter(frameSetter)
+        , type(frameType)
+        , object(frameObject)
+        , stringId(frameStringId)
+        , defaultText(frameDefaultText)
+        , localise(frameLocalise)
+    {
+        if (frameSuffix.size() <= kShortSuffix) {
+            std::wmemcpy(shortSuffix, frameSuffix.data(), frameSuffix.size());
+            shortLength = frameSuffix.size();
+        } else {
+            suffix.assign(frameSuffix);
+        }
+    }
+
     const OperationContextSetter* setter;
     int type;
     const Object* object;
@@ -31,14 +51,21 @@ struct Frame {
     const wchar_t* defaultText = nullptr;
     OperationContextSetter::Localise localise = nullptr;
     std::wstring suffix;
+    /// A short suffix, held here rather than in `suffix`.
+    static constexpr std::size_t kShortSuffix = 31;
+    wchar_t shortSuffix[kShortSuffix] = {};
+    std::size_t shortLength = 0;
     OperationContext::Entry entry;
 
     const OperationContext::Entry& made()
     {
         if (localise) {
-            entry = {type, stringId, localise(stringId, defaultText) + suffix, object};
+            std::wstring text = localise(stringId, defaultText);
+            text.append(shortSuffix, shortLength).append(suffix);
+            entry = {type, stringId, std::move(text), object};
             localise = nullptr;
             suffix.clear();
+            shortLength = 0;
         }
         return entry;
     }
@@ -107,6 +134,12 @@ OperationContextSetter::OperationContextSetter(int type, const char* stringId, c
 {
     frames().emplace_back(this, type, object, stringId, defaultText, localise, std::move(suffix),
                           OperationContext::Entry());
+}
+
+OperationContextSetter::OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText,
+                                               Localise localise, std::wstring_view suffix, const Object* object)
+{
+    frames().emplace_back(this, type, object, stringId, defaultText, localise, suffix);
 }
 
 OperationContextSetter::~OperationContextSetter()

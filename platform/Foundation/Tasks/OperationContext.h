@@ -3,6 +3,7 @@
 #include "Foundation/Export.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kr {
@@ -54,6 +55,10 @@ public:
     using Localise = std::wstring (*)(const char* stringId, const wchar_t* defaultText);
     OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText, Localise localise,
                            std::wstring suffix, const Object* object = nullptr);
+    /// The same with a suffix that the setter copies, into its frame without allocating when it is
+    /// as short as a command's name usually is: the text it views may go before the setter.
+    OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText, Localise localise,
+                           std::wstring_view suffix, const Object* object = nullptr);
     ~OperationContextSetter();
     OperationContextSetter(const OperationContextSetter&) = delete;
     OperationContextSetter& operator=(const OperationContextSetter&) = delete;

@@ -33,25 +33,24 @@ std::wstring localised(const char* id, const wchar_t* defaultText)
     return CommandServices::localText(id, defaultText);
 }
 
-/// Names the command in hand for crash reports; the text is made only when one is written.
-class ManagerOperation {
-public:
-    ManagerOperation(int type, const char* id, const wchar_t* defaultText, const CommandBase* command)
-        : m_setter(type, id, defaultText, &localised,
-                   command->commandDefinition() ? command->commandDefinition()->id() : std::wstring(), command)
-    {
-    }
-
-private:
-    Kr::OperationContextSetter m_setter;
-};
-
 /// The id of the command's definition, empty without one; read in place, not copied.
 const std::wstring& definitionId(const CommandBase* command)
 {
     static const std::wstring none;
     return command && command->commandDefinition() ? command->commandDefinition()->id() : none;
 }
+
+/// Names the command in hand for crash reports; the text is made only when one is written.
+class ManagerOperation {
+public:
+    ManagerOperation(int type, const char* id, const wchar_t* defaultText, const CommandBase* command)
+        : m_setter(type, id, defaultText, &localised, std::wstring_view(definitionId(command)), command)
+    {
+    }
+
+private:
+    Kr::OperationContextSetter m_setter;
+};
 
 } // namespace
 
