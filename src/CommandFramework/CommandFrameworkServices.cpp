@@ -65,6 +65,10 @@ void alertsToStatus(AssetSession* session, Kr::Status& status)
 
 void invalidateWorkspaceWindow(int kind)
 {
+    // Only the companions of the action hear its request: without a creator of them, an action
+    // made and dropped at once would tell nobody anything.
+    if (CompanionClassFactoryForWorkspaceWindowUIAction::get().creatorCount() == 0)
+        return;
     auto action = WorkspaceWindowUIAction::make();
     action->invalidate(static_cast<Kr::Scene::EInvalidateType>(kind));
 }

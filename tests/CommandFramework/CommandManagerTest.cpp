@@ -5,6 +5,7 @@
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"
@@ -464,6 +465,32 @@ TEST_F(CommandManagerTest, TheDefaultCommandIsNotLaunchedAgainFromItsOwnRun)
     EXPECT_EQ(answer.asked, 1);
     EXPECT_THAT(journalOf("Default."), testing::Contains("onExecute").Times(1));
     EXPECT_TRUE(manager->commandStack().empty());
+}
+
+/// Hears the drawing requests that reach the workspace windows.
+class WindowRequests : public Kv::ScCompanion<Kv::WorkspaceWindowUIAction> {
+public:
+    explicit WindowRequests(Kv::WorkspaceWindowUIAction* action)
+        : ScCompanion(action)
+    {
+        observe(action->invalidateNotification(), [](Kr::Scene::EInvalidateType type) { heard.push_back(type); });
+    }
+    static inline std::vector<int> heard;
+};
+
+// The creator stays with the factory for the rest of the process.
+KV_TEST_F_IN_AN_INSTANCE(CommandManagerTest, EveryRunAsksTheWindowsToRedrawOnceItsCompanionsExist)
+{
+    defineProbe(L"Probe");
+    run(L"Probe");
+    run(L"CommitCommand");
+    EXPECT_TRUE(WindowRequests::heard.empty()) << "no window listens yet";
+
+    Kv::CompanionClassFactoryForWorkspaceWindowUIAction::get().addCreator(
+        [](Kv::WorkspaceWindowUIAction* action) { return Kv::createCompanionOnce<WindowRequests>(action); });
+    run(L"Probe");
+    run(L"CommitCommand");
+    EXPECT_THAT(WindowRequests::heard, testing::ElementsAre(255, 255 + 65536));
 }
 
 TEST_F(CommandManagerTest, APlainCommandAnswersAsTheCommandBaseAndRegistersNoIdentityOfItsOwn)
