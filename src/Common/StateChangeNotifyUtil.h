@@ -9,9 +9,9 @@
 #include "Common/Notification.h"
 #include "Foundation/RefCounted.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -123,54 +123,6 @@ protected:
 private:
     using CreationStep = void (*)(ScNotifier&);
 
-    /// The queued steps, in order. Every class chain of the library queues no more steps than are
-    /// kept in place, so that making an object asks the heap for none of them; a longer chain
-    /// keeps the rest on the heap.
-    class CreationSteps {
-    public:
-        CreationSteps() = default;
-        CreationSteps(const CreationSteps& other)
-            : m_inPlace(other.m_inPlace)
-            , m_more(other.m_more ? std::make_unique<std::vector<CreationStep>>(*other.m_more) : nullptr)
-        {
-        }
-        CreationSteps& operator=(const CreationSteps&) = delete;
-
-        std::size_t size() const
-        {
-            std::size_t count = 0;
-            while (count < inPlace && m_inPlace[count])
-                ++count;
-            return count + (m_more ? m_more->size() : 0);
-        }
-        CreationStep operator[](std::size_t index) const
-        {
-            return index < inPlace ? m_inPlace[index] : (*m_more)[index - inPlace];
-        }
-        void push_back(CreationStep step)
-        {
-            for (auto& place : m_inPlace)
-                if (!place) {
-                    place = step;
-                    return;
-                }
-            if (!m_more)
-                m_more = std::make_unique<std::vector<CreationStep>>();
-            m_more->push_back(step);
-        }
-        void clear()
-        {
-            m_inPlace = {};
-            m_more.reset();
-        }
-
-    private:
-        static constexpr std::size_t inPlace = 4;
-        // Steps are never null, so that the first null place ends those in use.
-        std::array<CreationStep, inPlace> m_inPlace{};
-        std::unique_ptr<std::vector<CreationStep>> m_more;
-    };
-
     template <class X>
     static void createCompanionsOf(ScNotifier& self)
     {
@@ -189,7 +141,9 @@ private:
 
     NotificationField<> m_createdNotification;
     NotificationField<> m_destroyingNotification;
-    CreationSteps m_creationSteps;
+    /// Held in place for the usual one or two class levels: every command, input and message is a
+    /// notifier.
+    boost::container::small_vector<CreationStep, 2> m_creationSteps;
     std::uint64_t m_expectedNoOfCompanions = 0;
     std::vector<Kr::StrongRef<ScCompanionBase>> m_scCompanions;
     bool m_destructionAnnounced = false;

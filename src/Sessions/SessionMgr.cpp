@@ -222,6 +222,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 fromDocument->onPostDeactivate();
         }
     }
+    // A window closed as it left its session activates nothing of the next one.
+    if (!call.lives())
+        return false;
     if (keptTo.lives()) {
         if (keptToDocument.lives() && documentChanges) {
             toDocument->onPreActivate();
@@ -247,7 +250,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         m_currentSession = nullptr;
     }
     m_activeChanged->notify();
-    return !to || keptTo.lives();
+    // A window closed by a listener of the change shows nothing any more.
+    return call.lives() && (!to || keptTo.lives());
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

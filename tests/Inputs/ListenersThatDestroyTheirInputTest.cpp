@@ -1052,3 +1052,85 @@ TEST_F(ListenersThatDestroyTheirInputTest, TheCommandsWalksOverItsInputsSkipWhat
                 }
         }
 }
+
+TEST_F(ListenersThatDestroyTheirInputTest, AnInputMadeIntoTheSetOfACommandThatAListenerEndedComesBackNullUnannounced)
+{
+    // A listener ends the command and, in the same telling, makes another input into its set: as a
+    // newcomer is announced, as it is created, or as an input says goodbye while the command ends.
+    // The set is destroyed but not freed yet, and takes the latecomer in no more.
+    enum class Way { NewcomerAnnounced, NewcomerCreated, GoodbyeAsTheCommandEnds };
+    struct SetEvents : Kv::CommandInputSetEventSite {
+        std::function<void()> onCreated;
+        std::vector<std::wstring> added;
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            if (!event->commandInput)
+                return;
+            if (event->type == Kv::CommandInputSetEvent::eInputAdded)
+                added.push_back(event->commandInput->key());
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && event->commandInput->key() == L"Newcomer"
+                && onCreated)
+                std::exchange(onCreated, {})();
+        }
+    };
+    for (const Way way : {Way::NewcomerAnnounced, Way::NewcomerCreated, Way::GoodbyeAsTheCommandEnds}) {
+        SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)));
+        Stage stage;
+        s_stage = &stage;
+        const Road road{"Latecomer", makeGroup, {}, {}, {}};
+        Hosting::s_road = &road;
+        ASSERT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        Kv::CommandBase* command = *commands;
+        ASSERT_EQ(manager->activeCommand(), command);
+        Kv::CommandInputSet* set = stage.set;
+
+        bool made = false;
+        const Kv::CommandInputBase* latecomer = nullptr;
+        int inputsLeft = -1;
+        std::vector<Kv::CommandInputBase*> inputsListed;
+        const auto makeLatecomer = [&] {
+            made = true;
+            latecomer = KvTest::LoggingInput::make(set, L"Latecomer");
+            inputsLeft = set->getInputCount();
+            set->inputs(inputsListed);
+        };
+        stage.act = Act::CancelAtOnce;
+        stage.cancelAtOnce = [&] {
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            makeLatecomer();
+        };
+        std::vector<std::wstring> announced;
+        const int site = 0;
+        set->inputAddedNotification()->subscribe(&site, [&](Kv::CommandInputBase* input) {
+            announced.push_back(input->key());
+            if (way == Way::NewcomerAnnounced && input->key() == L"Newcomer")
+                stage.perform();
+        });
+        SetEvents events;
+        if (way == Way::NewcomerCreated)
+            events.onCreated = [&] { stage.perform(); };
+        Kv::CommandInputSetEventSource::get().subscribe(&events, set);
+        {
+            std::optional<Goodbye> goodbye;
+            if (way == Way::GoodbyeAsTheCommandEnds) {
+                goodbye.emplace(stage.item, makeLatecomer);
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            } else {
+                KvTest::LoggingInput::make(set, L"Newcomer");
+            }
+        }
+        Kv::CommandInputSetEventSource::get().unsubscribe(&events);
+        runTasks();
+
+        EXPECT_TRUE(made) << "the listener was told";
+        EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+        EXPECT_EQ(latecomer, nullptr) << "the maker gets nothing";
+        EXPECT_EQ(std::count(announced.begin(), announced.end(), L"Latecomer"), 0) << "the set announced no latecomer";
+        EXPECT_EQ(std::count(events.added.begin(), events.added.end(), L"Latecomer"), 0);
+        if (way != Way::GoodbyeAsTheCommandEnds) {
+            EXPECT_EQ(inputsLeft, 0) << "a destroyed set holds nothing";
+            EXPECT_TRUE(inputsListed.empty());
+        }
+    }
+}
