@@ -156,9 +156,15 @@ void AssetSession::onActivate()
         if (!m_activated)
             commands.activate(m_commandMgr);
     }
+    // A listener of the commands or of the environment may close the document: a session that
+    // went becomes active no more.
+    if (destroyed())
+        return;
     m_activated = true;
     if (auto* state = activeEnvironmentState())
         state->activate();
+    if (destroyed())
+        return;
     setCurrentObjects(true);
     // A clean-up still pending would switch off the tree that is shown again now.
     interruptScheduledCleanup();

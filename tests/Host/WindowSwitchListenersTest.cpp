@@ -142,3 +142,21 @@ TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShow
             host().switchWindow(0);
         }
 }
+
+// Making a document's session current tells the window's listeners that its active session
+// changed; one of them may close the window. The host then tells that the document was not made
+// current, and uses nothing of the window that went.
+TEST_F(HostTest, AWindowClosedByAListenerOfItsActiveSessionChangeLeavesTheDocumentNotCurrent)
+{
+    Kr::Document* other = host().openDocument(L"Other");
+    ASSERT_NE(other, nullptr);
+    int heard = 0;
+    Kv::SessionMgr::get(0, false)->activeSessionChangedNotification()->subscribe(&heard, [&heard] {
+        if (++heard == 1)
+            Kv::SessionMgr::remove(0);
+    });
+
+    EXPECT_FALSE(host().setCurrent(design()));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr);
+}
