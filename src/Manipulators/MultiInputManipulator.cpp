@@ -41,6 +41,9 @@ Manipulator* firstVisibleManipulator(CommandInputBase* input)
 
 void activate(Manipulator* manipulator)
 {
+    // A listener of the active handle's stepping down may destroy the one to activate, which then
+    // activates no more.
+    const Lifetime::Call call(*manipulator);
     if (Manipulator* active = Manipulator::activeManipulator())
         active->deactivateManipulator();
     manipulator->activateManipulator();

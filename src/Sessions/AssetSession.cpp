@@ -156,9 +156,15 @@ void AssetSession::onActivate()
         if (!m_activated)
             commands.activate(m_commandMgr);
     }
+    // A listener of the commands or of the environment may close the document: a session that
+    // went becomes active no more.
+    if (destroyed())
+        return;
     m_activated = true;
     if (auto* state = activeEnvironmentState())
         state->activate();
+    if (destroyed())
+        return;
     setCurrentObjects(true);
     // A clean-up still pending would switch off the tree that is shown again now.
     interruptScheduledCleanup();
@@ -270,12 +276,17 @@ void AssetSession::setCurrentObjects(bool set)
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
 {
+    // A listener of the environment left or entered may close the document: the switch stops
+    // there, and the session goes with its states once this call returns.
+    const Call call(*this);
     auto* state = environmentState(definition);
     setEnvironmentOnAssetVM(definition);
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);
         front->deactivate();
+        if (!call.lives())
+            return;
         std::erase(m_environmentStates, state);
         m_environmentStates.insert(m_environmentStates.begin(), state);
     }

@@ -130,7 +130,11 @@ bool DocumentSession::activateDocument(bool addToRecent, bool skipFullInitializa
     }
     if (addToRecent)
         addToRecentDocuments(m_document);
+    // A listener of the activation may close the document: the session is gone then.
+    const Call call(*this);
     m_documentActivated.set(true);
+    if (!call.lives())
+        return false;
     auto* active = m_document->activeAsset();
     if (!active || !active->fullyInitialized())
         return false;

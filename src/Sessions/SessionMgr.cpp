@@ -248,7 +248,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         m_currentSession = nullptr;
     }
     m_activeChanged->notify();
-    return !to || keptTo.lives();
+    // A window closed by a listener of the change shows nothing any more.
+    return call.lives() && (!to || keptTo.lives());
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

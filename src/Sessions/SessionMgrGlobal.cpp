@@ -110,14 +110,20 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
     const Kr::RaisedFlag switching(m_switching);
     auto& commands = SessionCommands::get();
     auto* application = Kr::Application::get();
+    // A listener of the busy command's end, of the commands' suspension or resumption, or of an
+    // environment's change may close either window or its document: the switch goes on with what
+    // is left. A window closed on the way goes no further: it hears of no session that goes after
+    // it, and may name one.
     auto* old = manager(m_activeIndex, true);
+    const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete() && old->active() && old->currentAssetSession()) {
+    if (application->initComplete() && keptOld.lives() && old->active() && old->currentAssetSession()) {
         auto* session = old->currentAssetSession();
+        const Lifetime::Call keptSession(*session);
         if (auto* state = session->activeEnvironmentState())
             state->deactivate();
-        if (auto* stack = session->commandManager())
+        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
             commands.suspend(stack);
     }
     m_activeIndex = wndIndex;
@@ -126,14 +132,17 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
         auto* next = manager(wndIndex, true);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
+            const Lifetime::Call keptSession(*session);
             auto* stack = session->commandManager();
             if (stack) {
                 commands.resume(stack);
-                commands.activate(stack);
+                if (keptSession.lives())
+                    commands.activate(stack);
             }
-            if (auto* state = session->activeEnvironmentState())
-                state->activate();
-            if (stack)
+            if (keptSession.lives())
+                if (auto* state = session->activeEnvironmentState())
+                    state->activate();
+            if (stack && keptSession.lives())
                 commands.postActivate(stack);
         }
     }

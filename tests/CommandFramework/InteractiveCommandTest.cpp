@@ -4,7 +4,11 @@
 
 #include "Common/Scene/SceneUtilitiesDI.h"
 #include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Manipulators/Angle/RotationManipulator.h"
+#include "Manipulators/Linear/DistanceManipulator.h"
+#include "Support/ManipulatorGraphics.h"
 
 using namespace InteractiveFixture;
 using testing::ElementsAre;
@@ -343,4 +347,38 @@ TEST_F(InteractiveCommandTest, ACommitThatTheCommandsOwnCheckRefusesKeepsNothing
         while (transactions()->canUndo())
             transactions()->undo();
     }
+}
+
+// Enabling a handle of many inputs in a command that wants one handle active makes the first visible
+// handle of its inputs the active one, after the handle active till then is told it is no longer
+// so. A listener of that telling may destroy the input whose handle was to become active: it
+// becomes active no more, and nothing of it is used.
+TEST_F(InteractiveCommandTest, AHandleThatAListenerDestroysAsTheActiveOneStepsDownIsNotActivated)
+{
+    struct Destroying {
+        void operator()(Kv::Manipulator* handle) const { handle->destroy(); }
+    };
+    KvTest::installManipulatorGraphics();
+    Extrude* extrude = start();
+    std::unique_ptr<Kv::RotationManipulator, Destroying> rotation(Kv::RotationManipulator::make(extrude, L"Rotations"));
+    std::unique_ptr<Kv::DistanceManipulator, Destroying> before(Kv::DistanceManipulator::make(extrude));
+    before->activateManipulator();
+    ASSERT_EQ(Kv::Manipulator::activeManipulator(), before.get());
+    rotation->begin();
+    Kv::AngleValueCommandInput* first = rotation->xAngleInput();
+    ASSERT_NE(first, nullptr);
+    int key = 0;
+    before->m_activeNotification->subscribe(&key, [&](bool active) {
+        if (!active && first) {
+            first->destroy();
+            first = nullptr;
+        }
+    });
+
+    rotation->enable();
+
+    EXPECT_EQ(first, nullptr) << "the listener was told";
+    EXPECT_EQ(Kv::Manipulator::activeManipulator(), nullptr) << "the handle that went is not activated";
+    rotation->disable();
+    rotation->end();
 }

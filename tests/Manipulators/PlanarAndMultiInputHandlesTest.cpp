@@ -1,6 +1,7 @@
 #include "ManipulatorFixture.h"
 
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/CommandInputUIData.h"
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Linear/StationaryManipulator.h"
@@ -9,7 +10,11 @@
 #include "Manipulators/Planar/PlanarMoveManipulator.h"
 #include "Manipulators/Point/PositionManipulator.h"
 
+#include "Support/CompanionCreatorForATest.h"
+
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace KvTest;
 
@@ -130,6 +135,36 @@ TEST(PlanarMotionManipulatorTest, PlaneCoordinatesFollowTheFrame)
     child->relPosition({5, 7, 9});
     EXPECT_DOUBLE_EQ(child->relativePosition().x, 5.0) << "zero axes give the world coordinates";
     EXPECT_DOUBLE_EQ(child->relativePosition().y, 7.0);
+}
+
+// Becoming active shows the controls of the handle's x and y inputs, one after the other. The user
+// interface that hears the x input's controls shown may destroy the y input: the handle tells only
+// the inputs still there.
+TEST(PlanarMotionManipulatorTest, ShowingItsControlsGoesOnOverAnInputThatTheDialogDestroyedOnTheWay)
+{
+    SetHolder holder;
+    auto* x = Kv::RealValueCommandInput::make(holder.set, 1, makeInfo(L"X"));
+    auto* y = Kv::RealValueCommandInput::make(holder.set, 2, makeInfo(L"Y"));
+    ManipulatorPtr<Kv::PlanarMoveManipulator> handle{Kv::PlanarMoveManipulator::make(noCommand)};
+    handle->xInput(x);
+    handle->yInput(y);
+    static std::vector<Kv::CommandInputBase*> told;
+    told.clear();
+    static Kv::CommandInputBase* destroyedOnTheWay;
+    destroyedOnTheWay = y;
+    addCompanionCreatorForThisTest<Kv::CommandInputUIData>(
+        [](Kv::CommandInputUIData* data) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+            told.push_back(data->getCommandInput());
+            if (Kv::CommandInputBase* going = std::exchange(destroyedOnTheWay, nullptr))
+                going->destroy();
+            return {};
+        });
+
+    handle->states(Kv::Manipulator::activeStateBit);
+
+    EXPECT_EQ(told, std::vector<Kv::CommandInputBase*>{x}) << "the y input went before its turn";
+    EXPECT_EQ(handle->yInput(), nullptr);
+    EXPECT_EQ(handle->xInput(), x);
 }
 
 TEST(PlanarMotionManipulatorTest, AFetchedOffsetRecordSetsThePlaneFromItsNormalOrItsAxes)

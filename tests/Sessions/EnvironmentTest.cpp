@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,58 @@ TEST_F(SessionTest, SwitchingEnvironmentsMovesTheNewStateToTheFrontAndRemembersW
     session->activateEnvironment(&second, true);
     EXPECT_EQ(session->environmentStates().front(), secondState);
     EXPECT_TRUE(secondState->isActive());
+}
+
+// A listener of the environment left as another is chosen, or of the one entered, may close the
+// session's document: the switch stops there, and no environment of the closed session is entered.
+TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch)
+{
+    Workspace first(L"FirstEnvironment");
+    Workspace second(L"SecondEnvironment");
+    for (const bool leaving : {true, false}) {
+        SCOPED_TRACE(leaving ? "as the first is left" : "as the second is entered");
+        Kr::Document* document = open(L"Switched");
+        auto* session = activate(document);
+        session->activateEnvironment(&first);
+        struct Closer : Kv::EnvironmentEventSite {
+            Closer(Kr::Document* document, bool leaving)
+                : document(document)
+                , leaving(leaving)
+            {
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Closer() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentDeactivate(Kv::EnvironmentStateEvent*) override
+            {
+                if (leaving)
+                    close();
+            }
+            void environmentActivate(Kv::EnvironmentStateEvent*) override
+            {
+                entered += closed ? 1 : 0;
+                if (!leaving)
+                    close();
+            }
+            void close()
+            {
+                if (!std::exchange(closed, true))
+                    Kr::DocumentMgr::get().closeDocument(document);
+            }
+            Kr::Document* document;
+            bool leaving;
+            bool closed = false;
+            int entered = 0;
+        } closer(document, leaving);
+
+        session->activateEnvironment(&second);
+
+        EXPECT_TRUE(closer.closed);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        if (leaving) {
+            EXPECT_EQ(closer.entered, 0) << "no environment of the closed session is entered";
+        }
+    }
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)

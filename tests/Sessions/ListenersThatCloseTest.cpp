@@ -5,8 +5,14 @@
 
 #include "SessionFixture.h"
 
+#include "CommandFramework/Events/CommandEvents.h"
+#include "Common/Info/Info.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -260,25 +266,34 @@ TEST_F(ListenersThatCloseTest, AWindowClosedAgainByAListenerOfItsGoodbyeIsClosed
 }
 
 // A listener of the switch may close the window that switches, as it leaves its session, shows
-// the next, or is deactivated: the switch stops there and answers that the window does not show the
-// session. A window closed as it leaves its session activates nothing of the next one.
+// the next, tells that its active session changed, or is deactivated: the switch stops there and
+// answers that the window does not show the session. A window closed as it leaves its session
+// activates nothing of the next one.
 TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfItsOwnSwitchStopsTheSwitch)
 {
-    enum class Switch { Leaving, Showing, Deactivating };
-    for (const Switch road : {Switch::Leaving, Switch::Showing, Switch::Deactivating}) {
+    enum class Switch { Leaving, Showing, Telling, Deactivating };
+    for (const Switch road : {Switch::Leaving, Switch::Showing, Switch::Telling, Switch::Deactivating}) {
         SCOPED_TRACE(road == Switch::Leaving   ? "as it leaves its session"
                      : road == Switch::Showing ? "as it shows the next"
+                     : road == Switch::Telling ? "as it tells the change"
                                                : "as it is deactivated");
         Kr::Document* first = open(L"First");
         Kr::Document* second = open(L"Second");
         activate(first);
-        const bool leaving = road != Switch::Showing;
+        const bool leaving = road == Switch::Leaving || road == Switch::Deactivating;
         Kv::AssetSession* closing = leaving ? sessionOf(first) : sessionOf(second);
         int heard = 0;
-        closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
-            if (active != leaving && ++heard == 1)
-                Kv::SessionMgr::remove(0);
-        });
+        if (road == Switch::Telling) {
+            primary()->activeSessionChangedNotification()->subscribe(&heard, [&heard] {
+                if (++heard == 1)
+                    Kv::SessionMgr::remove(0);
+            });
+        } else {
+            closing->activeNotification()->subscribe(&heard, [&heard, leaving](bool active) {
+                if (active != leaving && ++heard == 1)
+                    Kv::SessionMgr::remove(0);
+            });
+        }
 
         if (road == Switch::Deactivating) {
             primary()->deactivate();
@@ -359,4 +374,99 @@ TEST_F(ListenersThatCloseTest, AWindowClosedByAListenerOfAnotherWindowForgetting
     EXPECT_EQ(std::find(history.begin(), history.end(), visitor), history.end()) << "the window forgot it";
     remembering->assetSessionRemovedNotification()->unsubscribe(&heard);
     expectSound();
+}
+
+// A listener of a document's activation may close it: the activation answers false, and nothing of
+// the session that went is read.
+TEST_F(ListenersThatCloseTest, ADocumentClosedByAListenerOfItsActivationIsNotActivated)
+{
+    Kr::Document* document = open(L"Activated");
+    Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+    ASSERT_NE(session, nullptr);
+    int heard = 0;
+    session->documentActivatedNotification()->subscribe(&heard, [&heard, document](bool) {
+        if (++heard == 1)
+            Kr::DocumentMgr::get().closeDocument(document);
+    });
+
+    EXPECT_FALSE(session->activateDocument(false, false));
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+    expectSound();
+}
+
+// Activating a session resumes and activates its command manager before the session tells that it
+// enters its environment and tells that it is active. A listener of the manager's activation, or of
+// the environment's, may close the session's document: the session then goes no further, entering
+// no environment (after the commands) and telling nobody that it became active.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActivateDoesNotTellThatItIsActive)
+{
+    Kv::Info named(L"ClosedEnvironment", L"Closed", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Workspace final : Kv::EnvironmentDefinition {
+        explicit Workspace(Kv::Info* info)
+            : Kv::EnvironmentDefinition(info, L"Closed analytics")
+        {
+        }
+    } workspace(&named);
+    for (const bool byCommands : {true, false}) {
+        SCOPED_TRACE(byCommands ? "as its commands activate" : "as its environment is entered");
+        Kr::Document* first = open(L"First");
+        Kr::Document* second = open(L"Second");
+        activate(first);
+        Kv::AssetSession* closing = sessionOf(second);
+        closing->activateEnvironment(&workspace, true);
+        struct Closer : Kv::CommandEventSite, Kv::SessionEventSite, Kv::EnvironmentEventSite {
+            Closer(Kr::Document* document, const Kv::AssetSession* watched, bool byCommands)
+                : document(document)
+                , watched(watched)
+                , byCommands(byCommands)
+            {
+                Kv::CommandEventSource::get().subscribe(this, true);
+                Kv::SessionEventSource::get().subscribe(this, true);
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Closer() override
+            {
+                Kv::EnvironmentEventSource::get().unsubscribe(this);
+                Kv::SessionEventSource::get().unsubscribe(this, true);
+                Kv::CommandEventSource::get().unsubscribe(this);
+            }
+            void commandManagerActivated(Kv::CommandManagerEvent*) override
+            {
+                if (byCommands)
+                    close();
+            }
+            void environmentActivate(Kv::EnvironmentStateEvent*) override
+            {
+                enteredAfter += closed ? 1 : 0;
+                if (!byCommands)
+                    close();
+            }
+            void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+            {
+                toldActiveAfter += closed && event->assetSession() == watched ? 1 : 0;
+            }
+            void close()
+            {
+                if (!std::exchange(closed, true))
+                    Kr::DocumentMgr::get().closeDocument(document);
+            }
+            Kr::Document* document;
+            const Kv::AssetSession* watched;
+            bool byCommands;
+            bool closed = false;
+            int enteredAfter = 0;
+            int toldActiveAfter = 0;
+        } closer(second, closing, byCommands);
+
+        EXPECT_FALSE(primary()->currentAssetSession(closing));
+        EXPECT_TRUE(closer.closed);
+        if (byCommands) {
+            EXPECT_EQ(closer.enteredAfter, 0) << "a closed session enters no environment";
+        }
+        EXPECT_EQ(closer.toldActiveAfter, 0) << "a closed session does not become active";
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(closing));
+        expectSound();
+        Kr::DocumentMgr::get().closeAll();
+    }
 }

@@ -123,7 +123,10 @@ void PlanarMotionManipulator::onStatesEnd(std::uint64_t removedStates)
 
 void PlanarMotionManipulator::showInputControls(bool visible)
 {
-    for (RealValueCommandInput* input : {xInput(), yInput()}) {
+    // Each input is read as its turn comes: the user interface that hears the first may destroy
+    // the second, which the handle forgets as it goes.
+    for (const auto which : {eXInput, eYInput}) {
+        RealValueCommandInput* input = m_inputs[which];
         // A passing UI-data object: its companions see the setting before it goes.
         if (input)
             CommandInputUIData::make(input)->setInputControlVisiblity(visible,

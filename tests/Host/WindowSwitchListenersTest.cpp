@@ -1,0 +1,162 @@
+// Bringing another window forward cancels the command running in the window left, leaves its
+// environment and suspends its commands; the window come to resumes and activates its own commands
+// and enters its environment. A listener of any of these steps may close either window or the
+// document it shows: the host comes to the next window all the same, going on only with what is
+// left.
+
+#include "Support/HostFixture.h"
+
+#include "Common/Info/Info.h"
+#include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/SessionMgr.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+using KvTest::HostTest;
+
+namespace {
+
+/// Where the listener acts, on the side left or on the side come to.
+enum class Road { End, LeaveEnvironment, Suspend, Resume, Activated, EnterEnvironment };
+/// What it closes: the window of its side, the document shown there, or both, the window first.
+enum class Closes { Window, Document, Both };
+
+const char* nameOf(Road road)
+{
+    constexpr const char* names[] = {"End", "LeaveEnvironment", "Suspend", "Resume", "Activated", "EnterEnvironment"};
+    return names[static_cast<int>(road)];
+}
+
+bool onTheSideLeft(Road road)
+{
+    return road == Road::End || road == Road::LeaveEnvironment || road == Road::Suspend;
+}
+
+/// Closes once, on the first event of its road.
+class SwitchListener final : public Kv::CommandEventSite, public Kv::EnvironmentEventSite {
+public:
+    SwitchListener(Road road, std::function<void()> close)
+        : m_road(road)
+        , m_close(std::move(close))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        Kv::EnvironmentEventSource::get().subscribe(this);
+    }
+    ~SwitchListener() override
+    {
+        Kv::EnvironmentEventSource::get().unsubscribe(this);
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+
+    bool acted = false;
+    /// Environments entered after it acted.
+    int enteredAfter = 0;
+
+private:
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        if (event->command() && event->command()->commandDefinition()->id() == L"HeldCommand")
+            hear(Road::End);
+    }
+    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(Road::Suspend); }
+    void commandResume(Kv::CommandResumeEvent*) override { hear(Road::Resume); }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override { hear(Road::Activated); }
+    void environmentDeactivate(Kv::EnvironmentStateEvent*) override { hear(Road::LeaveEnvironment); }
+    void environmentActivate(Kv::EnvironmentStateEvent*) override
+    {
+        if (acted)
+            ++enteredAfter;
+        hear(Road::EnterEnvironment);
+    }
+
+    void hear(Road road)
+    {
+        if (road == m_road && !std::exchange(acted, true))
+            m_close();
+    }
+
+    Road m_road;
+    std::function<void()> m_close;
+};
+
+class Workspace final : public Kv::EnvironmentDefinition {
+public:
+    Workspace()
+        : Kv::EnvironmentDefinition(&s_info, L"Switched analytics")
+    {
+    }
+    ~Workspace() override = default;
+
+private:
+    static inline Kv::Info s_info{L"SwitchedEnvironment", L"Switched", static_cast<Kr::ImageSetResource*>(nullptr)};
+};
+
+} // namespace
+
+TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShows)
+{
+    Workspace workspace;
+    for (const Road road :
+         {Road::End, Road::LeaveEnvironment, Road::Suspend, Road::Resume, Road::Activated, Road::EnterEnvironment})
+        for (const Closes closes : {Closes::Window, Closes::Document, Closes::Both}) {
+            SCOPED_TRACE(std::string(nameOf(road))
+                         + (closes == Closes::Window     ? " closes the window"
+                            : closes == Closes::Document ? " closes the document"
+                                                         : " closes both"));
+            host().switchWindow(1);
+            Kr::Document* there = host().openDocument(L"There");
+            ASSERT_NE(there, nullptr);
+            host().activeSession()->activateEnvironment(&workspace);
+            host().switchWindow(0);
+            Kr::Document* here = host().openDocument(L"Here");
+            ASSERT_NE(here, nullptr);
+            host().activeSession()->activateEnvironment(&workspace);
+            run(L"Commands.Start HeldCommand");
+            ASSERT_EQ(activeCommand()->commandDefinition(), held());
+            const bool left = onTheSideLeft(road);
+            SwitchListener listener(road, [closes, left, here, there] {
+                if (closes != Closes::Document)
+                    Kv::SessionMgr::remove(left ? 0 : 1);
+                if (closes != Closes::Window)
+                    Kr::DocumentMgr::get().closeDocument(left ? here : there);
+            });
+
+            host().switchWindow(1);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+            EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+            if (closes != Closes::Window) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(left ? here : there));
+                if (road == Road::Resume || road == Road::Activated) {
+                    EXPECT_EQ(listener.enteredAfter, 0) << "no environment of the closed document is entered";
+                }
+            }
+            for (Kr::Document* document : {here, there})
+                if (Kr::DocumentMgr::get().isValid(document))
+                    host().closeDocument(document);
+            host().switchWindow(0);
+        }
+}
+
+// Making a document's session current tells the window's listeners that its active session
+// changed; one of them may close the window. The host then tells that the document was not made
+// current, and uses nothing of the window that went.
+TEST_F(HostTest, AWindowClosedByAListenerOfItsActiveSessionChangeLeavesTheDocumentNotCurrent)
+{
+    Kr::Document* other = host().openDocument(L"Other");
+    ASSERT_NE(other, nullptr);
+    int heard = 0;
+    Kv::SessionMgr::get(0, false)->activeSessionChangedNotification()->subscribe(&heard, [&heard] {
+        if (++heard == 1)
+            Kv::SessionMgr::remove(0);
+    });
+
+    EXPECT_FALSE(host().setCurrent(design()));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr);
+}
