@@ -688,19 +688,25 @@ int main(int argc, char** argv)
         Collector collector;
         Table table(collector);
         Table early(collector);
-        measureHostStart(early);
-        measureHostLines(early);
-        measureHostLineWork(early, repetitions);
-        measureCommandMemory(early, host);
-        measureInputAllocations(early);
-        measureLongSession(early, host);
+        // These measures are not Google Benchmark's runs; a filter selects them by these names, so
+        // that one measure can be taken alone, as under a profiler.
+        const auto measureIfSelected = [&filter](const char* name, const auto& measure) {
+            if (filter->selects(name))
+                measure();
+        };
+        measureIfSelected("hostStart", [&] { measureHostStart(early); });
+        measureIfSelected("hostLines", [&] { measureHostLines(early); });
+        measureIfSelected("hostLineWork", [&] { measureHostLineWork(early, repetitions); });
+        measureIfSelected("commandMemory", [&] { measureCommandMemory(early, host); });
+        measureIfSelected("inputAllocations", [&] { measureInputAllocations(early); });
+        measureIfSelected("longSession", [&] { measureLongSession(early, host); });
 
         runInRounds(KvBench::registerMeasures(minTime), *filter, repetitions, collector);
 
         table.notifyLine(1);
         table.notifyLine(8);
         table.notifyLine(64);
-        measureClientNotify(table, repetitions);
+        measureIfSelected("clientNotify", [&] { measureClientNotify(table, repetitions); });
         table.ratioLine("one input event, among 10,000 against 10 subscribed inputs", "inputEvent", 10, 10000, 2);
         table.ratioLine("flush of 10 changed wrappers, among 100,000 against 1,000", "wrapperFlush", 1000, 100000, 2);
         table.ratioLine("state pass, 1,000 against 100 definitions", "statePass", 100, 1000, 15);

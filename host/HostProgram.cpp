@@ -177,12 +177,21 @@ private:
     void keep(QByteArrayView bytes)
     {
         // ASCII, as most transcripts are, spells each character in one byte: it is taken as it
-        // stands. Any other text is decoded as UTF-8.
-        const bool ascii =
-            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // stands, and its line breaks are seen on the way. Any other text is decoded as UTF-8.
+        bool ascii = true;
+        bool breaks = false;
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            breaks = breaks || Kr::TextSyntax::isLineBreak(static_cast<wchar_t>(c));
+        }
         std::wstring text = ascii ? std::wstring(bytes.begin(), bytes.end()) : QString::fromUtf8(bytes).toStdWString();
+        if (!ascii)
+            breaks = std::any_of(text.begin(), text.end(), Kr::TextSyntax::isLineBreak);
         // The usual line holds no other break and is kept as it is.
-        if (std::none_of(text.begin(), text.end(), Kr::TextSyntax::isLineBreak)) {
+        if (!breaks) {
             m_lines.push_back(std::move(text));
             return;
         }

@@ -17,19 +17,30 @@ namespace KvHost {
 
 namespace {
 
+// Names and entity types live as long as the process: each is looked up once.
+
 Kr::UniqueString* nameArgument()
 {
-    return Kr::UniqueString::find("Name", true);
+    static Kr::UniqueString* const name = Kr::UniqueString::find("Name", true);
+    return name;
 }
 
 Kr::UniqueString* diameterArgument()
 {
-    return Kr::UniqueString::find("Diameter", true);
+    static Kr::UniqueString* const name = Kr::UniqueString::find("Diameter", true);
+    return name;
+}
+
+const Kr::EntityMetaType* holeMetaType()
+{
+    static const Kr::EntityMetaType* const type = Kr::EntityMetaType::find(SampleCommands::holeType());
+    return type;
 }
 
 Kr::Entity* firstPlate(Kr::Asset* asset)
 {
-    return asset->firstEntity(Kr::EntityMetaType::find(SampleCommands::plateType()));
+    static const Kr::EntityMetaType* const plate = Kr::EntityMetaType::find(SampleCommands::plateType());
+    return asset->firstEntity(plate);
 }
 
 class AddHoleCommand final : public Kv::Command {
@@ -69,8 +80,7 @@ private:
         }
 
         beginTransaction(false);
-        Kr::StrongRef<Kr::Entity> hole =
-            asset->createEntity(Kr::EntityMetaType::find(SampleCommands::holeType()), plate);
+        Kr::StrongRef<Kr::Entity> hole = asset->createEntity(holeMetaType(), plate);
         hole->setValue("name", name);
         hole->setValue("diameter", diameter);
         commitTransaction(false, false);

@@ -64,6 +64,9 @@ void* InterfaceHost::queryInterface(const UniqueString* id) const
 
 void InterfaceHost::clear()
 {
+    // Most hosts, a status among them, never hold anything.
+    if (m_hosted.empty())
+        return;
     // Each leaves the host before its detach hook runs, so a hook that adds to the host or clears
     // it cannot disturb this walk.
     auto hosted = std::exchange(m_hosted, {});

@@ -9,6 +9,7 @@
 #include "Common/Notification.h"
 #include "Foundation/RefCounted.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <atomic>
@@ -140,7 +141,9 @@ private:
 
     NotificationField<> m_createdNotification;
     NotificationField<> m_destroyingNotification;
-    std::vector<CreationStep> m_creationSteps;
+    /// Held in place for the usual one or two class levels: every command, input and message is a
+    /// notifier.
+    boost::container::small_vector<CreationStep, 2> m_creationSteps;
     std::uint64_t m_expectedNoOfCompanions = 0;
     std::vector<Kr::StrongRef<ScCompanionBase>> m_scCompanions;
     bool m_destructionAnnounced = false;

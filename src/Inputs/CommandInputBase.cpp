@@ -12,6 +12,9 @@
 #include "Inputs/Groups/CommandInputGroupBase.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include <optional>
+#include <utility>
+
 #include "Common/CompanionClassFactoryImpl.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandInputBase);
@@ -32,19 +35,6 @@ CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* 
     : m_set(set)
     , m_id(id)
     , m_info(info)
-    , m_valid(false, this)
-    , m_enabled(false, this)
-    , m_readOnly(false, this)
-    , m_requiresExecution(true, this)
-    , m_selectionDependant(true, this)
-    , m_defaultActive(false, this)
-    , m_dynamicColor(true, this)
-    , m_suspended(false, this)
-    , m_promptWhenValid(false, this)
-    , m_wantsMRU(false, this)
-    , m_prompt({}, this)
-    , m_commandInputName({}, this)
-    , m_resourceId({}, this)
 {
     // The set's listeners hear of the input before it is whole, and may destroy it: it is kept, and
     // its set with it, until its making is over.
@@ -79,6 +69,25 @@ CommandInputBase::Seldom& CommandInputBase::seldom()
     if (!m_seldom)
         m_seldom = std::make_unique<Seldom>();
     return *m_seldom;
+}
+
+CommandInputBase::Notifications& CommandInputBase::notifications() const
+{
+    if (!m_notifications)
+        m_notifications = std::make_unique<Notifications>();
+    return *m_notifications;
+}
+
+void CommandInputBase::commandInputName(const std::wstring& value)
+{
+    if (value != std::as_const(*this).seldom().commandInputName)
+        setAndTell(seldom().commandInputName, value, &Notifications::commandInputName);
+}
+
+void CommandInputBase::resourceId(const std::wstring& value)
+{
+    if (value != std::as_const(*this).seldom().resourceId)
+        setAndTell(seldom().resourceId, value, &Notifications::resourceId);
 }
 
 Kr::UniqueString* CommandInputBase::factoryId() const
@@ -192,7 +201,7 @@ bool runsInItsCommand(const CommandInputSet* set)
 void CommandInputBase::createdAdHoc()
 {
     if (runsInItsCommand(m_set))
-        m_createdAdHocNotification->notify(this);
+        tellSubscribers(&Notifications::createdAdHoc, this);
 }
 
 void CommandInputBase::destroyAdHoc()
@@ -202,7 +211,7 @@ void CommandInputBase::destroyAdHoc()
     if (runsInItsCommand(m_set)) {
         // The dialog's listener may destroy the input itself.
         const Call call(*this);
-        m_destroyedAdHocNotification->notify(this);
+        tellSubscribers(&Notifications::destroyedAdHoc, this);
         if (!call.lives())
             return;
     }
@@ -220,7 +229,7 @@ void CommandInputBase::initialize()
     if (call.lives() && m_set)
         m_set->validate(this);
     if (call.lives())
-        m_initializedNotification->notify(true);
+        tellSubscribers(&Notifications::initialized, true);
     if (call.lives() && m_set)
         m_set->validate(this);
 }
@@ -234,7 +243,7 @@ void CommandInputBase::terminate()
     if (!call.lives())
         return;
     m_initialized = false;
-    m_initializedNotification->notify(false);
+    tellSubscribers(&Notifications::initialized, false);
 }
 
 void CommandInputBase::onBegin()
@@ -251,7 +260,7 @@ void CommandInputBase::enable()
     if (m_enabled || destroyed())
         return;
     const Call call(*this);
-    m_enabled.set(true);
+    setAndTell(m_enabled, true, &Notifications::enabled);
     m_heldDisabled = false;
     if (call.lives())
         onEnabled();
@@ -269,7 +278,7 @@ void CommandInputBase::disable()
         return;
     if (m_enabled) {
         const Call call(*this);
-        m_enabled.set(false);
+        setAndTell(m_enabled, false, &Notifications::enabled);
         if (call.lives())
             onDisabled();
         if (!call.lives())
@@ -290,7 +299,7 @@ void CommandInputBase::show(bool force)
     const Call call(*this);
     const bool wasVisible = m_visible;
     m_visible = true;
-    m_visibleNotification->notify(true);
+    tellSubscribers(&Notifications::visible, true);
     if (wasVisible || !call.lives())
         return;
     m_heldHidden = false;
@@ -310,7 +319,7 @@ void CommandInputBase::hide()
     if (!m_initialized)
         m_heldHidden = true;
     m_visible = false;
-    m_visibleNotification->notify(false);
+    tellSubscribers(&Notifications::visible, false);
     if (!wasVisible || !call.lives())
         return;
     onHide();
@@ -325,7 +334,7 @@ void CommandInputBase::suspend()
     if (!m_enabled || m_suspended || destroyed())
         return;
     const Call call(*this);
-    m_suspended.set(true);
+    setAndTell(m_suspended, true, &Notifications::suspended);
     if (call.lives())
         onSuspend();
     if (call.lives())
@@ -337,7 +346,7 @@ void CommandInputBase::resume()
     if (!m_suspended || destroyed())
         return;
     const Call call(*this);
-    m_suspended.set(false);
+    setAndTell(m_suspended, false, &Notifications::suspended);
     if (call.lives())
         onResume();
     if (call.lives())
@@ -348,7 +357,7 @@ void CommandInputBase::valid(bool value, bool force)
 {
     if (value == m_valid && !force)
         return;
-    m_valid.set(value);
+    setAndTell(m_valid, value, &Notifications::valid);
     onValidityChanged();
 }
 
@@ -359,7 +368,7 @@ void CommandInputBase::validate()
 
 void CommandInputBase::focus(bool value)
 {
-    m_focusNotification->notify(value);
+    tellSubscribers(&Notifications::focus, value);
 }
 
 void CommandInputBase::info(Info* value)
@@ -367,7 +376,7 @@ void CommandInputBase::info(Info* value)
     if (m_info && m_info != value)
         m_info->deleteIfNecessary();
     m_info = value;
-    m_infoNotification->notify(m_info);
+    tellSubscribers(&Notifications::info, m_info);
 }
 
 const std::wstring& CommandInputBase::key() const
@@ -388,25 +397,25 @@ Kr::ImageSetResource* CommandInputBase::imageInfo() const
 void CommandInputBase::updateInfo(const ToolTipInfo& tooltip)
 {
     if (m_info && m_info->tooltip(tooltip))
-        m_infoNotification->notify(m_info);
+        tellSubscribers(&Notifications::info, m_info);
 }
 
 void CommandInputBase::updateInfo(const std::wstring& name, Kr::ImageSetResource* icon)
 {
     if (m_info && m_info->changeAppearance(name, icon))
-        m_infoNotification->notify(m_info);
+        tellSubscribers(&Notifications::info, m_info);
 }
 
 void CommandInputBase::updateInfo(Kr::ImageSetResource* icon)
 {
     if (m_info && m_info->changeAppearance(icon))
-        m_infoNotification->notify(m_info);
+        tellSubscribers(&Notifications::info, m_info);
 }
 
 void CommandInputBase::updateInfo(const std::wstring& name)
 {
     if (m_info && m_info->changeAppearance(name))
-        m_infoNotification->notify(m_info);
+        tellSubscribers(&Notifications::info, m_info);
 }
 
 void CommandInputBase::updateInfo(const std::wstring& statusIconResourceId, const ToolTipInfo& statusTooltip,
@@ -416,13 +425,13 @@ void CommandInputBase::updateInfo(const std::wstring& statusIconResourceId, cons
         return;
     if (m_info->ciStatusTooltip(statusTooltip) && !statusIconColor.empty())
         m_info->ciStatusIconColor(statusIconColor);
-    m_infoNotification->notify(m_info);
+    tellSubscribers(&Notifications::info, m_info);
 }
 
 void CommandInputBase::getCITooltip(ToolTipInfo& tooltip)
 {
     if (m_info)
-        tooltip = m_info->tooltip();
+        tooltip = std::as_const(*m_info).tooltip();
 }
 
 AssetSession* CommandInputBase::assetSession() const
@@ -487,7 +496,7 @@ bool CommandInputBase::changed()
     }
     onChanged();
     if (call.lives())
-        m_changedNotification->notify(true);
+        tellSubscribers(&Notifications::changed, true);
     return call.lives();
 }
 

@@ -104,24 +104,27 @@ public:
     void focus(bool value);
 
     bool readOnly() const { return m_readOnly; }
-    void readOnly(bool value) { m_readOnly.change(value); }
+    void readOnly(bool value) { changeAndTell(m_readOnly, value, &Notifications::readOnly); }
     bool requiresExecution() const { return m_requiresExecution; }
-    void requiresExecution(bool value) { m_requiresExecution.change(value); }
+    void requiresExecution(bool value) { changeAndTell(m_requiresExecution, value, &Notifications::requiresExecution); }
     /// True by default: while the command answers that its selection is missing, the framework
     /// disables and hides the input, and only the command gives it back. The selection inputs, check
     /// boxes, buttons, flip arrows, drop-downs, multi-select lists, groups and tables (with their
     /// start markers) are made with it false; every other kind, the tab bar and the ranges among
     /// them, with it true.
     bool selectionDependant() const { return m_selectionDependant; }
-    void selectionDependant(bool value) { m_selectionDependant.change(value); }
+    void selectionDependant(bool value)
+    {
+        changeAndTell(m_selectionDependant, value, &Notifications::selectionDependant);
+    }
     bool defaultActive() const { return m_defaultActive; }
-    void defaultActive(bool value) { m_defaultActive.change(value); }
+    void defaultActive(bool value) { changeAndTell(m_defaultActive, value, &Notifications::defaultActive); }
     bool dynamicColor() const { return m_dynamicColor; }
-    void dynamicColor(bool value) { m_dynamicColor.change(value); }
-    const std::wstring& commandInputName() const { return m_commandInputName; }
-    void commandInputName(const std::wstring& value) { m_commandInputName.change(value); }
-    const std::wstring& resourceId() const { return m_resourceId; }
-    void resourceId(const std::wstring& value) { m_resourceId.change(value); }
+    void dynamicColor(bool value) { changeAndTell(m_dynamicColor, value, &Notifications::dynamicColor); }
+    const std::wstring& commandInputName() const { return seldom().commandInputName; }
+    void commandInputName(const std::wstring& value);
+    const std::wstring& resourceId() const { return seldom().resourceId; }
+    void resourceId(const std::wstring& value);
 
     bool skipForSequencing() const { return m_skipForSequencing; }
     void skipForSequencing(bool value) { m_skipForSequencing = value; }
@@ -196,15 +199,15 @@ public:
     // Prompt.
     /// Shown at once while the input is enabled.
     void cursorPrompt(const std::wstring& text);
-    std::wstring prompt() const { return m_prompt; }
+    std::wstring prompt() const { return seldom().prompt; }
     bool promptWhenValid() const { return m_promptWhenValid; }
-    void promptWhenValid(bool value) { m_promptWhenValid.change(value); }
+    void promptWhenValid(bool value) { changeAndTell(m_promptWhenValid, value, &Notifications::promptWhenValid); }
     /// Saves the command's prompt and shows the input's.
     void updateCommandPrompt();
 
     // Most-recently-used values and commands.
     bool wantsMRU() const { return m_wantsMRU; }
-    void wantsMRU(bool value) { m_wantsMRU.change(value); }
+    void wantsMRU(bool value) { changeAndTell(m_wantsMRU, value, &Notifications::wantsMRU); }
     std::vector<std::wstring> recentlyUsedValues() const;
     /// Pairs of command text and value text, flattened; empty unless the input wants them.
     std::vector<std::wstring> mruItems();
@@ -245,60 +248,67 @@ public:
     /// Hands a value-change event to the input event source.
     virtual void fireCommandInputValueChangedEvent(CommandInputValueChangeEvent* event);
 
-    // Notifications for companions.
-    const std::shared_ptr<Notification<bool>>& validNotification() const { return m_valid.notification(); }
-    const std::shared_ptr<Notification<bool>>& enabledNotification() const { return m_enabled.notification(); }
-    const std::shared_ptr<Notification<bool>>& readOnlyNotification() const { return m_readOnly.notification(); }
+    // Notifications for companions: made, all of them together, when one is first asked for, so
+    // that an input nobody follows keeps none. Each is the same one for the input's life.
+    const std::shared_ptr<Notification<bool>>& validNotification() const { return notifications().valid.get(); }
+    const std::shared_ptr<Notification<bool>>& enabledNotification() const { return notifications().enabled.get(); }
+    const std::shared_ptr<Notification<bool>>& readOnlyNotification() const { return notifications().readOnly.get(); }
     const std::shared_ptr<Notification<bool>>& requiresExecutionNotification() const
     {
-        return m_requiresExecution.notification();
+        return notifications().requiresExecution.get();
     }
     const std::shared_ptr<Notification<bool>>& selectionDependantNotification() const
     {
-        return m_selectionDependant.notification();
+        return notifications().selectionDependant.get();
     }
     const std::shared_ptr<Notification<bool>>& defaultActiveNotification() const
     {
-        return m_defaultActive.notification();
+        return notifications().defaultActive.get();
     }
     const std::shared_ptr<Notification<bool>>& dynamicColorNotification() const
     {
-        return m_dynamicColor.notification();
+        return notifications().dynamicColor.get();
     }
-    const std::shared_ptr<Notification<bool>>& suspendedNotification() const { return m_suspended.notification(); }
+    const std::shared_ptr<Notification<bool>>& suspendedNotification() const { return notifications().suspended.get(); }
     const std::shared_ptr<Notification<bool>>& promptWhenValidNotification() const
     {
-        return m_promptWhenValid.notification();
+        return notifications().promptWhenValid.get();
     }
-    const std::shared_ptr<Notification<bool>>& wantsMRUNotification() const { return m_wantsMRU.notification(); }
-    const std::shared_ptr<Notification<std::wstring>>& promptNotification() const { return m_prompt.notification(); }
+    const std::shared_ptr<Notification<bool>>& wantsMRUNotification() const { return notifications().wantsMRU.get(); }
+    const std::shared_ptr<Notification<std::wstring>>& promptNotification() const
+    {
+        return notifications().prompt.get();
+    }
     const std::shared_ptr<Notification<std::wstring>>& commandInputNameNotification() const
     {
-        return m_commandInputName.notification();
+        return notifications().commandInputName.get();
     }
     const std::shared_ptr<Notification<std::wstring>>& resourceIdNotification() const
     {
-        return m_resourceId.notification();
+        return notifications().resourceId.get();
     }
-    const std::shared_ptr<Notification<bool>>& initializedNotification() const { return m_initializedNotification; }
-    const std::shared_ptr<Notification<bool>>& visibleNotification() const { return m_visibleNotification; }
-    const std::shared_ptr<Notification<bool>>& changedNotification() const { return m_changedNotification; }
-    const std::shared_ptr<Notification<bool>>& focusNotification() const { return m_focusNotification; }
-    const std::shared_ptr<Notification<Info*>>& infoNotification() const { return m_infoNotification; }
+    const std::shared_ptr<Notification<bool>>& initializedNotification() const
+    {
+        return notifications().initialized.get();
+    }
+    const std::shared_ptr<Notification<bool>>& visibleNotification() const { return notifications().visible.get(); }
+    const std::shared_ptr<Notification<bool>>& changedNotification() const { return notifications().changed.get(); }
+    const std::shared_ptr<Notification<bool>>& focusNotification() const { return notifications().focus.get(); }
+    const std::shared_ptr<Notification<Info*>>& infoNotification() const { return notifications().info.get(); }
     const std::shared_ptr<Notification<std::vector<std::wstring>>>& mruChangedNotification() const
     {
-        return m_mruChangedNotification;
+        return notifications().mruChanged.get();
     }
     const std::shared_ptr<Notification<CommandInputBase*>>& createdAdHocNotification() const
     {
-        return m_createdAdHocNotification;
+        return notifications().createdAdHoc.get();
     }
     const std::shared_ptr<Notification<CommandInputBase*>>& destroyedAdHocNotification() const
     {
-        return m_destroyedAdHocNotification;
+        return notifications().destroyedAdHoc.get();
     }
     /// Never fired by the library; companions may use it among themselves.
-    const std::shared_ptr<Notification<void*>>& spareNotification() const { return m_spareNotification; }
+    const std::shared_ptr<Notification<void*>>& spareNotification() const { return notifications().spare.get(); }
 
 protected:
     /// Joins the set, which announces the addition; the input and its set are kept from here until
@@ -394,30 +404,72 @@ private:
     std::uint8_t m_id;
     Info* m_info;
 
-    NotifiedValue<bool> m_valid;
-    NotifiedValue<bool> m_enabled;
-    bool m_visible = false;
-    NotifiedValue<bool> m_readOnly;
-    NotifiedValue<bool> m_requiresExecution;
-    NotifiedValue<bool> m_selectionDependant;
-    NotifiedValue<bool> m_defaultActive;
-    NotifiedValue<bool> m_dynamicColor;
-    NotifiedValue<bool> m_suspended;
-    NotifiedValue<bool> m_promptWhenValid;
-    NotifiedValue<bool> m_wantsMRU;
-    NotifiedValue<std::wstring> m_prompt;
-    NotifiedValue<std::wstring> m_commandInputName;
-    NotifiedValue<std::wstring> m_resourceId;
+    /// The notifications of the input, every one in one block; `notifications` makes it.
+    struct Notifications {
+        NotificationField<bool> valid;
+        NotificationField<bool> enabled;
+        NotificationField<bool> readOnly;
+        NotificationField<bool> requiresExecution;
+        NotificationField<bool> selectionDependant;
+        NotificationField<bool> defaultActive;
+        NotificationField<bool> dynamicColor;
+        NotificationField<bool> suspended;
+        NotificationField<bool> promptWhenValid;
+        NotificationField<bool> wantsMRU;
+        NotificationField<std::wstring> prompt;
+        NotificationField<std::wstring> commandInputName;
+        NotificationField<std::wstring> resourceId;
+        NotificationField<bool> initialized;
+        NotificationField<bool> visible;
+        NotificationField<bool> changed;
+        NotificationField<bool> focus;
+        NotificationField<Info*> info;
+        NotificationField<std::vector<std::wstring>> mruChanged;
+        NotificationField<CommandInputBase*> createdAdHoc;
+        NotificationField<CommandInputBase*> destroyedAdHoc;
+        NotificationField<void*> spare;
+    };
+    template <class T>
+    using NotificationOf = NotificationField<T> Notifications::*;
 
-    NotificationField<bool> m_initializedNotification;
-    NotificationField<bool> m_visibleNotification;
-    NotificationField<bool> m_changedNotification;
-    NotificationField<bool> m_focusNotification;
-    NotificationField<Info*> m_infoNotification;
-    NotificationField<std::vector<std::wstring>> m_mruChangedNotification;
-    NotificationField<CommandInputBase*> m_createdAdHocNotification;
-    NotificationField<CommandInputBase*> m_destroyedAdHocNotification;
-    NotificationField<void*> m_spareNotification;
+    /// Made on the input's thread, as subscriptions are.
+    Notifications& notifications() const;
+    /// Tells the subscribers of one notification; nothing when nobody asked for any.
+    template <class T>
+    void tellSubscribers(NotificationOf<T> notification, T value) const
+    {
+        if (m_notifications)
+            ((*m_notifications).*notification).notify(std::move(value));
+    }
+    // The input's observed fields: `setAndTell` stores and tells in every case, `changeAndTell`
+    // only a new value, and answers whether it was new.
+    template <class T>
+    void setAndTell(T& field, T value, NotificationOf<T> notification)
+    {
+        field = std::move(value);
+        tellSubscribers(notification, T(field));
+    }
+    template <class T>
+    bool changeAndTell(T& field, const T& value, NotificationOf<T> notification)
+    {
+        if (field == value)
+            return false;
+        setAndTell(field, value, notification);
+        return true;
+    }
+
+    bool m_valid = false;
+    bool m_enabled = false;
+    bool m_visible = false;
+    bool m_readOnly = false;
+    bool m_requiresExecution = true;
+    bool m_selectionDependant = true;
+    bool m_defaultActive = false;
+    bool m_dynamicColor = true;
+    bool m_suspended = false;
+    bool m_promptWhenValid = false;
+    bool m_wantsMRU = false;
+    mutable std::unique_ptr<Notifications> m_notifications;
 
     /// Keep the input and its set while it is made, till `postCreation`.
     std::optional<Call> m_making;
@@ -442,6 +494,9 @@ private:
     /// What few inputs set: made the first time one of them is set, so that a plain input stays
     /// small. Until then every one of them has its default.
     struct Seldom {
+        std::wstring prompt;
+        std::wstring commandInputName;
+        std::wstring resourceId;
         std::int32_t topPadding = 0;
         std::int32_t bottomPadding = 0;
         std::wstring widthString;

@@ -5,6 +5,8 @@
 #include "Inputs/CommandInputSet.h"
 #include "Inputs/TranscriptCommandInputTrigger.h"
 
+#include <utility>
+
 namespace Kv {
 
 void CommandInputBase::transcriptCommandInput()
@@ -23,19 +25,21 @@ InteractiveCommandBase* CommandInputBase::livePromptCommand() const
 
 void CommandInputBase::cursorPrompt(const std::wstring& text)
 {
-    if (!m_prompt.change(text))
+    if (text == std::as_const(*this).seldom().prompt)
         return;
+    setAndTell(seldom().prompt, text, &Notifications::prompt);
     if (m_enabled)
         if (InteractiveCommandBase* command = livePromptCommand())
-            command->commandContextPrompt(m_prompt.get());
+            command->commandContextPrompt(std::as_const(*this).seldom().prompt);
 }
 
 void CommandInputBase::setCommandPrompt()
 {
-    if (m_prompt.get().empty())
+    const std::wstring& prompt = std::as_const(*this).seldom().prompt;
+    if (prompt.empty())
         return;
     if (InteractiveCommandBase* command = livePromptCommand())
-        command->commandContextPrompt(m_prompt.get());
+        command->commandContextPrompt(prompt);
 }
 
 void CommandInputBase::updateCommandPrompt()
@@ -52,11 +56,12 @@ void CommandInputBase::updateCommandPrompt()
 
 void CommandInputBase::restorePreviousPrompt() const
 {
-    if (m_prompt.get().empty())
+    const std::wstring& prompt = seldom().prompt;
+    if (prompt.empty())
         return;
     InteractiveCommandBase* command = livePromptCommand();
     // Another input may have put its own prompt up meanwhile; that one stays.
-    if (command && command->commandContextPrompt() == m_prompt.get())
+    if (command && command->commandContextPrompt() == prompt)
         command->commandContextPrompt(seldom().previousPrompt);
 }
 

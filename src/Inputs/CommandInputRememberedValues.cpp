@@ -119,7 +119,7 @@ void CommandInputBase::appendToMRUMenu(const std::vector<MRUData*>& items)
     if (!items.empty() || m_seldom)
         seldom().additionalMRUItems = items;
     onAppendToMRUMenu();
-    m_mruChangedNotification->notify({});
+    tellSubscribers(&Notifications::mruChanged, {});
 }
 
 void CommandInputBase::releaseAdditionalMRUItems()

@@ -144,8 +144,8 @@ CommandSelectionState::~CommandSelectionState() = default;
 
 void CommandSelectionState::initFilters()
 {
-    initializeSelectionState();
-    // As replaceActiveSelectionFilters({m_commandFilter}, false), without a list to build.
+    // As replaceActiveSelectionFilters({m_commandFilter}, false), without a list to build: the
+    // effective filter is built once, from the command's filter.
     activeFilter()->clear();
     activeFilter()->add(m_commandFilter);
     initializeSelectionState();

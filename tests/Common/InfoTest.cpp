@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <string>
+
 namespace {
 
 using Kv::Info;
@@ -102,6 +105,65 @@ TEST(InfoTest, AStatusIconIsItsDescriptorsOwnAndACopyKeepsWhatItWasGiven)
     EXPECT_EQ(copy.ciStatusIconResourceId(), L"res://error");
     EXPECT_EQ(copy.ciStatusTooltip(), tooltip(L"Too thin"));
     EXPECT_EQ(copy.ciStatusIconColor(), L"#000000");
+}
+
+TEST(InfoTest, EveryConstructorKeepsWhatItIsGiven)
+{
+    Kr::ImageSetResource icon(L"res://icon", L"");
+    const auto tip = tooltip(L"Tip");
+    const Info withHotkey(L"k", L"n", &icon, tip, std::string("Ctrl+H"), std::any(7));
+    EXPECT_EQ(withHotkey.tooltip(), tip);
+    EXPECT_EQ(withHotkey.hotkey(), "Ctrl+H");
+    EXPECT_EQ(std::any_cast<int>(withHotkey.anyData()), 7);
+    EXPECT_EQ(withHotkey.icon(), &icon);
+
+    const Info grouped(L"k", L"n", &icon, tip, 42, L"Group", Kv::eCompactGroupNone);
+    EXPECT_EQ(grouped.id(), 42u);
+    EXPECT_EQ(grouped.groupName(), L"Group");
+    EXPECT_EQ(grouped.groupType(), Kv::eCompactGroupNone);
+
+    const Info helped(L"k", L"n", Kv::eCompactGroupDefault, L"Other", L"https://help", nullptr);
+    EXPECT_EQ(helped.helpUrl(), L"https://help");
+    EXPECT_EQ(helped.groupName(), L"Other");
+
+    const Info plain(L"k", L"n", std::string());
+    EXPECT_TRUE(plain.hotkey().empty());
+    EXPECT_EQ(plain.tooltip(), ToolTipInfo::theEmptyOne());
+    EXPECT_TRUE(plain.tipsAndTricks().isEmpty());
+    EXPECT_EQ(plain.groupType(), Kv::eCompactGroupDefault);
+    EXPECT_FALSE(plain.anyData().has_value());
+    EXPECT_FALSE(plain.isExtended());
+}
+
+TEST(InfoTest, ACopyOrAnAssignmentHasTheTextsOfItsOwn)
+{
+    Info info(L"k", L"n", static_cast<Kr::ImageSetResource*>(nullptr));
+    info.tooltip().base(L"Original");
+    info.tipsAndTricks(Kv::TipsAndTricksInfo(L"Title", L"tips", L"", L"more"));
+    info.hotkey("Ctrl+K");
+    info.resourceID(L"res://k");
+
+    Info copy(info);
+    Info assigned(L"other", L"o", static_cast<Kr::ImageSetResource*>(nullptr));
+    assigned = info;
+    for (Info* changed : {&copy, &assigned}) {
+        changed->tooltip().base(L"Changed");
+        changed->hotkey("Ctrl+C");
+    }
+    EXPECT_EQ(info.tooltip().base(), L"Original");
+    EXPECT_EQ(info.hotkey(), "Ctrl+K");
+    for (const Info* other : {&copy, &assigned}) {
+        EXPECT_EQ(other->tooltip().base(), L"Changed");
+        EXPECT_EQ(other->tipsAndTricks().title(), L"Title");
+        EXPECT_EQ(other->resourceID(), L"res://k");
+    }
+
+    // Assigning a plain descriptor takes everything it does not have away too.
+    assigned = Info(L"plain", L"p", static_cast<Kr::ImageSetResource*>(nullptr));
+    EXPECT_EQ(assigned.tooltip(), ToolTipInfo::theEmptyOne());
+    EXPECT_TRUE(assigned.hotkey().empty());
+    EXPECT_TRUE(assigned.resourceID().empty());
+    EXPECT_TRUE(assigned.tipsAndTricks().isEmpty());
 }
 
 TEST(InfoTest, AWideLiteralIsAHelpLinkNotTheTrustedFlag)

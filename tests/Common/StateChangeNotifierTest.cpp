@@ -43,10 +43,43 @@ protected:
     Bolt() { queueCompanionCreation<Bolt>(); }
 };
 
+/// Levels below the bolt, each with a factory of its own: a chain longer than most.
+class Nut : public Bolt {
+protected:
+    Nut() { queueCompanionCreation<Nut>(); }
+};
+
+class Washer : public Nut {
+protected:
+    Washer() { queueCompanionCreation<Washer>(); }
+};
+
+class Pin : public Washer {
+protected:
+    Pin() { queueCompanionCreation<Pin>(); }
+};
+
+class Cap final : public Pin {
+public:
+    static Cap* make()
+    {
+        auto* cap = new Cap;
+        cap->postCreation();
+        return cap;
+    }
+
+private:
+    Cap() { queueCompanionCreation<Cap>(); }
+};
+
 } // namespace
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Housing);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Bolt);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Nut);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Washer);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Pin);
+KV_COMPANION_CLASS_FACTORY_INSTANCE(Cap);
 
 namespace {
 
@@ -163,6 +196,21 @@ KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ABaseLevelWithMoreCreatorsRunsTh
     EXPECT_EQ(alerts[0].function, "Kv::ScNotifier::assertCompanion");
     EXPECT_EQ(alerts[0].file, "src/Common/StateChangeNotifyUtil.cpp");
     EXPECT_GT(alerts[0].line, 0);
+}
+
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, EveryLevelOfALongChainRunsItsCreatorsMostDerivedFirst)
+{
+    // Creators that make nothing leave every level above them its turn.
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(recordingCreator<HousingCompanion, Housing>("housing"));
+    Kv::CompanionClassFactoryFor<Bolt>::get().addCreator(recordingCreator<BoltCompanion, Bolt>("bolt", false));
+    Kv::CompanionClassFactoryFor<Nut>::get().addCreator(recordingCreator<BoltCompanion, Nut>("nut", false));
+    Kv::CompanionClassFactoryFor<Washer>::get().addCreator(recordingCreator<BoltCompanion, Washer>("washer", false));
+    Kv::CompanionClassFactoryFor<Pin>::get().addCreator(recordingCreator<BoltCompanion, Pin>("pin", false));
+    Kv::CompanionClassFactoryFor<Cap>::get().addCreator(recordingCreator<BoltCompanion, Cap>("cap", false));
+
+    std::unique_ptr<Cap> cap(Cap::make());
+    EXPECT_EQ(g_events, (std::vector<std::string>{"cap", "pin", "washer", "nut", "bolt", "housing", "created"}));
+    EXPECT_EQ(cap->companions().size(), 1u);
 }
 
 KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, DestructionIsAnnouncedOnceAndCompanionsGoWithTheNotifier)

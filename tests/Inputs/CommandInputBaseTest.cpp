@@ -212,6 +212,38 @@ TEST(CommandInputBaseTest, ValidityChangesOnlyOnADifferenceOrWhenForced)
     EXPECT_EQ(notes, 1);
 }
 
+TEST(CommandInputBaseTest, FieldsSetBeforeAnyoneFollowsThemStayAndLaterChangesAreHeardOnce)
+{
+    SetHolder holder;
+    LoggingInput* input = LoggingInput::make(holder.set, L"Width");
+    input->readOnly(true);
+    input->commandInputName(L"width");
+    input->resourceId(L"res://width");
+    input->cursorPrompt(L"Pick a width");
+    EXPECT_TRUE(input->readOnly());
+    EXPECT_EQ(input->commandInputName(), L"width");
+    EXPECT_EQ(input->resourceId(), L"res://width");
+    EXPECT_EQ(input->prompt(), L"Pick a width");
+
+    const auto& names = input->commandInputNameNotification();
+    EXPECT_EQ(names, input->commandInputNameNotification()) << "asked again, the same notification";
+    std::vector<std::wstring> heard;
+    names->subscribe(&heard, [&heard](const std::wstring& name) { heard.push_back(name); });
+    input->resourceIdNotification()->subscribe(&heard, [&heard](const std::wstring& id) { heard.push_back(id); });
+    input->promptNotification()->subscribe(&heard, [&heard](const std::wstring& text) { heard.push_back(text); });
+    input->readOnlyNotification()->subscribe(&heard, [&heard](bool on) { heard.push_back(on ? L"on" : L"off"); });
+
+    for (int twice = 0; twice < 2; ++twice) {
+        input->commandInputName(L"depth");
+        input->resourceId(L"res://depth");
+        input->cursorPrompt(L"Pick a depth");
+        input->readOnly(false);
+    }
+    EXPECT_EQ(heard, (std::vector<std::wstring>{L"depth", L"res://depth", L"Pick a depth", L"off"}));
+    EXPECT_EQ(input->commandInputName(), L"depth");
+    EXPECT_FALSE(input->readOnly());
+}
+
 TEST(CommandInputBaseTest, DescribesItselfAndCopesWithoutAnInfo)
 {
     SetHolder holder;

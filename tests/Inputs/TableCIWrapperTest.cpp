@@ -427,6 +427,7 @@ TEST_F(TableCIWrapperTest, AWrapperAndItsCopyLetGoOfADestroyedTable)
 TEST_F(TableCIWrapperTest, DestroyingAWrapperUnlinksRowsParentAndChildren)
 {
     auto row = wrapper->add(L"a");
+    const std::weak_ptr<Kv::TableCIRowData> alone = wrapper->add(L"b");
     auto parent = Wrapper::make(holder.set, false);
     auto child = Wrapper::make(holder.set, false);
     wrapper->parentTable(parent.get());
@@ -435,6 +436,7 @@ TEST_F(TableCIWrapperTest, DestroyingAWrapperUnlinksRowsParentAndChildren)
     wrapper.reset();
 
     EXPECT_EQ(row->getTable(), nullptr);
+    EXPECT_TRUE(alone.expired()) << "a row nobody else holds goes with its wrapper";
     EXPECT_TRUE(parent->childTables().empty());
     EXPECT_EQ(child->parentTable(), nullptr);
 }

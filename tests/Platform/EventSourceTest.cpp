@@ -112,6 +112,31 @@ TEST_F(EventSourceTest, SitesAreCalledByEventOrderThenBySubscriptionOrder)
     EXPECT_EQ(log, (std::vector<std::string>{"early", "both", "first", "second"}));
 }
 
+TEST_F(EventSourceTest, AnOrderChangedAfterSubscribingCountsAtTheNextDelivery)
+{
+    // The orders of sites already subscribed, on one list alone: the unfiltered one, or the
+    // subscriptions of one object's filter when nothing else listens.
+    Thing thing;
+    const auto filter = Kr::ObjectEventFilter::make(&thing);
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "one filter's subscriptions" : "the unfiltered subscriptions");
+        log.clear();
+        auto first = listener("first"), second = listener("second"), third = listener("third");
+        for (auto* site : {first.get(), second.get(), third.get()})
+            source.subscribe(site, filtered ? filter : Kr::EventFilter());
+        PingEvent event(&thing);
+        source.firePinged(&event);
+        third->eventOrder(-1);
+        first->eventOrder(2);
+        source.firePinged(&event);
+        first->eventOrder(0);
+        third->eventOrder(0);
+        source.firePinged(&event);
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "third", "second", "first", "first",
+                                                 "second", "third"}));
+    }
+}
+
 TEST_F(EventSourceTest, ASiteThatLeavesDuringADeliveryIsNotCalledInIt)
 {
     auto first = listener("first"), second = listener("second"), third = listener("third");

@@ -182,6 +182,39 @@ TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch
     }
 }
 
+// A listener of an environment's activation may close the session's document: the session's end
+// leaves the environment again, and nothing that it blocks stays blocked once the session went.
+TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothingAfterwards)
+{
+    Command listed(L"ListedCommand");
+    Workspace workspace(L"ClosedEnvironment");
+    workspace.addDefinition(L"ListedCommand");
+    Kr::Document* document = open(L"Closed");
+    auto* session = activate(document);
+    struct Closer : Kv::EnvironmentEventSite {
+        explicit Closer(Kr::Document* document)
+            : document(document)
+        {
+            Kv::EnvironmentEventSource::get().subscribe(this);
+        }
+        ~Closer() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentActivate(Kv::EnvironmentStateEvent*) override
+        {
+            if (!std::exchange(closed, true))
+                Kr::DocumentMgr::get().closeDocument(document);
+        }
+        Kr::Document* document;
+        bool closed = false;
+    } closer(document);
+
+    session->activateEnvironment(&workspace);
+
+    EXPECT_TRUE(closer.closed);
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+    EXPECT_FALSE(listed.isBlocked()) << "no session is left in the environment";
+    EXPECT_FALSE(workspace.facade()->isActive());
+}
+
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)
 {
     auto* session = activate(open(L"Orphan"));

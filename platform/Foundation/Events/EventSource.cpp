@@ -133,6 +133,34 @@ struct EventRegistry {
             unsubscribeLocked(source, site, {});
     }
 
+    /// The usual event reaches one list of subscriptions, kept in subscription order: while its
+    /// sites' orders do not fall along it, that list is the delivery order as it stands, and goes
+    /// into SITES. False, with SITES empty, when the sites need sorting.
+    static bool sitesInSubscriptionOrder(const EventSource& source, const EventFilter& filter, EventSiteList& sites)
+    {
+        sites.clear();
+        std::lock_guard lock(get().mutex);
+        const auto& subscriptions = *source.m_subscriptions;
+        const std::vector<EventSource::Subscriptions::Entry>* entries = &subscriptions.unfiltered;
+        if (filter)
+            if (const auto bucket = subscriptions.filtered.find(filter); bucket != subscriptions.filtered.end()) {
+                if (!subscriptions.unfiltered.empty())
+                    return false;
+                entries = &bucket->second;
+            }
+        int last = 0;
+        for (const auto& entry : *entries) {
+            const int order = entry.site->eventOrder();
+            if (!sites.empty() && order < last) {
+                sites.clear();
+                return false;
+            }
+            last = order;
+            sites.push_back(entry.site);
+        }
+        return true;
+    }
+
     // Drops every subscription for an object that has just died, in every source.
     static void objectEnded(const Object* object, std::uint64_t incarnation)
     {
@@ -280,6 +308,8 @@ void EventSource::sitesForEvent(const Event* event, EventSiteList& sites) const
 
 void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites) const
 {
+    if (EventRegistry::sitesInSubscriptionOrder(*this, filter, sites))
+        return;
     struct Candidate {
         int eventOrder;
         std::uint64_t order;

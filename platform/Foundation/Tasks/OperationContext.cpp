@@ -7,6 +7,21 @@ namespace Kr {
 namespace {
 
 struct Frame {
+    /// Made in its place on the stack: a frame is pushed and popped by every command step.
+    Frame(const OperationContextSetter* frameSetter, int frameType, const Object* frameObject,
+          const char* frameStringId, const wchar_t* frameDefaultText, OperationContextSetter::Localise frameLocalise,
+          std::wstring frameSuffix, OperationContext::Entry madeEntry)
+        : setter(frameSetter)
+        , type(frameType)
+        , object(frameObject)
+        , stringId(frameStringId)
+        , defaultText(frameDefaultText)
+        , localise(frameLocalise)
+        , suffix(std::move(frameSuffix))
+        , entry(std::move(madeEntry))
+    {
+    }
+
     const OperationContextSetter* setter;
     int type;
     const Object* object;
@@ -29,10 +44,16 @@ struct Frame {
     }
 };
 
+/// The calling thread's frames, reached by one plain thread-local pointer after the first call.
+thread_local std::vector<Frame>* t_frames = nullptr;
+
 std::vector<Frame>& frames()
 {
-    thread_local std::vector<Frame> stack;
-    return stack;
+    if (!t_frames) {
+        thread_local std::vector<Frame> stack;
+        t_frames = &stack;
+    }
+    return *t_frames;
 }
 
 } // namespace
@@ -77,14 +98,15 @@ OperationContextSetter::OperationContextSetter(int type, std::wstring text, cons
 
 OperationContextSetter::OperationContextSetter(int type, std::string stringId, std::wstring text, const Object* object)
 {
-    frames().push_back(
-        {this, type, object, nullptr, nullptr, nullptr, {}, {type, std::move(stringId), std::move(text), object}});
+    frames().emplace_back(this, type, object, nullptr, nullptr, nullptr, std::wstring(),
+                          OperationContext::Entry{type, std::move(stringId), std::move(text), object});
 }
 
 OperationContextSetter::OperationContextSetter(int type, const char* stringId, const wchar_t* defaultText,
                                                Localise localise, std::wstring suffix, const Object* object)
 {
-    frames().push_back({this, type, object, stringId, defaultText, localise, std::move(suffix), {}});
+    frames().emplace_back(this, type, object, stringId, defaultText, localise, std::move(suffix),
+                          OperationContext::Entry());
 }
 
 OperationContextSetter::~OperationContextSetter()

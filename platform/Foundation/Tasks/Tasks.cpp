@@ -126,7 +126,8 @@ void Tasks::executeAll()
     boost::container::small_vector<std::uint64_t, 16> pass;
     {
         std::lock_guard lock(m_mutex);
-        if (m_destroyRequested)
+        // An empty list runs nothing, and the run ends here.
+        if (m_destroyRequested || m_entries.empty())
             return;
         ++m_runDepth;
         for (const auto& entry : m_entries)

@@ -231,7 +231,10 @@ TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const O
     // A control character outside quotes has no written form of its own: recorded, it would come
     // back quoted, and the replay would read another line than the one that ran.
     for (std::size_t i = 0; i < line.size();) {
-        if (line[i] == TextSyntax::quoteChar) {
+        if (line[i] >= 0x20 && line[i] < 0x7F && line[i] != TextSyntax::quoteChar) {
+            // Printable ASCII, most of every line: nothing to look at.
+            ++i;
+        } else if (line[i] == TextSyntax::quoteChar) {
             std::wstring skipped;
             bool closed = false;
             i = TextSyntax::readQuoted(line, i, skipped, closed);

@@ -19,6 +19,9 @@ constexpr wchar_t separatorChar = L',';
 /// Characters that end a physical line somewhere: a file, an editor or a log viewer.
 inline bool isLineBreak(wchar_t c)
 {
+    // The printable ASCII characters, most of every line, are answered at once.
+    if (c >= 0x20 && c < 0x7F)
+        return false;
     return c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
@@ -39,6 +42,8 @@ inline bool needsEscape(wchar_t c)
 /// Characters that end an unquoted token.
 inline bool endsToken(wchar_t c)
 {
+    if (c > separatorChar && c < 0x7F)
+        return false;
     return isBlank(c) || c == separatorChar;
 }
 

@@ -187,6 +187,9 @@ void Transaction::add(Change change)
     change.m_transaction = this;
     if (hasRedo())
         m_redoSick = true;
+    // A step usually holds a few changes: room for them comes with the first.
+    if (m_entries.empty())
+        m_entries.reserve(4);
     m_entries.push_back({std::make_unique<Change>(std::move(change)), nullptr, false});
 }
 

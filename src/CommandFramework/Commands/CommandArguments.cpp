@@ -527,9 +527,10 @@ CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstri
     const std::size_t split = text.find(separator);
     if (split == std::wstring::npos)
         return nullptr;
-    const std::wstring typeName = text.substr(0, split);
-    const std::wstring value = text.substr(split + separator.size());
-    const auto unquoted = [&] { return decoded ? value : Kr::Strings::unquote(value); };
+    // Read in place: only the text that an argument keeps is copied.
+    const std::wstring_view typeName = std::wstring_view(text).substr(0, split);
+    const std::wstring_view valueText = std::wstring_view(text).substr(split + separator.size());
+    const auto unquoted = [&] { return decoded ? std::wstring(valueText) : Kr::Strings::unquote(valueText); };
     const auto refuse = [&](const wchar_t* expected) -> Argument* {
         status.addError(L"The argument " + text + L" is not " + expected);
         return nullptr;
@@ -544,17 +545,20 @@ CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstri
     };
 
     if (typeName == L"int") {
+        std::wstring value(valueText);
         std::int32_t checked = 0;
-        return ArgumentText::readInt(value, checked) ? make(eInt, false, value) : refuse(L"a whole number");
+        return ArgumentText::readInt(value, checked) ? make(eInt, false, std::move(value)) : refuse(L"a whole number");
     }
     if (typeName == L"double") {
+        std::wstring value(valueText);
         double checked = 0;
-        return ArgumentText::readDouble(value, checked) ? make(eDouble, false, value) : refuse(L"a number");
+        return ArgumentText::readDouble(value, checked) ? make(eDouble, false, std::move(value)) : refuse(L"a number");
     }
     if (typeName == L"pointer") {
         // A replayed address is only text: both pointer readers answer null for it.
+        std::wstring value(valueText);
         std::uint64_t checked = 0;
-        return ArgumentText::readPointer(value, checked) ? make(ePointer, false, value) : nullptr;
+        return ArgumentText::readPointer(value, checked) ? make(ePointer, false, std::move(value)) : nullptr;
     }
     if (typeName == L"string") {
         std::wstring unescaped = unquoted();
@@ -572,9 +576,9 @@ CommandContext::Argument* CommandContext::Argument::deserialize(const std::wstri
         return make(eObjectPaths, true, unquoted());
     }
     if (typeName == L"GP-altselbehavior")
-        return make(eAlternateSelectionSetBehaviorType, true, value);
+        return make(eAlternateSelectionSetBehaviorType, true, std::wstring(valueText));
     if (typeName == L"GP-executingBehavior")
-        return make(eExecutionBehaviorType, true, value);
+        return make(eExecutionBehaviorType, true, std::wstring(valueText));
 
     Kr::SerializableObjectFactory* factory = Kr::SerializableObjectFactory::findFactory(text);
     Kr::SerializableObject* object = factory ? factory->deserialize(text) : nullptr;

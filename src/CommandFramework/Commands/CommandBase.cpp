@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
 
@@ -98,15 +99,50 @@ CommandBase* CommandBase::getActiveCommand()
     return manager ? manager->activeCommand() : nullptr;
 }
 
+/// Receives the request processor's news for the command.
+class CommandBase::RequestSite : public Kr::RequestEventSite {
+public:
+    explicit RequestSite(CommandBase& command)
+        : m_command(command)
+    {
+        Kr::RequestEventSource::get().subscribe(this, {}, true);
+    }
+    ~RequestSite() override { Kr::RequestEventSource::get().unsubscribe(this); }
+
+    void newDocumentAdded(Kr::DocumentEvent* event) override { m_command.newDocumentAdded(event); }
+
+private:
+    CommandBase& m_command;
+};
+
+/// What a command is made of besides itself, in one block: its copy of the context, its parts
+/// and its request site while it is subscribed.
+struct CommandBase::Parts {
+    Parts(CommandBase& command, const CommandContext& context)
+        : context(std::in_place, context)
+        , selection(command)
+        , requests(command)
+        , transactionStack(command)
+    {
+    }
+
+    std::optional<CommandContext> context;
+    CommandSelection selection;
+    CommandRequests requests;
+    CommandTransactionStack transactionStack;
+    std::optional<RequestSite> requestSite;
+};
+
 CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* context)
     : m_definition(definition)
-    , m_context(context ? new CommandContext(*context) : new CommandContext(CommandContext::emptyContext()))
+    , m_parts(std::make_unique<Parts>(*this, context ? *context : CommandContext::emptyContext()))
+    , m_context(&*m_parts->context)
     , m_begun(false, m_begunNotification, this)
     , m_active(false, m_activeNotification, this)
     , m_suspended(false, m_suspendedNotification, this)
-    , m_selection(std::make_unique<CommandSelection>(*this))
-    , m_requests(std::make_unique<CommandRequests>(*this))
-    , m_transactionStack(std::make_unique<CommandTransactionStack>(*this))
+    , m_selection(&m_parts->selection)
+    , m_requests(&m_parts->requests)
+    , m_transactionStack(&m_parts->transactionStack)
 {
     if (Kr::Asset* contextAsset = m_context->asset()) {
         addAssetForEdit(contextAsset);
@@ -141,7 +177,7 @@ CommandBase::~CommandBase()
     unsubscribeFromRequests();
     // The morpher finds its selections through the context's session.
     m_selection->destroyMorpher();
-    delete m_context;
+    m_parts->context.reset();
     m_context = nullptr;
 }
 
@@ -257,30 +293,14 @@ void CommandBase::onEnd(ETerminationReason)
         manager->trimRedo();
 }
 
-/// Receives the request processor's news for the command.
-class CommandBase::RequestSite : public Kr::RequestEventSite {
-public:
-    explicit RequestSite(CommandBase& command)
-        : m_command(command)
-    {
-        Kr::RequestEventSource::get().subscribe(this, {}, true);
-    }
-    ~RequestSite() override { Kr::RequestEventSource::get().unsubscribe(this); }
-
-    void newDocumentAdded(Kr::DocumentEvent* event) override { m_command.newDocumentAdded(event); }
-
-private:
-    CommandBase& m_command;
-};
-
 void CommandBase::subscribeToRequests()
 {
-    m_requestSite = std::make_unique<RequestSite>(*this);
+    m_parts->requestSite.emplace(*this);
 }
 
 void CommandBase::unsubscribeFromRequests()
 {
-    m_requestSite.reset();
+    m_parts->requestSite.reset();
 }
 
 // Life cycle.
@@ -311,7 +331,7 @@ void CommandBase::begin()
     if (edits && !m_definition->allowsAutoSave()) {
         for (Kr::Document* document : documents) {
             Kr::AutoSaveController::get().disable(document, m_globalCommand);
-            m_beginTrace.autoSaveDisabled.insert(document);
+            m_beginTrace.autoSaveDisabled.push_back(document);
         }
     }
     commandInteractivityMetric().start();

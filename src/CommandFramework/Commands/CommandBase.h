@@ -12,6 +12,8 @@
 #include "Model/Transactions/Request.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -441,6 +443,10 @@ private:
     NotificationField<bool> m_postActivationNotification;
     NotificationField<Kr::Status&> m_statusNotification;
     CommandDefinition* m_definition;
+    struct Parts;
+    /// The command's copy of its context and its parts, made in one block with the command; the
+    /// context and each part below point into it.
+    std::unique_ptr<Parts> m_parts;
     CommandContext* m_context;
     NotifiedValue<bool> m_begun;
     NotifiedValue<bool> m_active;
@@ -477,17 +483,17 @@ private:
     /// What a `begin` switched on, so that an `end` after the command was destroyed under its
     /// `begin` can undo exactly that.
     struct BeginTrace {
-        std::set<const Kr::Document*> autoSaveDisabled;
+        /// In the order of the edited documents' set, each once; usually the one document.
+        boost::container::small_vector<const Kr::Document*, 1> autoSaveDisabled;
         bool alertsDisabled = false;
         bool alternateSetPushed = false;
         bool metricStarted = false;
     };
     BeginTrace m_beginTrace;
-    std::unique_ptr<RequestSite> m_requestSite;
     // The command's parts: made with it, never null, gone with it; each refers back to it.
-    std::unique_ptr<CommandSelection> m_selection;
-    std::unique_ptr<CommandRequests> m_requests;
-    std::unique_ptr<CommandTransactionStack> m_transactionStack;
+    CommandSelection* m_selection;
+    CommandRequests* m_requests;
+    CommandTransactionStack* m_transactionStack;
 };
 
 } // namespace Kv

@@ -134,7 +134,7 @@ const TipsAndTricksInfo& InteractiveCommandBase::tipsAndTricksInfo() const
     static const TipsAndTricksInfo none;
     CommandDefinition* definition = commandDefinition();
     Info* info = definition ? definition->info() : nullptr;
-    return info ? info->tipsAndTricks() : none;
+    return info ? std::as_const(*info).tipsAndTricks() : none;
 }
 
 std::wstring InteractiveCommandBase::onHudName(const CommandInputBase*)

@@ -37,132 +37,111 @@ Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResour
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip)
-    : m_key(key)
-    , m_name(name)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
+    : Info(key, name, icon)
 {
-    counted();
+    keepTooltip(tooltip);
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
            const std::string& hotkey)
-    : m_key(key)
-    , m_name(name)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
-    , m_hotkey(hotkey)
+    : Info(key, name, icon, tooltip)
 {
-    counted();
+    if (!hotkey.empty())
+        ownSeldom().hotkey = hotkey;
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
            const std::string& hotkey, std::any anyData)
-    : m_key(key)
-    , m_name(name)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
-    , m_hotkey(hotkey)
-    , m_anyData(std::move(anyData))
+    : Info(key, name, icon, tooltip, hotkey)
 {
-    counted();
+    if (anyData.has_value())
+        ownSeldom().anyData = std::move(anyData);
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
            std::uint64_t id)
-    : m_key(key)
-    , m_name(name)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
-    , m_id(id)
+    : Info(key, name, icon, tooltip)
 {
-    counted();
+    m_id = id;
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, Kr::ImageSetResource* icon, const ToolTipInfo& tooltip,
            std::uint64_t id, const std::wstring& groupName, ECompactGroupType groupType)
-    : m_key(key)
-    , m_name(name)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
-    , m_groupName(groupName)
-    , m_groupType(groupType)
-    , m_id(id)
+    : Info(key, name, icon, tooltip, id)
 {
-    counted();
+    if (!groupName.empty() || groupType != eCompactGroupDefault) {
+        ownSeldom().groupName = groupName;
+        ownSeldom().groupType = groupType;
+    }
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon)
-    : m_key(key)
-    , m_name(name)
-    , m_helpUrl(helpUrl)
-    , m_icon(icon)
+    : Info(key, name, icon)
 {
-    counted();
+    if (!helpUrl.empty())
+        ownSeldom().helpUrl = helpUrl;
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, const std::wstring& helpUrl, Kr::ImageSetResource* icon,
            const ToolTipInfo& tooltip)
-    : m_key(key)
-    , m_name(name)
-    , m_helpUrl(helpUrl)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
+    : Info(key, name, helpUrl, icon)
 {
-    counted();
+    keepTooltip(tooltip);
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, const std::string& hotkey)
-    : m_key(key)
-    , m_name(name)
-    , m_hotkey(hotkey)
+    : Info(key, name, static_cast<Kr::ImageSetResource*>(nullptr))
 {
-    counted();
+    if (!hotkey.empty())
+        ownSeldom().hotkey = hotkey;
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, ECompactGroupType groupType,
            const std::wstring& groupName, const std::wstring& helpUrl, Kr::ImageSetResource* icon)
-    : m_key(key)
-    , m_name(name)
-    , m_helpUrl(helpUrl)
-    , m_icon(icon)
-    , m_groupName(groupName)
-    , m_groupType(groupType)
+    : Info(key, name, helpUrl, icon)
 {
-    counted();
+    if (!groupName.empty() || groupType != eCompactGroupDefault) {
+        ownSeldom().groupName = groupName;
+        ownSeldom().groupType = groupType;
+    }
 }
 
 Info::Info(const std::wstring& key, const std::wstring& name, bool nameTrusted, Kr::ImageSetResource* icon,
            const ToolTipInfo& tooltip)
-    : m_key(key)
-    , m_name(name)
-    , m_nameTrusted(nameTrusted)
-    , m_tooltip(tooltip)
-    , m_icon(icon)
+    : Info(key, name, icon, tooltip)
+{
+    m_nameTrusted = nameTrusted;
+}
+
+Info::Info(const Info& other)
+    : m_key(other.m_key)
+    , m_name(other.m_name)
+    , m_icon(other.m_icon)
+    , m_id(other.m_id)
+    , m_seldom(other.m_seldom ? std::make_unique<Seldom>(*other.m_seldom) : nullptr)
+    , m_nameTrusted(other.m_nameTrusted)
+    , m_needsDeletion(other.m_needsDeletion)
 {
     counted();
 }
 
-Info::Info(const Info& other)
-    : m_editableText(other.m_editableText)
-    , m_key(other.m_key)
-    , m_name(other.m_name)
-    , m_nameTrusted(other.m_nameTrusted)
-    , m_helpUrl(other.m_helpUrl)
-    , m_tooltip(other.m_tooltip)
-    , m_tipsAndTricks(other.m_tipsAndTricks)
-    , m_icon(other.m_icon)
-    , m_hotkey(other.m_hotkey)
-    , m_needsDeletion(other.m_needsDeletion)
-    , m_feature(other.m_feature)
-    , m_groupName(other.m_groupName)
-    , m_groupType(other.m_groupType)
-    , m_resourceID(other.m_resourceID)
-    , m_statusIcon(other.m_statusIcon)
-    , m_id(other.m_id)
-    , m_anyData(other.m_anyData)
+Info& Info::operator=(const Info& other)
 {
-    counted();
+    if (this == &other)
+        return *this;
+    m_key = other.m_key;
+    m_name = other.m_name;
+    m_icon = other.m_icon;
+    m_id = other.m_id;
+    if (!other.m_seldom)
+        m_seldom.reset();
+    else if (m_seldom)
+        *m_seldom = *other.m_seldom;
+    else
+        m_seldom = std::make_unique<Seldom>(*other.m_seldom);
+    m_nameTrusted = other.m_nameTrusted;
+    m_needsDeletion = other.m_needsDeletion;
+    return *this;
 }
 
 Info::~Info()
@@ -176,9 +155,29 @@ void Info::counted()
     s_liveCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+const Info::Seldom& Info::seldom() const
+{
+    static const Seldom defaults;
+    return m_seldom ? *m_seldom : defaults;
+}
+
+Info::Seldom& Info::ownSeldom()
+{
+    if (!m_seldom)
+        m_seldom = std::make_unique<Seldom>();
+    return *m_seldom;
+}
+
+void Info::keepTooltip(const ToolTipInfo& tooltip)
+{
+    // Equality leaves the tool clip's image data out; an empty tooltip that carries some is kept.
+    if (!(tooltip == ToolTipInfo::theEmptyOne()) || !tooltip.toolClipImageData().empty())
+        ownSeldom().tooltip = tooltip;
+}
+
 bool Info::tooltip(const ToolTipInfo& value)
 {
-    return storeIfChanged(m_tooltip, value);
+    return value != seldom().tooltip && storeIfChanged(ownSeldom().tooltip, value);
 }
 
 bool Info::ciStatusTooltip(const ToolTipInfo& value)
@@ -200,14 +199,16 @@ void Info::ciStatusIconColor(const std::wstring& value)
 const Info::StatusIcon& Info::statusIcon() const
 {
     static const StatusIcon none;
-    return m_statusIcon ? *m_statusIcon : none;
+    const auto& held = seldom().statusIcon;
+    return held ? *held : none;
 }
 
 Info::StatusIcon& Info::ownStatusIcon()
 {
-    if (!m_statusIcon || m_statusIcon.use_count() > 1)
-        m_statusIcon = std::make_shared<StatusIcon>(statusIcon());
-    return *m_statusIcon;
+    auto& held = ownSeldom().statusIcon;
+    if (!held || held.use_count() > 1)
+        held = std::make_shared<StatusIcon>(statusIcon());
+    return *held;
 }
 
 bool Info::changeAppearance(const std::wstring& name)
@@ -228,7 +229,8 @@ bool Info::changeAppearance(const std::wstring& name, Kr::ImageSetResource* icon
 
 bool Info::isExtended() const
 {
-    return !m_hotkey.empty() || !m_tooltip.isEmpty() || !m_tipsAndTricks.isEmpty();
+    const Seldom& held = seldom();
+    return !held.hotkey.empty() || !held.tooltip.isEmpty() || !held.tipsAndTricks.isEmpty();
 }
 
 void Info::deleteIfNecessary()
@@ -241,12 +243,13 @@ std::wstring Info::toString(bool verbose) const
 {
     if (!verbose)
         return formatText(L"Id: %1%, Name: %2%", {m_key, m_name});
-    return formatText(
-        L"Id: %1%, Name: %2%, %3%, %4%, %5%, %6%",
-        {m_key, m_name, m_icon ? L"Icon: " + m_icon->uri() : L"NoIcon",
-         m_hotkey.empty() ? L"NoHotKey" : L"Hotkey: " + Kr::ToIString(m_hotkey),
-         m_tooltip.isEmpty() ? L"NoTooltip" : L"Tooltip: (" + m_tooltip.toString() + L")",
-         m_tipsAndTricks.isEmpty() ? L"NoTipsAndTricks" : L"TipsAndTricks: (" + m_tipsAndTricks.toString() + L")"});
+    const Seldom& held = seldom();
+    return formatText(L"Id: %1%, Name: %2%, %3%, %4%, %5%, %6%",
+                      {m_key, m_name, m_icon ? L"Icon: " + m_icon->uri() : L"NoIcon",
+                       held.hotkey.empty() ? L"NoHotKey" : L"Hotkey: " + Kr::ToIString(held.hotkey),
+                       held.tooltip.isEmpty() ? L"NoTooltip" : L"Tooltip: (" + held.tooltip.toString() + L")",
+                       held.tipsAndTricks.isEmpty() ? L"NoTipsAndTricks"
+                                                    : L"TipsAndTricks: (" + held.tipsAndTricks.toString() + L")"});
 }
 
 Info* Info::emptyInfo()

@@ -66,41 +66,43 @@ public:
     Info(const std::wstring&, const std::wstring&, const T*, Kr::ImageSetResource*, const ToolTipInfo&) = delete;
 
     Info(const Info& other);
-    Info& operator=(const Info&) = default;
+    Info& operator=(const Info& other);
     virtual ~Info();
 
-    const std::pair<std::wstring, std::wstring>& editableText() const { return m_editableText; }
+    const std::pair<std::wstring, std::wstring>& editableText() const { return seldom().editableText; }
     const std::wstring& key() const { return m_key; }
     const std::wstring& name() const { return m_name; }
     bool nameTrusted() const { return m_nameTrusted; }
-    const std::wstring& helpUrl() const { return m_helpUrl; }
-    const ToolTipInfo& tooltip() const { return m_tooltip; }
-    ToolTipInfo& tooltip() { return m_tooltip; }
-    const TipsAndTricksInfo& tipsAndTricks() const { return m_tipsAndTricks; }
-    TipsAndTricksInfo& tipsAndTricks() { return m_tipsAndTricks; }
+    const std::wstring& helpUrl() const { return seldom().helpUrl; }
+    const ToolTipInfo& tooltip() const { return seldom().tooltip; }
+    /// For changing the tooltip in place; a reader of a descriptor that is not const takes it
+    /// through `std::as_const`.
+    ToolTipInfo& tooltip() { return ownSeldom().tooltip; }
+    const TipsAndTricksInfo& tipsAndTricks() const { return seldom().tipsAndTricks; }
+    TipsAndTricksInfo& tipsAndTricks() { return ownSeldom().tipsAndTricks; }
     Kr::ImageSetResource* icon() const { return m_icon; }
-    const std::string& hotkey() const { return m_hotkey; }
+    const std::string& hotkey() const { return seldom().hotkey; }
     bool needsDeletion() const { return m_needsDeletion; }
-    const std::string& feature() const { return m_feature; }
-    const std::wstring& groupName() const { return m_groupName; }
-    const ECompactGroupType& groupType() const { return m_groupType; }
-    const std::wstring& resourceID() const { return m_resourceID; }
+    const std::string& feature() const { return seldom().feature; }
+    const std::wstring& groupName() const { return seldom().groupName; }
+    const ECompactGroupType& groupType() const { return seldom().groupType; }
+    const std::wstring& resourceID() const { return seldom().resourceID; }
     const std::wstring& ciStatusIconResourceId() const { return statusIcon().resourceId; }
     const ToolTipInfo& ciStatusTooltip() const { return statusIcon().tooltip; }
     const std::wstring& ciStatusIconColor() const { return statusIcon().color; }
     std::uint64_t id() const { return m_id; }
-    const std::any& anyData() const { return m_anyData; }
+    const std::any& anyData() const { return seldom().anyData; }
 
     void name(const std::wstring& value) { m_name = value; }
     void name(std::wstring&& value) { m_name = std::move(value); }
     void icon(Kr::ImageSetResource* value) { m_icon = value; }
-    void hotkey(const std::string& value) { m_hotkey = value; }
-    void feature(const std::string& value) { m_feature = value; }
-    void resourceID(const std::wstring& value) { m_resourceID = value; }
+    void hotkey(const std::string& value) { ownSeldom().hotkey = value; }
+    void feature(const std::string& value) { ownSeldom().feature = value; }
+    void resourceID(const std::wstring& value) { ownSeldom().resourceID = value; }
     void ciStatusIconColor(const std::wstring& value);
-    void tipsAndTricks(const TipsAndTricksInfo& value) { m_tipsAndTricks = value; }
+    void tipsAndTricks(const TipsAndTricksInfo& value) { ownSeldom().tipsAndTricks = value; }
     void markAsNeedingDeletion(bool value) { m_needsDeletion = value; }
-    void anyData(std::any value) { m_anyData = std::move(value); }
+    void anyData(std::any value) { ownSeldom().anyData = std::move(value); }
 
     /// These store the value and answer true only when it differs from the stored one.
     bool tooltip(const ToolTipInfo& value);
@@ -136,28 +138,41 @@ private:
         std::wstring color;
     };
 
+    /// What most descriptions leave at its default: kept apart and made when one of them is first
+    /// given, so that a plain description (a key, a name and perhaps an icon) stays small. A copy
+    /// of a description has a block of its own.
+    struct Seldom {
+        std::pair<std::wstring, std::wstring> editableText;
+        std::wstring helpUrl;
+        ToolTipInfo tooltip = ToolTipInfo::theEmptyOne();
+        TipsAndTricksInfo tipsAndTricks;
+        std::string hotkey;
+        std::string feature;
+        std::wstring groupName;
+        ECompactGroupType groupType = eCompactGroupDefault;
+        std::wstring resourceID;
+        std::shared_ptr<StatusIcon> statusIcon;
+        std::any anyData;
+    };
+
     void counted();
+    /// The block, or the defaults of a description without one.
+    const Seldom& seldom() const;
+    Seldom& ownSeldom();
+    /// Keeps the tooltip given to a constructor; the block is made only for one that shows
+    /// something.
+    void keepTooltip(const ToolTipInfo& tooltip);
     /// The icon set, or the one of a description without a status icon.
     const StatusIcon& statusIcon() const;
     StatusIcon& ownStatusIcon();
 
-    std::pair<std::wstring, std::wstring> m_editableText;
     std::wstring m_key;
     std::wstring m_name;
-    bool m_nameTrusted = false;
-    std::wstring m_helpUrl;
-    ToolTipInfo m_tooltip = ToolTipInfo::theEmptyOne();
-    TipsAndTricksInfo m_tipsAndTricks;
     Kr::ImageSetResource* m_icon = nullptr;
-    std::string m_hotkey;
-    bool m_needsDeletion = false;
-    std::string m_feature;
-    std::wstring m_groupName;
-    ECompactGroupType m_groupType = eCompactGroupDefault;
-    std::wstring m_resourceID;
-    std::shared_ptr<StatusIcon> m_statusIcon;
     std::uint64_t m_id = 0;
-    std::any m_anyData;
+    std::unique_ptr<Seldom> m_seldom;
+    bool m_nameTrusted = false;
+    bool m_needsDeletion = false;
 };
 
 } // namespace Kv

@@ -306,7 +306,13 @@ void TableCIRowColumnModel::releaseColumns(const TableCIWrapper* owner)
 
 void TableCIRowColumnModel::clearRows(const TableCIWrapper* owner)
 {
-    releaseRows(owner);
+    // One row at a time: a long table's rows are each reached once, let go and, when nobody else
+    // holds them, freed, rather than walked twice.
+    for (auto& [number, row] : m_rows) {
+        if (row && row->m_table == owner)
+            row->m_table = nullptr;
+        row.reset();
+    }
     m_rows.clear();
     m_numberedTable = nullptr;
 }

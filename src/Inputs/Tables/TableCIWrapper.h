@@ -277,7 +277,6 @@ private:
     /// stops there.
     bool tableDestroyed() const;
 
-    void removeTableReferenceFromRowDatas() { m_rows.releaseRows(this); }
     void watchTable();
     void forgetDestroyedTable();
     void makeCurrent(const std::shared_ptr<TableCIRowData>& row, TableCIRowData::RowActivationReason reason,

@@ -131,8 +131,13 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
 {
     if (!state)
         return;
+    // A listener of the activation may leave the state again (its document closing ends its
+    // session): the activation stops there, so that nothing stays blocked by a state that left.
+    const bool wasActive = state->isActive();
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireActivate(&before);
+    if (wasActive && !state->isActive())
+        return;
     onUpdateStatusOfDefinitions();
     EnvironmentCommands::get().environmentChanged();
     applyBlocking(true);
