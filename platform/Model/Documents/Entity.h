@@ -145,8 +145,10 @@ private:
     Segment* m_segment;
     const EntityMetaType* m_metaType;
     unsigned m_id;
-    PassiveRef<Entity> m_parent;
+    /// Beside the kind and the id, in the object's first cache line: a check of a path or a filter
+    /// that reads them reads nothing else of the entity.
     bool m_alive = true;
+    PassiveRef<Entity> m_parent;
     std::map<std::string, EntityValue> m_values;
     std::vector<IEntityObserver*> m_observers;
     std::vector<Entity*> m_children;

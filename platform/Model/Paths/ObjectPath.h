@@ -2,6 +2,8 @@
 
 #include "Foundation/RefCounted.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,10 +52,12 @@ private:
     Object* liveAt(size_t index) const;
     void noteKind(size_t index);
 
-    std::vector<PassiveRef<RefCounted>> m_stack;
     /// Bit I tells that step I is an entity, whose life in the design its own flag tells, so that
     /// a check of the path need not ask each object its kind. Steps past the first 64 are asked.
+    /// It comes first, beside the steps' count, so that a check reads the fewest cache lines.
     std::uint64_t m_entitySteps = 0;
+    /// An asset, a body and a face fit in place: checking a path reads no block of its own.
+    boost::container::small_vector<PassiveRef<RefCounted>, 3> m_stack;
     bool m_qualified = false;
     std::uint32_t m_clientType = 0;
     std::uint64_t m_qualifier = 0;

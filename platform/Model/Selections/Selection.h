@@ -74,11 +74,13 @@ protected:
     virtual bool onIsBelow(const Selection& other) const;
 
 private:
+    // The marks and the target first: a check of the selection and a lookup by its target read
+    // the object's first cache line alone.
+    bool m_validMark = true;
+    bool m_isMorphResult = false;
     PassiveRef<RefCounted> m_target;
     StrongRef<Selection> m_morphed;
     SelectionList m_alternates;
-    bool m_validMark = true;
-    bool m_isMorphResult = false;
 };
 
 /// Where a pick hit an object: the point the user picked, or a nominal point on the object that

@@ -97,20 +97,14 @@ public:
 
 private:
     friend class SelectionSetChangeBatcher;
-    /// A target as its passive reference compares: its address and its liveness block. The held
-    /// selection keeps both alive, so neither can name another object while the set holds it.
-    struct Key {
-        const void* object;
-        const void* liveness;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
+    /// A target by its liveness block, which belongs to one object alone: two passive references
+    /// that compare equal share it, and the held selection keeps it alive, so that no other object
+    /// can be given it while the set holds the selection. An entry of the index is two words.
+    using Key = const void*;
     struct KeyHash {
-        std::size_t operator()(const Key& key) const noexcept { return std::hash<const void*>{}(key.object); }
+        std::size_t operator()(Key key) const noexcept { return std::hash<const void*>{}(key); }
     };
-    static Key keyOf(const Selection& selection)
-    {
-        return {selection.target().identity(), selection.target().livenessBlock().get()};
-    }
+    static Key keyOf(const Selection& selection) { return selection.target().livenessBlock().get(); }
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     /// The slot of the held selection of the same object, or npos. Looked up afresh after every
     /// call of the handler, which may have changed the set.
