@@ -33,8 +33,8 @@ const std::wstring& emptyText()
 
 CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : m_set(set)
-    , m_id(id)
     , m_info(info)
+    , m_id(id)
 {
     // The set's listeners hear of the input before it is whole, and may destroy it: it is kept, and
     // its set with it, until its making is over.
