@@ -171,6 +171,11 @@ StrongRef<ComponentBase> Override::sourceComponentBase() const
     return strong(static_cast<ComponentBase*>(reference("source")));
 }
 
+void BaseOccurrencePath::push(ComponentBaseInstance* instance)
+{
+    m_instances.emplace_back(instance);
+}
+
 BaseOccurrencePath Override::occurrencePath() const
 {
     BaseOccurrencePath path;

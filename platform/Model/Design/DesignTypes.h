@@ -7,6 +7,7 @@
 #include "Model/Design/DesignEntity.h"
 #include "Model/Documents/AssetSettings.h"
 #include "Model/Documents/Document.h"
+#include "Model/Paths/OccurrencePathConvertor.h"
 
 #include <array>
 #include <string>
@@ -254,17 +255,6 @@ public:
     StrongRef<Component> targetComponent() const;
     void targetComponent(Component* component) { reference("target", component); }
     bool isXDocumentRef() const override;
-};
-
-/// The chain of instances from the top of an assembly down to an occurrence.
-class KR_PLATFORM_API BaseOccurrencePath {
-public:
-    size_t size() const { return m_instances.size(); }
-    const std::vector<PassiveRef<ComponentBaseInstance>>& componentBaseInstances() const { return m_instances; }
-    void push(ComponentBaseInstance* instance) { m_instances.emplace_back(instance); }
-
-private:
-    std::vector<PassiveRef<ComponentBaseInstance>> m_instances;
 };
 
 class KR_PLATFORM_API OccurrencePath : public BaseOccurrencePath {};

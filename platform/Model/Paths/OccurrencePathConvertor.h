@@ -4,6 +4,8 @@
 #include "Foundation/RefCounted.h"
 #include "Model/Paths/ObjectPath.h"
 
+#include <vector>
+
 namespace Kr {
 
 class JSONRef;
@@ -11,8 +13,11 @@ class Selection;
 
 namespace Comp {
 
+class ComponentBaseInstance;
+
 /// The path of an occurrence: the object path from the asset down through the occurrences to the
-/// object.
+/// object, and the chain of instances from the top of an assembly down to the occurrence. One
+/// class serves both, so that every library that sees it sees the same layout.
 class KR_PLATFORM_API BaseOccurrencePath {
 public:
     BaseOccurrencePath() = default;
@@ -21,10 +26,17 @@ public:
     {
     }
     const ObjectPath& objectPath() const { return m_path; }
+    /// True when it names no object path.
     bool empty() const { return m_path.empty(); }
+
+    /// The number of instances in the chain.
+    size_t size() const { return m_instances.size(); }
+    const std::vector<PassiveRef<ComponentBaseInstance>>& componentBaseInstances() const { return m_instances; }
+    void push(ComponentBaseInstance* instance);
 
 private:
     ObjectPath m_path;
+    std::vector<PassiveRef<ComponentBaseInstance>> m_instances;
 };
 
 /// Writes selections as occurrence paths in JSON: an object with the path's text under "path" and,
