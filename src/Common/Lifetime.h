@@ -31,6 +31,9 @@ namespace Kv {
 /// its way out goes by its own calls, so that a destruction cascades as it always did. The rule is for one thread, the
 /// one the object lives on.
 ///
+/// Code that goes on with an object that may be null, across a step that may reach a listener, keeps
+/// it by a `MaybeCall`: a `Call` when there is an object, nothing when there is none.
+///
 /// That is the rule's first half, an object's own calls. Its second half is a `Walk`: code that
 /// tells many objects in turn (a set its inputs, a parent its children, a command's end, a task)
 /// survives what each telling does, whoever the listener destroys.
@@ -57,6 +60,41 @@ public:
 
     private:
         Lifetime& m_object;
+    };
+
+    /// A `Call` of an object that may be null, for as long as it stands or until `reset`.
+    ///
+    ///     const Lifetime::MaybeCall command(commandOrNull);
+    ///     tellListeners();                  // a listener may destroy the command
+    ///     if (command.destroyed())
+    ///         return;
+    class KV_API MaybeCall {
+    public:
+        explicit MaybeCall(const Lifetime* object) noexcept
+            : m_object(object)
+        {
+            if (m_object)
+                hold(*m_object);
+        }
+        ~MaybeCall() { reset(); }
+        MaybeCall(const MaybeCall&) = delete;
+        MaybeCall& operator=(const MaybeCall&) = delete;
+
+        /// True while there is an object and it was not destroyed.
+        bool lives() const noexcept { return m_object && !m_object->m_destroyed; }
+        /// True once the object kept was destroyed: go no further on it. False when there is none.
+        bool destroyed() const noexcept { return m_object && m_object->m_destroyed; }
+        /// Lets the object go before the scope ends; an object destroyed meanwhile may be freed here.
+        void reset()
+        {
+            const Lifetime* object = m_object;
+            m_object = nullptr;
+            if (object)
+                release(*object);
+        }
+
+    private:
+        const Lifetime* m_object;
     };
 
     /// True from the `destroy` that marked the object until it is freed.

@@ -33,8 +33,8 @@ const std::wstring& emptyText()
 
 CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : m_set(set)
-    , m_id(id)
     , m_info(info)
+    , m_id(id)
 {
     // The set's listeners hear of the input before it is whole, and may destroy it: it is kept, and
     // its set with it, until its making is over.
@@ -112,11 +112,9 @@ bool CommandInputBase::postCreation()
 bool CommandInputBase::made()
 {
     // The set may go as the making lets it go, and take this input with it.
-    std::optional<Call> set;
-    if (m_set)
-        set.emplace(*m_set);
+    const MaybeCall set(m_set);
     // Destroyed together with its set, the input has nobody left to keep it for its maker.
-    const bool orphaned = destroyed() && set && !set->lives();
+    const bool orphaned = destroyed() && set.destroyed();
     if (destroyed()) {
         // Now that the whole object exists, it says goodbye as any destroyed input does. The maker
         // still holds it and may test it: its set frees it as the set goes (an input made without
@@ -147,9 +145,7 @@ void CommandInputBase::leave()
     // A listener of the goodbye may end the command, whose set then goes: `destroy` keeps it until
     // the input has left it, and a set destroyed meanwhile takes nothing out any more. A set that
     // is destroying its inputs is still told of each that leaves.
-    std::optional<Call> set;
-    if (m_set)
-        set.emplace(*m_set);
+    const MaybeCall set(m_set);
     onPreDeletion();
     CommandInputEvent preDelete(this);
     CommandInputEventSource::get().firePreDelete(&preDelete);
@@ -167,9 +163,7 @@ void CommandInputBase::destroy()
         return;
     // What the input holds says goodbye as it goes, and a listener of that may end the command,
     // whose set then goes: the set stays until the input, its own goodbye included, is gone.
-    std::optional<Call> set;
-    if (m_set)
-        set.emplace(*m_set);
+    const MaybeCall set(m_set);
     retire();
 }
 

@@ -399,9 +399,10 @@ private:
     InteractiveCommandBase* livePromptCommand() const;
     void releaseAdditionalMRUItems();
 
+    // Every input has these: the one-byte fields are kept together, after the wider ones, so that
+    // no padding falls between them.
     CommandInputSet* m_set;
     CommandInputGroupBase* m_group = nullptr;
-    std::uint8_t m_id;
     Info* m_info;
 
     /// The notifications of the input, every one in one block; `notifications` makes it.
@@ -458,6 +459,13 @@ private:
         return true;
     }
 
+    mutable std::unique_ptr<Notifications> m_notifications;
+    /// Keep the input and its set while it is made, till `postCreation`.
+    std::optional<Call> m_making;
+    std::optional<Call> m_makingSet;
+    std::uint64_t m_changeDepth = 0;
+
+    std::uint8_t m_id;
     bool m_valid = false;
     bool m_enabled = false;
     bool m_visible = false;
@@ -469,16 +477,10 @@ private:
     bool m_suspended = false;
     bool m_promptWhenValid = false;
     bool m_wantsMRU = false;
-    mutable std::unique_ptr<Notifications> m_notifications;
-
-    /// Keep the input and its set while it is made, till `postCreation`.
-    std::optional<Call> m_making;
-    std::optional<Call> m_makingSet;
     bool m_initialized = false;
     bool m_left = false;
     bool m_heldDisabled = false;
     bool m_heldHidden = false;
-    std::uint64_t m_changeDepth = 0;
     bool m_valueUnset = false;
     bool m_editedByUI = false;
     bool m_enableTranscript = true;

@@ -113,9 +113,7 @@ Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& paramete
     CommandInputBase* target = findReplayTargetInput(label, error);
     // Asking the command what the "more" menu holds, and the press itself, reach listeners who may
     // destroy the input or end its command: the input is kept while the line runs.
-    std::optional<Lifetime::Call> call;
-    if (target)
-        call.emplace(*target);
+    const Lifetime::MaybeCall call(target);
     // A dialog lets nobody press what it does not show or enable.
     if (target && inRunningDialog(*target))
         if (const std::wstring why = TranscriptUtil::unreachable(*target); !why.empty())
@@ -125,7 +123,7 @@ Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& paramete
     // that strayed from its recording.
     if (auto* group = Kr::queryInterface<CommandInputGroup>(target)) {
         const std::wstring refused = unofferedId(*group, std::type_identity<Event>(), commandId);
-        if (!call->lives())
+        if (!call.lives())
             return Kr::TextCommandResult(1, L"The group " + label + L" was removed while its commands were asked for");
         if (!refused.empty())
             return Kr::TextCommandResult(1, refused);
@@ -133,7 +131,7 @@ Kr::TextCommandResult replayGroupEvent(const Kr::TextCommandParameters& paramete
     Event event(target, commandId, commandText);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
     // A listener that destroyed the input has marked the event; the input is not touched again.
-    if (event.isCommandInputDestroyed() || (call && !call->lives()))
+    if (event.isCommandInputDestroyed() || call.destroyed())
         return Kr::TextCommandResult(0, {});
     return TranscriptUtil::succeeded(target, error);
 }

@@ -9,7 +9,6 @@
 #include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/ManipulatorPlacementData.h"
 
-#include <optional>
 #include <string>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Manipulator);
@@ -40,15 +39,6 @@ ManipulatorStateChangeEvent::ManipulatorState reportedState(std::uint64_t bits)
 CommandUIData* promptOf(InteractiveCommandBase* command)
 {
     return command && !command->destroyed() ? command->getCmdUIData().get() : nullptr;
-}
-
-/// Keeps the owning command over a drag's begin or end, whose listeners may end it: its prompt is
-/// given back afterwards.
-std::optional<Lifetime::Call> keep(InteractiveCommandBase* command)
-{
-    if (!command)
-        return std::nullopt;
-    return std::optional<Lifetime::Call>(std::in_place, *command);
 }
 
 } // namespace
@@ -199,7 +189,7 @@ void Manipulator::beginChanges()
 {
     if (released())
         return;
-    const std::optional<Lifetime::Call> command = keep(m_pCommand.get());
+    const Lifetime::MaybeCall command(m_pCommand.get());
     if (auto* prompt = promptOf(m_pCommand.get()))
         prompt->silentPrompt();
     m_changesOpen = true;
@@ -238,7 +228,7 @@ void Manipulator::closeChanges()
     // Also the goodbye of a handle destroyed with its drag open: the end is told all the same.
     const bool goodbye = released();
     m_changesOpen = false;
-    const std::optional<Lifetime::Call> command = keep(m_pCommand.get());
+    const Lifetime::MaybeCall command(m_pCommand.get());
     const ChangingScope scope(*this);
     ManipulatorChangeEvent event(this, ManipulatorChangeEvent::eChangesEnd);
     ManipulatorEventSource::get().fireManipulatorEvent(&event);
@@ -295,11 +285,9 @@ void Manipulator::onFetchedPlacementData(ManipulatorPlacementData* record)
     const AnswerScope scope(*this);
     {
         // A listener may destroy the input that the record names; the record then names none.
-        std::optional<Lifetime::Call> named;
-        if (record && record->commandInput)
-            named.emplace(*record->commandInput);
+        const Lifetime::MaybeCall named(record ? record->commandInput : nullptr);
         m_placementDataNotification->notify(record);
-        if (named && !named->lives())
+        if (named.destroyed())
             record->commandInput = nullptr;
     }
     if (!scope.handleLives() || !record || !record->isPlacementDataFetched)

@@ -5,13 +5,11 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
-#include "Sessions/MaybeKept.h"
 #include "Sessions/SessionMgrGlobal.h"
 
 #include "Model/Documents/Document.h"
 
 #include <algorithm>
-#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
@@ -207,7 +205,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const bool documentChanges = !(from && to && fromDocument == toDocument);
     // Each step tells listeners, who may close the document of either session: the switch goes on
     // only with the sessions that are left.
-    const MaybeKept keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
+    const Lifetime::MaybeCall keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
     // A listener may close this window too: the switch then stops, and no window shows the session.
     const Lifetime::Call call(*this);
     if (from) {

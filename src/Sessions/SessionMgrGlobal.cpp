@@ -7,7 +7,6 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentState.h"
-#include "Sessions/MaybeKept.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
@@ -290,7 +289,7 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
         walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
     };
     SessionMgr* owner = manager(index, false);
-    MaybeKept keptOwner(owner);
+    Lifetime::MaybeCall keptOwner(owner);
     if (owner)
         owner->assetClosing(session);
     // Another window may show the session too, or remember it in its history.
@@ -352,7 +351,7 @@ void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
     // A listener of the begin may close the window that was active: it then hears nothing.
     SessionMgr* owner = manager(-1, false);
-    const MaybeKept keptOwner(owner);
+    const Lifetime::MaybeCall keptOwner(owner);
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[event->document()] = session;
@@ -369,7 +368,7 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
     SessionMgr* owner = manager(-1, false);
-    const MaybeKept keptOwner(owner);
+    const Lifetime::MaybeCall keptOwner(owner);
     if (!beginDocumentSession(session))
         return;
     m_documentSessions[document] = session;

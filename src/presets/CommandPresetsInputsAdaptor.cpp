@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 namespace Kv {
 
@@ -106,16 +105,16 @@ class BatchPreviewBracket {
 public:
     explicit BatchPreviewBracket(CommandBase* command)
         : m_command(Kr::queryInterface<InteractiveCommand>(command))
+        , m_call(m_command)
     {
         if (!m_command)
             return;
-        m_call.emplace(*m_command);
         m_wasSuspended = m_command->isPreviewSuspendedForBatchInputChange();
         m_command->isPreviewSuspendedForBatchInputChange(true);
     }
     ~BatchPreviewBracket()
     {
-        if (!m_command || m_wasSuspended || !m_call->lives())
+        if (!m_call.lives() || m_wasSuspended)
             return;
         m_command->isPreviewSuspendedForBatchInputChange(false);
         // A change may have asked to skip the next preview; the batch previews all the same.
@@ -128,7 +127,7 @@ public:
 
 private:
     InteractiveCommand* m_command;
-    std::optional<Lifetime::Call> m_call;
+    Lifetime::MaybeCall m_call;
     bool m_wasSuspended = false;
 };
 

@@ -19,7 +19,6 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace Kv {
 
@@ -210,11 +209,9 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     // Any step from here on may reach a listener that ends the new command. It is kept until the
     // run returns, so that no step holds a freed command, nor takes another made at its address
     // for it.
-    std::optional<Lifetime::Call> keep;
-    if (command) {
-        keep.emplace(*command);
+    const Lifetime::MaybeCall keep(command);
+    if (command)
         command->postCreation();
-    }
     if (command && command->executePreCommandIfAvailable()) {
         command->destroy(CommandBase::eCancelled);
         command = nullptr;

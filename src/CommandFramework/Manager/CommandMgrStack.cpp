@@ -184,9 +184,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     // The pop brings back the command that the top was stacked on. A command that a listener
     // stacked meanwhile was made active by its own push; one that a listener destroyed has left.
     CommandBase* below = m_stack.size() > 1 ? m_stack[m_stack.size() - 2] : nullptr;
-    std::optional<Lifetime::Call> keepBelow;
-    if (below)
-        keepBelow.emplace(*below);
+    const Lifetime::MaybeCall keepBelow(below);
     const bool wasIdle = idle();
     m_poppingCommandId = definitionId(top);
     deactivateCommand(top);

@@ -101,12 +101,14 @@ private:
     virtual RowEventHandledStatus handleRowCommandInputEvent(CommandInputEvent* event);
     bool listsInput(const CommandInputBase* input) const;
 
-    TableCIWrapper* m_table;
-    std::vector<CommandInputBase*> m_inputs;
+    // The flags first: they fit in the space the base leaves at its end, so that a row, made for
+    // every line of a table, stays a size smaller.
     bool m_deletable = true;
     bool m_removable = true;
     bool m_further = true;
     bool m_transcriptFlag = true;
+    TableCIWrapper* m_table;
+    std::vector<CommandInputBase*> m_inputs;
 };
 
 /// One data column of a column-wise table wrapper: one input per table row, in row order.

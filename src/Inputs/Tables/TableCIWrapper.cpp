@@ -15,7 +15,6 @@
 #include "Model/Selections/SelectionSet.h"
 
 #include <algorithm>
-#include <optional>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::TableCIWrapper);
 
@@ -61,20 +60,22 @@ void fire(CommandInputEvent&& event)
 class TableCIWrapper::Hold {
 public:
     explicit Hold(TableCommandInput* table)
+        : m_command(commandOf(table))
+        , m_table(table)
     {
-        if (!table)
-            return;
-        const CommandInputSet* set = table->commandInputSet();
-        if (CommandBase* command = set ? set->command() : nullptr)
-            m_command.emplace(*command);
-        m_table.emplace(*table);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
 private:
-    std::optional<Lifetime::Call> m_command;
-    std::optional<Lifetime::Call> m_table;
+    static CommandBase* commandOf(const TableCommandInput* table)
+    {
+        const CommandInputSet* set = table ? table->commandInputSet() : nullptr;
+        return set ? set->command() : nullptr;
+    }
+
+    Lifetime::MaybeCall m_command;
+    Lifetime::MaybeCall m_table;
 };
 
 bool TableCIWrapper::tableDestroyed() const

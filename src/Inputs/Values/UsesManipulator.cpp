@@ -13,7 +13,6 @@
 #include "Inputs/Values/InputHandleAccess.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace Kv {
@@ -102,12 +101,10 @@ void UsesManipulator::destroyManipulators()
 
 void UsesManipulator::eachHandle(const std::function<void(Manipulator&)>& step)
 {
-    std::optional<Lifetime::Call> call;
-    if (auto* input = asInput())
-        call.emplace(*input);
+    const Lifetime::MaybeCall call(asInput());
     const std::vector<Manipulator*> manipulators = m_manipulators;
     for (auto* manipulator : manipulators) {
-        if (call && !call->lives())
+        if (call.destroyed())
             return;
         if (usesManipulator(manipulator))
             step(*manipulator);
@@ -154,14 +151,11 @@ void UsesManipulator::onEnabled(bool requery)
         return;
     auto* input = asInput();
     // A placement query reaches the command, which may destroy the input or any of its handles.
-    std::optional<Lifetime::Call> call;
-    if (input) {
-        call.emplace(*input);
-        if (!input->visible())
-            input->show(true);
-    }
+    const Lifetime::MaybeCall call(input);
+    if (input && !input->visible())
+        input->show(true);
     const auto goesOn = [&](const Manipulator& manipulator) {
-        return (!call || call->lives()) && usesManipulator(&manipulator);
+        return !call.destroyed() && usesManipulator(&manipulator);
     };
     auto& source = ManipulatorEventSource::get();
     const InputHandleAccess& handles = InputHandleAccess::get();
@@ -175,7 +169,7 @@ void UsesManipulator::onEnabled(bool requery)
         if (goesOn(manipulator))
             handles.visible(&manipulator, true, true);
     });
-    if (call && !call->lives())
+    if (call.destroyed())
         return;
     if (!Kr::TranscriptMgr::get().replaying())
         requestFakeMouseMove();
@@ -186,16 +180,14 @@ void UsesManipulator::onDisabled()
     if (m_manipulators.empty())
         return;
     auto* input = asInput();
-    std::optional<Lifetime::Call> call;
-    if (input)
-        call.emplace(*input);
+    const Lifetime::MaybeCall call(input);
     auto& source = ManipulatorEventSource::get();
     eachHandle([&](Manipulator& manipulator) {
         // Unsubscribed first: a listener of the visibility may destroy the handle.
         source.unsubscribe(this, &manipulator);
         InputHandleAccess::get().visible(&manipulator, false, true);
     });
-    if (call && !call->lives())
+    if (call.destroyed())
         return;
     if (m_hideInputOnDisable && input && input->visible())
         input->hide();
@@ -216,9 +208,7 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
     if (!event || (input && input->destroyed()))
         return;
     // Whatever the sink or the command does with the drag may destroy the input.
-    std::optional<Lifetime::Call> call;
-    if (input)
-        call.emplace(*input);
+    const Lifetime::MaybeCall call(input);
 
     if (const auto* change = event->query<ManipulatorChangeEvent>()) {
         switch (change->context()) {
@@ -236,20 +226,20 @@ void UsesManipulator::onManipulatorEvent(ManipulatorEvent* event)
             break;
         default: break;
         }
-        if (call && !call->lives())
+        if (call.destroyed())
             return;
     }
 
     if (auto* query = event->query<ManipulatorPlacementQueryEvent>(); query && input) {
         answerPlacementQuery(*input, *query);
         // The record named the input; the handle must not follow one that its command destroyed.
-        if (auto* record = query->getPlacementData(); record && !call->lives())
+        if (auto* record = query->getPlacementData(); record && call.destroyed())
             InputHandleAccess::get().forgetInput(*record, *input);
         return;
     }
 
     onManipulatorEventSink(event);
-    if (!call || call->lives())
+    if (!call.destroyed())
         m_changesEnding = false;
 }
 
