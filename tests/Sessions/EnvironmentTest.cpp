@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -213,6 +214,63 @@ TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothi
     EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
     EXPECT_FALSE(listed.isBlocked()) << "no session is left in the environment";
     EXPECT_FALSE(workspace.facade()->isActive());
+}
+
+// The client that owns a workspace may delete it from a listener of the workspace's own entering
+// or leaving: it leaves the registry and its states at once, tells nothing more, and what was
+// running on it runs out over live memory.
+TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
+{
+    struct Case {
+        const char* what;
+        bool leaving;
+        Kr::Event::ETiming when;
+    };
+    for (const Case& c :
+         {Case{"as it is entered", false, Kr::Event::Before}, Case{"once it was entered", false, Kr::Event::After},
+          Case{"as it is left", true, Kr::Event::Before}, Case{"once it was left", true, Kr::Event::After}}) {
+        SCOPED_TRACE(c.what);
+        auto* session = activate(open(L"Owner"));
+        auto owned = std::make_unique<Workspace>(L"DeletedEnvironment");
+        session->activateEnvironment(owned.get());
+        Kv::EnvironmentState* state = session->activeEnvironmentState();
+        struct Deleter : Kv::EnvironmentEventSite {
+            Deleter(std::unique_ptr<Workspace>& owned, const Case& c)
+                : owned(owned)
+                , c(c)
+            {
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Deleter() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentActivate(Kv::EnvironmentStateEvent* event) override { heard(event, false); }
+            void environmentDeactivate(Kv::EnvironmentStateEvent* event) override { heard(event, true); }
+            void heard(Kv::EnvironmentStateEvent* event, bool leaving)
+            {
+                if (!owned) {
+                    ++afterwards;
+                    return;
+                }
+                if (leaving == c.leaving && event->timing() == c.when)
+                    owned.reset();
+            }
+            std::unique_ptr<Workspace>& owned;
+            const Case& c;
+            int afterwards = 0;
+        } deleter(owned, c);
+
+        if (c.leaving)
+            state->deactivate();
+        else {
+            state->deactivate();
+            state->activate();
+        }
+
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_EQ(deleter.afterwards, 0) << "a workspace that went tells nothing more";
+        EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment"), nullptr);
+        EXPECT_EQ(state->environmentDefinition(), nullptr);
+        EXPECT_EQ(session->activeEnvironment(), nullptr);
+    }
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)

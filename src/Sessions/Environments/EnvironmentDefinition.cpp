@@ -41,6 +41,16 @@ EnvironmentDefinition::~EnvironmentDefinition()
     m_facade.reset();
 }
 
+bool EnvironmentDefinition::onRetire(bool deferred)
+{
+    // Freed later: nothing may find the definition meanwhile, nor a state reach it.
+    if (deferred) {
+        unregisterEnvironmentDefinition();
+        EnvironmentState::definitionDestroyed(this);
+    }
+    return true;
+}
+
 const std::wstring& EnvironmentDefinition::id() const
 {
     return m_info->key();
@@ -133,16 +143,22 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
         return;
     // A listener of the activation may leave the state again (its document closing ends its
     // session): the activation stops there, so that nothing stays blocked by a state that left.
+    // Its owner may delete the definition from a listener too: it tells nothing more then.
+    const Call call(*this);
     const bool wasActive = state->isActive();
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireActivate(&before);
-    if (wasActive && !state->isActive())
+    if (!call.lives() || (wasActive && !state->isActive()))
         return;
     onUpdateStatusOfDefinitions();
     EnvironmentCommands::get().environmentChanged();
     applyBlocking(true);
     onActivate(state);
+    if (!call.lives())
+        return;
     m_facade->setActive(true);
+    if (!call.lives())
+        return;
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireActivate(&after);
     SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::activate");
@@ -150,12 +166,19 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
 
 void EnvironmentDefinition::deactivate(EnvironmentState* state)
 {
+    const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
+    if (!call.lives())
+        return;
     onUpdateStatusOfDefinitions();
     applyBlocking(false);
     onDeactivate(state);
+    if (!call.lives())
+        return;
     m_facade->setActive(false);
+    if (!call.lives())
+        return;
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireDeactivate(&after);
     SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");

@@ -4,6 +4,7 @@
 // available commands, and their process-wide registry.
 
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Scene/TourGuide.h"
 
 #include "Foundation/Object.h"
@@ -43,10 +44,17 @@ KV_API extern const std::wstring SimulationEnvironmentId;
 ///
 /// With both exclude flags on (the default) the environment governs what it lists. With exclude
 /// groups off it governs every definition outside its groups, so the groups are the allowed set.
-class KV_API EnvironmentDefinition : public Kr::Object {
+///
+/// Its owner deletes it. A listener of its entering or leaving may delete it too (`Kv::Lifetime`):
+/// it then leaves the registry and its states at once, tells nothing more, and is freed when the
+/// switch that told the listener returns.
+class KV_API EnvironmentDefinition : public Kr::Object, public Lifetime {
     KR_INTERFACE(Kv::EnvironmentDefinition, Kr::Object)
 
 public:
+    /// Every `delete` of a definition, through whichever of its classes, goes by `Lifetime::retire`.
+    void operator delete(EnvironmentDefinition* definition, std::destroying_delete_t) { deleteByRetiring(*definition); }
+
     /// The key of the info; it always follows the info.
     const std::wstring& id() const;
     /// Never null.
@@ -117,6 +125,7 @@ protected:
 private:
     friend class EnvironmentState;
 
+    bool onRetire(bool deferred) override;
     void activate(EnvironmentState* state);
     void deactivate(EnvironmentState* state);
     /// Blocks or lifts the blocks of every governed definition.
