@@ -180,7 +180,7 @@ TableCIWrapper::~TableCIWrapper()
 {
     if (m_tableCI)
         m_tableCI->tableCIWrapperNotification->unsubscribe(this);
-    m_rows.clearRows(this);
+    removeTableReferenceFromRowDatas();
     m_rows.releaseColumns(this);
 }
 

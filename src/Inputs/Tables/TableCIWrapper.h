@@ -277,6 +277,9 @@ private:
     /// stops there.
     bool tableDestroyed() const;
 
+    /// Sets every row's link back to this wrapper to null; a row that nobody else holds is let go
+    /// in the same walk.
+    void removeTableReferenceFromRowDatas() { m_rows.clearRows(this); }
     void watchTable();
     void forgetDestroyedTable();
     void makeCurrent(const std::shared_ptr<TableCIRowData>& row, TableCIRowData::RowActivationReason reason,
