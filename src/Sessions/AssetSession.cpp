@@ -276,11 +276,13 @@ void AssetSession::setCurrentObjects(bool set)
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
 {
-    // A listener of the environment left or entered may close the document: the switch stops
-    // there, and the session goes with its states once this call returns.
+    // A listener of the environment named, left or entered may close the document: the switch
+    // stops there, and the session goes with its states once this call returns.
     const Call call(*this);
     auto* state = environmentState(definition);
     setEnvironmentOnAssetVM(definition);
+    if (!call.lives())
+        return;
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);

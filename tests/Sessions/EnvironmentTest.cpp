@@ -9,6 +9,7 @@
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -180,6 +181,41 @@ TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch
         if (leaving) {
             EXPECT_EQ(closer.entered, 0) << "no environment of the closed session is entered";
         }
+    }
+}
+
+// A switch first names the chosen environment to the user interface, which may close the session's
+// document there: whether the session had no environment yet, had that one or had another, no
+// environment of the closed session is entered.
+TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsNamedEntersNoEnvironment)
+{
+    Workspace first(L"NamedFirstEnvironment");
+    Workspace second(L"NamedSecondEnvironment");
+    struct Case {
+        const char* name;
+        Workspace* before;
+    };
+    for (const Case& road :
+         {Case{"with no environment yet", nullptr}, Case{"with that one", &second}, Case{"with another one", &first}}) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* document = open(L"Named");
+        auto* session = activate(document);
+        if (road.before)
+            session->activateEnvironment(road.before);
+        Listener listener;
+        int key = 0;
+        session->environmentIdNotification()->subscribe(&key, [document](const std::wstring&) {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        });
+
+        session->activateEnvironment(&second);
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), "activate 1"), 0)
+            << "no environment of the closed session is entered";
+        EXPECT_FALSE(second.facade()->isActive());
     }
 }
 
