@@ -181,6 +181,10 @@ void AssetSession::onDeactivate()
     if (auto* state = activeEnvironmentState())
         state->deactivate();
     setCurrentObjects(false);
+    // A listener of the environment left may close the document: an ended session is told
+    // nothing more.
+    if (destroyed())
+        return;
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionDeactivateForAsset(&event);
     if (m_commandMgr && !destroyed())
