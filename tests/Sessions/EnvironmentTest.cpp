@@ -252,6 +252,53 @@ TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothi
     EXPECT_FALSE(workspace.facade()->isActive());
 }
 
+// A workspace's own activation, and then the user interface that hears through its face that it
+// became active, may close the session's document: the session's end leaves the workspace again,
+// which stays inactive, blocks nothing, and is not told entered afterwards.
+TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInactive)
+{
+    struct Hooked final : Kv::EnvironmentDefinition {
+        Hooked()
+            : Kv::EnvironmentDefinition(infoFor(L"HookedEnvironment"), L"Hooked analytics")
+        {
+        }
+        void onActivate(Kv::EnvironmentState* state) override
+        {
+            Kv::EnvironmentDefinition::onActivate(state);
+            if (hook)
+                hook();
+        }
+        std::function<void()> hook;
+    };
+    Command listed(L"HookedCommand");
+    for (const bool byFace : {false, true}) {
+        SCOPED_TRACE(byFace ? "by its face" : "by its own activation");
+        Hooked workspace;
+        workspace.addDefinition(L"HookedCommand");
+        Kr::Document* document = open(L"Hooked");
+        auto* session = activate(document);
+        const auto close = [document] {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        };
+        if (byFace)
+            QObject::connect(workspace.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [close](bool active) {
+                if (active)
+                    close();
+            });
+        else
+            workspace.hook = close;
+        Listener listener;
+
+        session->activateEnvironment(&workspace);
+
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "deactivate 1", "deactivate 2"}));
+        EXPECT_FALSE(listed.isBlocked());
+        EXPECT_FALSE(workspace.facade()->isActive());
+    }
+}
+
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
 // or leaving: it leaves the registry and its states at once, tells nothing more, and what was
 // running on it runs out over live memory.
