@@ -125,6 +125,15 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
     if (!preferred || preferred == active)
         return;
 
+    // The command runs in the session that is active once the switch is over.
+    const auto runWhereActive = [&copy] {
+        SessionMgr* after = SessionMgr::get(-1, true);
+        copy.assetSession(after ? after->activeAssetSession() : nullptr);
+    };
+    // A listener of the commands that give way, of the cleared selection or of the default command
+    // may close the session's document: the switch stops there. The session, kept till then, keeps
+    // its manager.
+    const Lifetime::MaybeCall keptSession(session);
     if (CommandMgr* manager = CommandMgr::find(session)) {
         // A command that refuses to go stays on top; the switch goes on without it.
         while (CommandBase* command = manager->activeCommand()) {
@@ -134,6 +143,8 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
         }
         if (session)
             clearActiveSessionSelectionSet(session);
+        if (keptSession.destroyed())
+            return runWhereActive();
 
         CommandManagerDefaultCommandEvent event(manager, session);
         CommandEventSource::get().fireCommandManagerDefaultCommand(&event);
@@ -142,15 +153,15 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
             defaultContext.executeImmediately(false);
             manager->executeCommand(defaultCommand, defaultContext, false);
         }
+        if (keptSession.destroyed())
+            return runWhereActive();
     }
 
     AssetSession* applicable =
         preferred->getApplicableAssetSession(session ? session->documentSession() : nullptr, std::wstring());
     PreferredEnvironmentEvent event(applicable, preferred);
     PreferredEnvironmentEventSource::get().fireActivatePreferredEnvironment(&event);
-
-    SessionMgr* after = SessionMgr::get(-1, true);
-    copy.assetSession(after ? after->activeAssetSession() : nullptr);
+    runWhereActive();
 }
 
 CommandBase* CommandDefinition::createCommand(CommandContext* context)
