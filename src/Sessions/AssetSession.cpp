@@ -181,6 +181,9 @@ void AssetSession::onDeactivate()
     if (auto* state = activeEnvironmentState())
         state->deactivate();
     setCurrentObjects(false);
+    // A listener of the environment left may close the document: the session has told its end.
+    if (destroyed())
+        return;
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionDeactivateForAsset(&event);
     if (m_commandMgr && !destroyed())

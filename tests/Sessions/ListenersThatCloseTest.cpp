@@ -470,3 +470,61 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActiva
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// A window that moves to another session leaves the environment of the one it showed before it
+// tells that the session is no longer active. A listener of that leaving may close the session's
+// document: the session, which has told its end already, tells nothing of its deactivation.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItsEnvironmentIsLeftDoesNotTellThatItIsInactive)
+{
+    Kv::Info named(L"LeftEnvironment", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Workspace final : Kv::EnvironmentDefinition {
+        explicit Workspace(Kv::Info* info)
+            : Kv::EnvironmentDefinition(info, L"Left analytics")
+        {
+        }
+    } workspace(&named);
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kv::AssetSession* closing = activate(first);
+    closing->activateEnvironment(&workspace);
+    struct Closer : Kv::SessionEventSite, Kv::EnvironmentEventSite {
+        Closer(Kr::Document* document, const Kv::AssetSession* watched)
+            : document(document)
+            , watched(watched)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+            Kv::EnvironmentEventSource::get().subscribe(this);
+        }
+        ~Closer() override
+        {
+            Kv::EnvironmentEventSource::get().unsubscribe(this);
+            Kv::SessionEventSource::get().unsubscribe(this, true);
+        }
+        void environmentDeactivate(Kv::EnvironmentStateEvent*) override
+        {
+            if (!std::exchange(closed, true))
+                Kr::DocumentMgr::get().closeDocument(document);
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            ended += event->assetSession() == watched ? 1 : 0;
+        }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            toldInactiveAfterEnd += ended > 0 && event->assetSession() == watched ? 1 : 0;
+        }
+        Kr::Document* document;
+        const Kv::AssetSession* watched;
+        bool closed = false;
+        int ended = 0;
+        int toldInactiveAfterEnd = 0;
+    } closer(first, closing);
+
+    EXPECT_TRUE(primary()->currentAssetSession(sessionOf(second)));
+
+    EXPECT_TRUE(closer.closed);
+    EXPECT_EQ(closer.ended, 1);
+    EXPECT_EQ(closer.toldInactiveAfterEnd, 0) << "a session that ended is not told inactive afterwards";
+    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(closing));
+    expectSound();
+}
