@@ -9,6 +9,7 @@
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -199,6 +200,41 @@ TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch
     }
 }
 
+// A switch first names the chosen environment to the user interface, which may close the session's
+// document there: whether the session had no environment yet, had that one or had another, no
+// environment of the closed session is entered.
+TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsNamedEntersNoEnvironment)
+{
+    Workspace first(L"NamedFirstEnvironment");
+    Workspace second(L"NamedSecondEnvironment");
+    struct Case {
+        const char* name;
+        Workspace* before;
+    };
+    for (const Case& road :
+         {Case{"with no environment yet", nullptr}, Case{"with that one", &second}, Case{"with another one", &first}}) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* document = open(L"Named");
+        auto* session = activate(document);
+        if (road.before)
+            session->activateEnvironment(road.before);
+        Listener listener;
+        int key = 0;
+        session->environmentIdNotification()->subscribe(&key, [document](const std::wstring&) {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        });
+
+        session->activateEnvironment(&second);
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), "activate 1"), 0)
+            << "no environment of the closed session is entered";
+        EXPECT_FALSE(second.facade()->isActive());
+    }
+}
+
 // A listener of an environment's activation may close the session's document: the session's end
 // leaves the environment again, and nothing that it blocks stays blocked once the session went.
 TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothingAfterwards)
@@ -230,6 +266,53 @@ TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothi
     EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
     EXPECT_FALSE(listed.isBlocked()) << "no session is left in the environment";
     EXPECT_FALSE(workspace.facade()->isActive());
+}
+
+// A workspace's own activation, and then the user interface that hears through its face that it
+// became active, may close the session's document: the session's end leaves the workspace again,
+// which stays inactive, blocks nothing, and is not told entered afterwards.
+TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInactive)
+{
+    struct Hooked final : Kv::EnvironmentDefinition {
+        Hooked()
+            : Kv::EnvironmentDefinition(infoFor(L"HookedEnvironment"), L"Hooked analytics")
+        {
+        }
+        void onActivate(Kv::EnvironmentState* state) override
+        {
+            Kv::EnvironmentDefinition::onActivate(state);
+            if (hook)
+                hook();
+        }
+        std::function<void()> hook;
+    };
+    Command listed(L"HookedCommand");
+    for (const bool byFace : {false, true}) {
+        SCOPED_TRACE(byFace ? "by its face" : "by its own activation");
+        Hooked workspace;
+        workspace.addDefinition(L"HookedCommand");
+        Kr::Document* document = open(L"Hooked");
+        auto* session = activate(document);
+        const auto close = [document] {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        };
+        if (byFace)
+            QObject::connect(workspace.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [close](bool active) {
+                if (active)
+                    close();
+            });
+        else
+            workspace.hook = close;
+        Listener listener;
+
+        session->activateEnvironment(&workspace);
+
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "deactivate 1", "deactivate 2"}));
+        EXPECT_FALSE(listed.isBlocked());
+        EXPECT_FALSE(workspace.facade()->isActive());
+    }
 }
 
 // The client that owns a workspace may delete it from a listener of the workspace's own entering

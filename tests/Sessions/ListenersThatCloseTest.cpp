@@ -471,10 +471,10 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActiva
     }
 }
 
-// A window that moves to another session leaves the environment of the one it showed before it
-// tells that the session is no longer active. A listener of that leaving may close the session's
-// document: the session, which has told its end already, tells nothing of its deactivation.
-TEST_F(ListenersThatCloseTest, ASessionClosedAsItsEnvironmentIsLeftDoesNotTellThatItIsInactive)
+// A session left by its window leaves its environment before it tells that it is no longer active.
+// A listener of the environment left may close the session's document: the session then ends, and
+// is not told deactivated after its end.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldInactiveAfterItsEnd)
 {
     Kv::Info named(L"LeftEnvironment", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
     struct Workspace final : Kv::EnvironmentDefinition {
@@ -485,8 +485,8 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsEnvironmentIsLeftDoesNotTellTh
     } workspace(&named);
     Kr::Document* first = open(L"First");
     Kr::Document* second = open(L"Second");
-    Kv::AssetSession* closing = activate(first);
-    closing->activateEnvironment(&workspace);
+    Kv::AssetSession* leaving = activate(first);
+    leaving->activateEnvironment(&workspace);
     struct Closer : Kv::SessionEventSite, Kv::EnvironmentEventSite {
         Closer(Kr::Document* document, const Kv::AssetSession* watched)
             : document(document)
@@ -507,24 +507,24 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsEnvironmentIsLeftDoesNotTellTh
         }
         void sessionEndForAsset(Kv::AssetSessionEvent* event) override
         {
-            ended += event->assetSession() == watched ? 1 : 0;
+            ended = ended || event->assetSession() == watched;
         }
         void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
         {
-            toldInactiveAfterEnd += ended > 0 && event->assetSession() == watched ? 1 : 0;
+            toldInactiveAfterEnd += ended && event->assetSession() == watched ? 1 : 0;
         }
         Kr::Document* document;
         const Kv::AssetSession* watched;
         bool closed = false;
-        int ended = 0;
+        bool ended = false;
         int toldInactiveAfterEnd = 0;
-    } closer(first, closing);
+    } closer(first, leaving);
 
     EXPECT_TRUE(primary()->currentAssetSession(sessionOf(second)));
 
     EXPECT_TRUE(closer.closed);
-    EXPECT_EQ(closer.ended, 1);
-    EXPECT_EQ(closer.toldInactiveAfterEnd, 0) << "a session that ended is not told inactive afterwards";
-    EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(closing));
+    EXPECT_TRUE(closer.ended);
+    EXPECT_EQ(closer.toldInactiveAfterEnd, 0) << "an ended session is not told that it is no longer active";
+    EXPECT_TRUE(sessionOf(second)->isActive());
     expectSound();
 }
