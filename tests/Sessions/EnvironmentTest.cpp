@@ -31,6 +31,22 @@ public:
     {
     }
     ~Workspace() override = default;
+
+    /// What the workspace does besides as it is entered or left.
+    std::function<void(bool entered)> onSwitched;
+
+protected:
+    void onActivate(Kv::EnvironmentState* state) override
+    {
+        Kv::EnvironmentDefinition::onActivate(state);
+        if (onSwitched)
+            onSwitched(true);
+    }
+    void onDeactivate(Kv::EnvironmentState*) override
+    {
+        if (onSwitched)
+            onSwitched(false);
+    }
 };
 
 class Command final : public Kv::CommandDefinition {
@@ -347,27 +363,41 @@ TEST_F(SessionTest, ADocumentClosedAsItsStateIsToldDirectlyFreesTheStateOnlyAfte
 }
 
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
-// or leaving: it leaves the registry and its states at once, tells nothing more, and what was
-// running on it runs out over live memory.
+// or leaving, from a slot of its face or from the workspace's own hook: it leaves the registry and
+// its states at once, tells nothing more, and what was running on it runs out over live memory.
+// Deleted as it is entered, it has blocked nothing; deleted as it is left, it still lifts its
+// blocks, which nobody could lift afterwards.
 TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 {
+    enum class By { Event, Face, Hook };
     struct Case {
         const char* what;
         bool leaving;
+        By by;
         Kr::Event::ETiming when;
+        /// Whether it went before it blocked what it lists, or once it lifted that.
+        bool blocksNothing = true;
     };
-    for (const Case& c :
-         {Case{"as it is entered", false, Kr::Event::Before}, Case{"once it was entered", false, Kr::Event::After},
-          Case{"as it is left", true, Kr::Event::Before}, Case{"once it was left", true, Kr::Event::After}}) {
+    for (const Case& c : {Case{"as it is entered", false, By::Event, Kr::Event::Before},
+                          Case{"once it was entered", false, By::Event, Kr::Event::After, false},
+                          Case{"as its face shows it entered", false, By::Face, Kr::Event::Default, false},
+                          Case{"by its own hook as it is entered", false, By::Hook, Kr::Event::Default, false},
+                          Case{"as it is left", true, By::Event, Kr::Event::Before},
+                          Case{"once it was left", true, By::Event, Kr::Event::After},
+                          Case{"as its face shows it left", true, By::Face, Kr::Event::Default},
+                          Case{"by its own hook as it is left", true, By::Hook, Kr::Event::Default}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"Owner"));
+        Command listed(L"ListedCommand");
         auto owned = std::make_unique<Workspace>(L"DeletedEnvironment");
+        owned->addDefinition(L"ListedCommand");
         session->activateEnvironment(owned.get());
         Kv::EnvironmentState* state = session->activeEnvironmentState();
         struct Deleter : Kv::EnvironmentEventSite {
-            Deleter(std::unique_ptr<Workspace>& owned, const Case& c)
+            Deleter(std::unique_ptr<Workspace>& owned, const Case& c, Kv::EnvironmentState* state)
                 : owned(owned)
                 , c(c)
+                , state(state)
             {
                 Kv::EnvironmentEventSource::get().subscribe(this);
             }
@@ -380,13 +410,36 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
                     ++afterwards;
                     return;
                 }
-                if (leaving == c.leaving && event->timing() == c.when)
-                    owned.reset();
+                if (c.by == By::Event && leaving == c.leaving && event->timing() == c.when)
+                    remove();
+            }
+            void remove()
+            {
+                owned.reset();
+                // At once, while the switch is still under way.
+                leftRegistry =
+                    !Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment");
+                leftState = !state->environmentDefinition();
             }
             std::unique_ptr<Workspace>& owned;
             const Case& c;
+            Kv::EnvironmentState* state;
             int afterwards = 0;
-        } deleter(owned, c);
+            bool leftRegistry = false;
+            bool leftState = false;
+        } deleter(owned, c, state);
+        QObject::connect(owned->facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
+            if (!owned)
+                ++deleter.afterwards;
+            else if (c.by == By::Face && active != c.leaving)
+                deleter.remove();
+        });
+        owned->onSwitched = [&](bool entered) {
+            if (!owned)
+                ++deleter.afterwards;
+            else if (c.by == By::Hook && entered != c.leaving)
+                deleter.remove();
+        };
 
         if (c.leaving)
             state->deactivate();
@@ -397,9 +450,14 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 
         EXPECT_EQ(owned, nullptr);
         EXPECT_EQ(deleter.afterwards, 0) << "a workspace that went tells nothing more";
+        EXPECT_TRUE(deleter.leftRegistry) << "it leaves the registry as it is deleted";
+        EXPECT_TRUE(deleter.leftState) << "and its states";
         EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment"), nullptr);
         EXPECT_EQ(state->environmentDefinition(), nullptr);
         EXPECT_EQ(session->activeEnvironment(), nullptr);
+        if (c.blocksNothing) {
+            EXPECT_FALSE(listed.isBlocked());
+        }
     }
 }
 

@@ -171,8 +171,12 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
-    if (!call.lives())
+    // Deleted by a listener as it is left, it still lifts its blocks, which nobody could lift
+    // afterwards, and tells nothing more. The blocking pass reaches no listener.
+    if (!call.lives()) {
+        applyBlocking(false);
         return;
+    }
     onUpdateStatusOfDefinitions();
     applyBlocking(false);
     onDeactivate(state);
