@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -141,7 +142,8 @@ TEST_F(TableFixture, TheLastChildPlacedOnACellHoldsItAndLeavingFreesOnlyItsOwnCe
 {
     // Near the other cells and far from them alike; column 0 would insert a row instead.
     place(0, 0);
-    for (const auto& [row, column] : {std::pair{0, 1}, std::pair{3, 2}, std::pair{9000, 7}}) {
+    for (const auto& [row, column] :
+         {std::pair{0, 1}, std::pair{3, 2}, std::pair{9000, 7}, std::pair{std::numeric_limits<int>::max(), 3}}) {
         auto* older = LoggingInput::make(holder.set, L"older");
         auto* newer = LoggingInput::make(holder.set, L"newer");
         table->addCommandInput(older, row, column, 1, 1, false);

@@ -91,8 +91,10 @@ bool TableCellGrid::growFor(Cell cell)
     if (cell.row < 0 || cell.column < 0)
         return false;
     const std::size_t limit = std::max(smallestGrid, cellsPerChild * (m_held + 1));
-    const auto columns = static_cast<std::size_t>(std::max(m_columns, cell.column + 1));
-    const auto needed = static_cast<std::size_t>(std::max(m_rows, cell.row + 1));
+    // In unsigned arithmetic: a place may be the last an int can name.
+    const std::size_t columns =
+        std::max(static_cast<std::size_t>(m_columns), static_cast<std::size_t>(cell.column) + 1);
+    const std::size_t needed = std::max(static_cast<std::size_t>(m_rows), static_cast<std::size_t>(cell.row) + 1);
     if (needed * columns > limit)
         return false;
     // Rows double, so that appending row after row copies the grid a few times in all.
