@@ -19,4 +19,8 @@ std::string benchRoot();
 /// The resident memory of this process now, in bytes; 0 when it cannot be read.
 long long residentBytes();
 
+/// The counter in which a measure that times each of its iterations reports the fastest, in
+/// nanoseconds; the table then takes it for the run's figure in place of the mean.
+inline constexpr const char* fastestIterationCounter = "fastest_ns";
+
 } // namespace KvBench

@@ -48,9 +48,10 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime);
 
 namespace {
 
-/// Keeps each run's real time per iteration, in nanoseconds, or why it could not be taken. Of a
-/// measure repeated, the fastest repetition stands: a moment's load on the machine slows a run and
-/// never speeds one, so that it does not decide a ratio.
+/// Keeps each run's real time per iteration, in nanoseconds, or why it could not be taken: the
+/// fastest iteration where the measure reports it, the mean of the run otherwise. Of a measure
+/// repeated, the fastest repetition stands: a moment's load on the machine slows a run and never
+/// speeds one, so that it does not decide a ratio.
 class Collector : public benchmark::ConsoleReporter {
 public:
     /// The program runs the measures in rounds, each a run of its own: the machine is described
@@ -74,6 +75,9 @@ public:
             Figure figure;
             if (run.error_occurred)
                 figure.error = run.error_message;
+            else if (const auto fastest = run.counters.find(KvBench::fastestIterationCounter);
+                     fastest != run.counters.end())
+                figure.nanoseconds = fastest->second.value;
             else if (run.iterations > 0)
                 figure.nanoseconds = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
             const auto& name = run.run_name;

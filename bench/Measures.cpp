@@ -56,6 +56,38 @@ std::wstring numbered(const wchar_t* stem, std::int64_t i)
     return stem + std::to_wstring(i);
 }
 
+/// Times each iteration of a run that is timed by hand, and reports the fastest of them with the
+/// run, in `fastestIterationCounter`: a moment's load on the machine slows some iterations of a run
+/// and speeds none, and every iteration does the whole work of the size.
+class IterationTimes {
+public:
+    explicit IterationTimes(benchmark::State& state)
+        : m_state(state)
+    {
+    }
+    IterationTimes(const IterationTimes&) = delete;
+    IterationTimes& operator=(const IterationTimes&) = delete;
+    ~IterationTimes()
+    {
+        if (m_fastest > 0)
+            m_state.counters[fastestIterationCounter] = m_fastest * 1e9;
+    }
+
+    void start() { m_start = Clock::now(); }
+    void stop()
+    {
+        const double seconds = secondsSince(m_start);
+        m_state.SetIterationTime(seconds);
+        if (m_fastest <= 0 || seconds < m_fastest)
+            m_fastest = seconds;
+    }
+
+private:
+    benchmark::State& m_state;
+    Clock::time_point m_start;
+    double m_fastest = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Notifications against Qt signals and Boost.Signals2
 
@@ -265,12 +297,16 @@ void dialog(benchmark::State& state)
     for (std::int64_t i = 0; i < state.range(0); ++i)
         keys.push_back(numbered(L"Input", i));
     bool allMade = true;
+    IterationTimes times(state);
     for (auto _ : state) {
+        times.start();
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
         for (const auto& key : keys)
             PlainInput::make(set, key);
-        allMade = allMade && set->getInputCount() == static_cast<int>(keys.size());
+        const bool made = set->getInputCount() == static_cast<int>(keys.size());
         set->destroy();
+        times.stop();
+        allMade = allMade && made;
     }
     if (!allMade)
         state.SkipWithError("the set did not take every input");
@@ -282,13 +318,14 @@ void tableRows(benchmark::State& state)
     for (std::int64_t i = 0; i < state.range(0); ++i)
         keys.push_back(numbered(L"Row", i));
     bool allThere = true;
+    IterationTimes times(state);
     for (auto _ : state) {
         Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
         auto table = OneCellTable::make(set);
-        const auto start = Clock::now();
+        times.start();
         for (const auto& key : keys)
             table->append(key);
-        state.SetIterationTime(secondsSince(start));
+        times.stop();
         allThere = allThere && table->tableCI()->rows() == static_cast<int>(keys.size());
         table.reset();
         set->destroy();
@@ -446,7 +483,7 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime)
         add(name, measure, {1, 8, 64})->MinTime(minTime);
     add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
-    add("dialog", dialog, {100, 1000})->MinTime(minTime);
+    add("dialog", dialog, {100, 1000})->UseManualTime()->MinTime(minTime);
     add("tableRows", tableRows, {1000, 10000})->UseManualTime()->MinTime(minTime);
     add("statePass", definitionStatePass, {100, 1000})->MinTime(minTime);
     add("batchSelection", batchSelection, {1000, 10000})->UseManualTime()->MinTime(minTime);

@@ -806,9 +806,13 @@ bool Host::setCurrent(Kr::Document* document)
     if (!session || session->isClosing())
         return false;
     // A session is shown in one window only: made current in a second one as well, it would stay
-    // inactive there while its commands ran, and leaving it would not suspend them.
+    // inactive there while its commands ran, and leaving it would not suspend them. A listener of
+    // that window switch may close the document.
+    const Kv::Lifetime::Call kept(*session);
     if (const int home = session->workspaceIndex(); home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         switchWindow(home);
+    if (!kept.lives())
+        return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(-1, true);
     if (!window->currentAssetSession(session))
         return false;

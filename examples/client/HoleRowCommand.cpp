@@ -100,8 +100,10 @@ private:
             // destroy any of them, or end the command: the walk keeps each until it is done, skips
             // those destroyed on the way and stops with the command.
             Kv::Lifetime::Walk<Kv::CommandInputBase> walk(*this);
-            for (Kv::CommandInputBase* input : dependentInputs())
-                walk.keep(input);
+            walk.keep(m_count);
+            walk.keep(m_spacing);
+            for (Kv::CommandInputBase* diameter : m_diameterInputs)
+                walk.keep(diameter);
             walk.tell([](Kv::CommandInputBase* input) {
                 input->enable();
                 input->show();
@@ -213,14 +215,6 @@ private:
                            [number](const auto* diameter) { return diameter->id() == firstDiameterId + number - 1; }))
             ++number;
         return number;
-    }
-
-    /// Those that are left.
-    std::vector<Kv::CommandInputBase*> dependentInputs() const
-    {
-        std::vector<Kv::CommandInputBase*> inputs{m_count, m_spacing};
-        inputs.insert(inputs.end(), m_diameterInputs.begin(), m_diameterInputs.end());
-        return inputs;
     }
 
     void onClearCommandRequests(bool) override {}

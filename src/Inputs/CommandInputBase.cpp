@@ -34,17 +34,15 @@ const std::wstring& emptyText()
 CommandInputBase::CommandInputBase(CommandInputSet* set, std::uint8_t id, Info* info)
     : m_set(set)
     , m_info(info)
-    , m_id(id)
-{
     // The set's listeners hear of the input before it is whole, and may destroy it: it is kept, and
     // its set with it, until its making is over.
-    m_making.emplace(*this);
-    if (m_set) {
-        m_makingSet.emplace(*m_set);
-        // A set that a listener destroyed already takes no more inputs: this one goes as it is made.
-        if (!m_set->destroyed())
-            m_set->add(this);
-    }
+    , m_making(this)
+    , m_makingSet(set)
+    , m_id(id)
+{
+    // A set that a listener destroyed already takes no more inputs: this one goes as it is made.
+    if (m_set && !m_set->destroyed())
+        m_set->add(this);
     queueCompanionCreation<CommandInputBase>();
 }
 
@@ -106,7 +104,7 @@ bool CommandInputBase::postCreation()
         CommandInputSetEvent event(CommandInputSetEvent::eInputCreated, m_set, this);
         CommandInputSetEventSource::get().fireCommandInputSetEvent(&event);
     }
-    return !m_making || made();
+    return !beingMade() || made();
 }
 
 bool CommandInputBase::made()
@@ -170,7 +168,7 @@ void CommandInputBase::destroy()
 bool CommandInputBase::onRetire(bool deferred)
 {
     // Destroyed as it is made: the goodbye waits until the whole object exists.
-    if (m_making)
+    if (beingMade())
         return false;
     onPreDelete();
     // Freed later: nothing may find the input meanwhile, and its set may go first.

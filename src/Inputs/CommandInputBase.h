@@ -390,6 +390,8 @@ private:
     void sayGoodbye();
     /// For the set that keeps an input destroyed while it was made.
     void freeStillborn();
+    /// From the constructor until `postCreation` is over, whether or not a listener destroyed it.
+    bool beingMade() const { return m_making.lives() || m_making.destroyed(); }
     /// The pre-delete event, then leaving the group and the set; once.
     void leave();
     void commandInputGroup(CommandInputGroupBase* group) { m_group = group; }
@@ -461,8 +463,8 @@ private:
 
     mutable std::unique_ptr<Notifications> m_notifications;
     /// Keep the input and its set while it is made, till `postCreation`.
-    std::optional<Call> m_making;
-    std::optional<Call> m_makingSet;
+    MaybeCall m_making;
+    MaybeCall m_makingSet;
     std::uint64_t m_changeDepth = 0;
 
     std::uint8_t m_id;

@@ -181,6 +181,10 @@ void AssetSession::onDeactivate()
     if (auto* state = activeEnvironmentState())
         state->deactivate();
     setCurrentObjects(false);
+    // A listener of the environment left may close the document: an ended session is told
+    // nothing more.
+    if (destroyed())
+        return;
     AssetSessionEvent event(this, {});
     SessionEventSource::get().fireSessionDeactivateForAsset(&event);
     if (m_commandMgr && !destroyed())
@@ -276,11 +280,13 @@ void AssetSession::setCurrentObjects(bool set)
 
 void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool selectOnly)
 {
-    // A listener of the environment left or entered may close the document: the switch stops
-    // there, and the session goes with its states once this call returns.
+    // A listener of the environment named, left or entered may close the document: the switch
+    // stops there, and the session goes with its states once this call returns.
     const Call call(*this);
     auto* state = environmentState(definition);
     setEnvironmentOnAssetVM(definition);
+    if (!call.lives())
+        return;
     if (!m_environmentStates.empty() && m_environmentStates.front() != state) {
         auto* front = m_environmentStates.front();
         state->previousState(front);

@@ -160,3 +160,25 @@ TEST_F(HostTest, AWindowClosedByAListenerOfItsActiveSessionChangeLeavesTheDocume
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(Kv::SessionMgr::get(0, false), nullptr);
 }
+
+// Making current a document that another window shows brings that window forward first. A listener
+// of that switch may close the document: the host then tells that it was not made current, and
+// uses nothing of its session.
+TEST_F(HostTest, ADocumentClosedByAListenerOfTheSwitchToItsWindowIsNotMadeCurrent)
+{
+    Workspace workspace;
+    host().switchWindow(1);
+    Kr::Document* there = host().openDocument(L"There");
+    ASSERT_NE(there, nullptr);
+    host().activeSession()->activateEnvironment(&workspace);
+    host().switchWindow(0);
+    SwitchListener listener(Road::EnterEnvironment, [there] { Kr::DocumentMgr::get().closeDocument(there); });
+
+    EXPECT_FALSE(host().setCurrent(there));
+
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(there));
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+    EXPECT_EQ(host().activeSession(), nullptr);
+    host().switchWindow(0);
+}

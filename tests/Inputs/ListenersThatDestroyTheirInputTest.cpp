@@ -580,6 +580,19 @@ protected:
         Hosting::s_road = nullptr;
     }
 
+    /// Starts the hosting command on `road`, played on `stage`: the running command, or null when it
+    /// did not start.
+    Hosting* start(Stage& stage, const Road& road)
+    {
+        s_stage = &stage;
+        Hosting::s_road = &road;
+        EXPECT_TRUE(run(L"HostingCommand").isOk());
+        runTasks();
+        Hosting* command = *commands;
+        EXPECT_EQ(manager->activeCommand(), command);
+        return manager->activeCommand() == command ? command : nullptr;
+    }
+
     void play(const Road& road, Act act)
     {
         Stage stage;
@@ -587,12 +600,8 @@ protected:
         stage.cancelAtOnce = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
         Kr::Document* const played = document;
         stage.closeDocument = [played] { EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(played)); };
-        s_stage = &stage;
-        Hosting::s_road = &road;
-        ASSERT_TRUE(run(L"HostingCommand").isOk());
-        runTasks();
-        Kv::CommandBase* command = *commands;
-        ASSERT_EQ(manager->activeCommand(), command);
+        Kv::CommandBase* command = start(stage, road);
+        ASSERT_NE(command, nullptr);
         const Kv::CommandInputBase* it = stage.it;
         const Kv::CommandInputBase* item = stage.item;
         {
@@ -717,12 +726,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, AParentGoingAwayStopsWhereAChildsGood
         Stage stage;
         stage.act = Act::CancelAtOnce;
         stage.cancelAtOnce = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
-        s_stage = &stage;
         const Road road{parent.name, parent.make, {}, {}, {}};
-        Hosting::s_road = &road;
-        ASSERT_TRUE(run(L"HostingCommand").isOk());
-        runTasks();
-        ASSERT_EQ(manager->activeCommand(), *commands);
+        ASSERT_NE(start(stage, road), nullptr);
         {
             const ItemGoneSite goodbye;
             parent.goAway(stage);
@@ -903,12 +908,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, TheEndOfTheCommandSkipsAnInputThatALi
     for (const wchar_t* end : {L"CommitCommand", L"CancelCommand"}) {
         SCOPED_TRACE(Kr::toUtf8(end));
         Stage stage;
-        s_stage = &stage;
         const Road road{"HandleGoodbye", makeLengthWithAHandle, {}, {}, {}};
-        Hosting::s_road = &road;
-        ASSERT_TRUE(run(L"HostingCommand").isOk());
-        runTasks();
-        ASSERT_EQ(manager->activeCommand(), *commands);
+        ASSERT_NE(start(stage, road), nullptr);
         auto* length = static_cast<Kv::RealValueCommandInput*>(stage.it);
         const std::vector<Kv::Manipulator*>& handles = length->getManipulators();
         ASSERT_FALSE(handles.empty());
@@ -955,13 +956,9 @@ TEST_F(ListenersThatDestroyTheirInputTest, AGoodbyeListenerMayCancelOrCommitTheC
     for (const wchar_t* line : {L"CancelCommand", L"CommitCommand", L"HostingCommand"}) {
         SCOPED_TRACE(Kr::toUtf8(line));
         Stage stage;
-        s_stage = &stage;
         const Road road{"Goodbye", makeGroup, {}, {}, {}};
-        Hosting::s_road = &road;
-        ASSERT_TRUE(run(L"HostingCommand").isOk());
-        runTasks();
-        Kv::CommandBase* first = *commands;
-        ASSERT_EQ(manager->activeCommand(), first);
+        Kv::CommandBase* first = start(stage, road);
+        ASSERT_NE(first, nullptr);
         {
             const Goodbye ends(stage.item, [this, line] { EXPECT_TRUE(run(line).isOk()); });
             stage.item->destroyAdHoc();
@@ -1008,13 +1005,9 @@ TEST_F(ListenersThatDestroyTheirInputTest, TheCommandsWalksOverItsInputsSkipWhat
             SCOPED_TRACE(testing::Message() << "walk " << static_cast<int>(walk) << " " << nameOf(act));
             Stage stage;
             stage.act = act;
-            s_stage = &stage;
             const Road road{"CommandsWalk", makeTwoSelectionDependents, {}, {}, {}};
-            Hosting::s_road = &road;
-            ASSERT_TRUE(run(L"HostingCommand").isOk());
-            runTasks();
-            Hosting* command = *commands;
-            ASSERT_EQ(manager->activeCommand(), command);
+            Hosting* command = start(stage, road);
+            ASSERT_NE(command, nullptr);
             const Kv::Lifetime* life = command;
             stage.cancelAtOnce = [command] { command->destroy(Reason::eCancelled); };
             Kv::CommandInputBase* later = stage.item;
@@ -1076,13 +1069,9 @@ TEST_F(ListenersThatDestroyTheirInputTest, AnInputMadeIntoTheSetOfACommandThatAL
     for (const Way way : {Way::NewcomerAnnounced, Way::NewcomerCreated, Way::GoodbyeAsTheCommandEnds}) {
         SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)));
         Stage stage;
-        s_stage = &stage;
         const Road road{"Latecomer", makeGroup, {}, {}, {}};
-        Hosting::s_road = &road;
-        ASSERT_TRUE(run(L"HostingCommand").isOk());
-        runTasks();
-        Kv::CommandBase* command = *commands;
-        ASSERT_EQ(manager->activeCommand(), command);
+        Kv::CommandBase* command = start(stage, road);
+        ASSERT_NE(command, nullptr);
         Kv::CommandInputSet* set = stage.set;
 
         bool made = false;

@@ -39,6 +39,8 @@ public:
     bool onCanHandleCommandInputEvent(CommandInputEvent*) override { return false; }
     RowEventHandledStatus onHandleRowCommandInputEvent(CommandInputEvent*) override { return 0; }
 
+    using TableCIRowData::addCommandInput;
+
 private:
     std::wstring m_key;
 };
@@ -167,6 +169,33 @@ TEST_F(TableCIWrapperTest, AddingRowsKeepsNumbersCellsAndCurrentRowInStep)
     // Adding with activation does not deactivate the row that was current.
     EXPECT_EQ(a->log, (std::vector<std::string>{"activate1"}));
     EXPECT_EQ(c->log, (std::vector<std::string>{"activate1"}));
+}
+
+TEST_F(TableCIWrapperTest, ARowsListOfInputsFollowsEveryChangeAndACopyKeepsItsOwn)
+{
+    auto a = wrapper->add(L"a");
+    auto b = wrapper->add(L"b");
+    const OneCellRow copyOfOne(*b);
+    EXPECT_EQ(keysOf(copyOfOne.getRowCommandInputs()), L"b");
+    EXPECT_EQ(b->datarow(), 1);
+
+    // The list handed out follows the inputs added after it, and a copy made then keeps its own.
+    const std::vector<CommandInputBase*>& listed = a->getRowCommandInputs();
+    a->addCommandInput(LoggingInput::make(holder.set, L"a1"), 0, 1, false, nullptr, 1, false);
+    const OneCellRow copyOfTwo(*a);
+    a->addCommandInput(LoggingInput::make(holder.set, L"a2"), 0, 2, false, nullptr, 1, false);
+    EXPECT_EQ(keysOf(listed), L"a a1 a2");
+    EXPECT_EQ(&listed, &a->getRowCommandInputs());
+    EXPECT_EQ(keysOf(copyOfTwo.getRowCommandInputs()), L"a a1");
+    EXPECT_EQ(a->datarow(), 0);
+    EXPECT_EQ(copyOfTwo.datarow(), 0);
+
+    // A null input is listed like any other and gives the row no place.
+    auto empty = std::make_shared<OneCellRow>(wrapper.get(), L"unused");
+    empty->addCommandInput(nullptr, 5, 0, false, nullptr, 1, false);
+    ASSERT_EQ(empty->getRowCommandInputs().size(), 1U);
+    EXPECT_EQ(empty->getRowCommandInputs().front(), nullptr);
+    EXPECT_EQ(empty->datarow(), -1);
 }
 
 TEST_F(TableCIWrapperTest, RemovingARowRenumbersTheRestAndLetsTheRowGo)

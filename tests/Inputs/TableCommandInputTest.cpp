@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -110,6 +111,51 @@ TEST_F(TableFixture, SpansCoverCellsForOverlapsButNotForLookups)
     EXPECT_EQ(table->findOverlapAtPosition(0, 3, 1, 1), nullptr);
     EXPECT_EQ(table->commandInput(1, 2), nullptr);
     EXPECT_EQ(table->getCommandInputFromRowColIdx(1, 2), nullptr);
+}
+
+TEST_F(TableFixture, ACellFarFromTheOthersIsFoundBeforeAndAfterTheRowsReachIt)
+{
+    // Placed in column 1, the rows insert nothing and leave the far cell where it is.
+    LoggingInput* far = place(500, 0);
+    EXPECT_EQ(table->commandInput(500, 0), far);
+    std::vector<LoggingInput*> rows;
+    for (int row = 0; row <= 500; ++row) {
+        rows.push_back(place(row, 1));
+        ASSERT_EQ(table->commandInput(500, 0), far) << "after row " << row;
+    }
+    EXPECT_EQ(table->commandInput(250, 1), rows[250]);
+    EXPECT_EQ(table->commandInput(501, 0), nullptr);
+    EXPECT_EQ(table->commandInput(500, 2), nullptr);
+
+    // Moving every row down one takes the far cell along.
+    LoggingInput* first = place(0, 0);
+    EXPECT_EQ(table->commandInput(501, 0), far);
+    EXPECT_EQ(table->commandInput(500, 0), nullptr);
+    EXPECT_EQ(table->commandInput(0, 0), first);
+    EXPECT_EQ(table->commandInput(501, 1), rows[500]);
+    EXPECT_TRUE(table->removeCommandInput(501, 0));
+    EXPECT_EQ(table->commandInput(501, 0), nullptr);
+    EXPECT_EQ(table->commandInput(501, 1), rows[500]);
+}
+
+TEST_F(TableFixture, TheLastChildPlacedOnACellHoldsItAndLeavingFreesOnlyItsOwnCell)
+{
+    // Near the other cells and far from them alike; column 0 would insert a row instead.
+    place(0, 0);
+    for (const auto& [row, column] :
+         {std::pair{0, 1}, std::pair{3, 2}, std::pair{9000, 7}, std::pair{std::numeric_limits<int>::max(), 3}}) {
+        auto* older = LoggingInput::make(holder.set, L"older");
+        auto* newer = LoggingInput::make(holder.set, L"newer");
+        table->addCommandInput(older, row, column, 1, 1, false);
+        table->addCommandInput(newer, row, column, 1, 1, false);
+        EXPECT_EQ(table->commandInput(row, column), newer) << row << "," << column;
+
+        // The older child leaving leaves the newer in the cell; the newer leaving empties it.
+        table->removeGroupItem(older, true, false);
+        EXPECT_EQ(table->commandInput(row, column), newer) << row << "," << column;
+        table->removeGroupItem(newer, true, false);
+        EXPECT_EQ(table->commandInput(row, column), nullptr) << row << "," << column;
+    }
 }
 
 TEST_F(TableFixture, ToolbarInputsTakeTheirOwnRowAndSurviveClearing)

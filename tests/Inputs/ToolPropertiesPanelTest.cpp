@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace KvTest;
 using Kv::ToolPropertiesCommandInput;
@@ -146,6 +147,20 @@ TEST_F(ToolPropertiesPanelTest, AContextInputWhoseOwnChangeReplacesTheContextLiv
     EXPECT_EQ(log.events.back(), "preDelete");
     local->value(false); // reaches the replacement only
     EXPECT_FALSE(replacement->value());
+}
+
+// The owner may close the panel once it heard of a change, as a tool does whose last option ends
+// it: the panel's report ends there, without touching the panel again.
+TEST_F(ToolPropertiesPanelTest, AnOwnerThatClosesThePanelAsItHearsOfAChangeEndsTheReportThere)
+{
+    adapter.answer = [this](const std::wstring&) { std::exchange(panel, nullptr)->commandInputSet()->destroy(); };
+
+    input<Kv::BoolValueCommandInput>(L"Snap")->value(false);
+
+    EXPECT_FALSE(snap->value());
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_EQ(adapter.changed, std::vector<std::wstring>{L"Snap"});
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
 }
 
 TEST_F(ToolPropertiesPanelTest, DestroyingThePanelLeavesNoBindingBehind)

@@ -9,6 +9,7 @@
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +31,22 @@ public:
     {
     }
     ~Workspace() override = default;
+
+    /// What the workspace does besides as it is entered or left.
+    std::function<void(bool entered)> onSwitched;
+
+protected:
+    void onActivate(Kv::EnvironmentState* state) override
+    {
+        Kv::EnvironmentDefinition::onActivate(state);
+        if (onSwitched)
+            onSwitched(true);
+    }
+    void onDeactivate(Kv::EnvironmentState*) override
+    {
+        if (onSwitched)
+            onSwitched(false);
+    }
 };
 
 class Command final : public Kv::CommandDefinition {
@@ -183,6 +200,41 @@ TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsLeftOrEnteredStopsTheSwitch
     }
 }
 
+// A switch first names the chosen environment to the user interface, which may close the session's
+// document there: whether the session had no environment yet, had that one or had another, no
+// environment of the closed session is entered.
+TEST_F(SessionTest, ADocumentClosedAsItsEnvironmentIsNamedEntersNoEnvironment)
+{
+    Workspace first(L"NamedFirstEnvironment");
+    Workspace second(L"NamedSecondEnvironment");
+    struct Case {
+        const char* name;
+        Workspace* before;
+    };
+    for (const Case& road :
+         {Case{"with no environment yet", nullptr}, Case{"with that one", &second}, Case{"with another one", &first}}) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* document = open(L"Named");
+        auto* session = activate(document);
+        if (road.before)
+            session->activateEnvironment(road.before);
+        Listener listener;
+        int key = 0;
+        session->environmentIdNotification()->subscribe(&key, [document](const std::wstring&) {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        });
+
+        session->activateEnvironment(&second);
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), "activate 1"), 0)
+            << "no environment of the closed session is entered";
+        EXPECT_FALSE(second.facade()->isActive());
+    }
+}
+
 // A listener of an environment's activation may close the session's document: the session's end
 // leaves the environment again, and nothing that it blocks stays blocked once the session went.
 TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothingAfterwards)
@@ -216,28 +268,89 @@ TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothi
     EXPECT_FALSE(workspace.facade()->isActive());
 }
 
+// A workspace's own activation, and then the user interface that hears through its face that it
+// became active, may close the session's document: the session's end leaves the workspace again,
+// which stays inactive, blocks nothing, and is not told entered afterwards.
+TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInactive)
+{
+    struct Hooked final : Kv::EnvironmentDefinition {
+        Hooked()
+            : Kv::EnvironmentDefinition(infoFor(L"HookedEnvironment"), L"Hooked analytics")
+        {
+        }
+        void onActivate(Kv::EnvironmentState* state) override
+        {
+            Kv::EnvironmentDefinition::onActivate(state);
+            if (hook)
+                hook();
+        }
+        std::function<void()> hook;
+    };
+    Command listed(L"HookedCommand");
+    for (const bool byFace : {false, true}) {
+        SCOPED_TRACE(byFace ? "by its face" : "by its own activation");
+        Hooked workspace;
+        workspace.addDefinition(L"HookedCommand");
+        Kr::Document* document = open(L"Hooked");
+        auto* session = activate(document);
+        const auto close = [document] {
+            if (Kr::DocumentMgr::get().isValid(document))
+                Kr::DocumentMgr::get().closeDocument(document);
+        };
+        if (byFace)
+            QObject::connect(workspace.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [close](bool active) {
+                if (active)
+                    close();
+            });
+        else
+            workspace.hook = close;
+        Listener listener;
+
+        session->activateEnvironment(&workspace);
+
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "deactivate 1", "deactivate 2"}));
+        EXPECT_FALSE(listed.isBlocked());
+        EXPECT_FALSE(workspace.facade()->isActive());
+    }
+}
+
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
-// or leaving: it leaves the registry and its states at once, tells nothing more, and what was
-// running on it runs out over live memory.
+// or leaving, from a slot of its face or from the workspace's own hook: it leaves the registry and
+// its states at once, tells nothing more, and what was running on it runs out over live memory.
+// Deleted as it is entered, it has blocked nothing; deleted as it is left, it still lifts its
+// blocks, which nobody could lift afterwards.
 TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 {
+    enum class By { Event, Face, Hook };
     struct Case {
         const char* what;
         bool leaving;
+        By by;
         Kr::Event::ETiming when;
+        /// Whether it went before it blocked what it lists, or once it lifted that.
+        bool blocksNothing = true;
     };
-    for (const Case& c :
-         {Case{"as it is entered", false, Kr::Event::Before}, Case{"once it was entered", false, Kr::Event::After},
-          Case{"as it is left", true, Kr::Event::Before}, Case{"once it was left", true, Kr::Event::After}}) {
+    for (const Case& c : {Case{"as it is entered", false, By::Event, Kr::Event::Before},
+                          Case{"once it was entered", false, By::Event, Kr::Event::After, false},
+                          Case{"as its face shows it entered", false, By::Face, Kr::Event::Default, false},
+                          Case{"by its own hook as it is entered", false, By::Hook, Kr::Event::Default, false},
+                          Case{"as it is left", true, By::Event, Kr::Event::Before},
+                          Case{"once it was left", true, By::Event, Kr::Event::After},
+                          Case{"as its face shows it left", true, By::Face, Kr::Event::Default},
+                          Case{"by its own hook as it is left", true, By::Hook, Kr::Event::Default}}) {
         SCOPED_TRACE(c.what);
         auto* session = activate(open(L"Owner"));
+        Command listed(L"ListedCommand");
         auto owned = std::make_unique<Workspace>(L"DeletedEnvironment");
+        owned->addDefinition(L"ListedCommand");
         session->activateEnvironment(owned.get());
         Kv::EnvironmentState* state = session->activeEnvironmentState();
         struct Deleter : Kv::EnvironmentEventSite {
-            Deleter(std::unique_ptr<Workspace>& owned, const Case& c)
+            Deleter(std::unique_ptr<Workspace>& owned, const Case& c, Kv::EnvironmentState* state)
                 : owned(owned)
                 , c(c)
+                , state(state)
             {
                 Kv::EnvironmentEventSource::get().subscribe(this);
             }
@@ -250,13 +363,36 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
                     ++afterwards;
                     return;
                 }
-                if (leaving == c.leaving && event->timing() == c.when)
-                    owned.reset();
+                if (c.by == By::Event && leaving == c.leaving && event->timing() == c.when)
+                    remove();
+            }
+            void remove()
+            {
+                owned.reset();
+                // At once, while the switch is still under way.
+                leftRegistry =
+                    !Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment");
+                leftState = !state->environmentDefinition();
             }
             std::unique_ptr<Workspace>& owned;
             const Case& c;
+            Kv::EnvironmentState* state;
             int afterwards = 0;
-        } deleter(owned, c);
+            bool leftRegistry = false;
+            bool leftState = false;
+        } deleter(owned, c, state);
+        QObject::connect(owned->facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
+            if (!owned)
+                ++deleter.afterwards;
+            else if (c.by == By::Face && active != c.leaving)
+                deleter.remove();
+        });
+        owned->onSwitched = [&](bool entered) {
+            if (!owned)
+                ++deleter.afterwards;
+            else if (c.by == By::Hook && entered != c.leaving)
+                deleter.remove();
+        };
 
         if (c.leaving)
             state->deactivate();
@@ -267,9 +403,14 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
 
         EXPECT_EQ(owned, nullptr);
         EXPECT_EQ(deleter.afterwards, 0) << "a workspace that went tells nothing more";
+        EXPECT_TRUE(deleter.leftRegistry) << "it leaves the registry as it is deleted";
+        EXPECT_TRUE(deleter.leftState) << "and its states";
         EXPECT_EQ(Kv::EnvironmentDefinitionMgr::get()->findEnvironmentDefinitionById(L"DeletedEnvironment"), nullptr);
         EXPECT_EQ(state->environmentDefinition(), nullptr);
         EXPECT_EQ(session->activeEnvironment(), nullptr);
+        if (c.blocksNothing) {
+            EXPECT_FALSE(listed.isBlocked());
+        }
     }
 }
 

@@ -470,3 +470,61 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActiva
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+// A session left by its window leaves its environment before it tells that it is no longer active.
+// A listener of the environment left may close the session's document: the session then ends, and
+// is not told deactivated after its end.
+TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldInactiveAfterItsEnd)
+{
+    Kv::Info named(L"LeftEnvironment", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Workspace final : Kv::EnvironmentDefinition {
+        explicit Workspace(Kv::Info* info)
+            : Kv::EnvironmentDefinition(info, L"Left analytics")
+        {
+        }
+    } workspace(&named);
+    Kr::Document* first = open(L"First");
+    Kr::Document* second = open(L"Second");
+    Kv::AssetSession* leaving = activate(first);
+    leaving->activateEnvironment(&workspace);
+    struct Closer : Kv::SessionEventSite, Kv::EnvironmentEventSite {
+        Closer(Kr::Document* document, const Kv::AssetSession* watched)
+            : document(document)
+            , watched(watched)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+            Kv::EnvironmentEventSource::get().subscribe(this);
+        }
+        ~Closer() override
+        {
+            Kv::EnvironmentEventSource::get().unsubscribe(this);
+            Kv::SessionEventSource::get().unsubscribe(this, true);
+        }
+        void environmentDeactivate(Kv::EnvironmentStateEvent*) override
+        {
+            if (!std::exchange(closed, true))
+                Kr::DocumentMgr::get().closeDocument(document);
+        }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            ended = ended || event->assetSession() == watched;
+        }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            toldInactiveAfterEnd += ended && event->assetSession() == watched ? 1 : 0;
+        }
+        Kr::Document* document;
+        const Kv::AssetSession* watched;
+        bool closed = false;
+        bool ended = false;
+        int toldInactiveAfterEnd = 0;
+    } closer(first, leaving);
+
+    EXPECT_TRUE(primary()->currentAssetSession(sessionOf(second)));
+
+    EXPECT_TRUE(closer.closed);
+    EXPECT_TRUE(closer.ended);
+    EXPECT_EQ(closer.toldInactiveAfterEnd, 0) << "an ended session is not told that it is no longer active";
+    EXPECT_TRUE(sessionOf(second)->isActive());
+    expectSound();
+}

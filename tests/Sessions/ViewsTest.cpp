@@ -9,7 +9,11 @@
 #include "Foundation/Tasks/Clock.h"
 
 #include <chrono>
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,9 +27,10 @@ struct Log {
 
 class RecordingTask final : public Kv::TransitionTask {
 public:
-    RecordingTask(Kv::Transition* transition, Log& log)
+    RecordingTask(Kv::Transition* transition, Log& log, std::function<void(RecordingTask&)> afterStep = {})
         : Kv::TransitionTask(transition)
         , m_log(log)
+        , m_afterStep(std::move(afterStep))
     {
     }
 
@@ -39,25 +44,35 @@ protected:
         // A task reacting to the animation can neither open nor close a bracket.
         EXPECT_EQ(Kv::TransitionMgr::get().beginTransition(), nullptr);
         Kv::TransitionMgr::get().endTransition();
+        if (m_afterStep)
+            m_afterStep(*this);
     }
     void onTransitionEnd() override { m_log.lines.push_back("task end"); }
     void onPreDelete() override { m_log.lines.push_back("task deleted"); }
 
 private:
     Log& m_log;
+    std::function<void(RecordingTask&)> m_afterStep;
 };
 
 struct TransitionListener : Kv::TransitionEventSite {
-    explicit TransitionListener(Log& log)
+    explicit TransitionListener(Log& log, std::function<void()> afterAnimate = {})
         : log(log)
+        , afterAnimate(std::move(afterAnimate))
     {
         Kv::TransitionEventSource::get().subscribe(this);
     }
     ~TransitionListener() override { Kv::TransitionEventSource::get().unsubscribe(this); }
     void onAnimationBegin(Kv::TransitionEvent*) override { log.lines.push_back("begin event"); }
-    void onAnimate(Kv::TransitionEvent*) override { log.lines.push_back("animate event"); }
+    void onAnimate(Kv::TransitionEvent*) override
+    {
+        log.lines.push_back("animate event");
+        if (afterAnimate)
+            afterAnimate();
+    }
     void onAnimationEnd(Kv::TransitionEvent*) override { log.lines.push_back("end event"); }
     Log& log;
+    std::function<void()> afterAnimate;
 };
 
 struct InteractionListener : Kv::InteractionEventSite {
@@ -203,6 +218,48 @@ TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEnds
     EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
     EXPECT_NE(manager.beginTransition(), nullptr) << "a later transition still begins";
     manager.endTransition();
+}
+
+// A client may cut a transition short as it plays, from one of its tasks or from a listener of
+// the play: the play stops there, the end is told once, the tasks go once, and the interaction
+// ends as for a transition played to its end.
+TEST_F(SessionTest, ATransitionDestroyedAsItPlaysStopsThereAndEndsOnce)
+{
+    for (const bool byTask : {true, false}) {
+        SCOPED_TRACE(byTask ? "by its task" : "by a listener of the play");
+        Kr::Utility::ManualClock clock;
+        Kr::Utility::ScopedClock inForce(clock);
+        auto* session = activate(open(L"Cut"));
+        auto& manager = Kv::TransitionMgr::get();
+        Log log;
+        bool cutShort = false;
+        const auto cut = [&manager, &cutShort] {
+            if (!std::exchange(cutShort, true))
+                manager.currentTransition()->destroy();
+        };
+        TransitionListener transitions(log, byTask ? std::function<void()>() : cut);
+        InteractionListener interactions(log);
+
+        Kv::Transition* transition = manager.beginTransition();
+        transition->add(new RecordingTask(transition, log, [byTask](RecordingTask& task) {
+            if (byTask)
+                task.transition()->destroy();
+        }));
+        manager.endTransition();
+
+        std::vector<std::string> expected{"start 5", "begin event", "task begin", "task step"};
+        if (!byTask)
+            expected.push_back("animate event");
+        for (const char* line : {"task end", "end event", "task deleted", "end 5"})
+            expected.push_back(line);
+        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(manager.currentTransition(), nullptr);
+        EXPECT_FALSE(manager.isTransitioning());
+        EXPECT_EQ(session->currentInteraction(), Kv::InteractionEvent::eNone);
+        EXPECT_NE(manager.beginTransition(), nullptr) << "a later transition still begins";
+        manager.endTransition();
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
 
 TEST_F(SessionTest, AnInteractionConcernsOnlyTheSessionItNames)

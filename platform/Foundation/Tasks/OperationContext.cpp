@@ -12,15 +12,11 @@ struct Frame {
     Frame(const OperationContextSetter* frameSetter, int frameType, const Object* frameObject,
           const char* frameStringId, const wchar_t* frameDefaultText, OperationContextSetter::Localise frameLocalise,
           std::wstring frameSuffix, OperationContext::Entry madeEntry)
-        : setter(frameSetter)
-        , type(frameType)
-        , object(frameObject)
-        , stringId(frameStringId)
-        , defaultText(frameDefaultText)
-        , localise(frameLocalise)
-        , suffix(std::move(frameSuffix))
-        , entry(std::move(madeEntry))
+        : Frame(frameSetter, frameType, frameObject, frameStringId, frameDefaultText, frameLocalise,
+                std::wstring_view())
     {
+        suffix = std::move(frameSuffix);
+        entry = std::move(madeEntry);
     }
 
     /// Copies the suffix in place when it fits, and into `suffix` otherwise.

@@ -65,7 +65,7 @@ void eraseAndRenumber(std::vector<Pair>& pairs, const Object* object)
 
 std::vector<CommandInputBase*>& TableCIRowColumnModel::inputsOf(TableCIRowData& row)
 {
-    return row.m_inputs;
+    return row.m_inputs.vector();
 }
 
 std::vector<CommandInputBase*>& TableCIRowColumnModel::inputsOf(TableCIColumnData& column)
@@ -264,13 +264,14 @@ void TableCIRowColumnModel::eraseFromEach(std::vector<Pair>& pairs, const std::v
 void TableCIRowColumnModel::syncColumnsAfterRowAdd(const TableCIRowData* row)
 {
     if (row)
-        insertIntoEach(m_columns, row->m_inputs, row->datarow(), "Kv::TableCIWrapper::syncColumnDatasAfterRowAdd");
+        insertIntoEach(m_columns, row->m_inputs.vector(), row->datarow(),
+                       "Kv::TableCIWrapper::syncColumnDatasAfterRowAdd");
 }
 
 void TableCIRowColumnModel::syncColumnsAfterRowRemove(const TableCIRowData* row)
 {
     if (row)
-        eraseFromEach(m_columns, row->m_inputs);
+        eraseFromEach(m_columns, row->m_inputs.vector());
 }
 
 void TableCIRowColumnModel::syncRowsAfterColumnAdd(const TableCIColumnData* column)

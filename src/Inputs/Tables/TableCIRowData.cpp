@@ -54,15 +54,15 @@ bool lists(const std::vector<CommandInputBase*>& inputs, const CommandInputBase*
     return input && std::find(inputs.begin(), inputs.end(), input) != inputs.end();
 }
 
-int firstInputPosition(const TableCIWrapper* table, const std::vector<CommandInputBase*>& inputs, bool wantRow)
+int firstInputPosition(const TableCIWrapper* table, bool anyInput, const CommandInputBase* first, bool wantRow)
 {
-    if (!table || !table->tableCI() || inputs.empty())
+    if (!table || !table->tableCI() || !anyInput)
         return -1;
     int row = -1;
     int column = -1;
     int rowSpan = 0;
     int columnSpan = 0;
-    if (!table->tableCI()->position(inputs.front(), row, column, rowSpan, columnSpan))
+    if (!table->tableCI()->position(first, row, column, rowSpan, columnSpan))
         return -1;
     return wantRow ? row : column;
 }
@@ -88,7 +88,7 @@ CommandInputSet* TableCIRowData::getTableCommandCIInputSet() const
 
 int TableCIRowData::datarow() const
 {
-    return firstInputPosition(m_table, m_inputs, true);
+    return firstInputPosition(m_table, !m_inputs.empty(), m_inputs.front(), true);
 }
 
 bool TableCIRowData::isCurrentActiveRow() const
@@ -101,7 +101,7 @@ bool TableCIRowData::isCurrentActiveRow() const
 
 bool TableCIRowData::listsInput(const CommandInputBase* input) const
 {
-    return lists(m_inputs, input);
+    return m_inputs.contains(input);
 }
 
 bool TableCIRowData::canHandleCommandInputEvent(CommandInputEvent* event)
@@ -189,8 +189,8 @@ void TableCIRowData::rearrangeRowDataCommandInputs(const std::vector<unsigned in
 {
     if (!m_table || order.size() != static_cast<std::size_t>(m_table->columnCount()))
         return;
-    TableOrder::reorderAfter(m_inputs, static_cast<std::size_t>(std::max(0, m_table->fixedCols())), order.size(),
-                             order);
+    TableOrder::reorderAfter(m_inputs.vector(), static_cast<std::size_t>(std::max(0, m_table->fixedCols())),
+                             order.size(), order);
 }
 
 // --- Columns -----------------------------------------------------------------------------------
@@ -211,7 +211,7 @@ void TableCIColumnData::addColumnCommandInput(CommandInputBase* input, int row, 
 
 int TableCIColumnData::dataColumn() const
 {
-    return firstInputPosition(m_table, m_inputs, false);
+    return firstInputPosition(m_table, !m_inputs.empty(), m_inputs.empty() ? nullptr : m_inputs.front(), false);
 }
 
 int TableCIColumnData::getColumnsCount() const

@@ -5,6 +5,7 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
 #include "Foundation/RefCounted.h"
+#include "Inputs/Tables/TableRowInputs.h"
 #include "Model/Selections/Selection.h"
 
 #include <memory>
@@ -47,7 +48,9 @@ public:
     ~TableCIRowData() override;
 
     TableCIWrapper* getTable() const { return m_table; }
-    const std::vector<CommandInputBase*>& getRowCommandInputs() const { return m_inputs; }
+    /// Lives as long as the row and follows every change of its inputs. A row of one input lists it
+    /// without a vector until this is first asked for.
+    const std::vector<CommandInputBase*>& getRowCommandInputs() const { return m_inputs.vector(); }
     /// Null without a wrapper or without a table.
     CommandInputSet* getTableCommandCIInputSet() const;
     /// The table row of the first input; -1 without a wrapper or without inputs.
@@ -108,7 +111,7 @@ private:
     bool m_further = true;
     bool m_transcriptFlag = true;
     TableCIWrapper* m_table;
-    std::vector<CommandInputBase*> m_inputs;
+    TableRowInputs m_inputs;
 };
 
 /// One data column of a column-wise table wrapper: one input per table row, in row order.

@@ -5,6 +5,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Text/Transcript.h"
 #include "Inputs/CommandInputSet.h"
+#include "Inputs/Tables/TableCellGrid.h"
 #include "Inputs/Tables/TableTranscriptTriggers.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -32,18 +33,7 @@ struct Placement {
     bool inToolbar() const { return row == TableCommandInput::toolbarRow; }
 };
 
-struct Cell {
-    int row;
-    int column;
-    bool operator==(const Cell&) const = default;
-};
-
-struct CellHash {
-    std::size_t operator()(const Cell& cell) const
-    {
-        return std::hash<int>{}(cell.row) ^ (std::hash<int>{}(cell.column) << 1);
-    }
-};
+using Cell = TableCellGrid::Cell;
 
 constexpr std::size_t initialBuckets = 8;
 
@@ -96,8 +86,6 @@ public:
     {
         positionMap.max_load_factor(1.0F);
         positionMap.rehash(initialBuckets);
-        cellMap.max_load_factor(1.0F);
-        cellMap.rehash(initialBuckets);
     }
 
     int toolbarCount = 0;
@@ -109,7 +97,7 @@ public:
     boost::unordered_flat_map<const CommandInputBase*, Placement> positionMap;
     /// Counts every change of a placed child's place: moves, reorders, removals and re-placings.
     std::uint64_t placementChanges = 0;
-    boost::unordered_flat_map<Cell, CommandInputBase*, CellHash> cellMap;
+    TableCellGrid cells;
     bool isColumnInputs = false;
     CommandInputBase* pendingItem = nullptr;
     Placement pendingPlacement;
@@ -138,11 +126,7 @@ public:
     int fixed(Axis axis) const { return axis == Axis::Rows ? fixedRows : fixedCols; }
     int current(Axis axis) const { return axis == Axis::Rows ? currentRow : currentCol; }
 
-    CommandInputBase* at(int row, int column) const
-    {
-        const auto it = cellMap.find({row, column});
-        return it == cellMap.end() ? nullptr : it->second;
-    }
+    CommandInputBase* at(int row, int column) const { return cells.at({row, column}); }
 
     /// The grid children whose anchor on the axis passes the test, in map order.
     template <class Test>
@@ -164,14 +148,13 @@ public:
             ++placementChanges;
         for (CommandInputBase* input : inputs) {
             const Placement& p = positionMap.at(input);
-            if (const auto it = cellMap.find({p.row, p.column}); it != cellMap.end() && it->second == input)
-                cellMap.erase(it);
+            cells.release({p.row, p.column}, input);
         }
         for (CommandInputBase* input : inputs) {
             Placement& p = positionMap.at(input);
             p.along(axis) += delta;
             highest = std::max(highest, p.along(axis));
-            cellMap[{p.row, p.column}] = input;
+            cells.set({p.row, p.column}, input);
         }
         return highest;
     }
@@ -197,9 +180,9 @@ public:
 
     void rebuildCells()
     {
-        cellMap.clear();
+        cells.clear();
         for (const auto& [input, placement] : positionMap)
-            cellMap[{placement.row, placement.column}] = const_cast<CommandInputBase*>(input);
+            cells.set({placement.row, placement.column}, const_cast<CommandInputBase*>(input));
     }
 
     bool removeLine(Axis axis, int index, bool destroy);
@@ -411,7 +394,7 @@ void TableCommandInput::onPostAddGroupItem(CommandInputBase* input)
     if (m_impl->positionMap.count(input))
         ++m_impl->placementChanges;
     m_impl->positionMap[input] = p;
-    m_impl->cellMap[{p.row, p.column}] = input;
+    m_impl->cells.set({p.row, p.column}, input);
     itemAddedNotification->notify({p.row, p.column, input});
 }
 
@@ -426,9 +409,7 @@ void TableCommandInput::onPostRemoveGroupItem(CommandInputBase* input)
         itemRemovedNotification->notify({p.row, p.column, input});
     ++m_impl->placementChanges;
     m_impl->positionMap.erase(input);
-    if (const auto cell = m_impl->cellMap.find({p.row, p.column});
-        cell != m_impl->cellMap.end() && cell->second == input)
-        m_impl->cellMap.erase(cell);
+    m_impl->cells.release({p.row, p.column}, input);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,7 +471,7 @@ bool TableCommandInput::removeCommandInput(int row, int column)
         input->destroy();
         if (m_impl->positionMap.erase(input))
             ++m_impl->placementChanges;
-        m_impl->cellMap.erase({row, column});
+        m_impl->cells.erase({row, column});
     }
     return true;
 }

@@ -605,6 +605,8 @@ void ToolPropertiesCommandInput::onCommandInputEvent(CommandInputEvent* event)
     // Writing a property may rebuild the context inputs; the reporting one then lives on until its
     // report is over, but no longer answers for the property: take its id first.
     const std::wstring id = input && input->info() ? input->info()->key() : std::wstring();
+    // The property's listeners, a table's and the owner may close the panel: the report stops there.
+    const Call call(*this);
     const DepthScope report(m_reportsUnderWay);
     if (input && m_set) {
         const auto kind = m_set->getToolPropertyType(id);
@@ -612,9 +614,10 @@ void ToolPropertiesCommandInput::onCommandInputEvent(CommandInputEvent* event)
             writeToProperty(id, kind, input, event);
     }
     for (const auto& [property, wrapper] : std::vector(m_tableWrappers))
-        if (wrapper && wrapper->canHandleCommandInputEvent(event) && wrapper->handleTableEvent(event).second == 6)
+        if (!call.lives()
+            || (wrapper && wrapper->canHandleCommandInputEvent(event) && wrapper->handleTableEvent(event).second == 6))
             break;
-    if (m_adapter)
+    if (m_adapter && call.lives())
         m_adapter->onPropertyChanged(id);
 }
 

@@ -141,23 +141,25 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
 {
     if (!state)
         return;
-    // A listener of the activation may leave the state again (its document closing ends its
-    // session): the activation stops there, so that nothing stays blocked by a state that left.
-    // Its owner may delete the definition from a listener too: it tells nothing more then.
+    // A listener of the activation, the definition itself or its face may leave the state again
+    // (its document closing ends its session): the activation stops there, so that nothing stays
+    // blocked or shown active by a state that left. Its owner may delete the definition from a
+    // listener too: it tells nothing more then.
     const Call call(*this);
     const bool wasActive = state->isActive();
+    const auto goesOn = [&call, state, wasActive] { return call.lives() && !(wasActive && !state->isActive()); };
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireActivate(&before);
-    if (!call.lives() || (wasActive && !state->isActive()))
+    if (!goesOn())
         return;
     onUpdateStatusOfDefinitions();
     EnvironmentCommands::get().environmentChanged();
     applyBlocking(true);
     onActivate(state);
-    if (!call.lives())
+    if (!goesOn())
         return;
     m_facade->setActive(true);
-    if (!call.lives())
+    if (!goesOn())
         return;
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireActivate(&after);
@@ -169,8 +171,12 @@ void EnvironmentDefinition::deactivate(EnvironmentState* state)
     const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
-    if (!call.lives())
+    // Deleted by a listener as it is left, it still lifts its blocks, which nobody could lift
+    // afterwards, and tells nothing more. The blocking pass reaches no listener.
+    if (!call.lives()) {
+        applyBlocking(false);
         return;
+    }
     onUpdateStatusOfDefinitions();
     applyBlocking(false);
     onDeactivate(state);

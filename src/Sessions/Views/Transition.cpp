@@ -41,25 +41,43 @@ void Transition::add(TransitionTask* task)
         m_tasks.insert(task);
 }
 
+bool Transition::onRetire(bool)
+{
+    // The end is told as the transition goes; the tasks go with its memory, since one of them may
+    // be the task whose step destroyed it.
+    onPreDelete();
+    return true;
+}
+
 bool Transition::onExecute()
 {
-    if (m_tasks.empty())
+    if (m_tasks.empty() || destroyed())
         return true;
-    return AnimatedTask::onExecute();
+    // A task or a listener of the step may destroy the transition: the step stops there.
+    const Call call(*this);
+    return AnimatedTask::onExecute() || !call.lives();
 }
 
 void Transition::onAnimationBegin()
 {
     TransitionEvent event;
     TransitionEventSource::get().fireAnimationBegin(&event);
-    for (auto* task : m_tasks)
+    for (auto* task : m_tasks) {
+        if (destroyed())
+            return;
         task->transitionBegin();
+    }
 }
 
 void Transition::onAnimate(double t)
 {
-    for (auto* task : m_tasks)
+    for (auto* task : m_tasks) {
+        if (destroyed())
+            return;
         task->transition(t);
+    }
+    if (destroyed())
+        return;
     TransitionEvent event;
     TransitionEventSource::get().fireAnimate(&event);
 }
@@ -102,10 +120,17 @@ void TransitionMgr::endTransition()
         InteractionEventSource::get().fireStartInteraction(&start);
     }
     // Still current while it plays and while it is destroyed; its destructor clears it. A client
-    // that destroyed it before its end leaves nothing to play, but the interaction still ends.
+    // that destroyed it before its end leaves nothing to play, but the interaction still ends; one
+    // that destroyed it as it played has ended it, and it is freed as the play returns.
     if (Transition* transition = m_currentTransition) {
-        transition->executeUntilCompleted();
-        transition->destroy();
+        bool played = false;
+        {
+            const Lifetime::Call call(*transition);
+            transition->executeUntilCompleted();
+            played = call.lives();
+        }
+        if (played)
+            transition->destroy();
     }
     if (session) {
         InteractionEvent end(session, InteractionEvent::eViewTransition);

@@ -4,6 +4,7 @@
 
 #include "Common/Animation/AnimatedTask.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
@@ -46,7 +47,10 @@ private:
 };
 
 /// The animation of one bracket of transitions: 500 ms, eased at both ends, played once.
-class KV_API Transition : public AnimatedTask {
+///
+/// A task or a listener of the play may destroy the transition (`Kv::Lifetime`): its end is told
+/// then, once, the play stops there, and it is freed, with its tasks, as the play returns.
+class KV_API Transition : public AnimatedTask, public Lifetime {
     KR_INTERFACE(Kv::Transition, Kv::AnimatedTask)
 
 public:
@@ -55,10 +59,12 @@ public:
     void add(TransitionTask* task);
     const std::set<TransitionTask*>& tasks() const { return m_tasks; }
 
-    /// Nothing is animated without tasks.
+    /// Nothing is animated without tasks, nor once the transition was destroyed.
     bool onExecute() override;
 
 protected:
+    void onDestroy() override { retire(); }
+    bool onRetire(bool deferred) override;
     void onAnimationBegin() override;
     void onAnimate(double t) override;
     void onAnimationEnd() override;
