@@ -481,10 +481,12 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime)
           std::pair{"notify/Function", &bareFunctions}, std::pair{"notify/QtSignal", &qtSignal},
           std::pair{"notify/Signals2", &boostSignal}})
         add(name, measure, {1, 8, 64})->MinTime(minTime);
-    add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
     add("dialog", dialog, {100, 1000})->UseManualTime()->MinTime(minTime);
     add("tableRows", tableRows, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    // After the dialog and the table rows: its ten thousand inputs and listeners, made and let go,
+    // leave a heap of scattered free blocks, which would set the growth of theirs.
+    add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);
     add("statePass", definitionStatePass, {100, 1000})->MinTime(minTime);
     add("batchSelection", batchSelection, {1000, 10000})->UseManualTime()->MinTime(minTime);
     add("presets", presetSaveLoad, {10, 100})->MinTime(minTime);
