@@ -15,6 +15,10 @@ namespace detail {
 /// Shared between an object and its passive references; cleared when the object dies.
 struct Liveness {
     bool alive = true;
+    /// Whether the living object is in use, for the kinds that keep this mark (an entity: while it
+    /// is in its design), so that a passive reference tells it without reading the object. Always
+    /// true for the other kinds.
+    bool inUse = true;
 };
 } // namespace detail
 

@@ -72,6 +72,15 @@ TEST_F(SelectionTest, SelectionsOfOneObjectAreEquivalentAndShareTheOldest)
     oldest.reset();
     EXPECT_EQ(youngest->existingEquivalentSelections(), (Kr::SelectionList{youngest}));
     EXPECT_EQ(pick(shared)->existingEquivalentSelection(), youngest);
+
+    // The oldest going first, the next in age stands for the object, the youngest included.
+    auto* again = makeBody(4.0);
+    auto gone = pick(again);
+    const auto next = pick(again);
+    const auto last = pick(again);
+    gone.reset();
+    EXPECT_EQ(last->existingEquivalentSelection(), next);
+    EXPECT_EQ(next->existingEquivalentSelection(), next);
 }
 
 TEST_F(SelectionTest, FacesAndTheirBodiesFindEachOtherAsChildAndParent)

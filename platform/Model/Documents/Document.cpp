@@ -199,7 +199,7 @@ void Asset::addHiddenChildAsset(Asset* asset)
 
 void Asset::insert(Entity* entity, DataChange::ETransact transact)
 {
-    entity->m_alive = true;
+    entity->setAlive(true);
     m_entities[entity->id()] = entity;
     m_idsByType.emplace(entity->metaType(), entity->id());
     auto* parent = entity->parent();
@@ -222,7 +222,7 @@ void Asset::erase(Entity* entity, DataChange::ETransact transact)
     StrongRef<Entity> keep(entity);
     // Observers hear of the deletion while the entity still resolves through the asset.
     entity->notify(Entity::Phase::Deletion, DataChange::eStructureChange, transact);
-    entity->m_alive = false;
+    entity->setAlive(false);
     m_entities.erase(entity->id());
     m_idsByType.erase({entity->metaType(), entity->id()});
     if (auto* parent = entity->parent()) {

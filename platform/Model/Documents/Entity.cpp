@@ -56,6 +56,14 @@ Entity::Entity(Segment* segment, const EntityMetaType* metaType, unsigned id, En
     , m_id(id)
     , m_parent(parent)
 {
+    // Made now rather than on first use, so that it holds the entity's mark from the start.
+    liveness();
+}
+
+void Entity::setAlive(bool alive)
+{
+    m_alive = alive;
+    liveness()->inUse = alive;
 }
 
 Entity::~Entity()

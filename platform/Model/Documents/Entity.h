@@ -139,14 +139,17 @@ private:
 
     void assign(const std::string& name, const EntityValue& value, DataChange::EChangeType type,
                 DataChange::ETransact transact);
+    /// Marks the entity in or out of the design, here and in its liveness block, which a check of
+    /// a path reads in place of the entity.
+    void setAlive(bool alive);
     enum class Phase { Pre, Post, Deletion };
     void notify(Phase phase, DataChange::EChangeType type, DataChange::ETransact transact);
 
     Segment* m_segment;
     const EntityMetaType* m_metaType;
     unsigned m_id;
-    /// Beside the kind and the id, in the object's first cache line: a check of a path or a filter
-    /// that reads them reads nothing else of the entity.
+    /// Beside the kind and the id, in the object's first cache line: a filter that reads them reads
+    /// nothing else of the entity. Its liveness block holds the same mark, written with it.
     bool m_alive = true;
     PassiveRef<Entity> m_parent;
     std::map<std::string, EntityValue> m_values;

@@ -119,10 +119,14 @@ void ObjectPath::noteKind(size_t index)
 
 Object* ObjectPath::liveAt(size_t index) const
 {
-    RefCounted* object = m_stack[index].get();
-    // A step that was an entity is one still while its liveness holds.
-    if (index < taggedSteps && (m_entitySteps >> index & 1))
-        return object && static_cast<Entity*>(object)->isAlive() ? object : nullptr;
+    const PassiveRef<RefCounted>& step = m_stack[index];
+    // A step that was an entity is one still while its liveness holds, and its liveness block tells
+    // whether it is in the design: the entity itself is not read.
+    if (index < taggedSteps && (m_entitySteps >> index & 1)) {
+        const detail::Liveness* block = step.livenessBlock().get();
+        return block && block->alive && block->inUse ? static_cast<Object*>(step.identity()) : nullptr;
+    }
+    RefCounted* object = step.get();
     return isLive(object) ? object : nullptr;
 }
 

@@ -12,8 +12,6 @@
 
 namespace Kr {
 
-namespace {
-
 /// The live selections of each object, oldest first, so that equivalents are found without a
 /// scan. Selections are made and dropped on the user-interface thread. An object has one live
 /// selection as a rule: the table holds the oldest of each object in place, in an open-addressed
@@ -30,7 +28,9 @@ public:
 
     void enter(Selection* selection)
     {
-        if (!m_oldest.try_emplace(key(selection), selection).second)
+        if (m_oldest.try_emplace(key(selection), selection).second)
+            selection->m_oldestOfTarget = true;
+        else
             m_younger[key(selection)].push_back(selection);
     }
     void leave(Selection* selection)
@@ -45,6 +45,7 @@ public:
                 return;
             }
             oldest->second = younger->second.front();
+            oldest->second->m_oldestOfTarget = true;
             younger->second.erase(younger->second.begin());
         } else if (younger != m_younger.end()) {
             std::erase(younger->second, selection);
@@ -82,6 +83,8 @@ private:
     boost::unordered_flat_map<const void*, Selection*> m_oldest;
     boost::unordered_flat_map<const void*, std::vector<Selection*>> m_younger;
 };
+
+namespace {
 
 const EntityMetaType* leafType(const ObjectPath& path)
 {
@@ -155,6 +158,9 @@ void Selection::addAlternateSelection(const StrongRef<Selection>& alternate)
 
 StrongRef<Selection> Selection::existingEquivalentSelection() const
 {
+    // The oldest of its object answers itself while it lives; a dying one asks for a younger one.
+    if (m_oldestOfTarget && refCount() > 0)
+        return StrongRef<Selection>(const_cast<Selection*>(this));
     StrongRef<Selection> oldest;
     EquivalenceRegistry::get().forEachEquivalent(this, [&oldest](Selection* candidate) {
         oldest = StrongRef<Selection>(candidate);

@@ -21,7 +21,10 @@ using SelectionList = std::vector<StrongRef<Selection>>;
 /// Validity is revocable: `markValid(false)` takes a selection out of use until it is marked
 /// valid again, and a selection of the design is valid only while the object it names lives in
 /// the design as well.
-class KR_PLATFORM_API Selection : public RefCounted {
+///
+/// A selection starts on a cache line of its own, so that its kind, marks and target lie in one
+/// line, as a walk over many selections reads them.
+class KR_PLATFORM_API __attribute__((aligned(64))) Selection : public RefCounted {
     KR_INTERFACE(Kr::Selection, RefCounted)
 
 public:
@@ -74,10 +77,15 @@ protected:
     virtual bool onIsBelow(const Selection& other) const;
 
 private:
+    friend class EquivalenceRegistry;
+
     // The marks and the target first: a check of the selection and a lookup by its target read
     // the object's first cache line alone.
     bool m_validMark = true;
     bool m_isMorphResult = false;
+    /// Set by the registry of equivalent selections while it holds this one as the oldest of its
+    /// object, so that the common question, asked of the oldest, reads no table.
+    bool m_oldestOfTarget = false;
     PassiveRef<RefCounted> m_target;
     StrongRef<Selection> m_morphed;
     SelectionList m_alternates;

@@ -10,6 +10,14 @@
 
 namespace Kr {
 
+SelectionFilterContext::~SelectionFilterContext()
+{
+    // The latest picks are the likeliest to be still in the cache after a long pass; going from
+    // the oldest, each release would meet a line that the pass has already pushed out.
+    while (!m_accepted.empty())
+        m_accepted.pop_back();
+}
+
 void SelectionFilterContext::addAcceptedSelection(const StrongRef<Selection>& selection)
 {
     if (selection)

@@ -33,6 +33,12 @@ public:
         , m_preselection(filteringForPreselection)
     {
     }
+    SelectionFilterContext(const SelectionFilterContext&) = default;
+    SelectionFilterContext& operator=(const SelectionFilterContext&) = default;
+    SelectionFilterContext(SelectionFilterContext&&) = default;
+    SelectionFilterContext& operator=(SelectionFilterContext&&) = default;
+    /// Lets the accepted selections go newest first.
+    ~SelectionFilterContext();
 
     std::uint32_t flags() const { return m_flags; }
     /// Whether every bit of MASK is set.

@@ -21,6 +21,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <optional>
+#include <utility>
 
 namespace Kv {
 
@@ -107,8 +108,27 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
     CommandMgr* manager = CommandMgr::find(used.assetSession());
     Kr::Status status;
     if (manager)
-        status = manager->executeCommand(this, used, false);
+        status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
+                          : manager->executeCommand(this, used, false);
     if (context.executeImmediately())
+        if (Kr::Application* application = Kr::Application::get())
+            application->tasks(true)->executeAll();
+    return status;
+}
+
+Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
+{
+    // Read before the run, which hands the context to listeners that may change it.
+    const bool immediately = context.executeImmediately();
+    const std::wstring environmentId = preferredEnvironment();
+    if (!environmentId.empty())
+        switchToPreferredEnvironment(environmentId, context);
+
+    CommandMgr* manager = CommandMgr::find(context.assetSession());
+    Kr::Status status;
+    if (manager)
+        status = manager->executeCommand(this, std::move(context), nullptr, false);
+    if (immediately)
         if (Kr::Application* application = Kr::Application::get())
             application->tasks(true)->executeAll();
     return status;
