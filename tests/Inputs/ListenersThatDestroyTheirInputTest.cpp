@@ -328,6 +328,13 @@ bool is(Kv::CommandInputEvent* event)
     return Kr::queryInterface<Event>(event) != nullptr;
 }
 
+/// Listens to the moves of the slider's limits.
+std::vector<std::shared_ptr<void>> listenToLimits(Stage& s)
+{
+    listen(s.slider->limitModifiedNotification);
+    return {};
+}
+
 const std::vector<Road>& roads()
 {
     static const std::vector<Road> all{
@@ -505,32 +512,16 @@ const std::vector<Road>& roads()
         // Range sliders: a limit moved by its owner, both moved by a preset (the lower first when
         // the new range begins below the old one, else the upper), and a value that a listener of
         // the move brings into the new range.
-        {"SliderMinMoved", makeSlider,
-         [](Stage& s) {
-             listen(s.slider->limitModifiedNotification);
-             return std::vector<std::shared_ptr<void>>{};
-         },
-         [](Stage& s, Kr::Document*) { s.slider->setMin(1); }, destroyOrCancel},
-        {"SliderMaxMoved", makeSlider,
-         [](Stage& s) {
-             listen(s.slider->limitModifiedNotification);
-             return std::vector<std::shared_ptr<void>>{};
-         },
-         [](Stage& s, Kr::Document*) { s.slider->setMax(9); }, destroyOrCancel},
-        {"SliderLimitsOfAPresetBelow", makeSlider,
-         [](Stage& s) {
-             listen(s.slider->limitModifiedNotification);
-             return std::vector<std::shared_ptr<void>>{};
-         },
+        {"SliderMinMoved", makeSlider, listenToLimits, [](Stage& s, Kr::Document*) { s.slider->setMin(1); },
+         destroyOrCancel},
+        {"SliderMaxMoved", makeSlider, listenToLimits, [](Stage& s, Kr::Document*) { s.slider->setMax(9); },
+         destroyOrCancel},
+        {"SliderLimitsOfAPresetBelow", makeSlider, listenToLimits,
          [](Stage& s, Kr::Document*) {
              s.slider->loadPresetValues(0, sliderPreset(-5, 5, {-4, 4}));
          },
          destroyOrCancel},
-        {"SliderLimitsOfAPresetAbove", makeSlider,
-         [](Stage& s) {
-             listen(s.slider->limitModifiedNotification);
-             return std::vector<std::shared_ptr<void>>{};
-         },
+        {"SliderLimitsOfAPresetAbove", makeSlider, listenToLimits,
          [](Stage& s, Kr::Document*) {
              s.slider->loadPresetValues(0, sliderPreset(20, 30, {22, 28}));
          },
