@@ -28,6 +28,40 @@ TEST_F(SelectionTest, ASelectionReadsInvalidWhileItsEntityIsDeletedAndValidAgain
     EXPECT_TRUE(selection->isValid());
 }
 
+TEST_F(SelectionTest, ASelectionOfAFaceFollowsTheFaceAloneAndEachObjectAboveIt)
+{
+    // The face is checked through the selection's target, the body through the path: the deletion
+    // of either, and its undo, must tell the same.
+    for (const bool deleteTheFace : {true, false}) {
+        SCOPED_TRACE(deleteTheFace ? "the face is deleted" : "its body is deleted");
+        auto* body = makeBody(2.0);
+        auto* face = makeFace(body);
+        const auto selection = pick(face);
+        ASSERT_TRUE(selection);
+        transactions->start(L"Delete", "Delete");
+        asset->deleteEntity(deleteTheFace ? face : body);
+        transactions->commit();
+        EXPECT_FALSE(selection->isValid());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_TRUE(selection->isValid());
+    }
+}
+
+TEST_F(SelectionTest, ASelectionKeepsItsAlternatesUntilTheyAreCleared)
+{
+    auto* body = makeBody(1.0);
+    const auto edge = pick(makeFace(body));
+    const auto face = pick(makeFace(body));
+    EXPECT_TRUE(edge->alternateSelections().empty());
+    edge->clearAlternateSelections();
+    edge->addAlternateSelection(face);
+    edge->addAlternateSelection(edge);
+    edge->addAlternateSelection(nullptr);
+    EXPECT_EQ(edge->alternateSelections(), Kr::SelectionList{face}) << "neither itself nor null is an alternate";
+    edge->clearAlternateSelections();
+    EXPECT_TRUE(edge->alternateSelections().empty());
+}
+
 TEST_F(SelectionTest, ASelectionIsWrittenAsItsPathAndReadBack)
 {
     auto* face = makeFace(makeBody(1.0));
