@@ -5,10 +5,12 @@
 #include <set>
 
 #include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Definitions/CommandUIData.h"
 #include "CommandFramework/Manager/StackingCategory.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Test/FaultInjection.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Support/CompanionCreatorForATest.h"
 
 using namespace CommandFixture;
 using testing::ElementsAre;
@@ -183,6 +185,49 @@ TEST_F(CommandLifeTest, ACommandThatDestroysItselfWhileBeginningEndsAloneAndIsCo
     runTasks();
     EXPECT_TRUE(collectors->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
     EXPECT_EQ(document->snapshot(), before);
+}
+
+namespace {
+
+/// The user interface's side of a command's UI data: it writes down what the UI data tells it.
+class UIDataCompanion final : public Kv::ScCompanion<Kv::CommandUIData> {
+public:
+    explicit UIDataCompanion(Kv::CommandUIData* data)
+        : ScCompanion(data)
+    {
+        observe(data->deletionStartingNotification, [data](bool value) {
+            note(data->command(), value ? "UI data: deletion starts" : "UI data: deletion starts, no command");
+        });
+    }
+
+private:
+    void onNotifierDestroyed() override { journal().push_back("UI data destroyed"); }
+};
+
+} // namespace
+
+TEST_F(CommandLifeTest, WhoeverCanHearTheUIDataHearsThatTheCommandsDeletionStarts)
+{
+    // A command that never asked for its UI data: the companion made for it at the end hears it.
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandUIData>(
+        [](Kv::CommandUIData* data) { return Kv::createCompanionOnce<UIDataCompanion>(data); });
+    defineProbe(L"Plain");
+    run(L"Plain");
+    journal().clear();
+    run(L"CommitCommand");
+    EXPECT_THAT(journalOf("Plain.UI data"), ElementsAre(": deletion starts"));
+    EXPECT_THAT(journal(), testing::Contains("UI data destroyed"));
+}
+
+TEST_F(CommandLifeTest, ASubscriberOfTheUIDataHearsThatDeletionStartsWithNoCompanionAbout)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    run(L"Probe");
+    std::vector<bool> heard;
+    (*probe)->getCmdUIData()->deletionStartingNotification->subscribe(&heard,
+                                                                      [&heard](bool value) { heard.push_back(value); });
+    run(L"CommitCommand");
+    EXPECT_THAT(heard, ElementsAre(true));
 }
 
 TEST_F(CommandLifeTest, APlainCommandThatStartsAnotherWhileBeginningLeavesTheNewOneOnTop)

@@ -591,3 +591,83 @@ TEST_F(CommandManagerTest, ACommandRunWhileAScriptRunsIsRunForTesting)
     }
     EXPECT_FALSE(Kr::PythonManager::get().runningPython());
 }
+
+namespace {
+
+/// A context as those handed it can tell it apart: access point, session, immediacy and arguments.
+std::string describe(const Kv::CommandContext& context, const Kv::AssetSession* session)
+{
+    std::string text = "point " + std::to_string(context.commandAccessPoint())
+                     + (context.assetSession() == session ? ", the session" : ", no session")
+                     + (context.executeImmediately() ? ", at once" : ", later") + ", arguments";
+    for (const auto& [name, argument] : *context.argumentMap())
+        text += std::string(" ") + name->c_str() + "=" + Kr::toUtf8(argument->text());
+    return text;
+}
+
+/// Writes down the run's context as each that is handed it sees it, and changes it as it may.
+struct RunWitness final : Kv::CommandEventSite, Kv::ICmdTracker {
+    explicit RunWitness(const Kv::AssetSession* watched)
+        : session(watched)
+    {
+        Kv::CommandEventSource::get().subscribe(static_cast<Kv::CommandEventSite*>(this), true);
+    }
+    ~RunWitness() override { Kv::CommandEventSource::get().unsubscribe(static_cast<Kv::CommandEventSite*>(this)); }
+
+    void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent* event) override
+    {
+        seen.push_back("pre-execute: " + describe(*event->context(), session));
+        const_cast<Kv::CommandContext*>(event->context())->addArgument(Kr::UniqueString::find("Heard", true), 1);
+    }
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext* context) override
+    {
+        seen.push_back("tracker: " + describe(*context, session));
+    }
+
+    const Kv::AssetSession* session;
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+TEST_F(CommandManagerTest, AContextHandedOverRunsExactlyAsACopyOfAKeptOneWould)
+{
+    const auto witness = std::make_shared<RunWitness>(session);
+    manager->subscribeTracker(witness);
+    ProbeDefinition definition(L"Witnessed", [&](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        witness->seen.push_back("definition: " + describe(*context, session));
+        context->addArgument(Kr::UniqueString::find("Made", true), 1);
+        auto* command = new ProbeCommand(owner, context, false);
+        context->addArgument(Kr::UniqueString::find("After", true), 1);
+        witness->seen.push_back("command: " + describe(*command->commandContext(), session));
+        return command;
+    });
+    const auto given = [this](bool immediately) {
+        Kv::CommandContext context(Kv::CommandContext::eMenuBar);
+        context.assetSession(session);
+        context.executeImmediately(immediately);
+        context.addArgument(Kr::UniqueString::find("Name", true), L"Vent", nullptr);
+        return context;
+    };
+    for (const bool immediately : {true, false}) {
+        SCOPED_TRACE(immediately ? "run at once" : "run from the task list");
+        const Kv::CommandContext kept = given(immediately);
+        const std::string keptBefore = describe(kept, session);
+        witness->seen.clear();
+        EXPECT_TRUE(definition.executeCommand(kept).isOk());
+        runTasks();
+        const std::vector<std::string> fromKept = witness->seen;
+        EXPECT_EQ(describe(kept, session), keptBefore) << "the caller's context is left as it was";
+
+        witness->seen.clear();
+        EXPECT_TRUE(definition.executeCommand(given(immediately)).isOk());
+        runTasks();
+        EXPECT_EQ(witness->seen, fromKept);
+        // The command has the definition's change made before it was made, the tracker both.
+        EXPECT_THAT(fromKept,
+                    testing::ElementsAre(testing::StartsWith("pre-execute:"), testing::HasSubstr("Heard=1 Name=Vent"),
+                                         testing::HasSubstr("Heard=1 Made=1 Name=Vent"),
+                                         testing::HasSubstr("After=1 Heard=1 Made=1 Name=Vent")));
+    }
+    manager->subscribeTracker(nullptr);
+}

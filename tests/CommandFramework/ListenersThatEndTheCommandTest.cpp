@@ -11,6 +11,9 @@
 #include "CommandFixture.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
 
 #include <gmock/gmock.h>
 
@@ -488,4 +491,95 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
     EXPECT_TRUE(keptWhileHeld) << "the collector freed a command that the run still held";
     EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life)) << "freed once the run returned";
     EXPECT_TRUE(Kr::Application::get()->tasks()->tasks(Kv::CommandGarbageCollectionTask::classType()).empty());
+}
+
+// A command that prefers another environment first ends the commands on top of its session and
+// asks for the session's default command, so that the session can switch there, and then runs in
+// the session active after the switch. A listener of their end, or of the question, may close the
+// session's document: the switch stops there, no environment is asked for the session that went,
+// and the command runs where the window is, not in that session.
+TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPreferredEnvironmentStopsTheSwitch)
+{
+    Kv::Info named(L"PreferredEnvironment", L"Preferred", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Workspace final : Kv::EnvironmentDefinition {
+        explicit Workspace(Kv::Info* info)
+            : Kv::EnvironmentDefinition(info, L"Preferred analytics")
+        {
+        }
+    } workspace(&named);
+    Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
+    struct Preferring final : Kv::CommandDefinition {
+        explicit Preferring(Kv::Info* info)
+            : Kv::CommandDefinition(info, true)
+        {
+        }
+        int made = 0;
+        const Kv::AssetSession* ranIn = nullptr;
+        std::wstring onPreferredEnvironment() override { return L"PreferredEnvironment"; }
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+        {
+            ++made;
+            ranIn = context->assetSession();
+            return nullptr;
+        }
+    } preferring(&preferringInfo);
+    defineProbe(L"HeldCommand");
+    ProbeCommand* const* defaultMade = defineProbe(L"DefaultCommand");
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "as the default command is asked for" : "as the commands give way");
+        Kr::Document* switching = open(L"Switching");
+        Kv::AssetSession* left = activate(switching);
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(left);
+        ASSERT_TRUE(left->commandManager()->executeCommand(L"HeldCommand", context).isOk());
+        struct Closer : Kv::CommandEventSite, Kv::PreferredEnvironmentEventSite {
+            Closer(Kr::Document* document, bool asked)
+                : document(document)
+                , asked(asked)
+            {
+                Kv::CommandEventSource::get().subscribe(this, true);
+                Kv::PreferredEnvironmentEventSource::get().subscribe(this);
+            }
+            ~Closer() override
+            {
+                Kv::PreferredEnvironmentEventSource::get().unsubscribe(this);
+                Kv::CommandEventSource::get().unsubscribe(this);
+            }
+            void commandEnd(Kv::CommandEndEvent* event) override
+            {
+                if (!asked && idOf(event->command()) == "HeldCommand")
+                    close();
+            }
+            void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override
+            {
+                ++defaultsAsked;
+                if (!asked)
+                    return;
+                event->defaultCommand(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DefaultCommand"));
+                close();
+            }
+            void activatePreferredEnvironment(Kv::PreferredEnvironmentEvent*) override { ++environmentsAsked; }
+            void close()
+            {
+                if (Kr::DocumentMgr::get().isValid(document))
+                    Kr::DocumentMgr::get().closeDocument(document);
+            }
+            Kr::Document* document;
+            bool asked;
+            int defaultsAsked = 0;
+            int environmentsAsked = 0;
+        } closer(switching, asked);
+        preferring.made = 0;
+
+        preferring.executeCommand(context);
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(switching));
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(left));
+        EXPECT_EQ(closer.defaultsAsked, asked ? 1 : 0) << "no default command is asked for the session that went";
+        EXPECT_EQ(*defaultMade, nullptr) << "no default command runs in the session that went";
+        EXPECT_EQ(closer.environmentsAsked, 0) << "no environment is asked for the session that went";
+        ASSERT_EQ(preferring.made, 1);
+        EXPECT_NE(preferring.ranIn, left) << "nothing runs in the session that went";
+        EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
+    }
 }

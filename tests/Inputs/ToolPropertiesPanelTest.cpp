@@ -4,18 +4,22 @@
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/Choices/MultiSelectCommandInput.h"
+#include "Inputs/CommandInputEvents.h"
 #include "Inputs/InputEventTextCommands.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
+#include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInputUIData.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Support/ListenerActs.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace KvTest;
@@ -55,16 +59,23 @@ struct ToolPropertiesPanelTest : ::testing::Test {
         properties.addRow({count});
         properties.addRow({label});
         properties.setContextRows({{local}});
-        panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
-        // The owner begins the panel's sets; the panel never does.
-        panel->commandInputSet()->begin();
-        panel->contextCommandInputSet()->begin();
+        open();
     }
     ~ToolPropertiesPanelTest() override
     {
         if (panel)
             panel->commandInputSet()->destroy();
     }
+
+    void open()
+    {
+        panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+        // The owner begins the panel's sets; the panel never does.
+        panel->commandInputSet()->begin();
+        panel->contextCommandInputSet()->begin();
+    }
+    /// As an owner does as it is done with the panel.
+    void close() { std::exchange(panel, nullptr)->commandInputSet()->destroy(); }
 
     template <class Input>
     Input* input(const std::wstring& key) const
@@ -153,7 +164,7 @@ TEST_F(ToolPropertiesPanelTest, AContextInputWhoseOwnChangeReplacesTheContextLiv
 // it: the panel's report ends there, without touching the panel again.
 TEST_F(ToolPropertiesPanelTest, AnOwnerThatClosesThePanelAsItHearsOfAChangeEndsTheReportThere)
 {
-    adapter.answer = [this](const std::wstring&) { std::exchange(panel, nullptr)->commandInputSet()->destroy(); };
+    adapter.answer = [this](const std::wstring&) { close(); };
 
     input<Kv::BoolValueCommandInput>(L"Snap")->value(false);
 
@@ -161,6 +172,74 @@ TEST_F(ToolPropertiesPanelTest, AnOwnerThatClosesThePanelAsItHearsOfAChangeEndsT
     EXPECT_EQ(panel, nullptr);
     EXPECT_EQ(adapter.changed, std::vector<std::wstring>{L"Snap"});
     EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+}
+
+// The panel hands a property's enabling and tooltip to its input in two steps; the input's
+// listeners hear the first and may destroy the input or close the panel.
+TEST_F(ToolPropertiesPanelTest, APropertyDisabledAsItsInputGoesEndsThere)
+{
+    count->setEnabled(false, L"Copies", L"How many copies to make");
+    auto* copies = input<Kv::RealValueCommandInput>(L"Count");
+    EXPECT_FALSE(copies->enabled());
+    EXPECT_EQ(copies->info()->tooltip().text(), L"Copies");
+
+    for (const bool closesThePanel : {true, false}) {
+        SCOPED_TRACE(closesThePanel ? "the panel closes" : "the input goes");
+        if (!panel)
+            open();
+        auto* input = this->input<Kv::RealValueCommandInput>(L"Spacing");
+        ASSERT_NE(input, nullptr);
+        ActOnce act([&] {
+            if (closesThePanel)
+                return close();
+            // The owner forgets the input it destroys, as the panel leaves that to it.
+            panel->removeToolPropertyCommandInputFromVec(input);
+            input->destroy();
+        });
+        ActingSite site(act, input, [](Kv::CommandInputEvent* event) {
+            return event->isSameOrDerivedFrom(Kv::CommandInputEnabledChangeEvent::interfaceId());
+        });
+
+        spacing->setEnabled(false, L"Step", L"The grid's step");
+
+        EXPECT_TRUE(act.acted());
+        EXPECT_EQ(act.toldAfterwards(), 0);
+        EXPECT_EQ(panel ? panel->getPanelInput(L"Spacing") : nullptr, nullptr);
+        EXPECT_EQ(ToolPropertiesCommandInput::getToolPropertyCommandInputs().size(), closesThePanel ? 0u : 1u);
+        spacing->setEnabled(true, L"", L""); // reaches no input
+    }
+}
+
+// A listener of the footer text may close the panel as it hears the first of its two tellings.
+TEST_F(ToolPropertiesPanelTest, AFooterListenerThatClosesThePanelHearsTheTextOnce)
+{
+    int heard = 0;
+    panel->footerButtonTextNotification->subscribe(this, [this, &heard](std::wstring) {
+        if (++heard == 1)
+            close();
+    });
+    panel->setFooterButtonText(L"Done");
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(panel, nullptr);
+}
+
+// The owner follows the context inputs and closes the panel when the old set goes: the rebuild
+// stops there, and no new context set is made for a panel that is gone.
+TEST_F(ToolPropertiesPanelTest, AnOwnerThatClosesThePanelAsTheContextGoesEndsTheRebuild)
+{
+    std::vector<Kv::CommandInputSet*> seen;
+    panel->contextInputSetNotification->subscribe(this, [this, &seen](Kv::CommandInputSet* set) {
+        seen.push_back(set);
+        if (!set)
+            close();
+    });
+
+    properties.setContextRows({{local}});
+
+    EXPECT_EQ(seen, std::vector<Kv::CommandInputSet*>{nullptr});
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+    local->value(true); // reaches nobody
 }
 
 TEST_F(ToolPropertiesPanelTest, DestroyingThePanelLeavesNoBindingBehind)
@@ -231,10 +310,27 @@ struct ChoicePanelTest : ::testing::Test {
         properties.addRow({tabs});
         properties.addRow({actions, kind});
         properties.addRow({size});
+        open();
+    }
+    ~ChoicePanelTest() override
+    {
+        if (panel)
+            panel->commandInputSet()->destroy();
+    }
+
+    void open()
+    {
         panel = ToolPropertiesCommandInput::make(L"PatternPanel", &properties, &adapter);
         panel->commandInputSet()->begin();
     }
-    ~ChoicePanelTest() override { panel->commandInputSet()->destroy(); }
+    /// Destroys the input, which the owner forgets, or closes the panel.
+    void destroy(Kv::CommandInputBase* input, bool closesThePanel)
+    {
+        if (closesThePanel)
+            return std::exchange(panel, nullptr)->commandInputSet()->destroy();
+        panel->removeToolPropertyCommandInputFromVec(input);
+        input->destroy();
+    }
 
     template <class Input>
     Input* input(const std::wstring& key) const
@@ -314,6 +410,112 @@ TEST_F(ChoicePanelTest, ASliderTakesARangeAboveOrBelowItsOldOne)
         EXPECT_FLOAT_EQ(slider->getMin(), next.min);
         EXPECT_FLOAT_EQ(slider->getMax(), next.max);
         EXPECT_FLOAT_EQ(slider->value(0), next.value);
+    }
+}
+
+// A slider takes a new range and value in three steps, and a menu its items one by one; a
+// listener of any step may destroy the input or close the panel: the input is told nothing more.
+TEST_F(ChoicePanelTest, ASliderOrAMenuThatGoesAsItFollowsItsPropertyIsToldNothingMore)
+{
+    using State = Kv::MultiSelectCommandInput::MenuItemState;
+    for (const bool closesThePanel : {true, false}) {
+        SCOPED_TRACE(closesThePanel ? "the panel closes" : "the input goes");
+        if (!panel)
+            open();
+        auto* slider = input<Kv::RangeCommandFloatInput>(L"Size");
+        auto* menu = input<Kv::MultiSelectCommandInput>(L"Act");
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(menu, nullptr);
+
+        ActOnce sliderAct([&] { destroy(slider, closesThePanel); });
+        slider->limitModifiedNotification->subscribe(this, [&sliderAct](bool) { sliderAct.heard(); });
+        const float middle = closesThePanel ? 25.0F : -25.0F;
+        size->range(middle - 5.0F, middle + 5.0F);
+        size->value(middle);
+        EXPECT_TRUE(sliderAct.acted());
+        EXPECT_EQ(sliderAct.toldAfterwards(), 0);
+        if (!panel)
+            open();
+
+        menu = input<Kv::MultiSelectCommandInput>(L"Act");
+        ActOnce menuAct([&] { destroy(menu, closesThePanel); });
+        menu->itemSelectionNotification->subscribe(this, [&menuAct](State) { menuAct.heard(); });
+        menu->itemEnablingNotification->subscribe(this, [&menuAct](State) { menuAct.heard(); });
+        Kr::ActionProperty value = actions->value();
+        value.invokedActionId = value.invokedActionId == L"flip" ? L"fit" : L"flip";
+        value.disabledActionIds = {L"undo"};
+        actions->value(value);
+        EXPECT_TRUE(menuAct.acted());
+        EXPECT_EQ(menuAct.toldAfterwards(), 0);
+    }
+}
+
+/// A table of cells that its owner makes for the panel, and that tells the table's listeners as it
+/// takes new cells.
+class CellsTable final : public Kv::TableCIWrapper {
+public:
+    explicit CellsTable(Kv::CommandInputSet* set)
+        : Kv::TableCIWrapper(set, false, false, false, L"", nullptr, nullptr, nullptr, false)
+    {
+    }
+    /// What the table's listeners do as it takes new cells.
+    std::function<void()> told;
+    int updates = 0;
+
+    void updateTableData(const Kr::TableProperty&, std::wstring) override
+    {
+        if (told)
+            told();
+        ++updates; // the wrapper goes on with its rows
+    }
+
+protected:
+    TableEventHandledStatus onHandleTableEvent(Kv::CommandInputEvent* event) override { return {event, 0}; }
+    void onRowDataRemoved() override {}
+};
+
+/// An owner that makes the panel's table and keeps nothing of it.
+struct TableAdapter : Adapter {
+    std::weak_ptr<CellsTable> made;
+    std::shared_ptr<Kv::TableCIWrapper> createTableCIWrapper(Kv::CommandInputSet* set, Kv::CommandInputEventSite*,
+                                                             const Kr::IToolProperty*) override
+    {
+        auto table = std::make_shared<CellsTable>(set);
+        table->postCreation();
+        made = table;
+        return table;
+    }
+};
+
+// The table's listeners may close the panel, or have the owner drop the table, as the table takes
+// its property's new cells: the table's update runs out, and the owner hears of the change only
+// from a panel that is still open.
+TEST(ToolPropertiesTablePanelTest, ATableWhoseUpdateClosesThePanelOrDropsTheTableRunsOut)
+{
+    for (const bool closesThePanel : {false, true}) {
+        SCOPED_TRACE(closesThePanel ? "the panel closes" : "the table is dropped");
+        Kr::ToolPropertySet properties{L"Points", "points-set"};
+        auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+        properties.addRow({cells});
+        TableAdapter adapter;
+        auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+        std::shared_ptr<CellsTable> table = adapter.made.lock();
+        ASSERT_NE(table, nullptr);
+        table->told = [&] {
+            if (closesThePanel)
+                std::exchange(panel, nullptr)->commandInputSet()->destroy();
+            else
+                panel->removeTableCIWrapperfromMap(cells);
+        };
+        table.reset(); // the panel holds the table alone from here
+
+        cells->value(Kr::TableProperty{{{L"1", L"2"}}});
+
+        EXPECT_TRUE(adapter.made.expired());
+        EXPECT_EQ(adapter.changed, closesThePanel ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Cells"});
+        if (panel)
+            panel->commandInputSet()->destroy();
     }
 }
 

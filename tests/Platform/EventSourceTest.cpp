@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -224,6 +226,70 @@ TEST_F(EventSourceTest, SubscriptionRemovedHoldsUntilTheOutermostDeliveryEnds)
     EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
     EXPECT_FALSE(source.subscriptionRemoved());
     EXPECT_FALSE(source.isNotifying());
+}
+
+TEST_F(EventSourceTest, WhatAnotherThreadRemovesOrEndsDuringADeliveryCountsUntilTheDeliveryEnds)
+{
+    auto delivering = listener("delivering");
+    PingSite leaving, watching;
+    auto doomed = std::make_unique<Thing>();
+    const Kr::EventFilter filter = Kr::ObjectEventFilter::make(doomed.get());
+    source.subscribe(delivering.get());
+    source.subscribe(&leaving);
+    source.subscribe(&watching, filter);
+    std::vector<bool> during;
+    delivering->onPing = [&](PingEvent*) {
+        std::thread([&] {
+            source.unsubscribe(&leaving);
+            doomed.reset();
+        }).join();
+        during = {source.subscriptionRemoved(), source.objectEnded(filter)};
+    };
+
+    PingEvent event;
+    source.firePinged(&event);
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(source.subscriptionRemoved());
+    EXPECT_FALSE(source.objectEnded(filter));
+    EXPECT_FALSE(source.isNotifying());
+}
+
+TEST_F(EventSourceTest, NothingStaysRecordedAfterADeliveryThatEndedWhileAnotherThreadRemovedSubscriptions)
+{
+    // Between the deliveries of this thread none is under way, so nothing may stay recorded: what
+    // the other thread removed meanwhile was recorded, if at all, for a delivery that has ended.
+    PingSource shared(true);
+    PingSite always;
+    shared.subscribe(&always);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> churns;
+    for (int i = 0; i < 3; ++i)
+        churns.emplace_back([&] {
+            PingSite coming;
+            while (!done.load(std::memory_order_relaxed)) {
+                shared.subscribe(&coming);
+                shared.unsubscribe(&coming);
+                Thing thing;
+                shared.subscribe(&coming, Kr::ObjectEventFilter::make(&thing));
+            }
+        });
+    // Bounded by a count and by time alike, whichever comes first.
+    constexpr int kDeliveries = 100000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int delivered = 0;
+    bool unsettled = false;
+    while (!unsettled && delivered < kDeliveries && std::chrono::steady_clock::now() < deadline) {
+        PingEvent event;
+        shared.firePinged(&event);
+        ++delivered;
+        // Asking under the lock waits for a removal that is being recorded to finish.
+        EXPECT_EQ(shared.siteSubscriptions(&always), 1);
+        unsettled = shared.subscriptionRemoved() || shared.isNotifying();
+    }
+    done.store(true, std::memory_order_relaxed);
+    for (std::thread& churn : churns)
+        churn.join();
+    EXPECT_FALSE(unsettled) << "a removal stayed recorded after delivery " << delivered;
 }
 
 TEST_F(EventSourceTest, AHandlerThatThrowsLeavesTheSourceOutOfItsDelivery)

@@ -315,6 +315,53 @@ TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInac
     }
 }
 
+// A client may enter, leave, suspend or resume a session's environment through its state, which
+// the session owns. A listener of the environment may close the session's document there: the
+// state goes with its session once the telling has returned.
+TEST_F(SessionTest, ADocumentClosedAsItsStateIsToldDirectlyFreesTheStateOnlyAfterwards)
+{
+    enum class Step { Enter, Leave, Suspend, Resume };
+    Workspace workspace(L"DirectEnvironment");
+    for (const Step step : {Step::Enter, Step::Leave, Step::Suspend, Step::Resume}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        Kr::Document* document = open(L"Direct");
+        auto* session = activate(document);
+        session->activateEnvironment(&workspace, step == Step::Enter);
+        Kv::EnvironmentState* state = session->activeEnvironmentState();
+        ASSERT_NE(state, nullptr);
+        if (step == Step::Resume)
+            state->suspend();
+        struct Closer : Kv::EnvironmentEventSite {
+            explicit Closer(Kr::Document* document)
+                : document(document)
+            {
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Closer() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentActivate(Kv::EnvironmentStateEvent*) override { close(); }
+            void environmentDeactivate(Kv::EnvironmentStateEvent*) override { close(); }
+            void close()
+            {
+                if (!std::exchange(closed, true))
+                    Kr::DocumentMgr::get().closeDocument(document);
+            }
+            Kr::Document* document;
+            bool closed = false;
+        } closer(document);
+
+        switch (step) {
+        case Step::Enter: state->activate(); break;
+        case Step::Leave: state->deactivate(); break;
+        case Step::Suspend: state->suspend(); break;
+        case Step::Resume: state->resume(); break;
+        }
+
+        EXPECT_TRUE(closer.closed);
+        EXPECT_FALSE(Kv::SessionMgr::assetSessionExists(session));
+        EXPECT_FALSE(workspace.facade()->isActive());
+    }
+}
+
 // The client that owns a workspace may delete it from a listener of the workspace's own entering
 // or leaving, from a slot of its face or from the workspace's own hook: it leaves the registry and
 // its states at once, tells nothing more, and what was running on it runs out over live memory.

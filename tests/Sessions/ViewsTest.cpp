@@ -56,14 +56,21 @@ private:
 };
 
 struct TransitionListener : Kv::TransitionEventSite {
-    explicit TransitionListener(Log& log, std::function<void()> afterAnimate = {})
+    explicit TransitionListener(Log& log, std::function<void()> afterAnimate = {},
+                                std::function<void()> afterBegin = {})
         : log(log)
         , afterAnimate(std::move(afterAnimate))
+        , afterBegin(std::move(afterBegin))
     {
         Kv::TransitionEventSource::get().subscribe(this);
     }
     ~TransitionListener() override { Kv::TransitionEventSource::get().unsubscribe(this); }
-    void onAnimationBegin(Kv::TransitionEvent*) override { log.lines.push_back("begin event"); }
+    void onAnimationBegin(Kv::TransitionEvent*) override
+    {
+        log.lines.push_back("begin event");
+        if (afterBegin)
+            afterBegin();
+    }
     void onAnimate(Kv::TransitionEvent*) override
     {
         log.lines.push_back("animate event");
@@ -73,6 +80,7 @@ struct TransitionListener : Kv::TransitionEventSite {
     void onAnimationEnd(Kv::TransitionEvent*) override { log.lines.push_back("end event"); }
     Log& log;
     std::function<void()> afterAnimate;
+    std::function<void()> afterBegin;
 };
 
 struct InteractionListener : Kv::InteractionEventSite {
@@ -221,35 +229,45 @@ TEST_F(SessionTest, ATransitionItsClientDestroyedBeforeItsEndPlaysNothingAndEnds
 }
 
 // A client may cut a transition short as it plays, from one of its tasks or from a listener of
-// the play: the play stops there, the end is told once, the tasks go once, and the interaction
-// ends as for a transition played to its end.
+// the play, as it begins or as it steps: the play stops there, the end is told once, the tasks go
+// once, and the interaction ends as for a transition played to its end.
 TEST_F(SessionTest, ATransitionDestroyedAsItPlaysStopsThereAndEndsOnce)
 {
-    for (const bool byTask : {true, false}) {
-        SCOPED_TRACE(byTask ? "by its task" : "by a listener of the play");
+    enum class By { Task, StepListener, BeginListener };
+    struct Case {
+        const char* name;
+        By by;
+        std::vector<std::string> played;
+    };
+    for (const Case& road :
+         {Case{"by its task", By::Task, {"begin event", "task begin", "task step"}},
+          Case{
+              "by a listener of a step", By::StepListener, {"begin event", "task begin", "task step", "animate event"}},
+          Case{"by a listener of its beginning", By::BeginListener, {"begin event"}}}) {
+        SCOPED_TRACE(road.name);
         Kr::Utility::ManualClock clock;
         Kr::Utility::ScopedClock inForce(clock);
         auto* session = activate(open(L"Cut"));
         auto& manager = Kv::TransitionMgr::get();
         Log log;
         bool cutShort = false;
-        const auto cut = [&manager, &cutShort] {
+        const std::function<void()> cut = [&manager, &cutShort] {
             if (!std::exchange(cutShort, true))
                 manager.currentTransition()->destroy();
         };
-        TransitionListener transitions(log, byTask ? std::function<void()>() : cut);
+        TransitionListener transitions(log, road.by == By::StepListener ? cut : nullptr,
+                                       road.by == By::BeginListener ? cut : nullptr);
         InteractionListener interactions(log);
 
         Kv::Transition* transition = manager.beginTransition();
-        transition->add(new RecordingTask(transition, log, [byTask](RecordingTask& task) {
-            if (byTask)
+        transition->add(new RecordingTask(transition, log, [&road](RecordingTask& task) {
+            if (road.by == By::Task)
                 task.transition()->destroy();
         }));
         manager.endTransition();
 
-        std::vector<std::string> expected{"start 5", "begin event", "task begin", "task step"};
-        if (!byTask)
-            expected.push_back("animate event");
+        std::vector<std::string> expected{"start 5"};
+        expected.insert(expected.end(), road.played.begin(), road.played.end());
         for (const char* line : {"task end", "end event", "task deleted", "end 5"})
             expected.push_back(line);
         EXPECT_EQ(log.lines, expected);

@@ -65,9 +65,22 @@ struct EventRegistry {
         sources.erase(std::remove(sources.begin(), sources.end(), &source), sources.end());
     }
 
+    /// Marks the deliveries under way as having something recorded for them, so that the last to
+    /// end clears it; answers whether any are under way. Either the mark or the last end's
+    /// change of the count comes first, and the other sees it.
+    static bool markRecordedLocked(EventSource& source)
+    {
+        unsigned state = source.m_notifying.load(std::memory_order_relaxed);
+        while (state >= EventSource::kDelivery && !(state & EventSource::kRecorded))
+            if (source.m_notifying.compare_exchange_weak(state, state | EventSource::kRecorded,
+                                                         std::memory_order_acq_rel, std::memory_order_relaxed))
+                return true;
+        return state >= EventSource::kDelivery;
+    }
+
     static void noteRemovalLocked(EventSource& source)
     {
-        if (source.isNotifying())
+        if (markRecordedLocked(source))
             source.m_subscriptionRemoved.store(true, std::memory_order_relaxed);
     }
 
@@ -170,7 +183,7 @@ struct EventRegistry {
         std::lock_guard lock(registry.mutex);
         for (auto* source : registry.sources) {
             auto& subscriptions = *source->m_subscriptions;
-            if (source->isNotifying())
+            if (markRecordedLocked(*source))
                 subscriptions.endedWhileNotifying.push_back(filter);
             const auto bucket = subscriptions.filtered.find(filter);
             if (bucket == subscriptions.filtered.end())
@@ -351,16 +364,26 @@ void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites
 
 void EventSource::incrementNotifying()
 {
-    m_notifying.fetch_add(1, std::memory_order_relaxed);
+    m_notifying.fetch_add(kDelivery, std::memory_order_relaxed);
 }
 
 void EventSource::decrementNotifying()
 {
+    // An end that leaves other deliveries under way, or the last one with nothing recorded for it,
+    // only counts: what a delivery records is marked first, under the lock.
+    unsigned state = m_notifying.load(std::memory_order_relaxed);
+    while (state != kDelivery + kRecorded)
+        if (m_notifying.compare_exchange_weak(state, state - kDelivery, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed))
+            return;
     auto& registry = EventRegistry::get();
     std::lock_guard lock(registry.mutex);
-    if (m_notifying.fetch_sub(1, std::memory_order_relaxed) == 1) {
+    // Another thread's delivery may have begun meanwhile: then its end clears what was recorded.
+    if (m_notifying.fetch_sub(kDelivery, std::memory_order_acq_rel) == kDelivery + kRecorded) {
         m_subscriptionRemoved.store(false, std::memory_order_relaxed);
         m_subscriptions->endedWhileNotifying.clear();
+        // Nothing is marked while the lock is held; a delivery begun since has recorded nothing.
+        m_notifying.fetch_and(~kRecorded, std::memory_order_release);
     }
 }
 

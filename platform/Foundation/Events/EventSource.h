@@ -81,10 +81,10 @@ public:
     /// The same for an event whose filter is already known.
     void sitesForFilter(const EventFilter& filter, EventSiteList& sites) const;
 
-    /// Brackets a delivery; deliveries nest.
+    /// Brackets a delivery; deliveries nest, on any threads.
     void incrementNotifying();
     void decrementNotifying();
-    bool isNotifying() const { return m_notifying.load(std::memory_order_relaxed) > 0; }
+    bool isNotifying() const { return m_notifying.load(std::memory_order_relaxed) >= kDelivery; }
     /// Whether a subscription was removed since the outermost running delivery began.
     bool subscriptionRemoved() const { return m_subscriptionRemoved.load(std::memory_order_relaxed); }
     /// How many subscriptions the site has with this source, or with one filter of it.
@@ -113,7 +113,12 @@ private:
     std::wstring m_id;
     bool m_immediateFiringOnNonUIThread;
     std::unique_ptr<Subscriptions> m_subscriptions;
-    std::atomic<int> m_notifying{0};
+    /// Each delivery under way counts kDelivery; kRecorded is added, under the registry's lock,
+    /// before a removed subscription or an ended object is recorded for the deliveries under way.
+    /// Only the end of the last delivery with something recorded takes the lock, to clear it.
+    static constexpr unsigned kDelivery = 2;
+    static constexpr unsigned kRecorded = 1;
+    std::atomic<unsigned> m_notifying{0};
     std::atomic<bool> m_subscriptionRemoved{false};
     std::shared_ptr<const void> m_lifetime;
 };

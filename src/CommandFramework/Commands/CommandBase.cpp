@@ -601,7 +601,10 @@ bool CommandBase::onRetire(bool)
         keepingThrown([&] { onPreDestroy(); });
         keepingThrown([&] { onPreDelete(); });
     }
-    getCmdUIData()->deletionStarting(this);
+    // Made only now, the UI data would have no companion but one that a creator makes: without a
+    // creator nobody could hear that deletion starts, and it is not made for nothing.
+    if (m_uiData || CompanionClassFactoryForCommandUIData::get().creatorCount() != 0)
+        getCmdUIData()->deletionStarting(this);
     if (m_garbageCollectionCandidate) {
         handToGarbageCollection();
         return false;

@@ -187,7 +187,8 @@ public:
     std::wstring domainIntent() const { return m_domainIntent.value_or(std::wstring()); }
     void domainIntent(std::wstring intent) { m_domainIntent = std::move(intent); }
     bool hasDomainIntent() const { return m_domainIntent.has_value(); }
-    /// Made with this command on the first call; owned by the command.
+    /// Made with this command on the first call; owned by the command. Its destruction tells the UI
+    /// data that deletion starts, making it for that only while a companion creator could hear it.
     std::unique_ptr<CommandUIData>& getCmdUIData();
 
     /// Null without a context.

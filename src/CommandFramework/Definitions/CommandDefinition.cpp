@@ -21,6 +21,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <optional>
+#include <utility>
 
 namespace Kv {
 
@@ -107,8 +108,27 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
     CommandMgr* manager = CommandMgr::find(used.assetSession());
     Kr::Status status;
     if (manager)
-        status = manager->executeCommand(this, used, false);
+        status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
+                          : manager->executeCommand(this, used, false);
     if (context.executeImmediately())
+        if (Kr::Application* application = Kr::Application::get())
+            application->tasks(true)->executeAll();
+    return status;
+}
+
+Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
+{
+    // Read before the run, which hands the context to listeners that may change it.
+    const bool immediately = context.executeImmediately();
+    const std::wstring environmentId = preferredEnvironment();
+    if (!environmentId.empty())
+        switchToPreferredEnvironment(environmentId, context);
+
+    CommandMgr* manager = CommandMgr::find(context.assetSession());
+    Kr::Status status;
+    if (manager)
+        status = manager->executeCommand(this, std::move(context), nullptr, false);
+    if (immediately)
         if (Kr::Application* application = Kr::Application::get())
             application->tasks(true)->executeAll();
     return status;
@@ -125,6 +145,15 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
     if (!preferred || preferred == active)
         return;
 
+    // The command runs in the session that is active once the switch is over.
+    const auto runWhereActive = [&copy] {
+        SessionMgr* after = SessionMgr::get(-1, true);
+        copy.assetSession(after ? after->activeAssetSession() : nullptr);
+    };
+    // A listener of the commands that give way, of the cleared selection or of the default command
+    // may close the session's document: the switch stops there. The session, kept till then, keeps
+    // its manager.
+    const Lifetime::MaybeCall keptSession(session);
     if (CommandMgr* manager = CommandMgr::find(session)) {
         // A command that refuses to go stays on top; the switch goes on without it.
         while (CommandBase* command = manager->activeCommand()) {
@@ -134,6 +163,8 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
         }
         if (session)
             clearActiveSessionSelectionSet(session);
+        if (keptSession.destroyed())
+            return runWhereActive();
 
         CommandManagerDefaultCommandEvent event(manager, session);
         CommandEventSource::get().fireCommandManagerDefaultCommand(&event);
@@ -142,15 +173,15 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
             defaultContext.executeImmediately(false);
             manager->executeCommand(defaultCommand, defaultContext, false);
         }
+        if (keptSession.destroyed())
+            return runWhereActive();
     }
 
     AssetSession* applicable =
         preferred->getApplicableAssetSession(session ? session->documentSession() : nullptr, std::wstring());
     PreferredEnvironmentEvent event(applicable, preferred);
     PreferredEnvironmentEventSource::get().fireActivatePreferredEnvironment(&event);
-
-    SessionMgr* after = SessionMgr::get(-1, true);
-    copy.assetSession(after ? after->activeAssetSession() : nullptr);
+    runWhereActive();
 }
 
 CommandBase* CommandDefinition::createCommand(CommandContext* context)

@@ -77,6 +77,9 @@ public:
     /// Switches to the preferred environment when needed and runs the command in the command
     /// manager of the (then) active session.
     Kr::Status executeCommand(const CommandContext& context);
+    /// The same with a context that the caller gives up: the switch and the manager's run use it
+    /// in place of copies of their own.
+    Kr::Status executeCommand(CommandContext&& context);
     /// Null when the data model refuses the edit, else the override factory's or `onCreateCommand`'s.
     CommandBase* createCommand(CommandContext* context);
     virtual void execute();

@@ -84,6 +84,10 @@ public:
     // Execution.
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
+    /// The same with a context that the caller gives up: the run takes it for the copy it would
+    /// make, which the listeners and the definition are handed and may change.
+    Kr::Status executeCommand(CommandDefinition* definition, CommandContext&& context,
+                              const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
     Kr::Status executeCommand(CommandDefinition* definition, const CommandContext& context, bool noUI = false);
     Kr::Status executeCommand(const std::wstring& id, const CommandContext& context,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI);
@@ -91,6 +95,8 @@ public:
     /// Runs the definition through `CommandDefinition::executeCommand`, which may switch to its
     /// preferred environment first.
     static Kr::Status executeCommandWithPreferredEnvironment(const std::wstring& id, const CommandContext& context);
+    /// The same with a context that the caller gives up, which the run takes as its own.
+    static Kr::Status executeCommandWithPreferredEnvironment(const std::wstring& id, CommandContext&& context);
     /// Null, with "There is no command %1%. Use ? to get help on available commands" in the
     /// status, when no definition has the id.
     static CommandDefinition* getCommandDefAndStatus(const std::wstring& id, Kr::Status& status);
@@ -222,6 +228,9 @@ private:
     /// Attaches the stack to the report and names the current command in its comment.
     void reportBeingCompiled(ProblemReportEvent* event) override;
 
+    /// The run of a definition that is not blocked, on the manager's own copy of the context.
+    void runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
+                      const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);

@@ -19,6 +19,7 @@
 #include "Sessions/AssetSession.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Kv {
 
@@ -110,6 +111,15 @@ Kr::Status CommandMgr::executeCommandWithPreferredEnvironment(const std::wstring
     return definition->executeCommand(context);
 }
 
+Kr::Status CommandMgr::executeCommandWithPreferredEnvironment(const std::wstring& id, CommandContext&& context)
+{
+    Kr::Status status;
+    CommandDefinition* definition = getCommandDefAndStatus(id, status);
+    if (!definition)
+        return status;
+    return definition->executeCommand(std::move(context));
+}
+
 CommandDefinition* CommandMgr::getCommandDefAndStatus(const std::wstring& id, Kr::Status& status)
 {
     CommandDefinitionMgr* definitions = CommandDefinitionMgr::get();
@@ -177,8 +187,25 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     Kr::Status status;
     if (!definition || isCommandBlocked(definition, context, status))
         return status;
-
     CommandContext copy(context);
+    runOnOwnCopy(definition, copy, objectPaths, noUI, status);
+    return status;
+}
+
+Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandContext&& context,
+                                      const std::vector<Kr::ObjectPath>* objectPaths, bool noUI)
+{
+    CallScope call(*this);
+    Kr::Status status;
+    if (!definition || isCommandBlocked(definition, context, status))
+        return status;
+    runOnOwnCopy(definition, context, objectPaths, noUI, status);
+    return status;
+}
+
+void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
+                              const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status)
+{
     copy.assetSession(m_assetSession);
     if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython())
         copy.accessPoint(CommandContext::eTesting);
@@ -189,7 +216,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
         Kr::Application* application = Kr::Application::get();
         Kr::Tasks* list = copy.postponeToDeferQueue() ? application->tasks() : application->tasks(false);
         list->add(new ExecuteCommandTask(definition, this, deferred));
-        return status;
+        return;
     }
 
     CommandDefinitionPreExecuteEvent preExecute(definition, &copy);
@@ -200,7 +227,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
             if (!preExecute.reportError())
                 status.reported(true);
         }
-        return status;
+        return;
     }
 
     countRun();
@@ -224,7 +251,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
             uncountRun();
             if (!isTesting())
                 status.addError(L"Aborted");
-            return status;
+            return;
         }
         // A listener has destroyed it: the run goes on as for a definition that made no command.
         if (command->destroyed())
@@ -265,7 +292,6 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
     CommandServices::invalidateWorkspaceWindow(255 + (idle() ? 65536 : 0));
     CommandServices::alertsToStatus(m_assetSession, status);
     CommandDefinitionMgr::invalidate("Kv::CommandMgr::executeCommand");
-    return status;
 }
 
 void CommandMgr::fillCommandContextWithAlternateSelectionSet(CommandBase* command,

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace Kv {
 
@@ -158,7 +159,7 @@ Kr::TextCommandResult TranscriptedCommandTextCommand::execute(const Kr::TextComm
         status.addError(L"Command unavailable in this context.");
         return resultOf(status);
     }
-    status += CommandMgr::executeCommandWithPreferredEnvironment(m_commandDefId, context);
+    status += CommandMgr::executeCommandWithPreferredEnvironment(m_commandDefId, std::move(context));
 
     const Kr::TextCommandResult post = onPostExecute(parameters);
     if (post.exitCode() != 0)
@@ -224,7 +225,7 @@ public:
             return resultOf(status);
         }
 
-        status += CommandMgr::executeCommandWithPreferredEnvironment(id, context);
+        status += CommandMgr::executeCommandWithPreferredEnvironment(id, std::move(context));
         return resultOf(status);
     }
 };

@@ -154,8 +154,11 @@ const CommandInputBase* ToolPropertiesCommandInput::getPanelInput(const std::wst
 
 void ToolPropertiesCommandInput::setFooterButtonText(const std::wstring& text)
 {
+    // A listener of the first telling may close the panel: the second is not made then.
+    const Call call(*this);
     m_footerButtonText.set(text);
-    footerButtonTextNotification->notify(m_footerButtonText.get());
+    if (call.lives())
+        footerButtonTextNotification->notify(m_footerButtonText.get());
 }
 
 void ToolPropertiesCommandInput::collapseToolPropertiesGroup(const std::wstring& groupName, bool collapse)
@@ -195,9 +198,16 @@ void ToolPropertiesCommandInput::initializeToolPropertiesCommandInputs()
 
 void ToolPropertiesCommandInput::processContextToolProperties()
 {
+    // The old inputs' goodbyes and the announcement of the set's going reach listeners that may
+    // close the panel: no new set is made for a panel that is gone.
+    const Call call(*this);
     if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
         releaseContextSet(old);
+        if (!call.lives())
+            return;
         m_contextInputSet.set(nullptr);
+        if (!call.lives())
+            return;
     }
     m_ownedContextSet = CommandInputSet::make(nullptr);
     if (m_set)

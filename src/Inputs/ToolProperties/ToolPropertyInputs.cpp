@@ -452,15 +452,20 @@ void ToolPropertiesCommandInput::floatPropValueChangeSink(float value, const std
         if (!slider || !property)
             continue;
         // Each limit applies only while it stays on its side of the other; move first the one
-        // that the new range allows to move, then the value.
+        // that the new range allows to move, then the value. The slider's listeners hear each
+        // step and may destroy it, or close the panel with it: it is told nothing more then.
+        const Call kept(*slider);
         if (property->minValue() < slider->getMax()) {
             slider->setMin(property->minValue());
-            slider->setMax(property->maxValue());
+            if (kept.lives())
+                slider->setMax(property->maxValue());
         } else {
             slider->setMax(property->maxValue());
-            slider->setMin(property->minValue());
+            if (kept.lives())
+                slider->setMin(property->minValue());
         }
-        slider->value(0, value);
+        if (kept.lives())
+            slider->value(0, value);
         return;
     }
 }
@@ -498,31 +503,46 @@ void ToolPropertiesCommandInput::actionPropValueChangeSink(const Kr::ActionPrope
         return std::find(value.disabledActionIds.begin(), value.disabledActionIds.end(), key)
             != value.disabledActionIds.end();
     };
+    // The menu's listeners hear each item's enabling and selection, and may destroy the menu or
+    // close the panel with it. The items go only with the menu, whose memory the call keeps: the
+    // walk steps by its own list and stops once the menu was destroyed.
+    const Call kept(*input);
     for (MenuItem* item : std::vector<MenuItem*>(input->items())) {
         const bool disable = isDisabledId(item->key());
-        if (disable && item->enabled())
+        if (disable && item->enabled()) {
             input->enableItem(item, false);
+            if (!kept.lives())
+                return;
+        }
         input->selectItem(item, item->key() == value.invokedActionId, true);
-        if (!disable && !item->enabled())
+        if (!kept.lives())
+            return;
+        if (!disable && !item->enabled()) {
             input->enableItem(item, true);
+            if (!kept.lives())
+                return;
+        }
     }
 }
 
 void ToolPropertiesCommandInput::tablePropValueChangeSink(const Kr::TableProperty& value, const std::wstring& id)
 {
-    for (const auto& pair : m_tableWrappers) {
-        if (!pair.first || pair.first->id() != id)
-            continue;
-        if (!pair.second) {
-            Kr::bugAlertInternal("toolPropertyTableCIWrapper.second.get()",
-                                 "Kv::ToolPropertiesCommandInput::tablePropValueChangeSink", __FILE__, __LINE__);
-            return;
-        }
-        pair.second->updateTableData(value, id);
-        if (m_adapter)
-            m_adapter->onPropertyChanged(id);
+    const auto found = std::find_if(m_tableWrappers.begin(), m_tableWrappers.end(),
+                                    [&id](const auto& pair) { return pair.first && pair.first->id() == id; });
+    if (found == m_tableWrappers.end())
+        return;
+    if (!found->second) {
+        Kr::bugAlertInternal("toolPropertyTableCIWrapper.second.get()",
+                             "Kv::ToolPropertiesCommandInput::tablePropValueChangeSink", __FILE__, __LINE__);
         return;
     }
+    // The update may reach the table's listeners, who may close the panel or drop the wrapper:
+    // both outlive the update, and a closed panel tells its owner nothing more.
+    const std::shared_ptr<TableCIWrapper> wrapper = found->second;
+    const Call call(*this);
+    wrapper->updateTableData(value, id);
+    if (m_adapter && call.lives())
+        m_adapter->onPropertyChanged(id);
 }
 
 void ToolPropertiesCommandInput::propertyEnabledSink(bool enabled, const std::wstring& id, const std::wstring& tooltip,
@@ -531,8 +551,11 @@ void ToolPropertiesCommandInput::propertyEnabledSink(bool enabled, const std::ws
     for (CommandInputBase* input : getAllToolPropertyCommandInputs()) {
         if (!keyIs(input, id))
             continue;
+        // The input's listeners hear the enabling and may destroy it, or close the panel with it.
+        const Call kept(*input);
         input->enabled(enabled);
-        input->updateInfo(tooltipOf(tooltip, description));
+        if (kept.lives())
+            input->updateInfo(tooltipOf(tooltip, description));
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "Sessions/Environments/EnvironmentState.h"
 
+#include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 
 #include <set>
@@ -70,6 +71,9 @@ void EnvironmentState::activate()
     if (m_active)
         return;
     m_active = true;
+    // A listener of the environment may close the session's document: the session, and this state
+    // with it, is freed once the telling has returned.
+    const Lifetime::MaybeCall session(m_assetSession);
     if (m_definition)
         m_definition->activate(this);
     onActivate();
@@ -80,6 +84,7 @@ void EnvironmentState::deactivate()
     if (!m_active)
         return;
     m_active = false;
+    const Lifetime::MaybeCall session(m_assetSession);
     if (m_definition)
         m_definition->deactivate(this);
     onDeactivate();
@@ -89,6 +94,7 @@ void EnvironmentState::suspend()
 {
     if (m_suspended)
         return;
+    const Lifetime::MaybeCall session(m_assetSession);
     if (m_definition)
         m_definition->deactivate(this);
     onSuspend();
@@ -99,6 +105,7 @@ void EnvironmentState::resume()
 {
     if (!m_suspended)
         return;
+    const Lifetime::MaybeCall session(m_assetSession);
     if (m_definition)
         m_definition->activate(this);
     onResume();
