@@ -30,16 +30,26 @@ TEST_F(SelectionTest, ASelectionReadsInvalidWhileItsEntityIsDeletedAndValidAgain
 
 TEST_F(SelectionTest, ASelectionOfAFaceFollowsTheFaceAloneAndEachObjectAboveIt)
 {
-    // The face is checked through the selection's target, the body through the path: the deletion
-    // of either, and its undo, must tell the same.
-    for (const bool deleteTheFace : {true, false}) {
-        SCOPED_TRACE(deleteTheFace ? "the face is deleted" : "its body is deleted");
-        auto* body = makeBody(2.0);
-        auto* face = makeFace(body);
-        const auto selection = pick(face);
+    // The face is checked through the selection's target, the objects above it through the path.
+    // A body's deletion takes its faces with it, so the path runs through a body that does not hold
+    // the face: its deletion leaves the face in the design and must break the selection all the same.
+    struct Case {
+        const char* name;
+        bool deleteTheFace;
+    };
+    for (const Case& c : {Case{"the face is deleted", true}, Case{"a body above it is deleted", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* above = makeBody(2.0);
+        auto* face = makeFace(makeBody(1.0));
+        Kr::ObjectPath path;
+        path.push(asset);
+        path.push(above);
+        path.push(face);
+        const Kr::StrongRef<Kr::Selection> selection(Kr::LogicalSelection::make(path));
         ASSERT_TRUE(selection);
+        ASSERT_TRUE(selection->isValid());
         transactions->start(L"Delete", "Delete");
-        asset->deleteEntity(deleteTheFace ? face : body);
+        asset->deleteEntity(c.deleteTheFace ? face : above);
         transactions->commit();
         EXPECT_FALSE(selection->isValid());
         ASSERT_TRUE(transactions->undo());

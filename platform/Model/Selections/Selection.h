@@ -29,6 +29,10 @@ class KR_PLATFORM_API __attribute__((aligned(64))) Selection : public RefCounted
     KR_INTERFACE(Kr::Selection, RefCounted)
 
 public:
+    /// A selection enters the registry of its object as it is made: it is shared, never copied.
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
     /// The object the selection names, for identity. It may have died since; a selection that
     /// names no design object names itself.
     const PassiveRef<RefCounted>& target() const { return m_target; }
