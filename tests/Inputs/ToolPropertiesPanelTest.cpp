@@ -192,7 +192,7 @@ TEST_F(ToolPropertiesPanelTest, APropertyDisabledAsItsInputGoesEndsThere)
         ActOnce act([&] {
             if (closesThePanel)
                 return close();
-            // The owner forgets the input it destroys, as the panel leaves that to it.
+            // The owner may forget the input it destroys, as the panel does in any case.
             panel->removeToolPropertyCommandInputFromVec(input);
             input->destroy();
         });
@@ -516,6 +516,109 @@ TEST(ToolPropertiesTablePanelTest, ATableWhoseUpdateClosesThePanelOrDropsTheTabl
         EXPECT_EQ(adapter.changed, closesThePanel ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"Cells"});
         if (panel)
             panel->commandInputSet()->destroy();
+    }
+}
+
+// An input of the panel may go by another hand than the panel's: destroyed alone, or with the
+// tab bar and the page that hold it, or with a page removed. The panel forgets it as it goes:
+// asked for it, it answers null, and a later change of its property reaches nothing.
+TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
+{
+    enum class Goes { TheInput, TheTabBar, ThePage };
+    for (const Goes goes : {Goes::TheInput, Goes::TheTabBar, Goes::ThePage}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::ToolPropertySet properties{L"Frame", "frame-set"};
+        auto* tabs = properties.add<Kr::TabsProperty>(
+            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* width = properties.add<double>(L"Width", L"Width", 2.0);
+        auto* height = properties.add<double>(L"Height", L"Height", 1.0);
+        auto* label = properties.add<Kr::StringProperty>(L"Label", L"Label", Kr::StringProperty{L"frame"});
+        for (auto* shaped : {width, height}) {
+            shaped->tab(L"more", L"More");
+            shaped->groupName(L"Shape");
+        }
+        properties.addRow({tabs});
+        properties.addRow({width, height});
+        properties.addRow({label});
+        Adapter adapter;
+        auto* panel = ToolPropertiesCommandInput::make(L"FramePanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+        auto* tabBar =
+            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* widthInput = const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Width"));
+        ASSERT_NE(tabBar, nullptr);
+        ASSERT_NE(widthInput, nullptr);
+        ASSERT_EQ(panel->toolPropertiesCommandInputs().size(), 4u);
+
+        if (goes == Goes::TheInput)
+            widthInput->destroy();
+        else if (goes == Goes::TheTabBar)
+            tabBar->destroy();
+        else
+            tabBar->removeTab(tabBar->tabKey(L"more"));
+
+        EXPECT_EQ(panel->getPanelInput(L"Width"), nullptr);
+        EXPECT_EQ(panel->getPanelInput(L"Height") == nullptr, goes != Goes::TheInput);
+        EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
+        EXPECT_NE(panel->getPanelInput(L"Label"), nullptr);
+        std::wstring error;
+        EXPECT_EQ(Kv::findReplayTargetInput(L"Width", error), nullptr);
+        // Every sink walks the panel's inputs; none reaches one that went.
+        width->value(3.0);
+        width->setEnabled(false, L"Width", L"");
+        height->value(4.0);
+        panel->collapseToolPropertiesGroup(L"Shape", true);
+        Kr::TabsProperty pages = tabs->value();
+        pages.currentTabId = L"more";
+        tabs->value(pages);
+        label->value(Kr::StringProperty{L"moved"});
+        EXPECT_EQ(dynamic_cast<const Kv::StringCommandInput*>(panel->getPanelInput(L"Label"))->value(), L"moved");
+        panel->commandInputSet()->destroy();
+    }
+}
+
+// A table added later joins its tab and becomes current; a listener of the tab's new item may
+// destroy the tab, its bar or close the panel: the addition ends there.
+TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
+{
+    enum class Goes { TheTab, TheTabBar, ThePanel };
+    for (const Goes goes : {Goes::TheTab, Goes::TheTabBar, Goes::ThePanel}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::ToolPropertySet properties{L"Points", "points-set"};
+        auto* tabs = properties.add<Kr::TabsProperty>(
+            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+        cells->tab(L"more", L"More");
+        properties.addRow({tabs});
+        TableAdapter adapter;
+        auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+        auto* tabBar =
+            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        ASSERT_NE(tabBar, nullptr);
+        Kv::TabCommandInput* more = tabBar->tabKey(L"more");
+        int heard = 0;
+        more->groupItemAddedNotification->subscribe(&heard, [&](Kv::CommandInputGroupBase::InputsChange) {
+            if (++heard > 1)
+                return;
+            if (goes == Goes::ThePanel)
+                return std::exchange(panel, nullptr)->commandInputSet()->destroy();
+            if (goes == Goes::TheTab)
+                return more->destroy();
+            tabBar->destroy();
+        });
+
+        panel->addTableToolProperty(cells);
+
+        EXPECT_EQ(heard, 1);
+        if (!panel)
+            continue;
+        EXPECT_EQ(panel->getPanelInput(L"Cells"), nullptr) << "the table went with its tab";
+        EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
+        if (goes == Goes::TheTab) {
+            EXPECT_EQ(tabBar->currentTabKey(), L"basic");
+        }
+        panel->commandInputSet()->destroy();
     }
 }
 

@@ -81,6 +81,8 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
         std::remove(s_toolPropertyCommandInputs.begin(), s_toolPropertyCommandInputs.end(), this),
         s_toolPropertyCommandInputs.end());
     cleanupBindings();
+    for (const auto& notice : std::exchange(m_leavingNotices, {}))
+        notice->unsubscribe(this);
     CommandInputEventSource::get().unsubscribe(this);
     m_tableWrappers.clear();
     if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
@@ -238,6 +240,27 @@ void ToolPropertiesCommandInput::rememberBinding(const Kr::IToolProperty* proper
 {
     if (property && std::find(m_boundProperties.begin(), m_boundProperties.end(), property) == m_boundProperties.end())
         m_boundProperties.push_back(property);
+}
+
+void ToolPropertiesCommandInput::hearLeavingOf(CommandInputSet* set)
+{
+    if (!set)
+        return;
+    const auto& notice = set->inputRemovedNotification();
+    if (std::find(m_leavingNotices.begin(), m_leavingNotices.end(), notice) != m_leavingNotices.end())
+        return;
+    m_leavingNotices.push_back(notice);
+    notice->subscribe(this, [this](CommandInputBase* input) { forgetIfDestroyed(input); });
+}
+
+void ToolPropertiesCommandInput::forgetIfDestroyed(const CommandInputBase* input)
+{
+    // A listener, a parent going with its children or a tab page removed may destroy an input of
+    // the panel: its set tells of it as it says goodbye, and the panel never reaches it again.
+    if (!input || !input->destroyed())
+        return;
+    std::erase(m_toolPropertyInputs, input);
+    std::erase_if(m_groupsByName, [input](const auto& entry) { return entry.second == input; });
 }
 
 void ToolPropertiesCommandInput::cleanupBindings()

@@ -74,6 +74,8 @@ public:
     std::string getToolPropertySetId() const;
     IToolPropertiesAdapter* adapter() const { return m_adapter; }
 
+    /// The main inputs, in the order made. An input destroyed by anyone leaves the list as it says
+    /// goodbye; one only taken out of its set stays.
     std::vector<CommandInputBase*>& toolPropertiesCommandInputs() { return m_toolPropertyInputs; }
     bool removeToolPropertyCommandInputFromVec(CommandInputBase* input);
     /// The context inputs first, then the inputs of the main rows and later tables.
@@ -163,6 +165,9 @@ private:
     template <class T, class Sink>
     void bindValue(const Kr::IToolProperty* property, Sink sink);
     void rememberBinding(const Kr::IToolProperty* property);
+    /// Has the panel hear of every input that leaves SET, so as to forget those destroyed.
+    void hearLeavingOf(CommandInputSet* set);
+    void forgetIfDestroyed(const CommandInputBase* input);
     void cleanupBindings();
     void releaseContextSet(CommandInputSet* set);
     void writeToProperty(const std::wstring& id, Kr::IToolProperty::PropertyType kind, const CommandInputBase* input,
@@ -198,6 +203,9 @@ private:
     /// Every set and property the panel bound, so that destruction can unbind them all.
     std::vector<const Kr::ToolPropertySet*> m_boundSets;
     std::vector<const Kr::IToolProperty*> m_boundProperties;
+    /// The notices of leaving inputs of every set that holds main inputs or groups, held so that
+    /// the panel can leave them also after their sets went.
+    std::vector<std::shared_ptr<Notification<CommandInputBase*>>> m_leavingNotices;
 };
 
 } // namespace Kv

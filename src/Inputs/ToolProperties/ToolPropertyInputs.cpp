@@ -171,8 +171,10 @@ void ToolPropertiesCommandInput::createCommandInputsFromToolProperties(
                                 m_set ? m_set->groupDisplayName(first->groupName()) : first->groupName(), nullptr);
             info->markAsNeedingDeletion(true);
             group = CommandInputGroup::makeGroup(set, groupInputId, info, propertyGroupBehaviour);
-            if (group && !context)
+            if (group && !context) {
                 m_groupsByName[first->groupName()] = group;
+                hearLeavingOf(set);
+            }
             if (group && tab)
                 addTo(tab, group);
         }
@@ -216,8 +218,10 @@ CommandInputBase* ToolPropertiesCommandInput::createCommandInputForToolProperty(
             info->deleteIfNecessary();
         return nullptr;
     }
-    if (!context)
+    if (!context) {
         m_toolPropertyInputs.push_back(input);
+        hearLeavingOf(set);
+    }
     CommandInputEventSource::get().subscribe(this, input);
     return input;
 }
@@ -405,8 +409,12 @@ void ToolPropertiesCommandInput::addTableToolProperty(const Kr::IToolProperty* p
         if (!tab)
             return;
     }
+    // The tab's listeners hear of its new item and may destroy the tab, its bar or the panel.
+    const Call keptBar(*tabBar);
+    const Call keptTab(*tab);
     addTo(tab, outermost(input));
-    tabBar->currentTab(tab);
+    if (keptBar.lives() && keptTab.lives())
+        tabBar->currentTab(tab);
 }
 
 // --- Property to input -------------------------------------------------------------------------
