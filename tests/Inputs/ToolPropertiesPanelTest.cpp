@@ -1,5 +1,6 @@
 #include "Common/Menus/MenuItem.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/TextConversion.h"
 #include "InputTestSupport.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
@@ -13,6 +14,7 @@
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInputUIData.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/ListenerActs.h"
 #include "Support/TestEnvironment.h"
 
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 using namespace KvTest;
@@ -620,6 +623,128 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
         }
         panel->commandInputSet()->destroy();
     }
+}
+
+/// The roads by which the panel's companions close it while `make` runs: as the panel is created
+/// (destroying it alone, or its set with it), once its main inputs exist, as its own set is stored,
+/// and as one of its inputs is made; and the road by which an input's companion destroys the input
+/// alone as it is made.
+enum class ClosingRoad { None, CreatedAlone, CreatedWithItsSet, InputsCreated, PanelInputSet, InputMade, InputAlone };
+ClosingRoad s_closingRoad = ClosingRoad::None;
+
+void closeThePanelOf(Kv::CommandInputBase* input)
+{
+    input->commandInputSet()->destroy();
+}
+
+/// The user-interface side of a panel, which follows the panel as it is made.
+class PanelSide final : public Kv::ScCompanion<ToolPropertiesCommandInput> {
+public:
+    explicit PanelSide(ToolPropertiesCommandInput* panel)
+        : Kv::ScCompanion<ToolPropertiesCommandInput>(panel)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        ToolPropertiesCommandInput* panel = getNotifier();
+        switch (s_closingRoad) {
+        case ClosingRoad::CreatedAlone: return panel->destroy();
+        case ClosingRoad::CreatedWithItsSet: return closeThePanelOf(panel);
+        case ClosingRoad::InputsCreated:
+            return observe(panel->inputsCreated.get(), [panel](bool) { closeThePanelOf(panel); });
+        case ClosingRoad::PanelInputSet:
+            return observe(panel->panelInputSetNotification.get(), [panel](Kv::CommandInputSet*) { panel->destroy(); });
+        default: return;
+        }
+    }
+};
+
+/// The user-interface side of an input; on their roads, the one of "Spacing" closes the panel or
+/// destroys its input.
+class InputSide final : public Kv::ScCompanion<Kv::CommandInputBase> {
+public:
+    explicit InputSide(Kv::CommandInputBase* input)
+        : Kv::ScCompanion<Kv::CommandInputBase>(input)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (getNotifier()->key() != L"Spacing")
+            return;
+        if (s_closingRoad == ClosingRoad::InputMade)
+            closeThePanelOf(getNotifier());
+        if (s_closingRoad == ClosingRoad::InputAlone)
+            getNotifier()->destroy();
+    }
+};
+
+struct ToolPropertiesMakingTest : ::testing::Test {
+    ToolPropertiesMakingTest()
+    {
+        KvTest::addCompanionCreatorForThisTest<ToolPropertiesCommandInput>(
+            [](ToolPropertiesCommandInput* panel) { return Kv::createCompanionOnce<PanelSide>(panel); });
+        KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(
+            [](Kv::CommandInputBase* input) { return Kv::createCompanionOnce<InputSide>(input); });
+        KvTest::restoreAfterThisTest([] { s_closingRoad = ClosingRoad::None; });
+    }
+};
+
+// A companion may close the panel while it is made: the maker gets null, and nothing of the panel
+// stays behind, neither listed nor bound to a property.
+TEST_F(ToolPropertiesMakingTest, APanelClosedAsItIsMadeComesBackNullAndLeavesNothingBound)
+{
+    for (const ClosingRoad road : {ClosingRoad::CreatedAlone, ClosingRoad::CreatedWithItsSet,
+                                   ClosingRoad::InputsCreated, ClosingRoad::PanelInputSet, ClosingRoad::InputMade}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        s_closingRoad = road;
+        Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+        auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+        auto* spacing = properties.add<double>(L"Spacing", L"Grid spacing", 2.5);
+        auto* local = properties.add<bool>(L"Local", L"Local only", false);
+        properties.addRow({snap, spacing});
+        properties.setContextRows({{local}});
+        Adapter adapter;
+
+        EXPECT_EQ(ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter), nullptr);
+
+        EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+        EXPECT_FALSE(properties.hasChangeBinding());
+        for (const Kr::IToolProperty* property :
+             {static_cast<const Kr::IToolProperty*>(snap), static_cast<const Kr::IToolProperty*>(spacing),
+              static_cast<const Kr::IToolProperty*>(local)}) {
+            EXPECT_FALSE(property->hasValueBinding()) << Kr::toUtf8(property->id());
+            EXPECT_FALSE(property->hasEnabledBinding()) << Kr::toUtf8(property->id());
+        }
+        spacing->value(9.0); // reaches nobody
+        properties.setContextRows({{local}});
+    }
+}
+
+// An input that its companion destroys as the panel makes it is never the panel's: the panel is
+// made without it, and its property's changes reach nothing.
+TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
+{
+    s_closingRoad = ClosingRoad::InputAlone;
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+    auto* spacing = properties.add<double>(L"Spacing", L"Grid spacing", 2.5);
+    properties.addRow({snap, spacing});
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getPanelInput(L"Spacing"), nullptr);
+    EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 1u);
+    spacing->value(9.0);
+    spacing->setEnabled(false, L"", L"");
+    snap->value(false);
+    EXPECT_FALSE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Snap"))->value());
+    panel->commandInputSet()->destroy();
 }
 
 } // namespace

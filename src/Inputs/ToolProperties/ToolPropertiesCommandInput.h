@@ -61,6 +61,8 @@ class KV_API ToolPropertiesCommandInput : public CommandInput<double>, public Co
     KR_INTERFACE(Kv::ToolPropertiesCommandInput, CommandInputBase)
 
 public:
+    /// Null when a companion or a listener of what the panel makes closed the panel as it was made;
+    /// its set then goes with it.
     static ToolPropertiesCommandInput* make(const std::wstring& name, const Kr::ToolPropertySet* set,
                                             IToolPropertiesAdapter* adapter);
     Kr::UniqueString* factoryId() const override;
@@ -158,10 +160,14 @@ private:
     ~ToolPropertiesCommandInput() override;
 
     void initializeToolPropertiesCommandInputs();
+    /// The input made, kept by KEPT until the caller is done with it; null when none was made, or
+    /// when a listener destroyed it, or the panel, as it was made.
     CommandInputBase* createCommandInputForToolProperty(const Kr::IToolProperty* property, CommandInputSet* set,
-                                                        std::uint8_t& id, bool context);
+                                                        std::uint8_t& id, bool context,
+                                                        Lifetime::Walk<CommandInputBase>& kept);
+    /// Sets INFO to null once an input took it over.
     CommandInputBase* makeInputOfKind(const Kr::IToolProperty* property, CommandInputSet* set, std::uint8_t& id,
-                                      Info* info, bool context);
+                                      Info*& info, bool context, Lifetime::Walk<CommandInputBase>& kept);
     template <class T, class Sink>
     void bindValue(const Kr::IToolProperty* property, Sink sink);
     void rememberBinding(const Kr::IToolProperty* property);
