@@ -138,6 +138,22 @@ TEST_F(TableFixture, ACellFarFromTheOthersIsFoundBeforeAndAfterTheRowsReachIt)
     EXPECT_EQ(table->commandInput(501, 1), rows[500]);
 }
 
+TEST_F(TableFixture, AColumnPlacedBesideEarlierRowsLeavesEveryCellWhereItWas)
+{
+    // Row after row first, then one row grows wider than the rows before and after it.
+    auto cells = grid(3, 2);
+    LoggingInput* wide = place(1, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            EXPECT_EQ(table->commandInput(row, column),
+                      cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+                << row << "," << column;
+    EXPECT_EQ(table->commandInput(1, 3), wide);
+    EXPECT_EQ(table->commandInput(1, 2), nullptr);
+    EXPECT_EQ(table->commandInput(0, 3), nullptr);
+    EXPECT_EQ(table->commandInput(2, 3), nullptr);
+}
+
 TEST_F(TableFixture, TheLastChildPlacedOnACellHoldsItAndLeavingFreesOnlyItsOwnCell)
 {
     // Near the other cells and far from them alike; column 0 would insert a row instead.

@@ -83,6 +83,34 @@ TEST_F(SelectionTest, SelectionsOfOneObjectAreEquivalentAndShareTheOldest)
     EXPECT_EQ(next->existingEquivalentSelection(), next);
 }
 
+/// A selection of an object that asks, as it goes, which selection stands for that object.
+class AskingAsItGoes final : public Kr::Selection {
+public:
+    AskingAsItGoes(Kr::Entity* entity, const Kr::Selection** answer)
+        : Selection(Kr::PassiveRef<Kr::RefCounted>(entity))
+        , m_answer(answer)
+    {
+    }
+
+private:
+    void onPreDelete() override { *m_answer = existingEquivalentSelection().get(); }
+    const Kr::Selection** m_answer;
+};
+
+TEST_F(SelectionTest, AnOldestSelectionThatGoesLeavesItsObjectToTheNextInAge)
+{
+    auto* body = makeBody(5.0);
+    const Kr::Selection* answer = nullptr;
+    Kr::StrongRef<Kr::Selection> going(new AskingAsItGoes(body, &answer));
+    const auto next = pick(body);
+    ASSERT_EQ(next->existingEquivalentSelection(), going);
+
+    // Dying, the oldest no longer stands for the object: the one that stays does.
+    going.reset();
+    EXPECT_EQ(answer, next.get());
+    EXPECT_EQ(next->existingEquivalentSelection(), next);
+}
+
 TEST_F(SelectionTest, FacesAndTheirBodiesFindEachOtherAsChildAndParent)
 {
     auto* body = makeBody(1.0);
