@@ -12,8 +12,8 @@
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
-#include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Support/Workspace.h"
 
 #include <gmock/gmock.h>
 
@@ -500,13 +500,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACollectedCommandIsFreedOnlyOnceTheRunTha
 // and the command runs where the window is, not in that session.
 TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPreferredEnvironmentStopsTheSwitch)
 {
-    Kv::Info named(L"PreferredEnvironment", L"Preferred", static_cast<Kr::ImageSetResource*>(nullptr));
-    struct Workspace final : Kv::EnvironmentDefinition {
-        explicit Workspace(Kv::Info* info)
-            : Kv::EnvironmentDefinition(info, L"Preferred analytics")
-        {
-        }
-    } workspace(&named);
+    KvTest::Workspace workspace(L"PreferredEnvironment");
     Kv::Info preferringInfo(L"PreferringCommand", L"Preferring", static_cast<Kr::ImageSetResource*>(nullptr));
     struct Preferring final : Kv::CommandDefinition {
         explicit Preferring(Kv::Info* info)

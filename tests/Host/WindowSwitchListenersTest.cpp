@@ -8,9 +8,9 @@
 
 #include "Common/Info/Info.h"
 #include "Sessions/AssetSession.h"
-#include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/SessionMgr.h"
+#include "Support/Workspace.h"
 
 #include <functional>
 #include <string>
@@ -83,23 +83,11 @@ private:
     std::function<void()> m_close;
 };
 
-class Workspace final : public Kv::EnvironmentDefinition {
-public:
-    Workspace()
-        : Kv::EnvironmentDefinition(&s_info, L"Switched analytics")
-    {
-    }
-    ~Workspace() override = default;
-
-private:
-    static inline Kv::Info s_info{L"SwitchedEnvironment", L"Switched", static_cast<Kr::ImageSetResource*>(nullptr)};
-};
-
 } // namespace
 
 TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShows)
 {
-    Workspace workspace;
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
     for (const Road road :
          {Road::End, Road::LeaveEnvironment, Road::Suspend, Road::Resume, Road::Activated, Road::EnterEnvironment})
         for (const Closes closes : {Closes::Window, Closes::Document, Closes::Both}) {
@@ -166,7 +154,7 @@ TEST_F(HostTest, AWindowClosedByAListenerOfItsActiveSessionChangeLeavesTheDocume
 // uses nothing of its session.
 TEST_F(HostTest, ADocumentClosedByAListenerOfTheSwitchToItsWindowIsNotMadeCurrent)
 {
-    Workspace workspace;
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
     host().switchWindow(1);
     Kr::Document* there = host().openDocument(L"There");
     ASSERT_NE(there, nullptr);

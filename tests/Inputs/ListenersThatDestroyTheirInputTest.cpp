@@ -12,6 +12,7 @@
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Tables/TableCIWrapper.h"
@@ -67,6 +68,7 @@ struct Stage : KvTest::ActOnce {
     Kv::CommandInputBase* item = nullptr;
     Kv::TabBarCommandInput* bar = nullptr;
     Kv::SelectionCommandInput* picks = nullptr;
+    Kv::RangeCommandIntInput* slider = nullptr;
     /// The wrapper of the table, when the road makes one, and its first row. The wrapper is held
     /// here, or by the command alone (`forTheCommand` until the command takes it).
     Kv::TableCIWrapper* wrapper = nullptr;
@@ -277,6 +279,22 @@ void makePicks(Kv::CommandInputSet* set)
     s_stage->it = picks;
 }
 
+/// A slider over 0..10 holding the range 2..8, stored with presets.
+void makeSlider(Kv::CommandInputSet* set)
+{
+    Kv::RangeCommandIntInput* slider =
+        Kv::RangeCommandIntInput::make(set, 16, KvTest::makeInfo(L"Window"), 0, 10, 2, 8, nullptr);
+    slider->storeWithPresets(true);
+    s_stage->slider = slider;
+    s_stage->it = slider;
+}
+
+/// Limits and values of a preset, as the slider stores them.
+Kv::CommandPresetValueList sliderPreset(int min, int max, std::vector<std::int32_t> values)
+{
+    return {{L"min", std::int32_t{min}}, {L"max", std::int32_t{max}}, {L"values", std::move(values)}};
+}
+
 /// One road: the inputs it makes, the listener it arms and what it does to be told.
 struct Road {
     const char* name;
@@ -308,6 +326,13 @@ template <class Event>
 bool is(Kv::CommandInputEvent* event)
 {
     return Kr::queryInterface<Event>(event) != nullptr;
+}
+
+/// Listens to the moves of the slider's limits.
+std::vector<std::shared_ptr<void>> listenToLimits(Stage& s)
+{
+    listen(s.slider->limitModifiedNotification);
+    return {};
 }
 
 const std::vector<Road>& roads()
@@ -484,6 +509,33 @@ const std::vector<Road>& roads()
         {"TabBarValueOfATabAddedAsCurrent", makeBar,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.bar, isChange)}; },
          [](Stage& s, Kr::Document*) { s.bar->addTab(16, KvTest::makeInfo(L"Second"), false, true); }, destroyOrCancel},
+        // Range sliders: a limit moved by its owner, both moved by a preset (the lower first when
+        // the new range begins below the old one, else the upper), and a value that a listener of
+        // the move brings into the new range.
+        {"SliderMinMoved", makeSlider, listenToLimits, [](Stage& s, Kr::Document*) { s.slider->setMin(1); },
+         destroyOrCancel},
+        {"SliderMaxMoved", makeSlider, listenToLimits, [](Stage& s, Kr::Document*) { s.slider->setMax(9); },
+         destroyOrCancel},
+        {"SliderLimitsOfAPresetBelow", makeSlider, listenToLimits,
+         [](Stage& s, Kr::Document*) {
+             s.slider->loadPresetValues(0, sliderPreset(-5, 5, {-4, 4}));
+         },
+         destroyOrCancel},
+        {"SliderLimitsOfAPresetAbove", makeSlider, listenToLimits,
+         [](Stage& s, Kr::Document*) {
+             s.slider->loadPresetValues(0, sliderPreset(20, 30, {22, 28}));
+         },
+         destroyOrCancel},
+        {"SliderValueBroughtIntoAMovedLimit", makeSlider,
+         [](Stage& s) {
+             Kv::RangeCommandIntInput* slider = s.slider;
+             slider->limitModifiedNotification->subscribe(slider, [slider](bool) {
+                 if (slider->value(0) < slider->getMin())
+                     slider->value(0, slider->getMin());
+             });
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.slider, isChange)};
+         },
+         [](Stage& s, Kr::Document*) { s.slider->setMin(3); }, destroyOrCancel},
         // Selection inputs.
         {"SelectionPreActivation", makePicks,
          [](Stage& s) {

@@ -201,6 +201,57 @@ TEST(RangeCommandInputTest, PresetsMoveBothLimitsAndThenTheValues)
     EXPECT_EQ(std::get<std::vector<std::int32_t>>(saved[2].second), (std::vector<std::int32_t>{22, 28}));
 }
 
+TEST(RangeCommandInputTest, APresetMovesOneLimitAtATimeNamingItAndThenTheValues)
+{
+    struct Case {
+        int min, max;
+        std::vector<std::int32_t> values;
+        std::vector<std::string> heard;
+    };
+    // The lower limit moves first when the new range begins below the old top, else the upper.
+    const Case cases[] = {
+        {-5, 5, {-4, 4}, {"min -5..10", "max -5..5", "values -4 8", "values -4 8", "values -4 4", "values -4 4"}},
+        {20, 30, {22, 28}, {"max 0..30", "min 20..30", "values 2 28", "values 2 28", "values 22 28", "values 22 28"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min);
+        RecordedSet recorded;
+        auto* range = RangeCommandIntInput::make(recorded.set, 0, makeInfo(L"Window"), 0, 10, 2, 8, nullptr);
+        range->storeWithPresets(true);
+        recorded.start();
+        std::vector<std::string> heard;
+        range->limitModifiedNotification->subscribe(&heard, [&](bool) {
+            const char* which = range->isChangingMin() ? "min " : range->isChangingMax() ? "max " : "none ";
+            heard.push_back(which + std::to_string(range->getMin()) + ".." + std::to_string(range->getMax()));
+        });
+        range->changedNotification()->subscribe(&heard, [&](bool) {
+            heard.push_back("values " + std::to_string(range->value(0)) + " " + std::to_string(range->value(1)));
+        });
+        range->loadPresetValues(0, {{L"min", c.min}, {L"max", c.max}, {L"values", c.values}});
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_FALSE(range->isChangingLimit());
+    }
+}
+
+TEST(RangeCommandInputTest, ADestroyedSliderMovesNoLimitInsideItsLastCall)
+{
+    SetHolder holder;
+    auto* range = RangeCommandIntInput::make(holder.set, 0, makeInfo(L"Window"), 0, 10, 2, 8, nullptr);
+    range->storeWithPresets(true);
+    int told = 0;
+    range->limitModifiedNotification->subscribe(&told, [&told](bool) { ++told; });
+    const Kv::Lifetime::Call call(*range);
+    range->destroy();
+    ASSERT_TRUE(range->destroyed());
+    range->setMin(1);
+    range->setMax(9);
+    range->loadPresetValues(0, {{L"min", -5}, {L"max", 5}, {L"values", std::vector<std::int32_t>{-4, 4}}});
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(range->getMin(), 0);
+    EXPECT_EQ(range->getMax(), 10);
+    EXPECT_EQ(range->values(), (std::vector<int>{2, 8}));
+}
+
 TEST(RangeCommandInputTest, TypedNumbersThatDoNotFitAnIntegerAreRefused)
 {
     SetHolder holder;

@@ -8,6 +8,7 @@
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Support/Workspace.h"
 
 #include <algorithm>
 #include <deque>
@@ -24,30 +25,7 @@ Kv::Info* infoFor(const std::wstring& id)
     return &infos.emplace_back(id, id + L" name", static_cast<Kr::ImageSetResource*>(nullptr));
 }
 
-class Workspace final : public Kv::EnvironmentDefinition {
-public:
-    explicit Workspace(const std::wstring& id)
-        : Kv::EnvironmentDefinition(infoFor(id), id + L" analytics")
-    {
-    }
-    ~Workspace() override = default;
-
-    /// What the workspace does besides as it is entered or left.
-    std::function<void(bool entered)> onSwitched;
-
-protected:
-    void onActivate(Kv::EnvironmentState* state) override
-    {
-        Kv::EnvironmentDefinition::onActivate(state);
-        if (onSwitched)
-            onSwitched(true);
-    }
-    void onDeactivate(Kv::EnvironmentState*) override
-    {
-        if (onSwitched)
-            onSwitched(false);
-    }
-};
+using KvTest::Workspace;
 
 class Command final : public Kv::CommandDefinition {
 public:
@@ -273,23 +251,10 @@ TEST_F(SessionTest, AnEnvironmentEnteredByASessionThatAListenerClosedBlocksNothi
 // which stays inactive, blocks nothing, and is not told entered afterwards.
 TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInactive)
 {
-    struct Hooked final : Kv::EnvironmentDefinition {
-        Hooked()
-            : Kv::EnvironmentDefinition(infoFor(L"HookedEnvironment"), L"Hooked analytics")
-        {
-        }
-        void onActivate(Kv::EnvironmentState* state) override
-        {
-            Kv::EnvironmentDefinition::onActivate(state);
-            if (hook)
-                hook();
-        }
-        std::function<void()> hook;
-    };
     Command listed(L"HookedCommand");
     for (const bool byFace : {false, true}) {
         SCOPED_TRACE(byFace ? "by its face" : "by its own activation");
-        Hooked workspace;
+        Workspace workspace(L"HookedEnvironment");
         workspace.addDefinition(L"HookedCommand");
         Kr::Document* document = open(L"Hooked");
         auto* session = activate(document);
@@ -303,7 +268,10 @@ TEST_F(SessionTest, ADocumentClosedAsItsWorkspaceIsEnteredLeavesTheWorkspaceInac
                     close();
             });
         else
-            workspace.hook = close;
+            workspace.onSwitched = [close](bool entered) {
+                if (entered)
+                    close();
+            };
         Listener listener;
 
         session->activateEnvironment(&workspace);

@@ -7,8 +7,8 @@
 
 #include "CommandFramework/Events/CommandEvents.h"
 #include "Common/Info/Info.h"
-#include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Support/Workspace.h"
 
 #include <algorithm>
 #include <string>
@@ -401,13 +401,7 @@ TEST_F(ListenersThatCloseTest, ADocumentClosedByAListenerOfItsActivationIsNotAct
 // no environment (after the commands) and telling nobody that it became active.
 TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActivateDoesNotTellThatItIsActive)
 {
-    Kv::Info named(L"ClosedEnvironment", L"Closed", static_cast<Kr::ImageSetResource*>(nullptr));
-    struct Workspace final : Kv::EnvironmentDefinition {
-        explicit Workspace(Kv::Info* info)
-            : Kv::EnvironmentDefinition(info, L"Closed analytics")
-        {
-        }
-    } workspace(&named);
+    KvTest::Workspace workspace(L"ClosedEnvironment");
     for (const bool byCommands : {true, false}) {
         SCOPED_TRACE(byCommands ? "as its commands activate" : "as its environment is entered");
         Kr::Document* first = open(L"First");
@@ -476,13 +470,7 @@ TEST_F(ListenersThatCloseTest, ASessionClosedAsItsCommandsOrItsEnvironmentActiva
 // is not told deactivated after its end.
 TEST_F(ListenersThatCloseTest, ASessionClosedAsItLeavesItsEnvironmentIsNotToldInactiveAfterItsEnd)
 {
-    Kv::Info named(L"LeftEnvironment", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
-    struct Workspace final : Kv::EnvironmentDefinition {
-        explicit Workspace(Kv::Info* info)
-            : Kv::EnvironmentDefinition(info, L"Left analytics")
-        {
-        }
-    } workspace(&named);
+    KvTest::Workspace workspace(L"LeftEnvironment");
     Kr::Document* first = open(L"First");
     Kr::Document* second = open(L"Second");
     Kv::AssetSession* leaving = activate(first);

@@ -101,6 +101,9 @@ bool RangeCommandInput<T>::doesValueListContain(const T& v) const
 template <class T>
 void RangeCommandInput<T>::moveLimit(T& limit, const T& value, ChangingLimit which)
 {
+    // A listener of the move may destroy the input, or end its command: the input is kept until
+    // the move is over, and goes then.
+    const Lifetime::Call call(*this);
     limit = value;
     m_changingLimit = which;
     limitModified();
@@ -110,7 +113,7 @@ void RangeCommandInput<T>::moveLimit(T& limit, const T& value, ChangingLimit whi
 template <class T>
 void RangeCommandInput<T>::setMin(const T& value)
 {
-    if (isChangingLimit() || value == m_min || !(value < m_max) || hasValueList())
+    if (this->destroyed() || isChangingLimit() || value == m_min || !(value < m_max) || hasValueList())
         return;
     moveLimit(m_min, value, eMinChanging);
 }
@@ -118,23 +121,27 @@ void RangeCommandInput<T>::setMin(const T& value)
 template <class T>
 void RangeCommandInput<T>::setMax(const T& value)
 {
-    if (isChangingLimit() || value == m_max || !(value > m_min) || hasValueList())
+    if (this->destroyed() || isChangingLimit() || value == m_max || !(value > m_min) || hasValueList())
         return;
     moveLimit(m_max, value, eMaxChanging);
 }
 
 template <class T>
-void RangeCommandInput<T>::moveLimits(const T& min, const T& max)
+bool RangeCommandInput<T>::moveLimits(const T& min, const T& max)
 {
     if (isChangingLimit())
-        return;
+        return !this->destroyed();
+    const Lifetime::Call call(*this);
     if (min < m_max) {
         setMin(min);
-        setMax(max);
+        if (call.lives())
+            setMax(max);
     } else {
         setMax(max);
-        setMin(min);
+        if (call.lives())
+            setMin(min);
     }
+    return call.lives();
 }
 
 template <class T>

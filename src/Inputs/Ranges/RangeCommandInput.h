@@ -35,9 +35,11 @@ public:
     bool isChangingMin() const { return m_changingLimit == eMinChanging; }
     bool isChangingMax() const { return m_changingLimit == eMaxChanging; }
 
-    /// Only a new limit below the maximum, without a value list and outside another limit change.
+    /// Only a new limit below the maximum, without a value list and outside another limit change,
+    /// on an input not destroyed.
     void setMin(const T& value);
-    /// Only a new limit above the minimum, without a value list and outside another limit change.
+    /// Only a new limit above the minimum, without a value list and outside another limit change,
+    /// on an input not destroyed.
     void setMax(const T& value);
     /// Takes the units over, releasing those held; converts nothing.
     void inputUnits(Kr::Units::ComplexUnit* units, bool show);
@@ -63,8 +65,9 @@ protected:
     virtual void onInputUnitsChanged() {}
     virtual void limitModified() {}
 
-    /// Moves both limits so that neither is refused against the other's old place.
-    void moveLimits(const T& min, const T& max);
+    /// Moves both limits so that neither is refused against the other's old place. False when a
+    /// listener of a move destroyed the input: the caller must then leave it alone.
+    bool moveLimits(const T& min, const T& max);
 
 private:
     static bool isEqual(const T& a, const T& b);

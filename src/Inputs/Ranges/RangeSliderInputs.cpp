@@ -365,8 +365,9 @@ void RangeCommandIntInput::loadPresetValues(int schemaVersion, const CommandPres
     const auto* loaded = StoredInputValues::find<std::vector<std::int32_t>>(values, L"values");
     if (!min || !max || !loaded)
         return;
-    moveLimits(*min, *max);
-    applyValues(std::vector<int>(loaded->begin(), loaded->end()));
+    // A listener of a limit's move may destroy the input: its values are then left alone.
+    if (moveLimits(*min, *max))
+        applyValues(std::vector<int>(loaded->begin(), loaded->end()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Common/Info/Info.h"
+#include "Sessions/Environments/EnvironmentDefinition.h"
+
+#include <functional>
+#include <string>
+
+namespace KvTest {
+
+namespace WorkspaceDetail {
+
+/// The descriptor of a workspace, made before the definition that points to it and destroyed after.
+struct Descriptor {
+    explicit Descriptor(const std::wstring& id)
+        : descriptor(id, id + L" name", static_cast<Kr::ImageSetResource*>(nullptr))
+    {
+    }
+    Kv::Info descriptor;
+};
+
+} // namespace WorkspaceDetail
+
+/// A workspace of a test: an environment registered under ID for as long as it lives, named
+/// "ID name", with "ID analytics" for the analytics, and a descriptor of its own.
+class Workspace final : private WorkspaceDetail::Descriptor, public Kv::EnvironmentDefinition {
+public:
+    explicit Workspace(const std::wstring& id)
+        : WorkspaceDetail::Descriptor(id)
+        , Kv::EnvironmentDefinition(&descriptor, id + L" analytics")
+    {
+    }
+    ~Workspace() override = default;
+
+    /// What the workspace does besides, as it is entered (true) or left (false).
+    std::function<void(bool entered)> onSwitched;
+
+protected:
+    void onActivate(Kv::EnvironmentState* state) override
+    {
+        Kv::EnvironmentDefinition::onActivate(state);
+        if (onSwitched)
+            onSwitched(true);
+    }
+    void onDeactivate(Kv::EnvironmentState* state) override
+    {
+        Kv::EnvironmentDefinition::onDeactivate(state);
+        if (onSwitched)
+            onSwitched(false);
+    }
+};
+
+} // namespace KvTest
