@@ -1,5 +1,6 @@
 #include "Common/Menus/MenuItem.h"
 #include "Foundation/Tasks/Application.h"
+#include "Foundation/TextConversion.h"
 #include "InputTestSupport.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
@@ -13,6 +14,7 @@
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInputUIData.h"
 #include "Inputs/Values/RealValueCommandInput.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/ListenerActs.h"
 #include "Support/TestEnvironment.h"
 
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 using namespace KvTest;
@@ -192,7 +195,7 @@ TEST_F(ToolPropertiesPanelTest, APropertyDisabledAsItsInputGoesEndsThere)
         ActOnce act([&] {
             if (closesThePanel)
                 return close();
-            // The owner forgets the input it destroys, as the panel leaves that to it.
+            // The owner may forget the input it destroys, as the panel does in any case.
             panel->removeToolPropertyCommandInputFromVec(input);
             input->destroy();
         });
@@ -517,6 +520,231 @@ TEST(ToolPropertiesTablePanelTest, ATableWhoseUpdateClosesThePanelOrDropsTheTabl
         if (panel)
             panel->commandInputSet()->destroy();
     }
+}
+
+// An input of the panel may go by another hand than the panel's: destroyed alone, or with the
+// tab bar and the page that hold it, or with a page removed. The panel forgets it as it goes:
+// asked for it, it answers null, and a later change of its property reaches nothing.
+TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
+{
+    enum class Goes { TheInput, TheTabBar, ThePage };
+    for (const Goes goes : {Goes::TheInput, Goes::TheTabBar, Goes::ThePage}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::ToolPropertySet properties{L"Frame", "frame-set"};
+        auto* tabs = properties.add<Kr::TabsProperty>(
+            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* width = properties.add<double>(L"Width", L"Width", 2.0);
+        auto* height = properties.add<double>(L"Height", L"Height", 1.0);
+        auto* label = properties.add<Kr::StringProperty>(L"Label", L"Label", Kr::StringProperty{L"frame"});
+        for (auto* shaped : {width, height}) {
+            shaped->tab(L"more", L"More");
+            shaped->groupName(L"Shape");
+        }
+        properties.addRow({tabs});
+        properties.addRow({width, height});
+        properties.addRow({label});
+        Adapter adapter;
+        auto* panel = ToolPropertiesCommandInput::make(L"FramePanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+        auto* tabBar =
+            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* widthInput = const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Width"));
+        ASSERT_NE(tabBar, nullptr);
+        ASSERT_NE(widthInput, nullptr);
+        ASSERT_EQ(panel->toolPropertiesCommandInputs().size(), 4u);
+
+        if (goes == Goes::TheInput)
+            widthInput->destroy();
+        else if (goes == Goes::TheTabBar)
+            tabBar->destroy();
+        else
+            tabBar->removeTab(tabBar->tabKey(L"more"));
+
+        EXPECT_EQ(panel->getPanelInput(L"Width"), nullptr);
+        EXPECT_EQ(panel->getPanelInput(L"Height") == nullptr, goes != Goes::TheInput);
+        EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
+        EXPECT_NE(panel->getPanelInput(L"Label"), nullptr);
+        std::wstring error;
+        EXPECT_EQ(Kv::findReplayTargetInput(L"Width", error), nullptr);
+        // Every sink walks the panel's inputs; none reaches one that went.
+        width->value(3.0);
+        width->setEnabled(false, L"Width", L"");
+        height->value(4.0);
+        panel->collapseToolPropertiesGroup(L"Shape", true);
+        Kr::TabsProperty pages = tabs->value();
+        pages.currentTabId = L"more";
+        tabs->value(pages);
+        label->value(Kr::StringProperty{L"moved"});
+        EXPECT_EQ(dynamic_cast<const Kv::StringCommandInput*>(panel->getPanelInput(L"Label"))->value(), L"moved");
+        panel->commandInputSet()->destroy();
+    }
+}
+
+// A table added later joins its tab and becomes current; a listener of the tab's new item may
+// destroy the tab, its bar or close the panel: the addition ends there.
+TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
+{
+    enum class Goes { TheTab, TheTabBar, ThePanel };
+    for (const Goes goes : {Goes::TheTab, Goes::TheTabBar, Goes::ThePanel}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::ToolPropertySet properties{L"Points", "points-set"};
+        auto* tabs = properties.add<Kr::TabsProperty>(
+            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+        cells->tab(L"more", L"More");
+        properties.addRow({tabs});
+        TableAdapter adapter;
+        auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+        panel->commandInputSet()->begin();
+        auto* tabBar =
+            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        ASSERT_NE(tabBar, nullptr);
+        Kv::TabCommandInput* more = tabBar->tabKey(L"more");
+        int heard = 0;
+        more->groupItemAddedNotification->subscribe(&heard, [&](Kv::CommandInputGroupBase::InputsChange) {
+            if (++heard > 1)
+                return;
+            if (goes == Goes::ThePanel)
+                return std::exchange(panel, nullptr)->commandInputSet()->destroy();
+            if (goes == Goes::TheTab)
+                return more->destroy();
+            tabBar->destroy();
+        });
+
+        panel->addTableToolProperty(cells);
+
+        EXPECT_EQ(heard, 1);
+        if (!panel)
+            continue;
+        EXPECT_EQ(panel->getPanelInput(L"Cells"), nullptr) << "the table went with its tab";
+        EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
+        if (goes == Goes::TheTab) {
+            EXPECT_EQ(tabBar->currentTabKey(), L"basic");
+        }
+        panel->commandInputSet()->destroy();
+    }
+}
+
+/// The roads by which the panel's companions close it while `make` runs: as the panel is created
+/// (destroying it alone, or its set with it), once its main inputs exist, as its own set is stored,
+/// and as one of its inputs is made; and the road by which an input's companion destroys the input
+/// alone as it is made.
+enum class ClosingRoad { None, CreatedAlone, CreatedWithItsSet, InputsCreated, PanelInputSet, InputMade, InputAlone };
+ClosingRoad s_closingRoad = ClosingRoad::None;
+
+void closeThePanelOf(Kv::CommandInputBase* input)
+{
+    input->commandInputSet()->destroy();
+}
+
+/// The user-interface side of a panel, which follows the panel as it is made.
+class PanelSide final : public Kv::ScCompanion<ToolPropertiesCommandInput> {
+public:
+    explicit PanelSide(ToolPropertiesCommandInput* panel)
+        : Kv::ScCompanion<ToolPropertiesCommandInput>(panel)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        ToolPropertiesCommandInput* panel = getNotifier();
+        switch (s_closingRoad) {
+        case ClosingRoad::CreatedAlone: return panel->destroy();
+        case ClosingRoad::CreatedWithItsSet: return closeThePanelOf(panel);
+        case ClosingRoad::InputsCreated:
+            return observe(panel->inputsCreated.get(), [panel](bool) { closeThePanelOf(panel); });
+        case ClosingRoad::PanelInputSet:
+            return observe(panel->panelInputSetNotification.get(), [panel](Kv::CommandInputSet*) { panel->destroy(); });
+        default: return;
+        }
+    }
+};
+
+/// The user-interface side of an input; on their roads, the one of "Spacing" closes the panel or
+/// destroys its input.
+class InputSide final : public Kv::ScCompanion<Kv::CommandInputBase> {
+public:
+    explicit InputSide(Kv::CommandInputBase* input)
+        : Kv::ScCompanion<Kv::CommandInputBase>(input)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (getNotifier()->key() != L"Spacing")
+            return;
+        if (s_closingRoad == ClosingRoad::InputMade)
+            closeThePanelOf(getNotifier());
+        if (s_closingRoad == ClosingRoad::InputAlone)
+            getNotifier()->destroy();
+    }
+};
+
+struct ToolPropertiesMakingTest : ::testing::Test {
+    ToolPropertiesMakingTest()
+    {
+        KvTest::addCompanionCreatorForThisTest<ToolPropertiesCommandInput>(
+            [](ToolPropertiesCommandInput* panel) { return Kv::createCompanionOnce<PanelSide>(panel); });
+        KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(
+            [](Kv::CommandInputBase* input) { return Kv::createCompanionOnce<InputSide>(input); });
+        KvTest::restoreAfterThisTest([] { s_closingRoad = ClosingRoad::None; });
+    }
+};
+
+// A companion may close the panel while it is made: the maker gets null, and nothing of the panel
+// stays behind, neither listed nor bound to a property.
+TEST_F(ToolPropertiesMakingTest, APanelClosedAsItIsMadeComesBackNullAndLeavesNothingBound)
+{
+    for (const ClosingRoad road : {ClosingRoad::CreatedAlone, ClosingRoad::CreatedWithItsSet,
+                                   ClosingRoad::InputsCreated, ClosingRoad::PanelInputSet, ClosingRoad::InputMade}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        s_closingRoad = road;
+        Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+        auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+        auto* spacing = properties.add<double>(L"Spacing", L"Grid spacing", 2.5);
+        auto* local = properties.add<bool>(L"Local", L"Local only", false);
+        properties.addRow({snap, spacing});
+        properties.setContextRows({{local}});
+        Adapter adapter;
+
+        EXPECT_EQ(ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter), nullptr);
+
+        EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+        EXPECT_FALSE(properties.hasChangeBinding());
+        for (const Kr::IToolProperty* property :
+             {static_cast<const Kr::IToolProperty*>(snap), static_cast<const Kr::IToolProperty*>(spacing),
+              static_cast<const Kr::IToolProperty*>(local)}) {
+            EXPECT_FALSE(property->hasValueBinding()) << Kr::toUtf8(property->id());
+            EXPECT_FALSE(property->hasEnabledBinding()) << Kr::toUtf8(property->id());
+        }
+        spacing->value(9.0); // reaches nobody
+        properties.setContextRows({{local}});
+    }
+}
+
+// An input that its companion destroys as the panel makes it is never the panel's: the panel is
+// made without it, and its property's changes reach nothing.
+TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
+{
+    s_closingRoad = ClosingRoad::InputAlone;
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+    auto* spacing = properties.add<double>(L"Spacing", L"Grid spacing", 2.5);
+    properties.addRow({snap, spacing});
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getPanelInput(L"Spacing"), nullptr);
+    EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 1u);
+    spacing->value(9.0);
+    spacing->setEnabled(false, L"", L"");
+    snap->value(false);
+    EXPECT_FALSE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Snap"))->value());
+    panel->commandInputSet()->destroy();
 }
 
 } // namespace

@@ -50,13 +50,25 @@ ToolPropertiesCommandInput* ToolPropertiesCommandInput::make(const std::wstring&
                                                              IToolPropertiesAdapter* adapter)
 {
     CommandInputSet* inputSet = CommandInputSet::make(nullptr);
+    // The panel's companions and the listeners of what it makes may close it as it is made, alone
+    // or with its set: the set made for it, which nobody else holds, goes with it, and the maker
+    // gets null.
+    const Call keptSet(*inputSet);
     auto* info = new Info(name, set ? set->name() : std::wstring(), nullptr);
     info->markAsNeedingDeletion(true);
     auto* panel = new ToolPropertiesCommandInput(inputSet, set, 1, info, adapter);
     if (!panel->postCreation())
         return nullptr;
-    panel->initializeToolPropertiesCommandInputs();
-    return panel;
+    {
+        const Call kept(*panel);
+        if (kept.lives())
+            panel->initializeToolPropertiesCommandInputs();
+        if (kept.lives())
+            return panel;
+    }
+    if (keptSet.lives())
+        inputSet->destroy();
+    return nullptr;
 }
 
 ToolPropertiesCommandInput::ToolPropertiesCommandInput(CommandInputSet* set, const Kr::ToolPropertySet* properties,
@@ -81,6 +93,8 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
         std::remove(s_toolPropertyCommandInputs.begin(), s_toolPropertyCommandInputs.end(), this),
         s_toolPropertyCommandInputs.end());
     cleanupBindings();
+    for (const auto& notice : std::exchange(m_leavingNotices, {}))
+        notice->unsubscribe(this);
     CommandInputEventSource::get().unsubscribe(this);
     m_tableWrappers.clear();
     if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
@@ -185,21 +199,29 @@ Info* ToolPropertiesCommandInput::getInfo(const std::wstring& id, const Kr::IToo
 
 void ToolPropertiesCommandInput::initializeToolPropertiesCommandInputs()
 {
+    // Each input made and each announcement reach listeners that may close the panel: it stops there.
+    const Call call(*this);
     if (m_set) {
         m_set->bindForPropSetChangeEvent([this] { onToolPropertySetContentChanged(); });
         if (std::find(m_boundSets.begin(), m_boundSets.end(), m_set) == m_boundSets.end())
             m_boundSets.push_back(m_set);
         createCommandInputsFromToolProperties(commandInputSet(), m_set->rows(), false);
+        if (!call.lives())
+            return;
     }
     m_panelInputSet.set(commandInputSet());
+    if (!call.lives())
+        return;
     inputsCreated->notify(true);
-    processContextToolProperties();
+    if (call.lives())
+        processContextToolProperties();
 }
 
 void ToolPropertiesCommandInput::processContextToolProperties()
 {
-    // The old inputs' goodbyes and the announcement of the set's going reach listeners that may
-    // close the panel: no new set is made for a panel that is gone.
+    // The old inputs' goodbyes, the announcement of the set's going and the new inputs as they are
+    // made reach listeners that may close the panel: no new set is made or announced for a panel
+    // that is gone.
     const Call call(*this);
     if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
         releaseContextSet(old);
@@ -212,7 +234,8 @@ void ToolPropertiesCommandInput::processContextToolProperties()
     m_ownedContextSet = CommandInputSet::make(nullptr);
     if (m_set)
         createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
-    m_contextInputSet.set(m_ownedContextSet);
+    if (call.lives())
+        m_contextInputSet.set(m_ownedContextSet);
 }
 
 void ToolPropertiesCommandInput::releaseContextSet(CommandInputSet* set)
@@ -238,6 +261,27 @@ void ToolPropertiesCommandInput::rememberBinding(const Kr::IToolProperty* proper
 {
     if (property && std::find(m_boundProperties.begin(), m_boundProperties.end(), property) == m_boundProperties.end())
         m_boundProperties.push_back(property);
+}
+
+void ToolPropertiesCommandInput::hearLeavingOf(CommandInputSet* set)
+{
+    if (!set)
+        return;
+    const auto& notice = set->inputRemovedNotification();
+    if (std::find(m_leavingNotices.begin(), m_leavingNotices.end(), notice) != m_leavingNotices.end())
+        return;
+    m_leavingNotices.push_back(notice);
+    notice->subscribe(this, [this](CommandInputBase* input) { forgetIfDestroyed(input); });
+}
+
+void ToolPropertiesCommandInput::forgetIfDestroyed(const CommandInputBase* input)
+{
+    // A listener, a parent going with its children or a tab page removed may destroy an input of
+    // the panel: its set tells of it as it says goodbye, and the panel never reaches it again.
+    if (!input || !input->destroyed())
+        return;
+    std::erase(m_toolPropertyInputs, input);
+    std::erase_if(m_groupsByName, [input](const auto& entry) { return entry.second == input; });
 }
 
 void ToolPropertiesCommandInput::cleanupBindings()

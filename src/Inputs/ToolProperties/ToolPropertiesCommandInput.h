@@ -61,6 +61,8 @@ class KV_API ToolPropertiesCommandInput : public CommandInput<double>, public Co
     KR_INTERFACE(Kv::ToolPropertiesCommandInput, CommandInputBase)
 
 public:
+    /// Null when a companion or a listener of what the panel makes closed the panel as it was made;
+    /// its set then goes with it.
     static ToolPropertiesCommandInput* make(const std::wstring& name, const Kr::ToolPropertySet* set,
                                             IToolPropertiesAdapter* adapter);
     Kr::UniqueString* factoryId() const override;
@@ -74,6 +76,8 @@ public:
     std::string getToolPropertySetId() const;
     IToolPropertiesAdapter* adapter() const { return m_adapter; }
 
+    /// The main inputs, in the order made. An input destroyed by anyone leaves the list as it says
+    /// goodbye; one only taken out of its set stays.
     std::vector<CommandInputBase*>& toolPropertiesCommandInputs() { return m_toolPropertyInputs; }
     bool removeToolPropertyCommandInputFromVec(CommandInputBase* input);
     /// The context inputs first, then the inputs of the main rows and later tables.
@@ -156,13 +160,20 @@ private:
     ~ToolPropertiesCommandInput() override;
 
     void initializeToolPropertiesCommandInputs();
+    /// The input made, kept by KEPT until the caller is done with it; null when none was made, or
+    /// when a listener destroyed it, or the panel, as it was made.
     CommandInputBase* createCommandInputForToolProperty(const Kr::IToolProperty* property, CommandInputSet* set,
-                                                        std::uint8_t& id, bool context);
+                                                        std::uint8_t& id, bool context,
+                                                        Lifetime::Walk<CommandInputBase>& kept);
+    /// Sets INFO to null once an input took it over.
     CommandInputBase* makeInputOfKind(const Kr::IToolProperty* property, CommandInputSet* set, std::uint8_t& id,
-                                      Info* info, bool context);
+                                      Info*& info, bool context, Lifetime::Walk<CommandInputBase>& kept);
     template <class T, class Sink>
     void bindValue(const Kr::IToolProperty* property, Sink sink);
     void rememberBinding(const Kr::IToolProperty* property);
+    /// Has the panel hear of every input that leaves SET, so as to forget those destroyed.
+    void hearLeavingOf(CommandInputSet* set);
+    void forgetIfDestroyed(const CommandInputBase* input);
     void cleanupBindings();
     void releaseContextSet(CommandInputSet* set);
     void writeToProperty(const std::wstring& id, Kr::IToolProperty::PropertyType kind, const CommandInputBase* input,
@@ -198,6 +209,9 @@ private:
     /// Every set and property the panel bound, so that destruction can unbind them all.
     std::vector<const Kr::ToolPropertySet*> m_boundSets;
     std::vector<const Kr::IToolProperty*> m_boundProperties;
+    /// The notices of leaving inputs of every set that holds main inputs or groups, held so that
+    /// the panel can leave them also after their sets went.
+    std::vector<std::shared_ptr<Notification<CommandInputBase*>>> m_leavingNotices;
 };
 
 } // namespace Kv

@@ -138,6 +138,14 @@ TabCommandInput* ToolPropertiesCommandInput::chooseTab(const Kr::IToolProperty* 
 void ToolPropertiesCommandInput::createCommandInputsFromToolProperties(
     CommandInputSet* set, const std::vector<Kr::ToolPropertySet::Row>& rows, bool context)
 {
+    // Each input made, and each addition to a tab or a group, reaches listeners that may close the
+    // panel, destroy the set, or destroy an input, tab bar, tab or group that the layout goes on
+    // with. The walk keeps all of these until the layout ends: one destroyed takes nothing more,
+    // and the layout stops once the panel or the set went.
+    Lifetime::Walk<CommandInputBase> kept(*this);
+    const MaybeCall keptSet(set);
+    const auto goesOn = [&kept, &keptSet] { return kept.walkerLives() && !keptSet.destroyed(); };
+    const auto lives = [](const CommandInputBase* input) { return input && !input->destroyed(); };
     std::uint8_t id = 1;
     TabBarCommandInput* tabBar = nullptr;
     TabCommandInput* tab = nullptr;
@@ -149,51 +157,76 @@ void ToolPropertiesCommandInput::createCommandInputsFromToolProperties(
         const Kr::IToolProperty* first = row.front();
         if (first->type() == Kr::IToolProperty::eTabs) {
             if (auto* made =
-                    dynamic_cast<TabBarCommandInput*>(createCommandInputForToolProperty(first, set, id, context)))
+                    dynamic_cast<TabBarCommandInput*>(createCommandInputForToolProperty(first, set, id, context, kept)))
                 tabBar = made;
+            if (!goesOn())
+                return;
             continue;
         }
-        tab = chooseTab(first, context, tabBar, tab);
+        tab = chooseTab(first, context, lives(tabBar) ? tabBar : nullptr, lives(tab) ? tab : nullptr);
+        kept.keep(tab);
 
         const std::uint16_t section = first->sectionNumber();
         if (previousGroup.empty() && previousSection != Kr::IToolProperty::noSection
-            && section != Kr::IToolProperty::noSection && previousSection != section)
-            if (auto* separator = SeparatorCommandInput::make(set, id, separatorInfo()); separator && tab)
+            && section != Kr::IToolProperty::noSection && previousSection != section) {
+            auto* separator = SeparatorCommandInput::make(set, id, separatorInfo());
+            if (!goesOn())
+                return;
+            if (lives(separator) && lives(tab))
                 addTo(tab, separator);
+            if (!goesOn())
+                return;
+        }
         previousGroup = first->groupName();
         previousSection = section;
 
         CommandInputGroup* group = nullptr;
         if (!first->groupName().empty()) {
             Info* info = m_adapter ? m_adapter->getGroupInfo(first->groupName(), first) : nullptr;
+            if (!goesOn())
+                return;
             if (!info)
                 info = new Info(first->groupName(),
                                 m_set ? m_set->groupDisplayName(first->groupName()) : first->groupName(), nullptr);
             info->markAsNeedingDeletion(true);
             group = CommandInputGroup::makeGroup(set, groupInputId, info, propertyGroupBehaviour);
-            if (group && !context)
+            kept.keep(group);
+            if (!goesOn())
+                return;
+            if (lives(group) && !context) {
                 m_groupsByName[first->groupName()] = group;
-            if (group && tab)
+                hearLeavingOf(set);
+            }
+            if (lives(group) && lives(tab))
                 addTo(tab, group);
+            if (!goesOn())
+                return;
         }
 
         for (const Kr::IToolProperty* property : row) {
             if (!property || property->type() == Kr::IToolProperty::eTabs)
                 continue;
-            CommandInputBase* input = createCommandInputForToolProperty(property, set, id, context);
+            CommandInputBase* input = createCommandInputForToolProperty(property, set, id, context, kept);
+            if (!goesOn())
+                return;
             if (!input)
                 continue;
-            if (group)
-                addTo(group, input);
-            else if (tab)
+            if (group) {
+                if (lives(group))
+                    addTo(group, input);
+            } else if (lives(tab)) {
                 addTo(tab, outermost(input));
+            }
+            if (!goesOn())
+                return;
         }
     }
 }
 
 CommandInputBase* ToolPropertiesCommandInput::createCommandInputForToolProperty(const Kr::IToolProperty* property,
                                                                                 CommandInputSet* set, std::uint8_t& id,
-                                                                                bool context)
+                                                                                bool context,
+                                                                                Lifetime::Walk<CommandInputBase>& kept)
 {
     if (!property || property->type() < Kr::IToolProperty::eAction || property->type() > Kr::IToolProperty::eString)
         return nullptr;
@@ -210,25 +243,36 @@ CommandInputBase* ToolPropertiesCommandInput::createCommandInputForToolProperty(
         });
     rememberBinding(property);
 
-    CommandInputBase* input = makeInputOfKind(property, set, id, info, context);
-    if (!input) {
-        if (info)
-            info->deleteIfNecessary();
+    CommandInputBase* input = makeInputOfKind(property, set, id, info, context, kept);
+    if (info)
+        info->deleteIfNecessary();
+    // An input destroyed as it was made, or made for a panel that a listener closed meanwhile, is
+    // never handed on: it goes with its set.
+    if (!input || input->destroyed() || destroyed())
         return nullptr;
-    }
-    if (!context)
+    if (!context) {
         m_toolPropertyInputs.push_back(input);
+        hearLeavingOf(set);
+    }
     CommandInputEventSource::get().subscribe(this, input);
     return input;
 }
 
 CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolProperty* property, CommandInputSet* set,
-                                                              std::uint8_t& id, Info* info, bool context)
+                                                              std::uint8_t& id, Info*& info, bool context,
+                                                              Lifetime::Walk<CommandInputBase>& kept)
 {
     const std::wstring& key = property->id();
+    // What a make hands back took the Info over, and so did an input destroyed with its set as it
+    // was made. The walk keeps the input while it is set up, whatever the set-up's listeners do.
+    const auto taken = [&info, &kept](auto* input) {
+        info = nullptr;
+        kept.keep(input);
+        return input;
+    };
     switch (property->type()) {
     case Kr::IToolProperty::eAction: {
-        auto* input = MultiSelectCommandInput::make(set, id++, info);
+        auto* input = taken(MultiSelectCommandInput::make(set, id++, info));
         if (!input)
             return nullptr;
         std::vector<MenuItem*> items;
@@ -248,7 +292,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return input;
     }
     case Kr::IToolProperty::eBool: {
-        auto* input = BoolValueCommandInput::make(set, id++, info);
+        auto* input = taken(BoolValueCommandInput::make(set, id++, info));
         if (!input)
             return nullptr;
         if (const auto* typed = m_set ? m_set->getTypedProperty<bool>(key) : nullptr)
@@ -261,7 +305,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return input;
     }
     case Kr::IToolProperty::eDouble: {
-        auto* input = RealValueCommandInput::make(set, id++, info, nullptr, true);
+        auto* input = taken(RealValueCommandInput::make(set, id++, info, nullptr, true));
         if (!input)
             return nullptr;
         if (const auto* typed = m_set ? m_set->getTypedProperty<double>(key) : nullptr)
@@ -275,7 +319,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
             return nullptr;
         CommandInputBase* made = nullptr;
         if (!typed->ranged()) {
-            auto* input = RealValueCommandInput::make(set, id++, info, nullptr, true);
+            auto* input = taken(RealValueCommandInput::make(set, id++, info, nullptr, true));
             if (!input)
                 return nullptr;
             input->readOnly(typed->readOnly());
@@ -284,6 +328,9 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         } else {
             auto* input = RangeCommandFloatInput::make(set, id++, info, typed->minValue(), typed->maxValue(),
                                                        typed->value(), nullptr);
+            // A range it refuses is never made, and leaves the Info to the panel.
+            if (input || set->destroyed())
+                taken(input);
             if (!input)
                 return nullptr;
             const SliderControlAppearance appearance(false, 0, 0, 50, 0, true, true, false);
@@ -295,7 +342,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return made;
     }
     case Kr::IToolProperty::eInt: {
-        auto* input = RealValueCommandInput::make(set, id++, info, nullptr, true);
+        auto* input = taken(RealValueCommandInput::make(set, id++, info, nullptr, true));
         if (!input)
             return nullptr;
         showWholeNumbers(input);
@@ -309,7 +356,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return input;
     }
     case Kr::IToolProperty::eOptions: {
-        auto* input = DropDownValueCommandInput::make(set, id++, info);
+        auto* input = taken(DropDownValueCommandInput::make(set, id++, info));
         if (!input)
             return nullptr;
         std::vector<Info*> items;
@@ -329,7 +376,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return input;
     }
     case Kr::IToolProperty::eTabs: {
-        auto* input = TabBarCommandInput::make(set, id++, info, false);
+        auto* input = taken(TabBarCommandInput::make(set, id++, info, false));
         if (!input)
             return nullptr;
         if (const auto* tabs = m_set ? m_set->getTypedProperty<Kr::TabsProperty>(key) : nullptr) {
@@ -356,6 +403,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
             return nullptr;
         }
         TableCommandInput* table = wrapper->tableCI();
+        kept.keep(table);
         if (!table) {
             Kr::bugAlertInternal("pTableCmdInput", "Kv::ToolPropertiesCommandInput::createCommandInputForToolProperty",
                                  __FILE__, __LINE__);
@@ -376,7 +424,7 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
         return table;
     }
     case Kr::IToolProperty::eString: {
-        auto* input = StringCommandInput::make(set, id++, info);
+        auto* input = taken(StringCommandInput::make(set, id++, info));
         if (!input)
             return nullptr;
         if (const auto* typed = m_set ? m_set->getTypedProperty<Kr::StringProperty>(key) : nullptr)
@@ -390,13 +438,20 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
 
 void ToolPropertiesCommandInput::addTableToolProperty(const Kr::IToolProperty* property)
 {
+    // Making the table, adding a tab and the tab's news of its new item reach listeners that may
+    // destroy the panel, the tab bar, the tab or the table: the walk keeps them, and the addition
+    // stops at what went.
+    Lifetime::Walk<CommandInputBase> kept(*this);
+    CommandInputSet* set = commandInputSet();
+    const MaybeCall keptSet(set);
     std::uint8_t id = 1;
-    CommandInputBase* input = createCommandInputForToolProperty(property, commandInputSet(), id, false);
-    if (!input || property->tabKey().empty())
+    CommandInputBase* input = createCommandInputForToolProperty(property, set, id, false, kept);
+    if (!input || !kept.walkerLives() || property->tabKey().empty())
         return;
     TabBarCommandInput* tabBar = firstTabBar();
     if (!tabBar)
         return;
+    kept.keep(tabBar);
     TabCommandInput* tab = tabBar->tabKey(property->tabKey());
     if (!tab) {
         auto* info = new Info(property->tabKey(), property->tabLabel(), nullptr);
@@ -405,8 +460,12 @@ void ToolPropertiesCommandInput::addTableToolProperty(const Kr::IToolProperty* p
         if (!tab)
             return;
     }
+    kept.keep(tab);
+    if (!kept.walkerLives() || input->destroyed() || tab->destroyed())
+        return;
     addTo(tab, outermost(input));
-    tabBar->currentTab(tab);
+    if (!tabBar->destroyed() && !tab->destroyed())
+        tabBar->currentTab(tab);
 }
 
 // --- Property to input -------------------------------------------------------------------------
