@@ -28,6 +28,50 @@ TEST_F(SelectionTest, ASelectionReadsInvalidWhileItsEntityIsDeletedAndValidAgain
     EXPECT_TRUE(selection->isValid());
 }
 
+TEST_F(SelectionTest, ASelectionOfAFaceFollowsTheFaceAloneAndEachObjectAboveIt)
+{
+    // The face is checked through the selection's target, the objects above it through the path.
+    // A body's deletion takes its faces with it, so the path runs through a body that does not hold
+    // the face: its deletion leaves the face in the design and must break the selection all the same.
+    struct Case {
+        const char* name;
+        bool deleteTheFace;
+    };
+    for (const Case& c : {Case{"the face is deleted", true}, Case{"a body above it is deleted", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* above = makeBody(2.0);
+        auto* face = makeFace(makeBody(1.0));
+        Kr::ObjectPath path;
+        path.push(asset);
+        path.push(above);
+        path.push(face);
+        const Kr::StrongRef<Kr::Selection> selection(Kr::LogicalSelection::make(path));
+        ASSERT_TRUE(selection);
+        ASSERT_TRUE(selection->isValid());
+        transactions->start(L"Delete", "Delete");
+        asset->deleteEntity(c.deleteTheFace ? face : above);
+        transactions->commit();
+        EXPECT_FALSE(selection->isValid());
+        ASSERT_TRUE(transactions->undo());
+        EXPECT_TRUE(selection->isValid());
+    }
+}
+
+TEST_F(SelectionTest, ASelectionKeepsItsAlternatesUntilTheyAreCleared)
+{
+    auto* body = makeBody(1.0);
+    const auto edge = pick(makeFace(body));
+    const auto face = pick(makeFace(body));
+    EXPECT_TRUE(edge->alternateSelections().empty());
+    edge->clearAlternateSelections();
+    edge->addAlternateSelection(face);
+    edge->addAlternateSelection(edge);
+    edge->addAlternateSelection(nullptr);
+    EXPECT_EQ(edge->alternateSelections(), Kr::SelectionList{face}) << "neither itself nor null is an alternate";
+    edge->clearAlternateSelections();
+    EXPECT_TRUE(edge->alternateSelections().empty());
+}
+
 TEST_F(SelectionTest, ASelectionIsWrittenAsItsPathAndReadBack)
 {
     auto* face = makeFace(makeBody(1.0));

@@ -117,9 +117,8 @@ void ObjectPath::noteKind(size_t index)
         m_entitySteps |= std::uint64_t(1) << index;
 }
 
-Object* ObjectPath::liveAt(size_t index) const
+Object* ObjectPath::liveAt(size_t index, const PassiveRef<RefCounted>& step) const
 {
-    const PassiveRef<RefCounted>& step = m_stack[index];
     // A step that was an entity is one still while its liveness holds, and its liveness block tells
     // whether it is in the design: the entity itself is not read.
     if (index < taggedSteps && (m_entitySteps >> index & 1)) {
@@ -159,6 +158,17 @@ bool ObjectPath::isValid() const
         if (!liveAt(index))
             return false;
     return true;
+}
+
+bool ObjectPath::isValidWithLeaf(const PassiveRef<RefCounted>& leaf) const
+{
+    if (m_stack.empty())
+        return false;
+    const size_t last = m_stack.size() - 1;
+    for (size_t index = 0; index < last; ++index)
+        if (!liveAt(index))
+            return false;
+    return liveAt(last, leaf) != nullptr;
 }
 
 OnkMgr& OnkMgr::get()

@@ -30,6 +30,11 @@ public:
     bool contains(const Object* object) const;
     /// True while every object of the path still lives in the design.
     bool isValid() const;
+    /// As `isValid`, with the leaf checked through LEAF, a reference equal to the last step that
+    /// its holder keeps nearer at hand, so that the check does not read that step.
+    bool isValidWithLeaf(const PassiveRef<RefCounted>& leaf) const;
+    /// The reference the path holds to its leaf; the path must not be empty.
+    const PassiveRef<RefCounted>& leafStep() const { return m_stack.back(); }
 
     /// Appends the object below the current leaf.
     void push(RefCounted* object);
@@ -49,7 +54,9 @@ public:
 
 private:
     /// The object of step INDEX while it lives in the design, else null.
-    Object* liveAt(size_t index) const;
+    Object* liveAt(size_t index) const { return liveAt(index, m_stack[index]); }
+    /// The object of STEP, which stands at INDEX, while it lives in the design, else null.
+    Object* liveAt(size_t index, const PassiveRef<RefCounted>& step) const;
     void noteKind(size_t index);
 
     /// Bit I tells that step I is an entity, whose life in the design its own flag tells, so that

@@ -135,7 +135,7 @@ StrongRef<Selection> Selection::morphedSelection() const
 {
     if (m_isMorphResult)
         return StrongRef<Selection>(const_cast<Selection*>(this));
-    return m_morphed;
+    return m_extras ? m_extras->morphed : StrongRef<Selection>();
 }
 
 void Selection::morphedSelection(const StrongRef<Selection>& morphed)
@@ -145,7 +145,8 @@ void Selection::morphedSelection(const StrongRef<Selection>& morphed)
         m_isMorphResult = true;
         return;
     }
-    m_morphed = morphed;
+    if (morphed || m_extras)
+        extras().morphed = morphed;
     if (morphed)
         morphed->m_isMorphResult = true;
 }
@@ -153,7 +154,26 @@ void Selection::morphedSelection(const StrongRef<Selection>& morphed)
 void Selection::addAlternateSelection(const StrongRef<Selection>& alternate)
 {
     if (alternate && alternate.get() != this)
-        m_alternates.push_back(alternate);
+        extras().alternates.push_back(alternate);
+}
+
+const SelectionList& Selection::alternateSelections() const
+{
+    static const SelectionList none;
+    return m_extras ? m_extras->alternates : none;
+}
+
+void Selection::clearAlternateSelections()
+{
+    if (m_extras)
+        m_extras->alternates.clear();
+}
+
+Selection::Extras& Selection::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
 }
 
 StrongRef<Selection> Selection::existingEquivalentSelection() const
@@ -212,6 +232,8 @@ LogicalSelection::LogicalSelection(const ObjectPath& path)
     , m_path(path)
     , m_trackedName(OnkMgr::get().objectPathToString(path))
 {
+    // The same object through the same liveness block: checking either tells the same.
+    m_targetIsLeaf = !m_path.empty() && target() == m_path.leafStep();
 }
 
 StrongRefCreator<LogicalSelection> LogicalSelection::make(const ObjectPath& path)
@@ -235,7 +257,7 @@ std::wstring LogicalSelection::toText() const
 
 bool LogicalSelection::onIsValid() const
 {
-    return m_path.isValid();
+    return m_targetIsLeaf ? m_path.isValidWithLeaf(target()) : m_path.isValid();
 }
 
 bool LogicalSelection::onIsBelow(const Selection& other) const

@@ -5,6 +5,7 @@
 #include "Model/Paths/ObjectPath.h"
 #include "Scene/HitInfo.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class KR_PLATFORM_API __attribute__((aligned(64))) Selection : public RefCounted
     KR_INTERFACE(Kr::Selection, RefCounted)
 
 public:
+    /// A selection enters the registry of its object as it is made: it is shared, never copied.
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
     /// The object the selection names, for identity. It may have died since; a selection that
     /// names no design object names itself.
     const PassiveRef<RefCounted>& target() const { return m_target; }
@@ -48,9 +53,9 @@ public:
     void morphedSelection(const StrongRef<Selection>& morphed);
 
     /// Other ways to pick the same thing (for example, the faces around a picked edge).
-    const SelectionList& alternateSelections() const { return m_alternates; }
+    const SelectionList& alternateSelections() const;
     void addAlternateSelection(const StrongRef<Selection>& alternate);
-    void clearAlternateSelections() { m_alternates.clear(); }
+    void clearAlternateSelections();
 
     /// The oldest live selection of the same object, so that one selection object is shared;
     /// this one when there is no other.
@@ -78,6 +83,7 @@ protected:
 
 private:
     friend class EquivalenceRegistry;
+    friend class LogicalSelection;
 
     // The marks and the target first: a check of the selection and a lookup by its target read
     // the object's first cache line alone.
@@ -86,9 +92,18 @@ private:
     /// Set by the registry of equivalent selections while it holds this one as the oldest of its
     /// object, so that the common question, asked of the oldest, reads no table.
     bool m_oldestOfTarget = false;
+    /// Set by a logical selection whose target is its path's leaf, held twice, so that its check
+    /// reads the leaf through the target, beside the marks, and not through the path's last step.
+    bool m_targetIsLeaf = false;
     PassiveRef<RefCounted> m_target;
-    StrongRef<Selection> m_morphed;
-    SelectionList m_alternates;
+    /// The morph result and the alternates, which few selections have: made on first use, so that
+    /// what a check of a subclass reads follows the target closely.
+    struct Extras {
+        StrongRef<Selection> morphed;
+        SelectionList alternates;
+    };
+    std::unique_ptr<Extras> m_extras;
+    Extras& extras();
 };
 
 /// Where a pick hit an object: the point the user picked, or a nominal point on the object that
