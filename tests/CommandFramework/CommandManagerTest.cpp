@@ -10,6 +10,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
@@ -670,4 +671,31 @@ TEST_F(CommandManagerTest, AContextHandedOverRunsExactlyAsACopyOfAKeptOneWould)
                                          testing::HasSubstr("After=1 Heard=1 Made=1 Name=Vent")));
     }
     manager->subscribeTracker(nullptr);
+}
+
+TEST_F(CommandManagerTest, AContextHandedOverIsRefusedWhereAKeptOneIsWhileTheApplicationCloses)
+{
+    std::vector<std::string> made;
+    ProbeDefinition definition(L"Refused", [&made](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
+        made.push_back(context->executeImmediately() ? "at once" : "later");
+        return new ProbeCommand(owner, context, false);
+    });
+    const auto given = [this](bool immediately) {
+        Kv::CommandContext context(Kv::CommandContext::eMenuBar);
+        context.assetSession(session);
+        context.executeImmediately(immediately);
+        return context;
+    };
+    for (const bool immediately : {true, false}) {
+        SCOPED_TRACE(immediately ? "run at once" : "run from the task list");
+        {
+            Kr::OperationContextSetter closing(Kr::OperationContext::ApplicationClosing, L"closing");
+            const Kv::CommandContext kept = given(immediately);
+            EXPECT_TRUE(definition.executeCommand(kept).isOk());
+            EXPECT_TRUE(definition.executeCommand(given(immediately)).isOk());
+        }
+        // Nothing was put off for later either.
+        runTasks();
+        EXPECT_THAT(made, testing::IsEmpty());
+    }
 }
