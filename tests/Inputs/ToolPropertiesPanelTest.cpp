@@ -629,7 +629,16 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
 /// (destroying it alone, or its set with it), once its main inputs exist, as its own set is stored,
 /// and as one of its inputs is made; and the road by which an input's companion destroys the input
 /// alone as it is made.
-enum class ClosingRoad { None, CreatedAlone, CreatedWithItsSet, InputsCreated, PanelInputSet, InputMade, InputAlone };
+enum class ClosingRoad {
+    None,
+    CreatedAlone,
+    CreatedWithItsSet,
+    InputsCreated,
+    PanelInputSet,
+    InputMade,
+    InputAlone,
+    ContextInputMade
+};
 ClosingRoad s_closingRoad = ClosingRoad::None;
 
 void closeThePanelOf(Kv::CommandInputBase* input)
@@ -662,7 +671,8 @@ private:
 };
 
 /// The user-interface side of an input; on their roads, the one of "Spacing" closes the panel or
-/// destroys its input.
+/// destroys its input, and the one of the context input "Local" destroys its set, taking it for the
+/// panel's.
 class InputSide final : public Kv::ScCompanion<Kv::CommandInputBase> {
 public:
     explicit InputSide(Kv::CommandInputBase* input)
@@ -673,6 +683,10 @@ public:
 private:
     void onNotifierCreated() override
     {
+        if (s_closingRoad == ClosingRoad::ContextInputMade && getNotifier()->key() == L"Local") {
+            s_closingRoad = ClosingRoad::None; // once
+            return closeThePanelOf(getNotifier());
+        }
         if (getNotifier()->key() != L"Spacing")
             return;
         if (s_closingRoad == ClosingRoad::InputMade)
@@ -744,6 +758,32 @@ TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
     spacing->setEnabled(false, L"", L"");
     snap->value(false);
     EXPECT_FALSE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Snap"))->value());
+    panel->commandInputSet()->destroy();
+}
+
+// The companion of a context input may destroy the set that holds it, taking it for the panel's,
+// as the panel makes it: the panel is made without context inputs, and the next rebuild makes them.
+TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedAsItIsMadeIsForgotten)
+{
+    s_closingRoad = ClosingRoad::ContextInputMade;
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+    auto* local = properties.add<bool>(L"Local", L"Local only", false);
+    properties.addRow({snap});
+    properties.setContextRows({{local}});
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->contextCommandInputSet(), nullptr);
+    EXPECT_EQ(panel->getPanelInput(L"Local"), nullptr);
+    EXPECT_NE(panel->getPanelInput(L"Snap"), nullptr);
+    local->value(true); // reaches nobody
+
+    properties.setContextRows({{local}});
+    ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+    EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Local"))->value());
     panel->commandInputSet()->destroy();
 }
 

@@ -232,9 +232,16 @@ void ToolPropertiesCommandInput::processContextToolProperties()
             return;
     }
     m_ownedContextSet = CommandInputSet::make(nullptr);
-    if (m_set)
-        createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
-    if (call.lives())
+    {
+        // A listener of a new context input may destroy the set that holds it: the panel then has
+        // no context inputs until the next rebuild.
+        const Call keptContext(*m_ownedContextSet);
+        if (m_set)
+            createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
+        if (!keptContext.lives())
+            m_ownedContextSet = nullptr;
+    }
+    if (call.lives() && m_ownedContextSet)
         m_contextInputSet.set(m_ownedContextSet);
 }
 
