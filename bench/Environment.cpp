@@ -1,6 +1,6 @@
 // The program starts itself again, once, with every per-user folder in a temporary folder of its
 // own: the libraries read the user's settings while they load, before main, and the preset
-// measures write files that must not reach the user's.
+// measures write files that must not reach the user's. The folder goes when the program ends.
 
 #include "Environment.h"
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace KvBench {
@@ -19,6 +20,8 @@ namespace KvBench {
 namespace {
 
 constexpr const char* rootVariable = "KVBENCH_ROOT";
+/// The process that made the root, which removes it as it ends; a root given from outside stays.
+constexpr const char* rootMakerVariable = "KVBENCH_ROOT_MADE_BY";
 
 KvHost::Host* g_host = nullptr;
 
@@ -49,6 +52,8 @@ void restartWithOwnFolders(int, char** argv, char** environment)
     variables.push_back("TMPDIR=" + root.string());
     variables.push_back("KR_INSTALL_ROOT_DIR=" + (root / "install").string());
     variables.push_back(std::string(rootVariable) + "=" + root.string());
+    // The started program keeps this process's number.
+    variables.push_back(std::string(rootMakerVariable) + "=" + std::to_string(::getpid()));
     std::vector<char*> pointers;
     for (auto& variable : variables)
         pointers.push_back(variable.data());
@@ -58,6 +63,20 @@ void restartWithOwnFolders(int, char** argv, char** environment)
 }
 
 [[gnu::section(".preinit_array"), gnu::used]] void (*restartEarly)(int, char**, char**) = &restartWithOwnFolders;
+
+/// Removes the root made for this run as the program ends, however it ends from main; a child
+/// it starts ends by `_exit` or is another program, and leaves it.
+struct OwnFoldersRemover {
+    ~OwnFoldersRemover()
+    {
+        const char* root = std::getenv(rootVariable);
+        const char* maker = std::getenv(rootMakerVariable);
+        if (!root || !*root || !maker || std::to_string(::getpid()) != maker)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+} g_ownFoldersRemover;
 
 } // namespace
 

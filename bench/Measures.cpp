@@ -279,10 +279,14 @@ void batchSelection(benchmark::State& state)
         picks.push_back(Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(face))));
     }
     bool allHeld = true;
+    // Every iteration adds the whole batch to an empty input: the fastest stands for the run, as a
+    // page fault or a moment's load weighs on one of the few iterations at 10,000 picks more than
+    // on one of the hundreds at 1,000.
+    IterationTimes times(state);
     for (auto _ : state) {
-        const auto start = Clock::now();
+        times.start();
         command->profile->addSelections(picks);
-        state.SetIterationTime(secondsSince(start));
+        times.stop();
         allHeld = allHeld && command->profile->value().size() == picks.size();
         command->profile->clearSelections();
     }

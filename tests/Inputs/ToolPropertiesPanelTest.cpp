@@ -630,6 +630,8 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
 /// and as one of its inputs is made; and the road by which an input's companion destroys the input
 /// alone as it is made.
 enum class ClosingRoad { None, CreatedAlone, CreatedWithItsSet, InputsCreated, PanelInputSet, InputMade, InputAlone };
+/// What the companion of the context input "Local" does, once, as the input is made.
+std::function<void(Kv::CommandInputBase*)> s_localMade;
 ClosingRoad s_closingRoad = ClosingRoad::None;
 
 void closeThePanelOf(Kv::CommandInputBase* input)
@@ -673,6 +675,8 @@ public:
 private:
     void onNotifierCreated() override
     {
+        if (getNotifier()->key() == L"Local" && s_localMade)
+            return std::exchange(s_localMade, {})(getNotifier());
         if (getNotifier()->key() != L"Spacing")
             return;
         if (s_closingRoad == ClosingRoad::InputMade)
@@ -689,7 +693,10 @@ struct ToolPropertiesMakingTest : ::testing::Test {
             [](ToolPropertiesCommandInput* panel) { return Kv::createCompanionOnce<PanelSide>(panel); });
         KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(
             [](Kv::CommandInputBase* input) { return Kv::createCompanionOnce<InputSide>(input); });
-        KvTest::restoreAfterThisTest([] { s_closingRoad = ClosingRoad::None; });
+        KvTest::restoreAfterThisTest([] {
+            s_closingRoad = ClosingRoad::None;
+            s_localMade = {};
+        });
     }
 };
 
@@ -745,6 +752,46 @@ TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
     snap->value(false);
     EXPECT_FALSE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Snap"))->value());
     panel->commandInputSet()->destroy();
+}
+
+// The companion of a context input may, as the panel makes it, destroy the set that holds it
+// (taking it for the panel's), or change the set's context rows, which rebuilds the context from
+// inside its building. The panel keeps the context it ends with: none, or the newer one, and frees
+// every set it made.
+TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedOrReplacedAsItIsMadeLeavesTheLatestContext)
+{
+    for (const bool destroysItsSet : {true, false}) {
+        SCOPED_TRACE(destroysItsSet ? "the companion destroys the set" : "the companion changes the context rows");
+        Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+        auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+        auto* local = properties.add<bool>(L"Local", L"Local only", false);
+        properties.addRow({snap});
+        properties.setContextRows({{local}});
+        s_localMade = [&](Kv::CommandInputBase* input) {
+            if (destroysItsSet)
+                return closeThePanelOf(input);
+            properties.setContextRows({{local}});
+        };
+        Adapter adapter;
+
+        auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(panel->getPanelInput(L"Snap"), nullptr);
+        EXPECT_EQ(panel->contextCommandInputSet() == nullptr, destroysItsSet);
+        EXPECT_EQ(panel->getPanelInput(L"Local") == nullptr, destroysItsSet);
+        local->value(true);
+        EventLog context;
+        if (const Kv::CommandInputBase* held = panel->getPanelInput(L"Local"))
+            Kv::CommandInputEventSource::get().subscribe(&context, held);
+
+        properties.setContextRows({{local}});
+        EXPECT_EQ(context.events, destroysItsSet ? std::vector<std::string>{} : std::vector<std::string>{"preDelete"})
+            << "the context held goes as it is replaced";
+        ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+        EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Local"))->value());
+        panel->commandInputSet()->destroy();
+    }
 }
 
 } // namespace

@@ -52,7 +52,8 @@ public:
     /// Records the morph result (null forgets it). Morphers call it; see `ISelectionMorpher`.
     void morphedSelection(const StrongRef<Selection>& morphed);
 
-    /// Other ways to pick the same thing (for example, the faces around a picked edge).
+    /// Other ways to pick the same thing (for example, the faces around a picked edge). Until the
+    /// first is added, the list is a shared empty one: ask again after adding, rather than keep it.
     const SelectionList& alternateSelections() const;
     void addAlternateSelection(const StrongRef<Selection>& alternate);
     void clearAlternateSelections();

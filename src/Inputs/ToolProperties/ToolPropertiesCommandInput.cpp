@@ -231,11 +231,22 @@ void ToolPropertiesCommandInput::processContextToolProperties()
         if (!call.lives())
             return;
     }
-    m_ownedContextSet = CommandInputSet::make(nullptr);
-    if (m_set)
-        createCommandInputsFromToolProperties(m_ownedContextSet, m_set->contextRows(), true);
-    if (call.lives())
-        m_contextInputSet.set(m_ownedContextSet);
+    CommandInputSet* built = CommandInputSet::make(nullptr);
+    m_ownedContextSet = built;
+    bool current = true;
+    {
+        // A listener of a new context input may destroy the set that holds it, or change the
+        // context rows, which rebuilds the context from inside this building: the panel keeps the
+        // context it ends with, none or the newer one.
+        const Call keptContext(*built);
+        if (m_set)
+            createCommandInputsFromToolProperties(built, m_set->contextRows(), true);
+        if (!keptContext.lives() && m_ownedContextSet == built)
+            m_ownedContextSet = nullptr;
+        current = keptContext.lives() && m_ownedContextSet == built;
+    }
+    if (call.lives() && current)
+        m_contextInputSet.set(built);
 }
 
 void ToolPropertiesCommandInput::releaseContextSet(CommandInputSet* set)
