@@ -397,11 +397,23 @@ TEST_F(ToolPropertiesPanelTest, TheFooterTextIsHeardTwiceAndTheTitleEveryTime)
     EXPECT_EQ(titles, 2);
 }
 
+/// The "Tabs" property of two pages, "basic" (the current one) and "more".
+Kr::ToolProperty<Kr::TabsProperty>* addBasicAndMorePages(Kr::ToolPropertySet& properties)
+{
+    return properties.add<Kr::TabsProperty>(L"Tabs", L"Tabs",
+                                            Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+}
+
+/// The tab bar a panel made of its "Tabs" property.
+Kv::TabBarCommandInput* tabBarOf(const ToolPropertiesCommandInput* panel)
+{
+    return dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+}
+
 /// A set whose inputs choose: tabs, an action menu, options and a ranged slider.
 struct ChoicePanelTest : ::testing::Test {
     Kr::ToolPropertySet properties{L"Pattern", "pattern-set"};
-    Kr::ToolProperty<Kr::TabsProperty>* tabs = properties.add<Kr::TabsProperty>(
-        L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+    Kr::ToolProperty<Kr::TabsProperty>* tabs = addBasicAndMorePages(properties);
     Kr::ToolProperty<Kr::ActionProperty>* actions = properties.add<Kr::ActionProperty>(
         L"Act", L"Actions", Kr::ActionProperty{{{L"fit", L"Fit"}, {L"flip", L"Flip"}, {L"undo", L"Undo"}}});
     Kr::ToolProperty<Kr::OptionsProperty>* kind = properties.add<Kr::OptionsProperty>(
@@ -634,8 +646,7 @@ TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
     for (const Goes goes : {Goes::TheInput, Goes::TheTabBar, Goes::ThePage}) {
         SCOPED_TRACE(static_cast<int>(goes));
         Kr::ToolPropertySet properties{L"Frame", "frame-set"};
-        auto* tabs = properties.add<Kr::TabsProperty>(
-            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* tabs = addBasicAndMorePages(properties);
         auto* width = properties.add<double>(L"Width", L"Width", 2.0);
         auto* height = properties.add<double>(L"Height", L"Height", 1.0);
         auto* label = properties.add<Kr::StringProperty>(L"Label", L"Label", Kr::StringProperty{L"frame"});
@@ -649,8 +660,7 @@ TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
         Adapter adapter;
         auto* panel = ToolPropertiesCommandInput::make(L"FramePanel", &properties, &adapter);
         panel->commandInputSet()->begin();
-        auto* tabBar =
-            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* tabBar = tabBarOf(panel);
         auto* widthInput = const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Width"));
         ASSERT_NE(tabBar, nullptr);
         ASSERT_NE(widthInput, nullptr);
@@ -691,16 +701,14 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
     for (const Goes goes : {Goes::TheTab, Goes::TheTabBar, Goes::ThePanel}) {
         SCOPED_TRACE(static_cast<int>(goes));
         Kr::ToolPropertySet properties{L"Points", "points-set"};
-        auto* tabs = properties.add<Kr::TabsProperty>(
-            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* tabs = addBasicAndMorePages(properties);
         auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
         cells->tab(L"more", L"More");
         properties.addRow({tabs});
         TableAdapter adapter;
         auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
         panel->commandInputSet()->begin();
-        auto* tabBar =
-            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* tabBar = tabBarOf(panel);
         ASSERT_NE(tabBar, nullptr);
         Kv::TabCommandInput* more = tabBar->tabKey(L"more");
         int heard = 0;
