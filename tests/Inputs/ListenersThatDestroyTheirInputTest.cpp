@@ -954,6 +954,29 @@ TEST_F(ListenersThatDestroyTheirInputTest, ATabBarThatAListenerDestroysAddsNoTab
     }
 }
 
+TEST_F(ListenersThatDestroyTheirInputTest, ATabThatAListenerDestroysAsItIsAddedIsNotHandedBack)
+{
+    // A listener of the bar's new current tab, or of its list of tabs, destroys the tab just added.
+    enum class Road { IndexOfTheNewCurrentTab, ChangeOfTheTabList };
+    for (const Road road : {Road::IndexOfTheNewCurrentTab, Road::ChangeOfTheTabList}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        KvTest::SetHolder holder;
+        Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(holder.set, 1, KvTest::makeInfo(L"Tabs"), false);
+        ASSERT_NE(bar->addTab(2, KvTest::makeInfo(L"First"), false, false), nullptr);
+        KvTest::ActOnce once([bar] { bar->tabAt(bar->numberOfTabs() - 1)->destroy(); });
+        if (road == Road::IndexOfTheNewCurrentTab)
+            bar->indexNotification->subscribe(&once, [&once](int) { once.perform(); });
+        else
+            bar->tabListNotification->subscribe(&once, [&once](bool) { once.perform(); });
+
+        EXPECT_EQ(bar->addTab(3, KvTest::makeInfo(L"Second"), false, true), nullptr);
+
+        EXPECT_TRUE(once.acted());
+        ASSERT_EQ(bar->numberOfTabs(), 1);
+        EXPECT_EQ(bar->tabAt(0)->key(), L"First");
+    }
+}
+
 namespace {
 
 /// Ends itself when told that its items changed.
