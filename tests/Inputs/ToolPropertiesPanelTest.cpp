@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,6 +247,107 @@ TEST_F(ToolPropertiesPanelTest, AnOwnerThatClosesThePanelAsTheContextGoesEndsThe
     local->value(true); // reaches nobody
 }
 
+// The set of the context inputs may go by another hand than the panel's: the owner's own code, or
+// a listener of one of its inputs. The panel hears of its going and announces that it has no
+// context; the next change of the set's content builds a new one, and the panel's own end finds
+// nothing to destroy.
+TEST_F(ToolPropertiesPanelTest, AContextSetThatWentByAnotherHandIsForgotten)
+{
+    for (const bool byAListener : {false, true}) {
+        SCOPED_TRACE(byAListener ? "a listener of its input destroys it" : "the owner destroys it");
+        Kv::CommandInputSet* context = panel->contextCommandInputSet();
+        ASSERT_NE(context, nullptr);
+        std::vector<Kv::CommandInputSet*> seen;
+        panel->contextInputSetNotification->subscribe(&seen,
+                                                      [&seen](Kv::CommandInputSet* set) { seen.push_back(set); });
+
+        if (byAListener) {
+            auto* reporting = input<Kv::BoolValueCommandInput>(L"Local");
+            ActOnce act([context] { context->destroy(); });
+            ActingSite site(act, reporting, [](Kv::CommandInputEvent* event) {
+                return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+            });
+            reporting->value(!reporting->value());
+            EXPECT_TRUE(act.acted());
+        } else {
+            context->destroy();
+        }
+
+        EXPECT_EQ(seen, std::vector<Kv::CommandInputSet*>{nullptr});
+        EXPECT_EQ(panel->contextCommandInputSet(), nullptr);
+        EXPECT_EQ(panel->getPanelInput(L"Local"), nullptr);
+        local->value(!local->value()); // its sink walks the panel's inputs
+        properties.setContextRows({{local}});
+        ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+        EXPECT_EQ(input<Kv::BoolValueCommandInput>(L"Local")->value(), local->value());
+        panel->contextInputSetNotification->unsubscribe(&seen);
+        panel->contextCommandInputSet()->begin();
+    }
+}
+
+// A context set replaced while one of its inputs reports waits for the next idle pass to go; its
+// owner, who was told of it, may destroy it before. The idle pass then has nothing to destroy.
+TEST_F(ToolPropertiesPanelTest, AReplacedContextSetThatItsOwnerDestroysMeanwhileIsNotDestroyedAgain)
+{
+    Kv::CommandInputSet* replaced = panel->contextCommandInputSet();
+    bool answered = false;
+    adapter.answer = [&](const std::wstring& id) {
+        if (id != L"Local" || std::exchange(answered, true))
+            return;
+        properties.setContextRows({{local}});
+        replaced->destroy();
+    };
+
+    input<Kv::BoolValueCommandInput>(L"Local")->value(true);
+    Kr::Application::get()->runUntilIdle();
+
+    EXPECT_TRUE(answered);
+    ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+    EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
+}
+
+// A panel closed inside one of its own calls (here as its owner hears of a change) is freed only
+// as that call returns. Meanwhile it is no live panel: it is not listed, a replayed line finds none
+// of its inputs, and its properties' changes reach none of them.
+TEST_F(ToolPropertiesPanelTest, APanelClosedInsideItsOwnCallIsFoundByNobody)
+{
+    for (const bool withItsSet : {true, false}) {
+        SCOPED_TRACE(withItsSet ? "the owner closes the panel's set" : "the owner destroys the panel alone");
+        if (!panel)
+            open();
+        Kv::CommandInputSet* set = panel->commandInputSet();
+        const bool contextValue = input<Kv::BoolValueCommandInput>(L"Local")->value();
+        std::vector<ToolPropertiesCommandInput*> listed{panel};
+        std::vector<const Kv::CommandInputBase*> found;
+        bool contextFollowed = false;
+        bool closed = false;
+        adapter.answer = [&](const std::wstring&) {
+            if (std::exchange(closed, true))
+                return;
+            auto* context = input<Kv::BoolValueCommandInput>(L"Local");
+            if (withItsSet)
+                close();
+            else
+                std::exchange(panel, nullptr)->destroy();
+            listed = ToolPropertiesCommandInput::getToolPropertyCommandInputs();
+            std::wstring error;
+            for (const wchar_t* key : {L"Local", L"Spacing"})
+                found.push_back(Kv::findReplayTargetInput(key, error));
+            local->value(!contextValue);
+            contextFollowed = context->value() != contextValue;
+        };
+
+        input<Kv::BoolValueCommandInput>(L"Snap")->value(!snap->value());
+
+        EXPECT_TRUE(listed.empty());
+        EXPECT_EQ(found, (std::vector<const Kv::CommandInputBase*>{nullptr, nullptr}));
+        EXPECT_FALSE(contextFollowed);
+        if (!withItsSet)
+            set->destroy();
+        local->value(contextValue);
+    }
+}
+
 TEST_F(ToolPropertiesPanelTest, DestroyingThePanelLeavesNoBindingBehind)
 {
     for (const auto* property : all())
@@ -294,11 +397,23 @@ TEST_F(ToolPropertiesPanelTest, TheFooterTextIsHeardTwiceAndTheTitleEveryTime)
     EXPECT_EQ(titles, 2);
 }
 
+/// The "Tabs" property of two pages, "basic" (the current one) and "more".
+Kr::ToolProperty<Kr::TabsProperty>* addBasicAndMorePages(Kr::ToolPropertySet& properties)
+{
+    return properties.add<Kr::TabsProperty>(L"Tabs", L"Tabs",
+                                            Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+}
+
+/// The tab bar a panel made of its "Tabs" property.
+Kv::TabBarCommandInput* tabBarOf(const ToolPropertiesCommandInput* panel)
+{
+    return dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+}
+
 /// A set whose inputs choose: tabs, an action menu, options and a ranged slider.
 struct ChoicePanelTest : ::testing::Test {
     Kr::ToolPropertySet properties{L"Pattern", "pattern-set"};
-    Kr::ToolProperty<Kr::TabsProperty>* tabs = properties.add<Kr::TabsProperty>(
-        L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+    Kr::ToolProperty<Kr::TabsProperty>* tabs = addBasicAndMorePages(properties);
     Kr::ToolProperty<Kr::ActionProperty>* actions = properties.add<Kr::ActionProperty>(
         L"Act", L"Actions", Kr::ActionProperty{{{L"fit", L"Fit"}, {L"flip", L"Flip"}, {L"undo", L"Undo"}}});
     Kr::ToolProperty<Kr::OptionsProperty>* kind = properties.add<Kr::OptionsProperty>(
@@ -531,8 +646,7 @@ TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
     for (const Goes goes : {Goes::TheInput, Goes::TheTabBar, Goes::ThePage}) {
         SCOPED_TRACE(static_cast<int>(goes));
         Kr::ToolPropertySet properties{L"Frame", "frame-set"};
-        auto* tabs = properties.add<Kr::TabsProperty>(
-            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* tabs = addBasicAndMorePages(properties);
         auto* width = properties.add<double>(L"Width", L"Width", 2.0);
         auto* height = properties.add<double>(L"Height", L"Height", 1.0);
         auto* label = properties.add<Kr::StringProperty>(L"Label", L"Label", Kr::StringProperty{L"frame"});
@@ -546,8 +660,7 @@ TEST(ToolPropertiesForgetfulPanelTest, AnInputThatWentByAnotherHandIsForgotten)
         Adapter adapter;
         auto* panel = ToolPropertiesCommandInput::make(L"FramePanel", &properties, &adapter);
         panel->commandInputSet()->begin();
-        auto* tabBar =
-            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* tabBar = tabBarOf(panel);
         auto* widthInput = const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Width"));
         ASSERT_NE(tabBar, nullptr);
         ASSERT_NE(widthInput, nullptr);
@@ -588,16 +701,14 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
     for (const Goes goes : {Goes::TheTab, Goes::TheTabBar, Goes::ThePanel}) {
         SCOPED_TRACE(static_cast<int>(goes));
         Kr::ToolPropertySet properties{L"Points", "points-set"};
-        auto* tabs = properties.add<Kr::TabsProperty>(
-            L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
+        auto* tabs = addBasicAndMorePages(properties);
         auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
         cells->tab(L"more", L"More");
         properties.addRow({tabs});
         TableAdapter adapter;
         auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
         panel->commandInputSet()->begin();
-        auto* tabBar =
-            dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+        auto* tabBar = tabBarOf(panel);
         ASSERT_NE(tabBar, nullptr);
         Kv::TabCommandInput* more = tabBar->tabKey(L"more");
         int heard = 0;
@@ -792,6 +903,83 @@ TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedOrReplacedAsItIsMadeLeavesT
         EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Local"))->value());
         panel->commandInputSet()->destroy();
     }
+}
+
+// A companion of an input may add rows to the set as the panel builds its rows, which moves them
+// in memory: the build goes on over the rows as they are then, and builds the rows added.
+TEST_F(ToolPropertiesMakingTest, RowsAddedAsThePanelBuildsAreBuiltToo)
+{
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* local = properties.add<bool>(L"Local", L"Local only", false);
+    auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+    auto* spacing = properties.add<double>(L"Spacing", L"Grid spacing", 2.5);
+    auto* extra = properties.add<bool>(L"Extra", L"Extra", true);
+    properties.addRow({local});
+    properties.addRow({snap});
+    properties.addRow({spacing});
+    s_localMade = [&](Kv::CommandInputBase*) {
+        const std::size_t capacity = properties.rows().capacity();
+        properties.addRow({extra});
+        while (properties.rows().size() <= capacity)
+            properties.addRow({});
+    };
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    for (const wchar_t* key : {L"Local", L"Snap", L"Spacing", L"Extra"})
+        EXPECT_NE(panel->getPanelInput(key), nullptr) << Kr::toUtf8(key);
+    EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 4u);
+    extra->value(false);
+    EXPECT_FALSE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Extra"))->value());
+    panel->commandInputSet()->destroy();
+}
+
+// While the panel reports a change, its owner may change the context rows, and a companion of a
+// new context input change them again as the panel builds them: the newer rows replace those the
+// outer build walks. That build reads none of them; the panel ends with the newest context, whole.
+TEST_F(ToolPropertiesMakingTest, ContextRowsReplacedAsTheyAreBuiltDuringAReportAreNeverReadFreed)
+{
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
+    auto* local = properties.add<bool>(L"Local", L"Local only", false);
+    auto* nearby = properties.add<bool>(L"Near", L"Near only", false);
+    properties.addRow({snap});
+    properties.setContextRows({{local}, {nearby}});
+    Adapter adapter;
+    adapter.answer = [&](const std::wstring& id) {
+        if (id != L"Snap")
+            return;
+        s_localMade = [&](Kv::CommandInputBase*) { properties.setContextRows({{local}, {nearby}}); };
+        properties.setContextRows({{local}, {nearby}});
+    };
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+    ASSERT_NE(panel, nullptr);
+    panel->commandInputSet()->begin();
+    std::vector<Kv::CommandInputSet*> seen;
+    panel->contextInputSetNotification->subscribe(&seen, [&seen](Kv::CommandInputSet* set) { seen.push_back(set); });
+
+    const_cast<Kv::BoolValueCommandInput*>(
+        dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Snap")))
+        ->value(false);
+
+    Kv::CommandInputSet* context = panel->contextCommandInputSet();
+    ASSERT_NE(context, nullptr);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), context);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), nullptr) + 1, static_cast<std::ptrdiff_t>(seen.size()))
+        << "only the newest context is announced";
+    std::vector<Kv::CommandInputBase*> inputs;
+    context->inputs(inputs);
+    EXPECT_EQ(inputs.size(), 2u);
+    for (const wchar_t* key : {L"Local", L"Near"})
+        EXPECT_TRUE(holds(*context, panel->getPanelInput(key))) << Kr::toUtf8(key);
+    Kr::Application::get()->runUntilIdle();
+    nearby->value(true);
+    EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Near"))->value());
+    panel->contextInputSetNotification->unsubscribe(&seen);
+    panel->commandInputSet()->destroy();
 }
 
 } // namespace

@@ -95,11 +95,23 @@ ToolPropertiesCommandInput::~ToolPropertiesCommandInput()
     cleanupBindings();
     for (const auto& notice : std::exchange(m_leavingNotices, {}))
         notice->unsubscribe(this);
+    for (const auto& [set, notice] : std::exchange(m_contextSetNotices, {}))
+        notice->unsubscribe(this);
     CommandInputEventSource::get().unsubscribe(this);
     m_tableWrappers.clear();
     if (CommandInputSet* context = std::exchange(m_ownedContextSet, nullptr))
         context->destroy();
     destroyAll(*m_replacedContextSets);
+}
+
+void ToolPropertiesCommandInput::onDestroyedInCall()
+{
+    // Freed only as the call returns: till then nothing may find the panel, neither a replayed
+    // line looking for one of its inputs nor a property or an input telling it of a change.
+    CommandInput<double>::onDestroyedInCall();
+    std::erase(s_toolPropertyCommandInputs, this);
+    cleanupBindings();
+    CommandInputEventSource::get().unsubscribe(this);
 }
 
 Kr::UniqueString* ToolPropertiesCommandInput::factoryId() const
@@ -233,6 +245,7 @@ void ToolPropertiesCommandInput::processContextToolProperties()
     }
     CommandInputSet* built = CommandInputSet::make(nullptr);
     m_ownedContextSet = built;
+    hearGoingOf(built);
     bool current = true;
     {
         // A listener of a new context input may destroy the set that holds it, or change the
@@ -293,6 +306,33 @@ void ToolPropertiesCommandInput::forgetIfDestroyed(const CommandInputBase* input
         return;
     std::erase(m_toolPropertyInputs, input);
     std::erase_if(m_groupsByName, [input](const auto& entry) { return entry.second == input; });
+}
+
+void ToolPropertiesCommandInput::hearGoingOf(CommandInputSet* set)
+{
+    const auto& notice = set->destroyingNotification();
+    m_contextSetNotices.emplace_back(set, notice);
+    notice->subscribe(this, [this, set] { forgetContextSet(set); });
+}
+
+void ToolPropertiesCommandInput::forgetContextSet(const CommandInputSet* set)
+{
+    // The panel destroys its context sets as it replaces them and as it goes, and holds none of
+    // them then. Anyone else may destroy one too: the owner's code, or a listener of one of its
+    // inputs. The panel forgets it, and one it shows it announces gone.
+    std::erase_if(m_contextSetNotices, [set](const auto& entry) { return entry.first == set; });
+    std::erase(*m_replacedContextSets, set);
+    if (set != m_ownedContextSet)
+        return;
+    m_ownedContextSet = nullptr;
+    if (m_contextInputSet.get() != set)
+        return;
+    if (destroyed()) {
+        m_contextInputSet.store(nullptr);
+        return;
+    }
+    const Call call(*this);
+    m_contextInputSet.set(nullptr);
 }
 
 void ToolPropertiesCommandInput::cleanupBindings()

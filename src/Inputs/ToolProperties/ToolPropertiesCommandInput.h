@@ -53,10 +53,12 @@ public:
 /// input set of its own (made by `make`, without a command) and is destroyed with it; its context
 /// inputs live in a second set that the panel owns and replaces whenever the set's content changes.
 /// A set replaced while one of its inputs reports to the panel outlives that report: it is
-/// destroyed on the next idle pass, or with the panel.
+/// destroyed on the next idle pass, or with the panel. A context set that anyone else destroys is
+/// forgotten as it goes, and the panel announces that it has no context until the next rebuild.
 ///
 /// Every live panel is listed, so that replayed lines find panel inputs by name. Destroying the
-/// panel removes every binding it made on any set and property.
+/// panel removes every binding it made on any set and property; a panel destroyed inside one of
+/// its own calls does that, and leaves the list, at once, though it is freed as the call returns.
 class KV_API ToolPropertiesCommandInput : public CommandInput<double>, public CommandInputEventSite {
     KR_INTERFACE(Kv::ToolPropertiesCommandInput, CommandInputBase)
 
@@ -153,6 +155,7 @@ public:
 protected:
     void onValidate() override {}
     void onCreateTranscriptEntry(std::wstring&) override {}
+    void onDestroyedInCall() override;
 
 private:
     ToolPropertiesCommandInput(CommandInputSet* set, const Kr::ToolPropertySet* properties, std::uint8_t id, Info* info,
@@ -174,6 +177,9 @@ private:
     /// Has the panel hear of every input that leaves SET, so as to forget those destroyed.
     void hearLeavingOf(CommandInputSet* set);
     void forgetIfDestroyed(const CommandInputBase* input);
+    /// Has the panel hear of the going of a context set it made, whoever destroys it.
+    void hearGoingOf(CommandInputSet* set);
+    void forgetContextSet(const CommandInputSet* set);
     void cleanupBindings();
     void releaseContextSet(CommandInputSet* set);
     void writeToProperty(const std::wstring& id, Kr::IToolProperty::PropertyType kind, const CommandInputBase* input,
@@ -212,6 +218,9 @@ private:
     /// The notices of leaving inputs of every set that holds main inputs or groups, held so that
     /// the panel can leave them also after their sets went.
     std::vector<std::shared_ptr<Notification<CommandInputBase*>>> m_leavingNotices;
+    /// The destroying notices of the context sets the panel made that are still there, held so
+    /// that the panel can leave them as it goes.
+    std::vector<std::pair<const CommandInputSet*, std::shared_ptr<Notification<>>>> m_contextSetNotices;
 };
 
 } // namespace Kv

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Kv {
 
@@ -141,17 +142,25 @@ void ToolPropertiesCommandInput::createCommandInputsFromToolProperties(
     // Each input made, and each addition to a tab or a group, reaches listeners that may close the
     // panel, destroy the set, or destroy an input, tab bar, tab or group that the layout goes on
     // with. The walk keeps all of these until the layout ends: one destroyed takes nothing more,
-    // and the layout stops once the panel or the set went.
+    // and the layout stops once the panel or the set went, or once the panel replaced the context
+    // set it builds by a newer one.
     Lifetime::Walk<CommandInputBase> kept(*this);
     const MaybeCall keptSet(set);
-    const auto goesOn = [&kept, &keptSet] { return kept.walkerLives() && !keptSet.destroyed(); };
+    const bool replaceable = context && set == m_ownedContextSet;
+    const auto goesOn = [this, set, replaceable, &kept, &keptSet] {
+        return kept.walkerLives() && !keptSet.destroyed() && !(replaceable && m_ownedContextSet != set);
+    };
     const auto lives = [](const CommandInputBase* input) { return input && !input->destroyed(); };
     std::uint8_t id = 1;
     TabBarCommandInput* tabBar = nullptr;
     TabCommandInput* tab = nullptr;
     std::uint16_t previousSection = Kr::IToolProperty::noSection;
     std::wstring previousGroup;
-    for (const auto& row : rows) {
+    // Those listeners may also add rows to the set, or give it new context rows, which moves the
+    // rows in memory: the layout steps by index over the rows as they are at each step, and takes
+    // a copy of each. Rows added on the way are laid out too.
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Kr::ToolPropertySet::Row row = rows[index];
         if (row.empty() || !row.front())
             continue;
         const Kr::IToolProperty* first = row.front();
