@@ -9,6 +9,7 @@
 #include "Inputs/InputEventTextCommands.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Tables/TableCIWrapper.h"
+#include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
@@ -734,6 +735,37 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
         }
         panel->commandInputSet()->destroy();
     }
+}
+
+// A table whose tab the panel adds for it: a listener of the bar's tabs destroys the new tab as it
+// is announced, and the table stays where it was made, outside any tab.
+TEST(ToolPropertiesTablePanelTest, ATableWhoseNewTabGoesAsItIsAddedStaysOutsideTheTabs)
+{
+    Kr::ToolPropertySet properties{L"Points", "points-set"};
+    auto* tabs = properties.add<Kr::TabsProperty>(L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}}, L"basic"});
+    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+    cells->tab(L"extra", L"Extra");
+    properties.addRow({tabs});
+    TableAdapter adapter;
+    auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+    panel->commandInputSet()->begin();
+    auto* bar = dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+    ASSERT_NE(bar, nullptr);
+    ActOnce once([bar] { bar->tabAt(bar->numberOfTabs() - 1)->destroy(); });
+    bar->tabListNotification->subscribe(&once, [&once](bool) { once.perform(); });
+
+    panel->addTableToolProperty(cells);
+
+    EXPECT_TRUE(once.acted());
+    ASSERT_EQ(bar->numberOfTabs(), 1);
+    EXPECT_EQ(bar->currentTabKey(), L"basic");
+    const std::vector<Kv::CommandInputBase*>& made = panel->toolPropertiesCommandInputs();
+    const auto table = std::find_if(made.begin(), made.end(), [](const Kv::CommandInputBase* input) {
+        return dynamic_cast<const Kv::TableCommandInput*>(input) != nullptr;
+    });
+    ASSERT_NE(table, made.end());
+    EXPECT_EQ((*table)->commandInputGroup(), nullptr);
+    panel->commandInputSet()->destroy();
 }
 
 /// The roads by which the panel's companions close it while `make` runs: as the panel is created
