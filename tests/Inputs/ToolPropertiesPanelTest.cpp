@@ -307,6 +307,33 @@ TEST_F(ToolPropertiesPanelTest, AReplacedContextSetThatItsOwnerDestroysMeanwhile
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
 }
 
+// Two context sets replaced during one report both wait for the idle pass; a listener of the
+// first one's going destroys the second before its turn, which then has nothing to destroy.
+TEST_F(ToolPropertiesPanelTest, ContextSetsReplacedDuringOneReportGoWhateverTheGoingOfOneDoesToAnother)
+{
+    Kv::CommandInputSet* first = panel->contextCommandInputSet();
+    Kv::CommandInputSet* second = nullptr;
+    bool answered = false;
+    adapter.answer = [&](const std::wstring& id) {
+        if (id != L"Local" || std::exchange(answered, true))
+            return;
+        properties.setContextRows({{local}});
+        second = panel->contextCommandInputSet();
+        properties.setContextRows({{local}});
+    };
+    ActOnce once([&second] { second->destroy(); });
+    first->destroyingNotification()->subscribe(&once, [&once] { once.perform(); });
+
+    input<Kv::BoolValueCommandInput>(L"Local")->value(true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(panel->contextCommandInputSet(), second);
+    Kr::Application::get()->runUntilIdle();
+
+    EXPECT_TRUE(once.acted());
+    ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+    EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
+}
+
 // A panel closed inside one of its own calls (here as its owner hears of a change) is freed only
 // as that call returns. Meanwhile it is no live panel: it is not listed, a replayed line finds none
 // of its inputs, and its properties' changes reach none of them.
