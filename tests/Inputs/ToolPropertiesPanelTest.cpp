@@ -901,6 +901,24 @@ TEST_F(ToolPropertiesMakingTest, APanelClosedAsItIsMadeComesBackNullAndLeavesNot
     }
 }
 
+// A slider whose companion closes the panel as it is made goes with the panel's set before its
+// make returns, and takes its description along: the panel neither frees that again nor binds it.
+TEST_F(ToolPropertiesMakingTest, ASliderThatClosesThePanelAsItIsMadeTakesItsDescriptionAlong)
+{
+    s_closingRoad = ClosingRoad::InputMade;
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* spacing = properties.add<float>(L"Spacing", L"Grid spacing", 2.5F);
+    spacing->range(0.0F, 10.0F);
+    properties.addRow({spacing});
+    Adapter adapter;
+
+    EXPECT_EQ(ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter), nullptr);
+
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+    EXPECT_FALSE(spacing->hasValueBinding());
+    spacing->value(9.0F); // reaches nobody
+}
+
 // An input that its companion destroys as the panel makes it is never the panel's: the panel is
 // made without it, and its property's changes reach nothing.
 TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
