@@ -620,6 +620,15 @@ protected:
     void onRowDataRemoved() override {}
 };
 
+/// The table among the panel's inputs, which has no key of its own to be found by; null when none.
+const Kv::TableCommandInput* tableOf(ToolPropertiesCommandInput& panel)
+{
+    for (const Kv::CommandInputBase* input : panel.toolPropertiesCommandInputs())
+        if (const auto* table = dynamic_cast<const Kv::TableCommandInput*>(input))
+            return table;
+    return nullptr;
+}
+
 /// An owner that makes the panel's table and keeps nothing of it.
 struct TableAdapter : Adapter {
     std::weak_ptr<CellsTable> made;
@@ -755,7 +764,7 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
         EXPECT_EQ(heard, 1);
         if (!panel)
             continue;
-        EXPECT_EQ(panel->getPanelInput(L"Cells"), nullptr) << "the table went with its tab";
+        EXPECT_EQ(tableOf(*panel), nullptr) << "the table went with its tab";
         EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
         if (goes == Goes::TheTab) {
             EXPECT_EQ(tabBar->currentTabKey(), L"basic");
@@ -786,12 +795,9 @@ TEST(ToolPropertiesTablePanelTest, ATableWhoseNewTabGoesAsItIsAddedStaysOutsideT
     EXPECT_TRUE(once.acted());
     ASSERT_EQ(bar->numberOfTabs(), 1);
     EXPECT_EQ(bar->currentTabKey(), L"basic");
-    const std::vector<Kv::CommandInputBase*>& made = panel->toolPropertiesCommandInputs();
-    const auto table = std::find_if(made.begin(), made.end(), [](const Kv::CommandInputBase* input) {
-        return dynamic_cast<const Kv::TableCommandInput*>(input) != nullptr;
-    });
-    ASSERT_NE(table, made.end());
-    EXPECT_EQ((*table)->commandInputGroup(), nullptr);
+    const Kv::TableCommandInput* table = tableOf(*panel);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->commandInputGroup(), nullptr);
     panel->commandInputSet()->destroy();
 }
 
