@@ -773,6 +773,33 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
     }
 }
 
+// A listener of the tab's new item may close the panel alone, leaving its set to the owner: the
+// panel's addition ends there, and the tab it joined does not become current.
+TEST(ToolPropertiesTablePanelTest, APanelClosedAloneAsItsTableJoinsATabMakesThatTabCurrentNoMore)
+{
+    Kr::ToolPropertySet properties{L"Points", "points-set"};
+    auto* tabs = addBasicAndMorePages(properties);
+    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+    cells->tab(L"more", L"More");
+    properties.addRow({tabs});
+    TableAdapter adapter;
+    auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+    Kv::CommandInputSet* set = panel->commandInputSet();
+    set->begin();
+    auto* tabBar = tabBarOf(panel);
+    ASSERT_NE(tabBar, nullptr);
+    ActOnce once([panel] { panel->destroy(); });
+    tabBar->tabKey(L"more")->groupItemAddedNotification->subscribe(
+        &once, [&once](Kv::CommandInputGroupBase::InputsChange) { once.perform(); });
+
+    panel->addTableToolProperty(cells);
+
+    EXPECT_TRUE(once.acted());
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+    EXPECT_EQ(tabBar->currentTabKey(), L"basic");
+    set->destroy();
+}
+
 // A table whose tab the panel adds for it: a listener of the bar's tabs destroys the new tab as it
 // is announced, and the table stays where it was made, outside any tab.
 TEST(ToolPropertiesTablePanelTest, ATableWhoseNewTabGoesAsItIsAddedStaysOutsideTheTabs)
