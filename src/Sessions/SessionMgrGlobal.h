@@ -89,10 +89,10 @@ private:
         void release() const;
     };
 
-    /// Begins a session that is not registered yet; false when a listener of its begin closed
-    /// what the session is of (`of`, its asset or document, then no more than a key).
     /// One switch, told as `switchActiveWindow` describes it.
     void switchWindowOnce(int wndIndex);
+    /// Begins a session that is not registered yet; false when a listener of its begin closed
+    /// what the session is of (`of`, its asset or document, then no more than a key).
     bool beginUnregistered(Session* session, const void* of);
     /// Notes that `of` closed while its session was beginning, if it was.
     void closedWhileBeginning(const void* of);
