@@ -217,11 +217,32 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // left is shown again: the window's one active session is the one it names.
     const unsigned switchNumber = ++m_switches;
     const auto overtaken = [this, switchNumber] { return m_switches != switchNumber; };
-    const auto stopOvertaken = [this, to, &keptTo, &call] {
+    // The document this switch brought, unless it is the one the listener's switch shows, is left
+    // again too, and the document of the session shown is brought back if this switch had left it.
+    bool documentCame = false;
+    const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentCame, &call] {
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             to->deactivate();
-        if (call.lives() && m_activated && m_currentSession && !m_currentSession->isActive())
-            m_currentSession->activate();
+        if (documentCame && keptToDocument.lives() && toDocument->isActive() && call.lives()
+            && (!m_currentSession || m_currentSession->documentSession() != toDocument)) {
+            toDocument->onPreDeactivate();
+            if (keptToDocument.lives())
+                toDocument->deactivate();
+            if (keptToDocument.lives())
+                toDocument->onPostDeactivate();
+        }
+        auto* shown = call.lives() && m_activated ? m_currentSession : nullptr;
+        const Lifetime::MaybeCall keptShown(shown);
+        if (auto* document = shown ? shown->documentSession() : nullptr; document && !document->isActive()) {
+            const Lifetime::Call keptDocument(*document);
+            document->onPreActivate();
+            if (keptDocument.lives())
+                document->activate();
+            if (keptDocument.lives())
+                document->onPostActivate();
+        }
+        if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive())
+            shown->activate();
         return false;
     };
     if (from) {
@@ -230,7 +251,7 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         from->deactivate();
         if (call.lives() && overtaken())
             return stopOvertaken();
-        if (keptFromDocument.lives() && documentChanges) {
+        if (keptFromDocument.lives() && documentChanges && fromDocument != m_documentLeft) {
             fromDocument->onPreDeactivate();
             if (keptFromDocument.lives())
                 fromDocument->deactivate();
@@ -238,6 +259,15 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
                 fromDocument->onPostDeactivate();
         }
     }
+    // Until this switch ends, a listener's switch, which starts from the session this one left
+    // while none is shown yet, does not leave that session's document again. The window is kept by
+    // `call` until this returns.
+    struct DocumentLeft {
+        DocumentSession*& field;
+        DocumentSession* before;
+        ~DocumentLeft() { field = before; }
+    } const documentLeft{m_documentLeft,
+                         std::exchange(m_documentLeft, from && documentChanges ? fromDocument : m_documentLeft)};
     // A window closed as it left its session activates nothing of the next one.
     if (!call.lives())
         return false;
@@ -246,8 +276,14 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     if (keptTo.lives()) {
         if (keptToDocument.lives() && documentChanges) {
             toDocument->onPreActivate();
-            if (keptToDocument.lives())
+            if (call.lives() && overtaken())
+                return stopOvertaken();
+            if (keptToDocument.lives()) {
+                documentCame = true;
                 toDocument->activate();
+            }
+            if (call.lives() && overtaken())
+                return stopOvertaken();
             if (keptToDocument.lives())
                 toDocument->onPostActivate();
         }

@@ -135,6 +135,9 @@ private:
     bool m_drawingSuspended = false;
     /// Counts the session switches begun, so that a switch can tell that a listener began another.
     unsigned m_switches = 0;
+    /// The document a switch under way has left and not yet replaced: a listener's switch made
+    /// meanwhile, which starts from the same session, does not leave it again.
+    DocumentSession* m_documentLeft = nullptr;
     NotificationField<AssetSession*> m_added;
     NotificationField<AssetSession*> m_removed;
     NotificationField<> m_activeChanged;

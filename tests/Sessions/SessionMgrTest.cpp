@@ -405,3 +405,66 @@ TEST_F(SessionTest, AListenerOfAWindowsDeactivationMaySwitchItAndItsSwitchHolds)
     left->activeNotification()->unsubscribe(&acted);
     Kr::DocumentMgr::get().closeAll();
 }
+
+// A listener of the coming of the next session's document may make yet another session current.
+// Its switch overtakes the one under way there too: the window ends with the document of the
+// session it named as its one active document, and the document left hears of its leaving once.
+TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAloneStaysActive)
+{
+    for (const bool post : {false, true})
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::string(post ? "once it came" : "as it comes")
+                         + (back ? ", switches back" : ", switches on"));
+            Kr::Document* leftDocument = open(L"Left");
+            Kv::AssetSession* left = activate(leftDocument);
+            Kr::Document* askedDocument = open(L"Asked");
+            Kv::AssetSession* asked = sessionOf(askedDocument);
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            Kv::AssetSession* named = back ? left : third;
+            struct Switcher final : Kr::DocumentEventSite {
+                Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+                ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+                void documentPreActivate(Kr::DocumentEvent* event) override
+                {
+                    if (!post)
+                        act(event);
+                }
+                void documentPostActivate(Kr::DocumentEvent* event) override
+                {
+                    if (post)
+                        act(event);
+                }
+                void documentPreDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() == leftDocument)
+                        ++leftTold;
+                }
+                void act(Kr::DocumentEvent* event)
+                {
+                    if (event->document() == askedDocument && !std::exchange(acted, true))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+                }
+                bool post = false;
+                Kr::Document* leftDocument = nullptr;
+                Kr::Document* askedDocument = nullptr;
+                Kv::AssetSession* named = nullptr;
+                bool acted = false;
+                int leftTold = 0;
+            } switcher;
+            switcher.post = post;
+            switcher.leftDocument = leftDocument;
+            switcher.askedDocument = askedDocument;
+            switcher.named = named;
+
+            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+            EXPECT_TRUE(switcher.acted) << "the road was reached";
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            for (Kv::AssetSession* session : {left, asked, third}) {
+                EXPECT_EQ(session->isActive(), session == named);
+                EXPECT_EQ(session->documentSession()->isActive(), session == named);
+            }
+            EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of it once";
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
