@@ -291,7 +291,9 @@ void AssetSession::activateEnvironment(EnvironmentDefinition* definition, bool s
         auto* front = m_environmentStates.front();
         state->previousState(front);
         front->deactivate();
-        if (!call.lives())
+        // A listener of the leaving that switched to another workspace has overtaken this switch,
+        // which stops there: one state stays active.
+        if (!call.lives() || m_environmentStates.front() != front)
             return;
         std::erase(m_environmentStates, state);
         m_environmentStates.insert(m_environmentStates.begin(), state);

@@ -7,6 +7,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/RaisedFlag.h"
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
 
@@ -52,10 +53,15 @@ void Session::activate()
 
 void Session::deactivate()
 {
-    if (!m_active || destroyed())
+    // A listener of the deactivation may switch its window to another session, which deactivates
+    // this one again: it is left once.
+    if (!m_active || m_deactivating || destroyed())
         return;
     const Call call(*this);
-    onDeactivate();
+    {
+        const Kr::RaisedFlag deactivating(m_deactivating);
+        onDeactivate();
+    }
     if (!call.lives())
         return;
     m_active.set(false);

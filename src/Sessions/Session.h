@@ -74,6 +74,8 @@ private:
     NotifiedValue<bool> m_begun;
     NotifiedValue<bool> m_active;
     int m_workspaceIndex;
+    /// While it is being deactivated: a listener's deactivation of it meanwhile does nothing.
+    bool m_deactivating = false;
 };
 
 using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;

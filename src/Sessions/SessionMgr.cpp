@@ -208,10 +208,25 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     const Lifetime::MaybeCall keptFrom(from), keptTo(to), keptFromDocument(fromDocument), keptToDocument(toDocument);
     // A listener may close this window too: the switch then stops, and no window shows the session.
     const Lifetime::Call call(*this);
+    // A listener may switch the window to another session: that switch has left and shown the
+    // sessions it named, and this one stops and answers that it did not switch. The session it
+    // made active behind that switch leaves again, and one that the listener named as it was being
+    // left is shown again: the window's one active session is the one it names.
+    const unsigned switchNumber = ++m_switches;
+    const auto overtaken = [this, switchNumber] { return m_switches != switchNumber; };
+    const auto stopOvertaken = [this, to, &keptTo, &call] {
+        if (keptTo.lives() && to != m_currentSession && to->isActive())
+            to->deactivate();
+        if (call.lives() && m_activated && m_currentSession && !m_currentSession->isActive())
+            m_currentSession->activate();
+        return false;
+    };
     if (from) {
         std::erase(m_sessions, from);
         m_sessions.push_back(from);
         from->deactivate();
+        if (call.lives() && overtaken())
+            return stopOvertaken();
         if (keptFromDocument.lives() && documentChanges) {
             fromDocument->onPreDeactivate();
             if (keptFromDocument.lives())
@@ -223,6 +238,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // A window closed as it left its session activates nothing of the next one.
     if (!call.lives())
         return false;
+    if (overtaken())
+        return stopOvertaken();
     if (keptTo.lives()) {
         if (keptToDocument.lives() && documentChanges) {
             toDocument->onPreActivate();
@@ -234,22 +251,28 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     }
     if (!call.lives())
         return false;
+    if (overtaken())
+        return stopOvertaken();
     // The session to show may have gone meanwhile: the window then shows none.
     if (keptTo.lives()) {
         to->onPreActivate();
         if (!call.lives())
             return false;
+        if (overtaken())
+            return stopOvertaken();
         m_activated = true;
         m_currentSession = to;
         to->activate();
         if (!call.lives())
             return false;
+        if (overtaken())
+            return stopOvertaken();
     } else {
         m_currentSession = nullptr;
     }
     m_activeChanged->notify();
     // A window closed by a listener of the change shows nothing any more.
-    return call.lives() && (!to || keptTo.lives());
+    return call.lives() && !overtaken() && (!to || keptTo.lives());
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

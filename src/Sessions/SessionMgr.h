@@ -133,6 +133,8 @@ private:
     AssetSession* m_currentSession = nullptr;
     std::vector<AssetSession*> m_sessions;
     bool m_drawingSuspended = false;
+    /// Counts the session switches begun, so that a switch can tell that a listener began another.
+    unsigned m_switches = 0;
     NotificationField<AssetSession*> m_added;
     NotificationField<AssetSession*> m_removed;
     NotificationField<> m_activeChanged;

@@ -105,6 +105,20 @@ void SessionMgrGlobal::removeManager(int wndIndex)
 
 void SessionMgrGlobal::switchActiveWindow(int wndIndex)
 {
+    // A listener of a switch may ask for another: made in the middle of this one, it would leave a
+    // window this one is still leaving or coming to. It is made once this one has finished, so that
+    // each window is left and come to whole, in turn.
+    if (m_windowSwitchUnderWay) {
+        m_nextWindow = wndIndex;
+        return;
+    }
+    const Kr::RaisedFlag underWay(m_windowSwitchUnderWay);
+    for (std::optional<int> next = wndIndex; next; next = std::exchange(m_nextWindow, std::nullopt))
+        switchWindowOnce(*next);
+}
+
+void SessionMgrGlobal::switchWindowOnce(int wndIndex)
+{
     if (wndIndex == m_activeIndex)
         return;
     const Kr::RaisedFlag switching(m_switching);

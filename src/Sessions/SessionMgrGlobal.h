@@ -9,6 +9,7 @@
 #include <boost/uuid/uuid.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
     void switching(bool value) { m_switching = value; }
     /// Makes the window active: the busy command of the window left is cancelled, and the command
     /// managers and environment states of both windows' current sessions follow. The sessions
-    /// themselves stay as they are. Nothing happens for the active window.
+    /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
+    /// asks for meanwhile is made once this one has finished; of several, the last one asked.
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;
@@ -87,6 +89,8 @@ private:
         void release() const;
     };
 
+    /// One switch, told as `switchActiveWindow` describes it.
+    void switchWindowOnce(int wndIndex);
     /// Begins a session that is not registered yet; false when a listener of its begin closed
     /// what the session is of (`of`, its asset or document, then no more than a key).
     bool beginUnregistered(Session* session, const void* of);
@@ -120,6 +124,9 @@ private:
     std::vector<Beginning> m_beginning;
     int m_activeIndex = 0;
     bool m_switching = false;
+    /// While `switchActiveWindow` runs, and the window that a listener asked for meanwhile.
+    bool m_windowSwitchUnderWay = false;
+    std::optional<int> m_nextWindow;
     Clipboard* m_clipboard = nullptr;
 };
 

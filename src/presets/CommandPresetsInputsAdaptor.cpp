@@ -358,17 +358,26 @@ bool CommandPresetsInputsAdaptor::onResetValue(const std::wstring& key)
     if (entry.values.empty())
         return false;
     InputEventPause pause(this);
+    // A listener of the input's change may destroy the input, or end the command with its set:
+    // both are kept until the reset ends, and it goes no further on what went.
+    const Lifetime::Call keptSet(*inputs);
+    const Lifetime::Call keptInput(*input);
     {
         BatchPreviewBracket bracket(command());
         input->loadPresetValues(entry.schemaVersion, entry.values);
     }
-    auto* target = expressionTarget(input);
-    auto* provider = Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command());
+    auto* target = keptSet.lives() && keptInput.lives() ? expressionTarget(input) : nullptr;
+    auto* provider = target ? Kr::queryInterface<IProvidesCommandExpressionsTranslator>(command()) : nullptr;
     if (target && provider && wideValue(entry.values, kExpression)) {
         BatchPreviewBracket bracket(command());
         target->loadPresetExpression(entry.schemaVersion, entry.values, provider->expressionTranslator().get());
     }
-    pollLoadedPresetDirty(input);
+    if (!keptSet.lives())
+        return false;
+    if (keptInput.lives())
+        pollLoadedPresetDirty(input);
+    else
+        pollLoadedPresetDirty();
     return true;
 }
 

@@ -9,12 +9,14 @@
 #include "Common/Info/Info.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionMgr.h"
 #include "Support/Workspace.h"
 
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using KvTest::HostTest;
 
@@ -169,4 +171,55 @@ TEST_F(HostTest, ADocumentClosedByAListenerOfTheSwitchToItsWindowIsNotMadeCurren
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
     EXPECT_EQ(host().activeSession(), nullptr);
     host().switchWindow(0);
+}
+
+// A listener of a window switch may bring yet another window forward, or the one just left back.
+// Its switch is made once the one under way has finished: each window is left and come to whole, in
+// turn, and the window it names ends as the active one, the only one whose environment is entered.
+TEST_F(HostTest, AListenerOfAWindowSwitchMaySwitchAgainAndItsSwitchHolds)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    struct Counts final : Kv::CommandEventSite {
+        Counts() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Counts() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandSuspend(Kv::CommandSuspendEvent*) override { ++suspended; }
+        void commandResume(Kv::CommandResumeEvent*) override { ++resumed; }
+        int suspended = 0;
+        int resumed = 0;
+    };
+    for (const Road road :
+         {Road::End, Road::LeaveEnvironment, Road::Suspend, Road::Resume, Road::Activated, Road::EnterEnvironment})
+        for (const int to : {2, 0}) {
+            SCOPED_TRACE(std::string(nameOf(road)) + (to == 2 ? " switches to a third window" : " switches back"));
+            std::vector<Kr::Document*> documents;
+            for (const int window : {2, 1, 0}) {
+                host().switchWindow(window);
+                documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
+                ASSERT_NE(documents.back(), nullptr);
+                host().activeSession()->activateEnvironment(&workspace);
+            }
+            run(L"Commands.Start HeldCommand");
+            ASSERT_EQ(activeCommand()->commandDefinition(), held());
+            Counts counts;
+            SwitchListener listener(road, [to] { Kv::SessionMgr::activate(to); });
+
+            host().switchWindow(1);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), to) << "the later switch holds";
+            EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+            for (const int window : {0, 1, 2}) {
+                SCOPED_TRACE("window " + std::to_string(window));
+                Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == to);
+            }
+            // Window 0 is left and window 1 come to, then window 1 left and the named one come to.
+            EXPECT_EQ(counts.suspended, 2);
+            EXPECT_EQ(counts.resumed, 2);
+            for (Kr::Document* document : documents)
+                if (Kr::DocumentMgr::get().isValid(document))
+                    host().closeDocument(document);
+            host().switchWindow(0);
+        }
 }

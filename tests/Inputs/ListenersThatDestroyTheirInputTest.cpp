@@ -289,6 +289,15 @@ void makeSlider(Kv::CommandInputSet* set)
     s_stage->it = slider;
 }
 
+/// A length of 5, stored with presets.
+void makeLength(Kv::CommandInputSet* set)
+{
+    auto* length = Kv::RealValueCommandInput::make(set, 18, KvTest::makeInfo(L"Length"), nullptr, false);
+    length->storeWithPresets(true);
+    length->value(5.0);
+    s_stage->it = length;
+}
+
 /// Limits and values of a preset, as the slider stores them.
 Kv::CommandPresetValueList sliderPreset(int min, int max, std::vector<std::int32_t> values)
 {
@@ -326,6 +335,18 @@ template <class Event>
 bool is(Kv::CommandInputEvent* event)
 {
     return Kr::queryInterface<Event>(event) != nullptr;
+}
+
+Kv::RealValueCommandInput& lengthOf(const Stage& s)
+{
+    return static_cast<Kv::RealValueCommandInput&>(*s.it);
+}
+
+/// Listens to the text the length shows.
+std::vector<std::shared_ptr<void>> listenToText(Stage& s)
+{
+    listen(lengthOf(s).textRealValueNotification());
+    return {};
 }
 
 /// Listens to the moves of the slider's limits.
@@ -536,6 +557,34 @@ const std::vector<Road>& roads()
              return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.slider, isChange)};
          },
          [](Stage& s, Kr::Document*) { s.slider->setMin(3); }, destroyOrCancel},
+        // A length given the value or the expression of a preset: its shown text changes first,
+        // then its value.
+        {"LengthLoadedFromAPreset", makeLength,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, isChange)}; },
+         [](Stage& s, Kr::Document*) {
+             s.it->loadPresetValues(0, {{L"value", std::wstring(L"4")}});
+         },
+         destroyOrCancel},
+        {"LengthTextLoadedFromAPreset", makeLength, listenToText,
+         [](Stage& s, Kr::Document*) {
+             s.it->loadPresetValues(0, {{L"value", std::wstring(L"4")}});
+         },
+         destroyOrCancel},
+        {"LengthTextOfAPresetWithoutExpression", makeLength, listenToText,
+         [](Stage& s, Kr::Document*) {
+             lengthOf(s).loadPresetExpression(0, {{L"value", std::wstring(L"4")}}, nullptr);
+         },
+         destroyOrCancel},
+        {"LengthTextOfAPresetsExpression", makeLength, listenToText,
+         [](Stage& s, Kr::Document*) {
+             lengthOf(s).loadPresetExpression(0, {{L"expression", std::wstring(L"4")}}, nullptr);
+         },
+         destroyOrCancel},
+        {"LengthTextOfAPresetsUnreadableExpression", makeLength, listenToText,
+         [](Stage& s, Kr::Document*) {
+             lengthOf(s).loadPresetExpression(0, {{L"expression", std::wstring(L"4 +")}}, nullptr);
+         },
+         destroyOrCancel},
         // Selection inputs.
         {"SelectionPreActivation", makePicks,
          [](Stage& s) {
@@ -902,6 +951,29 @@ TEST_F(ListenersThatDestroyTheirInputTest, ATabBarThatAListenerDestroysAddsNoTab
         EXPECT_EQ(listChanges, 0) << "a destroyed bar announces no change of its tabs";
         Kv::CommandInputSetEventSource::get().unsubscribe(&announcements);
         EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest, ATabThatAListenerDestroysAsItIsAddedIsNotHandedBack)
+{
+    // A listener of the bar's new current tab, or of its list of tabs, destroys the tab just added.
+    enum class Road { IndexOfTheNewCurrentTab, ChangeOfTheTabList };
+    for (const Road road : {Road::IndexOfTheNewCurrentTab, Road::ChangeOfTheTabList}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
+        KvTest::SetHolder holder;
+        Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(holder.set, 1, KvTest::makeInfo(L"Tabs"), false);
+        ASSERT_NE(bar->addTab(2, KvTest::makeInfo(L"First"), false, false), nullptr);
+        KvTest::ActOnce once([bar] { bar->tabAt(bar->numberOfTabs() - 1)->destroy(); });
+        if (road == Road::IndexOfTheNewCurrentTab)
+            bar->indexNotification->subscribe(&once, [&once](int) { once.perform(); });
+        else
+            bar->tabListNotification->subscribe(&once, [&once](bool) { once.perform(); });
+
+        EXPECT_EQ(bar->addTab(3, KvTest::makeInfo(L"Second"), false, true), nullptr);
+
+        EXPECT_TRUE(once.acted());
+        ASSERT_EQ(bar->numberOfTabs(), 1);
+        EXPECT_EQ(bar->tabAt(0)->key(), L"First");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Inputs/InputEventTextCommands.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Tables/TableCIWrapper.h"
+#include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/StringCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
 #include "Inputs/ToolProperties/ToolPropertiesCommandInput.h"
@@ -306,6 +307,33 @@ TEST_F(ToolPropertiesPanelTest, AReplacedContextSetThatItsOwnerDestroysMeanwhile
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
 }
 
+// Two context sets replaced during one report both wait for the idle pass; a listener of the
+// first one's going destroys the second before its turn, which then has nothing to destroy.
+TEST_F(ToolPropertiesPanelTest, ContextSetsReplacedDuringOneReportGoWhateverTheGoingOfOneDoesToAnother)
+{
+    Kv::CommandInputSet* first = panel->contextCommandInputSet();
+    Kv::CommandInputSet* second = nullptr;
+    bool answered = false;
+    adapter.answer = [&](const std::wstring& id) {
+        if (id != L"Local" || std::exchange(answered, true))
+            return;
+        properties.setContextRows({{local}});
+        second = panel->contextCommandInputSet();
+        properties.setContextRows({{local}});
+    };
+    ActOnce once([&second] { second->destroy(); });
+    first->destroyingNotification()->subscribe(&once, [&once] { once.perform(); });
+
+    input<Kv::BoolValueCommandInput>(L"Local")->value(true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(panel->contextCommandInputSet(), second);
+    Kr::Application::get()->runUntilIdle();
+
+    EXPECT_TRUE(once.acted());
+    ASSERT_NE(panel->contextCommandInputSet(), nullptr);
+    EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
+}
+
 // A panel closed inside one of its own calls (here as its owner hears of a change) is freed only
 // as that call returns. Meanwhile it is no live panel: it is not listed, a replayed line finds none
 // of its inputs, and its properties' changes reach none of them.
@@ -592,6 +620,15 @@ protected:
     void onRowDataRemoved() override {}
 };
 
+/// The table among the panel's inputs, which has no key of its own to be found by; null when none.
+const Kv::TableCommandInput* tableOf(ToolPropertiesCommandInput& panel)
+{
+    for (const Kv::CommandInputBase* input : panel.toolPropertiesCommandInputs())
+        if (const auto* table = dynamic_cast<const Kv::TableCommandInput*>(input))
+            return table;
+    return nullptr;
+}
+
 /// An owner that makes the panel's table and keeps nothing of it.
 struct TableAdapter : Adapter {
     std::weak_ptr<CellsTable> made;
@@ -727,13 +764,68 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
         EXPECT_EQ(heard, 1);
         if (!panel)
             continue;
-        EXPECT_EQ(panel->getPanelInput(L"Cells"), nullptr) << "the table went with its tab";
+        EXPECT_EQ(tableOf(*panel), nullptr) << "the table went with its tab";
         EXPECT_EQ(panel->getPanelInput(L"Tabs") == nullptr, goes == Goes::TheTabBar);
         if (goes == Goes::TheTab) {
             EXPECT_EQ(tabBar->currentTabKey(), L"basic");
         }
         panel->commandInputSet()->destroy();
     }
+}
+
+// A listener of the tab's new item may close the panel alone, leaving its set to the owner: the
+// panel's addition ends there, and the tab it joined does not become current.
+TEST(ToolPropertiesTablePanelTest, APanelClosedAloneAsItsTableJoinsATabMakesThatTabCurrentNoMore)
+{
+    Kr::ToolPropertySet properties{L"Points", "points-set"};
+    auto* tabs = addBasicAndMorePages(properties);
+    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+    cells->tab(L"more", L"More");
+    properties.addRow({tabs});
+    TableAdapter adapter;
+    auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+    Kv::CommandInputSet* set = panel->commandInputSet();
+    set->begin();
+    auto* tabBar = tabBarOf(panel);
+    ASSERT_NE(tabBar, nullptr);
+    ActOnce once([panel] { panel->destroy(); });
+    tabBar->tabKey(L"more")->groupItemAddedNotification->subscribe(
+        &once, [&once](Kv::CommandInputGroupBase::InputsChange) { once.perform(); });
+
+    panel->addTableToolProperty(cells);
+
+    EXPECT_TRUE(once.acted());
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+    EXPECT_EQ(tabBar->currentTabKey(), L"basic");
+    set->destroy();
+}
+
+// A table whose tab the panel adds for it: a listener of the bar's tabs destroys the new tab as it
+// is announced, and the table stays where it was made, outside any tab.
+TEST(ToolPropertiesTablePanelTest, ATableWhoseNewTabGoesAsItIsAddedStaysOutsideTheTabs)
+{
+    Kr::ToolPropertySet properties{L"Points", "points-set"};
+    auto* tabs = properties.add<Kr::TabsProperty>(L"Tabs", L"Tabs", Kr::TabsProperty{{{L"basic", L"Basic"}}, L"basic"});
+    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+    cells->tab(L"extra", L"Extra");
+    properties.addRow({tabs});
+    TableAdapter adapter;
+    auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
+    panel->commandInputSet()->begin();
+    auto* bar = dynamic_cast<Kv::TabBarCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Tabs")));
+    ASSERT_NE(bar, nullptr);
+    ActOnce once([bar] { bar->tabAt(bar->numberOfTabs() - 1)->destroy(); });
+    bar->tabListNotification->subscribe(&once, [&once](bool) { once.perform(); });
+
+    panel->addTableToolProperty(cells);
+
+    EXPECT_TRUE(once.acted());
+    ASSERT_EQ(bar->numberOfTabs(), 1);
+    EXPECT_EQ(bar->currentTabKey(), L"basic");
+    const Kv::TableCommandInput* table = tableOf(*panel);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->commandInputGroup(), nullptr);
+    panel->commandInputSet()->destroy();
 }
 
 /// The roads by which the panel's companions close it while `make` runs: as the panel is created
@@ -840,6 +932,24 @@ TEST_F(ToolPropertiesMakingTest, APanelClosedAsItIsMadeComesBackNullAndLeavesNot
         spacing->value(9.0); // reaches nobody
         properties.setContextRows({{local}});
     }
+}
+
+// A slider whose companion closes the panel as it is made goes with the panel's set before its
+// make returns, and takes its description along: the panel neither frees that again nor binds it.
+TEST_F(ToolPropertiesMakingTest, ASliderThatClosesThePanelAsItIsMadeTakesItsDescriptionAlong)
+{
+    s_closingRoad = ClosingRoad::InputMade;
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* spacing = properties.add<float>(L"Spacing", L"Grid spacing", 2.5F);
+    spacing->range(0.0F, 10.0F);
+    properties.addRow({spacing});
+    Adapter adapter;
+
+    EXPECT_EQ(ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter), nullptr);
+
+    EXPECT_TRUE(ToolPropertiesCommandInput::getToolPropertyCommandInputs().empty());
+    EXPECT_FALSE(spacing->hasValueBinding());
+    spacing->value(9.0F); // reaches nobody
 }
 
 // An input that its companion destroys as the panel makes it is never the panel's: the panel is

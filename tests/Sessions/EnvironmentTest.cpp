@@ -8,11 +8,13 @@
 #include "Sessions/Environments/EnvironmentDefinitionFacade.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
 #include "Support/Workspace.h"
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -53,6 +55,42 @@ struct Listener : Kv::EnvironmentEventSite {
     }
     void environmentRegister(Kv::EnvironmentEvent*) override { heard.push_back("register"); }
     void environmentUnregister(Kv::EnvironmentEvent*) override { heard.push_back("unregister"); }
+};
+
+/// The command framework's answers to the sessions, passed on unchanged, with a count of the
+/// refreshes of the definitions' states that each caller asked for.
+class CountedRefreshes final : public Kv::SessionCommands {
+public:
+    explicit CountedRefreshes(std::map<std::string, int>& asked)
+        : m_asked(asked)
+        , m_framework(Kv::SessionCommands::get())
+    {
+    }
+
+    Kv::CommandMgr* makeCommandMgr(Kv::AssetSession* session) override { return m_framework.makeCommandMgr(session); }
+    void destroyCommandMgr(Kv::CommandMgr* manager) override { m_framework.destroyCommandMgr(manager); }
+    void begin(Kv::CommandMgr* manager) override { m_framework.begin(manager); }
+    void activate(Kv::CommandMgr* manager) override { m_framework.activate(manager); }
+    void postActivate(Kv::CommandMgr* manager) override { m_framework.postActivate(manager); }
+    void suspend(Kv::CommandMgr* manager) override { m_framework.suspend(manager); }
+    void resume(Kv::CommandMgr* manager) override { m_framework.resume(manager); }
+    void end(Kv::CommandMgr* manager) override { m_framework.end(manager); }
+    void cancelActiveCommand(Kv::CommandMgr* manager) override { m_framework.cancelActiveCommand(manager); }
+    void afterCalls(Kv::CommandMgr* manager, std::function<void()> work) override
+    {
+        m_framework.afterCalls(manager, std::move(work));
+    }
+    bool idle() override { return m_framework.idle(); }
+    void cancelRunningCommand() override { m_framework.cancelRunningCommand(); }
+    void invalidateDefinitionStates(const char* caller) override
+    {
+        ++m_asked[caller];
+        m_framework.invalidateDefinitionStates(caller);
+    }
+
+private:
+    std::map<std::string, int>& m_asked;
+    Kv::SessionCommands& m_framework;
 };
 
 } // namespace
@@ -409,6 +447,8 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
                 deleter.remove();
         };
 
+        std::map<std::string, int> refreshes;
+        const Kv::HookInstallation<CountedRefreshes, Kv::SessionCommands> counting(refreshes);
         if (c.leaving)
             state->deactivate();
         else {
@@ -426,6 +466,104 @@ TEST_F(SessionTest, AWorkspaceDeletedByAListenerOfItsOwnSwitchTellsNothingMore)
         if (c.blocksNothing) {
             EXPECT_FALSE(listed.isBlocked());
         }
+        // What the interface shows of the commands it governed is brought up to date once.
+        EXPECT_EQ(refreshes["Kv::EnvironmentDefinition::deactivate"], 1);
+    }
+}
+
+// A listener of a workspace's leaving may ask to enter it again. Entered again while its blocks
+// are still in place, the blocking pass would take one of each away, and the rest of the leaving
+// would leave the state active over commands nobody blocks; so the leaving runs out first: the
+// workspace is left, blocks nothing, and one state of the session is active. A listener that
+// switches to a third workspace instead overtakes the switch under way, which stops there.
+TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenStops)
+{
+    enum class By { Before, Face, Hook, After };
+    enum class Asks { State, Session, Third };
+    struct Case {
+        const char* what;
+        By by;
+        Asks asks;
+        /// Left by a switch to the second workspace, else by itself.
+        bool switching;
+    };
+    for (const Case& c : {Case{"its state, as it is left", By::Before, Asks::State, false},
+                          Case{"its state, as its face shows it left", By::Face, Asks::State, false},
+                          Case{"its state, by its own hook", By::Hook, Asks::State, false},
+                          Case{"its state, once it was left", By::After, Asks::State, false},
+                          Case{"the session, as it is left for another", By::Before, Asks::Session, true},
+                          Case{"the session, once it was left for another", By::After, Asks::Session, true},
+                          Case{"a third workspace, as it is left for another", By::Before, Asks::Third, true},
+                          Case{"a third workspace, once it was left for another", By::After, Asks::Third, true}}) {
+        SCOPED_TRACE(c.what);
+        auto* session = activate(open(L"ReEntered"));
+        Command listedFirst(L"FirstListedCommand");
+        Command listedSecond(L"SecondListedCommand");
+        Command listedThird(L"ThirdListedCommand");
+        Workspace first(L"FirstEnvironment");
+        Workspace second(L"SecondEnvironment");
+        Workspace third(L"ThirdEnvironment");
+        first.addDefinition(L"FirstListedCommand");
+        second.addDefinition(L"SecondListedCommand");
+        third.addDefinition(L"ThirdListedCommand");
+        session->activateEnvironment(&first);
+        Kv::EnvironmentState* state = session->activeEnvironmentState();
+        ASSERT_TRUE(listedFirst.isBlocked());
+
+        int asked = 0;
+        const auto enterAgain = [&] {
+            if (asked++)
+                return;
+            if (c.asks == Asks::State)
+                state->activate();
+            else
+                session->activateEnvironment(c.asks == Asks::Session ? &first : &third);
+        };
+        struct Leaving : Kv::EnvironmentEventSite {
+            explicit Leaving(std::function<void(Kr::Event::ETiming)> heard)
+                : heard(std::move(heard))
+            {
+                Kv::EnvironmentEventSource::get().subscribe(this);
+            }
+            ~Leaving() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentDeactivate(Kv::EnvironmentStateEvent* event) override { heard(event->timing()); }
+            std::function<void(Kr::Event::ETiming)> heard;
+        } leaving([&](Kr::Event::ETiming timing) {
+            if ((c.by == By::Before && timing == Kr::Event::Before)
+                || (c.by == By::After && timing == Kr::Event::After))
+                enterAgain();
+        });
+        QObject::connect(first.facade(), &Kv::EnvironmentDefinitionFacade::activeChanged, [&](bool active) {
+            if (c.by == By::Face && !active)
+                enterAgain();
+        });
+        first.onSwitched = [&](bool entered) {
+            if (c.by == By::Hook && !entered)
+                enterAgain();
+        };
+
+        if (c.switching)
+            session->activateEnvironment(&second);
+        else
+            state->deactivate();
+
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(state->isActive()) << "the workspace left is not entered again";
+        EXPECT_FALSE(first.facade()->isActive());
+        EXPECT_FALSE(listedFirst.isBlocked());
+        const auto active = std::count_if(session->environmentStates().begin(), session->environmentStates().end(),
+                                          [](const Kv::EnvironmentState* each) { return each->isActive(); });
+        if (!c.switching) {
+            EXPECT_EQ(active, 0);
+            continue;
+        }
+        Workspace& entered = c.asks == Asks::Third ? third : second;
+        EXPECT_EQ(active, 1) << "one state of the session is active";
+        EXPECT_EQ(session->activeEnvironment(), &entered);
+        EXPECT_TRUE(session->activeEnvironmentState()->isActive());
+        EXPECT_TRUE(entered.facade()->isActive());
+        EXPECT_EQ(listedSecond.isBlocked(), &entered == &second);
+        EXPECT_EQ(listedThird.isBlocked(), &entered == &third);
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -310,4 +313,71 @@ TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
     ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(owner));
     EXPECT_TRUE(hiddenSet->empty());
     EXPECT_EQ(bystanderSet->size(), 1u);
+}
+
+// A listener of a window's session switch may make yet another session current, or the one just
+// left again. Its switch overtakes the one under way, which stops there and answers that it did not
+// switch: the window shows the session the listener named, which is then its one active session,
+// and no session is told twice that it was left.
+TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
+{
+    enum class Road { Leaving, Left, Coming, Come, Changed };
+    constexpr const char* names[] = {"Leaving", "Left", "Coming", "Come", "Changed"};
+    for (const Road road : {Road::Leaving, Road::Left, Road::Coming, Road::Come, Road::Changed})
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(road)]) + (back ? " switches back" : " switches on"));
+            Kv::AssetSession* left = activate(open(L"Left"));
+            Kv::AssetSession* asked = sessionOf(open(L"Asked"));
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            Kv::AssetSession* named = back ? left : third;
+            struct Switcher final : Kv::SessionEventSite {
+                Switcher() { Kv::SessionEventSource::get().subscribe(this, true); }
+                ~Switcher() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+                void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+                {
+                    if (event->assetSession() == coming)
+                        act();
+                }
+                void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+                {
+                    ++deactivations[event->assetSession()];
+                    if (event->assetSession() == leaving)
+                        act();
+                }
+                void act()
+                {
+                    if (!std::exchange(acted, true))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+                }
+                Kv::AssetSession* leaving = nullptr;
+                Kv::AssetSession* coming = nullptr;
+                Kv::AssetSession* named = nullptr;
+                bool acted = false;
+                std::map<Kv::AssetSession*, int> deactivations;
+            } switcher;
+            switcher.named = named;
+            if (road == Road::Leaving)
+                switcher.leaving = left;
+            if (road == Road::Coming)
+                switcher.coming = asked;
+            if (road == Road::Left || road == Road::Come)
+                (road == Road::Left ? left : asked)->activeNotification()->subscribe(&switcher, [&](bool) {
+                    switcher.act();
+                });
+            if (road == Road::Changed)
+                primary()->activeSessionChangedNotification()->subscribe(&switcher, [&] { switcher.act(); });
+
+            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+            EXPECT_TRUE(switcher.acted) << "the road was reached";
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            for (Kv::AssetSession* session : {left, asked, third}) {
+                EXPECT_EQ(session->isActive(), session == named);
+                EXPECT_LE(switcher.deactivations[session], 1) << "left once";
+            }
+            left->activeNotification()->unsubscribe(&switcher);
+            asked->activeNotification()->unsubscribe(&switcher);
+            primary()->activeSessionChangedNotification()->unsubscribe(&switcher);
+            Kr::DocumentMgr::get().closeAll();
+        }
 }

@@ -292,3 +292,43 @@ TEST_F(PresetAdaptorTest, ALoadAppliesThePresetAsItWasWhenItBeganWhateverAListen
             presets()->removePreset(deep, false);
     }
 }
+
+TEST_F(PresetAdaptorTest, AResetStopsWhereAListenerOfTheInputsChangeDestroysTheInputOrEndsTheCommand)
+{
+    // The reset gives the distance back the loaded preset's value; a listener of that change
+    // destroys the distance, or ends the command, while the reset still has the input to look at.
+    enum class Act { DestroyTheInput, EndTheCommand };
+    for (const Act act : {Act::DestroyTheInput, Act::EndTheCommand}) {
+        SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act));
+        if (act == Act::EndTheCommand) {
+            run(L"Commands.Start ExtrudeCommand");
+            run(L"Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)");
+        }
+        run(L"Commands.SetDouble Distance 0 (4 mm) ()");
+        ASSERT_TRUE(presets()->loadedPresetDirty());
+        Kv::CommandBase* command = activeCommand();
+        Kv::RealValueCommandInput* input = distance();
+        KvTest::ActOnce once([&] {
+            if (act == Act::DestroyTheInput)
+                input->destroy();
+            else
+                command->destroy(Kv::CommandBase::eCancelled);
+        });
+        KvTest::EventLog goodbyes(input);
+        {
+            const KvTest::ActingSite site(once, input, [](Kv::CommandInputEvent* event) {
+                return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+            });
+            // Given back, the value stays reset; a command that ended has nothing reset.
+            EXPECT_EQ(presets()->resetValue(L"Distance"), act == Act::DestroyTheInput);
+        }
+        ASSERT_TRUE(once.acted()) << "the distance changed";
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+        if (act == Act::EndTheCommand) {
+            EXPECT_NE(activeCommand(), command);
+            continue;
+        }
+        ASSERT_EQ(activeCommand(), command);
+        EXPECT_EQ(distance(), nullptr);
+    }
+}

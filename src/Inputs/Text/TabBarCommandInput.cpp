@@ -80,13 +80,16 @@ TabCommandInput* TabBarCommandInput::addTab(std::uint8_t id, Info* info, bool /*
         tab->destroy();
         return nullptr;
     }
+    // Those listeners may also destroy the new tab: it is then not handed back.
+    const Call keptTab(*tab);
     m_tabList.tabs.push_back(tab);
     if (m_tabList.tabs.size() == 1 || makeCurrent)
         makeCurrentAt(numberOfTabs() - 1);
     if (!call.lives())
         return nullptr;
-    tabListChanged();
-    return call.lives() ? tab : nullptr;
+    if (keptTab.lives())
+        tabListChanged();
+    return call.lives() && keptTab.lives() ? tab : nullptr;
 }
 
 void TabBarCommandInput::removeTab(TabCommandInput* tab)

@@ -33,8 +33,12 @@ std::wstring emptyLocalizedText()
 
 void destroyAll(std::vector<CommandInputSet*>& sets)
 {
+    // The goodbyes of one set's inputs reach listeners that may destroy another of the sets: each
+    // is kept until all are done, and one already gone is skipped.
+    Lifetime::Walk<CommandInputSet> walk;
     for (CommandInputSet* set : std::exchange(sets, {}))
-        set->destroy();
+        walk.keep(set);
+    walk.tell([](CommandInputSet* set) { set->destroy(); });
 }
 
 bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)

@@ -473,7 +473,7 @@ void ToolPropertiesCommandInput::addTableToolProperty(const Kr::IToolProperty* p
     if (!kept.walkerLives() || input->destroyed() || tab->destroyed())
         return;
     addTo(tab, outermost(input));
-    if (!tabBar->destroyed() && !tab->destroyed())
+    if (kept.walkerLives() && !tabBar->destroyed() && !tab->destroyed())
         tabBar->currentTab(tab);
 }
 

@@ -283,19 +283,25 @@ void RealValueCommandInput::valueChanged()
 {
     if (changing())
         return;
+    // The shown text's listeners and the value's may destroy the input: it stops there.
+    const Call call(*this);
     double scratch = 0.0;
     bool valueStringChanged = false;
     const std::wstring shown = textRealValue();
     if (evaluateStringAndUpdateUI(shown, scratch, valueStringChanged)) {
+        if (!call.lives())
+            return;
         m_valueString = shown;
         const double x = m_anchoring.stored(scratch);
         CommandInput<double>::value(m_positiveIntValuesOnly ? std::floor(x) : x);
-        onValidate();
-    } else {
+        if (call.lives())
+            onValidate();
+    } else if (call.lives()) {
         // A shown text that does not evaluate must not stand for the old number.
         m_valueString.clear();
         valid(false);
-        m_validCopy.change(false);
+        if (call.lives())
+            m_validCopy.change(false);
     }
 }
 
@@ -823,8 +829,11 @@ void RealValueCommandInput::loadPresetValues(int schemaVersion, const CommandPre
     if (!stored)
         return;
     editedByUI(false);
+    // A listener of the shown text may destroy the input before its value follows.
+    const Call call(*this);
     textRealValue(translateExpression(*stored, false));
-    valueChanged();
+    if (call.lives())
+        valueChanged();
 }
 
 void RealValueCommandInput::onSavePresetExpression(CommandPresetValueList& values,
@@ -841,21 +850,27 @@ void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const Comm
     if (schemaVersion != 0)
         return;
     clearParameterValueExpression();
+    // Listeners of the shown text and of the value may destroy the input: it stops there.
+    const Call call(*this);
     if (const std::wstring expression = RealValuePresets::expression(values, translator); !expression.empty()) {
         double scratch = 0.0;
         bool valueStringChanged = false;
         if (evaluateStringAndUpdateUI(expression, scratch, valueStringChanged)) {
+            if (!call.lives())
+                return;
             valueUnset(true);
             CommandInput<double>::value(m_anchoring.stored(scratch), true);
-        } else {
+        } else if (call.lives()) {
             textRealValue(expression);
-            forceValidate();
+            if (call.lives())
+                forceValidate();
         }
         return;
     }
     if (const std::wstring* stored = RealValuePresets::find(values, RealValuePresets::valueKey)) {
         textRealValue(*stored);
-        valueChanged();
+        if (call.lives())
+            valueChanged();
     }
 }
 

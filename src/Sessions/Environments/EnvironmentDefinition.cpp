@@ -168,26 +168,36 @@ void EnvironmentDefinition::activate(EnvironmentState* state)
 
 void EnvironmentDefinition::deactivate(EnvironmentState* state)
 {
+    static constexpr const char* caller = "Kv::EnvironmentDefinition::deactivate";
     const Call call(*this);
     EnvironmentStateEvent before(state, Kr::Event::Before);
     EnvironmentEventSource::get().fireDeactivate(&before);
     // Deleted by a listener as it is left, it still lifts its blocks, which nobody could lift
-    // afterwards, and tells nothing more. The blocking pass reaches no listener.
+    // afterwards, and tells nothing more; what the commands it governed show is brought up to date
+    // all the same. Neither the blocking pass nor the refresh reaches a listener or the workspace,
+    // which left the registry as it was deleted.
+    const auto deleted = [&call] {
+        if (call.lives())
+            return false;
+        SessionCommands::get().invalidateDefinitionStates(caller);
+        return true;
+    };
     if (!call.lives()) {
         applyBlocking(false);
+        SessionCommands::get().invalidateDefinitionStates(caller);
         return;
     }
     onUpdateStatusOfDefinitions();
     applyBlocking(false);
     onDeactivate(state);
-    if (!call.lives())
+    if (deleted())
         return;
     m_facade->setActive(false);
-    if (!call.lives())
+    if (deleted())
         return;
     EnvironmentStateEvent after(state, Kr::Event::After);
     EnvironmentEventSource::get().fireDeactivate(&after);
-    SessionCommands::get().invalidateDefinitionStates("Kv::EnvironmentDefinition::deactivate");
+    SessionCommands::get().invalidateDefinitionStates(caller);
 }
 
 void EnvironmentDefinition::updateStatusOfDefinitions(bool active)

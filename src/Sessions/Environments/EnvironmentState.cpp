@@ -68,7 +68,10 @@ void EnvironmentState::destroy()
 
 void EnvironmentState::activate()
 {
-    if (m_active)
+    // Entered again by a listener while it is being left, the blocking pass would take a block away
+    // from each command it still blocks, and the rest of the leaving would lift nothing: the state
+    // would stay active over commands nobody blocks. The leaving runs out instead.
+    if (m_active || m_leaving)
         return;
     m_active = true;
     // A listener of the environment may close the session's document: the session, and this state
@@ -85,8 +88,11 @@ void EnvironmentState::deactivate()
         return;
     m_active = false;
     const Lifetime::MaybeCall session(m_assetSession);
-    if (m_definition)
+    if (m_definition) {
+        m_leaving = true;
         m_definition->deactivate(this);
+        m_leaving = false;
+    }
     onDeactivate();
 }
 

@@ -72,6 +72,8 @@ private:
     bool m_suspended = false;
     bool m_copyCameraOnReturn = false;
     bool m_copyCameraOnLeave = true;
+    /// While the definition is told that the state is left; it cannot be entered meanwhile.
+    bool m_leaving = false;
 };
 
 /// Builds the set of live environment states for the life of the library: every state made
