@@ -292,6 +292,75 @@ TEST_F(EventSourceTest, NothingStaysRecordedAfterADeliveryThatEndedWhileAnotherT
     EXPECT_FALSE(unsettled) << "a removal stayed recorded after delivery " << delivered;
 }
 
+TEST_F(EventSourceTest, ARemovalOnAnotherThreadOnceTheSitesAreListedIsHonouredByThatDelivery)
+{
+    // Each round this thread delivers to `first` and `second` while another thread removes
+    // `second`; `first` waits for that removal to return, so `second` is taken after it. Whenever
+    // the removal lands, `second` is either not listed or skipped: a removal that falls between the
+    // listing of the sites and the start of the delivery must count for that delivery too. Once with
+    // the sites listed as subscribed, once with a site out of order that makes the list be sorted.
+    struct Counted : PingSite {
+        std::function<void()> onPing;
+        int calls = 0;
+        void pinged(PingEvent*) override
+        {
+            ++calls;
+            if (onPing)
+                onPing();
+        }
+    };
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "as subscribed");
+        PingSource shared(true);
+        Counted outOfOrder, first, second;
+        outOfOrder.eventOrder(1);
+        if (sorted)
+            shared.subscribe(&outOfOrder);
+        shared.subscribe(&first);
+
+        // Both threads stay awake, yielding, so that the removal falls anywhere around the listing.
+        std::atomic<int> round{0}, removedIn{0};
+        const auto awaitRemoval = [&](int wanted) {
+            while (removedIn.load(std::memory_order_acquire) != wanted)
+                std::this_thread::yield();
+        };
+        first.onPing = [&] { awaitRemoval(round.load(std::memory_order_relaxed)); };
+        std::thread remover([&] {
+            for (int seen = 0;;) {
+                int next;
+                while ((next = round.load(std::memory_order_acquire)) == seen)
+                    std::this_thread::yield();
+                if (next < 0)
+                    return;
+                // A few yields more or less each round move the removal across the listing.
+                for (int i = next % 4; i > 0; --i)
+                    std::this_thread::yield();
+                shared.unsubscribe(&second);
+                removedIn.store(seen = next, std::memory_order_release);
+            }
+        });
+
+        // Bounded by a count and by time alike, whichever comes first.
+        constexpr int kRounds = 100000;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        int failedIn = 0, rounds = 0;
+        while (rounds < kRounds && !failedIn && std::chrono::steady_clock::now() < deadline) {
+            const int next = ++rounds;
+            shared.subscribe(&second);
+            round.store(next, std::memory_order_release);
+            PingEvent event;
+            shared.firePinged(&event);
+            awaitRemoval(next);
+            if (second.calls)
+                failedIn = next;
+        }
+        round.store(-1, std::memory_order_release);
+        remover.join();
+        EXPECT_EQ(first.calls, rounds);
+        EXPECT_EQ(failedIn, 0) << "a site removed before its turn was called in round " << failedIn << " of " << rounds;
+    }
+}
+
 TEST_F(EventSourceTest, AHandlerThatThrowsLeavesTheSourceOutOfItsDelivery)
 {
     auto site = listener("site");

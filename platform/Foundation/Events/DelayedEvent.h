@@ -55,13 +55,13 @@ private:
 
 namespace detail {
 
-/// Runs once SOURCE's notifying bracket is open, and closes it however the delivery ends.
+/// Holds SOURCE's notifying bracket, opened by `EventSource::beginDelivery`, and closes it however
+/// the delivery ends.
 class NotifyingScope {
 public:
     explicit NotifyingScope(EventSource& source)
         : m_source(source)
     {
-        m_source.incrementNotifying();
     }
     ~NotifyingScope() { m_source.decrementNotifying(); }
     NotifyingScope(const NotifyingScope&) = delete;
@@ -84,13 +84,14 @@ private:
     EventSource& m_source;
 };
 
-/// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile.
+/// Calls HANDLER on each site of the snapshot, skipping those that left meanwhile. The delivery
+/// counts as under way from the moment the snapshot is taken, so a removal on another thread that
+/// follows the snapshot is never missed.
 template <class Site, class Param, class Ev>
 void deliverNow(EventSource& source, void (Site::*handler)(Param*), Ev* event, const EventFilter& filter)
 {
     EventSiteList sites;
-    source.sitesForFilter(filter, sites);
-    if (sites.empty())
+    if (!source.beginDelivery(filter, sites))
         return;
     NotifyingScope notifying(source);
     for (EventSite* site : sites) {

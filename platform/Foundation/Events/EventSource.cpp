@@ -149,7 +149,8 @@ struct EventRegistry {
     /// The usual event reaches one list of subscriptions, kept in subscription order: while its
     /// sites' orders do not fall along it, that list is the delivery order as it stands, and goes
     /// into SITES. False, with SITES empty, when the sites need sorting.
-    static bool sitesInSubscriptionOrder(const EventSource& source, const EventFilter& filter, EventSiteList& sites)
+    template <bool BeginDelivery>
+    static bool sitesInSubscriptionOrder(EventSource& source, const EventFilter& filter, EventSiteList& sites)
     {
         sites.clear();
         std::lock_guard lock(get().mutex);
@@ -171,7 +172,14 @@ struct EventRegistry {
             last = order;
             sites.push_back(entry.site);
         }
+        if (BeginDelivery && !sites.empty())
+            beginDeliveryLocked(source);
         return true;
+    }
+
+    static void beginDeliveryLocked(EventSource& source)
+    {
+        source.m_notifying.fetch_add(EventSource::kDelivery, std::memory_order_relaxed);
     }
 
     // Drops every subscription for an object that has just died, in every source.
@@ -319,10 +327,11 @@ void EventSource::sitesForEvent(const Event* event, EventSiteList& sites) const
     sitesForFilter(event ? event->onFilter() : EventFilter(), sites);
 }
 
-void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites) const
+template <bool BeginDelivery>
+bool EventSource::listSites(const EventFilter& filter, EventSiteList& sites)
 {
-    if (EventRegistry::sitesInSubscriptionOrder(*this, filter, sites))
-        return;
+    if (EventRegistry::sitesInSubscriptionOrder<BeginDelivery>(*this, filter, sites))
+        return !sites.empty();
     struct Candidate {
         int eventOrder;
         std::uint64_t order;
@@ -353,13 +362,37 @@ void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites
                 }
             }
         }
+        if (BeginDelivery && !candidates.empty())
+            EventRegistry::beginDeliveryLocked(*this);
     }
+    // A delivery begun above ends here if the list cannot be made.
+    struct EndUnlessListed {
+        EventSource* source;
+        ~EndUnlessListed()
+        {
+            if (source)
+                source->decrementNotifying();
+        }
+    } endUnlessListed{BeginDelivery && !candidates.empty() ? this : nullptr};
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
         return a.eventOrder != b.eventOrder ? a.eventOrder < b.eventOrder : a.order < b.order;
     });
     sites.clear();
     for (const auto& candidate : candidates)
         sites.push_back(candidate.site);
+    endUnlessListed.source = nullptr;
+    return !sites.empty();
+}
+
+void EventSource::sitesForFilter(const EventFilter& filter, EventSiteList& sites) const
+{
+    // Listing alone changes nothing: the source is only written when a delivery begins.
+    const_cast<EventSource*>(this)->listSites<false>(filter, sites);
+}
+
+bool EventSource::beginDelivery(const EventFilter& filter, EventSiteList& sites)
+{
+    return listSites<true>(filter, sites);
 }
 
 void EventSource::incrementNotifying()

@@ -81,6 +81,13 @@ public:
     /// The same for an event whose filter is already known.
     void sitesForFilter(const EventFilter& filter, EventSiteList& sites) const;
 
+    /// Lists the sites of an event whose filter is known, as `sitesForFilter` does, and counts a
+    /// delivery to them as under way before the lock is let go, so that every removal made once
+    /// the list is taken, on any thread, is recorded for that delivery. Answers false, counting
+    /// nothing, when no site receives the event; otherwise the caller ends the delivery with
+    /// `decrementNotifying`.
+    bool beginDelivery(const EventFilter& filter, EventSiteList& sites);
+
     /// Brackets a delivery; deliveries nest, on any threads.
     void incrementNotifying();
     void decrementNotifying();
@@ -109,6 +116,9 @@ private:
     friend struct EventRegistry;
     friend class EventSite;
     struct Subscriptions;
+
+    template <bool BeginDelivery>
+    bool listSites(const EventFilter& filter, EventSiteList& sites);
 
     std::wstring m_id;
     bool m_immediateFiringOnNonUIThread;
