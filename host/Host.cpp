@@ -808,12 +808,15 @@ bool Host::setCurrent(Kr::Document* document)
     // A session is shown in one window only: made current in a second one as well, it would stay
     // inactive there while its commands ran, and leaving it would not suspend them. A listener of
     // that window switch may close the document.
+    // Asked for by a listener of a switch under way, the switch to its window waits for that one to
+    // finish: the session is made current in its own window all the same.
     const Kv::Lifetime::Call kept(*session);
-    if (const int home = session->workspaceIndex(); home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
+    const int home = session->workspaceIndex();
+    if (home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         switchWindow(home);
     if (!kept.lives())
         return false;
-    Kv::SessionMgr* window = Kv::SessionMgr::get(-1, true);
+    Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
     if (!window->currentAssetSession(session))
         return false;
     // A window activated while it showed nothing stays inactive until it has a session to show.

@@ -158,8 +158,11 @@ void SessionMgr::deactivate()
     if (!m_activated)
         return;
     const Lifetime::Call call(*this);
+    // A listener may switch the window to another session on the way: that switch holds, and the
+    // window stays activated with it.
+    const unsigned switchNumber = m_switches + 1;
     activateSession(m_currentSession, nullptr);
-    if (call.lives())
+    if (call.lives() && m_switches == switchNumber)
         m_activated = false;
 }
 

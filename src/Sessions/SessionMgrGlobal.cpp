@@ -97,9 +97,12 @@ void SessionMgrGlobal::removeManager(int wndIndex)
     const auto found = m_managers.find(wndIndex);
     if (found == m_managers.end())
         return;
-    // Out of the windows before its goodbye, which a listener may answer by closing it again.
+    // Out of the windows before its goodbye, which a listener may answer by closing it again. A
+    // switch to it that waits for the one under way names a window that went: it is dropped.
     SessionMgr* manager = found->second;
     m_managers.erase(found);
+    if (m_nextWindow == wndIndex)
+        m_nextWindow.reset();
     delete manager;
 }
 

@@ -57,7 +57,8 @@ public:
     /// Makes the window active: the busy command of the window left is cancelled, and the command
     /// managers and environment states of both windows' current sessions follow. The sessions
     /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
-    /// asks for meanwhile is made once this one has finished; of several, the last one asked.
+    /// asks for meanwhile is made once this one has finished; of several, the last one asked. It is
+    /// dropped if its window is removed before it is made.
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;

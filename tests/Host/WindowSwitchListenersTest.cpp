@@ -223,3 +223,76 @@ TEST_F(HostTest, AListenerOfAWindowSwitchMaySwitchAgainAndItsSwitchHolds)
             host().switchWindow(0);
         }
 }
+
+// A listener of a window switch may bring a third window forward and then close it. The switch it
+// asked for names a window that went: it is dropped, so no window is made again for it, and the
+// window the switch under way comes to stays the active one.
+TEST_F(HostTest, AWindowSwitchAskedByAListenerIsDroppedWhenItsWindowCloses)
+{
+    for (const Road road : {Road::End, Road::Suspend, Road::Resume, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        for (const int window : {2, 1, 0}) {
+            host().switchWindow(window);
+            documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
+            ASSERT_NE(documents.back(), nullptr);
+            host().activeSession()->activateEnvironment(&workspace);
+        }
+        run(L"Commands.Start HeldCommand");
+        SwitchListener listener(road, [] {
+            Kv::SessionMgr::activate(2);
+            Kv::SessionMgr::remove(2);
+        });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr) << "the closed window is not made again";
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        ASSERT_NE(host().activeSession(), nullptr);
+        EXPECT_TRUE(host().activeSession()->activeEnvironmentState()->isActive());
+        for (Kr::Document* document : documents)
+            if (Kr::DocumentMgr::get().isValid(document))
+                host().closeDocument(document);
+        host().switchWindow(0);
+    }
+}
+
+// A listener of a window switch may make current a design that a third window shows. The switch to
+// that window waits for the one under way, and the design is made current in its own window all the
+// same: no other window shows its session.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchStaysInItsOwnWindow)
+{
+    for (const Road road : {Road::End, Road::Suspend, Road::Resume, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        for (const int window : {2, 1, 0}) {
+            host().switchWindow(window);
+            documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
+            ASSERT_NE(documents.back(), nullptr);
+            sessions.push_back(host().activeSession());
+            host().activeSession()->activateEnvironment(&workspace);
+        }
+        run(L"Commands.Start HeldCommand");
+        bool made = false;
+        SwitchListener listener(road, [this, &made, third = documents[0]] { made = host().setCurrent(third); });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 2);
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            EXPECT_EQ(Kv::SessionMgr::get(window, false)->currentAssetSession(), sessions[2 - window]);
+        }
+        EXPECT_EQ(host().activeSession(), sessions[0]);
+        for (Kr::Document* document : documents)
+            if (Kr::DocumentMgr::get().isValid(document))
+                host().closeDocument(document);
+        host().switchWindow(0);
+    }
+}

@@ -381,3 +381,27 @@ TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// A listener of the leaving of a window's session, as the window is deactivated, may make another
+// session current. Its switch overtakes the deactivation as it overtakes any other: the window stays
+// activated and shows that session, its one active session.
+TEST_F(SessionTest, AListenerOfAWindowsDeactivationMaySwitchItAndItsSwitchHolds)
+{
+    Kv::AssetSession* left = activate(open(L"Left"));
+    Kv::AssetSession* named = sessionOf(open(L"Named"));
+    bool acted = false;
+    left->activeNotification()->subscribe(&acted, [&acted, named](bool active) {
+        if (!active && !std::exchange(acted, true))
+            Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+    });
+
+    primary()->deactivate();
+
+    EXPECT_TRUE(acted) << "the road was reached";
+    EXPECT_TRUE(primary()->active());
+    EXPECT_EQ(primary()->activeAssetSession(), named);
+    EXPECT_TRUE(named->isActive());
+    EXPECT_FALSE(left->isActive());
+    left->activeNotification()->unsubscribe(&acted);
+    Kr::DocumentMgr::get().closeAll();
+}
