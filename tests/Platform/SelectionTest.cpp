@@ -2,6 +2,7 @@
 
 #include "Foundation/Status.h"
 #include "Model/Selections/SelectionMorpher.h"
+#include "Model/Selections/SelectionObserver.h"
 
 namespace {
 
@@ -127,32 +128,117 @@ TEST_F(SelectionTest, SelectionsOfOneObjectAreEquivalentAndShareTheOldest)
     EXPECT_EQ(next->existingEquivalentSelection(), next);
 }
 
-/// A selection of an object that asks, as it goes, which selection stands for that object.
+/// A selection of an object that asks, as it goes, which selections stand for that object.
 class AskingAsItGoes final : public Kr::Selection {
 public:
-    AskingAsItGoes(Kr::Entity* entity, const Kr::Selection** answer)
+    struct Answers {
+        const Kr::Selection* equivalent = nullptr;
+        std::vector<const Kr::Selection*> equivalents;
+    };
+    AskingAsItGoes(Kr::Entity* entity, Answers* answers)
         : Selection(Kr::PassiveRef<Kr::RefCounted>(entity))
-        , m_answer(answer)
+        , m_answers(answers)
     {
     }
 
 private:
-    void onPreDelete() override { *m_answer = existingEquivalentSelection().get(); }
-    const Kr::Selection** m_answer;
+    void onPreDelete() override
+    {
+        m_answers->equivalent = existingEquivalentSelection().get();
+        for (const auto& equivalent : existingEquivalentSelections())
+            m_answers->equivalents.push_back(equivalent.get());
+    }
+    Answers* m_answers;
 };
 
-TEST_F(SelectionTest, AnOldestSelectionThatGoesLeavesItsObjectToTheNextInAge)
+TEST_F(SelectionTest, ASelectionThatGoesAnswersOnlyWithTheLiveSelectionsOfItsObject)
 {
-    auto* body = makeBody(5.0);
-    const Kr::Selection* answer = nullptr;
-    Kr::StrongRef<Kr::Selection> going(new AskingAsItGoes(body, &answer));
-    const auto next = pick(body);
-    ASSERT_EQ(next->existingEquivalentSelection(), going);
+    // Going, a selection no longer stands for its object: a live one does, or none at all. Asked
+    // of the last one of its object, a reference to itself would destroy it a second time.
+    struct Case {
+        const char* name;
+        bool olderStays;
+        bool youngerStays;
+    };
+    for (const Case& c : {Case{"the last of its object", false, false}, Case{"the oldest", false, true},
+                          Case{"a younger one", true, false}, Case{"one between two", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* body = makeBody(5.0);
+        const auto older = c.olderStays ? pick(body) : nullptr;
+        AskingAsItGoes::Answers answers;
+        Kr::StrongRef<Kr::Selection> going(new AskingAsItGoes(body, &answers));
+        const auto younger = c.youngerStays ? pick(body) : nullptr;
+        ASSERT_EQ(going->existingEquivalentSelection(), older ? older : going);
 
-    // Dying, the oldest no longer stands for the object: the one that stays does.
+        going.reset();
+        const auto* expected = older ? older.get() : younger.get();
+        EXPECT_EQ(answers.equivalent, expected);
+        std::vector<const Kr::Selection*> live;
+        for (const auto& stays : {older, younger})
+            if (stays)
+                live.push_back(stays.get());
+        EXPECT_EQ(answers.equivalents, live);
+        if (younger) {
+            EXPECT_EQ(younger->existingEquivalentSelection().get(), expected);
+        }
+    }
+}
+
+/// A selection of an object that tells its watcher as it goes, as a selection that others observe
+/// does: through a reference to itself.
+class TellingAsItGoes final : public Kr::Selection {
+public:
+    TellingAsItGoes(Kr::Entity* entity, Kr::ISelectionObserver* watcher)
+        : Selection(Kr::PassiveRef<Kr::RefCounted>(entity))
+        , m_watcher(watcher)
+    {
+    }
+
+private:
+    void onPreDelete() override { m_watcher->onObservedSelectionPreDeletion(Kr::StrongRef<Kr::Selection>(this)); }
+    Kr::ISelectionObserver* m_watcher;
+};
+
+/// Told that a selection goes, makes a new selection of its object, as a watcher that keeps its
+/// object selected does, and asks which selections stand for the object.
+class Reselecting final : public Kr::ISelectionObserver {
+public:
+    explicit Reselecting(Kr::Entity* entity)
+        : m_entity(entity)
+    {
+    }
+    void onObservedSelectionPreDeletion(const Kr::StrongRef<Kr::Selection>& going) override
+    {
+        told = going.get();
+        made = Kr::StrongRef<Kr::LogicalSelection>(Kr::LogicalSelection::make(Kr::ObjectPath::make(m_entity)));
+        answer = made->existingEquivalentSelection();
+        answers = made->existingEquivalentSelections();
+    }
+
+    const Kr::Selection* told = nullptr;
+    Kr::StrongRef<Kr::Selection> made;
+    Kr::StrongRef<Kr::Selection> answer;
+    Kr::SelectionList answers;
+
+private:
+    Kr::Entity* m_entity;
+};
+
+TEST_F(SelectionTest, ASelectionMadeAsAnotherOfItsObjectGoesStandsForTheObjectAlone)
+{
+    // The watcher is told through a reference to the going selection, which counts it once more
+    // while the telling lasts: neither that count nor its end brings the selection back.
+    auto* body = makeBody(6.0);
+    Reselecting watcher(body);
+    Kr::StrongRef<Kr::Selection> going(new TellingAsItGoes(body, &watcher));
+    const Kr::Selection* goingAt = going.get();
     going.reset();
-    EXPECT_EQ(answer, next.get());
-    EXPECT_EQ(next->existingEquivalentSelection(), next);
+
+    EXPECT_EQ(watcher.told, goingAt);
+    ASSERT_TRUE(watcher.made);
+    EXPECT_EQ(watcher.answer, watcher.made) << "the going selection was handed out as the oldest";
+    EXPECT_EQ(watcher.answers, Kr::SelectionList{watcher.made});
+    EXPECT_EQ(pick(body)->existingEquivalentSelection(), watcher.made);
 }
 
 TEST_F(SelectionTest, FacesAndTheirBodiesFindEachOtherAsChildAndParent)

@@ -41,9 +41,11 @@ public:
         const auto younger = m_younger.empty() ? m_younger.end() : m_younger.find(key(selection));
         if (oldest->second == selection) {
             if (younger == m_younger.end()) {
+                selection->m_oldestOfTarget = false;
                 m_oldest.erase(oldest);
                 return;
             }
+            selection->m_oldestOfTarget = false;
             oldest->second = younger->second.front();
             oldest->second->m_oldestOfTarget = true;
             younger->second.erase(younger->second.begin());
@@ -61,9 +63,9 @@ public:
         const auto oldest = m_oldest.find(key(selection));
         if (oldest == m_oldest.end())
             return;
-        // A dying selection is still entered until its destructor runs.
+        // A going selection has left already: every entered one lives.
         const auto equivalent = [selection](const Selection* candidate) {
-            return candidate->refCount() > 0 && candidate->target() == selection->target();
+            return candidate->target() == selection->target();
         };
         if (equivalent(oldest->second) && !visit(oldest->second))
             return;
@@ -121,7 +123,19 @@ Selection::Selection(const PassiveRef<RefCounted>& target)
 
 Selection::~Selection()
 {
+    if (!m_going)
+        EquivalenceRegistry::get().leave(this);
+}
+
+void Selection::destroy()
+{
+    // A going selection is never handed out again, and the reference it holds on itself while it
+    // goes keeps one that its pre-delete or a watcher told of it takes and lets go from bringing
+    // the count to nothing a second time.
+    m_going = true;
+    addRef();
     EquivalenceRegistry::get().leave(this);
+    RefCounted::destroy();
 }
 
 int Selection::compare(const Selection& other) const
@@ -178,15 +192,17 @@ Selection::Extras& Selection::extras()
 
 StrongRef<Selection> Selection::existingEquivalentSelection() const
 {
-    // The oldest of its object answers itself while it lives; a dying one asks for a younger one.
-    if (m_oldestOfTarget && refCount() > 0)
+    // The oldest of its object answers itself: a going one has left the registry and is not it.
+    if (m_oldestOfTarget)
         return StrongRef<Selection>(const_cast<Selection*>(this));
     StrongRef<Selection> oldest;
     EquivalenceRegistry::get().forEachEquivalent(this, [&oldest](Selection* candidate) {
         oldest = StrongRef<Selection>(candidate);
         return false;
     });
-    return oldest ? oldest : StrongRef<Selection>(const_cast<Selection*>(this));
+    if (oldest || m_going)
+        return oldest;
+    return StrongRef<Selection>(const_cast<Selection*>(this));
 }
 
 SelectionList Selection::existingEquivalentSelections() const

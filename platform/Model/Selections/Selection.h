@@ -59,10 +59,15 @@ public:
     void clearAlternateSelections();
 
     /// The oldest live selection of the same object, so that one selection object is shared;
-    /// this one when there is no other.
+    /// this one when there is no other. A selection that is going (its last reference went) is
+    /// never the answer: asked of one, it answers another live one, or null.
     StrongRef<Selection> existingEquivalentSelection() const;
-    /// Every live selection of the same object, oldest first, this one included.
+    /// Every live selection of the same object, oldest first, this one included while it lives.
     SelectionList existingEquivalentSelections() const;
+
+    /// Marks the selection as going and takes it out of the registry of its object before its
+    /// pre-delete runs; a subclass that overrides it calls it.
+    void destroy() override;
 
     /// A selection of the set that lies below this one in the design (a face of a selected body),
     /// or null.
@@ -96,6 +101,8 @@ private:
     /// Set by a logical selection whose target is its path's leaf, held twice, so that its check
     /// reads the leaf through the target, beside the marks, and not through the path's last step.
     bool m_targetIsLeaf = false;
+    /// Set as the last reference goes: the selection has left the registry and is never handed out.
+    bool m_going = false;
     PassiveRef<RefCounted> m_target;
     /// The morph result and the alternates, which few selections have: made on first use, so that
     /// what a check of a subclass reads follows the target closely.
