@@ -85,6 +85,29 @@ private:
     std::function<void()> m_close;
 };
 
+/// Opens a design in each of windows 2, 1 and 0, in that order, each entering WORKSPACE: window 0
+/// ends as the active one. DOCUMENTS and SESSIONS are those of windows 2, 1 and 0.
+void openADesignInEachWindow(KvHost::Host& host, Kv::EnvironmentDefinition& workspace,
+                             std::vector<Kr::Document*>& documents, std::vector<Kv::AssetSession*>& sessions)
+{
+    for (const int window : {2, 1, 0}) {
+        host.switchWindow(window);
+        documents.push_back(host.openDocument(L"Window " + std::to_wstring(window)));
+        ASSERT_NE(documents.back(), nullptr);
+        sessions.push_back(host.activeSession());
+        host.activeSession()->activateEnvironment(&workspace);
+    }
+}
+
+/// Closes those of DOCUMENTS still open, and brings window 0 forward again.
+void closeTheDesigns(KvHost::Host& host, const std::vector<Kr::Document*>& documents)
+{
+    for (Kr::Document* document : documents)
+        if (Kr::DocumentMgr::get().isValid(document))
+            host.closeDocument(document);
+    host.switchWindow(0);
+}
+
 } // namespace
 
 TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShows)
@@ -192,12 +215,8 @@ TEST_F(HostTest, AListenerOfAWindowSwitchMaySwitchAgainAndItsSwitchHolds)
         for (const int to : {2, 0}) {
             SCOPED_TRACE(std::string(nameOf(road)) + (to == 2 ? " switches to a third window" : " switches back"));
             std::vector<Kr::Document*> documents;
-            for (const int window : {2, 1, 0}) {
-                host().switchWindow(window);
-                documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
-                ASSERT_NE(documents.back(), nullptr);
-                host().activeSession()->activateEnvironment(&workspace);
-            }
+            std::vector<Kv::AssetSession*> sessions;
+            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
             run(L"Commands.Start HeldCommand");
             ASSERT_EQ(activeCommand()->commandDefinition(), held());
             Counts counts;
@@ -217,10 +236,7 @@ TEST_F(HostTest, AListenerOfAWindowSwitchMaySwitchAgainAndItsSwitchHolds)
             // Window 0 is left and window 1 come to, then window 1 left and the named one come to.
             EXPECT_EQ(counts.suspended, 2);
             EXPECT_EQ(counts.resumed, 2);
-            for (Kr::Document* document : documents)
-                if (Kr::DocumentMgr::get().isValid(document))
-                    host().closeDocument(document);
-            host().switchWindow(0);
+            closeTheDesigns(host(), documents);
         }
 }
 
@@ -233,12 +249,8 @@ TEST_F(HostTest, AWindowSwitchAskedByAListenerIsDroppedWhenItsWindowCloses)
         SCOPED_TRACE(nameOf(road));
         KvTest::Workspace workspace(L"SwitchedEnvironment");
         std::vector<Kr::Document*> documents;
-        for (const int window : {2, 1, 0}) {
-            host().switchWindow(window);
-            documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
-            ASSERT_NE(documents.back(), nullptr);
-            host().activeSession()->activateEnvironment(&workspace);
-        }
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
         run(L"Commands.Start HeldCommand");
         SwitchListener listener(road, [] {
             Kv::SessionMgr::activate(2);
@@ -252,10 +264,7 @@ TEST_F(HostTest, AWindowSwitchAskedByAListenerIsDroppedWhenItsWindowCloses)
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
         ASSERT_NE(host().activeSession(), nullptr);
         EXPECT_TRUE(host().activeSession()->activeEnvironmentState()->isActive());
-        for (Kr::Document* document : documents)
-            if (Kr::DocumentMgr::get().isValid(document))
-                host().closeDocument(document);
-        host().switchWindow(0);
+        closeTheDesigns(host(), documents);
     }
 }
 
@@ -269,13 +278,7 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchStaysInItsOwnWindow
         KvTest::Workspace workspace(L"SwitchedEnvironment");
         std::vector<Kr::Document*> documents;
         std::vector<Kv::AssetSession*> sessions;
-        for (const int window : {2, 1, 0}) {
-            host().switchWindow(window);
-            documents.push_back(host().openDocument(L"Window " + std::to_wstring(window)));
-            ASSERT_NE(documents.back(), nullptr);
-            sessions.push_back(host().activeSession());
-            host().activeSession()->activateEnvironment(&workspace);
-        }
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
         run(L"Commands.Start HeldCommand");
         bool made = false;
         SwitchListener listener(road, [this, &made, third = documents[0]] { made = host().setCurrent(third); });
@@ -290,9 +293,6 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchStaysInItsOwnWindow
             EXPECT_EQ(Kv::SessionMgr::get(window, false)->currentAssetSession(), sessions[2 - window]);
         }
         EXPECT_EQ(host().activeSession(), sessions[0]);
-        for (Kr::Document* document : documents)
-            if (Kr::DocumentMgr::get().isValid(document))
-                host().closeDocument(document);
-        host().switchWindow(0);
+        closeTheDesigns(host(), documents);
     }
 }
