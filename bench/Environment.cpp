@@ -69,9 +69,9 @@ void restartWithOwnFolders(int, char** argv, char** environment)
 struct OwnFoldersRemover {
     ~OwnFoldersRemover()
     {
-        const char* root = std::getenv(rootVariable);
+        const std::string root = benchRoot();
         const char* maker = std::getenv(rootMakerVariable);
-        if (!root || !*root || !maker || std::to_string(::getpid()) != maker)
+        if (root.empty() || !maker || std::to_string(::getpid()) != maker)
             return;
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
