@@ -354,7 +354,7 @@ TEST_F(SelectionTest, AWalkThatChecksAheadVisitsEverySelectionInOrderAndStopsAtA
 {
     // Lengths on either side of the distances at which the walk fetches ahead, nulls among them.
     auto* body = makeBody(1.0);
-    for (const std::size_t length : {0, 1, 4, 5, 8, 9, 20}) {
+    for (const std::size_t length : {0, 1, 8, 9, 16, 17, 40}) {
         SCOPED_TRACE(length);
         Kr::SelectionList selections;
         for (std::size_t i = 0; i < length; ++i)

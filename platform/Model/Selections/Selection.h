@@ -125,8 +125,8 @@ void forEachSelectionCheckingAhead(const SelectionList& selections, Visit&& visi
 {
     // The lines of a selection are fetched first; its target's block, whose address the first line
     // holds, once that line has had time to arrive.
-    constexpr std::size_t linesAhead = 8;
-    constexpr std::size_t blockAhead = 4;
+    constexpr std::size_t linesAhead = 16;
+    constexpr std::size_t blockAhead = 8;
     for (std::size_t index = 0; index < selections.size(); ++index) {
         if (index + linesAhead < selections.size())
             if (const auto* lines = reinterpret_cast<const char*>(selections[index + linesAhead].get())) {
