@@ -318,18 +318,21 @@ TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
 // A listener of a window's session switch may make yet another session current, or the one just
 // left again. Its switch overtakes the one under way, which stops there and answers that it did not
 // switch: the window shows the session the listener named, which is then its one active session,
-// and no session is told twice that it was left.
+// and no session is told twice that it was left. A listener that names the session under way asks
+// for what the window ends with: the switch answers that it switched.
 TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
 {
     enum class Road { Leaving, Left, Coming, Come, Changed };
     constexpr const char* names[] = {"Leaving", "Left", "Coming", "Come", "Changed"};
+    enum class Names { Third, Left, Asked };
+    constexpr const char* switches[] = {" switches on", " switches back", " names the session under way"};
     for (const Road road : {Road::Leaving, Road::Left, Road::Coming, Road::Come, Road::Changed})
-        for (const bool back : {false, true}) {
-            SCOPED_TRACE(std::string(names[static_cast<int>(road)]) + (back ? " switches back" : " switches on"));
+        for (const Names whom : {Names::Third, Names::Left, Names::Asked}) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(road)]) + switches[static_cast<int>(whom)]);
             Kv::AssetSession* left = activate(open(L"Left"));
             Kv::AssetSession* asked = sessionOf(open(L"Asked"));
             Kv::AssetSession* third = sessionOf(open(L"Third"));
-            Kv::AssetSession* named = back ? left : third;
+            Kv::AssetSession* named = whom == Names::Third ? third : whom == Names::Left ? left : asked;
             struct Switcher final : Kv::SessionEventSite {
                 Switcher() { Kv::SessionEventSource::get().subscribe(this, true); }
                 ~Switcher() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
@@ -367,7 +370,7 @@ TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
             if (road == Road::Changed)
                 primary()->activeSessionChangedNotification()->subscribe(&switcher, [&] { switcher.act(); });
 
-            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+            EXPECT_EQ(primary()->currentAssetSession(asked), named == asked) << "switched only to what it named";
 
             EXPECT_TRUE(switcher.acted) << "the road was reached";
             EXPECT_EQ(primary()->currentAssetSession(), named);
