@@ -250,29 +250,31 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
             shown->activate();
         return showsTo();
     };
+    // Until this switch ends, a listener's switch, which starts from the session this one left
+    // while none is shown yet, does not leave that session's document again, nor while this one is
+    // still telling its leaving. The window is kept by `call` until this returns.
+    struct DocumentLeft {
+        DocumentSession*& field;
+        DocumentSession* before;
+        ~DocumentLeft() { field = before; }
+    } const documentLeft{m_documentLeft, m_documentLeft};
     if (from) {
         std::erase(m_sessions, from);
         m_sessions.push_back(from);
         from->deactivate();
         if (call.lives() && overtaken())
             return stopOvertaken();
-        if (keptFromDocument.lives() && documentChanges && fromDocument != m_documentLeft) {
-            fromDocument->onPreDeactivate();
-            if (keptFromDocument.lives())
-                fromDocument->deactivate();
-            if (keptFromDocument.lives())
-                fromDocument->onPostDeactivate();
+        if (documentChanges) {
+            m_documentLeft = fromDocument;
+            if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
+                fromDocument->onPreDeactivate();
+                if (keptFromDocument.lives())
+                    fromDocument->deactivate();
+                if (keptFromDocument.lives())
+                    fromDocument->onPostDeactivate();
+            }
         }
     }
-    // Until this switch ends, a listener's switch, which starts from the session this one left
-    // while none is shown yet, does not leave that session's document again. The window is kept by
-    // `call` until this returns.
-    struct DocumentLeft {
-        DocumentSession*& field;
-        DocumentSession* before;
-        ~DocumentLeft() { field = before; }
-    } const documentLeft{m_documentLeft,
-                         std::exchange(m_documentLeft, from && documentChanges ? fromDocument : m_documentLeft)};
     // A window closed as it left its session activates nothing of the next one.
     if (!call.lives())
         return false;

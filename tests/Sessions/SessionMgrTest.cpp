@@ -471,3 +471,66 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
             Kr::DocumentMgr::get().closeAll();
         }
 }
+
+// A listener of the leaving of the document shown may make yet another session current, or the one
+// just left again. Its switch overtakes the one under way; the document being left hears of its
+// leaving once, and the window ends with the document of the session named as its one active one.
+TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLeftOnce)
+{
+    for (const bool post : {false, true})
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::string(post ? "once it was left" : "as it is left")
+                         + (back ? ", switches back" : ", switches on"));
+            Kr::Document* leftDocument = open(L"Left");
+            Kv::AssetSession* left = activate(leftDocument);
+            Kv::AssetSession* asked = sessionOf(open(L"Asked"));
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            Kv::AssetSession* named = back ? left : third;
+            struct Switcher final : Kr::DocumentEventSite {
+                Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+                ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+                void documentPreDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() != leftDocument)
+                        return;
+                    ++leftTold;
+                    if (!post)
+                        act();
+                }
+                void documentPostDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() != leftDocument)
+                        return;
+                    ++leftToldAfter;
+                    if (post)
+                        act();
+                }
+                void act()
+                {
+                    if (!std::exchange(acted, true))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+                }
+                bool post = false;
+                Kr::Document* leftDocument = nullptr;
+                Kv::AssetSession* named = nullptr;
+                bool acted = false;
+                int leftTold = 0;
+                int leftToldAfter = 0;
+            } switcher;
+            switcher.post = post;
+            switcher.leftDocument = leftDocument;
+            switcher.named = named;
+
+            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+            EXPECT_TRUE(switcher.acted) << "the road was reached";
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            for (Kv::AssetSession* session : {left, asked, third}) {
+                EXPECT_EQ(session->isActive(), session == named);
+                EXPECT_EQ(session->documentSession()->isActive(), session == named);
+            }
+            EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of its leaving once";
+            EXPECT_EQ(switcher.leftToldAfter, 1);
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
