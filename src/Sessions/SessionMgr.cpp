@@ -6,6 +6,7 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/SessionMgrGlobal.h"
+#include "Sessions/SwitchBound.h"
 
 #include "Model/Documents/Document.h"
 
@@ -14,6 +15,18 @@
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
 namespace Kv {
+
+namespace {
+
+/// The session switches of every window count toward one bound: a listener of a switch in one
+/// window may answer it with a switch in another.
+SwitchBound& sessionSwitches()
+{
+    static SwitchBound bound(L"session");
+    return bound;
+}
+
+} // namespace
 
 SessionMgr::SessionMgr(int wndIndex)
     : m_wndIndex(wndIndex)
@@ -201,6 +214,11 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 
 bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 {
+    // A listener's switch is made inside the one it heard: listeners that answer every switch with
+    // another are refused at the bound, and the switches under way end as they do when overtaken.
+    const SwitchBound::Call counted(sessionSwitches());
+    if (!sessionSwitches().admits())
+        return false;
     if (to && !to->canActivate())
         return false;
     auto* fromDocument = from ? from->documentSession() : nullptr;

@@ -80,7 +80,8 @@ public:
     AssetSession* currentAssetSession() const { return m_currentSession; }
     /// False, changing nothing, when the session may not become active. A listener may switch the
     /// window to another session on the way: that switch holds, and this one answers false unless
-    /// the window ends showing the session it was given.
+    /// the window ends showing the session it was given. Switches that listeners keep asking for
+    /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
     void preActivate();

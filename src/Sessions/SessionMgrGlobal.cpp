@@ -10,7 +10,6 @@
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
-#include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -122,19 +121,11 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
         std::optional<int>& next;
         ~Dropped() { next.reset(); }
     } const dropped{m_nextWindow};
-    // Listeners that answer every switch with another would keep the windows switching for ever:
-    // so many switches in one call end it, the window come to last staying the active one.
-    constexpr int mostSwitches = 100;
-    int made = 0;
-    for (std::optional<int> next = wndIndex; next; next = std::exchange(m_nextWindow, std::nullopt)) {
-        if (made++ == mostSwitches) {
-            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                        L"Window switches asked by listeners of window switches stopped after "
-                                            + std::to_wstring(mostSwitches));
-            break;
-        }
+    // Past the bound, the window come to last stays the active one.
+    const SwitchBound::Call counted(m_windowSwitches);
+    for (std::optional<int> next = wndIndex; next && m_windowSwitches.admits();
+         next = std::exchange(m_nextWindow, std::nullopt))
         switchWindowOnce(*next);
-    }
 }
 
 void SessionMgrGlobal::switchWindowOnce(int wndIndex)

@@ -3,6 +3,7 @@
 // The one process-wide registry of sessions, behind the static operations of the session manager.
 
 #include "Common/Export.h"
+#include "Sessions/SwitchBound.h"
 
 #include "Model/Documents/DocumentEvents.h"
 
@@ -59,7 +60,7 @@ public:
     /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
     /// asks for meanwhile is made once this one has finished; of several, the last one asked. It is
     /// dropped if its window is removed before it is made, or if a listener throws out of the switch.
-    /// Switches that listeners keep asking for stop after a hundred in one call.
+    /// Switches that listeners keep asking for stop after a hundred in one call (`SwitchBound`).
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;
@@ -129,6 +130,7 @@ private:
     /// While `switchActiveWindow` runs, and the window that a listener asked for meanwhile.
     bool m_windowSwitchUnderWay = false;
     std::optional<int> m_nextWindow;
+    SwitchBound m_windowSwitches{L"window"};
     Clipboard* m_clipboard = nullptr;
 };
 
