@@ -596,8 +596,10 @@ std::vector<std::wstring> Host::close()
     drain();
     endLateWork();
 
-    switchWindow(0);
-    primaryWindow()->deactivate();
+    // A design that a listener kept open is still shown, and what the listeners of its leaving
+    // throw does not stop the end.
+    guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
+    guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);

@@ -49,7 +49,8 @@ namespace KvHost {
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
 /// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be goes. What
 /// client code throws while the host cancels its commands or closes (a listener of a closing document, of a command's
-/// end or of a message it cancels, a command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
+/// end, of a message it cancels or of the primary window's switch or deactivation, a command's `onEnd` or
+/// `onDestroy`) does not stop it: `close` answers it.
 class Host {
 public:
     Host();
