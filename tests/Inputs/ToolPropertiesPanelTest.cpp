@@ -139,6 +139,52 @@ TEST_F(ToolPropertiesPanelTest, AContentChangeReplacesOnlyTheContextInputs)
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
 }
 
+// A listener of an old context input's goodbye, or of the announcement that the panel has no
+// context, changes the context rows again, which rebuilds the context from inside the rebuild: the
+// panel ends with the context built last, announced after a null, and every other context it built
+// is gone.
+TEST_F(ToolPropertiesPanelTest, AContextRebuiltAsTheOldOneGoesIsTheOneThePanelKeeps)
+{
+    enum class Heard { TheGoodbyeOfAnOldInput, TheAnnouncementOfNoContext };
+    for (const Heard heard : {Heard::TheGoodbyeOfAnOldInput, Heard::TheAnnouncementOfNoContext}) {
+        SCOPED_TRACE(static_cast<int>(heard));
+        ActOnce rebuild([this] { properties.setContextRows({{local}}); });
+        struct Goodbye : Kv::CommandInputEventSite {
+            ActOnce* act = nullptr;
+            void onPreDeleteCommandInput(Kv::CommandInputEvent*) override { act->perform(); }
+        } goodbye;
+        goodbye.act = &rebuild;
+        if (heard == Heard::TheGoodbyeOfAnOldInput)
+            Kv::CommandInputEventSource::get().subscribe(&goodbye, input<Kv::BoolValueCommandInput>(L"Local"));
+        std::vector<Kv::CommandInputSet*> seen;
+        int gone = 0;
+        panel->contextInputSetNotification->subscribe(this, [&](Kv::CommandInputSet* set) {
+            seen.push_back(set);
+            if (set)
+                set->destroyingNotification()->subscribe(&gone, [&gone] { ++gone; });
+            else if (heard == Heard::TheAnnouncementOfNoContext)
+                rebuild.perform();
+        });
+
+        properties.setContextRows({{local}});
+
+        Kv::CommandInputEventSource::get().unsubscribeAll(&goodbye);
+        ASSERT_TRUE(rebuild.acted());
+        Kv::CommandInputSet* context = panel->contextCommandInputSet();
+        ASSERT_NE(context, nullptr);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[seen.size() - 2], nullptr);
+        EXPECT_EQ(seen.back(), context);
+        EXPECT_EQ(gone, std::count_if(seen.begin(), seen.end(), [](auto* set) { return set; }) - 1)
+            << "every context built but the last is gone";
+        EXPECT_TRUE(holds(*context, panel->getPanelInput(L"Local")));
+        local->value(!local->value());
+        EXPECT_EQ(input<Kv::BoolValueCommandInput>(L"Local")->value(), local->value());
+        panel->contextInputSetNotification->unsubscribe(this);
+        context->destroyingNotification()->unsubscribe(&gone);
+    }
+}
+
 TEST_F(ToolPropertiesPanelTest, AContextInputWhoseOwnChangeReplacesTheContextLivesUntilItsReportEnds)
 {
     // The owner answers a change of a context property with new context rows, as a tool whose

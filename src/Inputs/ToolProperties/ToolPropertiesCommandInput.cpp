@@ -237,14 +237,17 @@ void ToolPropertiesCommandInput::processContextToolProperties()
 {
     // The old inputs' goodbyes, the announcement of the set's going and the new inputs as they are
     // made reach listeners that may close the panel: no new set is made or announced for a panel
-    // that is gone.
+    // that is gone. They may also change the context rows, which rebuilds the context from inside
+    // this rebuild: the context built there is the newest, and stands.
     const Call call(*this);
     if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
         releaseContextSet(old);
-        if (!call.lives())
+        if (!call.lives() || m_ownedContextSet)
             return;
+    }
+    if (m_contextInputSet.get()) {
         m_contextInputSet.set(nullptr);
-        if (!call.lives())
+        if (!call.lives() || m_ownedContextSet)
             return;
     }
     CommandInputSet* built = CommandInputSet::make(nullptr);
