@@ -1104,10 +1104,14 @@ TEST_F(ToolPropertiesMakingTest, ContextRowsReplacedAsTheyAreBuiltDuringAReportA
     properties.addRow({snap});
     properties.setContextRows({{local}, {nearby}});
     Adapter adapter;
+    Kv::CommandInputSet* replaced = nullptr;
     adapter.answer = [&](const std::wstring& id) {
         if (id != L"Snap")
             return;
-        s_localMade = [&](Kv::CommandInputBase*) { properties.setContextRows({{local}, {nearby}}); };
+        s_localMade = [&](Kv::CommandInputBase* made) {
+            replaced = made->commandInputSet();
+            properties.setContextRows({{local}, {nearby}});
+        };
         properties.setContextRows({{local}, {nearby}});
     };
     auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
@@ -1131,6 +1135,11 @@ TEST_F(ToolPropertiesMakingTest, ContextRowsReplacedAsTheyAreBuiltDuringAReportA
     EXPECT_EQ(inputs.size(), 2u);
     for (const wchar_t* key : {L"Local", L"Near"})
         EXPECT_TRUE(holds(*context, panel->getPanelInput(key))) << Kr::toUtf8(key);
+    // The set the outer build was filling goes on the next idle pass; it stopped as it was replaced.
+    ASSERT_NE(replaced, nullptr);
+    inputs.clear();
+    replaced->inputs(inputs);
+    EXPECT_EQ(inputs.size(), 1u) << "the replaced build went on";
     Kr::Application::get()->runUntilIdle();
     nearby->value(true);
     EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Near"))->value());
