@@ -422,6 +422,46 @@ TEST_F(ToolPropertiesPanelTest, APanelClosedInsideItsOwnCallIsFoundByNobody)
     }
 }
 
+// The owner walks the panel's main inputs as the panel lists them: destroying each in turn, or
+// changing one whose listener destroys a later one. The walk reaches each input once, and one
+// destroyed before its turn is null there; the list, asked for again, holds only those that stay.
+TEST_F(ToolPropertiesPanelTest, AWalkOverThePanelsInputsIsNeverShiftedByWhatItDestroys)
+{
+    enum class Walk { DestroysEach, ChangesOneWhoseListenerDestroysALaterOne };
+    for (const Walk walk : {Walk::DestroysEach, Walk::ChangesOneWhoseListenerDestroysALaterOne}) {
+        SCOPED_TRACE(static_cast<int>(walk));
+        if (!panel)
+            open();
+        auto* snap = input<Kv::BoolValueCommandInput>(L"Snap");
+        auto* count = input<Kv::RealValueCommandInput>(L"Count");
+        ActOnce destroyCount([count] { count->destroy(); });
+        const ActingSite site(destroyCount, snap, [](Kv::CommandInputEvent* event) {
+            return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+        });
+        std::vector<std::wstring> reached;
+        for (Kv::CommandInputBase* each : panel->toolPropertiesCommandInputs()) {
+            reached.push_back(each ? each->key() : L"(gone)");
+            if (!each)
+                continue;
+            if (walk == Walk::DestroysEach)
+                each->destroy();
+            else if (each == snap)
+                snap->value(!snap->value());
+        }
+        if (walk == Walk::DestroysEach) {
+            EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"Count", L"Label"}));
+            EXPECT_TRUE(panel->toolPropertiesCommandInputs().empty());
+            EXPECT_EQ(panel->getPanelInput(L"Label"), nullptr);
+        } else {
+            EXPECT_TRUE(destroyCount.acted());
+            EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"(gone)", L"Label"}));
+            EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 3u);
+            EXPECT_EQ(panel->getAllToolPropertyCommandInputs().size(), 4u) << "the context input and three";
+        }
+        close();
+    }
+}
+
 TEST_F(ToolPropertiesPanelTest, DestroyingThePanelLeavesNoBindingBehind)
 {
     for (const auto* property : all())
