@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using namespace CommandFixture;
@@ -791,4 +792,46 @@ TEST_F(ListenersThatEndTheCommandTest, AnActivationAfterAListenerSuspendedTheMan
     EXPECT_FALSE(top->isSuspended());
     EXPECT_EQ(journalOf("Inner.").back(), "onActivate");
     expectAStack();
+}
+
+// A listener that answers every suspension with a resumption and every resumption with a
+// suspension would keep the manager changing for ever: so many changes asked in one call end it.
+// What a listener throws passes to the caller and takes the change it asked for with it.
+TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManagerWithAnotherAreStoppedInTheEnd)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ASSERT_TRUE(run(L"Probe").isOk());
+    // It gives up by itself long after the changes should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 20000;
+    enum class Listens { PingPong, Quietly, AndThrows } listens = Listens::PingPong;
+    int asked = 0;
+    const int site = 0;
+    manager->activeNotification()->subscribe(&site, [&](bool active) {
+        if (listens == Listens::AndThrows) {
+            manager->resume();
+            throw std::runtime_error("a listener's own failure");
+        }
+        if (listens == Listens::PingPong && asked++ < givesUpAfter) {
+            if (active)
+                manager->suspend();
+            else
+                manager->resume();
+        }
+    });
+    manager->suspend();
+    EXPECT_LT(asked, givesUpAfter) << "the changes went on";
+    EXPECT_EQ((*probe)->isActive(), manager->isActive());
+    EXPECT_NE((*probe)->isSuspended(), manager->isActive());
+
+    listens = Listens::Quietly;
+    manager->resume();
+    ASSERT_TRUE(manager->isActive());
+    listens = Listens::AndThrows;
+    EXPECT_THROW(manager->suspend(), std::runtime_error);
+    listens = Listens::Quietly;
+    manager->suspend();
+    EXPECT_FALSE(manager->isActive()) << "the resumption asked before the throw is made by a later call";
+    EXPECT_TRUE((*probe)->isSuspended());
+    manager->activeNotification()->unsubscribe(&site);
 }

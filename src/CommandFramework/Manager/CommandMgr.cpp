@@ -7,6 +7,7 @@
 #include "CommandFramework/Definitions/CommandGroup.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandMgr);
@@ -186,8 +188,21 @@ void CommandMgr::changeActivity(bool active)
         return;
     }
     const Kr::RaisedFlag underWay(m_changingActivity);
+    // A change asked for meanwhile goes with this call: a listener's throw out of it drops it, so
+    // that no later call makes it.
     m_nextActivity.reset();
+    // Listeners that answer every change with another would keep the manager changing for ever:
+    // so many changes in one call end it, the last one made holding.
+    constexpr int mostChanges = 100;
+    int made = 0;
     for (std::optional<bool> next = active; next; next = std::exchange(m_nextActivity, std::nullopt)) {
+        if (made++ == mostChanges) {
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"Command manager suspensions and resumptions asked by their listeners "
+                                        L"stopped after "
+                                            + std::to_wstring(mostChanges));
+            break;
+        }
         if (*next)
             resumeOnce();
         else

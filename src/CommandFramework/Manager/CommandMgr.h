@@ -80,7 +80,9 @@ public:
     void activate();
     void postActivate();
     /// A suspension or resumption that a listener asks for while one is under way is made once
-    /// that one has finished; of several, the last one asked.
+    /// that one has finished; of several, the last one asked. It is dropped if a listener throws
+    /// out of the one under way. Changes that listeners keep asking for stop after a hundred in one
+    /// call.
     void suspend();
     void resume();
     void end();
