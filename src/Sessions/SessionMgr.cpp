@@ -1,12 +1,12 @@
 #include "Sessions/SessionMgr.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/SwitchBound.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 #include "Sessions/SessionMgrGlobal.h"
-#include "Sessions/SwitchBound.h"
 
 #include "Model/Documents/Document.h"
 
@@ -20,11 +20,7 @@ namespace {
 
 /// The session switches of every window count toward one bound: a listener of a switch in one
 /// window may answer it with a switch in another.
-SwitchBound& sessionSwitches()
-{
-    static SwitchBound bound(L"session");
-    return bound;
-}
+constinit SwitchBound s_sessionSwitches{L"Session switches asked by listeners of session switches"};
 
 } // namespace
 
@@ -216,8 +212,8 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 {
     // A listener's switch is made inside the one it heard: listeners that answer every switch with
     // another are refused at the bound, and the switches under way end as they do when overtaken.
-    const SwitchBound::Call counted(sessionSwitches());
-    if (!sessionSwitches().admits())
+    const SwitchBound::Call counted(s_sessionSwitches);
+    if (!s_sessionSwitches.admits())
         return false;
     if (to && !to->canActivate())
         return false;

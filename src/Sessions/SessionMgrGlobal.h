@@ -3,7 +3,7 @@
 // The one process-wide registry of sessions, behind the static operations of the session manager.
 
 #include "Common/Export.h"
-#include "Sessions/SwitchBound.h"
+#include "Common/SwitchBound.h"
 
 #include "Model/Documents/DocumentEvents.h"
 
@@ -130,7 +130,7 @@ private:
     /// While `switchActiveWindow` runs, and the window that a listener asked for meanwhile.
     bool m_windowSwitchUnderWay = false;
     std::optional<int> m_nextWindow;
-    SwitchBound m_windowSwitches{L"window"};
+    SwitchBound m_windowSwitches{L"Window switches asked by listeners of window switches"};
     Clipboard* m_clipboard = nullptr;
 };
 
