@@ -49,7 +49,14 @@ SessionMgr* SessionMgr::get(int wndIndex, bool create)
 
 void SessionMgr::activate(int wndIndex)
 {
+    // Asked for by a listener of a switch under way, the switch waits for that one, whose caller
+    // asks for the active window to come forward once the switches have been made: asked now, it
+    // would bring forward the window still being left or come to.
+    auto* registry = SessionMgrGlobal::get();
+    const bool waits = registry && registry->windowSwitchUnderWay();
     activateDI(wndIndex);
+    if (waits)
+        return;
     if (auto* action = WorkSpaceUIAction::get())
         action->activateWorkSpace();
 }

@@ -55,6 +55,8 @@ public:
     /// True while `switchActiveWindow` runs.
     bool switching() const { return m_switching; }
     void switching(bool value) { m_switching = value; }
+    /// True while `switchActiveWindow` runs, the switches that listeners asked for included.
+    bool windowSwitchUnderWay() const { return m_windowSwitchUnderWay; }
     /// Makes the window active: the busy command of the window left is cancelled, and the command
     /// managers and environment states of both windows' current sessions follow. The sessions
     /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
