@@ -39,6 +39,28 @@ std::wstring lowered(const std::wstring& text)
     return out;
 }
 
+/// Leaves the session that the window shows, as the window is left: its environment is left and its
+/// commands are suspended, while the session itself stays active.
+void leaveShownSessions(SessionMgr& window, const Lifetime::Call& keptWindow)
+{
+    // A listener of the leaving may show another session in the window, which its showing resumed:
+    // it is left too, so that the window left runs no commands. Listeners that show yet another
+    // each time stop at the bound.
+    SwitchBound shown(L"Sessions shown by listeners as their window was left");
+    const SwitchBound::Call counted(shown);
+    for (AssetSession* left = nullptr; keptWindow.lives() && window.active();) {
+        auto* session = window.currentAssetSession();
+        if (!session || session == left || !shown.admits())
+            return;
+        left = session;
+        const Lifetime::Call keptSession(*session);
+        if (auto* state = session->activeEnvironmentState())
+            state->deactivate();
+        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
+            SessionCommands::get().suspend(stack);
+    }
+}
+
 } // namespace
 
 void SessionMgrGlobal::DocumentLock::take() const
@@ -143,14 +165,8 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete() && keptOld.lives() && old->active() && old->currentAssetSession()) {
-        auto* session = old->currentAssetSession();
-        const Lifetime::Call keptSession(*session);
-        if (auto* state = session->activeEnvironmentState())
-            state->deactivate();
-        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
-            commands.suspend(stack);
-    }
+    if (application->initComplete())
+        leaveShownSessions(*old, keptOld);
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {

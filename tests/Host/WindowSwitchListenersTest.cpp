@@ -364,6 +364,44 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowTo
         }
 }
 
+// A listener of a window's leaving may make current another design of that window: the window is
+// still the active one, so no switch waits, and the window shows that design as it is left. The
+// design is left with the window, its commands suspended and its environment left, and the window
+// come to is the only one whose commands run.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWindow)
+{
+    for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        run(L"Commands.Start HeldCommand");
+        bool made = false;
+        SwitchListener listener(road, [this, &made, design = documents[2]] { made = host().setCurrent(design); });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
+            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
+        }
+        closeTheDesigns(host(), documents);
+    }
+}
+
 // What a listener of a window switch throws passes to whoever asked for the switch; the host
 // catches it and goes on. A switch that the listener asked for before it threw went with the one
 // it interrupted: a later switch is not followed by it.
