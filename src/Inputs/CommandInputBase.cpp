@@ -353,7 +353,8 @@ void CommandInputBase::resume()
 
 void CommandInputBase::valid(bool value, bool force)
 {
-    if (value == m_valid && !force)
+    // A destroyed input takes it as a no-op and tells nothing more.
+    if (destroyed() || (value == m_valid && !force))
         return;
     setAndTell(m_valid, value, &Notifications::valid);
     onValidityChanged();
