@@ -85,8 +85,9 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     if (!input->postCreation())
         return nullptr;
     input->limitToFullTurn();
-    // The handle made from a record is not bound: the record's input, not this one, drives it.
-    if (placement)
+    // The handle made from a record is not bound: the record's input, not this one, drives it. An
+    // input that a listener destroyed as it was made drives none.
+    if (placement && !input->destroyed())
         if (Manipulator* handle = ValueInputHandles::get().makeAngle(*placement))
             input->appendManipulator(handle);
     return input;
@@ -199,9 +200,11 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
     AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
     if (!handle)
         return;
+    // The shown text's and the validity's listeners may destroy the input: it stops there.
+    const Call call(*this);
     ValueInputHandles::get().restoreCache(*handle, static_cast<AngleValueCommandStepCache*>(cache.get()));
     value(restoredValue(*handle), false);
-    if (!enabled())
+    if (call.lives() && !enabled())
         enable();
 }
 
