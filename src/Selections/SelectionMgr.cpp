@@ -406,14 +406,12 @@ void SelectionMgr::createResilientSelections()
         return;
     Kr::SelectionList resilient;
     if (Kr::SelectionSet* current = selectionSet()) {
-        for (const auto& selection : current->selections()) {
-            // The set holds the selection for the walk, which tells nobody: no reference of its own.
+        // The set holds the selection for the walk, which tells nobody: no reference of its own.
+        Kr::forEachSelectionCheckingAhead(current->selections(), [&resilient](const auto& selection) {
             const auto* logical = Kr::queryInterface<Kr::LogicalSelection>(selection.get());
-            if (!logical)
-                continue;
-            if (!logical->isValid() || Kr::queryInterface<Kr::GroupSelection>(logical))
+            if (logical && (!logical->isValid() || Kr::queryInterface<Kr::GroupSelection>(logical)))
                 logical->getResilientSelections(resilient);
-        }
+        });
     }
     for (const auto& selection : resilient) {
         if (!telling.goesOn())

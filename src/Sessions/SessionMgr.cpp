@@ -212,15 +212,20 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     // A listener may close this window too: the switch then stops, and no window shows the session.
     const Lifetime::Call call(*this);
     // A listener may switch the window to another session: that switch has left and shown the
-    // sessions it named, and this one stops and answers that it did not switch. The session it
-    // made active behind that switch leaves again, and one that the listener named as it was being
-    // left is shown again: the window's one active session is the one it names.
+    // sessions it named, and this one stops and answers that it did not switch, unless the listener
+    // named the session this one shows. The session it made active behind that switch leaves again,
+    // and one that the listener named as it was being left is shown again: the window's one active
+    // session is the one it names.
     const unsigned switchNumber = ++m_switches;
     const auto overtaken = [this, switchNumber] { return m_switches != switchNumber; };
+    // A listener that named the session this switch shows asked for what the window ends with.
+    const auto showsTo = [this, to, &keptTo, &call] {
+        return call.lives() && keptTo.lives() && m_activated && m_currentSession == to && to->isActive();
+    };
     // The document this switch brought, unless it is the one the listener's switch shows, is left
     // again too, and the document of the session shown is brought back if this switch had left it.
     bool documentCame = false;
-    const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentCame, &call] {
+    const auto stopOvertaken = [this, to, toDocument, &keptTo, &keptToDocument, &documentCame, &call, &showsTo] {
         if (keptTo.lives() && to != m_currentSession && to->isActive())
             to->deactivate();
         if (documentCame && keptToDocument.lives() && toDocument->isActive() && call.lives()
@@ -243,31 +248,33 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
         }
         if (call.lives() && keptShown.lives() && m_activated && m_currentSession == shown && !shown->isActive())
             shown->activate();
-        return false;
+        return showsTo();
     };
+    // Until this switch ends, a listener's switch, which starts from the session this one left
+    // while none is shown yet, does not leave that session's document again, nor while this one is
+    // still telling its leaving. The window is kept by `call` until this returns.
+    struct DocumentLeft {
+        DocumentSession*& field;
+        DocumentSession* before;
+        ~DocumentLeft() { field = before; }
+    } const documentLeft{m_documentLeft, m_documentLeft};
     if (from) {
         std::erase(m_sessions, from);
         m_sessions.push_back(from);
         from->deactivate();
         if (call.lives() && overtaken())
             return stopOvertaken();
-        if (keptFromDocument.lives() && documentChanges && fromDocument != m_documentLeft) {
-            fromDocument->onPreDeactivate();
-            if (keptFromDocument.lives())
-                fromDocument->deactivate();
-            if (keptFromDocument.lives())
-                fromDocument->onPostDeactivate();
+        if (documentChanges) {
+            m_documentLeft = fromDocument;
+            if (keptFromDocument.lives() && fromDocument != documentLeft.before) {
+                fromDocument->onPreDeactivate();
+                if (keptFromDocument.lives())
+                    fromDocument->deactivate();
+                if (keptFromDocument.lives())
+                    fromDocument->onPostDeactivate();
+            }
         }
     }
-    // Until this switch ends, a listener's switch, which starts from the session this one left
-    // while none is shown yet, does not leave that session's document again. The window is kept by
-    // `call` until this returns.
-    struct DocumentLeft {
-        DocumentSession*& field;
-        DocumentSession* before;
-        ~DocumentLeft() { field = before; }
-    } const documentLeft{m_documentLeft,
-                         std::exchange(m_documentLeft, from && documentChanges ? fromDocument : m_documentLeft)};
     // A window closed as it left its session activates nothing of the next one.
     if (!call.lives())
         return false;
@@ -311,7 +318,9 @@ bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
     }
     m_activeChanged->notify();
     // A window closed by a listener of the change shows nothing any more.
-    return call.lives() && !overtaken() && (!to || keptTo.lives());
+    if (call.lives() && overtaken())
+        return showsTo();
+    return call.lives() && (!to || keptTo.lives());
 }
 
 void SessionMgr::addAssetSession(AssetSession* session)

@@ -78,7 +78,9 @@ public:
     AssetSession* activeAssetSession() const { return m_activated ? m_currentSession : nullptr; }
     DocumentSession* activeDocumentSession() const;
     AssetSession* currentAssetSession() const { return m_currentSession; }
-    /// False, changing nothing, when the session may not become active.
+    /// False, changing nothing, when the session may not become active. A listener may switch the
+    /// window to another session on the way: that switch holds, and this one answers false unless
+    /// the window ends showing the session it was given.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
     void preActivate();

@@ -116,8 +116,25 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
         return;
     }
     const Kr::RaisedFlag underWay(m_windowSwitchUnderWay);
-    for (std::optional<int> next = wndIndex; next; next = std::exchange(m_nextWindow, std::nullopt))
+    // A switch asked for meanwhile goes with this call: a listener's throw out of it drops it, so
+    // that no later switch is followed by it.
+    struct Dropped {
+        std::optional<int>& next;
+        ~Dropped() { next.reset(); }
+    } const dropped{m_nextWindow};
+    // Listeners that answer every switch with another would keep the windows switching for ever:
+    // so many switches in one call end it, the window come to last staying the active one.
+    constexpr int mostSwitches = 100;
+    int made = 0;
+    for (std::optional<int> next = wndIndex; next; next = std::exchange(m_nextWindow, std::nullopt)) {
+        if (made++ == mostSwitches) {
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"Window switches asked by listeners of window switches stopped after "
+                                            + std::to_wstring(mostSwitches));
+            break;
+        }
         switchWindowOnce(*next);
+    }
 }
 
 void SessionMgrGlobal::switchWindowOnce(int wndIndex)

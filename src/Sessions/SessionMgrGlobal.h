@@ -58,7 +58,8 @@ public:
     /// managers and environment states of both windows' current sessions follow. The sessions
     /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
     /// asks for meanwhile is made once this one has finished; of several, the last one asked. It is
-    /// dropped if its window is removed before it is made.
+    /// dropped if its window is removed before it is made, or if a listener throws out of the switch.
+    /// Switches that listeners keep asking for stop after a hundred in one call.
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;

@@ -13,7 +13,11 @@
 #include "Sessions/SessionMgr.h"
 #include "Support/Workspace.h"
 
+#include "Foundation/AppLog.h"
+
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,4 +299,77 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchStaysInItsOwnWindow
         EXPECT_EQ(host().activeSession(), sessions[0]);
         closeTheDesigns(host(), documents);
     }
+}
+
+// What a listener of a window switch throws passes to whoever asked for the switch; the host
+// catches it and goes on. A switch that the listener asked for before it threw went with the one
+// it interrupted: a later switch is not followed by it.
+TEST_F(HostTest, AWindowSwitchAskedByAListenerThatThrewIsNotMadeByALaterSwitch)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    {
+        SwitchListener listener(Road::Activated, [] {
+            Kv::SessionMgr::activate(2);
+            throw std::runtime_error("a listener's own failure");
+        });
+        EXPECT_THROW(host().switchWindow(1), std::runtime_error);
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+    }
+    EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+
+    host().switchWindow(0);
+
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the later switch holds";
+    EXPECT_TRUE(Kv::SessionMgr::get(0, false)->currentAssetSession()->activeEnvironmentState()->isActive());
+    EXPECT_FALSE(Kv::SessionMgr::get(2, false)->currentAssetSession()->activeEnvironmentState()->isActive());
+    closeTheDesigns(host(), documents);
+}
+
+// Listeners that answer every window switch with another, each bringing its own window forward,
+// would keep the windows switching for ever. So many switches asked in one end it: the switch
+// returns, with the window come to last the active one and the only one whose environment is
+// entered.
+TEST_F(HostTest, ListenersThatAnswerEveryWindowSwitchWithAnotherAreStoppedInTheEnd)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    // It gives up by itself long after the switches should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 20000;
+    struct PingPong final : Kv::EnvironmentEventSite {
+        PingPong() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~PingPong() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentActivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (event->timing() == Kr::Event::After && asked < givesUpAfter) {
+                ++asked;
+                Kv::SessionMgr::activate(Kv::SessionMgr::activeSessionMgrIndex() == 1 ? 2 : 1);
+            }
+        }
+        int asked = 0;
+    } pingPong;
+
+    host().switchWindow(1);
+
+    EXPECT_GT(pingPong.asked, 1) << "the road was reached";
+    EXPECT_LT(pingPong.asked, givesUpAfter) << "the switches stopped";
+    EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+    const int active = Kv::SessionMgr::activeSessionMgrIndex();
+    EXPECT_TRUE(active == 1 || active == 2);
+    for (const int window : {0, 1, 2}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        EXPECT_EQ(Kv::SessionMgr::get(window, false)->currentAssetSession()->activeEnvironmentState()->isActive(),
+                  window == active);
+    }
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(L"Window switches asked by listeners") != std::wstring::npos;
+    })) << "the log says why the switches stopped";
+    pingPong.asked = givesUpAfter;
+    closeTheDesigns(host(), documents);
 }

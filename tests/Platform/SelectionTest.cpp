@@ -350,4 +350,31 @@ TEST_F(SelectionTest, AMorphIsRecordedOnTheSelectionUntilItIsUndone)
     EXPECT_FALSE(face->morphedSelection());
 }
 
+TEST_F(SelectionTest, AWalkThatChecksAheadVisitsEverySelectionInOrderAndStopsAtAShortenedEnd)
+{
+    // Lengths on either side of the distances at which the walk fetches ahead, nulls among them.
+    auto* body = makeBody(1.0);
+    for (const std::size_t length : {0, 1, 8, 9, 16, 17, 40}) {
+        SCOPED_TRACE(length);
+        Kr::SelectionList selections;
+        for (std::size_t i = 0; i < length; ++i)
+            selections.push_back(i % 3 == 2 ? nullptr : pick(makeFace(body)));
+        Kr::SelectionList visited;
+        Kr::forEachSelectionCheckingAhead(selections, [&](const auto& selection) { visited.push_back(selection); });
+        EXPECT_EQ(visited, selections);
+    }
+
+    Kr::SelectionList selections;
+    for (int i = 0; i < 12; ++i)
+        selections.push_back(pick(makeFace(body)));
+    const Kr::SelectionList first(selections.begin(), selections.begin() + 3);
+    Kr::SelectionList visited;
+    Kr::forEachSelectionCheckingAhead(selections, [&](const auto& selection) {
+        visited.push_back(selection);
+        if (visited.size() == 3)
+            selections.resize(3);
+    });
+    EXPECT_EQ(visited, first);
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -565,6 +566,42 @@ TEST_F(SessionTest, AWorkspaceEnteredAgainAsItIsLeftEndsLeftAndASwitchOvertakenS
         EXPECT_EQ(listedSecond.isBlocked(), &entered == &second);
         EXPECT_EQ(listedThird.isBlocked(), &entered == &third);
     }
+}
+
+// What a listener of a workspace's leaving throws passes to whoever asked for the leaving, which
+// the host catches and goes on from. The workspace is left, and it may be entered and left again,
+// which its listeners hear of.
+TEST_F(SessionTest, AWorkspaceWhoseLeavingAListenerThrewOutOfMayBeEnteredAgain)
+{
+    auto* session = activate(open(L"Thrown"));
+    Command listed(L"ThrownListedCommand");
+    Workspace workspace(L"ThrownEnvironment");
+    workspace.addDefinition(L"ThrownListedCommand");
+    session->activateEnvironment(&workspace);
+    Kv::EnvironmentState* state = session->activeEnvironmentState();
+    struct Thrower : Kv::EnvironmentEventSite {
+        Thrower() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~Thrower() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (event->timing() == Kr::Event::After && !std::exchange(thrown, true))
+                throw std::runtime_error("a listener's own failure");
+        }
+        bool thrown = false;
+    } thrower;
+
+    EXPECT_THROW(state->deactivate(), std::runtime_error);
+    EXPECT_FALSE(state->isActive());
+    EXPECT_FALSE(listed.isBlocked());
+
+    Listener listener;
+    state->activate();
+    EXPECT_TRUE(state->isActive()) << "entered again";
+    EXPECT_TRUE(workspace.facade()->isActive());
+    EXPECT_TRUE(listed.isBlocked());
+    state->deactivate();
+    EXPECT_FALSE(listed.isBlocked());
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"activate 1", "activate 2", "deactivate 1", "deactivate 2"}));
 }
 
 TEST_F(SessionTest, AStateOutlivesItsDefinitionAndChangesOnlyItsFlags)

@@ -318,18 +318,21 @@ TEST_F(SessionTest, EndingASessionEmptiesTheSelectionOfTheDesignsItHides)
 // A listener of a window's session switch may make yet another session current, or the one just
 // left again. Its switch overtakes the one under way, which stops there and answers that it did not
 // switch: the window shows the session the listener named, which is then its one active session,
-// and no session is told twice that it was left.
+// and no session is told twice that it was left. A listener that names the session under way asks
+// for what the window ends with: the switch answers that it switched.
 TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
 {
     enum class Road { Leaving, Left, Coming, Come, Changed };
     constexpr const char* names[] = {"Leaving", "Left", "Coming", "Come", "Changed"};
+    enum class Names { Third, Left, Asked };
+    constexpr const char* switches[] = {" switches on", " switches back", " names the session under way"};
     for (const Road road : {Road::Leaving, Road::Left, Road::Coming, Road::Come, Road::Changed})
-        for (const bool back : {false, true}) {
-            SCOPED_TRACE(std::string(names[static_cast<int>(road)]) + (back ? " switches back" : " switches on"));
+        for (const Names whom : {Names::Third, Names::Left, Names::Asked}) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(road)]) + switches[static_cast<int>(whom)]);
             Kv::AssetSession* left = activate(open(L"Left"));
             Kv::AssetSession* asked = sessionOf(open(L"Asked"));
             Kv::AssetSession* third = sessionOf(open(L"Third"));
-            Kv::AssetSession* named = back ? left : third;
+            Kv::AssetSession* named = whom == Names::Third ? third : whom == Names::Left ? left : asked;
             struct Switcher final : Kv::SessionEventSite {
                 Switcher() { Kv::SessionEventSource::get().subscribe(this, true); }
                 ~Switcher() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
@@ -367,7 +370,7 @@ TEST_F(SessionTest, AListenerOfASessionSwitchMaySwitchAgainAndItsSwitchHolds)
             if (road == Road::Changed)
                 primary()->activeSessionChangedNotification()->subscribe(&switcher, [&] { switcher.act(); });
 
-            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+            EXPECT_EQ(primary()->currentAssetSession(asked), named == asked) << "switched only to what it named";
 
             EXPECT_TRUE(switcher.acted) << "the road was reached";
             EXPECT_EQ(primary()->currentAssetSession(), named);
@@ -465,6 +468,69 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
                 EXPECT_EQ(session->documentSession()->isActive(), session == named);
             }
             EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of it once";
+            Kr::DocumentMgr::get().closeAll();
+        }
+}
+
+// A listener of the leaving of the document shown may make yet another session current, or the one
+// just left again. Its switch overtakes the one under way; the document being left hears of its
+// leaving once, and the window ends with the document of the session named as its one active one.
+TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLeftOnce)
+{
+    for (const bool post : {false, true})
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::string(post ? "once it was left" : "as it is left")
+                         + (back ? ", switches back" : ", switches on"));
+            Kr::Document* leftDocument = open(L"Left");
+            Kv::AssetSession* left = activate(leftDocument);
+            Kv::AssetSession* asked = sessionOf(open(L"Asked"));
+            Kv::AssetSession* third = sessionOf(open(L"Third"));
+            Kv::AssetSession* named = back ? left : third;
+            struct Switcher final : Kr::DocumentEventSite {
+                Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
+                ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+                void documentPreDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() != leftDocument)
+                        return;
+                    ++leftTold;
+                    if (!post)
+                        act();
+                }
+                void documentPostDeactivate(Kr::DocumentEvent* event) override
+                {
+                    if (event->document() != leftDocument)
+                        return;
+                    ++leftToldAfter;
+                    if (post)
+                        act();
+                }
+                void act()
+                {
+                    if (!std::exchange(acted, true))
+                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+                }
+                bool post = false;
+                Kr::Document* leftDocument = nullptr;
+                Kv::AssetSession* named = nullptr;
+                bool acted = false;
+                int leftTold = 0;
+                int leftToldAfter = 0;
+            } switcher;
+            switcher.post = post;
+            switcher.leftDocument = leftDocument;
+            switcher.named = named;
+
+            EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
+
+            EXPECT_TRUE(switcher.acted) << "the road was reached";
+            EXPECT_EQ(primary()->currentAssetSession(), named);
+            for (Kv::AssetSession* session : {left, asked, third}) {
+                EXPECT_EQ(session->isActive(), session == named);
+                EXPECT_EQ(session->documentSession()->isActive(), session == named);
+            }
+            EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of its leaving once";
+            EXPECT_EQ(switcher.leftToldAfter, 1);
             Kr::DocumentMgr::get().closeAll();
         }
 }

@@ -5,6 +5,7 @@
 #include "Model/Paths/ObjectPath.h"
 #include "Scene/HitInfo.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,31 @@ private:
     std::unique_ptr<Extras> m_extras;
     Extras& extras();
 };
+
+/// Calls VISIT with each selection of SELECTIONS in order, null ones included, while what a check
+/// of a selection reads (`isValid`: the selection's first two cache lines and the liveness block
+/// of its target) is fetched for the selections a few places ahead. A walk that checks more
+/// selections than the caches hold would otherwise wait for each of them in turn. A list that
+/// VISIT shortens ends the walk at its new end.
+template <class Visit>
+void forEachSelectionCheckingAhead(const SelectionList& selections, Visit&& visit)
+{
+    // The lines of a selection are fetched first; its target's block, whose address the first line
+    // holds, once that line has had time to arrive.
+    constexpr std::size_t linesAhead = 16;
+    constexpr std::size_t blockAhead = 8;
+    for (std::size_t index = 0; index < selections.size(); ++index) {
+        if (index + linesAhead < selections.size())
+            if (const auto* lines = reinterpret_cast<const char*>(selections[index + linesAhead].get())) {
+                __builtin_prefetch(lines);
+                __builtin_prefetch(lines + 64);
+            }
+        if (index + blockAhead < selections.size())
+            if (const Selection* ahead = selections[index + blockAhead].get())
+                __builtin_prefetch(ahead->target().livenessBlock().get());
+        visit(selections[index]);
+    }
+}
 
 /// Where a pick hit an object: the point the user picked, or a nominal point on the object that
 /// stands in for a pick made without a view.

@@ -111,6 +111,25 @@ void EnvironmentEventSource::unsubscribe(EnvironmentEventSite* site, Environment
     Kr::EventSource::unsubscribe(site, Kr::ObjectEventFilter::make(definition));
 }
 
+/// What a listener throws passes through the fire operation, which lowers the depth all the same:
+/// a depth left raised would drop every later activate event.
+class EnvironmentEventSource::Firing {
+public:
+    Firing(EnvironmentEventSource& source, Kr::Event* event)
+        : m_source(source)
+        , m_event(event)
+    {
+        m_source.preFire(m_event);
+    }
+    ~Firing() { m_source.postFire(m_event); }
+    Firing(const Firing&) = delete;
+    Firing& operator=(const Firing&) = delete;
+
+private:
+    EnvironmentEventSource& m_source;
+    Kr::Event* m_event;
+};
+
 void EnvironmentEventSource::preFire(Kr::Event*)
 {
     ++s_firingDepth;
@@ -127,41 +146,36 @@ void EnvironmentEventSource::fireActivate(EnvironmentStateEvent* event)
     // An activation announced from inside another environment event would re-enter a switch.
     if (s_firingDepth.load() != 0)
         return;
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentActivate, event);
-    postFire(event);
 }
 
 void EnvironmentEventSource::fireDeactivate(EnvironmentStateEvent* event)
 {
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentDeactivate, event);
-    postFire(event);
 }
 
 void EnvironmentEventSource::fireRegisterEnvironment(EnvironmentEvent* event)
 {
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentRegister, event);
-    postFire(event);
 }
 
 void EnvironmentEventSource::fireUnregisterEnvironment(EnvironmentEvent* event)
 {
     if (silenced())
         return;
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentUnregister, event);
-    postFire(event);
 }
 
 void EnvironmentEventSource::fireOrderEnvironments(EnvironmentEvent* event)
 {
     if (silenced())
         return;
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentsReorder, event);
-    postFire(event);
 }
 
 void EnvironmentEventSource::fireEnvironmentDefinitionIsApplicableNotification(
@@ -169,9 +183,8 @@ void EnvironmentEventSource::fireEnvironmentDefinitionIsApplicableNotification(
 {
     if (silenced())
         return;
-    preFire(event);
+    const Firing firing(*this, event);
     Kr::deliver(*this, &EnvironmentEventSite::environmentDefinitionIsApplicableNotification, event);
-    postFire(event);
 }
 
 PreferredEnvironmentEventSource& PreferredEnvironmentEventSource::get()

@@ -131,6 +131,8 @@ private:
     ~EnvironmentEventSource() override;
     void preFire(Kr::Event* event);
     void postFire(Kr::Event* event);
+    /// Raises the firing depth for the length of a fire operation and lowers it on every way out.
+    class Firing;
 };
 
 class KV_API PreferredEnvironmentEventSite : public Kr::EventSite {

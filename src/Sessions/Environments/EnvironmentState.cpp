@@ -3,6 +3,8 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 
+#include "Foundation/RaisedFlag.h"
+
 #include <set>
 
 namespace Kv {
@@ -89,9 +91,9 @@ void EnvironmentState::deactivate()
     m_active = false;
     const Lifetime::MaybeCall session(m_assetSession);
     if (m_definition) {
-        m_leaving = true;
+        // Lowered on every way out: a listener's throw must not leave the state refusing entry.
+        const Kr::RaisedFlag leaving(m_leaving);
         m_definition->deactivate(this);
-        m_leaving = false;
     }
     onDeactivate();
 }
