@@ -1058,6 +1058,12 @@ TEST_F(ListenersThatDestroyTheirInputTest, ATabThatAListenerDestroysAsItIsAddedI
         KvTest::SetHolder holder;
         Kv::TabBarCommandInput* bar = Kv::TabBarCommandInput::make(holder.set, 1, KvTest::makeInfo(L"Tabs"), false);
         ASSERT_NE(bar->addTab(2, KvTest::makeInfo(L"First"), false, false), nullptr);
+        // Whoever hears of the bar's tabs finds only live ones among them.
+        int destroyedListed = 0;
+        bar->tabListNotification->subscribe(&destroyedListed, [bar, &destroyedListed](bool) {
+            for (int index = 0; index < bar->numberOfTabs(); ++index)
+                destroyedListed += bar->tabAt(index)->destroyed() ? 1 : 0;
+        });
         KvTest::ActOnce once([bar] { bar->tabAt(bar->numberOfTabs() - 1)->destroy(); });
         if (road == Road::IndexOfTheNewCurrentTab)
             bar->indexNotification->subscribe(&once, [&once](int) { once.perform(); });
@@ -1069,6 +1075,8 @@ TEST_F(ListenersThatDestroyTheirInputTest, ATabThatAListenerDestroysAsItIsAddedI
         EXPECT_TRUE(once.acted());
         ASSERT_EQ(bar->numberOfTabs(), 1);
         EXPECT_EQ(bar->tabAt(0)->key(), L"First");
+        EXPECT_EQ(destroyedListed, 0) << "the bar announced a list that holds the destroyed tab";
+        bar->tabListNotification->unsubscribe(&destroyedListed);
     }
 }
 

@@ -139,6 +139,52 @@ TEST_F(ToolPropertiesPanelTest, AContentChangeReplacesOnlyTheContextInputs)
     EXPECT_TRUE(input<Kv::BoolValueCommandInput>(L"Local")->value());
 }
 
+// A listener of an old context input's goodbye, or of the announcement that the panel has no
+// context, changes the context rows again, which rebuilds the context from inside the rebuild: the
+// panel ends with the context built last, announced after a null, and every other context it built
+// is gone.
+TEST_F(ToolPropertiesPanelTest, AContextRebuiltAsTheOldOneGoesIsTheOneThePanelKeeps)
+{
+    enum class Heard { TheGoodbyeOfAnOldInput, TheAnnouncementOfNoContext };
+    for (const Heard heard : {Heard::TheGoodbyeOfAnOldInput, Heard::TheAnnouncementOfNoContext}) {
+        SCOPED_TRACE(static_cast<int>(heard));
+        ActOnce rebuild([this] { properties.setContextRows({{local}}); });
+        struct Goodbye : Kv::CommandInputEventSite {
+            ActOnce* act = nullptr;
+            void onPreDeleteCommandInput(Kv::CommandInputEvent*) override { act->perform(); }
+        } goodbye;
+        goodbye.act = &rebuild;
+        if (heard == Heard::TheGoodbyeOfAnOldInput)
+            Kv::CommandInputEventSource::get().subscribe(&goodbye, input<Kv::BoolValueCommandInput>(L"Local"));
+        std::vector<Kv::CommandInputSet*> seen;
+        int gone = 0;
+        panel->contextInputSetNotification->subscribe(this, [&](Kv::CommandInputSet* set) {
+            seen.push_back(set);
+            if (set)
+                set->destroyingNotification()->subscribe(&gone, [&gone] { ++gone; });
+            else if (heard == Heard::TheAnnouncementOfNoContext)
+                rebuild.perform();
+        });
+
+        properties.setContextRows({{local}});
+
+        Kv::CommandInputEventSource::get().unsubscribeAll(&goodbye);
+        ASSERT_TRUE(rebuild.acted());
+        Kv::CommandInputSet* context = panel->contextCommandInputSet();
+        ASSERT_NE(context, nullptr);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[seen.size() - 2], nullptr);
+        EXPECT_EQ(seen.back(), context);
+        EXPECT_EQ(gone, std::count_if(seen.begin(), seen.end(), [](auto* set) { return set; }) - 1)
+            << "every context built but the last is gone";
+        EXPECT_TRUE(holds(*context, panel->getPanelInput(L"Local")));
+        local->value(!local->value());
+        EXPECT_EQ(input<Kv::BoolValueCommandInput>(L"Local")->value(), local->value());
+        panel->contextInputSetNotification->unsubscribe(this);
+        context->destroyingNotification()->unsubscribe(&gone);
+    }
+}
+
 TEST_F(ToolPropertiesPanelTest, AContextInputWhoseOwnChangeReplacesTheContextLivesUntilItsReportEnds)
 {
     // The owner answers a change of a context property with new context rows, as a tool whose
@@ -373,6 +419,46 @@ TEST_F(ToolPropertiesPanelTest, APanelClosedInsideItsOwnCallIsFoundByNobody)
         if (!withItsSet)
             set->destroy();
         local->value(contextValue);
+    }
+}
+
+// The owner walks the panel's main inputs as the panel lists them: destroying each in turn, or
+// changing one whose listener destroys a later one. The walk reaches each input once, and one
+// destroyed before its turn is null there; the list, asked for again, holds only those that stay.
+TEST_F(ToolPropertiesPanelTest, AWalkOverThePanelsInputsIsNeverShiftedByWhatItDestroys)
+{
+    enum class Walk { DestroysEach, ChangesOneWhoseListenerDestroysALaterOne };
+    for (const Walk walk : {Walk::DestroysEach, Walk::ChangesOneWhoseListenerDestroysALaterOne}) {
+        SCOPED_TRACE(static_cast<int>(walk));
+        if (!panel)
+            open();
+        auto* snap = input<Kv::BoolValueCommandInput>(L"Snap");
+        auto* count = input<Kv::RealValueCommandInput>(L"Count");
+        ActOnce destroyCount([count] { count->destroy(); });
+        const ActingSite site(destroyCount, snap, [](Kv::CommandInputEvent* event) {
+            return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
+        });
+        std::vector<std::wstring> reached;
+        for (Kv::CommandInputBase* each : panel->toolPropertiesCommandInputs()) {
+            reached.push_back(each ? each->key() : L"(gone)");
+            if (!each)
+                continue;
+            if (walk == Walk::DestroysEach)
+                each->destroy();
+            else if (each == snap)
+                snap->value(!snap->value());
+        }
+        if (walk == Walk::DestroysEach) {
+            EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"Count", L"Label"}));
+            EXPECT_TRUE(panel->toolPropertiesCommandInputs().empty());
+            EXPECT_EQ(panel->getPanelInput(L"Label"), nullptr);
+        } else {
+            EXPECT_TRUE(destroyCount.acted());
+            EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"(gone)", L"Label"}));
+            EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 3u);
+            EXPECT_EQ(panel->getAllToolPropertyCommandInputs().size(), 4u) << "the context input and three";
+        }
+        close();
     }
 }
 
@@ -1058,10 +1144,14 @@ TEST_F(ToolPropertiesMakingTest, ContextRowsReplacedAsTheyAreBuiltDuringAReportA
     properties.addRow({snap});
     properties.setContextRows({{local}, {nearby}});
     Adapter adapter;
+    Kv::CommandInputSet* replaced = nullptr;
     adapter.answer = [&](const std::wstring& id) {
         if (id != L"Snap")
             return;
-        s_localMade = [&](Kv::CommandInputBase*) { properties.setContextRows({{local}, {nearby}}); };
+        s_localMade = [&](Kv::CommandInputBase* made) {
+            replaced = made->commandInputSet();
+            properties.setContextRows({{local}, {nearby}});
+        };
         properties.setContextRows({{local}, {nearby}});
     };
     auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
@@ -1085,6 +1175,11 @@ TEST_F(ToolPropertiesMakingTest, ContextRowsReplacedAsTheyAreBuiltDuringAReportA
     EXPECT_EQ(inputs.size(), 2u);
     for (const wchar_t* key : {L"Local", L"Near"})
         EXPECT_TRUE(holds(*context, panel->getPanelInput(key))) << Kr::toUtf8(key);
+    // The set the outer build was filling goes on the next idle pass; it stopped as it was replaced.
+    ASSERT_NE(replaced, nullptr);
+    inputs.clear();
+    replaced->inputs(inputs);
+    EXPECT_EQ(inputs.size(), 1u) << "the replaced build went on";
     Kr::Application::get()->runUntilIdle();
     nearby->value(true);
     EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Near"))->value());

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::ToolPropertiesCommandInput);
 
@@ -134,6 +135,12 @@ std::string ToolPropertiesCommandInput::getToolPropertySetId() const
     return m_set ? m_set->toolPropertySetId() : std::string();
 }
 
+std::vector<CommandInputBase*>& ToolPropertiesCommandInput::toolPropertiesCommandInputs()
+{
+    std::erase(m_toolPropertyInputs, nullptr);
+    return m_toolPropertyInputs;
+}
+
 bool ToolPropertiesCommandInput::removeToolPropertyCommandInputFromVec(CommandInputBase* input)
 {
     const auto found = std::find(m_toolPropertyInputs.begin(), m_toolPropertyInputs.end(), input);
@@ -158,7 +165,8 @@ std::vector<CommandInputBase*> ToolPropertiesCommandInput::getAllToolPropertyCom
     std::vector<CommandInputBase*> all;
     if (m_contextInputSet.get())
         m_contextInputSet.get()->inputs(all);
-    all.insert(all.end(), m_toolPropertyInputs.begin(), m_toolPropertyInputs.end());
+    std::copy_if(m_toolPropertyInputs.begin(), m_toolPropertyInputs.end(), std::back_inserter(all),
+                 [](const CommandInputBase* input) { return input != nullptr; });
     return all;
 }
 
@@ -237,14 +245,17 @@ void ToolPropertiesCommandInput::processContextToolProperties()
 {
     // The old inputs' goodbyes, the announcement of the set's going and the new inputs as they are
     // made reach listeners that may close the panel: no new set is made or announced for a panel
-    // that is gone.
+    // that is gone. They may also change the context rows, which rebuilds the context from inside
+    // this rebuild: the context built there is the newest, and stands.
     const Call call(*this);
     if (CommandInputSet* old = std::exchange(m_ownedContextSet, nullptr)) {
         releaseContextSet(old);
-        if (!call.lives())
+        if (!call.lives() || m_ownedContextSet)
             return;
+    }
+    if (m_contextInputSet.get()) {
         m_contextInputSet.set(nullptr);
-        if (!call.lives())
+        if (!call.lives() || m_ownedContextSet)
             return;
     }
     CommandInputSet* built = CommandInputSet::make(nullptr);
@@ -305,10 +316,12 @@ void ToolPropertiesCommandInput::hearLeavingOf(CommandInputSet* set)
 void ToolPropertiesCommandInput::forgetIfDestroyed(const CommandInputBase* input)
 {
     // A listener, a parent going with its children or a tab page removed may destroy an input of
-    // the panel: its set tells of it as it says goodbye, and the panel never reaches it again.
+    // the panel: its set tells of it as it says goodbye, and the panel never reaches it again. Its
+    // place in the list stays, empty, for whoever walks the list meanwhile.
     if (!input || !input->destroyed())
         return;
-    std::erase(m_toolPropertyInputs, input);
+    std::replace(m_toolPropertyInputs.begin(), m_toolPropertyInputs.end(), const_cast<CommandInputBase*>(input),
+                 static_cast<CommandInputBase*>(nullptr));
     std::erase_if(m_groupsByName, [input](const auto& entry) { return entry.second == input; });
 }
 

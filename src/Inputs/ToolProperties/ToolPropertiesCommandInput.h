@@ -78,9 +78,10 @@ public:
     std::string getToolPropertySetId() const;
     IToolPropertiesAdapter* adapter() const { return m_adapter; }
 
-    /// The main inputs, in the order made. An input destroyed by anyone leaves the list as it says
-    /// goodbye; one only taken out of its set stays.
-    std::vector<CommandInputBase*>& toolPropertiesCommandInputs() { return m_toolPropertyInputs; }
+    /// The main inputs, in the order made. An input destroyed by anyone leaves its place as it says
+    /// goodbye: the place holds null until the list is next asked for, so that a walk over the list
+    /// is never shifted by what it destroys. One only taken out of its set stays.
+    std::vector<CommandInputBase*>& toolPropertiesCommandInputs();
     bool removeToolPropertyCommandInputFromVec(CommandInputBase* input);
     /// The context inputs first, then the inputs of the main rows and later tables.
     std::vector<CommandInputBase*> getAllToolPropertyCommandInputs() const;
