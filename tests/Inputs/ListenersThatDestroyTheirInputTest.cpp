@@ -680,6 +680,12 @@ const std::vector<Road>& roads()
              EXPECT_EQ(lengthOf(s).getTranscriptEntry(), L"") << "an input that went has no line";
          },
          destroyOrCancel},
+        {"LengthValidityOfALimitCheck", makeLength, actingOn(Told::Validity),
+         [](Stage& s, Kr::Document*) {
+             s.unheard([&] { lengthOf(s).setValid(false); });
+             lengthOf(s).validateOnSettingLimit();
+         },
+         destroyOrCancel},
         // Selection inputs.
         {"SelectionPreActivation", makePicks,
          [](Stage& s) {
