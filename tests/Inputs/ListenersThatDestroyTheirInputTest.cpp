@@ -20,6 +20,7 @@
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Manipulator.h"
 
@@ -298,6 +299,12 @@ void makeLength(Kv::CommandInputSet* set)
     length->storeWithPresets(true);
     length->value(5.0);
     s_stage->it = length;
+}
+
+/// An angle, as a dialog holds it.
+void makeAngle(Kv::CommandInputSet* set)
+{
+    s_stage->it = Kv::AngleValueCommandInput::make(set, 19, KvTest::makeInfo(L"Tilt"));
 }
 
 /// Limits and values of a preset, as the slider stores them.
@@ -684,6 +691,20 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) {
              s.unheard([&] { lengthOf(s).setValid(false); });
              lengthOf(s).validateOnSettingLimit();
+         },
+         destroyOrCancel},
+        // An angle's replayed event line: the line reads its outcome after the event was told.
+        {"AngleEventReplayed", makeAngle,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, is<Kv::AngleCommandInputEvent>)};
+         },
+         [](Stage&, Kr::Document*) {
+             Kr::TextCommandMgr::Options options;
+             options.record = false;
+             options.echo = false;
+             const Kr::TextCommandResult result =
+                 Kr::TextCommandMgr::get().executeCommand(L"Commands.AngleManipulatorEvent Tilt 1", options);
+             EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(result.message());
          },
          destroyOrCancel},
         // Selection inputs.

@@ -269,9 +269,14 @@ public:
             return *refused;
         std::wstring error;
         AngleValueCommandInput* input = findTargetAngleInput(label, error);
+        // A listener of the event may destroy the input or end its command: the input is kept
+        // while the line runs, and not read again once it went.
+        const Lifetime::MaybeCall call(input);
         if (input) {
             AngleCommandInputEvent event(input, static_cast<AngleCommandInputEvent::eEventState>(state));
             CommandInputEventSource::get().fireCommandInputEvent(&event);
+            if (call.destroyed())
+                return Kr::TextCommandResult(0, {});
         }
         return TranscriptUtil::succeeded(input, error);
     }
