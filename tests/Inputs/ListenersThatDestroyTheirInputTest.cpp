@@ -388,6 +388,8 @@ std::function<std::vector<std::shared_ptr<void>>(Stage&)> actingOn(Told what)
         length.hasExpressionNotification()->subscribe(&counting, counts);
         length.valueErrorFlagNotification()->subscribe(&counting, counts);
         length.spinTextNotification->subscribe(&counting, counts);
+        length.spinNotification->subscribe(&counting, counts);
+        length.mruValueNotification()->subscribe(&counting, counts);
         length.changedNotification()->subscribe(&counting, counts);
         return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, [](Kv::CommandInputEvent*) { return false; })};
     };
@@ -638,9 +640,9 @@ const std::vector<Road>& roads()
              lengthOf(s).loadPresetExpression(0, {{L"expression", std::wstring(L"4 +")}}, nullptr);
          },
          destroyOrCancel},
-        // A length typed into, given limits, a spin, an anchor, a blank, a parameter value, or asked
-        // for its expression or its transcript line: each tells its shown text, its validity or its
-        // tooltip before it is done.
+        // A length typed into, given limits, a spin, an anchor, a blank, a parameter value, asked for
+        // its text, its expression or its transcript line, negated, or checked against its limits:
+        // each tells its shown text, its validity or its tooltip before it is done.
         {"LengthTextTyped", makeLength, actingOn(Told::Text),
          [](Stage& s, Kr::Document*) { lengthOf(s).textChanged(L"4"); }, destroyOrCancel},
         {"LengthValidityOfAnUnreadableText", makeLength, actingOn(Told::Validity),
@@ -685,6 +687,14 @@ const std::vector<Road>& roads()
          [](Stage& s, Kr::Document*) {
              typedAndShown(s, L"4", L"9");
              EXPECT_EQ(lengthOf(s).getTranscriptEntry(), L"") << "an input that went has no line";
+         },
+         destroyOrCancel},
+        {"LengthTextAskedFor", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).updatedTextValue(); }, destroyOrCancel},
+        {"LengthTextOfItsNegation", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) {
+             typedAndShown(s, L"4", L"9");
+             lengthOf(s).negate();
          },
          destroyOrCancel},
         {"LengthValidityOfALimitCheck", makeLength, actingOn(Told::Validity),
@@ -1191,37 +1201,53 @@ TEST_F(ListenersThatDestroyTheirInputTest, TheEndOfTheCommandSkipsAnInputThatALi
         }
 }
 
-TEST_F(ListenersThatDestroyTheirInputTest, AValueInputDescribedIntoTheSetOfACommandThatAListenerEndsComesBackNull)
+TEST_F(ListenersThatDestroyTheirInputTest,
+       AValueInputThatAListenerDestroysOrWhoseCommandItEndsAsItIsDescribedIsNotHandedBackLive)
 {
-    // A listener of the set ends the command as the described input is announced.
+    // A listener of the set destroys the described input, or ends the command, as the input is
+    // announced: the maker gets null, or an input that it can tell went.
     struct Announcements : Kv::CommandInputSetEventSite {
-        std::function<void()> act;
+        std::function<void(Kv::CommandInputBase*)> act;
         void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
         {
             if (event->type == Kv::CommandInputSetEvent::eInputCreated && event->commandInput
                 && event->commandInput->key() == L"Described" && act)
-                std::exchange(act, {})();
+                std::exchange(act, {})(event->commandInput);
         }
     };
-    for (const char* description :
-         {R"({"type": "double", "value": 2, "min": 0, "max": 5})", R"({"type": "integer", "value": 2})",
-          R"({"type": "length", "value": 2})", R"({"type": "circularCount", "value": 3})"}) {
-        SCOPED_TRACE(description);
-        Stage stage;
-        const Road road{"Described", makeGroup, {}, {}, {}};
-        Kv::CommandBase* command = start(stage, road);
-        ASSERT_NE(command, nullptr);
-        Announcements announcements;
-        announcements.act = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
-        Kv::CommandInputSetEventSource::get().subscribe(&announcements, stage.set);
-        const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
-            Kr::JSONNode(description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
-        Kv::CommandInputSetEventSource::get().unsubscribe(&announcements);
-        runTasks();
-        EXPECT_FALSE(announcements.act) << "the listener was told";
-        EXPECT_EQ(made, nullptr);
-        EXPECT_NE(manager->activeCommand(), command) << "the command ended";
-    }
+    for (const bool ends : {false, true})
+        for (const char* description :
+             {R"({"type": "double", "value": 2, "min": 0, "max": 5})", R"({"type": "integer", "value": 2})",
+              R"({"type": "length", "value": 2})", R"({"type": "circularCount", "value": 3})"}) {
+            SCOPED_TRACE(testing::Message() << description << (ends ? " ends the command" : " destroys the input"));
+            Stage stage;
+            const Road road{"Described", makeGroup, {}, {}, {}};
+            Kv::CommandBase* command = start(stage, road);
+            ASSERT_NE(command, nullptr);
+            Announcements announcements;
+            if (ends)
+                announcements.act = [this](Kv::CommandInputBase*) { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+            else
+                announcements.act = [](Kv::CommandInputBase* input) { input->destroy(); };
+            Kv::CommandInputSetEventSource::get().subscribe(&announcements, stage.set);
+            const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
+                Kr::JSONNode(description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
+            Kv::CommandInputSetEventSource::get().unsubscribe(&announcements);
+            EXPECT_FALSE(announcements.act) << "the listener was told";
+            if (ends) {
+                EXPECT_EQ(made, nullptr);
+                runTasks();
+                EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+                continue;
+            }
+            if (made) {
+                EXPECT_TRUE(made->destroyed());
+            }
+            EXPECT_FALSE(holds(*stage.set, made)) << "it left its set";
+            EXPECT_EQ(manager->activeCommand(), command);
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
 }
 
 TEST_F(ListenersThatDestroyTheirInputTest, TwoListenersThatBothDestroyAnInputMakeOneGoodbyeAndFindItInertInside)
