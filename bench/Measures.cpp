@@ -479,6 +479,23 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime)
         measures.push_back(std::move(runs));
         return registered;
     };
+    // Registers a growth measure that times each of its iterations, each size a run of its own
+    // whose least time grows with the size: every size then runs about as many iterations as the
+    // smallest, so that its fastest is drawn from as many and over a stretch of time as much longer
+    // as its iterations are. With one least time for all, the smallest would run ten times as many
+    // and its fastest fall further.
+    const auto addTimedAlike = [&measures](const std::string& name, void (*measure)(benchmark::State&),
+                                           std::initializer_list<std::int64_t> sizes, double leastTime) {
+        std::vector<std::string> runs;
+        for (const std::int64_t size : sizes) {
+            benchmark::RegisterBenchmark(name.c_str(), measure)
+                ->Arg(size)
+                ->UseManualTime()
+                ->MinTime(leastTime * static_cast<double>(size) / static_cast<double>(*sizes.begin()));
+            runs.push_back(name + "/" + std::to_string(size));
+        }
+        measures.push_back(std::move(runs));
+    };
     for (const auto& [name, measure] :
          {std::pair{"notify/Notification", &notificationNotify},
           std::pair{"notify/SharedNotification", &sharedNotificationNotify},
@@ -487,7 +504,7 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime)
         add(name, measure, {1, 8, 64})->MinTime(minTime);
     // Before the measures that leave entities in the design: the inputs' heap is the process's own.
     add("dialog", dialog, {100, 1000})->UseManualTime()->MinTime(minTime);
-    add("tableRows", tableRows, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    addTimedAlike("tableRows", tableRows, {1000, 10000}, minTime);
     // After the dialog and the table rows: its ten thousand inputs and listeners, made and let go,
     // leave a heap of scattered free blocks, which would set the growth of theirs.
     add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using namespace CommandFixture;
@@ -576,4 +577,261 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedAsTheCommandsGiveWayToAPre
         EXPECT_NE(preferring.ranIn, left) << "nothing runs in the session that went";
         EXPECT_EQ(preferring.ranIn, primary()->activeAssetSession());
     }
+}
+
+namespace {
+
+/// Where a listener acts as the manager suspends or resumes: the top told suspended or resumed,
+/// the top told inactive or active, the manager's own active flag told.
+enum class Turn { TopSuspended, TopDeactivated, ManagerInactive, TopResumed, TopActivated, ManagerActive };
+/// What it does there: asks the manager for a suspension or a resumption, cancels the top or
+/// closes the document.
+enum class Ask { Suspend, Resume, CancelTop, CloseDocument };
+
+const char* nameOf(Turn turn)
+{
+    constexpr const char* names[] = {"TopSuspended", "TopDeactivated", "ManagerInactive",
+                                     "TopResumed",   "TopActivated",   "ManagerActive"};
+    return names[static_cast<int>(turn)];
+}
+
+const char* nameOf(Ask ask)
+{
+    constexpr const char* names[] = {"Suspend", "Resume", "CancelTop", "CloseDocument"};
+    return names[static_cast<int>(ask)];
+}
+
+bool onTheWayIn(Turn turn)
+{
+    return turn == Turn::TopResumed || turn == Turn::TopActivated || turn == Turn::ManagerActive;
+}
+
+/// Listens to the commands' suspensions and resumptions, the top's activity and the manager's
+/// active flag; notes whatever a command hears while its manager is suspended, and acts once.
+class ManagerListener final : public Kv::CommandEventSite {
+public:
+    /// The commands of the stack, bottom first; the last is the top.
+    ManagerListener(Kv::CommandMgr* manager, const std::vector<Kv::CommandBase*>& stack, Turn turn,
+                    std::function<void()> act)
+        : m_manager(manager)
+        , m_turn(turn)
+        , m_act(std::move(act))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        listen(manager->activeNotification(), [this](bool active) {
+            journal().push_back(active ? "manager.active true" : "manager.active false");
+            on(active ? Turn::ManagerActive : Turn::ManagerInactive);
+        });
+        for (Kv::CommandBase* command : stack)
+            listen(command->activeNotification(), [this, command, top = command == stack.back()](bool active) {
+                if (active)
+                    heardWhileSuspended(command, "activated");
+                if (top)
+                    on(active ? Turn::TopActivated : Turn::TopDeactivated);
+            });
+    }
+    ~ManagerListener() override
+    {
+        Kv::CommandEventSource::get().unsubscribe(this);
+        for (const auto& notification : m_notifications)
+            notification->unsubscribe(this);
+    }
+
+    bool acted = false;
+    std::vector<std::string> toldWhileSuspended;
+
+private:
+    template <class Notification, class Function>
+    void listen(const std::shared_ptr<Notification>& notification, Function function)
+    {
+        notification->subscribe(this, std::move(function));
+        m_notifications.push_back(notification);
+    }
+    void heardWhileSuspended(const Kv::CommandBase* command, const std::string& what)
+    {
+        if (!m_manager->isActive())
+            toldWhileSuspended.push_back(idOf(command) + " " + what);
+    }
+    void on(Turn turn)
+    {
+        if (turn != m_turn || acted)
+            return;
+        acted = true;
+        m_act();
+    }
+    void commandSuspend(Kv::CommandSuspendEvent*) override { on(Turn::TopSuspended); }
+    void commandResume(Kv::CommandResumeEvent* event) override
+    {
+        heardWhileSuspended(event->command(), "resumed");
+        on(Turn::TopResumed);
+    }
+
+    Kv::CommandMgr* m_manager;
+    Turn m_turn;
+    std::function<void()> m_act;
+    std::vector<std::shared_ptr<Kv::NotificationBase>> m_notifications;
+};
+
+} // namespace
+
+// A client holds the manager and may suspend or resume it from a listener of its own suspension or
+// resumption: the later request holds, made once the one under way has finished, so that no
+// command is told the same thing twice in a row, each command's last notice is the manager's end
+// state and nothing is resumed or activated while the manager is suspended. A listener that
+// cancels the top or closes the document on the way leaves nothing freed to be read.
+TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListenersEndsAsTheLaterRequestAsks)
+{
+    defineProbe(L"Outer");
+    ProbeCommand* const* inner = defineProbe(L"Inner");
+    const Turn turns[] = {Turn::TopSuspended, Turn::TopDeactivated, Turn::ManagerInactive,
+                          Turn::TopResumed,   Turn::TopActivated,   Turn::ManagerActive};
+    const Ask asks[] = {Ask::Suspend, Ask::Resume, Ask::CancelTop, Ask::CloseDocument};
+    for (const Turn turn : turns)
+        for (const Ask ask : asks) {
+            SCOPED_TRACE(std::string(nameOf(turn)) + " " + nameOf(ask));
+            Kr::Document* played = open(L"Switched");
+            session = activate(played);
+            manager = session->commandManager();
+            ASSERT_TRUE(run(L"Outer").isOk());
+            ASSERT_TRUE(run(L"Inner").isOk());
+            ProbeCommand* top = *inner;
+            const Kv::Lifetime* topLife = top;
+            if (onTheWayIn(turn))
+                manager->suspend();
+            journal().clear();
+
+            std::optional<ManagerListener> listener(std::in_place, manager, manager->commandStack(), turn, [&] {
+                switch (ask) {
+                case Ask::Suspend: manager->suspend(); break;
+                case Ask::Resume: manager->resume(); break;
+                case Ask::CancelTop: top->destroy(Reason::eCancelled); break;
+                case Ask::CloseDocument: Kr::DocumentMgr::get().closeDocument(played); break;
+                }
+            });
+            if (onTheWayIn(turn))
+                manager->resume();
+            else
+                manager->suspend();
+            EXPECT_TRUE(listener->acted) << "the turn was reached";
+            const std::vector<std::string> toldWhileSuspended = listener->toldWhileSuspended;
+            listener.reset();
+            EXPECT_THAT(toldWhileSuspended, testing::IsEmpty()) << "told while the manager is suspended";
+
+            if (ask == Ask::CloseDocument) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(played));
+                runTasks();
+                EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(topLife));
+                continue;
+            }
+            const bool active = ask == Ask::Suspend ? false : ask == Ask::Resume ? true : onTheWayIn(turn);
+            EXPECT_EQ(manager->isActive(), active) << "the later request holds";
+            expectAStack();
+            if (!active && manager->activeCommand()) {
+                EXPECT_FALSE(manager->activeCommand()->isActive()) << "a suspended manager's top is inactive";
+                EXPECT_TRUE(manager->activeCommand()->isSuspended()) << "a suspended manager's top is suspended";
+            }
+            if (ask != Ask::CancelTop) {
+                ASSERT_EQ(manager->activeCommand(), top);
+                EXPECT_EQ(top->isActive(), active);
+                EXPECT_EQ(top->isSuspended(), !active);
+            }
+
+            // Nobody hears the same thing twice in a row, and each last notice is the end state.
+            for (const std::string id : {"Outer.", "Inner.", "manager."}) {
+                std::map<std::string, std::string> last;
+                for (const std::string& line : journalOf(id)) {
+                    const std::string kind = line == "onSuspend" || line == "onResume"         ? "hook"
+                                           : line == "suspend event" || line == "resume event" ? "event"
+                                           : line == "onActivate" || line == "onDeactivate"    ? "activity"
+                                           : line.rfind("active ", 0) == 0                     ? "flag"
+                                                                                               : "";
+                    if (kind.empty())
+                        continue;
+                    EXPECT_NE(last[kind], line) << id << line << " told twice in a row";
+                    last[kind] = line;
+                }
+                if (id == std::string("Inner.") && ask != Ask::CancelTop) {
+                    EXPECT_EQ(last["event"], active ? "resume event" : "suspend event");
+                    EXPECT_EQ(last["activity"], active ? "onActivate" : "onDeactivate");
+                }
+                if (id == std::string("manager.")) {
+                    EXPECT_EQ(last["flag"], active ? "active true" : "active false");
+                }
+            }
+
+            Kr::DocumentMgr::get().closeDocument(played);
+            runTasks();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(topLife)) << "the top was freed in the end";
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+// A window switch resumes the manager of the window it comes to and then activates it. A listener
+// that suspends the manager as it resumes leaves it suspended when the activation comes: the
+// activation brings the commands back with the manager, not the manager's flag alone.
+TEST_F(ListenersThatEndTheCommandTest, AnActivationAfterAListenerSuspendedTheManagerResumesItsCommandsWithIt)
+{
+    defineProbe(L"Outer");
+    ProbeCommand* const* inner = defineProbe(L"Inner");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Inner").isOk());
+    ProbeCommand* top = *inner;
+    manager->suspend();
+    ASSERT_FALSE(manager->isActivated());
+    ManagerListener listener(manager, manager->commandStack(), Turn::TopResumed, [this] { manager->suspend(); });
+    manager->resume();
+    ASSERT_TRUE(listener.acted);
+    ASSERT_FALSE(manager->isActive()) << "the listener's suspension holds over the resumption";
+
+    manager->activate();
+    EXPECT_TRUE(manager->isActive());
+    EXPECT_TRUE(manager->isActivated());
+    ASSERT_EQ(manager->activeCommand(), top);
+    EXPECT_TRUE(top->isActive());
+    EXPECT_FALSE(top->isSuspended());
+    EXPECT_EQ(journalOf("Inner.").back(), "onActivate");
+    expectAStack();
+}
+
+// A listener that answers every suspension with a resumption and every resumption with a
+// suspension would keep the manager changing for ever: so many changes asked in one call end it.
+// What a listener throws passes to the caller and takes the change it asked for with it.
+TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManagerWithAnotherAreStoppedInTheEnd)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ASSERT_TRUE(run(L"Probe").isOk());
+    // It gives up by itself long after the changes should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 20000;
+    enum class Listens { PingPong, Quietly, AndThrows } listens = Listens::PingPong;
+    int asked = 0;
+    const int site = 0;
+    manager->activeNotification()->subscribe(&site, [&](bool active) {
+        if (listens == Listens::AndThrows) {
+            manager->resume();
+            throw std::runtime_error("a listener's own failure");
+        }
+        if (listens == Listens::PingPong && asked++ < givesUpAfter) {
+            if (active)
+                manager->suspend();
+            else
+                manager->resume();
+        }
+    });
+    manager->suspend();
+    EXPECT_LT(asked, givesUpAfter) << "the changes went on";
+    EXPECT_EQ((*probe)->isActive(), manager->isActive());
+    EXPECT_NE((*probe)->isSuspended(), manager->isActive());
+
+    listens = Listens::Quietly;
+    manager->resume();
+    ASSERT_TRUE(manager->isActive());
+    listens = Listens::AndThrows;
+    EXPECT_THROW(manager->suspend(), std::runtime_error);
+    listens = Listens::Quietly;
+    manager->suspend();
+    EXPECT_FALSE(manager->isActive()) << "the resumption asked before the throw is made by a later call";
+    EXPECT_TRUE((*probe)->isSuspended());
+    manager->activeNotification()->unsubscribe(&site);
 }

@@ -7,6 +7,8 @@
 #include "CommandFramework/Definitions/CommandGroup.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
@@ -14,6 +16,9 @@
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandMgr);
 
@@ -142,7 +147,10 @@ void CommandMgr::activate()
     CallScope call(*this);
     if (!m_begun || m_activated)
         return;
-    m_active.change(true);
+    // Suspended since it was last resumed, as a listener of that resumption may have asked, the
+    // manager is resumed whole: the flag alone would leave its commands suspended under it.
+    if (!isActive())
+        changeActivity(true);
     CommandManagerEvent event(this);
     CommandEventSource::get().fireCommandManagerActivated(&event);
     for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
@@ -161,30 +169,84 @@ void CommandMgr::postActivate()
 
 void CommandMgr::suspend()
 {
-    CallScope call(*this);
-    if (!m_begun || !isActive())
-        return;
-    if (CommandBase* top = activeCommand()) {
-        const Lifetime::Call keep(*top);
-        deactivateCommand(top);
-        suspendCommand(top, nullptr);
-    }
-    for (CommandBase* command : std::set<CommandBase*>(m_running))
-        if (m_running.count(command))
-            suspendCommand(command, nullptr);
-    m_activated = false;
-    m_active.change(false);
+    changeActivity(false);
 }
 
 void CommandMgr::resume()
 {
+    changeActivity(true);
+}
+
+void CommandMgr::changeActivity(bool active)
+{
     CallScope call(*this);
+    // A listener of a suspension or resumption may ask for another: made in the middle of this one,
+    // it would tell commands this one has still to tell, or has just told the opposite. It is made
+    // once this one has finished; of several, the last one asked.
+    if (m_changingActivity) {
+        m_nextActivity = active;
+        return;
+    }
+    const Kr::RaisedFlag underWay(m_changingActivity);
+    // A change asked for meanwhile goes with this call: a listener's throw out of it drops it, so
+    // that no later call makes it.
+    m_nextActivity.reset();
+    // Listeners that answer every change with another would keep the manager changing for ever:
+    // so many changes in one call end it, the last one made holding.
+    constexpr int mostChanges = 100;
+    int made = 0;
+    for (std::optional<bool> next = active; next; next = std::exchange(m_nextActivity, std::nullopt)) {
+        if (made++ == mostChanges) {
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"Command manager suspensions and resumptions asked by their listeners "
+                                        L"stopped after "
+                                            + std::to_wstring(mostChanges));
+            break;
+        }
+        if (*next)
+            resumeOnce();
+        else
+            suspendOnce();
+    }
+}
+
+void CommandMgr::suspendOnce()
+{
+    if (!m_begun || !isActive())
+        return;
+    // A listener of the top's suspension may end it, which brings back the command below, or stack
+    // another: the top that comes then is suspended too. Each is kept till the walk ends.
+    Lifetime::Walk<CommandBase> walk;
+    for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
+        if (top == handled)
+            break;
+        walk.keep(top);
+        deactivateCommand(top);
+        suspendCommand(top, nullptr);
+    }
+    Lifetime::Walk<CommandBase> running;
+    for (CommandBase* command : m_running)
+        running.keep(command);
+    running.tell([this](CommandBase* command) {
+        if (m_running.count(command))
+            suspendCommand(command, nullptr);
+    });
+    m_activated = false;
+    m_active.change(false);
+}
+
+void CommandMgr::resumeOnce()
+{
     if (!m_begun || isActive())
         return;
     m_active.change(true);
-    for (CommandBase* command : std::set<CommandBase*>(m_running))
+    Lifetime::Walk<CommandBase> running;
+    for (CommandBase* command : m_running)
+        running.keep(command);
+    running.tell([this](CommandBase* command) {
         if (m_running.count(command))
             resumeCommand(command);
+    });
     if (CommandBase* top = activeCommand())
         resumeTop(top, false);
 }

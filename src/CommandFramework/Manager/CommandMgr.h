@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,8 +76,13 @@ public:
 
     // Life cycle, called by the asset session and the session manager.
     void begin();
+    /// Resumes a manager that was suspended since its last resumption, commands and all.
     void activate();
     void postActivate();
+    /// A suspension or resumption that a listener asks for while one is under way is made once
+    /// that one has finished; of several, the last one asked. It is dropped if a listener throws
+    /// out of the one under way. Changes that listeners keep asking for stop after a hundred in one
+    /// call.
     void suspend();
     void resume();
     void end();
@@ -240,6 +246,10 @@ private:
     void preemptTop();
     void beginCommand(CommandBase* command);
     CommandBase::ETerminationReason endCommand(CommandBase* command, CommandBase::ETerminationReason reason);
+    /// The suspension or resumption asked for, and those that listeners ask for meanwhile.
+    void changeActivity(bool active);
+    void suspendOnce();
+    void resumeOnce();
     void suspendCommand(CommandBase* command, CommandBase* cause);
     void resumeCommand(CommandBase* command);
     /// Resumes the top command and makes it active again, post-activated when asked. A listener of
@@ -290,6 +300,9 @@ private:
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;
+    /// While a suspension or resumption is under way, and the one that a listener asked for meanwhile.
+    bool m_changingActivity = false;
+    std::optional<bool> m_nextActivity;
     /// The calls of the manager under way, and the work held back until the outermost returns.
     int m_calls = 0;
     std::vector<std::function<void()>> m_afterCalls;

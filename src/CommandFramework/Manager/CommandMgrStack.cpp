@@ -210,6 +210,9 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
 
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
 {
+    // A suspended manager leaves its top suspended and inactive: its resumption brings it back.
+    if (!isActive())
+        return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
     resumeCommand(command);

@@ -391,9 +391,11 @@ void TableCommandInput::onPostAddGroupItem(CommandInputBase* input)
     if (!input || input != m_impl->pendingItem)
         return;
     const Placement& p = m_impl->pendingPlacement;
-    if (m_impl->positionMap.count(input))
+    // One probe of the index: a child placed anew takes its slot, one placed before is re-placed.
+    if (const auto [slot, placedNow] = m_impl->positionMap.try_emplace(input, p); !placedNow) {
         ++m_impl->placementChanges;
-    m_impl->positionMap[input] = p;
+        slot->second = p;
+    }
     m_impl->cells.set({p.row, p.column}, input);
     itemAddedNotification->notify({p.row, p.column, input});
 }
