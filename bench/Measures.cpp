@@ -509,7 +509,7 @@ std::vector<std::vector<std::string>> registerMeasures(double minTime)
     // leave a heap of scattered free blocks, which would set the growth of theirs.
     add("inputEvent", inputEvent, {10, 10000})->MinTime(minTime);
     add("statePass", definitionStatePass, {100, 1000})->MinTime(minTime);
-    add("batchSelection", batchSelection, {1000, 10000})->UseManualTime()->MinTime(minTime);
+    addTimedAlike("batchSelection", batchSelection, {1000, 10000}, minTime);
     add("presets", presetSaveLoad, {10, 100})->MinTime(minTime);
     add("replay", replay, {100, 1000})->MinTime(minTime);
     add("entityLines", entityLines, {1000, 10000})->UseManualTime()->MinTime(minTime);
