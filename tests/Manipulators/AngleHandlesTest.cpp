@@ -355,3 +355,41 @@ TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHand
     handle->m_stepCacheNotification->unsubscribe(&otherCaches);
     handle->m_restoreCacheNotification->unsubscribe(&record);
 }
+
+TEST(AngleStepCacheTest, AnAngleThatAListenerOfItsShownTextDestroysAsItRestoresAStepStopsThere)
+{
+    SetHolder holder;
+    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+    Kv::AngleManipulatorPlacementData record;
+    record.parentManipulator = frame.get();
+    auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
+    auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
+    ASSERT_NE(handle, nullptr);
+    // The handle goes with the input: its notification with it.
+    handle->m_restoreCacheNotification->subscribe(
+        &record, [handle](Kv::AngleValueCommandStepCache*) { handle->setRotationInRadian(0.5); });
+    input->cacheInputAtStepEnd(true);
+    const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
+    ASSERT_EQ(ended.size(), 1u);
+    input->disable();
+    int enablings = 0;
+    input->enabledNotification()->subscribe(&enablings, [&](bool) { ++enablings; });
+    input->textRealValueNotification()->subscribe(&holder, [input](const std::wstring&) { input->destroy(); });
+
+    input->restoreCache(ended.front());
+
+    EXPECT_EQ(enablings, 0) << "an angle that went is not enabled again";
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+TEST(CoupledAngleLifeTest, ACoupledAngleThatAListenerOfItsShownTextDestroysAsItsLimitMovesLeavesItsFrameAlone)
+{
+    SetHolder holder;
+    CoupledTriple coupled(holder.set);
+    Kv::CoupledAngleValueCommandInput* x = coupled.inputs[0];
+    x->textRealValueNotification()->subscribe(&holder, [x](const std::wstring&) { x->destroy(); });
+
+    x->maximumValue(true, 1.0, true);
+
+    EXPECT_EQ(holder.set->getInputCount(), 2) << "the other two stay";
+}

@@ -85,8 +85,9 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     if (!input->postCreation())
         return nullptr;
     input->limitToFullTurn();
-    // The handle made from a record is not bound: the record's input, not this one, drives it.
-    if (placement)
+    // The handle made from a record is not bound: the record's input, not this one, drives it. An
+    // input that a listener destroyed as it was made drives none.
+    if (placement && !input->destroyed())
         if (Manipulator* handle = ValueInputHandles::get().makeAngle(*placement))
             input->appendManipulator(handle);
     return input;
@@ -199,9 +200,11 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
     AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
     if (!handle)
         return;
+    // The shown text's and the validity's listeners may destroy the input: it stops there.
+    const Call call(*this);
     ValueInputHandles::get().restoreCache(*handle, static_cast<AngleValueCommandStepCache*>(cache.get()));
     value(restoredValue(*handle), false);
-    if (!enabled())
+    if (call.lives() && !enabled())
         enable();
 }
 
@@ -266,9 +269,14 @@ public:
             return *refused;
         std::wstring error;
         AngleValueCommandInput* input = findTargetAngleInput(label, error);
+        // A listener of the event may destroy the input or end its command: the input is kept
+        // while the line runs, and not read again once it went.
+        const Lifetime::MaybeCall call(input);
         if (input) {
             AngleCommandInputEvent event(input, static_cast<AngleCommandInputEvent::eEventState>(state));
             CommandInputEventSource::get().fireCommandInputEvent(&event);
+            if (call.destroyed())
+                return Kr::TextCommandResult(0, {});
         }
         return TranscriptUtil::succeeded(input, error);
     }

@@ -97,7 +97,9 @@ CommandInputBase* JSONToCircularCountCommandInputFactory::onMakeCommandInput(con
 {
     const int count = DescriptionMembers::read<int>(description, "value").value_or(1);
     auto* input = CircularCountCommandInput::make(set, DescriptionMembers::inputId(id), info);
-    input->value(static_cast<double>(count), false);
+    // Null when a listener ended the command as the input was announced.
+    if (input)
+        input->value(static_cast<double>(count), false);
     return input;
 }
 
