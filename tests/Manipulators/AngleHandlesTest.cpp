@@ -1,5 +1,6 @@
 #include "ManipulatorFixture.h"
 
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/Data/JSON.h"
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
@@ -11,7 +12,9 @@
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 using namespace KvTest;
 
@@ -392,4 +395,40 @@ TEST(CoupledAngleLifeTest, ACoupledAngleThatAListenerOfItsShownTextDestroysAsIts
     x->maximumValue(true, 1.0, true);
 
     EXPECT_EQ(holder.set->getInputCount(), 2) << "the other two stay";
+}
+
+TEST(AngleLifeTest, AnAngleThatAListenerDestroysAsItsMakerLimitsItToAFullTurnComesBackNull)
+{
+    // A listener of the set hears of each new angle and destroys it once its validity is told,
+    // which the limits of a full turn do before the maker hands the angle back.
+    struct DestroysOnItsValidity : Kv::CommandInputSetEventSite {
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            Kv::CommandInputBase* input = event->commandInput;
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && input)
+                input->validNotification()->subscribe(this, [input](bool) { input->destroy(); });
+        }
+    };
+    Kv::AngleManipulatorPlacementData record;
+    const std::pair<const char*, std::function<Kv::CommandInputBase*(Kv::CommandInputSet*)>> makers[] = {
+        {"angle",
+         [&record](Kv::CommandInputSet* set) {
+             return Kv::AngleValueCommandInput::make(set, 1, makeInfo(L"Angle"), &record);
+         }},
+        {"circular angle",
+         [](Kv::CommandInputSet* set) { return Kv::CircularAngleCommandInput::make(set, 2, makeInfo(L"Circular")); }},
+        {"coupled angle",
+         [&record](Kv::CommandInputSet* set) {
+             return Kv::CoupledAngleValueCommandInput::make(set, 3, makeInfo(L"Coupled"), nullptr, &record);
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        SetHolder holder;
+        DestroysOnItsValidity listener;
+        Kv::CommandInputSetEventSource::get().subscribe(&listener, holder.set);
+        EXPECT_EQ(make(holder.set), nullptr);
+        Kv::CommandInputSetEventSource::get().unsubscribe(&listener);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
 }

@@ -84,7 +84,9 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     auto* input = new AngleValueCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
     // The handle made from a record is not bound: the record's input, not this one, drives it. An
     // input that a listener destroyed as it was made drives none.
     if (placement && !input->destroyed())
@@ -93,11 +95,16 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     return input;
 }
 
-void AngleValueCommandInput::limitToFullTurn()
+bool AngleValueCommandInput::limitToFullTurn()
 {
+    // Each limit tells the validity and the shown text, whose listeners may destroy the input.
+    const Call call(*this);
     inputUnits(ActiveAssetUtils::makeAngleUnit());
-    minimumValue(true, 0.0, true);
-    maximumValue(true, fullTurnRadians, true);
+    if (call.lives())
+        minimumValue(true, 0.0, true);
+    if (call.lives())
+        maximumValue(true, fullTurnRadians, true);
+    return call.lives();
 }
 
 // ---------------------------------------------------------------------------------------------

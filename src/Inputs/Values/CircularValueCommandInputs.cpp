@@ -21,7 +21,9 @@ CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set,
     auto* input = new CircularAngleCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
     return input;
 }
 

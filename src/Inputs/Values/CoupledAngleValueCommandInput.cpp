@@ -44,7 +44,9 @@ CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputS
     auto* input = new CoupledAngleValueCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
     // An input that a listener destroyed as it was made takes no slot and drives no handle.
     if (placement && !input->destroyed()) {
         setSiblingVariable(input, *placement);
