@@ -402,6 +402,49 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWi
     }
 }
 
+// A design made current by a listener of a window switch, whose window is not the active one yet,
+// is left as it is shown: a listener of that leaving may close it. It was then not made current.
+TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    host().switchWindow(2);
+    Kr::Document* waiting = host().openDocument(L"Waiting");
+    ASSERT_NE(waiting, nullptr);
+    host().activeSession()->activateEnvironment(&workspace);
+    ASSERT_TRUE(host().setCurrent(documents[0]));
+    host().switchWindow(0);
+    struct ClosesAsItIsLeft final : Kv::EnvironmentEventSite {
+        ClosesAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~ClosesAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (armed && event->state()->assetSession() == Kv::SessionMgr::assetSession(document->activeAsset())) {
+                armed = false;
+                closed = Kr::DocumentMgr::get().closeDocument(document);
+            }
+        }
+        Kr::Document* document = nullptr;
+        bool armed = false;
+        bool closed = false;
+    } closer;
+    closer.document = waiting;
+    bool made = true;
+    SwitchListener listener(Road::Resume, [this, &made, &closer, waiting] {
+        closer.armed = true;
+        made = host().setCurrent(waiting);
+    });
+
+    host().switchWindow(1);
+
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+    EXPECT_TRUE(closer.closed) << "the design was closed as it was left";
+    EXPECT_FALSE(made);
+    closeTheDesigns(host(), documents);
+}
+
 // What a listener of a window switch throws passes to whoever asked for the switch; the host
 // catches it and goes on. A switch that the listener asked for before it threw went with the one
 // it interrupted: a later switch is not followed by it.
