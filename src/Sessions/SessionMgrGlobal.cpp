@@ -171,19 +171,26 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {
         auto* next = manager(wndIndex, true);
+        const Lifetime::Call keptNext(*next);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
             const Lifetime::Call keptSession(*session);
+            // A listener may show another session in the window come to, which is the active one
+            // already: that showing has come to it whole and left this one, which comes no further.
+            const auto shown = [&] {
+                return keptNext.lives() && keptSession.lives() && next->active()
+                    && next->currentAssetSession() == session;
+            };
             auto* stack = session->commandManager();
             if (stack) {
                 commands.resume(stack);
-                if (keptSession.lives())
+                if (shown())
                     commands.activate(stack);
             }
-            if (keptSession.lives())
+            if (shown())
                 if (auto* state = session->activeEnvironmentState())
                     state->activate();
-            if (stack && keptSession.lives())
+            if (stack && shown())
                 commands.postActivate(stack);
         }
     }

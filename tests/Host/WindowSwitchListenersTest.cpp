@@ -402,6 +402,45 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWi
     }
 }
 
+// A listener of a window's coming may make current another design of that window, which is then
+// the active one: its showing enters that design whole, and the switch comes no further to the
+// design it left, whose commands stay suspended and whose environment stays left.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsComingIsTheOneComeTo)
+{
+    for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        host().switchWindow(1);
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        host().switchWindow(0);
+        bool made = false;
+        SwitchListener listener(road, [this, &made, design = documents[1]] { made = host().setCurrent(design); });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
+            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
+        }
+        closeTheDesigns(host(), documents);
+    }
+}
+
 // A design made current by a listener of a window switch, whose window is not the active one yet,
 // is left as it is shown: a listener of that leaving may close it. It was then not made current.
 TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
