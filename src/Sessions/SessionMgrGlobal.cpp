@@ -44,13 +44,12 @@ std::wstring lowered(const std::wstring& text)
 void leaveShownSessions(SessionMgr& window, const Lifetime::Call& keptWindow)
 {
     // A listener of the leaving may show another session in the window, which its showing resumed:
-    // it is left too, so that the window left runs no commands. Listeners that show yet another
-    // each time stop at the bound.
-    SwitchBound shown(L"Sessions shown by listeners as their window was left");
-    const SwitchBound::Call counted(shown);
+    // it is left too, so that the window left runs no commands. The caller counts those showings
+    // toward the bound of session switches, so that listeners that show yet another each time are
+    // refused in the end and the window keeps one it left.
     for (AssetSession* left = nullptr; keptWindow.lives() && window.active();) {
         auto* session = window.currentAssetSession();
-        if (!session || session == left || !shown.admits())
+        if (!session || session == left)
             return;
         left = session;
         const Lifetime::Call keptSession(*session);
@@ -165,8 +164,10 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete())
+    if (application->initComplete()) {
+        const SwitchBound::Call showings(SessionMgr::sessionSwitches());
         leaveShownSessions(*old, keptOld);
+    }
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {
