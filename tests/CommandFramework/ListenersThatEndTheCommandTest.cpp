@@ -584,9 +584,9 @@ namespace {
 /// Where a listener acts as the manager suspends or resumes: the top told suspended or resumed,
 /// the top told inactive or active, the manager's own active flag told.
 enum class Turn { TopSuspended, TopDeactivated, ManagerInactive, TopResumed, TopActivated, ManagerActive };
-/// What it does there: asks the manager for a suspension or a resumption, cancels the top or
-/// closes the document.
-enum class Ask { Suspend, Resume, CancelTop, CloseDocument };
+/// What it does there: asks the manager for a suspension, a resumption or an activation, cancels
+/// the top or closes the document.
+enum class Ask { Suspend, Resume, Activate, CancelTop, CloseDocument };
 
 const char* nameOf(Turn turn)
 {
@@ -597,7 +597,7 @@ const char* nameOf(Turn turn)
 
 const char* nameOf(Ask ask)
 {
-    constexpr const char* names[] = {"Suspend", "Resume", "CancelTop", "CloseDocument"};
+    constexpr const char* names[] = {"Suspend", "Resume", "Activate", "CancelTop", "CloseDocument"};
     return names[static_cast<int>(ask)];
 }
 
@@ -606,8 +606,9 @@ bool onTheWayIn(Turn turn)
     return turn == Turn::TopResumed || turn == Turn::TopActivated || turn == Turn::ManagerActive;
 }
 
-/// Listens to the commands' suspensions and resumptions, the top's activity and the manager's
-/// active flag; notes whatever a command hears while its manager is suspended, and acts once.
+/// Listens to the commands' suspensions and resumptions, the top's activity, the manager's
+/// active flag and its activation; notes whatever a command hears while its manager is suspended,
+/// and an activation that comes before the commands are back, and acts once.
 class ManagerListener final : public Kv::CommandEventSite {
 public:
     /// The commands of the stack, bottom first; the last is the top.
@@ -659,6 +660,12 @@ private:
         acted = true;
         m_act();
     }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override
+    {
+        const Kv::CommandBase* top = m_manager->activeCommand();
+        if (!m_manager->isActive() || (top && (!top->isActive() || top->isSuspended())))
+            toldWhileSuspended.push_back("manager activated");
+    }
     void commandSuspend(Kv::CommandSuspendEvent*) override { on(Turn::TopSuspended); }
     void commandResume(Kv::CommandResumeEvent* event) override
     {
@@ -674,10 +681,11 @@ private:
 
 } // namespace
 
-// A client holds the manager and may suspend or resume it from a listener of its own suspension or
-// resumption: the later request holds, made once the one under way has finished, so that no
-// command is told the same thing twice in a row, each command's last notice is the manager's end
-// state and nothing is resumed or activated while the manager is suspended. A listener that
+// A client holds the manager and may suspend, resume or activate it from a listener of its own
+// suspension or resumption: the later request holds, made once the one under way has finished, so
+// that no command is told the same thing twice in a row, each command's last notice is the
+// manager's end state, nothing is resumed or activated while the manager is suspended, and the
+// manager is announced activated only once it and its commands are back. A listener that
 // cancels the top or closes the document on the way leaves nothing freed to be read.
 TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListenersEndsAsTheLaterRequestAsks)
 {
@@ -685,7 +693,7 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
     ProbeCommand* const* inner = defineProbe(L"Inner");
     const Turn turns[] = {Turn::TopSuspended, Turn::TopDeactivated, Turn::ManagerInactive,
                           Turn::TopResumed,   Turn::TopActivated,   Turn::ManagerActive};
-    const Ask asks[] = {Ask::Suspend, Ask::Resume, Ask::CancelTop, Ask::CloseDocument};
+    const Ask asks[] = {Ask::Suspend, Ask::Resume, Ask::Activate, Ask::CancelTop, Ask::CloseDocument};
     for (const Turn turn : turns)
         for (const Ask ask : asks) {
             SCOPED_TRACE(std::string(nameOf(turn)) + " " + nameOf(ask));
@@ -704,6 +712,7 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
                 switch (ask) {
                 case Ask::Suspend: manager->suspend(); break;
                 case Ask::Resume: manager->resume(); break;
+                case Ask::Activate: manager->activate(); break;
                 case Ask::CancelTop: top->destroy(Reason::eCancelled); break;
                 case Ask::CloseDocument: Kr::DocumentMgr::get().closeDocument(played); break;
                 }
@@ -723,8 +732,13 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
                 EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(topLife));
                 continue;
             }
-            const bool active = ask == Ask::Suspend ? false : ask == Ask::Resume ? true : onTheWayIn(turn);
+            const bool active = ask == Ask::Suspend                        ? false
+                              : ask == Ask::Resume || ask == Ask::Activate ? true
+                                                                           : onTheWayIn(turn);
             EXPECT_EQ(manager->isActive(), active) << "the later request holds";
+            if (ask == Ask::Activate) {
+                EXPECT_TRUE(manager->isActivated()) << "the activation was made";
+            }
             expectAStack();
             if (!active && manager->activeCommand()) {
                 EXPECT_FALSE(manager->activeCommand()->isActive()) << "a suspended manager's top is inactive";
@@ -835,3 +849,42 @@ TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManage
     EXPECT_TRUE((*probe)->isSuspended());
     manager->activeNotification()->unsubscribe(&site);
 }
+
+// A session's activation whose listener suspends the manager, as a switch to another window does,
+// is followed by that suspension: the manager is left suspended and not activated, so that its next
+// activation runs in full again.
+TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftSuspendedAndNotActivated)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ASSERT_TRUE(run(L"Probe").isOk());
+    manager->suspend();
+    manager->resume();
+    ASSERT_FALSE(manager->isActivated());
+    class Suspender final : public Kv::CommandEventSite {
+    public:
+        explicit Suspender(Kv::CommandMgr* manager)
+            : m_manager(manager)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Suspender() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandManagerActivated(Kv::CommandManagerEvent*) override { m_manager->suspend(); }
+        Kv::CommandMgr* m_manager;
+    };
+    std::optional<Suspender> suspender(std::in_place, manager);
+    manager->activate();
+    suspender.reset();
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_FALSE(manager->isActivated()) << "a suspended manager answers activated";
+    EXPECT_TRUE((*probe)->isSuspended());
+    EXPECT_FALSE((*probe)->isActive());
+
+    journal().clear();
+    manager->activate();
+    EXPECT_TRUE(manager->isActivated());
+    EXPECT_TRUE((*probe)->isActive());
+    EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+}
+

@@ -145,12 +145,24 @@ void CommandMgr::begin()
 void CommandMgr::activate()
 {
     CallScope call(*this);
+    // Asked while a suspension or resumption is under way, the activation waits for it as another
+    // change would, and is made as a resumption is; a suspension asked after it takes its place.
+    if (m_changingActivity) {
+        m_nextActivity = true;
+        m_activationAsked = true;
+        return;
+    }
     if (!m_begun || m_activated)
         return;
     // Suspended since it was last resumed, as a listener of that resumption may have asked, the
     // manager is resumed whole: the flag alone would leave its commands suspended under it.
-    if (!isActive())
-        changeActivity(true);
+    changeActivity(true, true);
+}
+
+void CommandMgr::activateOnce()
+{
+    if (!m_begun || m_activated || !isActive())
+        return;
     CommandManagerEvent event(this);
     CommandEventSource::get().fireCommandManagerActivated(&event);
     for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
@@ -177,7 +189,7 @@ void CommandMgr::resume()
     changeActivity(true);
 }
 
-void CommandMgr::changeActivity(bool active)
+void CommandMgr::changeActivity(bool active, bool activation)
 {
     CallScope call(*this);
     // A listener of a suspension or resumption may ask for another: made in the middle of this one,
@@ -185,12 +197,15 @@ void CommandMgr::changeActivity(bool active)
     // once this one has finished; of several, the last one asked.
     if (m_changingActivity) {
         m_nextActivity = active;
+        if (!active)
+            m_activationAsked = false;
         return;
     }
     const Kr::RaisedFlag underWay(m_changingActivity);
     // A change asked for meanwhile goes with this call: a listener's throw out of it drops it, so
     // that no later call makes it.
     m_nextActivity.reset();
+    m_activationAsked = activation;
     // Listeners that answer every change with another would keep the manager changing for ever:
     // so many changes in one call end it, the last one made holding.
     constexpr int mostChanges = 100;
@@ -203,9 +218,13 @@ void CommandMgr::changeActivity(bool active)
                                             + std::to_wstring(mostChanges));
             break;
         }
-        if (*next)
+        if (*next) {
             resumeOnce();
-        else
+            // A suspension asked by a listener of the resumption has dropped the activation. The
+            // activation's own listeners may ask for changes too: they are made after it.
+            if (std::exchange(m_activationAsked, false))
+                activateOnce();
+        } else
             suspendOnce();
     }
 }
