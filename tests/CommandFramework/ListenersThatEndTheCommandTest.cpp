@@ -888,3 +888,74 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftS
     EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onResume", "resume event", "onActivate"));
 }
 
+// A listener of the top's suspension, as its manager suspends, may stack another command, from the
+// suspension's announcement or from its first step, where the top's inputs are suspended: the new
+// command makes room for the top, which is suspended once, for it and under its transaction, and
+// is then suspended with the manager itself.
+TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeavesTheTopSuspendedOnceUnderIt)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    ProbeCommand* const* affecting =
+        defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    bool fromTheFirstStep = false;
+    bool stacked = false;
+    const auto stackAnother = [&] {
+        if (!std::exchange(stacked, true))
+            run(L"Affecting");
+    };
+    ProbeCommand* const* probe = defineProbe(L"Probe", [&](ProbeCommand& command) {
+        if (fromTheFirstStep)
+            command.onPreSuspendWork = [&](ProbeCommand&) { stackAnother(); };
+    });
+    for (const bool firstStep : {false, true}) {
+        SCOPED_TRACE(firstStep ? "from the first step" : "from the announcement");
+        fromTheFirstStep = firstStep;
+        stacked = false;
+        Kr::Document* played = open(L"Stacked");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Probe").isOk());
+        ProbeCommand* top = *probe;
+        std::optional<Stacker> stacker;
+        if (!fromTheFirstStep)
+            stacker.emplace(stackAnother);
+        journal().clear();
+        manager->suspend();
+        stacker.reset();
+
+        ASSERT_TRUE(stacked);
+        ASSERT_NE(*affecting, nullptr);
+        ASSERT_EQ(manager->activeCommand(), *affecting);
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onDeactivate", "onSuspend", "suspend event"));
+        EXPECT_EQ(top->commandCauseForSuspend(), *affecting);
+        EXPECT_TRUE(top->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+        EXPECT_TRUE(top->isSuspended());
+        EXPECT_TRUE((*affecting)->isSuspended());
+        EXPECT_FALSE((*affecting)->isActive());
+        expectAStack();
+
+        manager->resume();
+        EXPECT_TRUE((*affecting)->isActive());
+        EXPECT_TRUE(top->isSuspended());
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
