@@ -959,3 +959,69 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeave
         runTasks();
     }
 }
+
+// A listener of a command's end may suspend the manager, as a switch to another window does, or
+// resume it: the command that ends is told nothing of the change after its end. A plain command
+// that ends at once leaves the command below it suspended under the suspended manager.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsIsNotSuspendedOrResumedWithItsManagerAfterItsEnd)
+{
+    class Changer final : public Kv::CommandEventSite {
+    public:
+        Changer(std::string id, std::function<void()> change)
+            : m_id(std::move(id))
+            , m_change(std::move(change))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Changer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()) == m_id)
+                std::exchange(m_change, [] {})();
+        }
+        std::string m_id;
+        std::function<void()> m_change;
+    };
+    ProbeCommand* const* held = defineProbe(L"Outer");
+    for (const bool suspending : {true, false}) {
+        SCOPED_TRACE(suspending ? "a plain command's end suspends" : "the end of a suspended manager's top resumes");
+        Kr::Document* played = open(L"Changed");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Outer").isOk());
+        if (!suspending)
+            manager->suspend();
+        const std::string ending = suspending ? "Plain" : "Outer";
+        std::optional<Changer> changer(std::in_place, ending, [this, suspending] {
+            if (suspending)
+                manager->suspend();
+            else
+                manager->resume();
+        });
+        journal().clear();
+        if (suspending)
+            run(L"Plain");
+        else
+            manager->end();
+        changer.reset();
+
+        const std::vector<std::string> lines = journalOf(ending + ".");
+        const auto end = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.rfind("end event", 0) == 0; });
+        ASSERT_NE(end, lines.end());
+        EXPECT_THAT(std::vector<std::string>(end + 1, lines.end()), testing::ElementsAre("postEnd event", "onDestroy"));
+        EXPECT_FALSE(manager->isActive());
+        if (suspending) {
+            ASSERT_EQ(manager->activeCommand(), *held);
+            EXPECT_TRUE((*held)->isSuspended());
+            EXPECT_FALSE((*held)->isActive());
+            expectAStack();
+        } else {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}

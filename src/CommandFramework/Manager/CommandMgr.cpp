@@ -234,10 +234,12 @@ void CommandMgr::suspendOnce()
     if (!m_begun || !isActive())
         return;
     // A listener of the top's suspension may end it, which brings back the command below, or stack
-    // another: the top that comes then is suspended too. Each is kept till the walk ends.
+    // another: the top that comes then is suspended too. Each is kept till the walk ends. A top whose
+    // end is under way, where a listener of its end asked for the suspension, is told nothing more;
+    // the command below it was suspended when it came.
     Lifetime::Walk<CommandBase> walk;
     for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
-        if (top == handled)
+        if (top == handled || m_ending.count(top))
             break;
         walk.keep(top);
         deactivateCommand(top);
@@ -247,7 +249,7 @@ void CommandMgr::suspendOnce()
     for (CommandBase* command : m_running)
         running.keep(command);
     running.tell([this](CommandBase* command) {
-        if (m_running.count(command))
+        if (m_running.count(command) && !m_ending.count(command))
             suspendCommand(command, nullptr);
     });
     m_activated = false;
@@ -262,11 +264,13 @@ void CommandMgr::resumeOnce()
     Lifetime::Walk<CommandBase> running;
     for (CommandBase* command : m_running)
         running.keep(command);
+    // A command whose end is under way, where a listener of its end asked for the resumption, is
+    // told nothing more: its end brings back the command below it where it should.
     running.tell([this](CommandBase* command) {
-        if (m_running.count(command))
+        if (m_running.count(command) && !m_ending.count(command))
             resumeCommand(command);
     });
-    if (CommandBase* top = activeCommand())
+    if (CommandBase* top = activeCommand(); top && !m_ending.count(top))
         resumeTop(top, false);
 }
 
