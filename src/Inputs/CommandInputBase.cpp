@@ -353,10 +353,14 @@ void CommandInputBase::resume()
 
 void CommandInputBase::valid(bool value, bool force)
 {
-    if (value == m_valid && !force)
+    // A destroyed input takes it as a no-op and tells nothing more; one that a listener of its
+    // validity destroys hears no change of it.
+    if (destroyed() || (value == m_valid && !force))
         return;
+    const Call call(*this);
     setAndTell(m_valid, value, &Notifications::valid);
-    onValidityChanged();
+    if (call.lives())
+        onValidityChanged();
 }
 
 void CommandInputBase::validate()

@@ -15,6 +15,8 @@
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/Workspace.h"
 
+#include "Foundation/AppLog.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace CommandFixture;
 
@@ -837,6 +840,15 @@ TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManage
     EXPECT_LT(asked, givesUpAfter) << "the changes went on";
     EXPECT_EQ((*probe)->isActive(), manager->isActive());
     EXPECT_NE((*probe)->isSuspended(), manager->isActive());
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Kr::AppLogMgr::Line& line) {
+                                return line.text
+                                    == L"Command manager suspensions and resumptions asked by their listeners "
+                                       L"stopped after 100";
+                            }),
+              1)
+        << "the log says once why the changes stopped";
 
     listens = Listens::Quietly;
     manager->resume();

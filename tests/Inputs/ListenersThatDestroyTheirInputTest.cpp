@@ -8,16 +8,19 @@
 #include "Support/ListenerActs.h"
 
 #include "CommandFramework/Events/CommandInputSetEvents.h"
+#include "Foundation/Data/JSON.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Inputs/Groups/CommandInputGroup.h"
+#include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
 #include "Inputs/Selection/SelectionCommandInput.h"
 #include "Inputs/Selection/SelectionInputEvents.h"
 #include "Inputs/Tables/TableCIWrapper.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Text/TabBarCommandInput.h"
+#include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Manipulator.h"
 
@@ -298,6 +301,12 @@ void makeLength(Kv::CommandInputSet* set)
     s_stage->it = length;
 }
 
+/// An angle, as a dialog holds it.
+void makeAngle(Kv::CommandInputSet* set)
+{
+    s_stage->it = Kv::AngleValueCommandInput::make(set, 19, KvTest::makeInfo(L"Tilt"));
+}
+
 /// Limits and values of a preset, as the slider stores them.
 Kv::CommandPresetValueList sliderPreset(int min, int max, std::vector<std::int32_t> values)
 {
@@ -347,6 +356,52 @@ std::vector<std::shared_ptr<void>> listenToText(Stage& s)
 {
     listen(lengthOf(s).textRealValueNotification());
     return {};
+}
+
+/// What a length tells, as the dialog hears it.
+enum class Told { Text, Validity, Info };
+
+/// Acts on the first telling of the length's WHAT, and counts whatever else the length tells after
+/// it: its texts, validity, flags, changes and events.
+std::function<std::vector<std::shared_ptr<void>>(Stage&)> actingOn(Told what)
+{
+    return [what](Stage& s) {
+        Kv::RealValueCommandInput& length = lengthOf(s);
+        static const int counting = 0;
+        const auto subscriber = [what](Told told) {
+            return told == what ? static_cast<const void*>(s_stage) : static_cast<const void*>(&counting);
+        };
+        const auto listener = [what](Told told) {
+            return [acts = told == what](auto&&...) {
+                if (acts || s_stage->acted())
+                    s_stage->heard();
+            };
+        };
+        const auto counts = [](auto&&...) {
+            if (s_stage->acted())
+                s_stage->heard();
+        };
+        length.textRealValueNotification()->subscribe(subscriber(Told::Text), listener(Told::Text));
+        length.validNotification()->subscribe(subscriber(Told::Validity), listener(Told::Validity));
+        length.infoNotification()->subscribe(subscriber(Told::Info), listener(Told::Info));
+        length.textNotification->subscribe(&counting, counts);
+        length.hasExpressionNotification()->subscribe(&counting, counts);
+        length.valueErrorFlagNotification()->subscribe(&counting, counts);
+        length.spinTextNotification->subscribe(&counting, counts);
+        length.spinNotification->subscribe(&counting, counts);
+        length.mruValueNotification()->subscribe(&counting, counts);
+        length.changedNotification()->subscribe(&counting, counts);
+        return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, [](Kv::CommandInputEvent*) { return false; })};
+    };
+}
+
+/// Makes the length show TEXT typed, then SHOWN, without acting on what that tells.
+void typedAndShown(Stage& s, const wchar_t* text, const wchar_t* shown)
+{
+    s.unheard([&] {
+        lengthOf(s).textChanged(text);
+        lengthOf(s).textRealValue(shown);
+    });
 }
 
 /// Listens to the moves of the slider's limits.
@@ -583,6 +638,83 @@ const std::vector<Road>& roads()
         {"LengthTextOfAPresetsUnreadableExpression", makeLength, listenToText,
          [](Stage& s, Kr::Document*) {
              lengthOf(s).loadPresetExpression(0, {{L"expression", std::wstring(L"4 +")}}, nullptr);
+         },
+         destroyOrCancel},
+        // A length typed into, given limits, a spin, an anchor, a blank, a parameter value, asked for
+        // its text, its expression or its transcript line, negated, or checked against its limits:
+        // each tells its shown text, its validity or its tooltip before it is done.
+        {"LengthTextTyped", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).textChanged(L"4"); }, destroyOrCancel},
+        {"LengthValidityOfAnUnreadableText", makeLength, actingOn(Told::Validity),
+         [](Stage& s, Kr::Document*) { lengthOf(s).textChanged(L"4 +"); }, destroyOrCancel},
+        {"LengthValueTyped", makeLength,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, isChange)}; },
+         [](Stage& s, Kr::Document*) { lengthOf(s).textChanged(L"4"); }, destroyOrCancel},
+        {"LengthTextOfAMovedLimit", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).maximumValue(true, 10.0, true); }, destroyOrCancel},
+        {"LengthValidityOfAMovedLimit", makeLength, actingOn(Told::Validity),
+         [](Stage& s, Kr::Document*) { lengthOf(s).maximumValue(true, 3.0, true); }, destroyOrCancel},
+        {"LengthTextOfASpin", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).hasSpin(Kv::Spin(true, 0.0, 10.0, 3.0, 1.0)); }, destroyOrCancel},
+        {"LengthTextOfAnAnchor", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).reanchoredValue(2.0); }, destroyOrCancel},
+        {"LengthTextOfABlank", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).setBlank(true); }, destroyOrCancel},
+        {"LengthTextAsItIsEnabled", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) {
+             s.unheard([&] { s.it->disable(); });
+             s.it->enable();
+         },
+         destroyOrCancel},
+        {"LengthValueOfAParameterValue", makeLength,
+         [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, isChange)}; },
+         [](Stage& s, Kr::Document*) {
+             lengthOf(s).parameterValue({4.0, L"4", L""});
+         },
+         destroyOrCancel},
+        {"LengthTooltipOfAnEditedParameter", makeLength, actingOn(Told::Info),
+         [](Stage& s, Kr::Document*) {
+             lengthOf(s).parameterToBeEdited({4.0, L"4", L"d1"});
+         },
+         destroyOrCancel},
+        {"LengthTextOfItsExpression", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) {
+             typedAndShown(s, L"4", L"9");
+             lengthOf(s).showExpression();
+         },
+         destroyOrCancel},
+        {"LengthTextOfItsTranscriptLine", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) {
+             typedAndShown(s, L"4", L"9");
+             EXPECT_EQ(lengthOf(s).getTranscriptEntry(), L"") << "an input that went has no line";
+         },
+         destroyOrCancel},
+        {"LengthTextAskedFor", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) { lengthOf(s).updatedTextValue(); }, destroyOrCancel},
+        {"LengthTextOfItsNegation", makeLength, actingOn(Told::Text),
+         [](Stage& s, Kr::Document*) {
+             typedAndShown(s, L"4", L"9");
+             lengthOf(s).negate();
+         },
+         destroyOrCancel},
+        {"LengthValidityOfALimitCheck", makeLength, actingOn(Told::Validity),
+         [](Stage& s, Kr::Document*) {
+             s.unheard([&] { lengthOf(s).setValid(false); });
+             lengthOf(s).validateOnSettingLimit();
+         },
+         destroyOrCancel},
+        // An angle's replayed event line: the line reads its outcome after the event was told.
+        {"AngleEventReplayed", makeAngle,
+         [](Stage& s) {
+             return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.it, is<Kv::AngleCommandInputEvent>)};
+         },
+         [](Stage&, Kr::Document*) {
+             Kr::TextCommandMgr::Options options;
+             options.record = false;
+             options.echo = false;
+             const Kr::TextCommandResult result =
+                 Kr::TextCommandMgr::get().executeCommand(L"Commands.AngleManipulatorEvent Tilt 1", options);
+             EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(result.message());
          },
          destroyOrCancel},
         // Selection inputs.
@@ -1037,27 +1169,85 @@ void makeLengthWithAHandle(Kv::CommandInputSet* set)
 
 TEST_F(ListenersThatDestroyTheirInputTest, TheEndOfTheCommandSkipsAnInputThatAListenerOfAHandlesGoodbyeDestroyed)
 {
-    for (const wchar_t* end : {L"CommitCommand", L"CancelCommand"}) {
-        SCOPED_TRACE(Kr::toUtf8(end));
-        Stage stage;
-        const Road road{"HandleGoodbye", makeLengthWithAHandle, {}, {}, {}};
-        ASSERT_NE(start(stage, road), nullptr);
-        auto* length = static_cast<Kv::RealValueCommandInput*>(stage.it);
-        const std::vector<Kv::Manipulator*>& handles = length->getManipulators();
-        ASSERT_FALSE(handles.empty());
-        Kv::CommandInputBase* later = stage.item;
-        handles.front()->m_preDeleteNotification->subscribe(&stage, [&stage, later](bool) {
-            stage.perform();
-            later->destroy();
-        });
-        KvTest::EventLog goodbyes(later);
+    // The listener destroys the input after the length, or the length itself, which then offers
+    // no recent value as the command commits.
+    for (const bool destroysTheLength : {false, true})
+        for (const wchar_t* end : {L"CommitCommand", L"CancelCommand"}) {
+            SCOPED_TRACE(testing::Message() << Kr::toUtf8(end) << (destroysTheLength ? " the length" : " the later"));
+            Stage stage;
+            const Road road{"HandleGoodbye", makeLengthWithAHandle, {}, {}, {}};
+            ASSERT_NE(start(stage, road), nullptr);
+            auto* length = static_cast<Kv::RealValueCommandInput*>(stage.it);
+            const std::vector<Kv::Manipulator*>& handles = length->getManipulators();
+            ASSERT_FALSE(handles.empty());
+            Kv::CommandInputBase* destroyed = destroysTheLength ? stage.it : stage.item;
+            handles.front()->m_preDeleteNotification->subscribe(&stage, [&stage, destroyed](bool) {
+                stage.perform();
+                destroyed->destroy();
+            });
+            int recentValues = 0;
+            length->mruValueNotification()->subscribe(&recentValues, [&](const std::wstring&) { ++recentValues; });
+            KvTest::EventLog goodbyes(destroyed);
+            length->textChanged(L"4");
 
-        EXPECT_TRUE(run(end).isOk());
-        runTasks();
-        EXPECT_TRUE(stage.acted()) << "the handle said goodbye";
-        EXPECT_NE(manager->activeCommand(), *commands) << "the command ended";
-        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
-    }
+            EXPECT_TRUE(run(end).isOk());
+            runTasks();
+            EXPECT_TRUE(stage.acted()) << "the handle said goodbye";
+            EXPECT_NE(manager->activeCommand(), *commands) << "the command ended";
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+            if (destroysTheLength) {
+                EXPECT_EQ(recentValues, 0) << "a length that went offers no recent value";
+            }
+        }
+}
+
+TEST_F(ListenersThatDestroyTheirInputTest,
+       AValueInputThatAListenerDestroysOrWhoseCommandItEndsAsItIsDescribedIsNotHandedBackLive)
+{
+    // A listener of the set destroys the described input, or ends the command, as the input is
+    // announced: the maker gets null, or an input that it can tell went.
+    struct Announcements : Kv::CommandInputSetEventSite {
+        std::function<void(Kv::CommandInputBase*)> act;
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && event->commandInput
+                && event->commandInput->key() == L"Described" && act)
+                std::exchange(act, {})(event->commandInput);
+        }
+    };
+    for (const bool ends : {false, true})
+        for (const char* description :
+             {R"({"type": "double", "value": 2, "min": 0, "max": 5})", R"({"type": "integer", "value": 2})",
+              R"({"type": "length", "value": 2})", R"({"type": "circularCount", "value": 3})"}) {
+            SCOPED_TRACE(testing::Message() << description << (ends ? " ends the command" : " destroys the input"));
+            Stage stage;
+            const Road road{"Described", makeGroup, {}, {}, {}};
+            Kv::CommandBase* command = start(stage, road);
+            ASSERT_NE(command, nullptr);
+            Announcements announcements;
+            if (ends)
+                announcements.act = [this](Kv::CommandInputBase*) { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+            else
+                announcements.act = [](Kv::CommandInputBase* input) { input->destroy(); };
+            Kv::CommandInputSetEventSource::get().subscribe(&announcements, stage.set);
+            const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
+                Kr::JSONNode(description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
+            Kv::CommandInputSetEventSource::get().unsubscribe(&announcements);
+            EXPECT_FALSE(announcements.act) << "the listener was told";
+            if (ends) {
+                EXPECT_EQ(made, nullptr);
+                runTasks();
+                EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+                continue;
+            }
+            if (made) {
+                EXPECT_TRUE(made->destroyed());
+            }
+            EXPECT_FALSE(holds(*stage.set, made)) << "it left its set";
+            EXPECT_EQ(manager->activeCommand(), command);
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
 }
 
 TEST_F(ListenersThatDestroyTheirInputTest, TwoListenersThatBothDestroyAnInputMakeOneGoodbyeAndFindItInertInside)

@@ -7,6 +7,11 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Units/Unit.h"
 
+#include <algorithm>
+#include <list>
+#include <string>
+#include <utility>
+
 using namespace InteractiveFixture;
 using Kv::RealValueCommandInput;
 
@@ -78,6 +83,55 @@ TEST_F(RealValueNamesInCommandTest, RenamingAnEditedParameterRevalidatesTheOther
     width->textChanged(L"d1 = 6 mm");
     EXPECT_EQ(RealValueCommandInput::parameterRenames().count(width), 0u);
     EXPECT_TRUE(height->valid()) << "taking the rename back re-validates them again";
+}
+
+TEST_F(RealValueNamesInCommandTest, ARevalidationPassSurvivesAListenerThatDestroysAFieldOrEndsTheCommand)
+{
+    // The rename in the width judges the height again, whose validity's listener destroys the
+    // height, the width that renames, the field after the height, or ends the command.
+    enum class Act { DestroyTheHeight, DestroyTheWidth, DestroyTheDepth, EndTheCommand };
+    for (const Act act : {Act::DestroyTheHeight, Act::DestroyTheWidth, Act::DestroyTheDepth, Act::EndTheCommand}) {
+        SCOPED_TRACE("act " + std::to_string(static_cast<int>(act)));
+        TwoLengths* command = start();
+        RealValueCommandInput* width = command->width;
+        RealValueCommandInput* height = command->height;
+        RealValueCommandInput* depth = lengthInput(command->commandInputSet(), 3, L"Depth");
+        width->parameterToBeEdited({0.5, L"5 mm", L"d1"});
+        height->textChanged(L"1 mm");
+        depth->textChanged(L"2 mm");
+        height->setValid(false);
+        depth->setValid(false);
+        bool acted = false;
+        height->validNotification()->subscribe(&acted, [&](bool valid) {
+            if (!valid || std::exchange(acted, true))
+                return;
+            switch (act) {
+            case Act::DestroyTheHeight: height->destroy(); break;
+            case Act::DestroyTheWidth: width->destroy(); break;
+            case Act::DestroyTheDepth: depth->destroy(); break;
+            case Act::EndTheCommand: EXPECT_TRUE(run(L"CancelCommand").isOk()); break;
+            }
+        });
+
+        width->textChanged(L"d2 = 5 mm");
+        runTasks();
+        EXPECT_TRUE(acted) << "the rename judged the height again";
+        const std::list<RealValueCommandInput*>& live = RealValueCommandInput::liveInputs();
+        if (act == Act::EndTheCommand) {
+            EXPECT_TRUE(live.empty());
+            continue;
+        }
+        const RealValueCommandInput* gone = act == Act::DestroyTheHeight ? height
+                                          : act == Act::DestroyTheWidth  ? width
+                                                                         : depth;
+        EXPECT_EQ(std::count(live.begin(), live.end(), gone), 0) << "the destroyed field left";
+        EXPECT_EQ(live.size(), 2u);
+        if (act != Act::DestroyTheDepth) {
+            EXPECT_TRUE(depth->valid()) << "the pass went on to the depth";
+        }
+        run(L"CancelCommand");
+        runTasks();
+    }
 }
 
 TEST_F(RealValueNamesInCommandTest, OnlyTheFieldsOfARunningCommandAreLiveAndEachLeavesWithIt)

@@ -423,18 +423,33 @@ TEST_F(ToolPropertiesPanelTest, APanelClosedInsideItsOwnCallIsFoundByNobody)
 }
 
 // The owner walks the panel's main inputs as the panel lists them: destroying each in turn, or
-// changing one whose listener destroys a later one. The walk reaches each input once, and one
-// destroyed before its turn is null there; the list, asked for again, holds only those that stay.
+// changing one whose listener destroys a later one, and may ask for the list again as it looks
+// at what is left. The walk reaches each input once, and one destroyed before its turn is null
+// there; the list, however often asked for, holds a null in the place of each destroyed input.
 TEST_F(ToolPropertiesPanelTest, AWalkOverThePanelsInputsIsNeverShiftedByWhatItDestroys)
 {
-    enum class Walk { DestroysEach, ChangesOneWhoseListenerDestroysALaterOne };
-    for (const Walk walk : {Walk::DestroysEach, Walk::ChangesOneWhoseListenerDestroysALaterOne}) {
+    enum class Walk {
+        DestroysEach,
+        ChangesOneWhoseListenerDestroysALaterOne,
+        ChangesOneWhoseListenerDestroysALaterOneAndAsksForTheList
+    };
+    const auto live = [this] {
+        const auto& inputs = panel->toolPropertiesCommandInputs();
+        return std::count_if(inputs.begin(), inputs.end(), [](const Kv::CommandInputBase* each) { return each; });
+    };
+    for (const Walk walk : {Walk::DestroysEach, Walk::ChangesOneWhoseListenerDestroysALaterOne,
+                            Walk::ChangesOneWhoseListenerDestroysALaterOneAndAsksForTheList}) {
         SCOPED_TRACE(static_cast<int>(walk));
         if (!panel)
             open();
         auto* snap = input<Kv::BoolValueCommandInput>(L"Snap");
         auto* count = input<Kv::RealValueCommandInput>(L"Count");
-        ActOnce destroyCount([count] { count->destroy(); });
+        ActOnce destroyCount([&, count] {
+            count->destroy();
+            if (walk == Walk::ChangesOneWhoseListenerDestroysALaterOneAndAsksForTheList) {
+                EXPECT_EQ(live(), 3);
+            }
+        });
         const ActingSite site(destroyCount, snap, [](Kv::CommandInputEvent* event) {
             return Kv::isValueChange(event, Kv::ValueChangeContext::Changed);
         });
@@ -450,12 +465,15 @@ TEST_F(ToolPropertiesPanelTest, AWalkOverThePanelsInputsIsNeverShiftedByWhatItDe
         }
         if (walk == Walk::DestroysEach) {
             EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"Count", L"Label"}));
-            EXPECT_TRUE(panel->toolPropertiesCommandInputs().empty());
+            EXPECT_EQ(live(), 0);
             EXPECT_EQ(panel->getPanelInput(L"Label"), nullptr);
         } else {
             EXPECT_TRUE(destroyCount.acted());
             EXPECT_EQ(reached, (std::vector<std::wstring>{L"Snap", L"Spacing", L"(gone)", L"Label"}));
-            EXPECT_EQ(panel->toolPropertiesCommandInputs().size(), 3u);
+            EXPECT_EQ(live(), 3);
+            EXPECT_EQ(panel->toolPropertiesCommandInputs()[2], nullptr) << "the place of the destroyed input";
+            EXPECT_FALSE(panel->removeToolPropertyCommandInputFromVec(nullptr)) << "a place is no input";
+            EXPECT_EQ(live(), 3);
             EXPECT_EQ(panel->getAllToolPropertyCommandInputs().size(), 4u) << "the context input and three";
         }
         close();

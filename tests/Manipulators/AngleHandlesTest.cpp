@@ -1,5 +1,6 @@
 #include "ManipulatorFixture.h"
 
+#include "CommandFramework/Events/CommandInputSetEvents.h"
 #include "Foundation/Data/JSON.h"
 #include "Inputs/InputTestSupport.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
@@ -11,7 +12,9 @@
 #include "Manipulators/Angle/CoupledAngleManipulator.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 using namespace KvTest;
 
@@ -354,4 +357,78 @@ TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHand
     handle->m_stepBeginCacheNotification->unsubscribe(&beginCaches);
     handle->m_stepCacheNotification->unsubscribe(&otherCaches);
     handle->m_restoreCacheNotification->unsubscribe(&record);
+}
+
+TEST(AngleStepCacheTest, AnAngleThatAListenerOfItsShownTextDestroysAsItRestoresAStepStopsThere)
+{
+    SetHolder holder;
+    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+    Kv::AngleManipulatorPlacementData record;
+    record.parentManipulator = frame.get();
+    auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
+    auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
+    ASSERT_NE(handle, nullptr);
+    // The handle goes with the input: its notification with it.
+    handle->m_restoreCacheNotification->subscribe(
+        &record, [handle](Kv::AngleValueCommandStepCache*) { handle->setRotationInRadian(0.5); });
+    input->cacheInputAtStepEnd(true);
+    const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
+    ASSERT_EQ(ended.size(), 1u);
+    input->disable();
+    int enablings = 0;
+    input->enabledNotification()->subscribe(&enablings, [&](bool) { ++enablings; });
+    input->textRealValueNotification()->subscribe(&holder, [input](const std::wstring&) { input->destroy(); });
+
+    input->restoreCache(ended.front());
+
+    EXPECT_EQ(enablings, 0) << "an angle that went is not enabled again";
+    EXPECT_EQ(holder.set->getInputCount(), 0);
+}
+
+TEST(CoupledAngleLifeTest, ACoupledAngleThatAListenerOfItsShownTextDestroysAsItsLimitMovesLeavesItsFrameAlone)
+{
+    SetHolder holder;
+    CoupledTriple coupled(holder.set);
+    Kv::CoupledAngleValueCommandInput* x = coupled.inputs[0];
+    x->textRealValueNotification()->subscribe(&holder, [x](const std::wstring&) { x->destroy(); });
+
+    x->maximumValue(true, 1.0, true);
+
+    EXPECT_EQ(holder.set->getInputCount(), 2) << "the other two stay";
+}
+
+TEST(AngleLifeTest, AnAngleThatAListenerDestroysAsItsMakerLimitsItToAFullTurnComesBackNull)
+{
+    // A listener of the set hears of each new angle and destroys it once its validity is told,
+    // which the limits of a full turn do before the maker hands the angle back.
+    struct DestroysOnItsValidity : Kv::CommandInputSetEventSite {
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            Kv::CommandInputBase* input = event->commandInput;
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && input)
+                input->validNotification()->subscribe(this, [input](bool) { input->destroy(); });
+        }
+    };
+    Kv::AngleManipulatorPlacementData record;
+    const std::pair<const char*, std::function<Kv::CommandInputBase*(Kv::CommandInputSet*)>> makers[] = {
+        {"angle",
+         [&record](Kv::CommandInputSet* set) {
+             return Kv::AngleValueCommandInput::make(set, 1, makeInfo(L"Angle"), &record);
+         }},
+        {"circular angle",
+         [](Kv::CommandInputSet* set) { return Kv::CircularAngleCommandInput::make(set, 2, makeInfo(L"Circular")); }},
+        {"coupled angle",
+         [&record](Kv::CommandInputSet* set) {
+             return Kv::CoupledAngleValueCommandInput::make(set, 3, makeInfo(L"Coupled"), nullptr, &record);
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        SetHolder holder;
+        DestroysOnItsValidity listener;
+        Kv::CommandInputSetEventSource::get().subscribe(&listener, holder.set);
+        EXPECT_EQ(make(holder.set), nullptr);
+        Kv::CommandInputSetEventSource::get().unsubscribe(&listener);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
 }

@@ -364,15 +364,18 @@ TEST_F(SelectionTest, AWalkThatChecksAheadVisitsEverySelectionInOrderAndStopsAtA
         EXPECT_EQ(visited, selections);
     }
 
+    // The visit cuts the list down to its first twenty, in storage of their size, which frees the
+    // selections past them: a walk that looked ahead by the length it started with would read
+    // past the new storage, or a freed selection, once it nears the new end.
     Kr::SelectionList selections;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 40; ++i)
         selections.push_back(pick(makeFace(body)));
-    const Kr::SelectionList first(selections.begin(), selections.begin() + 3);
+    const Kr::SelectionList first(selections.begin(), selections.begin() + 20);
     Kr::SelectionList visited;
     Kr::forEachSelectionCheckingAhead(selections, [&](const auto& selection) {
         visited.push_back(selection);
         if (visited.size() == 3)
-            selections.resize(3);
+            Kr::SelectionList(first).swap(selections);
     });
     EXPECT_EQ(visited, first);
 }

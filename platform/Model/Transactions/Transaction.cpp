@@ -71,9 +71,12 @@ std::vector<std::shared_ptr<TransactionStepUserCache>> ITransactionStepCacher::c
 
 void ITransactionStepCacher::restoreCache(const std::shared_ptr<TransactionStepUserCache>& cache)
 {
+    // Whoever hears what the cacher puts back may delete it: a deleted cacher has nothing to count.
+    const std::weak_ptr<ITransactionStepCacher*> self = m_self;
     ++m_restoring;
     onRestoreCache(cache);
-    --m_restoring;
+    if (!self.expired())
+        --m_restoring;
 }
 
 TransactionStepUserCache::TransactionStepUserCache(ITransactionStepCacher* owner, std::wstring name)

@@ -1,13 +1,13 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/SwitchBound.h"
 
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroup.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
-#include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -207,17 +207,11 @@ void CommandMgr::changeActivity(bool active, bool activation)
     m_nextActivity.reset();
     m_activationAsked = activation;
     // Listeners that answer every change with another would keep the manager changing for ever:
-    // so many changes in one call end it, the last one made holding.
-    constexpr int mostChanges = 100;
-    int made = 0;
-    for (std::optional<bool> next = active; next; next = std::exchange(m_nextActivity, std::nullopt)) {
-        if (made++ == mostChanges) {
-            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                        L"Command manager suspensions and resumptions asked by their listeners "
-                                        L"stopped after "
-                                            + std::to_wstring(mostChanges));
-            break;
-        }
+    // past the bound, the last change made holds.
+    SwitchBound changes(L"Command manager suspensions and resumptions asked by their listeners");
+    const SwitchBound::Call counted(changes);
+    for (std::optional<bool> next = active; next && changes.admits();
+         next = std::exchange(m_nextActivity, std::nullopt)) {
         if (*next) {
             resumeOnce();
             // A suspension asked by a listener of the resumption has dropped the activation. The

@@ -135,14 +135,11 @@ std::string ToolPropertiesCommandInput::getToolPropertySetId() const
     return m_set ? m_set->toolPropertySetId() : std::string();
 }
 
-std::vector<CommandInputBase*>& ToolPropertiesCommandInput::toolPropertiesCommandInputs()
-{
-    std::erase(m_toolPropertyInputs, nullptr);
-    return m_toolPropertyInputs;
-}
-
 bool ToolPropertiesCommandInput::removeToolPropertyCommandInputFromVec(CommandInputBase* input)
 {
+    // The place of a destroyed input is no input of the list.
+    if (!input)
+        return false;
     const auto found = std::find(m_toolPropertyInputs.begin(), m_toolPropertyInputs.end(), input);
     if (found == m_toolPropertyInputs.end())
         return false;

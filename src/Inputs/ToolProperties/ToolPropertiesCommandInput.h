@@ -79,9 +79,10 @@ public:
     IToolPropertiesAdapter* adapter() const { return m_adapter; }
 
     /// The main inputs, in the order made. An input destroyed by anyone leaves its place as it says
-    /// goodbye: the place holds null until the list is next asked for, so that a walk over the list
-    /// is never shifted by what it destroys. One only taken out of its set stays.
-    std::vector<CommandInputBase*>& toolPropertiesCommandInputs();
+    /// goodbye: the place holds null from then on, so that a walk over the list, or one that asks
+    /// for it again on the way, is never shifted by what it or a listener destroys. Whoever reads
+    /// the list skips null. One only taken out of its set stays.
+    std::vector<CommandInputBase*>& toolPropertiesCommandInputs() { return m_toolPropertyInputs; }
     bool removeToolPropertyCommandInputFromVec(CommandInputBase* input);
     /// The context inputs first, then the inputs of the main rows and later tables.
     std::vector<CommandInputBase*> getAllToolPropertyCommandInputs() const;

@@ -84,19 +84,27 @@ AngleValueCommandInput* AngleValueCommandInput::make(CommandInputSet* set, std::
     auto* input = new AngleValueCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
-    // The handle made from a record is not bound: the record's input, not this one, drives it.
-    if (placement)
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
+    // The handle made from a record is not bound: the record's input, not this one, drives it. An
+    // input that a listener destroyed as it was made drives none.
+    if (placement && !input->destroyed())
         if (Manipulator* handle = ValueInputHandles::get().makeAngle(*placement))
             input->appendManipulator(handle);
     return input;
 }
 
-void AngleValueCommandInput::limitToFullTurn()
+bool AngleValueCommandInput::limitToFullTurn()
 {
+    // Each limit tells the validity and the shown text, whose listeners may destroy the input.
+    const Call call(*this);
     inputUnits(ActiveAssetUtils::makeAngleUnit());
-    minimumValue(true, 0.0, true);
-    maximumValue(true, fullTurnRadians, true);
+    if (call.lives())
+        minimumValue(true, 0.0, true);
+    if (call.lives())
+        maximumValue(true, fullTurnRadians, true);
+    return call.lives();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,9 +207,11 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
     AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
     if (!handle)
         return;
+    // The shown text's and the validity's listeners may destroy the input: it stops there.
+    const Call call(*this);
     ValueInputHandles::get().restoreCache(*handle, static_cast<AngleValueCommandStepCache*>(cache.get()));
     value(restoredValue(*handle), false);
-    if (!enabled())
+    if (call.lives() && !enabled())
         enable();
 }
 
@@ -266,9 +276,14 @@ public:
             return *refused;
         std::wstring error;
         AngleValueCommandInput* input = findTargetAngleInput(label, error);
+        // A listener of the event may destroy the input or end its command: the input is kept
+        // while the line runs, and not read again once it went.
+        const Lifetime::MaybeCall call(input);
         if (input) {
             AngleCommandInputEvent event(input, static_cast<AngleCommandInputEvent::eEventState>(state));
             CommandInputEventSource::get().fireCommandInputEvent(&event);
+            if (call.destroyed())
+                return Kr::TextCommandResult(0, {});
         }
         return TranscriptUtil::succeeded(input, error);
     }

@@ -77,8 +77,10 @@ protected:
 
     /// Fires the angle event and writes its line, whether or not the event was delivered.
     void fireAngleInputEvent(AngleCommandInputEvent::eEventState state);
-    /// Gives the input the angle unit and the limits 0 to 2π.
-    void limitToFullTurn();
+    /// Gives the input the angle unit and the limits 0 to 2π. False when a listener of what the
+    /// limits tell destroyed the input, which is then freed as this returns unless one of its own
+    /// calls is still open.
+    bool limitToFullTurn();
 
     void createManipulators(std::vector<Manipulator*>& manipulators) override;
     void onManipulatorEventSink(ManipulatorEvent* event) override;

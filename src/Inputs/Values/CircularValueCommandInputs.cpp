@@ -21,7 +21,9 @@ CircularAngleCommandInput* CircularAngleCommandInput::make(CommandInputSet* set,
     auto* input = new CircularAngleCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
     return input;
 }
 
@@ -97,7 +99,9 @@ CommandInputBase* JSONToCircularCountCommandInputFactory::onMakeCommandInput(con
 {
     const int count = DescriptionMembers::read<int>(description, "value").value_or(1);
     auto* input = CircularCountCommandInput::make(set, DescriptionMembers::inputId(id), info);
-    input->value(static_cast<double>(count), false);
+    // Null when a listener ended the command as the input was announced.
+    if (input)
+        input->value(static_cast<double>(count), false);
     return input;
 }
 

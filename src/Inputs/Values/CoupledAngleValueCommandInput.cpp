@@ -44,8 +44,11 @@ CoupledAngleValueCommandInput* CoupledAngleValueCommandInput::make(CommandInputS
     auto* input = new CoupledAngleValueCommandInput(set, id, info);
     if (!input->postCreation())
         return nullptr;
-    input->limitToFullTurn();
-    if (placement) {
+    // An input that a listener destroys as it is limited is freed then, and not handed back.
+    if (!input->destroyed() && !input->limitToFullTurn())
+        return nullptr;
+    // An input that a listener destroyed as it was made takes no slot and drives no handle.
+    if (placement && !input->destroyed()) {
         setSiblingVariable(input, *placement);
         const ValueInputHandles& kinds = ValueInputHandles::get();
         if (Manipulator* handle = kinds.makeCoupledAngle(*placement)) {
@@ -100,8 +103,10 @@ void CoupledAngleValueCommandInput::updateSiblings(double x, double y, double z)
 
 void CoupledAngleValueCommandInput::onChanged()
 {
+    // The shown text's listeners may destroy the input: its handle's frame stays as it is.
+    const Call call(*this);
     AngleValueCommandInput::onChanged();
-    if (updatingSiblings())
+    if (!call.lives() || updatingSiblings())
         return;
     const auto& handles = getExistingManipulators();
     // An input made without a record owns a plain angle handle, which has no frame to turn.

@@ -52,7 +52,8 @@ RealValueCommandInput* RealValueCommandInput::make(CommandInputSet* set, std::ui
     auto* input = new RealValueCommandInput(set, id, info, units, useManipulator);
     if (!input->postCreation())
         return nullptr;
-    if (placement)
+    // An input that a listener destroyed as it was made drives no handle.
+    if (placement && !input->destroyed())
         if (Manipulator* handle = RealValueDistanceHandle::make(*input, *placement))
             input->appendManipulator(handle);
     return input;
@@ -123,6 +124,8 @@ const std::list<RealValueCommandInput*>& RealValueCommandInput::liveInputs()
 
 void RealValueCommandInput::textRealValue(const std::wstring& text, bool force)
 {
+    if (destroyed())
+        return;
     if (force)
         m_textRealValue.set(text);
     else
@@ -131,6 +134,7 @@ void RealValueCommandInput::textRealValue(const std::wstring& text, bool force)
 
 std::wstring RealValueCommandInput::updatedTextValue()
 {
+    const Call call(*this);
     updateTextValue();
     return textRealValue();
 }
@@ -228,8 +232,12 @@ bool RealValueCommandInput::evaluateString(const std::wstring& text, double& val
     if (m_allowParameterNaming) {
         const std::wstring& nameText = evaluation.nameText;
         // A rename changes what the other inputs' expressions may reference.
-        if (m_name.evaluated(nameText))
+        if (m_name.evaluated(nameText)) {
             shared.revalidateAllBut(this);
+            // A listener of another input's revalidation may have destroyed this one.
+            if (destroyed())
+                return false;
+        }
         if (!nameText.empty())
             valueText = m_name.defining(valueText);
     }
@@ -245,19 +253,25 @@ bool RealValueCommandInput::evaluateString(const std::wstring& text, double& val
 
 bool RealValueCommandInput::evaluateStringAndUpdateUI(const std::wstring& text, double& value, bool& valueStringChanged)
 {
+    // The shown text's listeners may destroy the input: a destroyed input took no text.
+    const Call call(*this);
     const bool ok = evaluateString(text, value, valueStringChanged);
-    if (ok) {
+    if (ok && call.lives()) {
         if (m_showExpressionByDefault)
             textRealValue(translateExpression(m_valueString, false));
         else
             showEvaluatedValue(false);
     }
+    if (!call.lives())
+        return false;
     hasExpression(refersToParameters(m_name.user(), m_valueString));
-    return ok;
+    return ok && call.lives();
 }
 
 void RealValueCommandInput::textChanged(const std::wstring& text, bool validateOnly)
 {
+    // The listeners of the shown text, of the validity and of the value may destroy the input.
+    const Call call(*this);
     double scratch = 0.0;
     bool valueStringChanged = false;
     if (!evaluateStringAndUpdateUI(text, scratch, valueStringChanged)) {
@@ -273,10 +287,13 @@ void RealValueCommandInput::textChanged(const std::wstring& text, bool validateO
         if (validateOnly)
             return;
     }
+    if (!call.lives())
+        return;
     const double newValue = m_anchoring.stored(scratch);
     const bool force = !(newValue == value() && !valueStringChanged);
     CommandInput<double>::value(newValue, force);
-    editedByUI(true);
+    if (call.lives())
+        editedByUI(true);
 }
 
 void RealValueCommandInput::valueChanged()
@@ -300,8 +317,7 @@ void RealValueCommandInput::valueChanged()
         // A shown text that does not evaluate must not stand for the old number.
         m_valueString.clear();
         valid(false);
-        if (call.lives())
-            m_validCopy.change(false);
+        validCopy(false);
     }
 }
 
@@ -309,12 +325,13 @@ void RealValueCommandInput::updateValue(bool force)
 {
     if (m_valueString.empty() || m_updatingValue)
         return;
+    const Call call(*this);
     double scratch = 0.0;
     bool valueStringChanged = false;
     if (!evaluateStringAndUpdateUI(m_valueString, scratch, valueStringChanged)) {
         // A referenced name is gone: keep the value, report the field invalid.
         valid(false);
-        m_validCopy.change(false);
+        validCopy(false);
         return;
     }
     const Kr::RaisedFlag updating(m_updatingValue);
@@ -330,6 +347,7 @@ std::wstring RealValueCommandInput::parameterValueString(double v) const
 void RealValueCommandInput::setBlank(bool blank)
 {
     m_isBlank = blank;
+    const Call call(*this);
     updateTextValue();
 }
 
@@ -338,6 +356,7 @@ void RealValueCommandInput::reanchoredValue(double v)
     if (v == m_anchoring.offset)
         return;
     m_anchoring.offset = v;
+    const Call call(*this);
     onChanged();
 }
 
@@ -378,6 +397,8 @@ std::wstring RealValueCommandInput::mvvcText() const
 
 void RealValueCommandInput::updateTextValue()
 {
+    // The shown text's listeners may destroy the input: it tells nothing more.
+    const Call call(*this);
     if (!m_spin) {
         textRealValue(shownTextWithoutSpin(), true);
     } else {
@@ -404,15 +425,19 @@ void RealValueCommandInput::updateTextValue()
             useCandidate = true;
         }
         textRealValue(m_spin->spinValue(shown, units, candidate, useCandidate), true);
-        spinTextNotification->notify(true);
+        if (call.lives())
+            spinTextNotification->notify(true);
     }
-    hasExpression(refersToParameters(m_name.user(), m_valueString));
+    if (call.lives())
+        hasExpression(refersToParameters(m_name.user(), m_valueString));
 }
 
 void RealValueCommandInput::showEvaluatedValue(bool)
 {
+    const Call call(*this);
     textRealValue(parameterValueString(value()));
-    m_currentlyShowingExpression = false;
+    if (call.lives())
+        m_currentlyShowingExpression = false;
 }
 
 std::wstring RealValueCommandInput::additionalValueText(double) const
@@ -498,8 +523,16 @@ void RealValueCommandInput::onValidate()
 {
     const bool result = (m_supportsBlank && m_isBlank)
                      || (m_limits.admit(value(), m_positiveIntValuesOnly) && checkPositiveIntegerValidity());
+    // The validity's listeners may destroy the input before its own copy follows.
+    const Call call(*this);
     valid(result);
-    m_validCopy.change(result);
+    validCopy(result);
+}
+
+void RealValueCommandInput::validCopy(bool value)
+{
+    if (!destroyed())
+        m_validCopy.change(value);
 }
 
 void RealValueCommandInput::validateOnSettingLimit()
@@ -516,6 +549,7 @@ void RealValueCommandInput::forceValidate()
         toCheck = m_text;
     if (toCheck.empty())
         return;
+    const Call call(*this);
     double scratch = 0.0;
     bool valueStringChanged = false;
     bool ok = evaluateStringAndUpdateUI(toCheck, scratch, valueStringChanged);
@@ -528,13 +562,14 @@ void RealValueCommandInput::forceValidate()
     // Evaluating is not enough: a field outside its limits stays invalid after a rename elsewhere.
     const bool saved = m_validCopy.get();
     onValidate();
-    m_validCopy.change(saved);
+    validCopy(saved);
 }
 
 void RealValueCommandInput::setValid(bool v)
 {
+    const Call call(*this);
     valid(v, false);
-    m_validCopy.change(v);
+    validCopy(v);
 }
 
 bool RealValueCommandInput::checkPositiveIntegerValidity() const
@@ -560,8 +595,9 @@ bool RealValueCommandInput::validateExpression(const std::wstring& text, double&
 
 void RealValueCommandInput::onValidityChanged()
 {
+    const Call call(*this);
     valueErrorFlag(!valid());
-    if (m_reportValidityChanges) {
+    if (call.lives() && m_reportValidityChanges) {
         CommandInputValidityChangedEvent event(this, valid());
         CommandInputEventSource::get().fireCommandInputEvent(&event);
     }
@@ -569,9 +605,13 @@ void RealValueCommandInput::onValidityChanged()
 
 void RealValueCommandInput::onChanged()
 {
+    // The validity's and the shown text's listeners may destroy the input: it stops there.
+    const Call call(*this);
     onValidate();
-    updateTextValue();
-    textNotification->notify(m_text);
+    if (call.lives())
+        updateTextValue();
+    if (call.lives())
+        textNotification->notify(m_text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,6 +621,8 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
 {
     if (m_spin || !spin.valid())
         return;
+    // The limits' and the value's listeners may destroy the input: it takes no spin then.
+    const Call call(*this);
     double initial = 0.0;
     if (spin.isFloat()) {
         minimumValue(true, spin.floatMinimum(), true);
@@ -601,6 +643,8 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
         m_positiveIntValuesOnly = false;
         initial = spin.doubleInitial();
     }
+    if (!call.lives())
+        return;
     const std::wstring units = !m_units.get()->isUnitless() ? unitText(initial) : std::wstring();
     wantsMRU(false);
     m_spin = std::make_unique<Spin>(spin);
@@ -613,7 +657,7 @@ void RealValueCommandInput::hasSpin(const Spin& spin)
 
 void RealValueCommandInput::allowLongPress(bool v)
 {
-    if (!m_spin || m_longPress == v)
+    if (!m_spin || m_longPress == v || destroyed())
         return;
     m_longPress = v;
     longPressNotification->notify(v);
@@ -633,7 +677,10 @@ void RealValueCommandInput::isConfigured(bool configured, bool fire)
 
 void RealValueCommandInput::selectableRealValueState(bool v)
 {
-    if (!m_selectableRealValueState.change(v))
+    if (destroyed())
+        return;
+    const Call call(*this);
+    if (!m_selectableRealValueState.change(v) || !call.lives())
         return;
     CommandInputSameLineCheckBoxEvent event(this, v);
     CommandInputEventSource::get().fireCommandInputEvent(&event);
@@ -641,6 +688,8 @@ void RealValueCommandInput::selectableRealValueState(bool v)
 
 void RealValueCommandInput::makeSelectableRealValue(bool has, bool defaultChecked)
 {
+    if (destroyed())
+        return;
     m_defaultCheckedState = defaultChecked;
     m_hasSelectableRealValue.set(has);
 }
@@ -697,8 +746,9 @@ void RealValueCommandInput::onEnd()
 
 void RealValueCommandInput::onEnabled()
 {
+    const Call call(*this);
     onChanged();
-    if (managesHUDAndManipulator() && m_useManipulator)
+    if (call.lives() && managesHUDAndManipulator() && m_useManipulator)
         UsesManipulator::onEnabled(true);
 }
 
@@ -746,7 +796,8 @@ void RealValueCommandInput::fireCommandInputValueChangedEvent(CommandInputValueC
 
 void RealValueCommandInput::updateMRU(const std::wstring& text)
 {
-    m_mruValue.change(text);
+    if (!destroyed())
+        m_mruValue.change(text);
 }
 
 void RealValueCommandInput::addValueToMRU()
@@ -801,10 +852,12 @@ void RealValueCommandInput::updateLastSetting()
 
 void RealValueCommandInput::preCommandEndNotification(bool committed)
 {
+    // A listener of a handle's goodbye may destroy the input: it offers no recent value then.
+    const Call call(*this);
     CommandInputBase::preCommandEndNotification(committed);
     if (m_useManipulator)
         endUsingManipulator();
-    if (committed)
+    if (committed && call.lives())
         addValueToMRU();
 }
 
@@ -879,8 +932,12 @@ void RealValueCommandInput::onLoadPresetExpression(int schemaVersion, const Comm
 
 std::wstring RealValueCommandInput::getTranscriptEntry()
 {
-    // Reading the parameter value re-evaluates the expression, which may change the value.
+    // Reading the parameter value re-evaluates the expression, which may change the value and
+    // reach a listener that destroys the input: a destroyed input has no line.
+    const Call call(*this);
     const std::wstring expression = parameterValue().expression();
+    if (!call.lives())
+        return {};
     return RealValueTranscript::setDoubleLine(key(), value(), expression, m_name.user());
 }
 
@@ -899,6 +956,8 @@ void RealValueCommandInput::onStoreValue(Kr::JSONNode& node) const
 
 Kr::Parameters::ParameterValue<double> RealValueCommandInput::parameterValue()
 {
+    // A destroyed input answers with what it holds.
+    const Call call(*this);
     updateValue(false);
     std::wstring expression = m_valueString;
     if (m_anchoring.reanchored())
@@ -912,18 +971,25 @@ Kr::Parameters::ParameterValue<double> RealValueCommandInput::parameterValue()
 
 void RealValueCommandInput::onParameterValueSet(const Kr::Parameters::ParameterValue<double>& given)
 {
+    // The tooltip's, the value's and the shown text's listeners may destroy the input.
+    const Call call(*this);
     const bool rebuild = updateExpression(given);
+    if (!call.lives())
+        return;
     CommandInput<double>::value(given.value());
-    if (rebuild)
+    if (rebuild && call.lives())
         updateTextValue();
 }
 
 void RealValueCommandInput::onParameterValueSet(const Kr::Parameters::ParameterValue<double>& given, double tolerance)
 {
+    const Call call(*this);
     const bool rebuild = updateExpression(given);
+    if (!call.lives())
+        return;
     if (valueUnset() || std::fabs(given.value() - value()) >= tolerance)
         CommandInput<double>::value(given.value());
-    if (rebuild)
+    if (rebuild && call.lives())
         updateTextValue();
 }
 
@@ -956,13 +1022,15 @@ bool RealValueCommandInput::updateExpression(const Kr::Parameters::ParameterValu
 
 void RealValueCommandInput::parameterToBeEdited(const Kr::Parameters::ParameterValue<double>& given)
 {
-    if (!m_allowParameterNaming)
+    if (!m_allowParameterNaming || destroyed())
         return;
+    const Call call(*this);
     m_name.edit(given.name());
     m_valueString = given.expression();
     onCacheTransientExpression();
     prefixParameterNameToTooltip();
-    updateTextValue();
+    if (call.lives())
+        updateTextValue();
 }
 
 void RealValueCommandInput::replaceParameter(const Kr::Parameters::ParameterValue<double>& given)
@@ -986,7 +1054,7 @@ void RealValueCommandInput::onCacheTransientExpression() const
 void RealValueCommandInput::prefixParameterNameToTooltip()
 {
     Info* description = info();
-    if (m_name.user().empty() || !description)
+    if (m_name.user().empty() || !description || destroyed())
         return;
     description->tooltip().base(m_name.user() + L" : " + description->name());
     this->info(description);
@@ -994,7 +1062,10 @@ void RealValueCommandInput::prefixParameterNameToTooltip()
 
 void RealValueCommandInput::negate()
 {
+    const Call call(*this);
     const auto current = parameterValue();
+    if (!call.lives())
+        return;
     std::wstring expression;
     if (!current.expression().empty())
         expression =
@@ -1005,8 +1076,13 @@ void RealValueCommandInput::negate()
 
 void RealValueCommandInput::showExpression()
 {
-    textRealValue(translateExpression(parameterValue().expression(), false));
-    m_currentlyShowingExpression = true;
+    const Call call(*this);
+    const std::wstring expression = parameterValue().expression();
+    if (!call.lives())
+        return;
+    textRealValue(translateExpression(expression, false));
+    if (call.lives())
+        m_currentlyShowingExpression = true;
 }
 
 // ---------------------------------------------------------------------------------------------

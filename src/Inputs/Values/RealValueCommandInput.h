@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kr {
@@ -147,7 +148,7 @@ public:
     void setValid(bool value);
     bool getValid() const { return m_validCopy.get(); }
     bool valueErrorFlag() const { return m_valueErrorFlag.get(); }
-    void valueErrorFlag(bool value) { m_valueErrorFlag.change(value); }
+    void valueErrorFlag(bool value) { tellIfLive(m_valueErrorFlag, value); }
     bool reportValidityChanges() const { return m_reportValidityChanges; }
     void reportValidityChanges(bool value) { m_reportValidityChanges = value; }
     bool positiveIntValuesOnly() const { return m_positiveIntValuesOnly; }
@@ -199,22 +200,22 @@ public:
     void measureArcShowType(Kr::MeasureMgr::EMeasureArcShowType value) { m_measureArcShowType = value; }
 
     bool autolock() const { return m_autolock.get(); }
-    void autolock(bool value) { m_autolock.change(value); }
+    void autolock(bool value) { tellIfLive(m_autolock, value); }
     bool locked() const { return m_locked.get(); }
-    void locked(bool value) { m_locked.change(value); }
+    void locked(bool value) { tellIfLive(m_locked, value); }
     bool canCopyToClipboard() const { return m_canCopyToClipboard.get(); }
-    void canCopyToClipboard(bool value) { m_canCopyToClipboard.change(value); }
+    void canCopyToClipboard(bool value) { tellIfLive(m_canCopyToClipboard, value); }
     bool hasMRUCommands() const { return m_hasMRUCommands.get(); }
-    void hasMRUCommands(bool value) { m_hasMRUCommands.change(value); }
+    void hasMRUCommands(bool value) { tellIfLive(m_hasMRUCommands, value); }
     bool hasMenuParameters() const { return m_hasMenuParameters.get(); }
-    void hasMenuParameters(bool value) { m_hasMenuParameters.change(value); }
+    void hasMenuParameters(bool value) { tellIfLive(m_hasMenuParameters, value); }
     const std::wstring& mruValue() const { return m_mruValue.get(); }
     const std::string& mruCategory() const { return m_mruCategory.get(); }
-    void mruCategory(const std::string& value) { m_mruCategory.change(value); }
+    void mruCategory(const std::string& value) { tellIfLive(m_mruCategory, value); }
     const std::wstring& placeHolder() const { return m_placeHolder.get(); }
-    void placeHolder(const std::wstring& value) { m_placeHolder.change(value); }
+    void placeHolder(const std::wstring& value) { tellIfLive(m_placeHolder, value); }
     bool temporaryValueFlag() const { return m_temporaryValueFlag.get(); }
-    void temporaryValueFlag(bool value) { m_temporaryValueFlag.change(value); }
+    void temporaryValueFlag(bool value) { tellIfLive(m_temporaryValueFlag, value); }
     bool selectableRealValueState() const { return m_selectableRealValueState.get(); }
     /// On a change, fires a same-line check-box event.
     void selectableRealValueState(bool value);
@@ -223,9 +224,9 @@ public:
     /// Always notifies.
     void makeSelectableRealValue(bool has, bool defaultChecked);
     bool hasExpression() const { return m_hasExpression.get(); }
-    void hasExpression(bool value) { m_hasExpression.change(value); }
+    void hasExpression(bool value) { tellIfLive(m_hasExpression, value); }
     Kr::ImageSetResource* customExpressionIcon() const { return m_customExpressionIcon.get(); }
-    void customExpressionIcon(Kr::ImageSetResource* icon) { m_customExpressionIcon.change(icon); }
+    void customExpressionIcon(Kr::ImageSetResource* icon) { tellIfLive(m_customExpressionIcon, icon); }
 
     // --- Events -----------------------------------------------------------------------------
 
@@ -386,6 +387,15 @@ private:
     bool updateExpression(const Kr::Parameters::ParameterValue<double>& value);
     void addValueToMRU();
     bool refersToParameters(const std::wstring& ownName, const std::wstring& text) const;
+    /// The own copy of the validity, told on a change; a destroyed input tells nothing more.
+    void validCopy(bool value);
+    /// A notified field's setter: a destroyed input takes it as a no-op.
+    template <class T, class V>
+    void tellIfLive(NotifiedValue<T>& field, V&& value)
+    {
+        if (!destroyed())
+            field.change(std::forward<V>(value));
+    }
 
     bool m_useManipulator;
     std::wstring m_valueString;

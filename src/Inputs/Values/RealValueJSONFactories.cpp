@@ -36,6 +36,9 @@ struct LimitedValue {
     RealValueCommandInput* makeInput(CommandInputSet* set, std::uint32_t id, Info* info) const
     {
         auto* input = RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
+        // Null when a listener ended the command as the input was announced.
+        if (!input)
+            return nullptr;
         if (value)
             input->value(static_cast<double>(*value));
         if (minimum)
@@ -79,6 +82,8 @@ CommandInputBase* JSONToIntegerRealValueCommandInputFactory::onMakeCommandInput(
 {
     const LimitedValue<int> limited(description);
     auto* input = limited.makeInput(set, id, info);
+    if (!input)
+        return nullptr;
     input->setPositiveIntValuesOnly(true);
     input->hasSpin(
         Spin(false, limited.minimum.value_or(0), limited.maximum.value_or(10000), limited.value.value_or(1), 1));
@@ -98,7 +103,7 @@ CommandInputBase* JSONToLengthRealValueCommandInputFactory::onMakeCommandInput(c
 {
     const double value = read<double>(description, "value").value_or(0.0);
     auto* input = RealValueCommandInput::make(set, inputId(id), info, ActiveAssetUtils::makeLengthUnit(), true);
-    if (value != 0.0)
+    if (input && value != 0.0)
         input->value(value);
     return input;
 }

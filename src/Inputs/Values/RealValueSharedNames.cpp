@@ -48,11 +48,14 @@ void RealValueSharedNames::revalidateAllBut(const RealValueCommandInput* evaluat
     if (m_revalidating)
         return;
     const Kr::RaisedFlag revalidating(m_revalidating);
-    // A pass may destroy nothing, but walk a snapshot all the same: evaluations may add names.
-    const std::vector<RealValueCommandInput*> inputs(m_liveInputs.begin(), m_liveInputs.end());
-    for (RealValueCommandInput* input : inputs)
-        if (input != evaluating && std::find(m_liveInputs.begin(), m_liveInputs.end(), input) != m_liveInputs.end())
-            input->forceValidate();
+    // Each input's listeners may destroy it or any other: the walk keeps them all till it ends and
+    // passes over those that went.
+    Lifetime::Walk<RealValueCommandInput> walk;
+    walk.reserve(m_liveInputs.size());
+    for (RealValueCommandInput* input : m_liveInputs)
+        if (input != evaluating)
+            walk.keep(input);
+    walk.tell([](RealValueCommandInput* input) { input->forceValidate(); });
 }
 
 } // namespace Kv
