@@ -14,6 +14,7 @@
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/SessionMgr.h"
 #include "datamodel/EntityManager.h"
 #include "presets/CommandPresets.h"
@@ -596,8 +597,10 @@ std::vector<std::wstring> Host::close()
     drain();
     endLateWork();
 
-    switchWindow(0);
-    primaryWindow()->deactivate();
+    // A design that a listener kept open is still shown, and what the listeners of its leaving
+    // throw does not stop the end.
+    guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
+    guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);
@@ -797,6 +800,21 @@ bool Host::closeDocument(Kr::Document* document)
     return closed;
 }
 
+namespace {
+
+/// Leaves the session as a window switch leaves the window that shows it: its environment is left
+/// and its commands are suspended, until a switch comes to the window.
+void leaveAsItsWindowIsLeft(Kv::AssetSession& session)
+{
+    const Kv::Lifetime::Call kept(session);
+    if (Kv::EnvironmentState* state = session.activeEnvironmentState())
+        state->deactivate();
+    if (Kv::CommandMgr* stack = kept.lives() ? session.commandManager() : nullptr)
+        stack->suspend();
+}
+
+} // namespace
+
 bool Host::setCurrent(Kr::Document* document)
 {
     // A document that is closing stays out of the window, even for the listeners of its closing.
@@ -822,6 +840,11 @@ bool Host::setCurrent(Kr::Document* document)
     // A window activated while it showed nothing stays inactive until it has a session to show.
     if (!window->active())
         window->activate();
+    // Its window may not be the active one yet: the switch to it waits for one under way, which a
+    // later switch may overtake. Shown, the session is left meanwhile, so that no commands run but
+    // those of the active window, and the switch that comes to its window resumes them.
+    if (kept.lives() && session->isActive() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
+        leaveAsItsWindowIsLeft(*session);
     drain();
     return true;
 }

@@ -49,7 +49,8 @@ namespace KvHost {
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
 /// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be goes. What
 /// client code throws while the host cancels its commands or closes (a listener of a closing document, of a command's
-/// end or of a message it cancels, a command's `onEnd` or `onDestroy`) does not stop it: `close` answers it.
+/// end, of a message it cancels or of the primary window's switch or deactivation, a command's `onEnd` or
+/// `onDestroy`) does not stop it: `close` answers it.
 class Host {
 public:
     Host();
@@ -102,8 +103,10 @@ public:
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
-    /// active one (`switchWindow`). False when it may not become so, and for a document that is
-    /// closing.
+    /// active one (`switchWindow`). Asked for by a listener of a window switch, that switch waits for
+    /// the one under way: until it comes, the session is shown in its window as a window left shows
+    /// its own, its commands suspended and its environment left. False when it may not become so,
+    /// and for a document that is closing.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -1,6 +1,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include "Common/CompanionClassFactoryImpl.h"
+#include "Common/SwitchBound.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
@@ -14,6 +15,14 @@
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::SessionMgr);
 
 namespace Kv {
+
+namespace {
+
+/// The session switches of every window count toward one bound: a listener of a switch in one
+/// window may answer it with a switch in another.
+constinit SwitchBound s_sessionSwitches{L"Session switches asked by listeners of session switches"};
+
+} // namespace
 
 SessionMgr::SessionMgr(int wndIndex)
     : m_wndIndex(wndIndex)
@@ -40,7 +49,14 @@ SessionMgr* SessionMgr::get(int wndIndex, bool create)
 
 void SessionMgr::activate(int wndIndex)
 {
+    // Asked for by a listener of a switch under way, the switch waits for that one, whose caller
+    // asks for the active window to come forward once the switches have been made: asked now, it
+    // would bring forward the window still being left or come to.
+    auto* registry = SessionMgrGlobal::get();
+    const bool waits = registry && registry->windowSwitchUnderWay();
     activateDI(wndIndex);
+    if (waits)
+        return;
     if (auto* action = WorkSpaceUIAction::get())
         action->activateWorkSpace();
 }
@@ -201,6 +217,11 @@ void SessionMgr::postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo)
 
 bool SessionMgr::activateSession(AssetSession* from, AssetSession* to)
 {
+    // A listener's switch is made inside the one it heard: listeners that answer every switch with
+    // another are refused at the bound, and the switches under way end as they do when overtaken.
+    const SwitchBound::Call counted(s_sessionSwitches);
+    if (!s_sessionSwitches.admits())
+        return false;
     if (to && !to->canActivate())
         return false;
     auto* fromDocument = from ? from->documentSession() : nullptr;

@@ -44,7 +44,9 @@ public:
 
     /// The manager of the window; a negative index means the active window. Made with `create`.
     static SessionMgr* get(int wndIndex = -1, bool create = true);
-    /// Switches to the window and asks the user interface to bring it forward.
+    /// Switches to the window and asks the user interface to bring it forward. Asked for by a
+    /// listener of a switch under way, the switch is made once that one has finished, and the user
+    /// interface is asked once, for the window that ends active, as the switch under way returns.
     static void activate(int wndIndex);
     static int activeSessionMgrIndex();
     static void setActiveSessionMgrIndex(int index);
@@ -80,7 +82,8 @@ public:
     AssetSession* currentAssetSession() const { return m_currentSession; }
     /// False, changing nothing, when the session may not become active. A listener may switch the
     /// window to another session on the way: that switch holds, and this one answers false unless
-    /// the window ends showing the session it was given.
+    /// the window ends showing the session it was given. Switches that listeners keep asking for
+    /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
     void preActivate();

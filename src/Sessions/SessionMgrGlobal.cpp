@@ -10,7 +10,6 @@
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
 
-#include "Foundation/AppLog.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -38,6 +37,28 @@ std::wstring lowered(const std::wstring& text)
     std::wstring out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](wchar_t c) { return std::towlower(c); });
     return out;
+}
+
+/// Leaves the session that the window shows, as the window is left: its environment is left and its
+/// commands are suspended, while the session itself stays active.
+void leaveShownSessions(SessionMgr& window, const Lifetime::Call& keptWindow)
+{
+    // A listener of the leaving may show another session in the window, which its showing resumed:
+    // it is left too, so that the window left runs no commands. Listeners that show yet another
+    // each time stop at the bound.
+    SwitchBound shown(L"Sessions shown by listeners as their window was left");
+    const SwitchBound::Call counted(shown);
+    for (AssetSession* left = nullptr; keptWindow.lives() && window.active();) {
+        auto* session = window.currentAssetSession();
+        if (!session || session == left || !shown.admits())
+            return;
+        left = session;
+        const Lifetime::Call keptSession(*session);
+        if (auto* state = session->activeEnvironmentState())
+            state->deactivate();
+        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
+            SessionCommands::get().suspend(stack);
+    }
 }
 
 } // namespace
@@ -122,19 +143,11 @@ void SessionMgrGlobal::switchActiveWindow(int wndIndex)
         std::optional<int>& next;
         ~Dropped() { next.reset(); }
     } const dropped{m_nextWindow};
-    // Listeners that answer every switch with another would keep the windows switching for ever:
-    // so many switches in one call end it, the window come to last staying the active one.
-    constexpr int mostSwitches = 100;
-    int made = 0;
-    for (std::optional<int> next = wndIndex; next; next = std::exchange(m_nextWindow, std::nullopt)) {
-        if (made++ == mostSwitches) {
-            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                        L"Window switches asked by listeners of window switches stopped after "
-                                            + std::to_wstring(mostSwitches));
-            break;
-        }
+    // Past the bound, the window come to last stays the active one.
+    const SwitchBound::Call counted(m_windowSwitches);
+    for (std::optional<int> next = wndIndex; next && m_windowSwitches.admits();
+         next = std::exchange(m_nextWindow, std::nullopt))
         switchWindowOnce(*next);
-    }
 }
 
 void SessionMgrGlobal::switchWindowOnce(int wndIndex)
@@ -152,14 +165,8 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete() && keptOld.lives() && old->active() && old->currentAssetSession()) {
-        auto* session = old->currentAssetSession();
-        const Lifetime::Call keptSession(*session);
-        if (auto* state = session->activeEnvironmentState())
-            state->deactivate();
-        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
-            commands.suspend(stack);
-    }
+    if (application->initComplete())
+        leaveShownSessions(*old, keptOld);
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {

@@ -3,6 +3,7 @@
 // The one process-wide registry of sessions, behind the static operations of the session manager.
 
 #include "Common/Export.h"
+#include "Common/SwitchBound.h"
 
 #include "Model/Documents/DocumentEvents.h"
 
@@ -54,12 +55,15 @@ public:
     /// True while `switchActiveWindow` runs.
     bool switching() const { return m_switching; }
     void switching(bool value) { m_switching = value; }
+    /// True while `switchActiveWindow` runs, the switches that listeners asked for included.
+    bool windowSwitchUnderWay() const { return m_windowSwitchUnderWay; }
     /// Makes the window active: the busy command of the window left is cancelled, and the command
     /// managers and environment states of both windows' current sessions follow. The sessions
-    /// themselves stay as they are. Nothing happens for the active window. A switch that a listener
-    /// asks for meanwhile is made once this one has finished; of several, the last one asked. It is
-    /// dropped if its window is removed before it is made, or if a listener throws out of the switch.
-    /// Switches that listeners keep asking for stop after a hundred in one call.
+    /// themselves stay as they are; one that a listener shows in the window as it is left is left
+    /// with it. Nothing happens for the active window. A switch that a listener asks for meanwhile
+    /// is made once this one has finished; of several, the last one asked. It is dropped if its
+    /// window is removed before it is made, or if a listener throws out of the switch. Switches that
+    /// listeners keep asking for stop after a hundred in one call (`SwitchBound`).
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;
@@ -129,6 +133,7 @@ private:
     /// While `switchActiveWindow` runs, and the window that a listener asked for meanwhile.
     bool m_windowSwitchUnderWay = false;
     std::optional<int> m_nextWindow;
+    SwitchBound m_windowSwitches{L"Window switches asked by listeners of window switches"};
     Clipboard* m_clipboard = nullptr;
 };
 

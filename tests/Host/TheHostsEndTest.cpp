@@ -9,8 +9,12 @@
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/DocumentSession.h"
+#include "Sessions/Session.h"
+#include "Sessions/SessionMgr.h"
 #include "Support/HostFixture.h"
 
 #include "Foundation/AddIns/AddIn.h"
@@ -23,7 +27,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -286,4 +292,91 @@ TEST(TheHostsEndTest, AnAddInGivenAgainKeepsItsFirstPlaceAndIsInitialisedAndTerm
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(contains(run.out, "Undo:\n  Hole\n  Slot\n")) << run.out;
+}
+
+namespace {
+
+/// Throws once, once armed, as the session of WINDOW is left: as its commands are suspended by a
+/// switch of windows, or as the window's deactivation leaves the session itself.
+class ThrowsAsAWindowIsLeft final : public Kv::CommandEventSite, public Kv::SessionEventSite {
+public:
+    enum class Road { Switch, Deactivation };
+
+    explicit ThrowsAsAWindowIsLeft(Road road)
+        : m_road(road)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~ThrowsAsAWindowIsLeft() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(this, true);
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+
+    bool armed = false;
+    bool threw = false;
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(Road::Switch); }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override { hear(Road::Deactivation); }
+    void hear(Road road)
+    {
+        if (road == m_road && armed && !std::exchange(threw, true))
+            throw std::runtime_error("a listener's own failure");
+    }
+
+    Road m_road;
+};
+
+} // namespace
+
+// As the host ends, it brings the primary window forward and deactivates it: a listener of either
+// may throw, where a design that a listener keeps open is still shown. The host says so as it says
+// what else client code threw at its end, and ends whole: the add-ins are terminated and a second
+// close has nothing left to do.
+TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndTheHostStillEnds)
+{
+    using Road = ThrowsAsAWindowIsLeft::Road;
+    const struct {
+        Road road;
+        int window;
+        const char* said;
+    } roads[] = {
+        {Road::Switch, 1, "bringing the primary window forward threw: a listener's own failure"},
+        {Road::Deactivation, 0, "deactivating the primary window threw: a listener's own failure"},
+    };
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.said);
+        std::vector<std::wstring> calls;
+        CountedAddIn probe(L"Probe", L"", calls);
+        ThrowsAsAWindowIsLeft listener(each.road);
+        Kr::Document* kept = nullptr;
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+            host.switchWindow(each.window);
+            kept = host.openSampleDesign(L"Kept");
+            ASSERT_NE(kept, nullptr);
+            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            listener.armed = true;
+
+            std::vector<std::string> failures;
+            for (const std::wstring& failure : host.close())
+                failures.push_back(Kr::toUtf8(failure));
+
+            EXPECT_TRUE(listener.threw) << "the road was reached";
+            EXPECT_EQ(failures, std::vector<std::string>{each.said});
+            EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+            EXPECT_TRUE(host.close().empty());
+        }
+        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept)) << "the listener kept it open";
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
+        Kr::DocumentMgr::get().closeDocument(kept);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        // The switch that threw may have left another window the active one.
+        Kv::SessionMgr::activate(0);
+    }
 }

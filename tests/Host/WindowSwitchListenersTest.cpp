@@ -6,7 +6,9 @@
 
 #include "Support/HostFixture.h"
 
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Info/Info.h"
+#include "Common/Workspace/WorkspaceUIActions.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -297,6 +300,104 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchStaysInItsOwnWindow
             EXPECT_EQ(Kv::SessionMgr::get(window, false)->currentAssetSession(), sessions[2 - window]);
         }
         EXPECT_EQ(host().activeSession(), sessions[0]);
+        closeTheDesigns(host(), documents);
+    }
+}
+
+// A design that a listener of a window switch makes current is shown in its own window, whose
+// switch waits for the one under way, and the user interface is asked to bring a window forward
+// once the switches have been made, for the one that ends active alone. A switch that the listener
+// asks for afterwards overtakes the one to the design's window: that window is then left as a
+// switch leaves a window, its commands suspended and its environment left, and no other window's
+// commands run beside those of the active one.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowToComeForward)
+{
+    const struct {
+        std::optional<int> then;
+        int ends;
+    } cases[] = {{std::nullopt, 2}, {0, 0}};
+    for (const auto& each : cases)
+        for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend, Road::Resume, Road::Activated,
+                                Road::EnterEnvironment}) {
+            SCOPED_TRACE(std::string(nameOf(road)) + (each.then ? " and switches again" : ""));
+            KvTest::Workspace workspace(L"SwitchedEnvironment");
+            std::vector<Kr::Document*> documents;
+            std::vector<Kv::AssetSession*> sessions;
+            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+            // Window 2 shows a second design, which the listener's design replaces there.
+            host().switchWindow(2);
+            documents.push_back(host().openDocument(L"Replaced"));
+            ASSERT_NE(documents.back(), nullptr);
+            Kv::AssetSession* replaced = host().activeSession();
+            replaced->activateEnvironment(&workspace);
+            host().switchWindow(0);
+            run(L"Commands.Start HeldCommand");
+            std::vector<int> broughtForward;
+            const int site = 0;
+            Kv::WorkSpaceUIAction::get()->activateNotification()->subscribe(
+                &site, [&broughtForward](bool) { broughtForward.push_back(Kv::SessionMgr::activeSessionMgrIndex()); });
+            bool made = false;
+            SwitchListener listener(road, [this, &made, &each, design = documents[0]] {
+                made = host().setCurrent(design);
+                if (each.then)
+                    Kv::SessionMgr::activate(*each.then);
+            });
+
+            host().switchWindow(1);
+            Kv::WorkSpaceUIAction::get()->activateNotification()->unsubscribe(&site);
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_TRUE(made);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), each.ends);
+            EXPECT_EQ(broughtForward, std::vector<int>{each.ends});
+            EXPECT_EQ(Kv::SessionMgr::get(2, false)->currentAssetSession(), sessions[0]);
+            EXPECT_TRUE(sessions[0]->isActive());
+            EXPECT_FALSE(replaced->isActive());
+            EXPECT_FALSE(replaced->commandManager()->isActive());
+            for (const int window : {0, 1, 2}) {
+                SCOPED_TRACE("window " + std::to_string(window));
+                Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+                EXPECT_EQ(shown->commandManager()->isActive(), window == each.ends);
+                EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == each.ends);
+            }
+            closeTheDesigns(host(), documents);
+        }
+}
+
+// A listener of a window's leaving may make current another design of that window: the window is
+// still the active one, so no switch waits, and the window shows that design as it is left. The
+// design is left with the window, its commands suspended and its environment left, and the window
+// come to is the only one whose commands run.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWindow)
+{
+    for (const Road road : {Road::End, Road::LeaveEnvironment, Road::Suspend}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        run(L"Commands.Start HeldCommand");
+        bool made = false;
+        SwitchListener listener(road, [this, &made, design = documents[2]] { made = host().setCurrent(design); });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
+            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
+        }
         closeTheDesigns(host(), documents);
     }
 }

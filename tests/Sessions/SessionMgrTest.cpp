@@ -3,6 +3,7 @@
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
+#include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
@@ -11,11 +12,13 @@
 #include "Model/Selections/Selection.h"
 #include "Model/Selections/SelectionSet.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -533,4 +536,58 @@ TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLe
             EXPECT_EQ(switcher.leftToldAfter, 1);
             Kr::DocumentMgr::get().closeAll();
         }
+}
+
+// Listeners that answer every session switch with another, each switch made inside the last, would
+// switch until the stack overflowed. So many switches in one call end it: the switch returns, the
+// window showing the session named last as its one active session, and the log says why. The
+// count begins anew with the next call, whose switch holds.
+TEST_F(SessionTest, ListenersThatAnswerEverySessionSwitchWithAnotherAreStoppedInTheEnd)
+{
+    Kv::AssetSession* first = activate(open(L"First"));
+    Kv::AssetSession* second = sessionOf(open(L"Second"));
+    // It gives up by itself long after the switches should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 20000;
+    struct PingPong final : Kv::SessionEventSite {
+        PingPong() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~PingPong() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (asked < givesUpAfter) {
+                ++asked;
+                Kv::SessionMgr::get(0, true)->currentAssetSession(event->assetSession() == first ? second : first);
+            }
+        }
+        Kv::AssetSession* first = nullptr;
+        Kv::AssetSession* second = nullptr;
+        int asked = 0;
+    } pingPong;
+    pingPong.first = first;
+    pingPong.second = second;
+
+    primary()->currentAssetSession(second);
+
+    EXPECT_GT(pingPong.asked, 1) << "the road was reached";
+    EXPECT_LT(pingPong.asked, givesUpAfter) << "the switches stopped";
+    Kv::AssetSession* shown = primary()->activeAssetSession();
+    ASSERT_TRUE(shown == first || shown == second);
+    for (Kv::AssetSession* session : {first, second}) {
+        EXPECT_EQ(session->isActive(), session == shown);
+        EXPECT_EQ(session->documentSession()->isActive(), session == shown);
+    }
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Kr::AppLogMgr::Line& line) {
+                                return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
+                            }),
+              1)
+        << "the log says once why the switches stopped";
+
+    pingPong.asked = givesUpAfter;
+    Kv::AssetSession* other = shown == first ? second : first;
+    EXPECT_TRUE(primary()->currentAssetSession(other)) << "the next call switches";
+    EXPECT_EQ(primary()->activeAssetSession(), other);
+    EXPECT_TRUE(other->isActive());
+    EXPECT_FALSE(shown->isActive());
 }
