@@ -60,6 +60,8 @@ public:
     std::function<void(ProbeCommand&)> onPreSuspendWork;
     bool acceptsNested = true;
     bool supportsSuspend = true;
+    /// Whether the command below it is suspended as part of its transaction.
+    bool affectsParent = false;
     Kv::StackingCategory* category = nullptr;
 
     using Kv::CommandBase::begin;
@@ -70,6 +72,7 @@ public:
     ECommandType commandType() const override { return eOrdinary; }
     bool canCommandRunAsNested(const Kv::CommandBase*) const override { return acceptsNested; }
     bool isSupportSuspend() const override { return supportsSuspend; }
+    bool onAffectsParentTransaction() const override { return affectsParent; }
 
 protected:
     void onPreBegin() override { note(this, "onPreBegin"); }

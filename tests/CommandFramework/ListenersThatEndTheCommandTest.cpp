@@ -587,9 +587,9 @@ namespace {
 /// Where a listener acts as the manager suspends or resumes: the top told suspended or resumed,
 /// the top told inactive or active, the manager's own active flag told.
 enum class Turn { TopSuspended, TopDeactivated, ManagerInactive, TopResumed, TopActivated, ManagerActive };
-/// What it does there: asks the manager for a suspension or a resumption, cancels the top or
-/// closes the document.
-enum class Ask { Suspend, Resume, CancelTop, CloseDocument };
+/// What it does there: asks the manager for a suspension, a resumption or an activation, cancels
+/// the top or closes the document.
+enum class Ask { Suspend, Resume, Activate, CancelTop, CloseDocument };
 
 const char* nameOf(Turn turn)
 {
@@ -600,7 +600,7 @@ const char* nameOf(Turn turn)
 
 const char* nameOf(Ask ask)
 {
-    constexpr const char* names[] = {"Suspend", "Resume", "CancelTop", "CloseDocument"};
+    constexpr const char* names[] = {"Suspend", "Resume", "Activate", "CancelTop", "CloseDocument"};
     return names[static_cast<int>(ask)];
 }
 
@@ -609,8 +609,9 @@ bool onTheWayIn(Turn turn)
     return turn == Turn::TopResumed || turn == Turn::TopActivated || turn == Turn::ManagerActive;
 }
 
-/// Listens to the commands' suspensions and resumptions, the top's activity and the manager's
-/// active flag; notes whatever a command hears while its manager is suspended, and acts once.
+/// Listens to the commands' suspensions and resumptions, the top's activity, the manager's
+/// active flag and its activation; notes whatever a command hears while its manager is suspended,
+/// and an activation that comes before the commands are back, and acts once.
 class ManagerListener final : public Kv::CommandEventSite {
 public:
     /// The commands of the stack, bottom first; the last is the top.
@@ -662,6 +663,12 @@ private:
         acted = true;
         m_act();
     }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override
+    {
+        const Kv::CommandBase* top = m_manager->activeCommand();
+        if (!m_manager->isActive() || (top && (!top->isActive() || top->isSuspended())))
+            toldWhileSuspended.push_back("manager activated");
+    }
     void commandSuspend(Kv::CommandSuspendEvent*) override { on(Turn::TopSuspended); }
     void commandResume(Kv::CommandResumeEvent* event) override
     {
@@ -677,10 +684,11 @@ private:
 
 } // namespace
 
-// A client holds the manager and may suspend or resume it from a listener of its own suspension or
-// resumption: the later request holds, made once the one under way has finished, so that no
-// command is told the same thing twice in a row, each command's last notice is the manager's end
-// state and nothing is resumed or activated while the manager is suspended. A listener that
+// A client holds the manager and may suspend, resume or activate it from a listener of its own
+// suspension or resumption: the later request holds, made once the one under way has finished, so
+// that no command is told the same thing twice in a row, each command's last notice is the
+// manager's end state, nothing is resumed or activated while the manager is suspended, and the
+// manager is announced activated only once it and its commands are back. A listener that
 // cancels the top or closes the document on the way leaves nothing freed to be read.
 TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListenersEndsAsTheLaterRequestAsks)
 {
@@ -688,7 +696,7 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
     ProbeCommand* const* inner = defineProbe(L"Inner");
     const Turn turns[] = {Turn::TopSuspended, Turn::TopDeactivated, Turn::ManagerInactive,
                           Turn::TopResumed,   Turn::TopActivated,   Turn::ManagerActive};
-    const Ask asks[] = {Ask::Suspend, Ask::Resume, Ask::CancelTop, Ask::CloseDocument};
+    const Ask asks[] = {Ask::Suspend, Ask::Resume, Ask::Activate, Ask::CancelTop, Ask::CloseDocument};
     for (const Turn turn : turns)
         for (const Ask ask : asks) {
             SCOPED_TRACE(std::string(nameOf(turn)) + " " + nameOf(ask));
@@ -707,6 +715,7 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
                 switch (ask) {
                 case Ask::Suspend: manager->suspend(); break;
                 case Ask::Resume: manager->resume(); break;
+                case Ask::Activate: manager->activate(); break;
                 case Ask::CancelTop: top->destroy(Reason::eCancelled); break;
                 case Ask::CloseDocument: Kr::DocumentMgr::get().closeDocument(played); break;
                 }
@@ -726,8 +735,13 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedOrResumedFromItsOwnListe
                 EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(topLife));
                 continue;
             }
-            const bool active = ask == Ask::Suspend ? false : ask == Ask::Resume ? true : onTheWayIn(turn);
+            const bool active = ask == Ask::Suspend                        ? false
+                              : ask == Ask::Resume || ask == Ask::Activate ? true
+                                                                           : onTheWayIn(turn);
             EXPECT_EQ(manager->isActive(), active) << "the later request holds";
+            if (ask == Ask::Activate) {
+                EXPECT_TRUE(manager->isActivated()) << "the activation was made";
+            }
             expectAStack();
             if (!active && manager->activeCommand()) {
                 EXPECT_FALSE(manager->activeCommand()->isActive()) << "a suspended manager's top is inactive";
@@ -846,4 +860,180 @@ TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManage
     EXPECT_FALSE(manager->isActive()) << "the resumption asked before the throw is made by a later call";
     EXPECT_TRUE((*probe)->isSuspended());
     manager->activeNotification()->unsubscribe(&site);
+}
+
+// A session's activation whose listener suspends the manager, as a switch to another window does,
+// is followed by that suspension: the manager is left suspended and not activated, so that its next
+// activation runs in full again.
+TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftSuspendedAndNotActivated)
+{
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ASSERT_TRUE(run(L"Probe").isOk());
+    manager->suspend();
+    manager->resume();
+    ASSERT_FALSE(manager->isActivated());
+    class Suspender final : public Kv::CommandEventSite {
+    public:
+        explicit Suspender(Kv::CommandMgr* manager)
+            : m_manager(manager)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Suspender() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandManagerActivated(Kv::CommandManagerEvent*) override { m_manager->suspend(); }
+        Kv::CommandMgr* m_manager;
+    };
+    std::optional<Suspender> suspender(std::in_place, manager);
+    manager->activate();
+    suspender.reset();
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_FALSE(manager->isActivated()) << "a suspended manager answers activated";
+    EXPECT_TRUE((*probe)->isSuspended());
+    EXPECT_FALSE((*probe)->isActive());
+
+    journal().clear();
+    manager->activate();
+    EXPECT_TRUE(manager->isActivated());
+    EXPECT_TRUE((*probe)->isActive());
+    EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+}
+
+// A listener of the top's suspension, as its manager suspends, may stack another command, from the
+// suspension's announcement or from its first step, where the top's inputs are suspended: the new
+// command makes room for the top, which is suspended once, for it and under its transaction, and
+// is then suspended with the manager itself.
+TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeavesTheTopSuspendedOnceUnderIt)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    ProbeCommand* const* affecting =
+        defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    bool fromTheFirstStep = false;
+    bool stacked = false;
+    const auto stackAnother = [&] {
+        if (!std::exchange(stacked, true))
+            run(L"Affecting");
+    };
+    ProbeCommand* const* probe = defineProbe(L"Probe", [&](ProbeCommand& command) {
+        if (fromTheFirstStep)
+            command.onPreSuspendWork = [&](ProbeCommand&) { stackAnother(); };
+    });
+    for (const bool firstStep : {false, true}) {
+        SCOPED_TRACE(firstStep ? "from the first step" : "from the announcement");
+        fromTheFirstStep = firstStep;
+        stacked = false;
+        Kr::Document* played = open(L"Stacked");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Probe").isOk());
+        ProbeCommand* top = *probe;
+        std::optional<Stacker> stacker;
+        if (!fromTheFirstStep)
+            stacker.emplace(stackAnother);
+        journal().clear();
+        manager->suspend();
+        stacker.reset();
+
+        ASSERT_TRUE(stacked);
+        ASSERT_NE(*affecting, nullptr);
+        ASSERT_EQ(manager->activeCommand(), *affecting);
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onDeactivate", "onSuspend", "suspend event"));
+        EXPECT_EQ(top->commandCauseForSuspend(), *affecting);
+        EXPECT_TRUE(top->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+        EXPECT_TRUE(top->isSuspended());
+        EXPECT_TRUE((*affecting)->isSuspended());
+        EXPECT_FALSE((*affecting)->isActive());
+        expectAStack();
+
+        manager->resume();
+        EXPECT_TRUE((*affecting)->isActive());
+        EXPECT_TRUE(top->isSuspended());
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
+// A listener of a command's end may suspend the manager, as a switch to another window does, or
+// resume it: the command that ends is told nothing of the change after its end. A plain command
+// that ends at once leaves the command below it suspended under the suspended manager.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsIsNotSuspendedOrResumedWithItsManagerAfterItsEnd)
+{
+    class Changer final : public Kv::CommandEventSite {
+    public:
+        Changer(std::string id, std::function<void()> change)
+            : m_id(std::move(id))
+            , m_change(std::move(change))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Changer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()) == m_id)
+                std::exchange(m_change, [] {})();
+        }
+        std::string m_id;
+        std::function<void()> m_change;
+    };
+    ProbeCommand* const* held = defineProbe(L"Outer");
+    for (const bool suspending : {true, false}) {
+        SCOPED_TRACE(suspending ? "a plain command's end suspends" : "the end of a suspended manager's top resumes");
+        Kr::Document* played = open(L"Changed");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Outer").isOk());
+        if (!suspending)
+            manager->suspend();
+        const std::string ending = suspending ? "Plain" : "Outer";
+        std::optional<Changer> changer(std::in_place, ending, [this, suspending] {
+            if (suspending)
+                manager->suspend();
+            else
+                manager->resume();
+        });
+        journal().clear();
+        if (suspending)
+            run(L"Plain");
+        else
+            manager->end();
+        changer.reset();
+
+        const std::vector<std::string> lines = journalOf(ending + ".");
+        const auto end = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.rfind("end event", 0) == 0; });
+        ASSERT_NE(end, lines.end());
+        EXPECT_THAT(std::vector<std::string>(end + 1, lines.end()), testing::ElementsAre("postEnd event", "onDestroy"));
+        EXPECT_FALSE(manager->isActive());
+        if (suspending) {
+            ASSERT_EQ(manager->activeCommand(), *held);
+            EXPECT_TRUE((*held)->isSuspended());
+            EXPECT_FALSE((*held)->isActive());
+            expectAStack();
+        } else {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
 }

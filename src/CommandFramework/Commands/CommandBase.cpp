@@ -422,6 +422,13 @@ void CommandBase::suspend(CommandBase* cause)
 {
     if (destroyed() || isSuspended())
         return;
+    // A listener of the suspension under way has stacked another command, which makes room for this
+    // one: the command is suspended once, for the later cause.
+    if (m_suspendInProgress) {
+        m_causeForSuspend = cause;
+        updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+        return;
+    }
     const Call call(*this);
     {
         const Kr::RaisedFlag suspending(m_suspendInProgress);
@@ -430,7 +437,8 @@ void CommandBase::suspend(CommandBase* cause)
         onPreSuspend();
         if (!call.lives())
             return;
-        updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+        // The cause as it stands now: a command stacked meanwhile, or none once it went.
+        updateCommandTxnBehaviorForSuspend(m_causeForSuspend ? m_causeForSuspend->onAffectsParentTransaction() : false);
         onSuspend();
         if (!call.lives())
             return;

@@ -145,12 +145,24 @@ void CommandMgr::begin()
 void CommandMgr::activate()
 {
     CallScope call(*this);
+    // Asked while a suspension or resumption is under way, the activation waits for it as another
+    // change would, and is made as a resumption is; a suspension asked after it takes its place.
+    if (m_changingActivity) {
+        m_nextActivity = true;
+        m_activationAsked = true;
+        return;
+    }
     if (!m_begun || m_activated)
         return;
     // Suspended since it was last resumed, as a listener of that resumption may have asked, the
     // manager is resumed whole: the flag alone would leave its commands suspended under it.
-    if (!isActive())
-        changeActivity(true);
+    changeActivity(true, true);
+}
+
+void CommandMgr::activateOnce()
+{
+    if (!m_begun || m_activated || !isActive())
+        return;
     CommandManagerEvent event(this);
     CommandEventSource::get().fireCommandManagerActivated(&event);
     for (const std::shared_ptr<CommandGroupMode>& prototype : CommandGroupMode::registeredCommandGroupModes())
@@ -177,7 +189,7 @@ void CommandMgr::resume()
     changeActivity(true);
 }
 
-void CommandMgr::changeActivity(bool active)
+void CommandMgr::changeActivity(bool active, bool activation)
 {
     CallScope call(*this);
     // A listener of a suspension or resumption may ask for another: made in the middle of this one,
@@ -185,21 +197,28 @@ void CommandMgr::changeActivity(bool active)
     // once this one has finished; of several, the last one asked.
     if (m_changingActivity) {
         m_nextActivity = active;
+        if (!active)
+            m_activationAsked = false;
         return;
     }
     const Kr::RaisedFlag underWay(m_changingActivity);
     // A change asked for meanwhile goes with this call: a listener's throw out of it drops it, so
     // that no later call makes it.
     m_nextActivity.reset();
+    m_activationAsked = activation;
     // Listeners that answer every change with another would keep the manager changing for ever:
     // past the bound, the last change made holds.
     SwitchBound changes(L"Command manager suspensions and resumptions asked by their listeners");
     const SwitchBound::Call counted(changes);
     for (std::optional<bool> next = active; next && changes.admits();
          next = std::exchange(m_nextActivity, std::nullopt)) {
-        if (*next)
+        if (*next) {
             resumeOnce();
-        else
+            // A suspension asked by a listener of the resumption has dropped the activation. The
+            // activation's own listeners may ask for changes too: they are made after it.
+            if (std::exchange(m_activationAsked, false))
+                activateOnce();
+        } else
             suspendOnce();
     }
 }
@@ -209,10 +228,12 @@ void CommandMgr::suspendOnce()
     if (!m_begun || !isActive())
         return;
     // A listener of the top's suspension may end it, which brings back the command below, or stack
-    // another: the top that comes then is suspended too. Each is kept till the walk ends.
+    // another: the top that comes then is suspended too. Each is kept till the walk ends. A top whose
+    // end is under way, where a listener of its end asked for the suspension, is told nothing more;
+    // the command below it was suspended when it came.
     Lifetime::Walk<CommandBase> walk;
     for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
-        if (top == handled)
+        if (top == handled || m_ending.count(top))
             break;
         walk.keep(top);
         deactivateCommand(top);
@@ -222,7 +243,7 @@ void CommandMgr::suspendOnce()
     for (CommandBase* command : m_running)
         running.keep(command);
     running.tell([this](CommandBase* command) {
-        if (m_running.count(command))
+        if (m_running.count(command) && !m_ending.count(command))
             suspendCommand(command, nullptr);
     });
     m_activated = false;
@@ -237,11 +258,13 @@ void CommandMgr::resumeOnce()
     Lifetime::Walk<CommandBase> running;
     for (CommandBase* command : m_running)
         running.keep(command);
+    // A command whose end is under way, where a listener of its end asked for the resumption, is
+    // told nothing more: its end brings back the command below it where it should.
     running.tell([this](CommandBase* command) {
-        if (m_running.count(command))
+        if (m_running.count(command) && !m_ending.count(command))
             resumeCommand(command);
     });
-    if (CommandBase* top = activeCommand())
+    if (CommandBase* top = activeCommand(); top && !m_ending.count(top))
         resumeTop(top, false);
 }
 

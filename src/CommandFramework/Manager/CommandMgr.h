@@ -76,7 +76,9 @@ public:
 
     // Life cycle, called by the asset session and the session manager.
     void begin();
-    /// Resumes a manager that was suspended since its last resumption, commands and all.
+    /// Resumes a manager that was suspended since its last resumption, commands and all. Asked
+    /// while a suspension or resumption is under way, it is made once that one has finished, as a
+    /// resumption is. A suspension asked by one of its listeners is made after it.
     void activate();
     void postActivate();
     /// A suspension or resumption that a listener asks for while one is under way is made once
@@ -246,10 +248,12 @@ private:
     void preemptTop();
     void beginCommand(CommandBase* command);
     CommandBase::ETerminationReason endCommand(CommandBase* command, CommandBase::ETerminationReason reason);
-    /// The suspension or resumption asked for, and those that listeners ask for meanwhile.
-    void changeActivity(bool active);
+    /// The suspension or resumption asked for (a resumption that ACTIVATION follows with the
+    /// activation), and those that listeners ask for meanwhile.
+    void changeActivity(bool active, bool activation = false);
     void suspendOnce();
     void resumeOnce();
+    void activateOnce();
     void suspendCommand(CommandBase* command, CommandBase* cause);
     void resumeCommand(CommandBase* command);
     /// Resumes the top command and makes it active again, post-activated when asked. A listener of
@@ -303,6 +307,8 @@ private:
     /// While a suspension or resumption is under way, and the one that a listener asked for meanwhile.
     bool m_changingActivity = false;
     std::optional<bool> m_nextActivity;
+    /// An activation goes with the resumption under way or asked for.
+    bool m_activationAsked = false;
     /// The calls of the manager under way, and the work held back until the outermost returns.
     int m_calls = 0;
     std::vector<std::function<void()>> m_afterCalls;
