@@ -382,3 +382,56 @@ TEST_F(InteractiveCommandTest, AHandleThatAListenerDestroysAsTheActiveOneStepsDo
     rotation->disable();
     rotation->end();
 }
+
+namespace {
+
+/// Caches its own mid-step state, and then tells `onCaching`, which may end the command.
+class SelfCachingExtrude final : public Extrude, public Kr::ITransactionStepCacher {
+    KR_INTERFACE(SelfCachingExtrude, Kv::InteractiveCommand, Kr::ITransactionStepCacher)
+
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::beginStep;
+    using Kv::InteractiveCommandBase::captureMidStepCache;
+
+    std::function<void()> onCaching;
+
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override
+    {
+        auto cache = std::make_shared<Kr::TransactionStepUserCache>(this, L"mid-step");
+        if (onCaching)
+            onCaching();
+        return cache;
+    }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+};
+
+} // namespace
+
+TEST_F(InteractiveCommandTest, TheCommandsOwnMidStepCacheIsKeptUnlessItsCachingEndedTheCommand)
+{
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "a listener ends the command" : "nobody intervenes");
+        SelfCachingExtrude* const* made = defineInteractive<SelfCachingExtrude>(L"SelfCaching");
+        ASSERT_TRUE(run(L"SelfCaching").isOk());
+        SelfCachingExtrude* command = *made;
+        command->beginStep(false, false);
+        Kr::Transaction* step = command->transaction();
+        ASSERT_NE(step, nullptr);
+        if (ends)
+            command->onCaching = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+
+        command->captureMidStepCache(Kr::ITransactionStepCacher::eMidStep);
+
+        runTasks();
+        if (ends) {
+            EXPECT_EQ(manager->activeCommand(), nullptr) << "the command ended, and its step with it";
+            continue;
+        }
+        ASSERT_EQ(step->stepCaches().size(), 1u);
+        EXPECT_EQ(step->stepCaches().front()->name(), L"mid-step");
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}

@@ -207,8 +207,11 @@ void InteractiveCommandBase::captureMidStepCache(Kr::ITransactionStepCacher::Cac
     Kr::Transaction* current = transaction();
     if (!cacher || !current)
         return;
+    // The command's own caching may reach a listener that ends the command, and its transaction
+    // with it: a command that went adds nothing.
+    const Call call(*this);
     for (auto& cache : cacher->cacheStep(context))
-        if (cache)
+        if (cache && call.lives())
             current->addStepCache(context, std::move(cache));
 }
 
