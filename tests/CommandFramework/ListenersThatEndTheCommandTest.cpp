@@ -1037,3 +1037,50 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsIsNotSuspendedOrResumedWi
         runTasks();
     }
 }
+
+// A listener of the top's suspension, as another command is stacked on it, may suspend the manager,
+// as a switch to another window does: the top is suspended once, still for the command stacked on
+// it and under its transaction.
+TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedAsACommandIsStackedLeavesThatCommandTheCauseOfTheTopsSuspension)
+{
+    class Suspender final : public Kv::CommandEventSite {
+    public:
+        explicit Suspender(Kv::CommandMgr* manager)
+            : m_manager(manager)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Suspender() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (std::exchange(m_manager, nullptr) != nullptr)
+                m_suspended->suspend();
+        }
+        Kv::CommandMgr* m_manager;
+        Kv::CommandMgr* const m_suspended = m_manager;
+    };
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ProbeCommand* const* affecting =
+        defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    ASSERT_TRUE(run(L"Probe").isOk());
+    ProbeCommand* top = *probe;
+    std::optional<Suspender> suspender(std::in_place, manager);
+    journal().clear();
+    run(L"Affecting");
+    suspender.reset();
+
+    ASSERT_NE(*affecting, nullptr);
+    ASSERT_EQ(manager->activeCommand(), *affecting);
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onSuspend", "suspend event", "onDeactivate"));
+    EXPECT_TRUE(top->isSuspended());
+    EXPECT_EQ(top->commandCauseForSuspend(), *affecting);
+    EXPECT_TRUE(top->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+
+    manager->resume();
+    EXPECT_TRUE((*affecting)->isActive());
+    EXPECT_TRUE(top->isSuspended());
+    expectAStack();
+}
