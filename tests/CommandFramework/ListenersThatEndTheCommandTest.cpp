@@ -1207,7 +1207,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspende
         false);
     defineProbe(L"Runner",
                 [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Beside"); }; });
-    for (const bool suspends : {true}) {
+    for (const bool suspends : {true, false}) {
         SCOPED_TRACE(suspends ? "its end suspends" : "its begin suspends, its end resumes");
         suspending = suspends;
         Kr::Document* played = open(L"Beside");

@@ -307,8 +307,9 @@ void CommandBase::unsubscribeFromRequests()
 
 void CommandBase::begin()
 {
-    if (destroyed())
+    if (destroyed() || m_beginInProgress)
         return;
+    const Kr::RaisedFlag beginning(m_beginInProgress);
     if (!Kr::AppMgr::isRunningHeadlessApp())
         assertCompanion();
 
