@@ -1250,6 +1250,38 @@ TEST_F(ListenersThatDestroyTheirInputTest,
         }
 }
 
+TEST_F(ListenersThatDestroyTheirInputTest, AValueInputThatAListenerDestroysAsItTakesWhatItsDescriptionSaysComesBackNull)
+{
+    // A listener hears of the described input and destroys it once the input tells a change,
+    // which the value a description gives makes before the maker hands the input back.
+    struct DestroysOnItsChange : Kv::CommandInputSetEventSite {
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            Kv::CommandInputBase* input = event->commandInput;
+            if (event->type == Kv::CommandInputSetEvent::eInputCreated && input && input->key() == L"Described")
+                input->changedNotification()->subscribe(this, [input](bool) { input->destroy(); });
+        }
+    };
+    for (const char* description :
+         {R"({"type": "double", "value": 2, "min": 0, "max": 5})", R"({"type": "integer", "value": 2})",
+          R"({"type": "length", "value": 2})", R"({"type": "circularCount", "value": 3})"}) {
+        SCOPED_TRACE(description);
+        Stage stage;
+        const Road road{"Described", makeGroup, {}, {}, {}};
+        Kv::CommandBase* command = start(stage, road);
+        ASSERT_NE(command, nullptr);
+        DestroysOnItsChange listener;
+        Kv::CommandInputSetEventSource::get().subscribe(&listener, stage.set);
+        const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
+            Kr::JSONNode(description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
+        Kv::CommandInputSetEventSource::get().unsubscribe(&listener);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
 TEST_F(ListenersThatDestroyTheirInputTest, TwoListenersThatBothDestroyAnInputMakeOneGoodbyeAndFindItInertInside)
 {
     KvTest::SetHolder holder;

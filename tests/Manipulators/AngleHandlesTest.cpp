@@ -432,3 +432,53 @@ TEST(AngleLifeTest, AnAngleThatAListenerDestroysAsItsMakerLimitsItToAFullTurnCom
         EXPECT_EQ(holder.set->getInputCount(), 0);
     }
 }
+
+TEST(AngleStepCacheTest, AListenerOfTheHandleThatDestroysTheAngleOrTheHandleAsAStepIsCachedOrRestoredStopsIt)
+{
+    // Neither the snapshot nor the handle's angle is taken from an input or a handle that went
+    // while the handle's companions were told: the handle goes with the input, or alone.
+    enum class Road { SnapshotDestroyingTheAngle, RestoreDestroyingTheAngle, RestoreDestroyingTheHandle };
+    for (const Road road :
+         {Road::SnapshotDestroyingTheAngle, Road::RestoreDestroyingTheAngle, Road::RestoreDestroyingTheHandle}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        SetHolder holder;
+        ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
+        Kv::AngleManipulatorPlacementData record;
+        record.parentManipulator = frame.get();
+        auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
+        ASSERT_NE(input, nullptr);
+        auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
+        ASSERT_NE(handle, nullptr);
+        input->cacheInputAtStepEnd(true);
+        const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
+        ASSERT_EQ(ended.size(), 1u);
+        input->value(0.25);
+        input->disable();
+        int enablings = 0;
+        input->enabledNotification()->subscribe(&enablings, [&](bool) { ++enablings; });
+
+        switch (road) {
+        case Road::SnapshotDestroyingTheAngle:
+            handle->m_stepBeginCacheNotification->subscribe(
+                &record, [input](std::shared_ptr<Kv::AngleValueCommandStepCache>&) { input->destroy(); });
+            input->backupStepBeginCache();
+            break;
+        case Road::RestoreDestroyingTheAngle:
+            handle->m_restoreCacheNotification->subscribe(
+                &record, [input](Kv::AngleValueCommandStepCache*) { input->destroy(); });
+            input->restoreCache(ended.front());
+            break;
+        case Road::RestoreDestroyingTheHandle:
+            handle->m_restoreCacheNotification->subscribe(
+                &record, [handle](Kv::AngleValueCommandStepCache*) { handle->destroy(); });
+            input->restoreCache(ended.front());
+            EXPECT_TRUE(input->getExistingManipulators().empty()) << "the angle forgot its handle";
+            EXPECT_DOUBLE_EQ(input->value(), 0.25) << "nothing was taken from a handle that went";
+            EXPECT_EQ(enablings, 0);
+            EXPECT_EQ(holder.set->getInputCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(enablings, 0) << "an angle that went is not enabled again";
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}

@@ -30,6 +30,9 @@ public:
         count = Kv::CircularCountCommandInput::make(commandInputSet(), 6, KvTest::makeInfo(L"Count"));
     }
 
+    using Kv::CommandBase::beginStep;
+    using Kv::InteractiveCommandBase::onPostStepEndNotification;
+
     Kv::AngleValueCommandInput* tilt = nullptr;
     Kv::CoupledAngleValueCommandInput* roll = nullptr;
     Kv::CircularCountCommandInput* count = nullptr;
@@ -134,4 +137,48 @@ TEST_F(AngleInputsInCommandTest, AReplayedAngleEventFindsItsInputInAnyCaseAndRef
         << Kr::toUtf8(missing.message());
     EXPECT_EQ(events.seen.size(), 2u) << "a failure fires nothing";
     EXPECT_TRUE(run(L"CancelCommand").isOk());
+}
+
+TEST_F(AngleInputsInCommandTest, TheCachesOfAStepEndSkipAnAngleThatAListenerDestroyedAndStopWithTheCommand)
+{
+    // A listener of the tilt's handle, told as the tilt caches the step's end, destroys the count
+    // that caches after it, or ends the command.
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "ends the command" : "destroys the count");
+        Angled* command = start();
+        ASSERT_NE(command, nullptr);
+        command->beginStep(false, false);
+        Kr::Transaction* step = command->transaction();
+        ASSERT_NE(step, nullptr);
+        auto* tilt = dynamic_cast<Kv::AngleManipulator*>(command->tilt->getManipulators().front());
+        ASSERT_NE(tilt, nullptr);
+        ASSERT_FALSE(command->count->getManipulators().empty());
+        command->tilt->cacheInputAtStepEnd(true);
+        command->count->cacheInputAtStepEnd(true);
+        Kv::CircularCountCommandInput* count = command->count;
+        KvTest::EventLog goodbyes(count);
+        int told = 0;
+        tilt->m_stepCacheNotification->subscribe(this, [&, count](std::shared_ptr<Kv::AngleValueCommandStepCache>&) {
+            if (++told > 1)
+                return;
+            if (ends)
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            else
+                count->destroy();
+        });
+
+        command->onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+        if (ends) {
+            runTasks();
+            EXPECT_NE(manager->activeCommand(), command) << "the command ended";
+            continue;
+        }
+        EXPECT_EQ(step->stepCaches().size(), 1u) << "the tilt's cache alone";
+        tilt->m_stepCacheNotification->unsubscribe(this);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
 }

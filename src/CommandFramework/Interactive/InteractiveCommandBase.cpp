@@ -157,16 +157,24 @@ std::wstring InteractiveCommandBase::onCommandDialogName()
 
 // Step caches.
 
-std::vector<Kr::ITransactionStepCacher*> InteractiveCommandBase::stepCachers() const
+void InteractiveCommandBase::askInputCaches(
+    Kr::ITransactionStepCacher::CacheContext context,
+    const std::function<void(std::shared_ptr<Kr::TransactionStepUserCache>)>& take) const
 {
-    std::vector<Kr::ITransactionStepCacher*> cachers;
     if (!m_inputSet)
-        return cachers;
+        return;
+    // A command that a listener ended takes no cache any more: its transactions went with it.
+    const Call call(*this);
     const CommandInputAccess& access = CommandInputAccess::get();
-    for (CommandInputBase* input : access.inputs(m_inputSet))
-        if (auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(access.asObject(input)))
-            cachers.push_back(cacher);
-    return cachers;
+    access.tellInputs(m_inputSet, [&](CommandInputBase* input) {
+        auto* cacher = call.lives() ? Kr::queryInterface<Kr::ITransactionStepCacher>(access.asObject(input)) : nullptr;
+        if (!cacher)
+            return;
+        std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> caches = cacher->cacheStep(context);
+        for (auto& cache : caches)
+            if (cache && call.lives())
+                take(std::move(cache));
+    });
 }
 
 void InteractiveCommandBase::addInputCaches(Kr::Transaction* transaction,
@@ -175,10 +183,9 @@ void InteractiveCommandBase::addInputCaches(Kr::Transaction* transaction,
 {
     if (!transaction)
         return;
-    for (Kr::ITransactionStepCacher* cacher : stepCachers())
-        for (auto& cache : cacher->cacheStep(asked))
-            if (cache)
-                transaction->addStepCache(added, std::move(cache));
+    askInputCaches(asked, [transaction, added](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
+        transaction->addStepCache(added, std::move(cache));
+    });
 }
 
 void InteractiveCommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheContext context)
@@ -213,10 +220,9 @@ void InteractiveCommandBase::onSuspend()
         m_transactionToUndoAtSuspend = commandTransaction->transactionToUndo(false, true);
     if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
         return;
-    for (Kr::ITransactionStepCacher* cacher : stepCachers())
-        for (auto& cache : cacher->cacheStep(Kr::ITransactionStepCacher::eStepBegin))
-            if (cache)
-                m_suspensionCaches.push_back(std::move(cache));
+    askInputCaches(Kr::ITransactionStepCacher::eStepBegin, [this](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
+        m_suspensionCaches.push_back(std::move(cache));
+    });
 }
 
 void InteractiveCommandBase::onResume()

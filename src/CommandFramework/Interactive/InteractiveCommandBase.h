@@ -8,6 +8,7 @@
 #include "Common/StateChangeNotifyUtil.h"
 #include "Model/Transactions/Transaction.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,8 +146,11 @@ protected:
 private:
     void commitVisible(bool visible);
     void onUpdateCommitState();
-    /// The inputs that cache transaction steps, in the set's order.
-    std::vector<Kr::ITransactionStepCacher*> stepCachers() const;
+    /// Asks each input that caches transaction steps, in the set's order, for its caches of
+    /// CONTEXT, and hands each cache to TAKE. A listener of one input's caching may destroy another
+    /// input, which is then not asked, or end the command, which stops the asking with its set.
+    void askInputCaches(Kr::ITransactionStepCacher::CacheContext context,
+                        const std::function<void(std::shared_ptr<Kr::TransactionStepUserCache>)>& take) const;
     void addInputCaches(Kr::Transaction* transaction, Kr::ITransactionStepCacher::CacheContext asked,
                         Kr::ITransactionStepCacher::CacheContext added) const;
 

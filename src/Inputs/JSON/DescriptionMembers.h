@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/Lifetime.h"
 #include "Foundation/Data/JSON.h"
 
 #include <cstdint>
@@ -27,6 +28,19 @@ std::optional<T> read(const Kr::JSONNode& description, const char* name)
 inline std::uint8_t inputId(std::uint32_t id)
 {
     return static_cast<std::uint8_t>(id);
+}
+
+/// INPUT, fresh from its maker, once `give` has handed it what its description says; null when a
+/// listener of what that tells destroyed it, which is freed then. An input that comes destroyed
+/// from its maker comes back as it is: its set frees it.
+template <class Input, class Give>
+Input* given(Input* input, Give&& give)
+{
+    if (!input || input->destroyed())
+        return input;
+    const Lifetime::Call call(*input);
+    give(*input);
+    return call.lives() ? input : nullptr;
 }
 
 } // namespace DescriptionMembers

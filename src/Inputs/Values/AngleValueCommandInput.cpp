@@ -186,8 +186,11 @@ void AngleValueCommandInput::backupStepBeginCache()
     if (!handle)
         return;
     auto cache = std::make_shared<AngleValueCommandStepCache>(this);
+    // The handle's companions fill the snapshot and may destroy the input, and the handle with it.
+    const Call call(*this);
     ValueInputHandles::get().cacheTransactionStep(*handle, cache, Kr::ITransactionStepCacher::eStepBegin);
-    m_stepBeginCache = std::move(cache);
+    if (call.lives())
+        m_stepBeginCache = std::move(cache);
 }
 
 std::shared_ptr<Kr::TransactionStepUserCache> AngleValueCommandInput::onCacheTransactionStep(CacheContext context)
@@ -207,9 +210,13 @@ void AngleValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transactio
     AngleManipulator* handle = m_bCacheInputAtStepEnd && cache ? cachingHandle() : nullptr;
     if (!handle)
         return;
-    // The shown text's and the validity's listeners may destroy the input: it stops there.
+    // The handle's companions may destroy the handle, which the input then forgets, and the
+    // listeners of the shown text and the validity may destroy the input: it stops there.
     const Call call(*this);
+    const Manipulator* const restoring = getExistingManipulators().front();
     ValueInputHandles::get().restoreCache(*handle, static_cast<AngleValueCommandStepCache*>(cache.get()));
+    if (!call.lives() || !usesManipulator(restoring))
+        return;
     value(restoredValue(*handle), false);
     if (call.lives() && !enabled())
         enable();

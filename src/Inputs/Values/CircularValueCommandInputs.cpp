@@ -98,11 +98,9 @@ CommandInputBase* JSONToCircularCountCommandInputFactory::onMakeCommandInput(con
                                                                              Info* info, std::wstring*)
 {
     const int count = DescriptionMembers::read<int>(description, "value").value_or(1);
-    auto* input = CircularCountCommandInput::make(set, DescriptionMembers::inputId(id), info);
-    // Null when a listener ended the command as the input was announced.
-    if (input)
-        input->value(static_cast<double>(count), false);
-    return input;
+    return DescriptionMembers::given(
+        CircularCountCommandInput::make(set, DescriptionMembers::inputId(id), info),
+        [count](CircularCountCommandInput& input) { input.value(static_cast<double>(count), false); });
 }
 
 } // namespace Kv

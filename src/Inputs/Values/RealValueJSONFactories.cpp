@@ -12,6 +12,7 @@ namespace Kv {
 
 namespace {
 
+using DescriptionMembers::given;
 using DescriptionMembers::inputId;
 using DescriptionMembers::read;
 
@@ -32,26 +33,28 @@ struct LimitedValue {
             minimum.reset();
     }
 
-    /// A unitless input that drives a distance handle, with what the description gives.
-    RealValueCommandInput* makeInput(CommandInputSet* set, std::uint32_t id, Info* info) const
+    /// Gives a fresh input the value and the limits; once a listener destroyed the input, it takes
+    /// the rest as no-ops.
+    void give(RealValueCommandInput& input) const
     {
-        auto* input = RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
-        // Null when a listener ended the command as the input was announced.
-        if (!input)
-            return nullptr;
         if (value)
-            input->value(static_cast<double>(*value));
+            input.value(static_cast<double>(*value));
         if (minimum)
-            input->minimumValue(true, *minimum, true);
+            input.minimumValue(true, *minimum, true);
         if (maximum)
-            input->maximumValue(true, *maximum, true);
-        return input;
+            input.maximumValue(true, *maximum, true);
     }
 
     std::optional<T> value;
     std::optional<T> minimum;
     std::optional<T> maximum;
 };
+
+/// A unitless input that drives a distance handle.
+RealValueCommandInput* makeUnitless(CommandInputSet* set, std::uint32_t id, Info* info)
+{
+    return RealValueCommandInput::make(set, inputId(id), info, nullptr, true);
+}
 
 } // namespace
 
@@ -66,7 +69,8 @@ CommandInputBase* JSONToDoubleRealValueCommandInputFactory::onMakeCommandInput(c
                                                                                CommandInputSet* set, std::uint32_t id,
                                                                                Info* info, std::wstring*)
 {
-    return LimitedValue<double>(description).makeInput(set, id, info);
+    const LimitedValue<double> limited(description);
+    return given(makeUnitless(set, id, info), [&limited](RealValueCommandInput& input) { limited.give(input); });
 }
 
 JSONToIntegerRealValueCommandInputFactory::JSONToIntegerRealValueCommandInputFactory()
@@ -81,13 +85,12 @@ CommandInputBase* JSONToIntegerRealValueCommandInputFactory::onMakeCommandInput(
                                                                                 Info* info, std::wstring*)
 {
     const LimitedValue<int> limited(description);
-    auto* input = limited.makeInput(set, id, info);
-    if (!input)
-        return nullptr;
-    input->setPositiveIntValuesOnly(true);
-    input->hasSpin(
-        Spin(false, limited.minimum.value_or(0), limited.maximum.value_or(10000), limited.value.value_or(1), 1));
-    return input;
+    return given(makeUnitless(set, id, info), [&limited](RealValueCommandInput& input) {
+        limited.give(input);
+        input.setPositiveIntValuesOnly(true);
+        input.hasSpin(
+            Spin(false, limited.minimum.value_or(0), limited.maximum.value_or(10000), limited.value.value_or(1), 1));
+    });
 }
 
 JSONToLengthRealValueCommandInputFactory::JSONToLengthRealValueCommandInputFactory()
@@ -102,10 +105,11 @@ CommandInputBase* JSONToLengthRealValueCommandInputFactory::onMakeCommandInput(c
                                                                                Info* info, std::wstring*)
 {
     const double value = read<double>(description, "value").value_or(0.0);
-    auto* input = RealValueCommandInput::make(set, inputId(id), info, ActiveAssetUtils::makeLengthUnit(), true);
-    if (input && value != 0.0)
-        input->value(value);
-    return input;
+    return given(RealValueCommandInput::make(set, inputId(id), info, ActiveAssetUtils::makeLengthUnit(), true),
+                 [value](RealValueCommandInput& input) {
+                     if (value != 0.0)
+                         input.value(value);
+                 });
 }
 
 } // namespace Kv
