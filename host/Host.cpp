@@ -845,8 +845,10 @@ bool Host::setCurrent(Kr::Document* document)
     // those of the active window, and the switch that comes to its window resumes them.
     if (kept.lives() && session->isActive() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         leaveAsItsWindowIsLeft(*session);
+    // A listener of its activation or of its leaving may have closed the document on the way.
+    const bool shown = kept.lives();
     drain();
-    return true;
+    return shown;
 }
 
 void Host::switchWindow(int index)

@@ -106,7 +106,7 @@ public:
     /// active one (`switchWindow`). Asked for by a listener of a window switch, that switch waits for
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
-    /// and for a document that is closing.
+    /// for a document that is closing, and for one that a listener closed on the way.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -157,6 +157,11 @@ void SessionMgr::shutdown()
         registry->releaseDocumentLocks();
 }
 
+SwitchBound& SessionMgr::sessionSwitches()
+{
+    return s_sessionSwitches;
+}
+
 void SessionMgr::activateDI(int wndIndex)
 {
     if (auto* registry = SessionMgrGlobal::get())

@@ -25,6 +25,7 @@ namespace Kv {
 class AssetSession;
 class Clipboard;
 class DocumentSession;
+class SwitchBound;
 
 /// The asset sessions shown in one workspace window, which of them is current, and the switch
 /// between them. The active asset session, where the user's commands run, is
@@ -127,6 +128,8 @@ private:
     friend class SessionMgrGlobal;
 
     static void activateDI(int wndIndex);
+    /// The one bound on the session switches of every window.
+    static SwitchBound& sessionSwitches();
     bool activateSession(AssetSession* from, AssetSession* to);
     void addAssetSession(AssetSession* session);
     void assetClosing(AssetSession* session);

@@ -44,13 +44,12 @@ std::wstring lowered(const std::wstring& text)
 void leaveShownSessions(SessionMgr& window, const Lifetime::Call& keptWindow)
 {
     // A listener of the leaving may show another session in the window, which its showing resumed:
-    // it is left too, so that the window left runs no commands. Listeners that show yet another
-    // each time stop at the bound.
-    SwitchBound shown(L"Sessions shown by listeners as their window was left");
-    const SwitchBound::Call counted(shown);
+    // it is left too, so that the window left runs no commands. The caller counts those showings
+    // toward the bound of session switches, so that listeners that show yet another each time are
+    // refused in the end and the window keeps one it left.
     for (AssetSession* left = nullptr; keptWindow.lives() && window.active();) {
         auto* session = window.currentAssetSession();
-        if (!session || session == left || !shown.admits())
+        if (!session || session == left)
             return;
         left = session;
         const Lifetime::Call keptSession(*session);
@@ -165,25 +164,34 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete())
+    if (application->initComplete()) {
+        const SwitchBound::Call showings(SessionMgr::sessionSwitches());
         leaveShownSessions(*old, keptOld);
+    }
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {
         auto* next = manager(wndIndex, true);
+        const Lifetime::Call keptNext(*next);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
             const Lifetime::Call keptSession(*session);
+            // A listener may show another session in the window come to, which is the active one
+            // already: that showing has come to it whole and left this one, which comes no further.
+            const auto shown = [&] {
+                return keptNext.lives() && keptSession.lives() && next->active()
+                    && next->currentAssetSession() == session;
+            };
             auto* stack = session->commandManager();
             if (stack) {
                 commands.resume(stack);
-                if (keptSession.lives())
+                if (shown())
                     commands.activate(stack);
             }
-            if (keptSession.lives())
+            if (shown())
                 if (auto* state = session->activeEnvironmentState())
                     state->activate();
-            if (stack && keptSession.lives())
+            if (stack && shown())
                 commands.postActivate(stack);
         }
     }

@@ -60,10 +60,12 @@ public:
     /// Makes the window active: the busy command of the window left is cancelled, and the command
     /// managers and environment states of both windows' current sessions follow. The sessions
     /// themselves stay as they are; one that a listener shows in the window as it is left is left
-    /// with it. Nothing happens for the active window. A switch that a listener asks for meanwhile
-    /// is made once this one has finished; of several, the last one asked. It is dropped if its
-    /// window is removed before it is made, or if a listener throws out of the switch. Switches that
-    /// listeners keep asking for stop after a hundred in one call (`SwitchBound`).
+    /// with it, and one it shows in the window come to is come to in place of the one it replaced.
+    /// The showings of a window's leaving count as one call toward the bound of session switches.
+    /// Nothing happens for the active window. A switch that a listener asks for meanwhile is made
+    /// once this one has finished; of several, the last one asked. It is dropped if its window is
+    /// removed before it is made, or if a listener throws out of the switch. Switches that listeners
+    /// keep asking for stop after a hundred in one call (`SwitchBound`).
     void switchActiveWindow(int wndIndex);
 
     AssetSession* assetSession(const Kr::Asset* asset) const;

@@ -402,6 +402,144 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWi
     }
 }
 
+// A listener of a window's coming may make current another design of that window, which is then
+// the active one: its showing enters that design whole, and the switch comes no further to the
+// design it left, whose commands stay suspended and whose environment stays left.
+TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsComingIsTheOneComeTo)
+{
+    for (const Road road : {Road::Resume, Road::Activated, Road::EnterEnvironment}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        host().switchWindow(1);
+        documents.push_back(host().openDocument(L"Replaced"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* replaced = host().activeSession();
+        replaced->activateEnvironment(&workspace);
+        host().switchWindow(0);
+        bool made = false;
+        SwitchListener listener(road, [this, &made, design = documents[1]] { made = host().setCurrent(design); });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(1, false)->currentAssetSession(), sessions[1]);
+        EXPECT_FALSE(replaced->isActive());
+        EXPECT_FALSE(replaced->commandManager()->isActive());
+        EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
+            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
+        }
+        closeTheDesigns(host(), documents);
+    }
+}
+
+// Listeners that answer every leaving of their window by showing another of its designs would keep
+// the window being left for ever. Their showings are session switches, refused in the end as those
+// are: the switch comes to its window, and the window left keeps a design it left, whose commands
+// do not run.
+TEST_F(HostTest, ListenersThatShowAnotherDesignEachTimeTheirWindowIsLeftAreStoppedInTheEnd)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    documents.push_back(host().openDocument(L"Other"));
+    ASSERT_NE(documents.back(), nullptr);
+    host().activeSession()->activateEnvironment(&workspace);
+    // It gives up by itself long after the showings should have stopped, so that a fault shows as
+    // a failure here rather than as a run without end.
+    constexpr int givesUpAfter = 5000;
+    struct PingPong final : Kv::EnvironmentEventSite {
+        PingPong() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~PingPong() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            Kv::AssetSession* left = event->state()->assetSession();
+            if (event->timing() == Kr::Event::After && asked < givesUpAfter && window->currentAssetSession() == left) {
+                ++asked;
+                window->currentAssetSession(left == designs[0] ? designs[1] : designs[0]);
+            }
+        }
+        Kv::AssetSession* designs[2] = {};
+        int asked = 0;
+    } pingPong;
+    pingPong.designs[0] = sessions[2];
+    pingPong.designs[1] = Kv::SessionMgr::assetSession(documents.back()->activeAsset());
+
+    host().switchWindow(1);
+
+    EXPECT_GT(pingPong.asked, 1) << "the road was reached";
+    EXPECT_LT(pingPong.asked, givesUpAfter) << "the showings stopped";
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+    for (const int window : {0, 1, 2}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+        EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
+        EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
+    }
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Kr::AppLogMgr::Line& line) {
+                                return line.text.find(L"Session switches asked by listeners") != std::wstring::npos;
+                            }),
+              1)
+        << "the log says once why the showings stopped";
+    pingPong.asked = givesUpAfter;
+    closeTheDesigns(host(), documents);
+}
+
+// A design made current by a listener of a window switch, whose window is not the active one yet,
+// is left as it is shown: a listener of that leaving may close it. It was then not made current.
+TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    host().switchWindow(2);
+    Kr::Document* waiting = host().openDocument(L"Waiting");
+    ASSERT_NE(waiting, nullptr);
+    host().activeSession()->activateEnvironment(&workspace);
+    ASSERT_TRUE(host().setCurrent(documents[0]));
+    host().switchWindow(0);
+    struct ClosesAsItIsLeft final : Kv::EnvironmentEventSite {
+        ClosesAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~ClosesAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (armed && event->state()->assetSession() == Kv::SessionMgr::assetSession(document->activeAsset())) {
+                armed = false;
+                closed = Kr::DocumentMgr::get().closeDocument(document);
+            }
+        }
+        Kr::Document* document = nullptr;
+        bool armed = false;
+        bool closed = false;
+    } closer;
+    closer.document = waiting;
+    bool made = true;
+    SwitchListener listener(Road::Resume, [this, &made, &closer, waiting] {
+        closer.armed = true;
+        made = host().setCurrent(waiting);
+    });
+
+    host().switchWindow(1);
+
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+    EXPECT_TRUE(closer.closed) << "the design was closed as it was left";
+    EXPECT_FALSE(made);
+    closeTheDesigns(host(), documents);
+}
+
 // What a listener of a window switch throws passes to whoever asked for the switch; the host
 // catches it and goes on. A switch that the listener asked for before it threw went with the one
 // it interrupted: a later switch is not followed by it.

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -590,4 +592,30 @@ TEST_F(SessionTest, ListenersThatAnswerEverySessionSwitchWithAnotherAreStoppedIn
     EXPECT_EQ(primary()->activeAssetSession(), other);
     EXPECT_TRUE(other->isActive());
     EXPECT_FALSE(shown->isActive());
+}
+
+// A listener's throw out of a session switch ends that call of the bound: the switches of later
+// calls are counted anew, and none of them is refused, however many there are.
+TEST_F(SessionTest, ASessionSwitchThatAListenerThrowsOutOfLeavesLaterSwitchesUnbounded)
+{
+    Kv::AssetSession* first = activate(open(L"First"));
+    Kv::AssetSession* second = sessionOf(open(L"Second"));
+    struct Throws final : Kv::SessionEventSite {
+        Throws() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Throws() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent*) override
+        {
+            if (std::exchange(armed, false))
+                throw std::runtime_error("a listener's own failure");
+        }
+        bool armed = true;
+    } throws;
+    EXPECT_THROW(primary()->currentAssetSession(second), std::runtime_error);
+    ASSERT_FALSE(throws.armed) << "the road was reached";
+
+    for (int made = 0; made <= Kv::SwitchBound::mostSwitches; ++made) {
+        Kv::AssetSession* next = made % 2 ? first : second;
+        ASSERT_TRUE(primary()->currentAssetSession(next)) << "switch " << made;
+        EXPECT_EQ(primary()->activeAssetSession(), next);
+    }
 }
