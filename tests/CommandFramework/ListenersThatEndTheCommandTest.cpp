@@ -864,40 +864,64 @@ TEST_F(ListenersThatEndTheCommandTest, ListenersThatAnswerEveryChangeOfTheManage
 
 // A session's activation whose listener suspends the manager, as a switch to another window does,
 // is followed by that suspension: the manager is left suspended and not activated, so that its next
-// activation runs in full again.
+// activation runs in full again. Suspended by a listener of the resumption that the activation
+// makes, the manager is not announced activated at all.
 TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftSuspendedAndNotActivated)
 {
-    ProbeCommand* const* probe = defineProbe(L"Probe");
-    ASSERT_TRUE(run(L"Probe").isOk());
-    manager->suspend();
-    manager->resume();
-    ASSERT_FALSE(manager->isActivated());
     class Suspender final : public Kv::CommandEventSite {
     public:
-        explicit Suspender(Kv::CommandMgr* manager)
+        Suspender(Kv::CommandMgr* manager, bool fromTheResumption)
             : m_manager(manager)
+            , m_fromTheResumption(fromTheResumption)
         {
             Kv::CommandEventSource::get().subscribe(this, true);
         }
         ~Suspender() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        int activations = 0;
 
     private:
-        void commandManagerActivated(Kv::CommandManagerEvent*) override { m_manager->suspend(); }
+        void commandManagerActivated(Kv::CommandManagerEvent*) override
+        {
+            ++activations;
+            if (!m_fromTheResumption)
+                m_manager->suspend();
+        }
+        void commandResume(Kv::CommandResumeEvent*) override
+        {
+            if (m_fromTheResumption)
+                m_manager->suspend();
+        }
         Kv::CommandMgr* m_manager;
+        bool m_fromTheResumption;
     };
-    std::optional<Suspender> suspender(std::in_place, manager);
-    manager->activate();
-    suspender.reset();
-    EXPECT_FALSE(manager->isActive());
-    EXPECT_FALSE(manager->isActivated()) << "a suspended manager answers activated";
-    EXPECT_TRUE((*probe)->isSuspended());
-    EXPECT_FALSE((*probe)->isActive());
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    for (const bool fromTheResumption : {false, true}) {
+        SCOPED_TRACE(fromTheResumption ? "from the resumption" : "from the activation");
+        Kr::Document* played = open(L"Activated");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Probe").isOk());
+        manager->suspend();
+        if (!fromTheResumption)
+            manager->resume();
+        ASSERT_FALSE(manager->isActivated());
+        std::optional<Suspender> suspender(std::in_place, manager, fromTheResumption);
+        manager->activate();
+        EXPECT_EQ(suspender->activations, fromTheResumption ? 0 : 1);
+        suspender.reset();
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_FALSE(manager->isActivated()) << "a suspended manager answers activated";
+        EXPECT_TRUE((*probe)->isSuspended());
+        EXPECT_FALSE((*probe)->isActive());
 
-    journal().clear();
-    manager->activate();
-    EXPECT_TRUE(manager->isActivated());
-    EXPECT_TRUE((*probe)->isActive());
-    EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        journal().clear();
+        manager->activate();
+        EXPECT_TRUE(manager->isActivated());
+        EXPECT_TRUE((*probe)->isActive());
+        EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
 }
 
 // A listener of the top's suspension, as its manager suspends, may stack another command, from the
@@ -1033,6 +1057,178 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsIsNotSuspendedOrResumedWi
         } else {
             EXPECT_EQ(manager->activeCommand(), nullptr);
         }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
+// An activation that a listener of the manager's resumption asks for is made once the resumption
+// has finished; a listener of that activation may cancel the top or close the document, and the
+// activation stops there over nothing freed: the session's default command comes only to a
+// manager that still runs.
+TEST_F(ListenersThatEndTheCommandTest, AQueuedActivationWhoseListenerCancelsTheTopOrClosesTheDocumentStopsThere)
+{
+    class Activated final : public Kv::CommandEventSite {
+    public:
+        explicit Activated(std::function<void()> act)
+            : m_act(std::move(act))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Activated() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        int heard = 0;
+
+    private:
+        void commandManagerActivated(Kv::CommandManagerEvent*) override
+        {
+            ++heard;
+            if (auto act = std::exchange(m_act, nullptr))
+                act();
+        }
+        std::function<void()> m_act;
+    };
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closes the document" : "cancels the top");
+        Kr::Document* played = open(L"Queued");
+        session = activate(played);
+        manager = session->commandManager();
+        ASSERT_TRUE(run(L"Probe").isOk());
+        manager->suspend();
+        ASSERT_FALSE(manager->isActivated());
+        const Kv::Lifetime* probeLife = *probe;
+        Kv::CommandMgr* const played_manager = manager;
+        const int site = 0;
+        manager->activeNotification()->subscribe(&site, [played_manager](bool active) {
+            if (active)
+                played_manager->activate();
+        });
+        std::optional<Activated> activated(std::in_place, [&] {
+            if (closing)
+                Kr::DocumentMgr::get().closeDocument(played);
+            else
+                (*probe)->destroy(Reason::eCancelled);
+        });
+        journal().clear();
+        manager->resume();
+        EXPECT_EQ(activated->heard, 1);
+        activated.reset();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(probeLife));
+        if (closing) {
+            runTasks();
+            continue;
+        }
+        manager->activeNotification()->unsubscribe(&site);
+        EXPECT_TRUE(manager->isActive());
+        EXPECT_TRUE(manager->isActivated());
+        EXPECT_THAT(journalOf("Probe."), testing::Contains("onDestroy"));
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
+// A listener of the top's suspension, as another command is stacked on it, may suspend the manager,
+// as a switch to another window does: the top is suspended once, still for the command stacked on
+// it and under its transaction.
+TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedAsACommandIsStackedLeavesThatCommandTheCauseOfTheTopsSuspension)
+{
+    class Suspender final : public Kv::CommandEventSite {
+    public:
+        explicit Suspender(Kv::CommandMgr* manager)
+            : m_manager(manager)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Suspender() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (std::exchange(m_manager, nullptr) != nullptr)
+                m_suspended->suspend();
+        }
+        Kv::CommandMgr* m_manager;
+        Kv::CommandMgr* const m_suspended = m_manager;
+    };
+    ProbeCommand* const* probe = defineProbe(L"Probe");
+    ProbeCommand* const* affecting =
+        defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    ASSERT_TRUE(run(L"Probe").isOk());
+    ProbeCommand* top = *probe;
+    std::optional<Suspender> suspender(std::in_place, manager);
+    journal().clear();
+    run(L"Affecting");
+    suspender.reset();
+
+    ASSERT_NE(*affecting, nullptr);
+    ASSERT_EQ(manager->activeCommand(), *affecting);
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_THAT(journalOf("Probe."), testing::ElementsAre("onSuspend", "suspend event", "onDeactivate"));
+    EXPECT_TRUE(top->isSuspended());
+    EXPECT_EQ(top->commandCauseForSuspend(), *affecting);
+    EXPECT_TRUE(top->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+
+    manager->resume();
+    EXPECT_TRUE((*affecting)->isActive());
+    EXPECT_TRUE(top->isSuspended());
+    expectAStack();
+}
+
+// A command that another's begin runs goes beside the stack and ends at once. A listener of its end
+// may suspend the manager, or resume the manager that its begin suspended: the command that ends is
+// told nothing of the change after its end.
+TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspendedOrResumedWithItsManager)
+{
+    class Changer final : public Kv::CommandEventSite {
+    public:
+        explicit Changer(std::function<void()> change)
+            : m_change(std::move(change))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Changer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()) == "Beside")
+                std::exchange(m_change, [] {})();
+        }
+        std::function<void()> m_change;
+    };
+    bool suspending = true;
+    defineProbe(
+        L"Beside",
+        [&](ProbeCommand& command) {
+            if (!suspending)
+                command.onBeginWork = [this](ProbeCommand&) { manager->suspend(); };
+        },
+        false);
+    defineProbe(L"Runner",
+                [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Beside"); }; });
+    for (const bool suspends : {true, false}) {
+        SCOPED_TRACE(suspends ? "its end suspends" : "its begin suspends, its end resumes");
+        suspending = suspends;
+        Kr::Document* played = open(L"Beside");
+        session = activate(played);
+        manager = session->commandManager();
+        std::optional<Changer> changer(std::in_place, [this, suspends] {
+            if (suspends)
+                manager->suspend();
+            else
+                manager->resume();
+        });
+        journal().clear();
+        run(L"Runner");
+        changer.reset();
+
+        const std::vector<std::string> lines = journalOf("Beside.");
+        const auto end = std::find(lines.begin(), lines.end(), "end event 0/0");
+        ASSERT_NE(end, lines.end());
+        EXPECT_THAT(std::vector<std::string>(end + 1, lines.end()), testing::ElementsAre("postEnd event", "onDestroy"));
+        EXPECT_EQ(manager->isActive(), !suspends);
+        expectAStack();
         Kr::DocumentMgr::get().closeDocument(played);
         runTasks();
     }

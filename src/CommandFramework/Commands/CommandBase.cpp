@@ -307,8 +307,9 @@ void CommandBase::unsubscribeFromRequests()
 
 void CommandBase::begin()
 {
-    if (destroyed())
+    if (destroyed() || m_beginInProgress)
         return;
+    const Kr::RaisedFlag beginning(m_beginInProgress);
     if (!Kr::AppMgr::isRunningHeadlessApp())
         assertCompanion();
 
@@ -423,10 +424,13 @@ void CommandBase::suspend(CommandBase* cause)
     if (destroyed() || isSuspended())
         return;
     // A listener of the suspension under way has stacked another command, which makes room for this
-    // one: the command is suspended once, for the later cause.
+    // one: the command is suspended once, for the later cause. The manager's own suspension names no
+    // cause and leaves the command that is being stacked on this one its cause.
     if (m_suspendInProgress) {
-        m_causeForSuspend = cause;
-        updateCommandTxnBehaviorForSuspend(cause ? cause->onAffectsParentTransaction() : false);
+        if (cause) {
+            m_causeForSuspend = cause;
+            updateCommandTxnBehaviorForSuspend(cause->onAffectsParentTransaction());
+        }
         return;
     }
     const Call call(*this);

@@ -454,6 +454,9 @@ private:
     NotifiedValue<bool> m_suspended;
     bool m_suspendInProgress = false;
     bool m_resumeInProgress = false;
+    /// A begin asked again while one is under way, as a resumption of the manager that a listener
+    /// of the begin asks for makes, leaves the command to that one.
+    bool m_beginInProgress = false;
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;
