@@ -800,21 +800,6 @@ bool Host::closeDocument(Kr::Document* document)
     return closed;
 }
 
-namespace {
-
-/// Leaves the session as a window switch leaves the window that shows it: its environment is left
-/// and its commands are suspended, until a switch comes to the window.
-void leaveAsItsWindowIsLeft(Kv::AssetSession& session)
-{
-    const Kv::Lifetime::Call kept(session);
-    if (Kv::EnvironmentState* state = session.activeEnvironmentState())
-        state->deactivate();
-    if (Kv::CommandMgr* stack = kept.lives() ? session.commandManager() : nullptr)
-        stack->suspend();
-}
-
-} // namespace
-
 bool Host::setCurrent(Kr::Document* document)
 {
     // A document that is closing stays out of the window, even for the listeners of its closing.
@@ -835,6 +820,7 @@ bool Host::setCurrent(Kr::Document* document)
     if (!kept.lives())
         return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
+    const Kv::Lifetime::Call keptWindow(*window);
     if (!window->currentAssetSession(session))
         return false;
     // A window activated while it showed nothing stays inactive until it has a session to show.
@@ -842,9 +828,11 @@ bool Host::setCurrent(Kr::Document* document)
         window->activate();
     // Its window may not be the active one yet: the switch to it waits for one under way, which a
     // later switch may overtake. Shown, the session is left meanwhile, so that no commands run but
-    // those of the active window, and the switch that comes to its window resumes them.
-    if (kept.lives() && session->isActive() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
-        leaveAsItsWindowIsLeft(*session);
+    // those of the active window, and the switch that comes to its window resumes them. What a
+    // listener of that leaving shows in the window is left with it, as a window switch leaves it.
+    if (kept.lives() && keptWindow.lives() && session->isActive() && home >= 0
+        && home != Kv::SessionMgr::activeSessionMgrIndex())
+        window->leaveShownSessions();
     // A listener of its activation or of its leaving may have closed the document on the way.
     const bool shown = kept.lives();
     drain();

@@ -6,6 +6,8 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
+#include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgrGlobal.h"
 
 #include "Model/Documents/Document.h"
@@ -157,11 +159,6 @@ void SessionMgr::shutdown()
         registry->releaseDocumentLocks();
 }
 
-SwitchBound& SessionMgr::sessionSwitches()
-{
-    return s_sessionSwitches;
-}
-
 void SessionMgr::activateDI(int wndIndex)
 {
     if (auto* registry = SessionMgrGlobal::get())
@@ -206,6 +203,23 @@ bool SessionMgr::currentAssetSession(AssetSession* session)
 DocumentSession* SessionMgr::currentDocumentSession() const
 {
     return m_currentSession ? m_currentSession->documentSession() : nullptr;
+}
+
+void SessionMgr::leaveShownSessions()
+{
+    const Lifetime::Call call(*this);
+    const SwitchBound::Call showings(s_sessionSwitches);
+    for (AssetSession* left = nullptr; call.lives() && m_activated;) {
+        auto* session = m_currentSession;
+        if (!session || session == left)
+            return;
+        left = session;
+        const Lifetime::Call keptSession(*session);
+        if (auto* state = session->activeEnvironmentState())
+            state->deactivate();
+        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
+            SessionCommands::get().suspend(stack);
+    }
 }
 
 void SessionMgr::preActivate()

@@ -25,7 +25,6 @@ namespace Kv {
 class AssetSession;
 class Clipboard;
 class DocumentSession;
-class SwitchBound;
 
 /// The asset sessions shown in one workspace window, which of them is current, and the switch
 /// between them. The active asset session, where the user's commands run, is
@@ -87,6 +86,13 @@ public:
     /// stop after a hundred in one call (`SwitchBound`): each one refused answers false.
     bool currentAssetSession(AssetSession* session);
     DocumentSession* currentDocumentSession() const;
+    /// Leaves the session the window shows as the window is left, while the window stays activated:
+    /// its environment is left and its commands are suspended. A listener of the leaving may show
+    /// another session in the window, which its showing resumed: that one is left too. Those showings
+    /// count as one call toward the bound of session switches (`SwitchBound`), so that listeners that
+    /// show yet another each time are refused in the end and the window keeps one it left. A listener
+    /// may close the window on the way: the leaving then stops.
+    void leaveShownSessions();
     void preActivate();
     void postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);
 
@@ -128,8 +134,6 @@ private:
     friend class SessionMgrGlobal;
 
     static void activateDI(int wndIndex);
-    /// The one bound on the session switches of every window.
-    static SwitchBound& sessionSwitches();
     bool activateSession(AssetSession* from, AssetSession* to);
     void addAssetSession(AssetSession* session);
     void assetClosing(AssetSession* session);

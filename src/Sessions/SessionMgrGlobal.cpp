@@ -39,27 +39,6 @@ std::wstring lowered(const std::wstring& text)
     return out;
 }
 
-/// Leaves the session that the window shows, as the window is left: its environment is left and its
-/// commands are suspended, while the session itself stays active.
-void leaveShownSessions(SessionMgr& window, const Lifetime::Call& keptWindow)
-{
-    // A listener of the leaving may show another session in the window, which its showing resumed:
-    // it is left too, so that the window left runs no commands. The caller counts those showings
-    // toward the bound of session switches, so that listeners that show yet another each time are
-    // refused in the end and the window keeps one it left.
-    for (AssetSession* left = nullptr; keptWindow.lives() && window.active();) {
-        auto* session = window.currentAssetSession();
-        if (!session || session == left)
-            return;
-        left = session;
-        const Lifetime::Call keptSession(*session);
-        if (auto* state = session->activeEnvironmentState())
-            state->deactivate();
-        if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
-            SessionCommands::get().suspend(stack);
-    }
-}
-
 } // namespace
 
 void SessionMgrGlobal::DocumentLock::take() const
@@ -164,10 +143,8 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     const Lifetime::Call keptOld(*old);
     if (old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
-    if (application->initComplete()) {
-        const SwitchBound::Call showings(SessionMgr::sessionSwitches());
-        leaveShownSessions(*old, keptOld);
-    }
+    if (application->initComplete() && keptOld.lives())
+        old->leaveShownSessions();
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
     if (application->initComplete()) {

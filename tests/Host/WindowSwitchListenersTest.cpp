@@ -364,6 +364,69 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowTo
         }
 }
 
+// A listener of the leaving of a design that waits for its window may show yet another design in
+// that window, which is still not the active one: that design is left too, so that only the window
+// that ends active runs commands, whichever window that is.
+TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
+{
+    for (const std::optional<int> then : {std::optional<int>(), std::optional<int>(0)}) {
+        SCOPED_TRACE(then ? "and switches again" : "alone");
+        const int ends = then ? *then : 2;
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        host().switchWindow(2);
+        documents.push_back(host().openDocument(L"Shown instead"));
+        ASSERT_NE(documents.back(), nullptr);
+        Kv::AssetSession* instead = host().activeSession();
+        instead->activateEnvironment(&workspace);
+        host().switchWindow(0);
+        struct ShowsAnotherAsItIsLeft final : Kv::EnvironmentEventSite {
+            ShowsAnotherAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
+            ~ShowsAnotherAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+            void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+            {
+                Kv::SessionMgr* window = Kv::SessionMgr::get(2, false);
+                if (armed && event->timing() == Kr::Event::After && event->state()->assetSession() == waiting
+                    && window->currentAssetSession() == waiting) {
+                    armed = false;
+                    shown = window->currentAssetSession(instead);
+                }
+            }
+            Kv::AssetSession* waiting = nullptr;
+            Kv::AssetSession* instead = nullptr;
+            bool armed = false;
+            bool shown = false;
+        } shower;
+        shower.waiting = sessions[0];
+        shower.instead = instead;
+        bool made = false;
+        SwitchListener listener(Road::Resume, [this, &made, &shower, then, design = documents[0]] {
+            shower.armed = true;
+            made = host().setCurrent(design);
+            if (then)
+                Kv::SessionMgr::activate(*then);
+        });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(shower.shown) << "another design was shown as the waiting one was left";
+        EXPECT_TRUE(made);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), ends);
+        EXPECT_EQ(Kv::SessionMgr::get(2, false)->currentAssetSession(), instead);
+        for (const int window : {0, 1, 2}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+            EXPECT_EQ(shown->commandManager()->isActive(), window == ends);
+            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == ends);
+        }
+        EXPECT_FALSE(sessions[0]->commandManager()->isActive());
+        closeTheDesigns(host(), documents);
+    }
+}
+
 // A listener of a window's leaving may make current another design of that window: the window is
 // still the active one, so no switch waits, and the window shows that design as it is left. The
 // design is left with the window, its commands suspended and its environment left, and the window
