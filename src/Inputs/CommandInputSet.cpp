@@ -108,6 +108,9 @@ bool CommandInputSet::onRetire(bool)
     m_pendingDestroy.shrink_to_fit();
     m_inputs.clear();
     m_releasing = false;
+    // The command goes with its set: an input still being made keeps the set past it, and says
+    // goodbye then, when the command may be freed already.
+    m_command = nullptr;
     return true;
 }
 

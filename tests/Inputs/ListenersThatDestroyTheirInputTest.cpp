@@ -12,6 +12,7 @@
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
+#include "Foundation/UniqueString.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
@@ -23,6 +24,7 @@
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Manipulator.h"
+#include "Model/Selections/SelectionFilter.h"
 
 #include <algorithm>
 #include <functional>
@@ -1250,36 +1252,95 @@ TEST_F(ListenersThatDestroyTheirInputTest,
         }
 }
 
-TEST_F(ListenersThatDestroyTheirInputTest, AValueInputThatAListenerDestroysAsItTakesWhatItsDescriptionSaysComesBackNull)
+TEST_F(ListenersThatDestroyTheirInputTest,
+       ADescribedInputThatAListenerDestroysOrEndsTheCommandOfComesBackNullOrDestroyed)
 {
-    // A listener hears of the described input and destroys it once the input tells a change,
-    // which the value a description gives makes before the maker hands the input back.
-    struct DestroysOnItsChange : Kv::CommandInputSetEventSite {
+    // A listener hears of the described input and destroys it, or cancels the command, either as the
+    // input is announced or once it first tells something, which what its description gives makes
+    // before the maker hands the input back.
+    enum class When { Announced, Telling };
+    using Listen = void (*)(Kv::CommandInputBase & input, const void* site, std::function<void()> act);
+    const Listen onChange = [](Kv::CommandInputBase& input, const void* site, std::function<void()> act) {
+        input.changedNotification()->subscribe(site, [act](bool) { act(); });
+    };
+    const Listen onPrompt = [](Kv::CommandInputBase& input, const void* site, std::function<void()> act) {
+        input.promptNotification()->subscribe(site, [act](const std::wstring&) { act(); });
+    };
+    struct Described {
+        const char* description;
+        Listen listen;
+    };
+    const Described described[] = {
+        {R"({"type": "double", "value": 2, "min": 0, "max": 5})", onChange},
+        {R"({"type": "integer", "value": 2})", onChange},
+        {R"({"type": "length", "value": 2})", onChange},
+        {R"({"type": "circularCount", "value": 3})", onChange},
+        {R"({"type": "bool", "value": true})", onChange},
+        {R"({"type": "choice", "values": ["Near", "Far"], "value": "Far"})", onChange},
+        {R"({"type": "text", "value": "Hello"})", onChange},
+        {R"({"type": "textArea", "value": "Hello"})", onChange},
+        {R"({"type": "select", "prompt": "Pick a face", "min": 1, "max": 2, "filters": ["Faces"]})", onPrompt},
+    };
+    // The filter the selection's description names, which the input takes after its prompt.
+    struct Faces final : Kr::SelectionFilter {
+        Kr::StrongRef<Kr::Selection> onFilter(const Kr::StrongRef<Kr::Selection>& selection,
+                                              Kr::SelectionFilterContext*) override
+        {
+            return selection;
+        }
+    } faces;
+    Kr::SelectionFilterFinder::registerFilter(Kr::UniqueString::find("Faces", true), &faces);
+    struct HearsTheDescribed : Kv::CommandInputSetEventSite {
+        When when = When::Announced;
+        Listen listen = nullptr;
+        std::function<void(Kv::CommandInputBase*)> act;
         void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
         {
             Kv::CommandInputBase* input = event->commandInput;
-            if (event->type == Kv::CommandInputSetEvent::eInputCreated && input && input->key() == L"Described")
-                input->changedNotification()->subscribe(this, [input](bool) { input->destroy(); });
+            if (event->type != Kv::CommandInputSetEvent::eInputCreated || !input || input->key() != L"Described")
+                return;
+            if (when == When::Announced)
+                act(input);
+            else
+                listen(*input, this, [this, input] { std::exchange(act, [](Kv::CommandInputBase*) {})(input); });
         }
     };
-    for (const char* description :
-         {R"({"type": "double", "value": 2, "min": 0, "max": 5})", R"({"type": "integer", "value": 2})",
-          R"({"type": "length", "value": 2})", R"({"type": "circularCount", "value": 3})"}) {
-        SCOPED_TRACE(description);
-        Stage stage;
-        const Road road{"Described", makeGroup, {}, {}, {}};
-        Kv::CommandBase* command = start(stage, road);
-        ASSERT_NE(command, nullptr);
-        DestroysOnItsChange listener;
-        Kv::CommandInputSetEventSource::get().subscribe(&listener, stage.set);
-        const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
-            Kr::JSONNode(description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
-        Kv::CommandInputSetEventSource::get().unsubscribe(&listener);
-        EXPECT_EQ(made, nullptr);
-        EXPECT_EQ(manager->activeCommand(), command);
-        EXPECT_TRUE(run(L"CancelCommand").isOk());
-        runTasks();
-    }
+    for (const Described& row : described)
+        for (const When when : {When::Announced, When::Telling})
+            for (const Act act : destroyOrCancel) {
+                SCOPED_TRACE(std::string(row.description) + (when == When::Announced ? " announced " : " telling ")
+                             + nameOf(act));
+                Stage stage;
+                const Road road{"Described", makeGroup, {}, {}, {}};
+                Kv::CommandBase* command = start(stage, road);
+                ASSERT_NE(command, nullptr);
+                HearsTheDescribed listener;
+                listener.when = when;
+                listener.listen = row.listen;
+                listener.act = [this, act](Kv::CommandInputBase* input) {
+                    if (act == Act::DestroyIt)
+                        input->destroy();
+                    else
+                        EXPECT_TRUE(run(L"CancelCommand").isOk());
+                };
+                Kv::CommandInputSetEventSource::get().subscribe(&listener, stage.set);
+                const Kv::CommandInputBase* made = Kv::JSONToInputFactoryMgr::get().makeCommandInput(
+                    Kr::JSONNode(row.description), stage.set, 30, KvTest::makeInfo(L"Described"), nullptr);
+                Kv::CommandInputSetEventSource::get().unsubscribe(&listener);
+                if (act == Act::DestroyIt && when == When::Announced) {
+                    // Destroyed as it was made, the input comes back for its maker to test, and its
+                    // set frees it.
+                    ASSERT_NE(made, nullptr);
+                    EXPECT_TRUE(made->destroyed());
+                } else {
+                    EXPECT_EQ(made, nullptr);
+                }
+                EXPECT_EQ(manager->activeCommand() == command, act == Act::DestroyIt);
+                if (manager->activeCommand() == command) {
+                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+                }
+                runTasks();
+            }
 }
 
 TEST_F(ListenersThatDestroyTheirInputTest, TwoListenersThatBothDestroyAnInputMakeOneGoodbyeAndFindItInertInside)

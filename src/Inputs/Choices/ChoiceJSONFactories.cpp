@@ -12,6 +12,7 @@ namespace Kv {
 
 namespace {
 
+using DescriptionMembers::given;
 using DescriptionMembers::inputId;
 
 std::wstring textMember(const Kr::JSONNode& description, const char* name)
@@ -33,10 +34,10 @@ CommandInputBase* JSONToBoolValueCommandInputFactory::onMakeCommandInput(const K
                                                                          Info* info, std::wstring*)
 {
     const bool checked = DescriptionMembers::read<bool>(description, "value").value_or(false);
-    auto* input = BoolValueCommandInput::make(set, inputId(id), info);
-    if (checked)
-        input->value(true);
-    return input;
+    return given(BoolValueCommandInput::make(set, inputId(id), info), [checked](BoolValueCommandInput& input) {
+        if (checked)
+            input.value(true);
+    });
 }
 
 JSONToDropDownValueCommandInputFactory::JSONToDropDownValueCommandInputFactory()
@@ -50,23 +51,25 @@ CommandInputBase* JSONToDropDownValueCommandInputFactory::onMakeCommandInput(con
                                                                              CommandInputSet* set, std::uint32_t id,
                                                                              Info* info, std::wstring*)
 {
-    const std::wstring chosen = textMember(description, "value");
-    std::vector<Info*> items;
-    Info* selected = nullptr;
-    if (description.exists("values"))
-        for (const auto& element : description["values"]) {
-            const std::wstring text = element.asIString();
-            auto* item = new Info(text, text, static_cast<Kr::ImageSetResource*>(nullptr));
-            item->markAsNeedingDeletion(true);
-            items.push_back(item);
-            if (text == chosen)
-                selected = item;
-        }
-    auto* input = DropDownValueCommandInput::make(set, inputId(id), info);
-    input->items(std::move(items));
-    if (selected)
-        input->selectedItem(selected, true);
-    return input;
+    // The items are made for an input that takes them: one that a listener ended as it was made owns none.
+    return given(DropDownValueCommandInput::make(set, inputId(id), info),
+                 [&description](DropDownValueCommandInput& input) {
+                     const std::wstring chosen = textMember(description, "value");
+                     std::vector<Info*> items;
+                     Info* selected = nullptr;
+                     if (description.exists("values"))
+                         for (const auto& element : description["values"]) {
+                             const std::wstring text = element.asIString();
+                             auto* item = new Info(text, text, static_cast<Kr::ImageSetResource*>(nullptr));
+                             item->markAsNeedingDeletion(true);
+                             items.push_back(item);
+                             if (text == chosen)
+                                 selected = item;
+                         }
+                     input.items(std::move(items));
+                     if (selected)
+                         input.selectedItem(selected, true);
+                 });
 }
 
 JSONToStringCommandInputFactory::JSONToStringCommandInputFactory()
@@ -81,10 +84,10 @@ CommandInputBase* JSONToStringCommandInputFactory::onMakeCommandInput(const Kr::
                                                                       Info* info, std::wstring*)
 {
     const std::wstring text = textMember(description, "value");
-    auto* input = StringCommandInput::make(set, inputId(id), info);
-    if (!text.empty())
-        input->value(text);
-    return input;
+    return given(StringCommandInput::make(set, inputId(id), info), [&text](StringCommandInput& input) {
+        if (!text.empty())
+            input.value(text);
+    });
 }
 
 } // namespace Kv

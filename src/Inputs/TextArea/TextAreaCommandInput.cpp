@@ -289,10 +289,11 @@ CommandInputBase* JSONToTextAreaCommandInputFactory::onMakeCommandInput(const Kr
     std::wstring text;
     if (description.exists("value") && description["value"].isString())
         text = description["value"].asIString();
-    auto* input = TextAreaCommandInput::make(set, DescriptionMembers::inputId(id), info);
-    if (!text.empty())
-        input->value(text);
-    return input;
+    return DescriptionMembers::given(TextAreaCommandInput::make(set, DescriptionMembers::inputId(id), info),
+                                     [&text](TextAreaCommandInput& input) {
+                                         if (!text.empty())
+                                             input.value(text);
+                                     });
 }
 
 } // namespace Kv
