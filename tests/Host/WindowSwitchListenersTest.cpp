@@ -115,6 +115,19 @@ void closeTheDesigns(KvHost::Host& host, const std::vector<Kr::Document*>& docum
     host.switchWindow(0);
 }
 
+/// Expects the design shown in window RUNNING, alone of the three windows, to run its commands and
+/// to stand in its environment.
+void expectOnlyWindowRunning(int running)
+{
+    for (const int window : {0, 1, 2}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->commandManager()->isActive(), window == running);
+        EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == running);
+    }
+}
+
 } // namespace
 
 TEST_F(HostTest, AListenerOfAWindowSwitchMayCloseEitherWindowOrTheDocumentItShows)
@@ -354,12 +367,7 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowTo
             EXPECT_TRUE(sessions[0]->isActive());
             EXPECT_FALSE(replaced->isActive());
             EXPECT_FALSE(replaced->commandManager()->isActive());
-            for (const int window : {0, 1, 2}) {
-                SCOPED_TRACE("window " + std::to_string(window));
-                Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
-                EXPECT_EQ(shown->commandManager()->isActive(), window == each.ends);
-                EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == each.ends);
-            }
+            expectOnlyWindowRunning(each.ends);
             closeTheDesigns(host(), documents);
         }
 }
@@ -416,12 +424,7 @@ TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
         EXPECT_TRUE(made);
         EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), ends);
         EXPECT_EQ(Kv::SessionMgr::get(2, false)->currentAssetSession(), instead);
-        for (const int window : {0, 1, 2}) {
-            SCOPED_TRACE("window " + std::to_string(window));
-            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
-            EXPECT_EQ(shown->commandManager()->isActive(), window == ends);
-            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == ends);
-        }
+        expectOnlyWindowRunning(ends);
         EXPECT_FALSE(sessions[0]->commandManager()->isActive());
         closeTheDesigns(host(), documents);
     }
@@ -455,12 +458,7 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsLeavingIsLeftWithTheWi
         EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
         EXPECT_FALSE(replaced->isActive());
         EXPECT_FALSE(replaced->commandManager()->isActive());
-        for (const int window : {0, 1, 2}) {
-            SCOPED_TRACE("window " + std::to_string(window));
-            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
-            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
-            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
-        }
+        expectOnlyWindowRunning(1);
         closeTheDesigns(host(), documents);
     }
 }
@@ -494,12 +492,7 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfItsWindowsComingIsTheOneComeTo)
         EXPECT_FALSE(replaced->isActive());
         EXPECT_FALSE(replaced->commandManager()->isActive());
         EXPECT_FALSE(replaced->activeEnvironmentState()->isActive());
-        for (const int window : {0, 1, 2}) {
-            SCOPED_TRACE("window " + std::to_string(window));
-            Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
-            EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
-            EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
-        }
+        expectOnlyWindowRunning(1);
         closeTheDesigns(host(), documents);
     }
 }
@@ -543,12 +536,7 @@ TEST_F(HostTest, ListenersThatShowAnotherDesignEachTimeTheirWindowIsLeftAreStopp
     EXPECT_GT(pingPong.asked, 1) << "the road was reached";
     EXPECT_LT(pingPong.asked, givesUpAfter) << "the showings stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-    for (const int window : {0, 1, 2}) {
-        SCOPED_TRACE("window " + std::to_string(window));
-        Kv::AssetSession* shown = Kv::SessionMgr::get(window, false)->currentAssetSession();
-        EXPECT_EQ(shown->commandManager()->isActive(), window == 1);
-        EXPECT_EQ(shown->activeEnvironmentState()->isActive(), window == 1);
-    }
+    expectOnlyWindowRunning(1);
     const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const Kr::AppLogMgr::Line& line) {
