@@ -27,6 +27,25 @@ namespace Kv {
 /// Whether the task is a deferred run of that manager (CommandMgrExecution.cpp).
 bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
 
+namespace {
+
+/// Tells, as a walk, each command of RUNNING, the commands running beside the stack: one that a
+/// telling ends, destroys or takes out of RUNNING is left out, and so is one whose end is under way
+/// (in ENDING).
+template <class Ending, class Tell>
+void tellRunningCommands(const std::set<CommandBase*>& running, const Ending& ending, Tell&& tell)
+{
+    Lifetime::Walk<CommandBase> walk;
+    for (CommandBase* command : running)
+        walk.keep(command);
+    walk.tell([&](CommandBase* command) {
+        if (running.count(command) && !ending.count(command))
+            tell(command);
+    });
+}
+
+} // namespace
+
 ICmdTracker::~ICmdTracker()
 {
     unsubscribe();
@@ -239,13 +258,7 @@ void CommandMgr::suspendOnce()
         deactivateCommand(top);
         suspendCommand(top, nullptr);
     }
-    Lifetime::Walk<CommandBase> running;
-    for (CommandBase* command : m_running)
-        running.keep(command);
-    running.tell([this](CommandBase* command) {
-        if (m_running.count(command) && !m_ending.count(command))
-            suspendCommand(command, nullptr);
-    });
+    tellRunningCommands(m_running, m_ending, [this](CommandBase* command) { suspendCommand(command, nullptr); });
     m_activated = false;
     m_active.change(false);
 }
@@ -255,15 +268,9 @@ void CommandMgr::resumeOnce()
     if (!m_begun || isActive())
         return;
     m_active.change(true);
-    Lifetime::Walk<CommandBase> running;
-    for (CommandBase* command : m_running)
-        running.keep(command);
     // A command whose end is under way, where a listener of its end asked for the resumption, is
     // told nothing more: its end brings back the command below it where it should.
-    running.tell([this](CommandBase* command) {
-        if (m_running.count(command) && !m_ending.count(command))
-            resumeCommand(command);
-    });
+    tellRunningCommands(m_running, m_ending, [this](CommandBase* command) { resumeCommand(command); });
     if (CommandBase* top = activeCommand(); top && !m_ending.count(top))
         resumeTop(top, false);
 }
