@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "Common/Scene/SceneUtilitiesDI.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
@@ -433,5 +435,77 @@ TEST_F(InteractiveCommandTest, TheCommandsOwnMidStepCacheIsKeptUnlessItsCachingE
         EXPECT_EQ(step->stepCaches().front()->name(), L"mid-step");
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
+    }
+}
+
+// As a command is suspended or resumed, its inputs are suspended or resumed first; with execution
+// behaviour 16 its own suspension disables them and its resumption enables them again. A listener
+// of any of these that ends the command leaves the command unannounced: neither its resume
+// notification nor its suspend or resume event is told after its end, and it is freed in the end.
+TEST_F(InteractiveCommandTest, ACommandThatAListenerOfItsInputsEndsAsItIsSuspendedOrResumedIsNotAnnounced)
+{
+    class Heard final : public Kv::CommandEventSite {
+    public:
+        Heard() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Heard() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        int afterItsEnd = 0;
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent* event) override { heard(event->command()); }
+        void commandResume(Kv::CommandResumeEvent* event) override { heard(event->command()); }
+        void heard(const Kv::CommandBase* command) { afterItsEnd += command->destroyed() ? 1 : 0; }
+    };
+    enum class Heeds { Suspension, Enabling };
+    const struct {
+        const char* name;
+        bool suspending;
+        Heeds heeds;
+    } cases[] = {
+        {"the input's suspension", true, Heeds::Suspension},
+        {"the input's disabling", true, Heeds::Enabling},
+        {"the input's resumption", false, Heeds::Suspension},
+        {"the input's enabling", false, Heeds::Enabling},
+    };
+    Extrude* const* made = defineInteractive(L"Ended");
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        ASSERT_TRUE(run(L"Ended").isOk());
+        Extrude* command = *made;
+        const Kv::Lifetime* life = command;
+        if (one.heeds == Heeds::Enabling)
+            command->commandContext()->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+        if (!one.suspending) {
+            manager->suspend();
+            ASSERT_TRUE(command->isSuspended());
+            ASSERT_EQ(command->distance->enabled(), one.heeds != Heeds::Enabling);
+        }
+        const int site = 0;
+        const auto endsOn = [command](bool turn) {
+            return [command, turn](bool value) {
+                if (value == turn && !command->destroyed())
+                    command->destroy(Reason::eCancelled);
+            };
+        };
+        if (one.heeds == Heeds::Suspension)
+            command->distance->suspendedNotification()->subscribe(&site, endsOn(one.suspending));
+        else
+            command->distance->enabledNotification()->subscribe(&site, endsOn(!one.suspending));
+        int resumedAfterItsEnd = 0;
+        command->resumeNotification()->subscribe(
+            &site, [&resumedAfterItsEnd, command](bool) { resumedAfterItsEnd += command->destroyed() ? 1 : 0; });
+        std::optional<Heard> heard(std::in_place);
+
+        if (one.suspending)
+            manager->suspend();
+        else
+            manager->resume();
+        EXPECT_EQ(heard->afterItsEnd, 0) << "announced after its end";
+        EXPECT_EQ(resumedAfterItsEnd, 0) << "told resumed after its end";
+        heard.reset();
+        EXPECT_NE(manager->activeCommand(), command);
+        if (one.suspending)
+            manager->resume();
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
     }
 }

@@ -1233,3 +1233,27 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspende
         runTasks();
     }
 }
+
+// A command's own resumption may end it: it is not announced resumed, nor told resumed by its
+// manager's activation, and is freed once the resumption has returned.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatItsOwnResumptionEndsIsNotAnnouncedResumed)
+{
+    bool armed = false;
+    ProbeCommand* const* made = defineProbe(L"Resumed", [&armed](ProbeCommand& command) {
+        command.onResumeWork = [&armed](ProbeCommand& self) {
+            if (std::exchange(armed, false))
+                self.destroy(Reason::eCancelled);
+        };
+    });
+    ASSERT_TRUE(run(L"Resumed").isOk());
+    const Kv::Lifetime* life = *made;
+    manager->suspend();
+    armed = true;
+    journal().clear();
+    manager->resume();
+
+    EXPECT_THAT(journalOf("Resumed."), testing::ElementsAre("onResume", "onDestroy", "onEnd 1", "end event 1/1"));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    runTasks();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+}

@@ -462,11 +462,16 @@ void CommandBase::resume()
         if (!isSuspended())
             return;
         const Kr::RaisedFlag resuming(m_resumeInProgress);
+        // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
         onPreResume();
+        if (!call.lives())
+            return;
         m_resumeNotification->notify(true);
         if (!call.lives())
             return;
         onResume();
+        if (!call.lives())
+            return;
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
     } else {
