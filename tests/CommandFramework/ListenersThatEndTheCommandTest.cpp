@@ -1234,6 +1234,77 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspende
     }
 }
 
+// A command's begin may suspend its manager, as a switch to another window does, and resume it,
+// itself or through a command that it runs beside the stack; or stack a command that ends there.
+// The command is neither suspended, resumed nor activated in the middle of its begin: once it has
+// begun it is made active, or suspended with a manager that stays suspended, and each suspension
+// it is told is followed by its resumption.
+TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceItsBeginHasFinished)
+{
+    const auto suspends = [this](ProbeCommand&) { manager->suspend(); };
+    const auto cycles = [this](ProbeCommand&) {
+        manager->suspend();
+        manager->resume();
+    };
+    defineProbe(L"Suspending", [&](ProbeCommand& command) { command.onBeginWork = suspends; });
+    defineProbe(L"Cycling", [&](ProbeCommand& command) { command.onBeginWork = cycles; });
+    defineProbe(
+        L"Beside", [&](ProbeCommand& command) { command.onBeginWork = cycles; }, false);
+    defineProbe(L"Running",
+                [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Beside"); }; });
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    defineProbe(L"Stacking",
+                [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Quitter"); }; });
+    const std::vector<std::string> begins = {"preBegin event", "onPreBegin", "onBegin"};
+    const auto then = [&begins](std::vector<std::string> rest) {
+        std::vector<std::string> lines = begins;
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        return lines;
+    };
+    const struct {
+        std::wstring id;
+        bool leavesTheManagerActive;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"Suspending", false, then({"onPostBegin", "begin event", "onSuspend", "suspend event"})},
+        {L"Cycling", true, then({"onPostBegin", "begin event", "onActivate"})},
+        {L"Running", true, then({"onPostBegin", "begin event", "onActivate"})},
+        {L"Stacking", true,
+         then({"onSuspend", "suspend event", "onResume", "resume event", "onPostBegin", "begin event", "onActivate"})},
+    };
+    for (const auto& one : cases) {
+        const std::string id = Kr::toUtf8(one.id);
+        SCOPED_TRACE(id);
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        journal().clear();
+        run(one.id);
+
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAreArray(one.lines));
+        ASSERT_EQ(idOf(manager->activeCommand()), id);
+        Kv::CommandBase* command = manager->activeCommand();
+        EXPECT_TRUE(command->isBegun());
+        EXPECT_EQ(manager->isActive(), one.leavesTheManagerActive);
+        EXPECT_EQ(command->isActive(), one.leavesTheManagerActive);
+        EXPECT_NE(command->isSuspended(), one.leavesTheManagerActive);
+        for (const std::string beside : {"Beside.", "Quitter."}) {
+            const std::vector<std::string> lines = journalOf(beside);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "onSuspend"), 0) << beside;
+        }
+        expectAStack();
+        if (!one.leavesTheManagerActive) {
+            journal().clear();
+            manager->resume();
+            EXPECT_THAT(journalOf(id + "."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
 // A command's own resumption may end it: it is not announced resumed, nor told resumed by its
 // manager's activation, and is freed once the resumption has returned.
 TEST_F(ListenersThatEndTheCommandTest, ACommandThatItsOwnResumptionEndsIsNotAnnouncedResumed)

@@ -458,7 +458,9 @@ void CommandBase::resume()
     if (destroyed())
         return;
     const Call call(*this);
-    if (isBegun()) {
+    // A command whose begin is under way was suspended by the push of a command that its begin
+    // stacked: it is resumed as it was suspended, not begun again.
+    if (isBegun() || m_beginInProgress) {
         if (!isSuspended())
             return;
         const Kr::RaisedFlag resuming(m_resumeInProgress);

@@ -159,10 +159,14 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     }
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
-    // suspended it: only a command still on top becomes active.
-    if (isActive() && activeCommand() == command) {
-        activateCommand(command);
-        postActivateCommand(command);
+    // suspended it: only a command still on top becomes active. A begin that suspended the manager
+    // has left the command running under it: it is suspended with the manager now that it has begun.
+    if (activeCommand() == command) {
+        if (isActive()) {
+            activateCommand(command);
+            postActivateCommand(command);
+        } else if (command->isBegun())
+            suspendCommand(command, nullptr);
     }
     m_pushingCommandId.clear();
 }
@@ -222,6 +226,10 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
         suspendUnderNewTop(command);
         return;
     }
+    // Brought back in the middle of its begin, as a command that the begin stacked went, the
+    // command is made active by its own push once it has begun.
+    if (command->m_beginInProgress)
+        return;
     // A pop inside its resumption has brought it back already.
     if (!wasActive && command->isActive())
         return;
