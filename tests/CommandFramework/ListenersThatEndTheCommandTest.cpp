@@ -1328,3 +1328,67 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandThatItsOwnResumptionEndsIsNotAnno
     runTasks();
     EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
 }
+
+// A run whose command closes its document, from its begin or its end, ends the manager with the
+// session: with the stack empty the run asks for no default command for the manager that ended,
+// and starts none on it.
+TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedManagerForNoDefaultCommand)
+{
+    class Closer final : public Kv::CommandEventSite {
+    public:
+        Closer(const Kv::CommandMgr* manager, Kr::Document* document)
+            : m_manager(manager)
+            , m_document(document)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Closer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void close()
+        {
+            if (Kr::DocumentMgr::get().isValid(m_document))
+                Kr::DocumentMgr::get().closeDocument(m_document);
+        }
+        int asked = 0;
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()) == "ClosingAsItEnds")
+                close();
+        }
+        void commandManagerNextCommand(Kv::CommandManagerDefaultCommandEvent* event) override { answer(event); }
+        void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override { answer(event); }
+        void answer(Kv::CommandManagerDefaultCommandEvent* event)
+        {
+            if (event->commandManager() != m_manager)
+                return;
+            ++asked;
+            event->defaultCommand(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DefaultCommand"));
+        }
+        const Kv::CommandMgr* m_manager;
+        Kr::Document* m_document;
+    };
+    Closer* closer = nullptr;
+    ProbeCommand* const* defaultMade = defineProbe(L"DefaultCommand");
+    defineProbe(
+        L"ClosingAsItBegins",
+        [&closer](ProbeCommand& command) { command.onBeginWork = [&closer](ProbeCommand&) { closer->close(); }; },
+        false);
+    defineProbe(L"ClosingAsItEnds", {}, false);
+    for (const std::wstring id : {L"ClosingAsItBegins", L"ClosingAsItEnds"}) {
+        SCOPED_TRACE(Kr::toUtf8(id));
+        Kr::Document* closing = open(L"Closing");
+        session = activate(closing);
+        manager = session->commandManager();
+        std::optional<Closer> listening(std::in_place, manager, closing);
+        closer = &*listening;
+        run(id);
+        const int asked = listening->asked;
+        listening.reset();
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        EXPECT_EQ(asked, 0) << "a default command is asked of the manager that ended";
+        EXPECT_EQ(*defaultMade, nullptr) << "a default command runs on the manager that ended";
+        runTasks();
+    }
+}
