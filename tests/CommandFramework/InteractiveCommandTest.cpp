@@ -509,3 +509,72 @@ TEST_F(InteractiveCommandTest, ACommandThatAListenerOfItsInputsEndsAsItIsSuspend
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
     }
 }
+
+namespace {
+
+/// A command run nested on an extrusion whose edits touch the extrusion's own transaction.
+class AffectingExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+
+protected:
+    bool onAffectsParentTransaction() const override { return true; }
+};
+
+} // namespace
+
+// A command whose work affects the transaction of the extrusion it runs on has the extrusion's
+// preview taken back before it begins, and the extrusion previews again once it is back, so that
+// the extrusion's next preview keeps the command's work. So it goes too when the command is stacked
+// from a listener of the extrusion's suspension as the manager suspends, which names the command the
+// cause only after the extrusion has acted on the suspension without one.
+TEST_F(InteractiveCommandTest, ACommandThatAffectsTheExtrusionsTransactionKeepsItsWorkWhenStackedAsTheManagerSuspends)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    AffectingExtrude* const* nested = defineInteractive<AffectingExtrude>(L"GraphicsDiagnosticsCommand");
+    for (const bool asTheManagerSuspends : {false, true}) {
+        SCOPED_TRACE(asTheManagerSuspends ? "stacked as the manager suspends" : "stacked at once");
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        Extrude* extrude = *made;
+        extrude->distance->value(2.0);
+        ASSERT_EQ(entities(), before + 1);
+        if (asTheManagerSuspends) {
+            Stacker stacker([this] { run(L"GraphicsDiagnosticsCommand"); });
+            manager->suspend();
+            manager->resume();
+        } else {
+            run(L"GraphicsDiagnosticsCommand");
+        }
+        ASSERT_NE(*nested, nullptr);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        EXPECT_EQ(entities(), before) << "the extrusion's preview is taken back";
+
+        (*nested)->distance->value(3.0);
+        run(L"CommitCommand");
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        EXPECT_EQ(entities(), before + 2) << "the extrusion previews again";
+        extrude->distance->value(4.0);
+        run(L"CommitCommand");
+        runTasks();
+        EXPECT_EQ(entities(), before + 2) << "the nested command's work is kept";
+    }
+}
