@@ -10,6 +10,10 @@
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Support/ManipulatorGraphics.h"
 
+#include <cstddef>
+#include <string>
+#include <utility>
+
 using namespace InteractiveFixture;
 using testing::ElementsAre;
 using Status = Kv::InteractiveCommand::PreviewStatus;
@@ -392,6 +396,7 @@ class SelfCachingExtrude final : public Extrude, public Kr::ITransactionStepCach
 public:
     using Extrude::Extrude;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
     using Kv::InteractiveCommandBase::captureMidStepCache;
 
     std::function<void()> onCaching;
@@ -431,6 +436,81 @@ TEST_F(InteractiveCommandTest, TheCommandsOwnMidStepCacheIsKeptUnlessItsCachingE
         }
         ASSERT_EQ(step->stepCaches().size(), 1u);
         EXPECT_EQ(step->stepCaches().front()->name(), L"mid-step");
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+namespace {
+
+/// What a listener told during a capture of step caches does to the step the capture began in.
+enum class StepChange { Abort, Apply, BeginAnother, Commit };
+
+struct StepChangeCase {
+    const char* way;
+    StepChange change;
+};
+
+constexpr StepChangeCase kStepChanges[] = {
+    {"aborts the step", StepChange::Abort},
+    {"applies the step, which restarts it", StepChange::Apply},
+    {"begins another step", StepChange::BeginAnother},
+    {"commits the step", StepChange::Commit},
+};
+
+template <class Command>
+void changeStep(Command& command, StepChange change)
+{
+    switch (change) {
+    case StepChange::Abort: command.abortStep(); break;
+    case StepChange::Apply: EXPECT_TRUE(command.applyStep()); break;
+    case StepChange::BeginAnother: command.beginStep(false, false); break;
+    case StepChange::Commit: command.commitTransaction(false, false); break;
+    }
+}
+
+/// The caches named NAME in the command's current transaction, in each transaction around it and
+/// in their committed steps: wherever a cache of the step that went could have landed.
+std::size_t cachesNamed(const Kv::CommandBase& command, const std::wstring& name)
+{
+    const auto count = [&name](const Kr::Transaction& transaction) {
+        std::size_t found = 0;
+        for (const auto& cache : transaction.stepCaches())
+            found += cache->name() == name;
+        return found;
+    };
+    std::size_t found = 0;
+    for (const Kr::Transaction* level = command.transaction(); level; level = level->parent()) {
+        found += count(*level);
+        for (const auto& [step, undone] : level->steps())
+            found += count(*step);
+    }
+    return found;
+}
+
+} // namespace
+
+// A listener of the command's own caching may abort the step, apply it (which restarts it), begin
+// another or commit it, while the command goes on. The cache belongs to the step that went, and
+// joins no transaction: neither that step, freed or committed, nor the one that took its place,
+// which may even sit at the same address.
+TEST_F(InteractiveCommandTest, AMidStepCacheWhoseCachingReplacesTheStepJoinsNoTransaction)
+{
+    for (const StepChangeCase& c : kStepChanges) {
+        SCOPED_TRACE(c.way);
+        SelfCachingExtrude* const* made = defineInteractive<SelfCachingExtrude>(L"SelfCaching");
+        ASSERT_TRUE(run(L"SelfCaching").isOk());
+        SelfCachingExtrude* command = *made;
+        command->distance->value(1.0);
+        command->beginStep(false, false);
+        ASSERT_NE(command->transaction(), nullptr);
+        command->onCaching = [command, change = c.change] { changeStep(*command, change); };
+
+        command->captureMidStepCache(Kr::ITransactionStepCacher::eMidStep);
+
+        command->onCaching = nullptr;
+        EXPECT_EQ(manager->activeCommand(), command) << "the command goes on";
+        EXPECT_EQ(cachesNamed(*command, L"mid-step"), 0u);
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
     }

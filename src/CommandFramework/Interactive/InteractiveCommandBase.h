@@ -114,7 +114,9 @@ protected:
     void showCommandDialogOnBegin(bool show);
     /// Derived commands that show a QML dialog set it.
     void shouldCreateQMLDialog(bool value) { m_qmlDialog = value; }
-    /// Adds the command's own mid-step cache to its transaction, when the command caches.
+    /// Adds the command's own mid-step cache to its transaction, when the command caches. A
+    /// listener of that caching that ends the command, or aborts, applies, begins or commits a
+    /// step, leaves the cache out: it belongs to the step that went.
     void captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context);
 
     void onSuspend() override;
