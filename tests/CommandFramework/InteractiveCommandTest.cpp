@@ -488,6 +488,58 @@ std::size_t cachesNamed(const Kv::CommandBase& command, const std::wstring& name
     return found;
 }
 
+/// A number that caches its step, as a client's input may. The next caching tells `onCaching`, once,
+/// and gives the cache the name "told"; the others are named "input".
+class CachingNumber final : public Kv::CommandInput<double>, public Kr::ITransactionStepCacher {
+    KR_INTERFACE(CachingNumber, Kv::CommandInputBase, Kr::ITransactionStepCacher)
+
+public:
+    static CachingNumber* make(Kv::CommandInputSet* set)
+    {
+        auto* info = new Kv::Info(L"Caching", L"Caching", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        auto* input = new CachingNumber(set, info);
+        input->postCreation();
+        return input;
+    }
+
+    std::function<void()> onCaching;
+
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override
+    {
+        std::function<void()> tell = std::exchange(onCaching, nullptr);
+        auto cache = std::make_shared<Kr::TransactionStepUserCache>(this, tell ? L"told" : L"input");
+        if (tell)
+            tell();
+        return cache;
+    }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+
+private:
+    CachingNumber(Kv::CommandInputSet* set, Kv::Info* info)
+        : Kv::CommandInput<double>(set, 0, info)
+    {
+    }
+    void onValidate() override { valid(true); }
+    void onCreateTranscriptEntry(std::wstring&) override {}
+};
+
+class CachingInputExtrude final : public Extrude {
+public:
+    CachingInputExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+        , caching(CachingNumber::make(commandInputSet()))
+    {
+    }
+
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
+    using Kv::InteractiveCommandBase::onPostStepEndNotification;
+
+    CachingNumber* caching;
+};
+
 } // namespace
 
 // A listener of the command's own caching may abort the step, apply it (which restarts it), begin
@@ -513,5 +565,37 @@ TEST_F(InteractiveCommandTest, AMidStepCacheWhoseCachingReplacesTheStepJoinsNoTr
         EXPECT_EQ(cachesNamed(*command, L"mid-step"), 0u);
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
+    }
+}
+
+// The same holds for the inputs' caches, which the command collects as a step begins and ends: a
+// client's input tells a listener as it caches, and that listener changes the step.
+TEST_F(InteractiveCommandTest, AnInputCacheWhoseCachingReplacesTheStepJoinsNoTransaction)
+{
+    using Capture = void (*)(CachingInputExtrude&);
+    const std::pair<const char*, Capture> captures[] = {
+        {"as the step begins",
+         [](CachingInputExtrude& command) { command.captureStepCache(Kr::ITransactionStepCacher::eStepBegin); }},
+        {"as the step ends",
+         [](CachingInputExtrude& command) { command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd); }},
+    };
+    for (const auto& [when, capture] : captures) {
+        for (const StepChangeCase& c : kStepChanges) {
+            SCOPED_TRACE(std::string(when) + ", a listener " + c.way);
+            CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+            ASSERT_TRUE(run(L"CachingInput").isOk());
+            CachingInputExtrude* command = *made;
+            command->distance->value(1.0);
+            command->beginStep(false, false);
+            ASSERT_NE(command->transaction(), nullptr);
+            command->caching->onCaching = [command, change = c.change] { changeStep(*command, change); };
+
+            capture(*command);
+
+            EXPECT_EQ(manager->activeCommand(), command) << "the command goes on";
+            EXPECT_EQ(cachesNamed(*command, L"told"), 0u);
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
     }
 }

@@ -208,14 +208,14 @@ void InteractiveCommandBase::askInputCaches(
     });
 }
 
-void InteractiveCommandBase::addInputCaches(Kr::Transaction* transaction,
-                                            Kr::ITransactionStepCacher::CacheContext asked,
+void InteractiveCommandBase::addInputCaches(Kr::ITransactionStepCacher::CacheContext asked,
                                             Kr::ITransactionStepCacher::CacheContext added) const
 {
-    if (!transaction)
+    if (!transaction())
         return;
-    askInputCaches(asked, [transaction, added](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
-        transaction->addStepCache(added, std::move(cache));
+    const CapturedStep step(*this);
+    askInputCaches(asked, [&step, added](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
+        step.add(added, std::move(cache));
     });
 }
 
@@ -223,13 +223,13 @@ void InteractiveCommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheC
 {
     if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
         return;
-    addInputCaches(transaction(), context, context);
+    addInputCaches(context, context);
 }
 
 void InteractiveCommandBase::onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext)
 {
     // The end of a step always records the inputs as they stand at its end.
-    addInputCaches(transaction(), Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+    addInputCaches(Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
 }
 
 void InteractiveCommandBase::captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context)
@@ -269,7 +269,7 @@ void InteractiveCommandBase::onResume()
             current->clearStepCache();
             for (auto& cache : caches)
                 current->addStepCache(Kr::ITransactionStepCacher::eStepBegin, std::move(cache));
-            addInputCaches(current, Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+            addInputCaches(Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
         }
     }
     m_transactionToUndoAtSuspend = nullptr;
