@@ -601,6 +601,14 @@ std::vector<std::wstring> Host::close()
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
     guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
+    // A listener that threw on the way stopped the switch or the deactivation where it was: the
+    // window being left, or the primary window, may still run its design's commands. The end
+    // leaves what they still show, as a switch leaves a window; a window left already is untouched.
+    guarded(m_parts->failures, L"leaving the windows", [] {
+        for (const int index : {Kv::SessionMgr::activeSessionMgrIndex(), 0})
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                window->leaveShownSessions();
+    });
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);
