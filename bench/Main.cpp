@@ -639,7 +639,8 @@ void measureLongSession(Table& table, KvHost::Host& host)
 int main(int argc, char** argv)
 {
     bool check = false;
-    // A minimum time given on the command line stands for every measure, when profiling one.
+    // A minimum time given on the command line is the least time of the measures run by time, when
+    // profiling one; the growth measures timed alike stretch it with their size.
     double minTime = 0.1;
     // Each timed measure runs five times unless told otherwise, and its fastest run is its figure;
     // the client's program runs as often.

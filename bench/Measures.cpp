@@ -280,8 +280,7 @@ void batchSelection(benchmark::State& state)
     }
     bool allHeld = true;
     // Every iteration adds the whole batch to an empty input: the fastest stands for the run, as a
-    // page fault or a moment's load weighs on one of the few iterations at 10,000 picks more than
-    // on one of the hundreds at 1,000.
+    // page fault or a moment's load weighs on some iterations and not on the others.
     IterationTimes times(state);
     for (auto _ : state) {
         times.start();

@@ -19,6 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace KvTest;
 using Kv::DropDownValueCommandInput;
 using Kv::Info;
@@ -372,4 +377,196 @@ TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)
     EXPECT_EQ(input->messageBoxResponse(), 2);
     EXPECT_TRUE(events.events.empty());
     EXPECT_TRUE(recorded.lines().empty());
+}
+
+// --- Listeners that destroy a choice -----------------------------------------------------------
+
+namespace {
+
+/// What a choice tells its listeners.
+enum class Told { Changed, Items, SelectedItem, ItemState, EnabledItem, EntrySelection };
+
+const char* nameOf(Told told)
+{
+    constexpr const char* names[] = {"its change",        "its items",          "its selected item",
+                                     "its items' states", "an item's enabling", "an entry's selection"};
+    return names[static_cast<int>(told)];
+}
+
+/// Hears everything a drop-down or a multi-select tells: destroys it the first time it tells
+/// `destroysOn`, or at once when that is none, and counts what it tells after that.
+class Destroyer {
+public:
+    Destroyer(std::optional<Told> destroysOn, Kv::CommandInputBase& choice)
+        : m_destroysOn(destroysOn)
+        , m_choice(choice)
+    {
+        const auto hear = [this](Told told) { return [this, told](auto&&...) { heard(told); }; };
+        choice.changedNotification()->subscribe(this, hear(Told::Changed));
+        if (auto* dropDown = dynamic_cast<DropDownValueCommandInput*>(&choice)) {
+            dropDown->itemsNotification->subscribe(this, hear(Told::Items));
+            dropDown->selectedItemNotification->subscribe(this, hear(Told::SelectedItem));
+            dropDown->itemStateNotification->subscribe(this, hear(Told::ItemState));
+            dropDown->enabledDisabledItemNotification->subscribe(this, hear(Told::EnabledItem));
+        }
+        if (auto* list = dynamic_cast<Kv::MultiSelectCommandInput*>(&choice)) {
+            list->itemsNotification->subscribe(this, hear(Told::Items));
+            list->itemSelectionNotification->subscribe(this, hear(Told::EntrySelection));
+            list->itemEnablingNotification->subscribe(this, hear(Told::EnabledItem));
+        }
+        if (!destroysOn) {
+            m_destroyed = true;
+            choice.destroy();
+        }
+    }
+
+    bool destroyed() const { return m_destroyed; }
+    int toldAfterwards() const { return m_toldAfterwards; }
+
+private:
+    void heard(Told told)
+    {
+        if (m_destroyed) {
+            ++m_toldAfterwards;
+        } else if (told == m_destroysOn) {
+            m_destroyed = true;
+            m_choice.destroy();
+        }
+    }
+
+    std::optional<Told> m_destroysOn;
+    Kv::CommandInputBase& m_choice;
+    bool m_destroyed = false;
+    int m_toldAfterwards = 0;
+};
+
+DropDownValueCommandInput& dropDownOf(Kv::CommandInputBase& choice)
+{
+    return dynamic_cast<DropDownValueCommandInput&>(choice);
+}
+
+Kv::MultiSelectCommandInput& listOf(Kv::CommandInputBase& choice)
+{
+    return dynamic_cast<Kv::MultiSelectCommandInput&>(choice);
+}
+
+/// Owned items "a" and "b", "a" chosen.
+Kv::CommandInputBase* chosenDropDown(Kv::CommandInputSet* set)
+{
+    auto* input = DropDownValueCommandInput::make(set, 0, makeInfo(L"Side"));
+    input->items({owned(L"a"), owned(L"b")});
+    input->selectedItem(input->items().front(), true);
+    return input;
+}
+
+/// Owned entries "a", ticked, and "b", as remembered.
+Kv::CommandInputBase* rememberedList(Kv::CommandInputSet* set)
+{
+    auto* input = Kv::MultiSelectCommandInput::make(set, 0, makeInfo(L"Edges"));
+    const Info a(L"a", L"a", static_cast<Kr::ImageSetResource*>(nullptr));
+    const Info b(L"b", L"b", static_cast<Kr::ImageSetResource*>(nullptr));
+    input->items({new Kv::MenuItem(a, true), new Kv::MenuItem(b, true)});
+    input->items().front()->selected(true);
+    input->updateLastSetting();
+    return input;
+}
+
+Kv::CommandInputBase* emptyList(Kv::CommandInputSet* set)
+{
+    return Kv::MultiSelectCommandInput::make(set, 0, makeInfo(L"Loops"));
+}
+
+struct ChoiceRoad {
+    const char* name;
+    /// None for a choice destroyed before the road.
+    std::optional<Told> destroysOn;
+    /// One call of the choice, which keeps the choice itself; after a road of several calls the
+    /// caller goes on with the choice, so it keeps it.
+    bool oneCall;
+    Kv::CommandInputBase* (*make)(Kv::CommandInputSet*);
+    void (*drive)(Kv::CommandInputBase&);
+};
+
+const ChoiceRoad choiceRoads[] = {
+    {"selecting an item", Told::Changed, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).selectedItem(dropDownOf(c).items().back(), true); }},
+    {"selecting none", Told::Changed, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).selectedItem(nullptr, true); }},
+    {"replacing the items", Told::ItemState, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).items({owned(L"c")}); }},
+    {"replacing the items", Told::Items, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).items({owned(L"c")}); }},
+    {"emptying the items", Told::Changed, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).items(std::vector<Info*>()); }},
+    {"disabling an item", Told::EnabledItem, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).setItemEnabled(dropDownOf(c).items().back(), false); }},
+    {"clearing the items", Told::Changed, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) { dropDownOf(c).clearItems(); }},
+    {"restoring a step", Told::Changed, true, chosenDropDown,
+     [](Kv::CommandInputBase& c) {
+         DropDownValueCommandInput& dropDown = dropDownOf(c);
+         dropDown.cacheInputAtStepEnd(true);
+         dropDown.restoreCache(std::make_shared<Kv::DropDownInputCommandStepCache>(dropDown.items().back(), &dropDown));
+     }},
+    {"taking items, then selecting one", Told::Items, false, chosenDropDown,
+     [](Kv::CommandInputBase& c) {
+         DropDownValueCommandInput& dropDown = dropDownOf(c);
+         dropDown.items({owned(L"c"), owned(L"d")});
+         dropDown.selectedItem(dropDown.items().back(), true);
+     }},
+    {"taking items, then selecting one", std::nullopt, false, chosenDropDown,
+     [](Kv::CommandInputBase& c) {
+         DropDownValueCommandInput& dropDown = dropDownOf(c);
+         dropDown.items({owned(L"c"), owned(L"d")});
+         dropDown.selectedItem(dropDown.items().back(), true);
+         dropDown.setItemEnabled(dropDown.items().front(), false);
+     }},
+    {"restoring the remembered entries", Told::EntrySelection, true, rememberedList,
+     [](Kv::CommandInputBase& c) { listOf(c).restoreLastSetting(); }},
+    {"taking entries, then ticking and enabling them", Told::Items, false, emptyList,
+     [](Kv::CommandInputBase& c) {
+         Kv::MultiSelectCommandInput& list = listOf(c);
+         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
+         list.items({new Kv::MenuItem(d, true)});
+         list.selectItem(list.items().front(), true, true);
+         list.enableItem(list.items().front(), false);
+     }},
+    {"taking entries, then ticking and enabling them", std::nullopt, false, emptyList,
+     [](Kv::CommandInputBase& c) {
+         Kv::MultiSelectCommandInput& list = listOf(c);
+         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
+         list.items({new Kv::MenuItem(d, true)});
+         list.selectItem(list.items().front(), true, true);
+         list.enableItem(list.items().front(), false);
+     }},
+};
+
+} // namespace
+
+TEST(ChoiceLifetimeTest, AChoiceThatAListenerDestroysOnItsWayTellsNothingMoreAndLetsGoOfItsItems)
+{
+    for (const ChoiceRoad& road : choiceRoads)
+        for (const bool keptByTheCaller : {false, true}) {
+            if (!road.oneCall && !keptByTheCaller)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", destroyed "
+                         + (road.destroysOn ? std::string("as it tells ") + nameOf(*road.destroysOn) : "before")
+                         + (keptByTheCaller ? ", kept by its caller" : ""));
+            SetHolder holder;
+            Kv::CommandInputBase* choice = road.make(holder.set);
+            std::optional<Kv::Lifetime::Call> kept;
+            if (keptByTheCaller)
+                kept.emplace(*choice);
+            Destroyer destroyer(road.destroysOn, *choice);
+
+            road.drive(*choice);
+
+            EXPECT_TRUE(destroyer.destroyed());
+            EXPECT_EQ(destroyer.toldAfterwards(), 0) << "the choice told something after its goodbye";
+            EXPECT_EQ(holder.set->getInputCount(), 0);
+            if (kept) {
+                EXPECT_TRUE(choice->destroyed());
+                kept.reset();
+            }
+        }
 }

@@ -13,6 +13,7 @@
 #include "Foundation/Text/Transcript.h"
 #include "Foundation/TextConversion.h"
 #include "Foundation/UniqueString.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/JSON/JSONToInputFactory.h"
 #include "Inputs/Ranges/RangeSliderInputs.h"
@@ -1257,14 +1258,27 @@ TEST_F(ListenersThatDestroyTheirInputTest,
 {
     // A listener hears of the described input and destroys it, or cancels the command, either as the
     // input is announced or once it first tells something, which what its description gives makes
-    // before the maker hands the input back.
+    // before the maker hands the input back. Whatever the input tells after that is counted.
     enum class When { Announced, Telling };
-    using Listen = void (*)(Kv::CommandInputBase & input, const void* site, std::function<void()> act);
-    const Listen onChange = [](Kv::CommandInputBase& input, const void* site, std::function<void()> act) {
-        input.changedNotification()->subscribe(site, [act](bool) { act(); });
+    using Listen = void (*)(Kv::CommandInputBase & input, const void* site, std::function<void()> heard);
+    const Listen onChange = [](Kv::CommandInputBase& input, const void* site, std::function<void()> heard) {
+        input.changedNotification()->subscribe(site, [heard](bool) { heard(); });
     };
-    const Listen onPrompt = [](Kv::CommandInputBase& input, const void* site, std::function<void()> act) {
-        input.promptNotification()->subscribe(site, [act](const std::wstring&) { act(); });
+    const Listen onPrompt = [](Kv::CommandInputBase& input, const void* site, std::function<void()> heard) {
+        input.promptNotification()->subscribe(site, [heard](const std::wstring&) { heard(); });
+    };
+    // A choice takes its items, then selects the described one: its value changes, then it tells of
+    // its selected item.
+    const Listen onChoiceChange = [](Kv::CommandInputBase& input, const void* site, std::function<void()> heard) {
+        input.changedNotification()->subscribe(site, [heard](bool) { heard(); });
+        Kr::queryInterface<Kv::DropDownValueCommandInput>(&input)->selectedItemNotification->subscribe(
+            site, [heard](bool) { heard(); });
+    };
+    const Listen onItems = [](Kv::CommandInputBase& input, const void* site, std::function<void()> heard) {
+        auto* choice = Kr::queryInterface<Kv::DropDownValueCommandInput>(&input);
+        choice->itemsNotification->subscribe(site, [heard](const std::vector<Kv::Info*>&) { heard(); });
+        input.changedNotification()->subscribe(site, [heard](bool) { heard(); });
+        choice->selectedItemNotification->subscribe(site, [heard](bool) { heard(); });
     };
     struct Described {
         const char* description;
@@ -1276,7 +1290,8 @@ TEST_F(ListenersThatDestroyTheirInputTest,
         {R"({"type": "length", "value": 2})", onChange},
         {R"({"type": "circularCount", "value": 3})", onChange},
         {R"({"type": "bool", "value": true})", onChange},
-        {R"({"type": "choice", "values": ["Near", "Far"], "value": "Far"})", onChange},
+        {R"({"type": "choice", "values": ["Near", "Far"], "value": "Far"})", onChoiceChange},
+        {R"({"type": "choice", "values": ["Near", "Far"], "value": "Far"})", onItems},
         {R"({"type": "text", "value": "Hello"})", onChange},
         {R"({"type": "textArea", "value": "Hello"})", onChange},
         {R"({"type": "select", "prompt": "Pick a face", "min": 1, "max": 2, "filters": ["Faces"]})", onPrompt},
@@ -1294,22 +1309,24 @@ TEST_F(ListenersThatDestroyTheirInputTest,
         When when = When::Announced;
         Listen listen = nullptr;
         std::function<void(Kv::CommandInputBase*)> act;
+        KvTest::ActOnce once;
         void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
         {
             Kv::CommandInputBase* input = event->commandInput;
             if (event->type != Kv::CommandInputSetEvent::eInputCreated || !input || input->key() != L"Described")
                 return;
+            once.act([this, input] { act(input); });
             if (when == When::Announced)
-                act(input);
+                once.perform();
             else
-                listen(*input, this, [this, input] { std::exchange(act, [](Kv::CommandInputBase*) {})(input); });
+                listen(*input, this, [this] { once.heard(); });
         }
     };
     for (const Described& row : described)
         for (const When when : {When::Announced, When::Telling})
             for (const Act act : destroyOrCancel) {
-                SCOPED_TRACE(std::string(row.description) + (when == When::Announced ? " announced " : " telling ")
-                             + nameOf(act));
+                SCOPED_TRACE("row " + std::to_string(&row - described) + " " + row.description
+                             + (when == When::Announced ? " announced " : " telling ") + nameOf(act));
                 Stage stage;
                 const Road road{"Described", makeGroup, {}, {}, {}};
                 Kv::CommandBase* command = start(stage, road);
@@ -1335,6 +1352,8 @@ TEST_F(ListenersThatDestroyTheirInputTest,
                 } else {
                     EXPECT_EQ(made, nullptr);
                 }
+                EXPECT_TRUE(listener.once.acted());
+                EXPECT_EQ(listener.once.toldAfterwards(), 0) << "the input told something after its goodbye";
                 EXPECT_EQ(manager->activeCommand() == command, act == Act::DestroyIt);
                 if (manager->activeCommand() == command) {
                     EXPECT_TRUE(run(L"CancelCommand").isOk());

@@ -52,6 +52,7 @@ CommandInputBase* JSONToDropDownValueCommandInputFactory::onMakeCommandInput(con
                                                                              Info* info, std::wstring*)
 {
     // The items are made for an input that takes them: one that a listener ended as it was made owns none.
+    // A listener of the items may end it too, and it then selects nothing.
     return given(DropDownValueCommandInput::make(set, inputId(id), info),
                  [&description](DropDownValueCommandInput& input) {
                      const std::wstring chosen = textMember(description, "value");
@@ -67,7 +68,7 @@ CommandInputBase* JSONToDropDownValueCommandInputFactory::onMakeCommandInput(con
                                  selected = item;
                          }
                      input.items(std::move(items));
-                     if (selected)
+                     if (selected && !input.destroyed())
                          input.selectedItem(selected, true);
                  });
 }

@@ -77,16 +77,23 @@ void DropDownValueCommandInput::items(std::vector<Info*>&& items)
 
 void DropDownValueCommandInput::replaceItems(std::vector<Info*>&& items)
 {
+    // A listener of what the new list tells may destroy the input: it tells nothing more, but still
+    // lets go of what the old list owned.
+    const Call call(*this);
     std::vector<Info*> old = std::exchange(m_items, std::move(items));
     if (m_selected && m_items.empty())
         onSelectedItem(nullptr, true);
-    resetItems();
-    onPostItemsChanged();
+    if (call.lives())
+        resetItems();
+    if (call.lives())
+        onPostItemsChanged();
     deleteOldItems(old);
 }
 
 void DropDownValueCommandInput::clearItems()
 {
+    // A listener of the value change may destroy the input; the items go all the same.
+    const Call call(*this);
     if (!m_items.empty()) {
         m_selected = nullptr;
         // An unset value is still set, so that the empty text counts as chosen.
@@ -149,14 +156,16 @@ bool DropDownValueCommandInput::itemEnabled(const Info* item) const
 
 void DropDownValueCommandInput::setItemEnabled(Info* item, bool enabled)
 {
-    if (itemEnabled(item) == enabled)
+    if (destroyed() || itemEnabled(item) == enabled)
         return;
+    const Call call(*this);
     if (enabled)
         std::erase(m_disabledItems, item);
     else
         m_disabledItems.push_back(item);
     m_enabledDisabledItem.set(item);
-    itemStateNotification->notify(true);
+    if (call.lives())
+        itemStateNotification->notify(true);
 }
 
 bool DropDownValueCommandInput::isItemUsedAsSeparator(const std::wstring& text)
@@ -169,14 +178,16 @@ bool DropDownValueCommandInput::isItemUsedAsSeparator(const std::wstring& text)
 
 void DropDownValueCommandInput::onSelectedItem(Info* item, bool notify)
 {
-    if (item == m_selected)
+    if (destroyed() || item == m_selected)
         return;
+    const Call call(*this);
     m_selected = item;
     if (item)
         listSelectionChanged(item);
     else
         CommandInput<std::wstring>::value(std::wstring(), false);
-    selectedItemNotification->notify(notify);
+    if (call.lives())
+        selectedItemNotification->notify(notify);
 }
 
 void DropDownValueCommandInput::listSelectionChanged(Info* item)

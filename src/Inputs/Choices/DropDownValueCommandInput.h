@@ -31,6 +31,10 @@ using CompanionClassFactoryForDropDownValueCommandInputUIData =
 /// item marked as needing deletion belongs to the input, which deletes it once when the list lets
 /// go of it; any other item stays its maker's. The input never hands out an item it has deleted:
 /// the selection and the disabled-item references to it are dropped first, the value text stays.
+///
+/// A listener may destroy the input from inside what it tells (`Kv::Lifetime`): the input then
+/// tells, selects and enables nothing more. It still takes a new list, without telling anyone, and
+/// deletes what it owns of the old one, so that no owned item is lost.
 class KV_API DropDownValueCommandInput : public StringCommandInputBase,
                                          public IInputToJSON,
                                          public Kr::ITransactionStepCacher {

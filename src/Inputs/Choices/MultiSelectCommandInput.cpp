@@ -53,7 +53,9 @@ void MultiSelectCommandInput::items(const std::vector<MenuItem*>& items)
         return;
     m_lastSelectedItem = nullptr;
     m_items = items;
-    itemsNotification->notify(m_items);
+    // A destroyed input still takes the list, whose owned entries it deletes as it is freed.
+    if (!destroyed())
+        itemsNotification->notify(m_items);
 }
 
 MenuItem* MultiSelectCommandInput::itemWithKey(const std::wstring& key) const
@@ -70,7 +72,7 @@ MenuItem* MultiSelectCommandInput::getItem(const Info* info) const
 
 void MultiSelectCommandInput::selectItem(MenuItem* item, bool state, bool notify)
 {
-    if (!item)
+    if (!item || destroyed())
         return;
     if (item->selected() != state)
         m_lastSelectedItem = item;
@@ -84,7 +86,7 @@ void MultiSelectCommandInput::selectItem(const std::wstring& key, bool state, bo
 
 void MultiSelectCommandInput::enableItem(MenuItem* item, bool enable)
 {
-    if (item)
+    if (item && !destroyed())
         itemEnablingNotification->notify({item, enable, true});
 }
 
@@ -126,7 +128,11 @@ bool MultiSelectCommandInput::restoreLastSetting()
     auto* option = StoredInputValues::rememberedValueOption<std::vector<std::wstring>>(rememberLastSettingKey());
     if (!option)
         return true;
+    // A listener of a request may destroy the input: the rest are not asked.
+    const Call call(*this);
     for (const std::wstring& text : option->value()) {
+        if (!call.lives())
+            break;
         // The mark follows the last hyphen, so that a key may hold hyphens of its own.
         const auto hyphen = text.rfind(L'-');
         const std::wstring key = text.substr(0, hyphen);

@@ -23,7 +23,8 @@ using CompanionClassFactoryForMultiSelectCommandInput = CompanionClassFactoryFor
 ///
 /// Entries are compared by key and never null. At its end the input deletes, once each, the entries
 /// of its current list that are marked as needing deletion; entries dropped earlier stay their
-/// maker's.
+/// maker's. Once destroyed (`Kv::Lifetime`) it asks the dialog for nothing more, but still takes a
+/// new list, whose owned entries it deletes as it is freed.
 class KV_API MultiSelectCommandInput : public CommandInput<bool> {
     KR_INTERFACE(Kv::MultiSelectCommandInput, CommandInputBase)
 
