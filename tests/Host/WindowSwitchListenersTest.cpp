@@ -696,6 +696,33 @@ TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
     closeTheDesigns(host(), documents);
 }
 
+// A listener of a window's leaving may show again the design the window shows: that showing takes
+// the design out and brings it in again, resuming its commands and entering its environment. The
+// design is left again with its window, and the window come to alone runs its commands.
+TEST_F(HostTest, ADesignShownAgainAsItsWindowIsLeftIsLeftAgain)
+{
+    for (const Road road : {Road::LeaveEnvironment, Road::Suspend}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        bool shown = false;
+        SwitchListener listener(road, [&shown, design = sessions[2]] {
+            shown = Kv::SessionMgr::get(0, false)->currentAssetSession(design);
+        });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        expectOnlyWindowRunning(1);
+        closeTheDesigns(host(), documents);
+    }
+}
+
 // What a listener of a window switch throws passes to whoever asked for the switch; the host
 // catches it and goes on. A switch that the listener asked for before it threw went with the one
 // it interrupted: a later switch is not followed by it.
