@@ -842,8 +842,9 @@ bool Host::setCurrent(Kr::Document* document)
         window->leaveShownSessions();
     if (!current)
         return false;
-    // A listener of its activation or of its leaving may have closed the document on the way.
-    const bool shown = kept.lives();
+    // A listener of its activation or of its leaving may have closed the document on the way, or
+    // the window, which then shows it nowhere.
+    const bool shown = kept.lives() && keptWindow.lives();
     drain();
     return shown;
 }
