@@ -30,6 +30,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -609,6 +610,13 @@ std::vector<std::wstring> Host::close()
             if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
                 window->leaveShownSessions();
     });
+    // Such a switch may also have left another window the active one. Every window is left by now,
+    // so the primary one is named active without a switch: a later host of the process starts in
+    // it, as this one did.
+    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
+    }
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);

@@ -385,7 +385,13 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
         Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
         Kr::DocumentMgr::get().closeDocument(kept);
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
-        // The switch that threw may have left another window the active one.
-        Kv::SessionMgr::activate(0);
+        // However the switch to the primary window ended, a later host of the process starts there.
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        KvHost::Host later;
+        Kr::Document* opened = later.openSampleDesign(L"Later");
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->activeAssetSession(),
+                  Kv::SessionMgr::assetSession(opened->activeAsset()));
+        EXPECT_TRUE(later.close().empty());
     }
 }
