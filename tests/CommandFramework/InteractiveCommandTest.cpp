@@ -599,3 +599,33 @@ TEST_F(InteractiveCommandTest, AnInputCacheWhoseCachingReplacesTheStepJoinsNoTra
         }
     }
 }
+
+// Committing a step asks the inputs for its end's caches. A listener of that caching that aborts the
+// step or begins another opens a fresh one, which the commit then leaves as the command's current
+// transaction, in place of forgetting it while it stays open in the document.
+TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesItsEndStaysCurrent)
+{
+    for (const StepChange change : {StepChange::Abort, StepChange::BeginAnother}) {
+        SCOPED_TRACE(change == StepChange::Abort ? "aborts the step" : "begins another step");
+        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+        ASSERT_TRUE(run(L"CachingInput").isOk());
+        CachingInputExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
+        Kr::Transaction* fresh = nullptr;
+        command->caching->onCaching = [command, change, &fresh] {
+            changeStep(*command, change);
+            fresh = command->transaction();
+        };
+
+        EXPECT_TRUE(command->commitTransaction(false, false));
+
+        ASSERT_NE(fresh, nullptr) << "the listener was told";
+        EXPECT_EQ(command->transaction(), fresh);
+        EXPECT_EQ(transactions()->currentTransaction(), fresh);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    }
+}

@@ -85,6 +85,8 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
+    /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
+    void forget(std::uint64_t serial);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();
