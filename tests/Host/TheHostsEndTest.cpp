@@ -12,10 +12,13 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
 #include "Support/HostFixture.h"
+#include "Support/Workspace.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/TextConversion.h"
@@ -333,8 +336,9 @@ private:
 
 // As the host ends, it brings the primary window forward and deactivates it: a listener of either
 // may throw, where a design that a listener keeps open is still shown. The host says so as it says
-// what else client code threw at its end, and ends whole: the add-ins are terminated and a second
-// close has nothing left to do.
+// what else client code threw at its end, and ends whole: the design kept runs no commands and
+// stands in no environment, whichever window the switch that threw left active, the add-ins are
+// terminated and a second close has nothing left to do.
 TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndTheHostStillEnds)
 {
     using Road = ThrowsAsAWindowIsLeft::Road;
@@ -353,12 +357,15 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
         ThrowsAsAWindowIsLeft listener(each.road);
         Kr::Document* kept = nullptr;
         const auto refuse = [](bool& cancel) { cancel = true; };
+        KvTest::Workspace workspace(L"KeptEnvironment");
         {
             KvHost::Host host;
             ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
             host.switchWindow(each.window);
             kept = host.openSampleDesign(L"Kept");
             ASSERT_NE(kept, nullptr);
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            session->activateEnvironment(&workspace);
             Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
             listener.armed = true;
 
@@ -370,6 +377,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
             EXPECT_EQ(failures, std::vector<std::string>{each.said});
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
             EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+            EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
             EXPECT_TRUE(host.close().empty());
         }
         ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept)) << "the listener kept it open";
