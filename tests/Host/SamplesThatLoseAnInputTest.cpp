@@ -1,7 +1,8 @@
 // The sample commands, the host's and the example client's, as clients copy them: a listener of a
 // client's add-in destroys one of a command's own inputs from inside what that input tells (its
-// enabling as the command gives it back, or a change of its value), and the command goes on
-// without it. Run through kvhost, in whichever build this program belongs to.
+// enabling as the command gives it back, a change of its value, or what it tells its companions as
+// the command makes and sets it up), and the command goes on without it. Run through kvhost, in
+// whichever build this program belongs to.
 
 #include "Support/KvhostProcess.h"
 
