@@ -349,3 +349,33 @@ TEST_F(CommandsBesideTheStackTest, AThrowOutOfTheNoticeOfABeginLeavesTheCommandT
         EXPECT_TRUE(manager->activeCommand()->isActive());
     });
 }
+
+// A command's begin throws, beside the stack or stacked: the throw passes to the caller of the run,
+// and the run is no longer counted, so that the manager says no command runs, and a command beside
+// the stack is not left among the running ones, never to be ended.
+TEST_F(CommandsBesideTheStackTest, ARunWhoseBeginThrowsIsNotLeftRunning)
+{
+    const auto throwing = [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin failed"); };
+    };
+    defineBeside(L"Beside", throwing);
+    defineProbe(L"Stacked", throwing);
+    for (const std::string id : {"Beside", "Stacked"}) {
+        SCOPED_TRACE(id);
+        inOwnSession([&](Kr::Document*) {
+            int tag = 0;
+            std::vector<bool> told;
+            manager->commandRunningNotification()->subscribe(&tag, [&told](bool running) { told.push_back(running); });
+            EXPECT_THROW(run(Kr::fromUtf8(id)), std::runtime_error);
+            manager->commandRunningNotification()->unsubscribe(&tag);
+
+            EXPECT_EQ(manager->numCommandsExecuting(), 0);
+            EXPECT_TRUE(manager->nonStackedCommands().empty());
+            if (id == "Beside") {
+                EXPECT_FALSE(manager->hasCommandRunning());
+                EXPECT_EQ(told, (std::vector<bool>{true, false}));
+                EXPECT_EQ(count(id + ".onDestroy"), 1);
+            }
+        });
+    }
+}

@@ -27,6 +27,7 @@ namespace Kv {
 class AssetSession;
 class CommandContext;
 class CommandDefinition;
+class CommandDefinitionPreExecuteEvent;
 class CommandGroupMode;
 class CommandMgr;
 
@@ -240,6 +241,11 @@ private:
     /// The run of a definition that is not blocked, on the manager's own copy of the context.
     void runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
                       const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status);
+    /// The part of a run that is counted: makes the command, runs it and takes the run out of the
+    /// count, clearing COUNTED as it does. Answers false when a listener of the command's creation
+    /// aborted the run, which then ends there.
+    bool runCounted(CommandDefinition* definition, CommandContext& copy, const std::vector<Kr::ObjectPath>* objectPaths,
+                    const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status);
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);

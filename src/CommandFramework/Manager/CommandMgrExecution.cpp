@@ -232,6 +232,31 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
 
     countRun();
     copy.noUI(noUI);
+    // What the command or a listener throws on the way passes to the caller, and the run ends with
+    // it: it is no longer counted, so that the manager does not say for ever that a command runs,
+    // nor take later runs for runs inside this one.
+    bool counted = true;
+    bool ran = false;
+    try {
+        ran = runCounted(definition, copy, objectPaths, preExecute, counted, status);
+    } catch (...) {
+        if (counted)
+            uncountRun();
+        throw;
+    }
+    if (!ran)
+        return;
+    if (m_executing == 0 && m_stack.empty() && !m_launchingDefault)
+        launchDefaultSessionCommand();
+    CommandServices::invalidateWorkspaceWindow(255 + (idle() ? 65536 : 0));
+    CommandServices::alertsToStatus(m_assetSession, status);
+    CommandDefinitionMgr::invalidate("Kv::CommandMgr::executeCommand");
+}
+
+bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
+                            const std::vector<Kr::ObjectPath>* objectPaths,
+                            const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status)
+{
     CommandBase* command = definition->createCommand(&copy);
     // Any step from here on may reach a listener that ends the new command. It is kept until the
     // run returns, so that no step holds a freed command, nor takes another made at its address
@@ -248,10 +273,11 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
         CommandEventSource::get().fireCommandCreated(&created);
         if (created.abort()) {
             command->destroy(CommandBase::eCancelled);
+            counted = false;
             uncountRun();
             if (!isTesting())
                 status.addError(L"Aborted");
-            return;
+            return false;
         }
         // A listener has destroyed it: the run goes on as for a definition that made no command.
         if (command->destroyed())
@@ -272,7 +298,15 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
                 endStackedRun(command, false);
         } else if (command->commandType() == CommandBase::eNonStacking || m_executing > 1) {
             m_running.insert(command);
-            beginCommand(command);
+            // A begin that throws ends the command, which is not left among the running ones,
+            // never to be ended.
+            try {
+                beginCommand(command);
+            } catch (...) {
+                if (m_running.erase(command))
+                    command->destroy(CommandBase::eCancelled);
+                throw;
+            }
             // The begin may already have ended and destroyed the command; only a command that is
             // still among the running ones is ended here.
             if (m_running.count(command)) {
@@ -285,13 +319,11 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
             endStackedRun(command, ignore);
         }
     }
-
+    // Still under the command's keeping: a listener of the end of the run may run the task list,
+    // whose collector must not free the command while the run holds it.
+    counted = false;
     uncountRun();
-    if (m_executing == 0 && m_stack.empty() && !m_launchingDefault)
-        launchDefaultSessionCommand();
-    CommandServices::invalidateWorkspaceWindow(255 + (idle() ? 65536 : 0));
-    CommandServices::alertsToStatus(m_assetSession, status);
-    CommandDefinitionMgr::invalidate("Kv::CommandMgr::executeCommand");
+    return true;
 }
 
 void CommandMgr::fillCommandContextWithAlternateSelectionSet(CommandBase* command,
