@@ -161,14 +161,38 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
     // has left the command running under it: it is suspended with the manager now that it has begun.
+    // A command stacked by the begin may have gone while the manager was suspended, leaving this one
+    // suspended for a resumption that the manager's own, made during the begin, left to this push.
     if (activeCommand() == command) {
-        if (isActive()) {
+        if (!isActive()) {
+            if (command->isBegun())
+                suspendLeftToItsPush(command);
+        } else if (command->isBegun() && command->isSuspended())
+            resumeTop(command, true);
+        else {
             activateCommand(command);
             postActivateCommand(command);
-        } else if (command->isBegun())
-            suspendCommand(command, nullptr);
+        }
     }
     m_pushingCommandId.clear();
+}
+
+void CommandMgr::suspendLeftToItsPush(CommandBase* command)
+{
+    // The rest of the manager's suspension: a change that a listener asks for meanwhile waits for
+    // it, as it would have waited for the suspension.
+    if (m_changingActivity) {
+        suspendCommand(command, nullptr);
+        return;
+    }
+    {
+        const Kr::RaisedFlag underWay(m_changingActivity);
+        m_nextActivity.reset();
+        m_activationAsked = false;
+        suspendCommand(command, nullptr);
+    }
+    if (const std::optional<bool> next = std::exchange(m_nextActivity, std::nullopt))
+        changeActivity(*next, std::exchange(m_activationAsked, false));
 }
 
 void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool noResume)
