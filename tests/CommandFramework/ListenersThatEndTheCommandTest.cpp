@@ -1334,6 +1334,65 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
     }
 }
 
+// A command brought back by the pop of the command stacked on it may suspend its manager as it
+// comes back: in its resumption, or in its begin when it was pushed under a suspended manager and
+// so begins only now. It is then left suspended and inactive with the manager, not made active,
+// and the manager's resumption brings it back.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatSuspendsItsManagerAsAPopBringsItBackStaysSuspended)
+{
+    bool suspended = false;
+    const auto suspendsOnce = [&](ProbeCommand&) {
+        if (!std::exchange(suspended, true))
+            manager->suspend();
+    };
+    defineProbe(L"Late", [&](ProbeCommand& command) { command.onBeginWork = suspendsOnce; });
+    defineProbe(L"Shy", [&](ProbeCommand& command) { command.onResumeWork = suspendsOnce; });
+    defineProbe(L"Upper");
+    const struct {
+        std::wstring id;
+        bool pushedUnderASuspendedManager;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"Late",
+         true,
+         {"preBegin event", "onPreBegin", "onBegin", "onPostBegin", "begin event", "onSuspend", "suspend event"}},
+        {L"Shy", false, {"onResume", "resume event", "onSuspend", "suspend event"}},
+    };
+    for (const auto& one : cases) {
+        const std::string id = Kr::toUtf8(one.id);
+        SCOPED_TRACE(id);
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        suspended = false;
+        if (one.pushedUnderASuspendedManager)
+            manager->suspend();
+        run(one.id);
+        Kv::CommandBase* command = manager->activeCommand();
+        ASSERT_EQ(idOf(command), id);
+        run(L"Upper");
+        manager->resume();
+        ASSERT_EQ(idOf(manager->activeCommand()), "Upper");
+        ASSERT_TRUE(manager->isActive());
+
+        journal().clear();
+        manager->activeCommand()->destroy(Reason::eCancelled);
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAreArray(one.lines));
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_TRUE(command->isBegun());
+        EXPECT_FALSE(command->isActive());
+        EXPECT_TRUE(command->isSuspended());
+
+        journal().clear();
+        manager->resume();
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
 // A command's own resumption may end it: it is not announced resumed, nor told resumed by its
 // manager's activation, and is freed once the resumption has returned.
 TEST_F(ListenersThatEndTheCommandTest, ACommandThatItsOwnResumptionEndsIsNotAnnouncedResumed)

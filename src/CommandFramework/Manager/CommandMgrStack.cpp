@@ -166,7 +166,7 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     if (activeCommand() == command) {
         if (!isActive()) {
             if (command->isBegun())
-                suspendLeftToItsPush(command);
+                suspendWithTheManager(command);
         } else if (command->isBegun() && command->isSuspended())
             resumeTop(command, true);
         else {
@@ -177,10 +177,10 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     m_pushingCommandId.clear();
 }
 
-void CommandMgr::suspendLeftToItsPush(CommandBase* command)
+void CommandMgr::suspendWithTheManager(CommandBase* command)
 {
     // The rest of the manager's suspension: a change that a listener asks for meanwhile waits for
-    // it, as it would have waited for the suspension.
+    // it, as it would have waited for the suspension. One already suspended is left as it is.
     if (m_changingActivity) {
         suspendCommand(command, nullptr);
         return;
@@ -246,6 +246,14 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
     resumeCommand(command);
     if (!keep.lives())
         return;
+    // Its resumption, or the begin that a command pushed under a suspended manager makes as it
+    // comes back, has suspended the manager, which found it still suspended or left it to its begin:
+    // it stays suspended with the manager, and inactive.
+    if (!isActive()) {
+        if (activeCommand() == command && command->isBegun())
+            suspendWithTheManager(command);
+        return;
+    }
     if (activeCommand() != command) {
         suspendUnderNewTop(command);
         return;
