@@ -21,6 +21,7 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
@@ -392,6 +393,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(Kv::SessionMgr::get(0, false)->activeAssetSession(),
                   Kv::SessionMgr::assetSession(opened->activeAsset()));
+        // A line that names no window acts on that window's design.
+        EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"), opened);
         EXPECT_TRUE(later.close().empty());
     }
 }
