@@ -282,7 +282,7 @@ void CommandMgr::resumeOnce()
 
 bool CommandMgr::leftOutOfActivityChange(const CommandBase* command) const
 {
-    return m_ending.count(command) || command->m_beginInProgress;
+    return m_ending.count(command) || m_beginningNow.count(command) || command->m_beginInProgress;
 }
 
 void CommandMgr::end()

@@ -254,8 +254,8 @@ private:
     void changeActivity(bool active, bool activation = false);
     void suspendOnce();
     void resumeOnce();
-    /// A command whose begin or end is under way: the manager's suspension and resumption leave it
-    /// to that step.
+    /// A command whose begin or end is under way, the manager's begin from its beginning notice on:
+    /// the manager's suspension and resumption leave it to that step.
     bool leftOutOfActivityChange(const CommandBase* command) const;
     /// Suspends a command that the manager's suspension left running, as that suspension would
     /// have: a suspension or resumption asked meanwhile is made once it has finished.
@@ -308,6 +308,9 @@ private:
     /// Commands whose end is under way, so that a listener's re-entrant pop or destruction
     /// never ends one twice.
     CommandList m_ending;
+    /// Commands that the manager is beginning, from the beginning notice until the begin has
+    /// returned: a suspension or resumption asked meanwhile leaves them to that begin.
+    CommandList m_beginningNow;
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;

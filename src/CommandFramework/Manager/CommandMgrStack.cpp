@@ -345,11 +345,25 @@ void CommandMgr::beginCommand(CommandBase* command)
     // Writes the command's transcript line as it goes, at the end of the begin.
     std::optional<TranscriptCommandTrigger> trigger(std::in_place, definition, context);
     trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
+    // From the notice on, the manager's suspension and resumption leave the command to this begin.
+    struct Beginning {
+        CommandList& commands;
+        CommandBase* command;
+        ~Beginning() { commands.erase(command); }
+    } const beginning{m_beginningNow, command};
+    m_beginningNow.insert(command);
     if (m_assetSession) {
         m_beginning->notify(command);
         // A listener has ended the command, closed its document or started another that ended it.
         if (command->destroyed())
             return;
+        // A listener has suspended the manager, which begins no command: as when it was suspended
+        // before, a stacked command is begun by the resumption and one beside the stack ends with
+        // its run, never begun; neither has a line of its own yet.
+        if (!isActive()) {
+            trigger->enabled(false);
+            return;
+        }
     }
     command->begin();
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
