@@ -1480,3 +1480,65 @@ TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedMana
         runTasks();
     }
 }
+
+// A listener of a command's suspension may stack a command that ends in its begin, whose pop then
+// brings back the command whose suspension is under way: it is not made active in the middle of
+// its suspension, which goes on, for the command whose push suspends it or with its manager.
+TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBroughtBackByAPopMeanwhile)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    defineProbe(L"Base");
+    defineProbe(L"Upper");
+    for (const bool byTheManager : {false, true}) {
+        SCOPED_TRACE(byTheManager ? "suspended with the manager" : "suspended for a command on it");
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        run(L"Base");
+        Kv::CommandBase* base = manager->activeCommand();
+        ASSERT_EQ(idOf(base), "Base");
+        journal().clear();
+        {
+            Stacker stacker([this] { run(L"Quitter"); });
+            if (byTheManager)
+                manager->suspend();
+            else
+                run(L"Upper");
+        }
+        const std::vector<std::string> lines = journalOf("Base.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onActivate"), 0);
+        EXPECT_FALSE(base->isActive());
+        EXPECT_TRUE(base->isSuspended());
+        expectAStack();
+
+        journal().clear();
+        if (byTheManager)
+            manager->resume();
+        else
+            manager->activeCommand()->destroy(Reason::eCancelled);
+        ASSERT_EQ(manager->activeCommand(), base);
+        EXPECT_THAT(journalOf("Base."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}

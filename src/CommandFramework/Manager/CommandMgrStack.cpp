@@ -239,7 +239,9 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
 {
     // A suspended manager leaves its top suspended and inactive: its resumption brings it back.
-    if (!isActive())
+    // So does a suspension of the command under way, where a listener stacked a command that went:
+    // that suspension goes on, for the command whose push makes it or with the manager.
+    if (!isActive() || command->m_suspendInProgress)
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
