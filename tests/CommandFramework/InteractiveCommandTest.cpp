@@ -629,3 +629,107 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
     }
 }
+
+namespace {
+
+/// Where a step's abort or commit tells the command's own hooks, and so its listeners.
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd };
+
+/// Tells `onHook`, once, from the hook named by `at`, after the command's own work there.
+class HookedExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
+
+    StepHook at = StepHook::PreStepAbort;
+    std::function<void()> onHook;
+
+protected:
+    void onPreStepAbort() override
+    {
+        Extrude::onPreStepAbort();
+        tell(StepHook::PreStepAbort);
+    }
+    bool applyStep() override
+    {
+        const bool applied = Extrude::applyStep();
+        tell(StepHook::ApplyStep);
+        return applied;
+    }
+    void onPreStepEnd() override
+    {
+        Extrude::onPreStepEnd();
+        tell(StepHook::PreStepEnd);
+    }
+
+private:
+    void tell(StepHook hook)
+    {
+        if (at == hook)
+            if (std::function<void()> tell = std::exchange(onHook, nullptr))
+                tell();
+    }
+};
+
+/// What a listener of a hook of the step's abort or commit does.
+enum class Takeover { BeginAnother, AbortStep, EndCommand };
+
+} // namespace
+
+// A listener of the hooks that a step's abort or commit tells before it closes the step may begin
+// another step, abort the step itself or end the command. The step is then no longer the one to
+// close: whatever took its place stays, the command holds exactly what is open in the document, and
+// no freed transaction is read.
+TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheCommandHoldingWhatIsOpen)
+{
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"as the step aborts", StepHook::PreStepAbort},
+        {"as the step applies", StepHook::ApplyStep},
+        {"as the step ends", StepHook::PreStepEnd},
+    };
+    const std::pair<const char*, Takeover> takeovers[] = {
+        {"begins another step", Takeover::BeginAnother},
+        {"aborts the step", Takeover::AbortStep},
+        {"ends the command", Takeover::EndCommand},
+    };
+    for (const auto& [when, hook] : hooks) {
+        for (const auto& [way, takeover] : takeovers) {
+            SCOPED_TRACE(std::string(when) + ", a listener " + way);
+            HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+            ASSERT_TRUE(run(L"Hooked").isOk());
+            HookedExtrude* command = *made;
+            command->beginStep(false, false);
+            ASSERT_NE(command->transaction(), nullptr);
+            command->at = hook;
+            bool told = false;
+            command->onHook = [this, command, takeover = takeover, &told] {
+                told = true;
+                switch (takeover) {
+                case Takeover::BeginAnother: command->beginStep(false, false); break;
+                case Takeover::AbortStep: command->abortStep(); break;
+                case Takeover::EndCommand: EXPECT_TRUE(run(L"CancelCommand").isOk()); break;
+                }
+            };
+
+            if (hook == StepHook::PreStepAbort)
+                command->abortStep();
+            else
+                command->commitTransaction(false, false);
+
+            EXPECT_TRUE(told);
+            if (takeover == Takeover::EndCommand) {
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+                runTasks();
+                continue;
+            }
+            ASSERT_EQ(manager->activeCommand(), command) << "the command goes on";
+            EXPECT_EQ(command->transaction(), transactions()->currentTransaction());
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+        }
+    }
+}
