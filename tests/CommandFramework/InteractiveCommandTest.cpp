@@ -504,6 +504,8 @@ public:
     }
 
     std::function<void()> onCaching;
+    /// Told, once, when a cache of the input comes back.
+    std::function<void()> onRestore;
 
 protected:
     std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override
@@ -514,7 +516,11 @@ protected:
             tell();
         return cache;
     }
-    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override
+    {
+        if (std::function<void()> tell = std::exchange(onRestore, nullptr))
+            tell();
+    }
 
 private:
     CachingNumber(Kv::CommandInputSet* set, Kv::Info* info)
@@ -535,6 +541,7 @@ public:
 
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
     using Kv::InteractiveCommandBase::onPostStepEndNotification;
 
     CachingNumber* caching;
@@ -731,5 +738,42 @@ TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheC
             EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
                 << "nothing left open";
         }
+    }
+}
+
+// Undoing or redoing a committed step restores its neighbour's caches, which tell the inputs and
+// the command; a listener there may end the command, which then begins no step of its own after.
+TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAfterTheUndoOrRedo)
+{
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+        ASSERT_TRUE(run(L"CachingInput").isOk());
+        CachingInputExtrude* command = *made;
+        command->midCmdStepCommitBehavior(0); // restores the neighbour's caches
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
+        command->beginStep(false, false);
+        ASSERT_TRUE(command->canUndoStep()) << "the step was committed with its end's caches";
+        if (!undo) {
+            command->undoStep();
+            ASSERT_TRUE(command->canRedoStep());
+        }
+        bool restored = false;
+        command->caching->onRestore = [this, &restored] {
+            restored = true;
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+
+        if (undo)
+            command->undoStep();
+        else
+            command->redoStep();
+
+        EXPECT_TRUE(restored);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
     }
 }

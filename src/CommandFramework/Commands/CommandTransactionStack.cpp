@@ -132,6 +132,10 @@ Kr::TransactionMgr* CommandTransactionStack::manager() const
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
+    // A listener told on the way here may have ended the command: one that went opens nothing,
+    // which nobody would close.
+    if (m_command.destroyed())
+        return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return nullptr;
@@ -576,6 +580,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         afterStepUndo();
     else
         afterStepRedo();
+    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command.
     begin(true);
 }
 

@@ -40,7 +40,8 @@ public:
     /// The outermost open transaction of this command, or null.
     Kr::Transaction* commandTransaction() const;
 
-    /// Opens a transaction and pushes it; null, with nothing changed, without a manager.
+    /// Opens a transaction and pushes it; null, with nothing changed, without a manager or for a
+    /// command that was destroyed.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one.
     void beginStep(bool notUndoable, bool nonCancellable);
