@@ -640,12 +640,17 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 namespace {
 
 /// Where a step's abort or commit tells the command's own hooks, and so its listeners.
-enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd };
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd };
 
-/// Tells `onHook`, once, from the hook named by `at`, after the command's own work there.
+/// Tells `onHook`, once, from the hook named by `at`, after the command's own work there. Its input
+/// caches the step's end, as a client's may.
 class HookedExtrude final : public Extrude {
 public:
-    using Extrude::Extrude;
+    HookedExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        CachingNumber::make(commandInputSet());
+    }
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
 
@@ -669,6 +674,11 @@ protected:
         Extrude::onPreStepEnd();
         tell(StepHook::PreStepEnd);
     }
+    void onStepEnd(ETerminationReason reason) override
+    {
+        Extrude::onStepEnd(reason);
+        tell(StepHook::StepEnd);
+    }
 
 private:
     void tell(StepHook hook)
@@ -684,23 +694,30 @@ enum class Takeover { BeginAnother, AbortStep, EndCommand };
 
 } // namespace
 
-// A listener of the hooks that a step's abort or commit tells before it closes the step may begin
-// another step, abort the step itself or end the command. The step is then no longer the one to
-// close: whatever took its place stays, the command holds exactly what is open in the document, and
-// no freed transaction is read.
+// A listener of the hooks that a step's abort or commit tells may begin another step, abort the step
+// itself or end the command. The step is then no longer the one to close or to cache: whatever took
+// its place stays, without the caches of the step that went, the command holds exactly what is open
+// in the document, and no freed transaction is read.
 TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheCommandHoldingWhatIsOpen)
 {
-    const std::pair<const char*, StepHook> hooks[] = {
-        {"as the step aborts", StepHook::PreStepAbort},
-        {"as the step applies", StepHook::ApplyStep},
-        {"as the step ends", StepHook::PreStepEnd},
+    struct Hook {
+        const char* when;
+        StepHook hook;
+        bool previewed;
+    };
+    const Hook hooks[] = {
+        {"as the step aborts", StepHook::PreStepAbort, false},
+        {"as the step applies", StepHook::ApplyStep, false},
+        {"as the step ends", StepHook::PreStepEnd, false},
+        {"once the empty step ended", StepHook::StepEnd, false},
+        {"once the previewed step ended", StepHook::StepEnd, true},
     };
     const std::pair<const char*, Takeover> takeovers[] = {
         {"begins another step", Takeover::BeginAnother},
         {"aborts the step", Takeover::AbortStep},
         {"ends the command", Takeover::EndCommand},
     };
-    for (const auto& [when, hook] : hooks) {
+    for (const auto& [when, hook, previewed] : hooks) {
         for (const auto& [way, takeover] : takeovers) {
             SCOPED_TRACE(std::string(when) + ", a listener " + way);
             HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
@@ -708,6 +725,8 @@ TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheC
             HookedExtrude* command = *made;
             command->beginStep(false, false);
             ASSERT_NE(command->transaction(), nullptr);
+            if (previewed)
+                command->distance->value(1.0);
             command->at = hook;
             bool told = false;
             command->onHook = [this, command, takeover = takeover, &told] {
@@ -733,6 +752,7 @@ TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheC
             }
             ASSERT_EQ(manager->activeCommand(), command) << "the command goes on";
             EXPECT_EQ(command->transaction(), transactions()->currentTransaction());
+            EXPECT_TRUE(command->transaction()->stepCaches().empty()) << "the step that went keeps its own end";
             EXPECT_TRUE(run(L"CancelCommand").isOk());
             runTasks();
             EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())

@@ -273,8 +273,14 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         }
     }
     if (innerStep) {
+        // A step that was not committed is gone from its document: nobody told of its end finds it
+        // as the command's current transaction.
+        if (!result)
+            forget(committing);
         m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
-        if (result)
+        // The end's caches belong to the committed step: a listener of its end that began another
+        // step or ended the command leaves them out.
+        if (result && topSerial() == committing)
             m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
     }
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
