@@ -30,6 +30,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -609,6 +610,13 @@ std::vector<std::wstring> Host::close()
             if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
                 window->leaveShownSessions();
     });
+    // Such a switch may also have left another window the active one. Every window is left by now,
+    // so the primary one is named active without a switch: a later host of the process starts in
+    // it, as this one did.
+    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
+    }
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);
@@ -842,8 +850,9 @@ bool Host::setCurrent(Kr::Document* document)
         window->leaveShownSessions();
     if (!current)
         return false;
-    // A listener of its activation or of its leaving may have closed the document on the way.
-    const bool shown = kept.lives();
+    // A listener of its activation or of its leaving may have closed the document on the way, or
+    // the window, which then shows it nowhere.
+    const bool shown = kept.lives() && keptWindow.lives();
     drain();
     return shown;
 }

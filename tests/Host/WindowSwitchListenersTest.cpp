@@ -696,6 +696,82 @@ TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
     closeTheDesigns(host(), documents);
 }
 
+// A listener of a window's leaving may show again the design the window shows: that showing takes
+// the design out and brings it in again, resuming its commands and entering its environment. The
+// design is left again with its window, and the window come to alone runs its commands.
+TEST_F(HostTest, ADesignShownAgainAsItsWindowIsLeftIsLeftAgain)
+{
+    for (const Road road : {Road::LeaveEnvironment, Road::Suspend}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        bool shown = false;
+        SwitchListener listener(road, [&shown, design = sessions[2]] {
+            shown = Kv::SessionMgr::get(0, false)->currentAssetSession(design);
+        });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        expectOnlyWindowRunning(1);
+        closeTheDesigns(host(), documents);
+    }
+}
+
+// A design made current by a listener of a window switch, whose window is not the active one yet,
+// is left as it is shown: a listener of that leaving may close its window. The design is then
+// shown nowhere, and was not made current; the switch that waited for the window is dropped.
+TEST_F(HostTest, ADesignWhoseWindowClosesAsItWaitsForItIsNotMadeCurrent)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    host().switchWindow(2);
+    documents.push_back(host().openDocument(L"Waiting"));
+    ASSERT_NE(documents.back(), nullptr);
+    Kv::AssetSession* waiting = host().activeSession();
+    waiting->activateEnvironment(&workspace);
+    ASSERT_TRUE(host().setCurrent(documents[0]));
+    host().switchWindow(0);
+    struct ClosesItsWindowAsItIsLeft final : Kv::EnvironmentEventSite {
+        ClosesItsWindowAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~ClosesItsWindowAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (armed && event->state()->assetSession() == waiting) {
+                armed = false;
+                Kv::SessionMgr::remove(2);
+            }
+        }
+        Kv::AssetSession* waiting = nullptr;
+        bool armed = false;
+    } closer;
+    closer.waiting = waiting;
+    bool made = true;
+    SwitchListener listener(Road::Resume, [this, &made, &closer, design = documents.back()] {
+        closer.armed = true;
+        made = host().setCurrent(design);
+    });
+
+    host().switchWindow(1);
+
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+    EXPECT_FALSE(closer.armed) << "the window was closed as the design was left";
+    EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+    for (Kr::Document* document : documents)
+        if (Kr::DocumentMgr::get().isValid(document))
+            host().closeDocument(document);
+    host().switchWindow(0);
+}
+
 // What a listener of a window switch throws passes to whoever asked for the switch; the host
 // catches it and goes on. A switch that the listener asked for before it threw went with the one
 // it interrupted: a later switch is not followed by it.
