@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,12 +93,13 @@ protected:
         runTasks();
     }
 
-    /// Every command on the stack of a suspended manager is suspended and inactive.
+    /// Every command on the stack of a suspended manager is inactive, and suspended once it has begun:
+    /// one that was stacked under the suspension waits unbegun for the resumption.
     void expectASuspendedStack() const
     {
         for (Kv::CommandBase* command : manager->commandStack()) {
             SCOPED_TRACE(idOf(command));
-            EXPECT_TRUE(command->isSuspended());
+            EXPECT_TRUE(command->isSuspended() || !command->isBegun());
             EXPECT_FALSE(command->isActive());
         }
     }
@@ -195,10 +197,10 @@ TEST_F(CommandsBesideTheStackTest, AManagerSuspendedByTheNoticeOfABeginBeginsNoC
 
 // Two commands beside the stack, the outer running the inner from its begin, the inner suspending
 // and resuming the manager from its begin or from a listener of its begin event. A listener of
-// either command's suspension or resumption ends one of them, closes the document, runs another
-// command beside the stack, stacks one, or suspends or resumes the manager again: the commands are
-// freed once, the manager runs nothing beside the stack afterwards, and a suspended manager leaves
-// its stack suspended.
+// either command's suspension or resumption would end one of them, close the document, run another
+// command beside the stack, stack one, or suspend or resume the manager again. Both commands are in
+// their begin throughout, so neither is told a change and no listener acts: the manager ends active
+// with nothing running beside the stack.
 TEST_F(CommandsBesideTheStackTest, ListenersOfTheChangesOfTwoCommandsBesideTheStackLeaveTheManagerWhole)
 {
     enum class Act { EndOuter, EndInner, Close, RunBeside, Stack, SuspendAgain, ResumeAgain };
@@ -241,6 +243,8 @@ TEST_F(CommandsBesideTheStackTest, ListenersOfTheChangesOfTwoCommandsBesideTheSt
                             }
                         };
                         run(L"Outer");
+                        expectToldNeitherChange("Outer");
+                        expectToldNeitherChange("Inner");
 
                         if (!Kr::DocumentMgr::get().isValid(played))
                             return;
@@ -249,4 +253,99 @@ TEST_F(CommandsBesideTheStackTest, ListenersOfTheChangesOfTwoCommandsBesideTheSt
                         EXPECT_TRUE(manager->nonStackedCommands().empty());
                     });
                 }
+}
+
+// A listener of the notice that a command is about to begin suspends the manager and then resumes
+// it, stacks another command and resumes it, runs a command beside the stack, destroys the command
+// or closes the document; or it leaves the manager suspended and the document is closed before any
+// resumption. Each command is destroyed once, a command that never began is told no end, the
+// manager runs nothing beside the stack afterwards, and a suspended manager leaves its stack
+// suspended.
+TEST_F(CommandsBesideTheStackTest, ListenersOfTheNoticeOfABeginThatSuspendTheManagerLeaveItWhole)
+{
+    enum class Act { Nothing, Resume, StackAndResume, RunBeside, Destroy, Close };
+    defineBeside(L"Beside");
+    defineProbe(L"Stacked");
+    defineBeside(L"Other");
+    defineProbe(L"Above");
+    defineBeside(L"Outer",
+                 [this](BesideProbe& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Beside"); }; });
+    for (const std::string started : {"Beside", "Stacked", "Outer"})
+        for (const Act act :
+             {Act::Nothing, Act::Resume, Act::StackAndResume, Act::RunBeside, Act::Destroy, Act::Close}) {
+            const std::string id = started == "Outer" ? "Beside" : started;
+            SCOPED_TRACE(started + ", act " + std::to_string(static_cast<int>(act)));
+            inOwnSession([&](Kr::Document* played) {
+                int tag = 0;
+                const auto notification = manager->commandBeginningNotification();
+                bool done = false;
+                notification->subscribe(&tag, [&](Kv::CommandBase* command) {
+                    if (done || idOf(command) != id)
+                        return;
+                    done = true;
+                    manager->suspend();
+                    switch (act) {
+                    case Act::Nothing: break;
+                    case Act::Resume: manager->resume(); break;
+                    case Act::StackAndResume:
+                        run(L"Above");
+                        manager->resume();
+                        break;
+                    case Act::RunBeside: run(L"Other"); break;
+                    case Act::Destroy: command->destroy(Reason::eCancelled); break;
+                    case Act::Close: Kr::DocumentMgr::get().closeDocument(played); break;
+                    }
+                });
+                run(Kr::fromUtf8(started));
+                notification->unsubscribe(&tag);
+
+                if (Kr::DocumentMgr::get().isValid(played)) {
+                    if (!manager->isActive())
+                        expectASuspendedStack();
+                    EXPECT_TRUE(manager->nonStackedCommands().empty());
+                    Kr::DocumentMgr::get().closeDocument(played);
+                    runTasks();
+                }
+                for (const std::string& each : {id, std::string("Other"), std::string("Above")}) {
+                    SCOPED_TRACE(each);
+                    EXPECT_LE(count(each + ".onDestroy"), 1);
+                    const auto toldItsEnd = [&](const std::string& line) {
+                        return line.rfind(each + ".end event", 0) == 0;
+                    };
+                    const bool begun = count(each + ".onBegin") != 0;
+                    EXPECT_TRUE(begun || std::none_of(journal().begin(), journal().end(), toldItsEnd))
+                        << "an unbegun command was told its end";
+                }
+                EXPECT_EQ(count(id + ".onDestroy"), 1);
+                if (act == Act::Resume || act == Act::StackAndResume) {
+                    EXPECT_EQ(count(id + ".onBegin"), 1);
+                }
+            });
+        }
+}
+
+// A throw out of a listener of the notice leaves the command it was about to begin on top, unbegun;
+// the manager's suspension and resumption no longer leave it to that begin, and the resumption
+// begins it.
+TEST_F(CommandsBesideTheStackTest, AThrowOutOfTheNoticeOfABeginLeavesTheCommandToTheResumption)
+{
+    defineProbe(L"Stacked");
+    inOwnSession([&](Kr::Document*) {
+        int tag = 0;
+        bool thrown = false;
+        const auto notification = manager->commandBeginningNotification();
+        notification->subscribe(&tag, [&](Kv::CommandBase* command) {
+            if (idOf(command) == "Stacked" && !std::exchange(thrown, true))
+                throw std::runtime_error("refused");
+        });
+        EXPECT_THROW(run(L"Stacked"), std::runtime_error);
+        notification->unsubscribe(&tag);
+        ASSERT_EQ(idOf(manager->activeCommand()), "Stacked");
+        ASSERT_FALSE(manager->activeCommand()->isBegun());
+
+        manager->suspend();
+        manager->resume();
+        EXPECT_EQ(count("Stacked.onBegin"), 1);
+        EXPECT_TRUE(manager->activeCommand()->isActive());
+    });
 }
