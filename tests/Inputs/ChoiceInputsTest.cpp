@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace KvTest;
@@ -384,12 +386,17 @@ TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)
 namespace {
 
 /// What a choice tells its listeners.
-enum class Told { Changed, Items, SelectedItem, ItemState, EnabledItem, EntrySelection };
+enum class Told { Changed, Items, SelectedItem, ItemState, EnabledItem, EntrySelection, SelectionRefresh };
 
 const char* nameOf(Told told)
 {
-    constexpr const char* names[] = {"its change",        "its items",          "its selected item",
-                                     "its items' states", "an item's enabling", "an entry's selection"};
+    constexpr const char* names[] = {"its change",
+                                     "its items",
+                                     "its selected item",
+                                     "its items' states",
+                                     "an item's enabling",
+                                     "an entry's selection",
+                                     "a refresh of its selection"};
     return names[static_cast<int>(told)];
 }
 
@@ -413,6 +420,7 @@ public:
             list->itemsNotification->subscribe(this, hear(Told::Items));
             list->itemSelectionNotification->subscribe(this, hear(Told::EntrySelection));
             list->itemEnablingNotification->subscribe(this, hear(Told::EnabledItem));
+            list->selectionRefreshNotification->subscribe(this, hear(Told::SelectionRefresh));
         }
         if (!destroysOn) {
             m_destroyed = true;
@@ -539,6 +547,8 @@ const ChoiceRoad choiceRoads[] = {
          list.selectItem(list.items().front(), true, true);
          list.enableItem(list.items().front(), false);
      }},
+    {"refreshing the selection", std::nullopt, false, rememberedList,
+     [](Kv::CommandInputBase& c) { listOf(c).selectItemNotification(); }},
 };
 
 } // namespace
@@ -569,4 +579,65 @@ TEST(ChoiceLifetimeTest, AChoiceThatAListenerDestroysOnItsWayTellsNothingMoreAnd
                 kept.reset();
             }
         }
+}
+
+TEST(ChoiceLifetimeTest, WhoHearsARequestAfterAListenerDestroyedTheListStillFindsItsEntries)
+{
+    // The dialog applies each request to the entries it names. A listener heard before it destroys
+    // the list, whose owned entries go with it once the request has reached everyone.
+    using Kv::MultiSelectCommandInput;
+    struct Request {
+        const char* name;
+        void (*listen)(MultiSelectCommandInput&, const void* site, std::function<void()> heard);
+        void (*drive)(MultiSelectCommandInput&);
+    };
+    const Request requests[] = {
+        {"a new list",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemsNotification->subscribe(site, [heard](const std::vector<Kv::MenuItem*>&) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) {
+             const Info b(L"b", L"b", static_cast<Kr::ImageSetResource*>(nullptr));
+             list.items({list.items().front(), new Kv::MenuItem(b, true)});
+         }},
+        {"a selection",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemSelectionNotification->subscribe(site,
+                                                       [heard](MultiSelectCommandInput::MenuItemState) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.selectItem(L"a", true); }},
+        {"an enabling",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemEnablingNotification->subscribe(site,
+                                                      [heard](MultiSelectCommandInput::MenuItemState) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.enableItem(list.items().front(), false); }},
+        {"a refresh",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.selectionRefreshNotification->subscribe(site, [heard](bool) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.selectItemNotification(); }},
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        SetHolder holder;
+        auto* list = MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Edges"));
+        const Info a(L"a", L"a", static_cast<Kr::ImageSetResource*>(nullptr));
+        list->items({new Kv::MenuItem(a, true)});
+        const int destroyer = 0;
+        const int dialog = 0;
+        std::wstring keys;
+        request.listen(*list, &destroyer, [list] { list->destroy(); });
+        request.listen(*list, &dialog, [list, &keys] {
+            for (Kv::MenuItem* item : list->items()) {
+                item->selected(true);
+                keys += item->key();
+            }
+        });
+
+        request.drive(*list);
+
+        EXPECT_FALSE(keys.empty());
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
 }
