@@ -641,3 +641,34 @@ TEST(ChoiceLifetimeTest, WhoHearsARequestAfterAListenerDestroyedTheListStillFind
         EXPECT_EQ(holder.set->getInputCount(), 0);
     }
 }
+
+TEST(DropDownValueCommandInputTest, AListenerThatReplacesTheNewListLeavesEachOwnedItemDeletedOnce)
+{
+    struct CountedItem : Info {
+        CountedItem(const std::wstring& key, int& deletions)
+            : Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr))
+            , deletions(deletions)
+        {
+            markAsNeedingDeletion(true);
+        }
+        ~CountedItem() override { ++deletions; }
+        int& deletions;
+    };
+    // A listener of the new list empties it: the item that both lists hold is the new list's, and
+    // goes once, with it.
+    int deletions = 0;
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+    auto* both = new CountedItem(L"both", deletions);
+    input->items({both});
+    bool once = true;
+    input->itemsNotification->subscribe(this, [&](const std::vector<Info*>&) {
+        if (std::exchange(once, false))
+            input->clearItems();
+    });
+
+    input->items({both, new CountedItem(L"new", deletions)});
+
+    EXPECT_TRUE(input->items().empty());
+    EXPECT_EQ(deletions, 2);
+}
