@@ -521,6 +521,7 @@ const ChoiceRoad choiceRoads[] = {
          DropDownValueCommandInput& dropDown = dropDownOf(c);
          dropDown.items({owned(L"c"), owned(L"d")});
          dropDown.selectedItem(dropDown.items().back(), true);
+         EXPECT_EQ(dropDown.selectedItem(), nullptr) << "the old choice went with its list, and nothing took its place";
      }},
     {"taking items, then selecting one", std::nullopt, false, chosenDropDown,
      [](Kv::CommandInputBase& c) {
@@ -528,6 +529,8 @@ const ChoiceRoad choiceRoads[] = {
          dropDown.items({owned(L"c"), owned(L"d")});
          dropDown.selectedItem(dropDown.items().back(), true);
          dropDown.setItemEnabled(dropDown.items().front(), false);
+         EXPECT_EQ(dropDown.selectedItem(), nullptr);
+         EXPECT_TRUE(dropDown.itemEnabled(dropDown.items().front()));
      }},
     {"restoring the remembered entries", Told::EntrySelection, true, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).restoreLastSetting(); }},
