@@ -675,3 +675,47 @@ TEST(DropDownValueCommandInputTest, AListenerThatReplacesTheNewListLeavesEachOwn
     EXPECT_TRUE(input->items().empty());
     EXPECT_EQ(deletions, 2);
 }
+
+TEST(ChoiceLifetimeTest, ASiteToldOfAReportAfterOneThatDestroyedTheDropDownFindsItDestroyed)
+{
+    // The command hears of the drop-down and destroys it; a site that hears of every input's events
+    // is told next, and goes no further on an input that answers it was destroyed.
+    using Report = void (*)(DropDownValueCommandInput&, Info*);
+    const std::pair<const char*, Report> reports[] = {
+        {"hovering", [](DropDownValueCommandInput& d, Info* item) { d.focusOn(item); }},
+        {"leaving", [](DropDownValueCommandInput& d, Info* item) { d.focusOff(item); }},
+        {"opening the list", [](DropDownValueCommandInput& d, Info*) { d.prepareList(); }},
+        {"closing the list", [](DropDownValueCommandInput& d, Info*) { d.dropDownMenuCanceled(); }},
+        {"a push button", [](DropDownValueCommandInput& d, Info* item) { d.dropDownPushButtonClicked(item); }},
+        {"an edit or delete button",
+         [](DropDownValueCommandInput& d, Info* item) { d.dropDownEditDeleteButtonClicked(item); }},
+        {"an item used as a button", [](DropDownValueCommandInput& d, Info*) { d.dropDownItemAsButtonClicked(); }},
+        {"asking for recent commands",
+         [](DropDownValueCommandInput& d, Info*) {
+             std::vector<Info*> offered;
+             d.populateDropDownMRU(offered);
+         }},
+        {"a recent command", [](DropDownValueCommandInput& d, Info*) { d.triggerDropDownMRU(L"Reset", L"Reset"); }},
+    };
+    for (const auto& [name, report] : reports) {
+        SCOPED_TRACE(name);
+        SetHolder holder;
+        auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"List"));
+        input->items({owned(L"one")});
+        EventLog command(input);
+        command.onEvent = [input](Kv::CommandInputEvent*) { input->destroy(); };
+        EventLog everyInput;
+        bool toldDestroyed = false;
+        everyInput.onEvent = [&](Kv::CommandInputEvent* event) {
+            toldDestroyed = event->isCommandInputDestroyed();
+            if (!toldDestroyed) {
+                EXPECT_EQ(event->commandInput()->commandInputSet(), holder.set);
+            }
+        };
+
+        report(*input, input->items().front());
+
+        EXPECT_TRUE(toldDestroyed);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
