@@ -30,6 +30,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Text/TextCommandMgr.h"
+#include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -601,6 +602,21 @@ std::vector<std::wstring> Host::close()
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
     guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
+    // A listener that threw on the way stopped the switch or the deactivation where it was: the
+    // window being left, or the primary window, may still run its design's commands. The end
+    // leaves what they still show, as a switch leaves a window; a window left already is untouched.
+    guarded(m_parts->failures, L"leaving the windows", [] {
+        for (const int index : {Kv::SessionMgr::activeSessionMgrIndex(), 0})
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                window->leaveShownSessions();
+    });
+    // Such a switch may also have left another window the active one. Every window is left by now,
+    // so the primary one is named active without a switch: a later host of the process starts in
+    // it, as this one did.
+    if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
+        Kv::SessionMgr::setActiveSessionMgrIndex(0);
+        Kr::TextCommandsContext::get().setCurrentWorkspace(0);
+    }
     Kv::SessionMgr::shutdown();
     drain();
     cancelOpenMessages(m_parts->failures);
@@ -821,20 +837,22 @@ bool Host::setCurrent(Kr::Document* document)
         return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
     const Kv::Lifetime::Call keptWindow(*window);
-    if (!window->currentAssetSession(session))
-        return false;
+    const bool current = window->currentAssetSession(session);
     // A window activated while it showed nothing stays inactive until it has a session to show.
-    if (!window->active())
+    if (current && !window->active())
         window->activate();
     // Its window may not be the active one yet: the switch to it waits for one under way, which a
     // later switch may overtake. Shown, the session is left meanwhile, so that no commands run but
     // those of the active window, and the switch that comes to its window resumes them. What a
-    // listener of that leaving shows in the window is left with it, as a window switch leaves it.
-    if (kept.lives() && keptWindow.lives() && session->isActive() && home >= 0
-        && home != Kv::SessionMgr::activeSessionMgrIndex())
+    // listener of its showing or of its leaving shows in the window instead, the session made
+    // current or not, is left with it, as a window switch leaves it.
+    if (keptWindow.lives() && home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         window->leaveShownSessions();
-    // A listener of its activation or of its leaving may have closed the document on the way.
-    const bool shown = kept.lives();
+    if (!current)
+        return false;
+    // A listener of its activation or of its leaving may have closed the document on the way, or
+    // the window, which then shows it nowhere.
+    const bool shown = kept.lives() && keptWindow.lives();
     drain();
     return shown;
 }

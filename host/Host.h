@@ -50,7 +50,7 @@ namespace KvHost {
 /// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be goes. What
 /// client code throws while the host cancels its commands or closes (a listener of a closing document, of a command's
 /// end, of a message it cancels or of the primary window's switch or deactivation, a command's `onEnd` or
-/// `onDestroy`) does not stop it: `close` answers it.
+/// `onDestroy`) does not stop it, nor leaves a window's design running its commands: `close` answers it.
 class Host {
 public:
     Host();

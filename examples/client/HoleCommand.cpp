@@ -34,12 +34,14 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
+        // A listener may destroy an input as it is made or from what a setter tells: the command
+        // then holds nothing of it, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
-        m_plate->requiredQuantity(true, 1);
+        setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
         m_diameter = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Diameter", L"Diameter"),
                                                      Kv::ActiveAssetUtils::makeLengthUnit());
-        m_diameter->minimumValue(true, 0.0, false);
+        setUp(m_diameter, [](Kv::RealValueCommandInput& diameter) { diameter.minimumValue(true, 0.0, false); });
         return inputs;
     }
 

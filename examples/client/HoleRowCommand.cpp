@@ -46,6 +46,7 @@ public:
 
 private:
     static constexpr int maximumCount = 6;
+    static constexpr int initialCount = 2;
     // The ids of the diameters follow the ids of the fixed inputs: "Diameter<n>" has the id
     // firstDiameterId + n - 1.
     static constexpr std::uint8_t firstDiameterId = 4;
@@ -54,21 +55,28 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
-        // The command has no set until this answers: `commandInputSet()` is null here.
+        // The command has no set until this answers: `commandInputSet()` is null here. A listener
+        // may destroy an input as it is made or from what a setter tells: the command then holds
+        // nothing of it, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
-        m_plate->requiredQuantity(true, 1);
-        m_count = Kv::RangeCommandIntInput::make(inputs, 1, ownedInfo(L"Count", L"Count"), 1, maximumCount, 2, nullptr);
-        m_count->storeWithPresets(true);
+        setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
+        m_count = Kv::RangeCommandIntInput::make(inputs, 1, ownedInfo(L"Count", L"Count"), 1, maximumCount,
+                                                 initialCount, nullptr);
+        setUp(m_count, [](Kv::RangeCommandIntInput& count) { count.storeWithPresets(true); });
         m_spacing = Kv::RealValueCommandInput::make(inputs, 2, ownedInfo(L"Spacing", L"Spacing"),
                                                     Kv::ActiveAssetUtils::makeLengthUnit());
-        m_spacing->minimumValue(true, 0.0, false);
-        m_spacing->value(1.0);
-        m_spacing->storeWithPresets(true);
+        setUp(m_spacing, [](Kv::RealValueCommandInput& spacing) {
+            spacing.minimumValue(true, 0.0, false);
+            spacing.value(1.0);
+            spacing.storeWithPresets(true);
+        });
         m_diameters = Kv::TableCommandInput::make(inputs, 3, ownedInfo(L"Diameters", L"Diameters"));
-        // The rows there before the command begins are initialised with the set.
-        for (int row = 0; row < m_count->value(0); ++row)
-            addDiameter(inputs, row, row + 1);
+        setUp(m_diameters);
+        // The rows there before the command begins are initialised with the set. A diameter that a
+        // listener took away leaves no row; the rows stop with the table.
+        for (int number = 1; number <= initialCount && m_diameters; ++number)
+            addDiameter(inputs, static_cast<int>(m_diameterInputs.size()), number);
         return inputs;
     }
 
@@ -184,18 +192,24 @@ private:
     }
 
     /// Inserts the row "Diameter<number>" at ROW. Null when the set refuses the input, or a listener
-    /// destroyed it as it was made.
+    /// destroyed it as it was made, as it was set up or as its row was added.
     Kv::RealValueCommandInput* addDiameter(Kv::CommandInputSet* inputs, int row, int number)
     {
         const std::wstring key = L"Diameter" + std::to_wstring(number);
         auto* diameter = Kv::RealValueCommandInput::make(
             inputs, static_cast<std::uint8_t>(firstDiameterId + number - 1),
             ownedInfo(key, L"Diameter " + std::to_wstring(number)), Kv::ActiveAssetUtils::makeLengthUnit());
-        if (!diameter || diameter->destroyed())
+        setUp(diameter, [](Kv::RealValueCommandInput& made) {
+            made.minimumValue(true, 0.0, false);
+            made.value(0.5);
+        });
+        if (!diameter)
             return nullptr;
-        diameter->minimumValue(true, 0.0, false);
-        diameter->value(0.5);
-        m_diameters->addCommandInput(diameter, row, 0);
+        // A listener of the new cell may destroy the diameter, or the table with the cells it holds.
+        const Kv::Lifetime::Call kept(*diameter);
+        setUp(m_diameters, [&](Kv::TableCommandInput& table) { table.addCommandInput(diameter, row, 0); });
+        if (!kept.lives())
+            return nullptr;
         m_diameterInputs.push_back(diameter);
         return diameter;
     }

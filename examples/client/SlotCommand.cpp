@@ -37,18 +37,23 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
+        // A listener may destroy an input as it is made or from what a setter tells: the command
+        // then holds nothing of it, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
-        m_plate->requiredQuantity(true, 1);
+        setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
         // The last argument gives the length its distance handle.
         m_length = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Length", L"Length"),
                                                    Kv::ActiveAssetUtils::makeLengthUnit(), true);
-        m_length->minimumValue(true, 0.0, false);
+        setUp(m_length, [](Kv::RealValueCommandInput& length) { length.minimumValue(true, 0.0, false); });
         m_ends = Kv::DropDownValueCommandInput::make(inputs, 2, ownedInfo(L"Ends", L"Ends"));
-        // The list owns the items that are marked as needing deletion.
-        m_ends->items({ownedInfo(L"Round", L"Round"), ownedInfo(L"Square", L"Square")});
-        m_ends->value(L"Round");
+        setUp(m_ends, [](Kv::DropDownValueCommandInput& ends) {
+            // The list owns the items that are marked as needing deletion.
+            ends.items({ownedInfo(L"Round", L"Round"), ownedInfo(L"Square", L"Square")});
+            ends.value(L"Round");
+        });
         m_through = Kv::BoolValueCommandInput::make(inputs, 3, ownedInfo(L"Through", L"Through"));
+        setUp(m_through);
         return inputs;
     }
 

@@ -4,6 +4,7 @@
 #include "CommandFramework/Interactive/InteractiveCommand.h"
 #include "CommandFramework/Previews/PointPreview.h"
 #include "Common/Info/Info.h"
+#include "Common/Lifetime.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
@@ -34,6 +35,22 @@ Kv::Info* ownedInfo(const std::wstring& key, const std::wstring& name)
     return info;
 }
 
+/// Gives HELD, an input the command has just made, what SETUP sets on it, and clears HELD when a
+/// listener destroyed the input as it was made or from what a setter tells (a companion hears a
+/// number's limits): the command hears the goodbyes of its inputs only once it has made them all.
+/// The input is kept until SETUP returns, and a setter of an input that went does nothing.
+template <class Input, class Setup>
+void setUp(Input*& held, Setup&& setup)
+{
+    if (held && !held->destroyed()) {
+        const Kv::Lifetime::Call call(*held);
+        setup(*held);
+        if (call.lives())
+            return;
+    }
+    held = nullptr;
+}
+
 class ExtrudeCommand final : public Kv::InteractiveCommand,
                              public Kv::ICreatesCommandPreviewGraphics,
                              public Kv::SupportsCommandPresets,
@@ -59,13 +76,17 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
+        // A listener may destroy an input as it is made or from what a setter tells: the command
+        // then holds nothing of it, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_profile = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Profile", L"Profile"));
-        m_profile->requiredQuantity(true, 1);
+        setUp(m_profile, [](Kv::SelectionCommandInput& profile) { profile.requiredQuantity(true, 1); });
         m_distance = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Distance", L"Distance"),
                                                      Kv::ActiveAssetUtils::makeLengthUnit(), true);
-        m_distance->minimumValue(true, 0.0, false);
-        m_distance->storeWithPresets(true);
+        setUp(m_distance, [](Kv::RealValueCommandInput& distance) {
+            distance.minimumValue(true, 0.0, false);
+            distance.storeWithPresets(true);
+        });
         return inputs;
     }
 

@@ -209,16 +209,21 @@ void SessionMgr::leaveShownSessions()
 {
     const Lifetime::Call call(*this);
     const SwitchBound::Call showings(s_sessionSwitches);
-    for (AssetSession* left = nullptr; call.lives() && m_activated;) {
-        auto* session = m_currentSession;
-        if (!session || session == left)
+    for (;;) {
+        auto* session = call.lives() && m_activated ? m_currentSession : nullptr;
+        if (!session)
             return;
-        left = session;
+        const unsigned switches = m_switches;
         const Lifetime::Call keptSession(*session);
         if (auto* state = session->activeEnvironmentState())
             state->deactivate();
         if (auto* stack = keptSession.lives() ? session->commandManager() : nullptr)
             SessionCommands::get().suspend(stack);
+        // A listener's showing, of another session or of this one again, resumed what it showed,
+        // which is left in turn; the bound refuses showings in the end, and a refused one switches
+        // nothing.
+        if (m_switches == switches)
+            return;
     }
 }
 

@@ -88,10 +88,10 @@ public:
     DocumentSession* currentDocumentSession() const;
     /// Leaves the session the window shows as the window is left, while the window stays activated:
     /// its environment is left and its commands are suspended. A listener of the leaving may show
-    /// another session in the window, which its showing resumed: that one is left too. Those showings
-    /// count as one call toward the bound of session switches (`SwitchBound`), so that listeners that
-    /// show yet another each time are refused in the end and the window keeps one it left. A listener
-    /// may close the window on the way: the leaving then stops.
+    /// another session in the window, or this one again, which its showing resumed: that one is left
+    /// too. Those showings count as one call toward the bound of session switches (`SwitchBound`), so
+    /// that listeners that show yet another each time are refused in the end and the window keeps one
+    /// it left. A listener may close the window on the way: the leaving then stops.
     void leaveShownSessions();
     void preActivate();
     void postActivate(std::shared_ptr<Kr::NWReqInfo> reqInfo);

@@ -10,6 +10,10 @@
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Support/ManipulatorGraphics.h"
 
+#include <cstddef>
+#include <string>
+#include <utility>
+
 using namespace InteractiveFixture;
 using testing::ElementsAre;
 using Status = Kv::InteractiveCommand::PreviewStatus;
@@ -392,6 +396,7 @@ class SelfCachingExtrude final : public Extrude, public Kr::ITransactionStepCach
 public:
     using Extrude::Extrude;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
     using Kv::InteractiveCommandBase::captureMidStepCache;
 
     std::function<void()> onCaching;
@@ -433,5 +438,194 @@ TEST_F(InteractiveCommandTest, TheCommandsOwnMidStepCacheIsKeptUnlessItsCachingE
         EXPECT_EQ(step->stepCaches().front()->name(), L"mid-step");
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
+    }
+}
+
+namespace {
+
+/// What a listener told during a capture of step caches does to the step the capture began in.
+enum class StepChange { Abort, Apply, BeginAnother, Commit };
+
+struct StepChangeCase {
+    const char* way;
+    StepChange change;
+};
+
+constexpr StepChangeCase kStepChanges[] = {
+    {"aborts the step", StepChange::Abort},
+    {"applies the step, which restarts it", StepChange::Apply},
+    {"begins another step", StepChange::BeginAnother},
+    {"commits the step", StepChange::Commit},
+};
+
+template <class Command>
+void changeStep(Command& command, StepChange change)
+{
+    switch (change) {
+    case StepChange::Abort: command.abortStep(); break;
+    case StepChange::Apply: EXPECT_TRUE(command.applyStep()); break;
+    case StepChange::BeginAnother: command.beginStep(false, false); break;
+    case StepChange::Commit: command.commitTransaction(false, false); break;
+    }
+}
+
+/// The caches named NAME in the command's current transaction, in each transaction around it and
+/// in their committed steps: wherever a cache of the step that went could have landed.
+std::size_t cachesNamed(const Kv::CommandBase& command, const std::wstring& name)
+{
+    const auto count = [&name](const Kr::Transaction& transaction) {
+        std::size_t found = 0;
+        for (const auto& cache : transaction.stepCaches())
+            found += cache->name() == name;
+        return found;
+    };
+    std::size_t found = 0;
+    for (const Kr::Transaction* level = command.transaction(); level; level = level->parent()) {
+        found += count(*level);
+        for (const auto& [step, undone] : level->steps())
+            found += count(*step);
+    }
+    return found;
+}
+
+/// A number that caches its step, as a client's input may. The next caching tells `onCaching`, once,
+/// and gives the cache the name "told"; the others are named "input".
+class CachingNumber final : public Kv::CommandInput<double>, public Kr::ITransactionStepCacher {
+    KR_INTERFACE(CachingNumber, Kv::CommandInputBase, Kr::ITransactionStepCacher)
+
+public:
+    static CachingNumber* make(Kv::CommandInputSet* set)
+    {
+        auto* info = new Kv::Info(L"Caching", L"Caching", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        auto* input = new CachingNumber(set, info);
+        input->postCreation();
+        return input;
+    }
+
+    std::function<void()> onCaching;
+
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override
+    {
+        std::function<void()> tell = std::exchange(onCaching, nullptr);
+        auto cache = std::make_shared<Kr::TransactionStepUserCache>(this, tell ? L"told" : L"input");
+        if (tell)
+            tell();
+        return cache;
+    }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+
+private:
+    CachingNumber(Kv::CommandInputSet* set, Kv::Info* info)
+        : Kv::CommandInput<double>(set, 0, info)
+    {
+    }
+    void onValidate() override { valid(true); }
+    void onCreateTranscriptEntry(std::wstring&) override {}
+};
+
+class CachingInputExtrude final : public Extrude {
+public:
+    CachingInputExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+        , caching(CachingNumber::make(commandInputSet()))
+    {
+    }
+
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
+    using Kv::InteractiveCommandBase::onPostStepEndNotification;
+
+    CachingNumber* caching;
+};
+
+} // namespace
+
+// A listener of the command's own caching may abort the step, apply it (which restarts it), begin
+// another or commit it, while the command goes on. The cache belongs to the step that went, and
+// joins no transaction: neither that step, freed or committed, nor the one that took its place,
+// which may even sit at the same address.
+TEST_F(InteractiveCommandTest, AMidStepCacheWhoseCachingReplacesTheStepJoinsNoTransaction)
+{
+    for (const StepChangeCase& c : kStepChanges) {
+        SCOPED_TRACE(c.way);
+        SelfCachingExtrude* const* made = defineInteractive<SelfCachingExtrude>(L"SelfCaching");
+        ASSERT_TRUE(run(L"SelfCaching").isOk());
+        SelfCachingExtrude* command = *made;
+        command->distance->value(1.0);
+        command->beginStep(false, false);
+        ASSERT_NE(command->transaction(), nullptr);
+        command->onCaching = [command, change = c.change] { changeStep(*command, change); };
+
+        command->captureMidStepCache(Kr::ITransactionStepCacher::eMidStep);
+
+        command->onCaching = nullptr;
+        EXPECT_EQ(manager->activeCommand(), command) << "the command goes on";
+        EXPECT_EQ(cachesNamed(*command, L"mid-step"), 0u);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+// The same holds for the inputs' caches, which the command collects as a step begins and ends: a
+// client's input tells a listener as it caches, and that listener changes the step.
+TEST_F(InteractiveCommandTest, AnInputCacheWhoseCachingReplacesTheStepJoinsNoTransaction)
+{
+    using Capture = void (*)(CachingInputExtrude&);
+    const std::pair<const char*, Capture> captures[] = {
+        {"as the step begins",
+         [](CachingInputExtrude& command) { command.captureStepCache(Kr::ITransactionStepCacher::eStepBegin); }},
+        {"as the step ends",
+         [](CachingInputExtrude& command) { command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd); }},
+    };
+    for (const auto& [when, capture] : captures) {
+        for (const StepChangeCase& c : kStepChanges) {
+            SCOPED_TRACE(std::string(when) + ", a listener " + c.way);
+            CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+            ASSERT_TRUE(run(L"CachingInput").isOk());
+            CachingInputExtrude* command = *made;
+            command->distance->value(1.0);
+            command->beginStep(false, false);
+            ASSERT_NE(command->transaction(), nullptr);
+            command->caching->onCaching = [command, change = c.change] { changeStep(*command, change); };
+
+            capture(*command);
+
+            EXPECT_EQ(manager->activeCommand(), command) << "the command goes on";
+            EXPECT_EQ(cachesNamed(*command, L"told"), 0u);
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+    }
+}
+
+// Committing a step asks the inputs for its end's caches. A listener of that caching that aborts the
+// step or begins another opens a fresh one, which the commit then leaves as the command's current
+// transaction, in place of forgetting it while it stays open in the document.
+TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesItsEndStaysCurrent)
+{
+    for (const StepChange change : {StepChange::Abort, StepChange::BeginAnother}) {
+        SCOPED_TRACE(change == StepChange::Abort ? "aborts the step" : "begins another step");
+        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+        ASSERT_TRUE(run(L"CachingInput").isOk());
+        CachingInputExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
+        Kr::Transaction* fresh = nullptr;
+        command->caching->onCaching = [command, change, &fresh] {
+            changeStep(*command, change);
+            fresh = command->transaction();
+        };
+
+        EXPECT_TRUE(command->commitTransaction(false, false));
+
+        ASSERT_NE(fresh, nullptr) << "the listener was told";
+        EXPECT_EQ(command->transaction(), fresh);
+        EXPECT_EQ(transactions()->currentTransaction(), fresh);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
     }
 }

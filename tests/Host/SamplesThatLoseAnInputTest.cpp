@@ -1,7 +1,8 @@
 // The sample commands, the host's and the example client's, as clients copy them: a listener of a
 // client's add-in destroys one of a command's own inputs from inside what that input tells (its
-// enabling as the command gives it back, or a change of its value), and the command goes on
-// without it. Run through kvhost, in whichever build this program belongs to.
+// enabling as the command gives it back, a change of its value, or what it tells its companions as
+// the command makes and sets it up), and the command goes on without it. Run through kvhost, in
+// whichever build this program belongs to.
 
 #include "Support/KvhostProcess.h"
 
@@ -99,6 +100,69 @@ TEST(SamplesThatLoseAnInputTest, AnInputDestroyedInItsFirstEventAsTheCommandBegi
             kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
                    QByteArray::fromStdString(std::string("Commands.Start ") + sample.command + "\n" + sample.lines),
                    {QStringLiteral("KV_DESTROY_INPUT=") + sample.input, QStringLiteral("KV_DESTROY_ON=first")});
+        EXPECT_EQ(run.code, sample.err.empty() ? 0 : 1) << run.err;
+        EXPECT_EQ(run.err, sample.err);
+        EXPECT_TRUE(contains(run.out, sample.out)) << run.out;
+    }
+}
+
+TEST(SamplesThatLoseAnInputTest, AnInputDestroyedAsItsCommandSetsItUpIsForgottenAndTheCommandGoesOnWithoutIt)
+{
+    // A companion of the input, as a user-interface library has, destroys it from the first notice
+    // the input tells it while the command makes and sets up its inputs (or, for a diameter made as
+    // the count grows, while the command adds its row). The command has not heard of its inputs
+    // yet: it must find out by itself that the input went, set nothing more on it and hold nothing
+    // of it. A line that names the input finds nothing; a command that can do without it commits.
+    const std::string plate = "Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)\n";
+    const std::string commit = "Commands.Start CommitCommand\n";
+    const struct {
+        const char* command;
+        const char* input;
+        const char* notice;
+        std::string lines;
+        /// The host's whole error stream, and a part of its output.
+        std::string err;
+        std::string out;
+    } samples[] = {
+        // The drop-down's list tells it before the command picks its first item.
+        {"SlotCommand", "Ends", "items", plate + "Commands.SetString Ends Square\n",
+         "-:3: There is no text input Ends\n", ""},
+        {"SlotCommand", "Ends", "items", plate + "Commands.SetDouble Length 0 (20 mm) ()\n" + commit, "",
+         "ends=\"Round\""},
+        // Gone as it was made: the slot still has its default ends.
+        {"SlotCommand", "Ends", "created", plate + "Commands.SetDouble Length 0 (20 mm) ()\n" + commit, "",
+         "ends=\"Round\""},
+        // Each number's lower limit tells its new text.
+        {"SlotCommand", "Length", "text", plate + "Commands.SetDouble Length 0 (20 mm) ()\n",
+         "-:3: There is no number input Length\n", ""},
+        {"ExtrudeCommand", "Distance", "text",
+         "Commands.SetSelections Profile \"Design/Plate:1\" (0,0,5)\nCommands.SetDouble Distance 0 (10 mm) ()\n",
+         "-:3: There is no number input Distance\n", ""},
+        {"HoleCommand", "Diameter", "text", plate + "Commands.SetDouble Diameter 0 (8 mm) ()\n",
+         "-:3: There is no number input Diameter\n", ""},
+        // The spacing's first value tells its change.
+        {"HoleRowCommand", "Spacing", "changed", plate + "Commands.SetDouble Spacing 0 (15 mm) ()\n",
+         "-:3: There is no number input Spacing\n", ""},
+        // A diameter of the first rows: the row is made of those left.
+        {"HoleRowCommand", "Diameter1", "text", plate + "Commands.SetDouble Spacing 0 (15 mm) ()\n" + commit, "",
+         "Hole row"},
+        // The table goes as it takes its first cell: no row is made into it.
+        {"HoleRowCommand", "Diameters", "added",
+         plate + "Commands.SetIntValue Count 3\nCommands.SelectTableCommandInputMultiRows Diameters [0]\n",
+         "-:4: There is no table Diameters\n", ""},
+        // A diameter made as the count grows goes as its row is made.
+        {"HoleRowCommand", "Diameter3", "text",
+         plate + "Commands.SetIntValue Count 3\nCommands.SetDouble Diameter3 0 (8 mm) ()\n",
+         "-:4: There is no number input Diameter3\n", ""},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(std::string(sample.command) + " without its " + sample.input + ", destroyed on its "
+                     + sample.notice + " notice:\n" + sample.lines);
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
+                   QByteArray::fromStdString(std::string("Commands.Start ") + sample.command + "\n" + sample.lines),
+                   {QStringLiteral("KV_DESTROY_INPUT=") + sample.input,
+                    QStringLiteral("KV_DESTROY_ON=notice:") + sample.notice});
         EXPECT_EQ(run.code, sample.err.empty() ? 0 : 1) << run.err;
         EXPECT_EQ(run.err, sample.err);
         EXPECT_TRUE(contains(run.out, sample.out)) << run.out;

@@ -12,10 +12,13 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
 #include "Support/HostFixture.h"
+#include "Support/Workspace.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/TextConversion.h"
@@ -333,8 +336,9 @@ private:
 
 // As the host ends, it brings the primary window forward and deactivates it: a listener of either
 // may throw, where a design that a listener keeps open is still shown. The host says so as it says
-// what else client code threw at its end, and ends whole: the add-ins are terminated and a second
-// close has nothing left to do.
+// what else client code threw at its end, and ends whole: the design kept runs no commands and
+// stands in no environment, whichever window the switch that threw left active, the add-ins are
+// terminated and a second close has nothing left to do.
 TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndTheHostStillEnds)
 {
     using Road = ThrowsAsAWindowIsLeft::Road;
@@ -353,12 +357,15 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
         ThrowsAsAWindowIsLeft listener(each.road);
         Kr::Document* kept = nullptr;
         const auto refuse = [](bool& cancel) { cancel = true; };
+        KvTest::Workspace workspace(L"KeptEnvironment");
         {
             KvHost::Host host;
             ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
             host.switchWindow(each.window);
             kept = host.openSampleDesign(L"Kept");
             ASSERT_NE(kept, nullptr);
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            session->activateEnvironment(&workspace);
             Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
             listener.armed = true;
 
@@ -370,13 +377,77 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
             EXPECT_EQ(failures, std::vector<std::string>{each.said});
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
             EXPECT_FALSE(Kv::SessionMgr::activeMgrSwitching());
+            EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
             EXPECT_TRUE(host.close().empty());
         }
         ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept)) << "the listener kept it open";
         Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
         Kr::DocumentMgr::get().closeDocument(kept);
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
-        // The switch that threw may have left another window the active one.
-        Kv::SessionMgr::activate(0);
+        // However the switch to the primary window ended, a later host of the process starts there.
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        KvHost::Host later;
+        Kr::Document* opened = later.openSampleDesign(L"Later");
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->activeAssetSession(),
+                  Kv::SessionMgr::assetSession(opened->activeAsset()));
+        EXPECT_TRUE(later.close().empty());
     }
+}
+
+// A listener of the primary window's deactivation at the end may show the window's design again,
+// so that the window stays activated with it, while a throw out of the switch to the primary window
+// left another window the active one. The end leaves that design too: no design kept open runs its
+// commands or stands in its environment.
+TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIsLeft)
+{
+    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    struct ShowsAgainAsItIsLeft final : Kv::SessionEventSite {
+        ShowsAgainAsItIsLeft() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~ShowsAgainAsItIsLeft() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (armed && event->assetSession() == design) {
+                armed = false;
+                shownAgain = Kv::SessionMgr::get(0, false)->currentAssetSession(design);
+            }
+        }
+        Kv::AssetSession* design = nullptr;
+        bool armed = false;
+        bool shownAgain = false;
+    } shower;
+    const auto refuse = [](bool& cancel) { cancel = true; };
+    KvTest::Workspace workspace(L"KeptEnvironment");
+    std::vector<Kr::Document*> kept;
+    {
+        KvHost::Host host;
+        std::vector<Kv::AssetSession*> sessions;
+        for (const int window : {0, 1}) {
+            host.switchWindow(window);
+            kept.push_back(host.openSampleDesign(L"Kept " + std::to_wstring(window)));
+            ASSERT_NE(kept.back(), nullptr);
+            sessions.push_back(Kv::SessionMgr::assetSession(kept.back()->activeAsset()));
+            sessions.back()->activateEnvironment(&workspace);
+            Kv::SessionMgr::documentSession(kept.back())->closeVetoNotification()->subscribe(&thrower, refuse);
+        }
+        shower.design = sessions[0];
+        shower.armed = thrower.armed = true;
+
+        const std::vector<std::wstring> failures = host.close();
+
+        EXPECT_TRUE(thrower.threw) << "the switch threw";
+        EXPECT_TRUE(shower.shownAgain) << "the primary window's design was shown again";
+        EXPECT_EQ(failures.size(), 1u);
+        for (Kv::AssetSession* session : sessions) {
+            EXPECT_FALSE(session->commandManager()->isActive()) << "a kept design runs no commands";
+            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
+        }
+    }
+    for (Kr::Document* document : kept) {
+        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";
+        Kv::SessionMgr::documentSession(document)->closeVetoNotification()->unsubscribe(&thrower);
+        Kr::DocumentMgr::get().closeDocument(document);
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }

@@ -12,6 +12,7 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
+#include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
 #include "Support/Workspace.h"
 
@@ -430,6 +431,110 @@ TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
     }
 }
 
+// A listener of the showing of a design that waits for its window may show the design that window
+// showed before again, having closed the waiting one or not. The waiting design was then not made
+// current, and the design shown again, in a window that is still not the active one, is left as
+// the window is: only the window that ends active runs commands, whichever window that is.
+TEST_F(HostTest, ADesignShownAgainAsAWaitingDesignIsShownIsLeftToo)
+{
+    /// Where the listener acts as the waiting design is shown: its commands resumed, its
+    /// environment entered, or its session's activation announced.
+    enum class Shown { Resume, EnterEnvironment, Session };
+    struct ShowsAgainAsItIsShown final : Kv::CommandEventSite, Kv::EnvironmentEventSite, Kv::SessionEventSite {
+        ShowsAgainAsItIsShown()
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+            Kv::EnvironmentEventSource::get().subscribe(this);
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~ShowsAgainAsItIsShown() override
+        {
+            Kv::SessionEventSource::get().unsubscribe(this, true);
+            Kv::EnvironmentEventSource::get().unsubscribe(this);
+            Kv::CommandEventSource::get().unsubscribe(this);
+        }
+        void commandResume(Kv::CommandResumeEvent* event) override
+        {
+            if (armed && event->command() && event->command()->commandManager() == waitingCommands)
+                hear(Shown::Resume);
+        }
+        void environmentActivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (armed && event->timing() == Kr::Event::After && event->state()->assetSession() == waiting)
+                hear(Shown::EnterEnvironment);
+        }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (armed && event->assetSession() == waiting)
+                hear(Shown::Session);
+        }
+        void hear(Shown heard)
+        {
+            if (heard != road)
+                return;
+            armed = false;
+            if (closes)
+                Kr::DocumentMgr::get().closeDocument(document);
+            shownAgain = Kv::SessionMgr::get(2, false)->currentAssetSession(before);
+        }
+        Shown road = Shown::Resume;
+        bool closes = false;
+        Kv::AssetSession* waiting = nullptr;
+        const Kv::CommandMgr* waitingCommands = nullptr;
+        Kr::Document* document = nullptr;
+        Kv::AssetSession* before = nullptr;
+        bool armed = false;
+        bool shownAgain = false;
+    };
+    constexpr const char* roads[] = {"its commands resumed", "its environment entered", "its activation"};
+    for (const std::optional<int> then : {std::optional<int>(), std::optional<int>(0)})
+        for (const Shown road : {Shown::Resume, Shown::EnterEnvironment, Shown::Session})
+            for (const bool closes : {false, true}) {
+                SCOPED_TRACE(std::string("as ") + roads[static_cast<int>(road)] + (closes ? ", closed," : "")
+                             + (then ? " and switches again" : ""));
+                const int ends = then ? *then : 2;
+                KvTest::Workspace workspace(L"SwitchedEnvironment");
+                std::vector<Kr::Document*> documents;
+                std::vector<Kv::AssetSession*> sessions;
+                ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+                // Window 2 shows a second design, which the waiting one replaces there for a moment.
+                host().switchWindow(2);
+                documents.push_back(host().openDocument(L"Shown before"));
+                ASSERT_NE(documents.back(), nullptr);
+                Kv::AssetSession* before = host().activeSession();
+                before->activateEnvironment(&workspace);
+                host().switchWindow(0);
+                ShowsAgainAsItIsShown shower;
+                shower.road = road;
+                shower.closes = closes;
+                shower.waiting = sessions[0];
+                shower.waitingCommands = sessions[0]->commandManager();
+                shower.document = documents[0];
+                shower.before = before;
+                bool made = true;
+                SwitchListener listener(Road::Resume, [this, &made, &shower, then, design = documents[0]] {
+                    shower.armed = true;
+                    made = host().setCurrent(design);
+                    if (then)
+                        Kv::SessionMgr::activate(*then);
+                });
+
+                host().switchWindow(1);
+
+                EXPECT_TRUE(listener.acted) << "the road was reached";
+                EXPECT_TRUE(shower.shownAgain) << "the earlier design was shown again";
+                EXPECT_FALSE(made);
+                EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), ends);
+                EXPECT_EQ(Kv::SessionMgr::get(2, false)->currentAssetSession(), before);
+                expectOnlyWindowRunning(ends);
+                if (!closes) {
+                    EXPECT_FALSE(sessions[0]->isActive());
+                    EXPECT_FALSE(sessions[0]->commandManager()->isActive());
+                }
+                closeTheDesigns(host(), documents);
+            }
+}
+
 // A listener of a window's leaving may make current another design of that window: the window is
 // still the active one, so no switch waits, and the window shows that design as it is left. The
 // design is left with the window, its commands suspended and its environment left, and the window
@@ -589,6 +694,82 @@ TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
     EXPECT_TRUE(closer.closed) << "the design was closed as it was left";
     EXPECT_FALSE(made);
     closeTheDesigns(host(), documents);
+}
+
+// A listener of a window's leaving may show again the design the window shows: that showing takes
+// the design out and brings it in again, resuming its commands and entering its environment. The
+// design is left again with its window, and the window come to alone runs its commands.
+TEST_F(HostTest, ADesignShownAgainAsItsWindowIsLeftIsLeftAgain)
+{
+    for (const Road road : {Road::LeaveEnvironment, Road::Suspend}) {
+        SCOPED_TRACE(nameOf(road));
+        KvTest::Workspace workspace(L"SwitchedEnvironment");
+        std::vector<Kr::Document*> documents;
+        std::vector<Kv::AssetSession*> sessions;
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+        bool shown = false;
+        SwitchListener listener(road, [&shown, design = sessions[2]] {
+            shown = Kv::SessionMgr::get(0, false)->currentAssetSession(design);
+        });
+
+        host().switchWindow(1);
+
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+        EXPECT_EQ(Kv::SessionMgr::get(0, false)->currentAssetSession(), sessions[2]);
+        expectOnlyWindowRunning(1);
+        closeTheDesigns(host(), documents);
+    }
+}
+
+// A design made current by a listener of a window switch, whose window is not the active one yet,
+// is left as it is shown: a listener of that leaving may close its window. The design is then
+// shown nowhere, and was not made current; the switch that waited for the window is dropped.
+TEST_F(HostTest, ADesignWhoseWindowClosesAsItWaitsForItIsNotMadeCurrent)
+{
+    KvTest::Workspace workspace(L"SwitchedEnvironment");
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+    host().switchWindow(2);
+    documents.push_back(host().openDocument(L"Waiting"));
+    ASSERT_NE(documents.back(), nullptr);
+    Kv::AssetSession* waiting = host().activeSession();
+    waiting->activateEnvironment(&workspace);
+    ASSERT_TRUE(host().setCurrent(documents[0]));
+    host().switchWindow(0);
+    struct ClosesItsWindowAsItIsLeft final : Kv::EnvironmentEventSite {
+        ClosesItsWindowAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
+        ~ClosesItsWindowAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+        {
+            if (armed && event->state()->assetSession() == waiting) {
+                armed = false;
+                Kv::SessionMgr::remove(2);
+            }
+        }
+        Kv::AssetSession* waiting = nullptr;
+        bool armed = false;
+    } closer;
+    closer.waiting = waiting;
+    bool made = true;
+    SwitchListener listener(Road::Resume, [this, &made, &closer, design = documents.back()] {
+        closer.armed = true;
+        made = host().setCurrent(design);
+    });
+
+    host().switchWindow(1);
+
+    EXPECT_TRUE(listener.acted) << "the road was reached";
+    EXPECT_FALSE(closer.armed) << "the window was closed as the design was left";
+    EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+    for (Kr::Document* document : documents)
+        if (Kr::DocumentMgr::get().isValid(document))
+            host().closeDocument(document);
+    host().switchWindow(0);
 }
 
 // What a listener of a window switch throws passes to whoever asked for the switch; the host

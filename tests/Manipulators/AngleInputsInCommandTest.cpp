@@ -182,3 +182,32 @@ TEST_F(AngleInputsInCommandTest, TheCachesOfAStepEndSkipAnAngleThatAListenerDest
         runTasks();
     }
 }
+
+TEST_F(AngleInputsInCommandTest, TheCachesOfAStepEndJoinNoStepWhenAListenerOfTheCachingAbortsIt)
+{
+    // A listener of the tilt's handle, told as the tilt caches the step's end, aborts the step and
+    // so opens a fresh one. The tilt's cache and the count's after it were of the step that went.
+    Angled* command = start();
+    ASSERT_NE(command, nullptr);
+    command->beginStep(false, false);
+    ASSERT_NE(command->transaction(), nullptr);
+    auto* tilt = dynamic_cast<Kv::AngleManipulator*>(command->tilt->getManipulators().front());
+    ASSERT_NE(tilt, nullptr);
+    command->tilt->cacheInputAtStepEnd(true);
+    command->count->cacheInputAtStepEnd(true);
+    int told = 0;
+    tilt->m_stepCacheNotification->subscribe(this, [&](std::shared_ptr<Kv::AngleValueCommandStepCache>&) {
+        if (++told == 1)
+            command->abortStep();
+    });
+
+    command->onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+
+    tilt->m_stepCacheNotification->unsubscribe(this);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(manager->activeCommand(), command) << "the command goes on";
+    ASSERT_NE(command->transaction(), nullptr) << "in a fresh step";
+    EXPECT_TRUE(command->transaction()->stepCaches().empty());
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}

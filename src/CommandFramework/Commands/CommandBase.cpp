@@ -792,6 +792,11 @@ Kr::Transaction* CommandBase::transaction() const
     return m_transactionStack->top();
 }
 
+std::uint64_t CommandBase::transactionSerial() const
+{
+    return m_transactionStack->topSerial();
+}
+
 Kr::TransactionMgr* CommandBase::transactionManager() const
 {
     return m_transactionStack->manager();

@@ -239,6 +239,10 @@ public:
     // Transactions (public part).
     /// The top of the transaction stack, or null.
     Kr::Transaction* transaction() const;
+    /// Tells the current transaction apart from every other: the serial under which the command
+    /// holds it, 0 without one. A transaction that replaces it, even at the same address, is held
+    /// under another.
+    std::uint64_t transactionSerial() const;
     void abortStep();
     bool hasAnyComittedSteps() const;
     void undoStep();

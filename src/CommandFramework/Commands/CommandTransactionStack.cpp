@@ -18,6 +18,9 @@
 #include "Sessions/AssetSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Kv {
 
 namespace {
@@ -158,6 +161,14 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     return pushed;
 }
 
+void CommandTransactionStack::forget(std::uint64_t serial)
+{
+    const auto held =
+        std::find_if(m_held.rbegin(), m_held.rend(), [serial](const Held& entry) { return entry.serial == serial; });
+    if (held != m_held.rend())
+        m_held.erase(std::next(held).base());
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -191,6 +202,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         m_held.pop_back();
         return false;
     }
+    std::uint64_t committing = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
@@ -223,6 +235,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
                 return forgetAll();
             // The step's request may have restarted the step, which replaces the top transaction.
             current = top();
+            committing = topSerial();
             current->markAsNonCancellableStepTxn(nonCancellable);
             m_command.onPreStepEnd();
             current->undoable(!notUndoable);
@@ -246,7 +259,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (result)
             m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
     }
-    m_held.pop_back();
+    // The hooks of the step's end may have dropped the committed level or begun a step above it.
+    forget(committing);
     CommandDefinitionMgr::invalidate("Kv::CommandBase::commitTransaction");
     return result;
 }

@@ -30,6 +30,9 @@ public:
 
     /// Null when the stack is empty.
     Kr::Transaction* top() const;
+    /// The serial under which the top is held, 0 when the stack is empty. Read from the stack, not
+    /// from the transaction, so that it also answers for a top that went meanwhile.
+    std::uint64_t topSerial() const { return m_held.empty() ? 0 : m_held.back().serial; }
     std::size_t size() const { return m_held.size(); }
 
     /// Null without a context, asset session or session asset.
@@ -82,6 +85,8 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
+    /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
+    void forget(std::uint64_t serial);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();

@@ -13,13 +13,44 @@
 #include "ProblemReport/ProblemReportInfo.h"
 #include "Selections/InteractiveCommandSelectionFilter.h"
 
+#include <cstdint>
+
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommandBase);
 
 namespace Kv {
 
 namespace {
+
 const wchar_t* const kLineBreak = L"\r\n";
 const wchar_t* const kCommitCommandId = L"CommitCommand";
+
+/// The command's current transaction as a capture of step caches begins. A listener told on the
+/// way may end the command, or abort, apply, begin or commit a step: a cache taken for the step
+/// that went belongs to no other transaction, not even to one made later at its address, and is
+/// dropped. The serial tells the steps apart without reading a transaction that may be freed.
+class CapturedStep {
+public:
+    explicit CapturedStep(const CommandBase& command)
+        : m_command(command)
+        , m_call(command)
+        , m_serial(command.transactionSerial())
+    {
+    }
+
+    /// Adds CACHE to the step while it is still the command's current transaction.
+    void add(Kr::ITransactionStepCacher::CacheContext context,
+             std::shared_ptr<Kr::TransactionStepUserCache> cache) const
+    {
+        if (cache && m_serial != 0 && m_call.lives() && m_command.transactionSerial() == m_serial)
+            m_command.transaction()->addStepCache(context, std::move(cache));
+    }
+
+private:
+    const CommandBase& m_command;
+    const Lifetime::Call m_call;
+    const std::uint64_t m_serial;
+};
+
 } // namespace
 
 InteractiveCommandBase::InteractiveCommandBase(CommandDefinition* definition, const CommandContext* context)
@@ -177,14 +208,14 @@ void InteractiveCommandBase::askInputCaches(
     });
 }
 
-void InteractiveCommandBase::addInputCaches(Kr::Transaction* transaction,
-                                            Kr::ITransactionStepCacher::CacheContext asked,
+void InteractiveCommandBase::addInputCaches(Kr::ITransactionStepCacher::CacheContext asked,
                                             Kr::ITransactionStepCacher::CacheContext added) const
 {
-    if (!transaction)
+    if (!transaction())
         return;
-    askInputCaches(asked, [transaction, added](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
-        transaction->addStepCache(added, std::move(cache));
+    const CapturedStep step(*this);
+    askInputCaches(asked, [&step, added](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
+        step.add(added, std::move(cache));
     });
 }
 
@@ -192,27 +223,23 @@ void InteractiveCommandBase::captureStepCache(Kr::ITransactionStepCacher::CacheC
 {
     if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
         return;
-    addInputCaches(transaction(), context, context);
+    addInputCaches(context, context);
 }
 
 void InteractiveCommandBase::onPostStepEndNotification(Kr::ITransactionStepCacher::CacheContext)
 {
     // The end of a step always records the inputs as they stand at its end.
-    addInputCaches(transaction(), Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+    addInputCaches(Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
 }
 
 void InteractiveCommandBase::captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context)
 {
     auto* cacher = Kr::queryInterface<Kr::ITransactionStepCacher>(this);
-    Kr::Transaction* current = transaction();
-    if (!cacher || !current)
+    if (!cacher || !transaction())
         return;
-    // The command's own caching may reach a listener that ends the command, and its transaction
-    // with it: a command that went adds nothing.
-    const Call call(*this);
+    const CapturedStep step(*this);
     for (auto& cache : cacher->cacheStep(context))
-        if (cache && call.lives())
-            current->addStepCache(context, std::move(cache));
+        step.add(context, std::move(cache));
 }
 
 void InteractiveCommandBase::onSuspend()
@@ -242,7 +269,7 @@ void InteractiveCommandBase::onResume()
             current->clearStepCache();
             for (auto& cache : caches)
                 current->addStepCache(Kr::ITransactionStepCacher::eStepBegin, std::move(cache));
-            addInputCaches(current, Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
+            addInputCaches(Kr::ITransactionStepCacher::eStepEnd, Kr::ITransactionStepCacher::eStepEnd);
         }
     }
     m_transactionToUndoAtSuspend = nullptr;

@@ -114,7 +114,9 @@ protected:
     void showCommandDialogOnBegin(bool show);
     /// Derived commands that show a QML dialog set it.
     void shouldCreateQMLDialog(bool value) { m_qmlDialog = value; }
-    /// Adds the command's own mid-step cache to its transaction, when the command caches.
+    /// Adds the command's own mid-step cache to its transaction, when the command caches. A
+    /// listener of that caching that ends the command, or aborts, applies, begins or commits a
+    /// step, leaves the cache out: it belongs to the step that went.
     void captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context);
 
     void onSuspend() override;
@@ -151,7 +153,9 @@ private:
     /// input, which is then not asked, or end the command, which stops the asking with its set.
     void askInputCaches(Kr::ITransactionStepCacher::CacheContext context,
                         const std::function<void(std::shared_ptr<Kr::TransactionStepUserCache>)>& take) const;
-    void addInputCaches(Kr::Transaction* transaction, Kr::ITransactionStepCacher::CacheContext asked,
+    /// Adds the inputs' caches of ASKED to the current transaction under ADDED, as long as it stays
+    /// the current one: a cache that a listener's change of step outdated is left out.
+    void addInputCaches(Kr::ITransactionStepCacher::CacheContext asked,
                         Kr::ITransactionStepCacher::CacheContext added) const;
 
     NotificationField<std::wstring> m_promptNotification;
