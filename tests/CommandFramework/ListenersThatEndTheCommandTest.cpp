@@ -1483,7 +1483,8 @@ TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedMana
 
 // A listener of a command's suspension may stack a command that ends in its begin, whose pop then
 // brings back the command whose suspension is under way: it is not made active in the middle of
-// its suspension, which goes on, for the command whose push suspends it or with its manager.
+// its suspension, which goes on, for the command whose push suspends it, still its cause, or with
+// its manager.
 TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBroughtBackByAPopMeanwhile)
 {
     class Stacker final : public Kv::CommandEventSite {
@@ -1528,6 +1529,8 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBro
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "onActivate"), 0);
         EXPECT_FALSE(base->isActive());
         EXPECT_TRUE(base->isSuspended());
+        EXPECT_EQ(base->commandCauseForSuspend() ? idOf(base->commandCauseForSuspend()) : "none",
+                  byTheManager ? "none" : "Upper");
         expectAStack();
 
         journal().clear();

@@ -128,6 +128,12 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         else if (top->isSupportSuspend()) {
             const Lifetime::Call keep(*top);
             suspendCommand(top, command);
+            // A command that a listener of the suspension stacked, and that went, took the cause
+            // with it: the new command is the cause again.
+            if (!command->destroyed() && keep.lives() && top->isSuspended() && !top->m_causeForSuspend) {
+                top->m_causeForSuspend = command;
+                top->updateCommandTxnBehaviorForSuspend(command->onAffectsParentTransaction());
+            }
             if (!command->destroyed())
                 deactivateCommand(top);
             // A listener of the suspension or the deactivation has ended the new command: the top
