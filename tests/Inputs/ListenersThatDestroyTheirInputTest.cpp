@@ -771,6 +771,13 @@ const std::vector<Road>& roads()
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
          everySelectionAct},
+        // Both limits at once: the minimum's verdict on the picks held is told before the maximum.
+        {"SelectionValidityOfARequiredQuantity", makePicks,
+         [](Stage& s) {
+             listen(s.picks->validNotification());
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.picks->requiredQuantity(true, 1); }, everySelectionAct},
         {"SelectionValueOfAnAddedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, everySelectionAct},
