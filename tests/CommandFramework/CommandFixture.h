@@ -58,6 +58,8 @@ public:
     std::function<void(ProbeCommand&)> onBeginWork;
     /// Work for the step before the command's suspension, where its inputs are suspended.
     std::function<void(ProbeCommand&)> onPreSuspendWork;
+    /// Work for the command's own resumption, after it is noted.
+    std::function<void(ProbeCommand&)> onResumeWork;
     bool acceptsNested = true;
     bool supportsSuspend = true;
     /// Whether the command below it is suspended as part of its transaction.
@@ -91,7 +93,12 @@ protected:
             onPreSuspendWork(*this);
     }
     void onSuspend() override { note(this, "onSuspend"); }
-    void onResume() override { note(this, "onResume"); }
+    void onResume() override
+    {
+        note(this, "onResume");
+        if (onResumeWork)
+            onResumeWork(*this);
+    }
     void onEnd(ETerminationReason reason) override
     {
         note(this, "onEnd " + std::to_string(reason));

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "Common/Scene/SceneUtilitiesDI.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
@@ -627,5 +629,146 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    }
+}
+
+// As a command is suspended or resumed, its inputs are suspended or resumed first; with execution
+// behaviour 16 its own suspension disables them and its resumption enables them again. A listener
+// of any of these that ends the command leaves the command unannounced: neither its resume
+// notification nor its suspend or resume event is told after its end, and it is freed in the end.
+TEST_F(InteractiveCommandTest, ACommandThatAListenerOfItsInputsEndsAsItIsSuspendedOrResumedIsNotAnnounced)
+{
+    class Heard final : public Kv::CommandEventSite {
+    public:
+        Heard() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Heard() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        int afterItsEnd = 0;
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent* event) override { heard(event->command()); }
+        void commandResume(Kv::CommandResumeEvent* event) override { heard(event->command()); }
+        void heard(const Kv::CommandBase* command) { afterItsEnd += command->destroyed() ? 1 : 0; }
+    };
+    enum class Heeds { Suspension, Enabling };
+    const struct {
+        const char* name;
+        bool suspending;
+        Heeds heeds;
+    } cases[] = {
+        {"the input's suspension", true, Heeds::Suspension},
+        {"the input's disabling", true, Heeds::Enabling},
+        {"the input's resumption", false, Heeds::Suspension},
+        {"the input's enabling", false, Heeds::Enabling},
+    };
+    Extrude* const* made = defineInteractive(L"Ended");
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        ASSERT_TRUE(run(L"Ended").isOk());
+        Extrude* command = *made;
+        const Kv::Lifetime* life = command;
+        if (one.heeds == Heeds::Enabling)
+            command->commandContext()->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+        if (!one.suspending) {
+            manager->suspend();
+            ASSERT_TRUE(command->isSuspended());
+            ASSERT_EQ(command->distance->enabled(), one.heeds != Heeds::Enabling);
+        }
+        const int site = 0;
+        const auto endsOn = [command](bool turn) {
+            return [command, turn](bool value) {
+                if (value == turn && !command->destroyed())
+                    command->destroy(Reason::eCancelled);
+            };
+        };
+        if (one.heeds == Heeds::Suspension)
+            command->distance->suspendedNotification()->subscribe(&site, endsOn(one.suspending));
+        else
+            command->distance->enabledNotification()->subscribe(&site, endsOn(!one.suspending));
+        int resumedAfterItsEnd = 0;
+        command->resumeNotification()->subscribe(
+            &site, [&resumedAfterItsEnd, command](bool) { resumedAfterItsEnd += command->destroyed() ? 1 : 0; });
+        std::optional<Heard> heard(std::in_place);
+
+        if (one.suspending)
+            manager->suspend();
+        else
+            manager->resume();
+        EXPECT_EQ(heard->afterItsEnd, 0) << "announced after its end";
+        EXPECT_EQ(resumedAfterItsEnd, 0) << "told resumed after its end";
+        heard.reset();
+        EXPECT_NE(manager->activeCommand(), command);
+        if (one.suspending)
+            manager->resume();
+        runTasks();
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+    }
+}
+
+namespace {
+
+/// A command run nested on an extrusion whose edits touch the extrusion's own transaction.
+class AffectingExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+
+protected:
+    bool onAffectsParentTransaction() const override { return true; }
+};
+
+} // namespace
+
+// A command whose work affects the transaction of the extrusion it runs on has the extrusion's
+// preview taken back before it begins, and the extrusion previews again once it is back, so that
+// the extrusion's next preview keeps the command's work. So it goes too when the command is stacked
+// from a listener of the extrusion's suspension as the manager suspends, which names the command the
+// cause only after the extrusion has acted on the suspension without one.
+TEST_F(InteractiveCommandTest, ACommandThatAffectsTheExtrusionsTransactionKeepsItsWorkWhenStackedAsTheManagerSuspends)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    AffectingExtrude* const* nested = defineInteractive<AffectingExtrude>(L"GraphicsDiagnosticsCommand");
+    for (const bool asTheManagerSuspends : {false, true}) {
+        SCOPED_TRACE(asTheManagerSuspends ? "stacked as the manager suspends" : "stacked at once");
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        Extrude* extrude = *made;
+        extrude->distance->value(2.0);
+        ASSERT_EQ(entities(), before + 1);
+        if (asTheManagerSuspends) {
+            Stacker stacker([this] { run(L"GraphicsDiagnosticsCommand"); });
+            manager->suspend();
+            manager->resume();
+        } else {
+            run(L"GraphicsDiagnosticsCommand");
+        }
+        ASSERT_NE(*nested, nullptr);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        EXPECT_EQ(entities(), before) << "the extrusion's preview is taken back";
+
+        (*nested)->distance->value(3.0);
+        run(L"CommitCommand");
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        EXPECT_EQ(entities(), before + 2) << "the extrusion previews again";
+        extrude->distance->value(4.0);
+        run(L"CommitCommand");
+        runTasks();
+        EXPECT_EQ(entities(), before + 2) << "the nested command's work is kept";
     }
 }

@@ -1233,3 +1233,162 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspende
         runTasks();
     }
 }
+
+// A command's begin may suspend its manager, as a switch to another window does, and resume it,
+// itself or through a command that it runs beside the stack; or stack a command that ends there.
+// The command is neither suspended, resumed nor activated in the middle of its begin: once it has
+// begun it is made active, or suspended with a manager that stays suspended, and each suspension
+// it is told is followed by its resumption.
+TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceItsBeginHasFinished)
+{
+    const auto suspends = [this](ProbeCommand&) { manager->suspend(); };
+    const auto cycles = [this](ProbeCommand&) {
+        manager->suspend();
+        manager->resume();
+    };
+    defineProbe(L"Suspending", [&](ProbeCommand& command) { command.onBeginWork = suspends; });
+    defineProbe(L"Cycling", [&](ProbeCommand& command) { command.onBeginWork = cycles; });
+    defineProbe(
+        L"Beside", [&](ProbeCommand& command) { command.onBeginWork = cycles; }, false);
+    defineProbe(L"Running",
+                [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Beside"); }; });
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    defineProbe(L"Stacking",
+                [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Quitter"); }; });
+    const std::vector<std::string> begins = {"preBegin event", "onPreBegin", "onBegin"};
+    const auto then = [&begins](std::vector<std::string> rest) {
+        std::vector<std::string> lines = begins;
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        return lines;
+    };
+    const struct {
+        std::wstring id;
+        bool leavesTheManagerActive;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"Suspending", false, then({"onPostBegin", "begin event", "onSuspend", "suspend event"})},
+        {L"Cycling", true, then({"onPostBegin", "begin event", "onActivate"})},
+        {L"Running", true, then({"onPostBegin", "begin event", "onActivate"})},
+        {L"Stacking", true,
+         then({"onSuspend", "suspend event", "onResume", "resume event", "onPostBegin", "begin event", "onActivate"})},
+    };
+    for (const auto& one : cases) {
+        const std::string id = Kr::toUtf8(one.id);
+        SCOPED_TRACE(id);
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        journal().clear();
+        run(one.id);
+
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAreArray(one.lines));
+        ASSERT_EQ(idOf(manager->activeCommand()), id);
+        Kv::CommandBase* command = manager->activeCommand();
+        EXPECT_TRUE(command->isBegun());
+        EXPECT_EQ(manager->isActive(), one.leavesTheManagerActive);
+        EXPECT_EQ(command->isActive(), one.leavesTheManagerActive);
+        EXPECT_NE(command->isSuspended(), one.leavesTheManagerActive);
+        for (const std::string beside : {"Beside.", "Quitter."}) {
+            const std::vector<std::string> lines = journalOf(beside);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "onSuspend"), 0) << beside;
+        }
+        expectAStack();
+        if (!one.leavesTheManagerActive) {
+            journal().clear();
+            manager->resume();
+            EXPECT_THAT(journalOf(id + "."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
+// A command's own resumption may end it: it is not announced resumed, nor told resumed by its
+// manager's activation, and is freed once the resumption has returned.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatItsOwnResumptionEndsIsNotAnnouncedResumed)
+{
+    bool armed = false;
+    ProbeCommand* const* made = defineProbe(L"Resumed", [&armed](ProbeCommand& command) {
+        command.onResumeWork = [&armed](ProbeCommand& self) {
+            if (std::exchange(armed, false))
+                self.destroy(Reason::eCancelled);
+        };
+    });
+    ASSERT_TRUE(run(L"Resumed").isOk());
+    const Kv::Lifetime* life = *made;
+    manager->suspend();
+    armed = true;
+    journal().clear();
+    manager->resume();
+
+    EXPECT_THAT(journalOf("Resumed."), testing::ElementsAre("onResume", "onDestroy", "onEnd 1", "end event 1/1"));
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    runTasks();
+    EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+}
+
+// A run whose command closes its document, from its begin or its end, ends the manager with the
+// session: with the stack empty the run asks for no default command for the manager that ended,
+// and starts none on it.
+TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedManagerForNoDefaultCommand)
+{
+    class Closer final : public Kv::CommandEventSite {
+    public:
+        Closer(const Kv::CommandMgr* manager, Kr::Document* document)
+            : m_manager(manager)
+            , m_document(document)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Closer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void close()
+        {
+            if (Kr::DocumentMgr::get().isValid(m_document))
+                Kr::DocumentMgr::get().closeDocument(m_document);
+        }
+        int asked = 0;
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()) == "ClosingAsItEnds")
+                close();
+        }
+        void commandManagerNextCommand(Kv::CommandManagerDefaultCommandEvent* event) override { answer(event); }
+        void commandManagerDefaultCommand(Kv::CommandManagerDefaultCommandEvent* event) override { answer(event); }
+        void answer(Kv::CommandManagerDefaultCommandEvent* event)
+        {
+            if (event->commandManager() != m_manager)
+                return;
+            ++asked;
+            event->defaultCommand(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DefaultCommand"));
+        }
+        const Kv::CommandMgr* m_manager;
+        Kr::Document* m_document;
+    };
+    Closer* closer = nullptr;
+    ProbeCommand* const* defaultMade = defineProbe(L"DefaultCommand");
+    defineProbe(
+        L"ClosingAsItBegins",
+        [&closer](ProbeCommand& command) { command.onBeginWork = [&closer](ProbeCommand&) { closer->close(); }; },
+        false);
+    defineProbe(L"ClosingAsItEnds", {}, false);
+    for (const std::wstring id : {L"ClosingAsItBegins", L"ClosingAsItEnds"}) {
+        SCOPED_TRACE(Kr::toUtf8(id));
+        Kr::Document* closing = open(L"Closing");
+        session = activate(closing);
+        manager = session->commandManager();
+        std::optional<Closer> listening(std::in_place, manager, closing);
+        closer = &*listening;
+        run(id);
+        const int asked = listening->asked;
+        listening.reset();
+
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+        EXPECT_EQ(asked, 0) << "a default command is asked of the manager that ended";
+        EXPECT_EQ(*defaultMade, nullptr) << "a default command runs on the manager that ended";
+        runTasks();
+    }
+}

@@ -458,15 +458,22 @@ void CommandBase::resume()
     if (destroyed())
         return;
     const Call call(*this);
-    if (isBegun()) {
+    // A command whose begin is under way was suspended by the push of a command that its begin
+    // stacked: it is resumed as it was suspended, not begun again.
+    if (isBegun() || m_beginInProgress) {
         if (!isSuspended())
             return;
         const Kr::RaisedFlag resuming(m_resumeInProgress);
+        // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
         onPreResume();
+        if (!call.lives())
+            return;
         m_resumeNotification->notify(true);
         if (!call.lives())
             return;
         onResume();
+        if (!call.lives())
+            return;
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
     } else {

@@ -458,8 +458,9 @@ private:
     NotifiedValue<bool> m_suspended;
     bool m_suspendInProgress = false;
     bool m_resumeInProgress = false;
-    /// A begin asked again while one is under way, as a resumption of the manager that a listener
-    /// of the begin asks for makes, leaves the command to that one.
+    /// While the begin runs: a begin asked again meanwhile leaves the command to this one, a
+    /// resumption after a suspension that the begin's own work made resumes it without beginning
+    /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;

@@ -213,6 +213,7 @@ protected:
     void onForcePreviewAfterSkippedCycle() override;
     void onSuspend() override;
     void onResume() override;
+    ECmdTxnBehaviorOnSuspend onUpdateCommandTxnBehaviorForSuspend(bool affectsParent) override;
     void onCommandInputEvent(CommandInputEvent* event) override;
 
     /// Set when the transaction was aborted on suspension; the next post-activation begins a new
@@ -235,6 +236,8 @@ private:
     void disableSelectionDependentInputs();
     /// Commits and restarts with step-commit bit 32, else begins a step.
     void commitStepOrRestart();
+    /// Aborts the transaction as the command is suspended; its next post-activation begins a new one.
+    void abortTransactionUntilPostActivated();
 
     NotificationField<bool> m_manipulatorChangeNotification;
     NotificationField<bool> m_miniDialogNotification;
@@ -246,6 +249,8 @@ private:
     bool m_validPreviewStarted = false;
     bool m_previewRolledBackForSelectionChange = false;
     bool m_pendingTransaction = false;
+    /// From the suspension's `onSuspend`, which acts on the transaction, until the resumption.
+    bool m_transactionSettledOnSuspend = false;
     NotifiedValue<bool> m_manipulatorChange;
     bool m_displayOptionButton = true;
     bool m_previewSuspendedForBatch = false;

@@ -129,19 +129,40 @@ void InteractiveCommand::onSuspend()
             return;
     }
 
+    m_transactionSettledOnSuspend = true;
+    if (isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend))
+        abortTransactionUntilPostActivated();
+    else if (isCommandTxnBehaviorOnSuspend(kCloseStepOnSuspend) && m_validPreviewStarted && transaction()
+             && !Kr::queryInterface<SequentialCommand>(this))
+        commitStepOrRestart();
+}
+
+CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBehaviorForSuspend(bool affectsParent)
+{
+    const ECmdTxnBehaviorOnSuspend behavior =
+        InteractiveCommandBase::onUpdateCommandTxnBehaviorForSuspend(affectsParent);
+    // A command stacked from a listener of the suspension's announcement becomes its cause after
+    // `onSuspend` has settled the transaction for the one before: a cause whose work affects the
+    // transaction has it aborted before it begins, as when it is stacked on this command at once.
+    if (m_transactionSettledOnSuspend && commandSuspendInProgress()
+        && (behavior & kAbortTransactionOnSuspend) == kAbortTransactionOnSuspend
+        && !isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend))
+        abortTransactionUntilPostActivated();
+    return behavior;
+}
+
+void InteractiveCommand::abortTransactionUntilPostActivated()
+{
     // A sequence keeps its transaction across its children.
     if (!transaction() || Kr::queryInterface<SequentialCommand>(this))
         return;
-    if (isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend)) {
-        abortTransaction();
-        m_pendingTransaction = true;
-    } else if (isCommandTxnBehaviorOnSuspend(kCloseStepOnSuspend) && m_validPreviewStarted) {
-        commitStepOrRestart();
-    }
+    abortTransaction();
+    m_pendingTransaction = true;
 }
 
 void InteractiveCommand::onResume()
 {
+    m_transactionSettledOnSuspend = false;
     CommandInputSet* set = commandInputSet();
     if (set) {
         // A listener of an input's change may destroy another input or end the command.

@@ -30,16 +30,16 @@ bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
 namespace {
 
 /// Tells, as a walk, each command of RUNNING, the commands running beside the stack: one that a
-/// telling ends, destroys or takes out of RUNNING is left out, and so is one whose end is under way
-/// (in ENDING).
-template <class Ending, class Tell>
-void tellRunningCommands(const std::set<CommandBase*>& running, const Ending& ending, Tell&& tell)
+/// telling ends, destroys or takes out of RUNNING is left out, and so is one that LEFTOUT names
+/// (one whose begin or end is under way).
+template <class LeftOut, class Tell>
+void tellRunningCommands(const std::set<CommandBase*>& running, const LeftOut& leftOut, Tell&& tell)
 {
     Lifetime::Walk<CommandBase> walk;
     for (CommandBase* command : running)
         walk.keep(command);
     walk.tell([&](CommandBase* command) {
-        if (running.count(command) && !ending.count(command))
+        if (running.count(command) && !leftOut(command))
             tell(command);
     });
 }
@@ -249,16 +249,19 @@ void CommandMgr::suspendOnce()
     // A listener of the top's suspension may end it, which brings back the command below, or stack
     // another: the top that comes then is suspended too. Each is kept till the walk ends. A top whose
     // end is under way, where a listener of its end asked for the suspension, is told nothing more;
-    // the command below it was suspended when it came.
+    // nor is one whose begin is under way, where the begin asked for it: its push suspends it once
+    // it has begun. The command below such a top was suspended when the top came.
     Lifetime::Walk<CommandBase> walk;
     for (CommandBase* handled = nullptr; CommandBase* top = activeCommand(); handled = top) {
-        if (top == handled || m_ending.count(top))
+        if (top == handled || leftOutOfActivityChange(top))
             break;
         walk.keep(top);
         deactivateCommand(top);
         suspendCommand(top, nullptr);
     }
-    tellRunningCommands(m_running, m_ending, [this](CommandBase* command) { suspendCommand(command, nullptr); });
+    tellRunningCommands(
+        m_running, [this](const CommandBase* command) { return leftOutOfActivityChange(command); },
+        [this](CommandBase* command) { suspendCommand(command, nullptr); });
     m_activated = false;
     m_active.change(false);
 }
@@ -269,10 +272,17 @@ void CommandMgr::resumeOnce()
         return;
     m_active.change(true);
     // A command whose end is under way, where a listener of its end asked for the resumption, is
-    // told nothing more: its end brings back the command below it where it should.
-    tellRunningCommands(m_running, m_ending, [this](CommandBase* command) { resumeCommand(command); });
-    if (CommandBase* top = activeCommand(); top && !m_ending.count(top))
+    // told nothing more: its end brings back the command below it where it should. One whose begin
+    // is under way was left running by the suspension, and its push makes it active.
+    const auto leftOut = [this](const CommandBase* command) { return leftOutOfActivityChange(command); };
+    tellRunningCommands(m_running, leftOut, [this](CommandBase* command) { resumeCommand(command); });
+    if (CommandBase* top = activeCommand(); top && !leftOut(top))
         resumeTop(top, false);
+}
+
+bool CommandMgr::leftOutOfActivityChange(const CommandBase* command) const
+{
+    return m_ending.count(command) || m_beginningNow.count(command) || command->m_beginInProgress;
 }
 
 void CommandMgr::end()

@@ -84,7 +84,8 @@ public:
     /// A suspension or resumption that a listener asks for while one is under way is made once
     /// that one has finished; of several, the last one asked. It is dropped if a listener throws
     /// out of the one under way. Changes that listeners keep asking for stop after a hundred in one
-    /// call.
+    /// call. A command whose begin asks for them is begun first and then suspended or made active
+    /// as the manager stands.
     void suspend();
     void resume();
     void end();
@@ -253,6 +254,9 @@ private:
     void changeActivity(bool active, bool activation = false);
     void suspendOnce();
     void resumeOnce();
+    /// A command whose begin or end is under way, the manager's begin from its beginning notice on:
+    /// the manager's suspension and resumption leave it to that step.
+    bool leftOutOfActivityChange(const CommandBase* command) const;
     void activateOnce();
     void suspendCommand(CommandBase* command, CommandBase* cause);
     void resumeCommand(CommandBase* command);
@@ -301,6 +305,9 @@ private:
     /// Commands whose end is under way, so that a listener's re-entrant pop or destruction
     /// never ends one twice.
     CommandList m_ending;
+    /// Commands that the manager is beginning, from the beginning notice until the begin has
+    /// returned: a suspension or resumption asked meanwhile leaves them to that begin.
+    CommandList m_beginningNow;
     /// Set while the default command of a default-command event runs, so that it does not launch
     /// itself again.
     bool m_launchingDefault = false;

@@ -159,10 +159,14 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     }
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
-    // suspended it: only a command still on top becomes active.
-    if (isActive() && activeCommand() == command) {
-        activateCommand(command);
-        postActivateCommand(command);
+    // suspended it: only a command still on top becomes active. A begin that suspended the manager
+    // has left the command running under it: it is suspended with the manager now that it has begun.
+    if (activeCommand() == command) {
+        if (isActive()) {
+            activateCommand(command);
+            postActivateCommand(command);
+        } else if (command->isBegun())
+            suspendCommand(command, nullptr);
     }
     m_pushingCommandId.clear();
 }
@@ -222,6 +226,10 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
         suspendUnderNewTop(command);
         return;
     }
+    // Brought back in the middle of its begin, as a command that the begin stacked went, the
+    // command is made active by its own push once it has begun.
+    if (command->m_beginInProgress)
+        return;
     // A pop inside its resumption has brought it back already.
     if (!wasActive && command->isActive())
         return;
@@ -305,11 +313,25 @@ void CommandMgr::beginCommand(CommandBase* command)
     // Writes the command's transcript line as it goes, at the end of the begin.
     std::optional<TranscriptCommandTrigger> trigger(std::in_place, definition, context);
     trigger->enabled(definition && definition->scriptable() && context && context->scriptable());
+    // From the notice on, the manager's suspension and resumption leave the command to this begin.
+    struct Beginning {
+        CommandList& commands;
+        CommandBase* command;
+        ~Beginning() { commands.erase(command); }
+    } const beginning{m_beginningNow, command};
+    m_beginningNow.insert(command);
     if (m_assetSession) {
         m_beginning->notify(command);
         // A listener has ended the command, closed its document or started another that ended it.
         if (command->destroyed())
             return;
+        // A listener has suspended the manager, which begins no command: as when it was suspended
+        // before, a stacked command is begun by the resumption and one beside the stack ends with
+        // its run, never begun; neither has a line of its own yet.
+        if (!isActive()) {
+            trigger->enabled(false);
+            return;
+        }
     }
     command->begin();
     CommandDefinitionMgr::invalidateOld("Kv::CommandMgr::beginCommand");
