@@ -11,6 +11,7 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/Application/ApplicationState.h"
 #include "Common/CompanionClassFactory.h"
+#include "Common/SwitchBound.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
@@ -605,10 +606,17 @@ std::vector<std::wstring> Host::close()
     // A listener that threw on the way stopped the switch or the deactivation where it was: the
     // window being left, or the primary window, may still run its design's commands. The end
     // leaves what they still show, as a switch leaves a window; a window left already is untouched.
+    // A listener of that leaving may bring yet another window forward, which resumes its design:
+    // that window is left in turn, until the active one stays, within the bound of window switches.
     guarded(m_parts->failures, L"leaving the windows", [] {
-        for (const int index : {Kv::SessionMgr::activeSessionMgrIndex(), 0})
-            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
-                window->leaveShownSessions();
+        for (int round = 0; round < Kv::SwitchBound::mostSwitches; ++round) {
+            const int active = Kv::SessionMgr::activeSessionMgrIndex();
+            for (const int index : {active, 0})
+                if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                    window->leaveShownSessions();
+            if (Kv::SessionMgr::activeSessionMgrIndex() == active)
+                break;
+        }
     });
     // Such a switch may also have left another window the active one. Every window is left by now,
     // so the primary one is named active without a switch: a later host of the process starts in

@@ -78,6 +78,11 @@ bool InputFrameworkAccess::waitsToBeFreed(const CommandInputBase* input) const
     return Lifetime::waitsToBeFreed(input);
 }
 
+const Lifetime* InputFrameworkAccess::lifetime(const CommandInputBase* input) const
+{
+    return input;
+}
+
 void InputFrameworkAccess::managesHUDAndManipulator(CommandInputBase* input, bool value) const
 {
     input->managesHUDAndManipulator(value);

@@ -24,6 +24,7 @@ public:
 
     const Kr::Object* asObject(const CommandInputBase* input) const override;
     bool waitsToBeFreed(const CommandInputBase* input) const override;
+    const Lifetime* lifetime(const CommandInputBase* input) const override;
     void managesHUDAndManipulator(CommandInputBase* input, bool value) const override;
     void preCommandEndNotification(CommandInputBase* input, bool committing) const override;
     std::wstring toString(const CommandInputBase* input) const override;

@@ -506,6 +506,8 @@ public:
     }
 
     std::function<void()> onCaching;
+    /// Told, once, when a cache of the input comes back.
+    std::function<void()> onRestore;
 
 protected:
     std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override
@@ -516,7 +518,11 @@ protected:
             tell();
         return cache;
     }
-    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override
+    {
+        if (std::function<void()> tell = std::exchange(onRestore, nullptr))
+            tell();
+    }
 
 private:
     CachingNumber(Kv::CommandInputSet* set, Kv::Info* info)
@@ -537,6 +543,7 @@ public:
 
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
     using Kv::InteractiveCommandBase::onPostStepEndNotification;
 
     CachingNumber* caching;
@@ -629,6 +636,167 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    }
+}
+
+namespace {
+
+/// Where a step's abort or commit tells the command's own hooks, and so its listeners.
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd };
+
+/// Tells `onHook`, once, from the hook named by `at`, after the command's own work there. Its input
+/// caches the step's end, as a client's may.
+class HookedExtrude final : public Extrude {
+public:
+    HookedExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        CachingNumber::make(commandInputSet());
+    }
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitTransaction;
+
+    StepHook at = StepHook::PreStepAbort;
+    std::function<void()> onHook;
+
+protected:
+    void onPreStepAbort() override
+    {
+        Extrude::onPreStepAbort();
+        tell(StepHook::PreStepAbort);
+    }
+    bool applyStep() override
+    {
+        const bool applied = Extrude::applyStep();
+        tell(StepHook::ApplyStep);
+        return applied;
+    }
+    void onPreStepEnd() override
+    {
+        Extrude::onPreStepEnd();
+        tell(StepHook::PreStepEnd);
+    }
+    void onStepEnd(ETerminationReason reason) override
+    {
+        Extrude::onStepEnd(reason);
+        tell(StepHook::StepEnd);
+    }
+
+private:
+    void tell(StepHook hook)
+    {
+        if (at == hook)
+            if (std::function<void()> tell = std::exchange(onHook, nullptr))
+                tell();
+    }
+};
+
+/// What a listener of a hook of the step's abort or commit does.
+enum class Takeover { BeginAnother, AbortStep, EndCommand };
+
+} // namespace
+
+// A listener of the hooks that a step's abort or commit tells may begin another step, abort the step
+// itself or end the command. The step is then no longer the one to close or to cache: whatever took
+// its place stays, without the caches of the step that went, the command holds exactly what is open
+// in the document, and no freed transaction is read.
+TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheCommandHoldingWhatIsOpen)
+{
+    struct Hook {
+        const char* when;
+        StepHook hook;
+        bool previewed;
+    };
+    const Hook hooks[] = {
+        {"as the step aborts", StepHook::PreStepAbort, false},
+        {"as the step applies", StepHook::ApplyStep, false},
+        {"as the step ends", StepHook::PreStepEnd, false},
+        {"once the empty step ended", StepHook::StepEnd, false},
+        {"once the previewed step ended", StepHook::StepEnd, true},
+    };
+    const std::pair<const char*, Takeover> takeovers[] = {
+        {"begins another step", Takeover::BeginAnother},
+        {"aborts the step", Takeover::AbortStep},
+        {"ends the command", Takeover::EndCommand},
+    };
+    for (const auto& [when, hook, previewed] : hooks) {
+        for (const auto& [way, takeover] : takeovers) {
+            SCOPED_TRACE(std::string(when) + ", a listener " + way);
+            HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+            ASSERT_TRUE(run(L"Hooked").isOk());
+            HookedExtrude* command = *made;
+            command->beginStep(false, false);
+            ASSERT_NE(command->transaction(), nullptr);
+            if (previewed)
+                command->distance->value(1.0);
+            command->at = hook;
+            bool told = false;
+            command->onHook = [this, command, takeover = takeover, &told] {
+                told = true;
+                switch (takeover) {
+                case Takeover::BeginAnother: command->beginStep(false, false); break;
+                case Takeover::AbortStep: command->abortStep(); break;
+                case Takeover::EndCommand: EXPECT_TRUE(run(L"CancelCommand").isOk()); break;
+                }
+            };
+
+            if (hook == StepHook::PreStepAbort)
+                command->abortStep();
+            else
+                command->commitTransaction(false, false);
+
+            EXPECT_TRUE(told);
+            if (takeover == Takeover::EndCommand) {
+                EXPECT_EQ(manager->activeCommand(), nullptr);
+                EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+                runTasks();
+                continue;
+            }
+            ASSERT_EQ(manager->activeCommand(), command) << "the command goes on";
+            EXPECT_EQ(command->transaction(), transactions()->currentTransaction());
+            EXPECT_TRUE(command->transaction()->stepCaches().empty()) << "the step that went keeps its own end";
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+        }
+    }
+}
+
+// Undoing or redoing a committed step restores its neighbour's caches, which tell the inputs and
+// the command; a listener there may end the command, which then begins no step of its own after.
+TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAfterTheUndoOrRedo)
+{
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
+        ASSERT_TRUE(run(L"CachingInput").isOk());
+        CachingInputExtrude* command = *made;
+        command->midCmdStepCommitBehavior(0); // restores the neighbour's caches
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
+        command->beginStep(false, false);
+        ASSERT_TRUE(command->canUndoStep()) << "the step was committed with its end's caches";
+        if (!undo) {
+            command->undoStep();
+            ASSERT_TRUE(command->canRedoStep());
+        }
+        bool restored = false;
+        command->caching->onRestore = [this, &restored] {
+            restored = true;
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+
+        if (undo)
+            command->undoStep();
+        else
+            command->redoStep();
+
+        EXPECT_TRUE(restored);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
     }
 }
 

@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace CommandFixture;
@@ -1235,8 +1236,9 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandEndingBesideTheStackIsNotSuspende
 }
 
 // A command's begin may suspend its manager, as a switch to another window does, and resume it,
-// itself or through a command that it runs beside the stack; or stack a command that ends there.
-// The command is neither suspended, resumed nor activated in the middle of its begin: once it has
+// itself or through a command that it runs beside the stack; or stack a command that ends there,
+// leaving the manager suspended or not; its own suspension, once it has begun, may resume the
+// manager again. The command is neither suspended, resumed nor activated in the middle of its begin: once it has
 // begun it is made active, or suspended with a manager that stays suspended, and each suspension
 // it is told is followed by its resumption.
 TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceItsBeginHasFinished)
@@ -1257,6 +1259,29 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
     });
     defineProbe(L"Stacking",
                 [this](ProbeCommand& command) { command.onBeginWork = [this](ProbeCommand&) { run(L"Quitter"); }; });
+    // Stacked, it leaves the manager suspended as it goes, and the command under it suspended: the
+    // begin that stacked it then resumes the manager.
+    defineProbe(L"SuspendingQuitter", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand& self) {
+            manager->suspend();
+            self.destroy(Reason::eCancelled);
+        };
+    });
+    defineProbe(L"Reviving", [this](ProbeCommand& command) {
+        command.onBeginWork = [this](ProbeCommand&) {
+            run(L"SuspendingQuitter");
+            manager->resume();
+        };
+    });
+    // Its own suspension, made once it has begun, resumes the manager: the resumption waits for it.
+    bool resumedFromTheSuspension = false;
+    defineProbe(L"Unwilling", [&](ProbeCommand& command) {
+        command.onBeginWork = suspends;
+        command.onPreSuspendWork = [&](ProbeCommand&) {
+            if (!std::exchange(resumedFromTheSuspension, true))
+                manager->resume();
+        };
+    });
     const std::vector<std::string> begins = {"preBegin event", "onPreBegin", "onBegin"};
     const auto then = [&begins](std::vector<std::string> rest) {
         std::vector<std::string> lines = begins;
@@ -1273,6 +1298,10 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
         {L"Running", true, then({"onPostBegin", "begin event", "onActivate"})},
         {L"Stacking", true,
          then({"onSuspend", "suspend event", "onResume", "resume event", "onPostBegin", "begin event", "onActivate"})},
+        {L"Reviving", true,
+         then({"onSuspend", "suspend event", "onPostBegin", "begin event", "onResume", "resume event", "onActivate"})},
+        {L"Unwilling", true,
+         then({"onPostBegin", "begin event", "onSuspend", "suspend event", "onResume", "resume event", "onActivate"})},
     };
     for (const auto& one : cases) {
         const std::string id = Kr::toUtf8(one.id);
@@ -1290,7 +1319,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
         EXPECT_EQ(manager->isActive(), one.leavesTheManagerActive);
         EXPECT_EQ(command->isActive(), one.leavesTheManagerActive);
         EXPECT_NE(command->isSuspended(), one.leavesTheManagerActive);
-        for (const std::string beside : {"Beside.", "Quitter."}) {
+        for (const std::string beside : {"Beside.", "Quitter.", "SuspendingQuitter."}) {
             const std::vector<std::string> lines = journalOf(beside);
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "onSuspend"), 0) << beside;
         }
@@ -1300,6 +1329,65 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
             manager->resume();
             EXPECT_THAT(journalOf(id + "."), testing::ElementsAre("onResume", "resume event", "onActivate"));
         }
+        Kr::DocumentMgr::get().closeDocument(played);
+        runTasks();
+    }
+}
+
+// A command brought back by the pop of the command stacked on it may suspend its manager as it
+// comes back: in its resumption, or in its begin when it was pushed under a suspended manager and
+// so begins only now. It is then left suspended and inactive with the manager, not made active,
+// and the manager's resumption brings it back.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatSuspendsItsManagerAsAPopBringsItBackStaysSuspended)
+{
+    bool suspended = false;
+    const auto suspendsOnce = [&](ProbeCommand&) {
+        if (!std::exchange(suspended, true))
+            manager->suspend();
+    };
+    defineProbe(L"Late", [&](ProbeCommand& command) { command.onBeginWork = suspendsOnce; });
+    defineProbe(L"Shy", [&](ProbeCommand& command) { command.onResumeWork = suspendsOnce; });
+    defineProbe(L"Upper");
+    const struct {
+        std::wstring id;
+        bool pushedUnderASuspendedManager;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"Late",
+         true,
+         {"preBegin event", "onPreBegin", "onBegin", "onPostBegin", "begin event", "onSuspend", "suspend event"}},
+        {L"Shy", false, {"onResume", "resume event", "onSuspend", "suspend event"}},
+    };
+    for (const auto& one : cases) {
+        const std::string id = Kr::toUtf8(one.id);
+        SCOPED_TRACE(id);
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        suspended = false;
+        if (one.pushedUnderASuspendedManager)
+            manager->suspend();
+        run(one.id);
+        Kv::CommandBase* command = manager->activeCommand();
+        ASSERT_EQ(idOf(command), id);
+        run(L"Upper");
+        manager->resume();
+        ASSERT_EQ(idOf(manager->activeCommand()), "Upper");
+        ASSERT_TRUE(manager->isActive());
+
+        journal().clear();
+        manager->activeCommand()->destroy(Reason::eCancelled);
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAreArray(one.lines));
+        EXPECT_FALSE(manager->isActive());
+        EXPECT_TRUE(command->isBegun());
+        EXPECT_FALSE(command->isActive());
+        EXPECT_TRUE(command->isSuspended());
+
+        journal().clear();
+        manager->resume();
+        EXPECT_THAT(journalOf(id + "."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        expectAStack();
         Kr::DocumentMgr::get().closeDocument(played);
         runTasks();
     }
@@ -1389,6 +1477,71 @@ TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedMana
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
         EXPECT_EQ(asked, 0) << "a default command is asked of the manager that ended";
         EXPECT_EQ(*defaultMade, nullptr) << "a default command runs on the manager that ended";
+        runTasks();
+    }
+}
+
+// A listener of a command's suspension may stack a command that ends in its begin, whose pop then
+// brings back the command whose suspension is under way: it is not made active in the middle of
+// its suspension, which goes on, for the command whose push suspends it, still its cause, or with
+// its manager.
+TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBroughtBackByAPopMeanwhile)
+{
+    class Stacker final : public Kv::CommandEventSite {
+    public:
+        explicit Stacker(std::function<void()> stack)
+            : m_stack(std::move(stack))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (auto stack = std::exchange(m_stack, nullptr))
+                stack();
+        }
+        std::function<void()> m_stack;
+    };
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    defineProbe(L"Base");
+    defineProbe(L"Upper");
+    for (const bool byTheManager : {false, true}) {
+        SCOPED_TRACE(byTheManager ? "suspended with the manager" : "suspended for a command on it");
+        Kr::Document* played = open(L"Begun");
+        session = activate(played);
+        manager = session->commandManager();
+        run(L"Base");
+        Kv::CommandBase* base = manager->activeCommand();
+        ASSERT_EQ(idOf(base), "Base");
+        journal().clear();
+        {
+            Stacker stacker([this] { run(L"Quitter"); });
+            if (byTheManager)
+                manager->suspend();
+            else
+                run(L"Upper");
+        }
+        const std::vector<std::string> lines = journalOf("Base.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onActivate"), 0);
+        EXPECT_FALSE(base->isActive());
+        EXPECT_TRUE(base->isSuspended());
+        EXPECT_EQ(base->commandCauseForSuspend() ? idOf(base->commandCauseForSuspend()) : "none",
+                  byTheManager ? "none" : "Upper");
+        expectAStack();
+
+        journal().clear();
+        if (byTheManager)
+            manager->resume();
+        else
+            manager->activeCommand()->destroy(Reason::eCancelled);
+        ASSERT_EQ(manager->activeCommand(), base);
+        EXPECT_THAT(journalOf("Base."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+        expectAStack();
+        Kr::DocumentMgr::get().closeDocument(played);
         runTasks();
     }
 }

@@ -21,6 +21,7 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 
@@ -392,6 +393,8 @@ TEST(TheHostsEndTest, AListenerThatThrowsAsTheHostLeavesItsWindowsIsReportedAndT
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(Kv::SessionMgr::get(0, false)->activeAssetSession(),
                   Kv::SessionMgr::assetSession(opened->activeAsset()));
+        // A line that names no window acts on that window's design.
+        EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"), opened);
         EXPECT_TRUE(later.close().empty());
     }
 }
@@ -443,6 +446,63 @@ TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIs
             EXPECT_FALSE(session->commandManager()->isActive()) << "a kept design runs no commands";
             EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
         }
+    }
+    for (Kr::Document* document : kept) {
+        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";
+        Kv::SessionMgr::documentSession(document)->closeVetoNotification()->unsubscribe(&thrower);
+        Kr::DocumentMgr::get().closeDocument(document);
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+// A listener of the end's leaving of the windows may bring yet another window forward, which
+// resumes the design that window shows, after a throw out of the switch to the primary window left
+// another window the active one. The end leaves that window too before it names the primary one
+// active: no design kept open runs its commands or stands in its environment.
+TEST(TheHostsEndTest, AWindowThatAListenerBringsForwardAsTheWindowsAreLeftAtTheEndIsLeft)
+{
+    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    struct BringsAWindowForward final : Kv::CommandEventSite {
+        BringsAWindowForward() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~BringsAWindowForward() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandSuspend(Kv::CommandSuspendEvent*) override
+        {
+            if (thrower->threw && !std::exchange(acted, true))
+                host->switchWindow(2);
+        }
+        const ThrowsAsAWindowIsLeft* thrower = nullptr;
+        KvHost::Host* host = nullptr;
+        bool acted = false;
+    } bringer;
+    bringer.thrower = &thrower;
+    const auto refuse = [](bool& cancel) { cancel = true; };
+    KvTest::Workspace workspace(L"KeptEnvironment");
+    std::vector<Kr::Document*> kept;
+    {
+        KvHost::Host host;
+        bringer.host = &host;
+        std::vector<Kv::AssetSession*> sessions;
+        for (const int window : {2, 1}) {
+            host.switchWindow(window);
+            kept.push_back(host.openSampleDesign(L"Kept " + std::to_wstring(window)));
+            ASSERT_NE(kept.back(), nullptr);
+            sessions.push_back(Kv::SessionMgr::assetSession(kept.back()->activeAsset()));
+            sessions.back()->activateEnvironment(&workspace);
+            Kv::SessionMgr::documentSession(kept.back())->closeVetoNotification()->subscribe(&thrower, refuse);
+        }
+        thrower.armed = true;
+
+        const std::vector<std::wstring> failures = host.close();
+
+        EXPECT_TRUE(thrower.threw) << "the switch threw";
+        EXPECT_TRUE(bringer.acted) << "a window was brought forward as the windows were left";
+        EXPECT_EQ(failures.size(), 1u);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        for (Kv::AssetSession* session : sessions) {
+            EXPECT_FALSE(session->commandManager()->isActive()) << "a kept design runs no commands";
+            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
+        }
+        bringer.host = nullptr;
     }
     for (Kr::Document* document : kept) {
         ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";

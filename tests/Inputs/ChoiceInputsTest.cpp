@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace KvTest;
@@ -384,12 +386,17 @@ TEST(MessageBoxCommandInputTest, ItStartsUnansweredAndStaysAsBegun)
 namespace {
 
 /// What a choice tells its listeners.
-enum class Told { Changed, Items, SelectedItem, ItemState, EnabledItem, EntrySelection };
+enum class Told { Changed, Items, SelectedItem, ItemState, EnabledItem, EntrySelection, SelectionRefresh };
 
 const char* nameOf(Told told)
 {
-    constexpr const char* names[] = {"its change",        "its items",          "its selected item",
-                                     "its items' states", "an item's enabling", "an entry's selection"};
+    constexpr const char* names[] = {"its change",
+                                     "its items",
+                                     "its selected item",
+                                     "its items' states",
+                                     "an item's enabling",
+                                     "an entry's selection",
+                                     "a refresh of its selection"};
     return names[static_cast<int>(told)];
 }
 
@@ -413,6 +420,7 @@ public:
             list->itemsNotification->subscribe(this, hear(Told::Items));
             list->itemSelectionNotification->subscribe(this, hear(Told::EntrySelection));
             list->itemEnablingNotification->subscribe(this, hear(Told::EnabledItem));
+            list->selectionRefreshNotification->subscribe(this, hear(Told::SelectionRefresh));
         }
         if (!destroysOn) {
             m_destroyed = true;
@@ -513,6 +521,7 @@ const ChoiceRoad choiceRoads[] = {
          DropDownValueCommandInput& dropDown = dropDownOf(c);
          dropDown.items({owned(L"c"), owned(L"d")});
          dropDown.selectedItem(dropDown.items().back(), true);
+         EXPECT_EQ(dropDown.selectedItem(), nullptr) << "the old choice went with its list, and nothing took its place";
      }},
     {"taking items, then selecting one", std::nullopt, false, chosenDropDown,
      [](Kv::CommandInputBase& c) {
@@ -520,6 +529,8 @@ const ChoiceRoad choiceRoads[] = {
          dropDown.items({owned(L"c"), owned(L"d")});
          dropDown.selectedItem(dropDown.items().back(), true);
          dropDown.setItemEnabled(dropDown.items().front(), false);
+         EXPECT_EQ(dropDown.selectedItem(), nullptr);
+         EXPECT_TRUE(dropDown.itemEnabled(dropDown.items().front()));
      }},
     {"restoring the remembered entries", Told::EntrySelection, true, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).restoreLastSetting(); }},
@@ -539,6 +550,8 @@ const ChoiceRoad choiceRoads[] = {
          list.selectItem(list.items().front(), true, true);
          list.enableItem(list.items().front(), false);
      }},
+    {"refreshing the selection", std::nullopt, false, rememberedList,
+     [](Kv::CommandInputBase& c) { listOf(c).selectItemNotification(); }},
 };
 
 } // namespace
@@ -569,4 +582,140 @@ TEST(ChoiceLifetimeTest, AChoiceThatAListenerDestroysOnItsWayTellsNothingMoreAnd
                 kept.reset();
             }
         }
+}
+
+TEST(ChoiceLifetimeTest, WhoHearsARequestAfterAListenerDestroyedTheListStillFindsItsEntries)
+{
+    // The dialog applies each request to the entries it names. A listener heard before it destroys
+    // the list, whose owned entries go with it once the request has reached everyone.
+    using Kv::MultiSelectCommandInput;
+    struct Request {
+        const char* name;
+        void (*listen)(MultiSelectCommandInput&, const void* site, std::function<void()> heard);
+        void (*drive)(MultiSelectCommandInput&);
+    };
+    const Request requests[] = {
+        {"a new list",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemsNotification->subscribe(site, [heard](const std::vector<Kv::MenuItem*>&) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) {
+             const Info b(L"b", L"b", static_cast<Kr::ImageSetResource*>(nullptr));
+             list.items({list.items().front(), new Kv::MenuItem(b, true)});
+         }},
+        {"a selection",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemSelectionNotification->subscribe(site,
+                                                       [heard](MultiSelectCommandInput::MenuItemState) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.selectItem(L"a", true); }},
+        {"an enabling",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.itemEnablingNotification->subscribe(site,
+                                                      [heard](MultiSelectCommandInput::MenuItemState) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.enableItem(list.items().front(), false); }},
+        {"a refresh",
+         [](MultiSelectCommandInput& list, const void* site, std::function<void()> heard) {
+             list.selectionRefreshNotification->subscribe(site, [heard](bool) { heard(); });
+         },
+         [](MultiSelectCommandInput& list) { list.selectItemNotification(); }},
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        SetHolder holder;
+        auto* list = MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Edges"));
+        const Info a(L"a", L"a", static_cast<Kr::ImageSetResource*>(nullptr));
+        list->items({new Kv::MenuItem(a, true)});
+        const int destroyer = 0;
+        const int dialog = 0;
+        std::wstring keys;
+        request.listen(*list, &destroyer, [list] { list->destroy(); });
+        request.listen(*list, &dialog, [list, &keys] {
+            for (Kv::MenuItem* item : list->items()) {
+                item->selected(true);
+                keys += item->key();
+            }
+        });
+
+        request.drive(*list);
+
+        EXPECT_FALSE(keys.empty());
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
+}
+
+TEST(DropDownValueCommandInputTest, AListenerThatReplacesTheNewListLeavesEachOwnedItemDeletedOnce)
+{
+    struct CountedItem : Info {
+        CountedItem(const std::wstring& key, int& deletions)
+            : Info(key, key, static_cast<Kr::ImageSetResource*>(nullptr))
+            , deletions(deletions)
+        {
+            markAsNeedingDeletion(true);
+        }
+        ~CountedItem() override { ++deletions; }
+        int& deletions;
+    };
+    // A listener of the new list empties it: the item that both lists hold is the new list's, and
+    // goes once, with it.
+    int deletions = 0;
+    SetHolder holder;
+    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+    auto* both = new CountedItem(L"both", deletions);
+    input->items({both});
+    bool once = true;
+    input->itemsNotification->subscribe(this, [&](const std::vector<Info*>&) {
+        if (std::exchange(once, false))
+            input->clearItems();
+    });
+
+    input->items({both, new CountedItem(L"new", deletions)});
+
+    EXPECT_TRUE(input->items().empty());
+    EXPECT_EQ(deletions, 2);
+}
+
+TEST(ChoiceLifetimeTest, ASiteToldOfAReportAfterOneThatDestroyedTheDropDownFindsItDestroyed)
+{
+    // The command hears of the drop-down and destroys it; a site that hears of every input's events
+    // is told next, and goes no further on an input that answers it was destroyed.
+    using Report = void (*)(DropDownValueCommandInput&, Info*);
+    const std::pair<const char*, Report> reports[] = {
+        {"hovering", [](DropDownValueCommandInput& d, Info* item) { d.focusOn(item); }},
+        {"leaving", [](DropDownValueCommandInput& d, Info* item) { d.focusOff(item); }},
+        {"opening the list", [](DropDownValueCommandInput& d, Info*) { d.prepareList(); }},
+        {"closing the list", [](DropDownValueCommandInput& d, Info*) { d.dropDownMenuCanceled(); }},
+        {"a push button", [](DropDownValueCommandInput& d, Info* item) { d.dropDownPushButtonClicked(item); }},
+        {"an edit or delete button",
+         [](DropDownValueCommandInput& d, Info* item) { d.dropDownEditDeleteButtonClicked(item); }},
+        {"an item used as a button", [](DropDownValueCommandInput& d, Info*) { d.dropDownItemAsButtonClicked(); }},
+        {"asking for recent commands",
+         [](DropDownValueCommandInput& d, Info*) {
+             std::vector<Info*> offered;
+             d.populateDropDownMRU(offered);
+         }},
+        {"a recent command", [](DropDownValueCommandInput& d, Info*) { d.triggerDropDownMRU(L"Reset", L"Reset"); }},
+    };
+    for (const auto& [name, report] : reports) {
+        SCOPED_TRACE(name);
+        SetHolder holder;
+        auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"List"));
+        input->items({owned(L"one")});
+        EventLog command(input);
+        command.onEvent = [input](Kv::CommandInputEvent*) { input->destroy(); };
+        EventLog everyInput;
+        bool toldDestroyed = false;
+        everyInput.onEvent = [&](Kv::CommandInputEvent* event) {
+            toldDestroyed = event->isCommandInputDestroyed();
+            if (!toldDestroyed) {
+                EXPECT_EQ(event->commandInput()->commandInputSet(), holder.set);
+            }
+        };
+
+        report(*input, input->items().front());
+
+        EXPECT_TRUE(toldDestroyed);
+        EXPECT_EQ(holder.set->getInputCount(), 0);
+    }
 }

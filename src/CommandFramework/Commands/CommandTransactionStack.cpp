@@ -78,6 +78,11 @@ void CommandTransactionStack::push(Kr::Transaction* transaction)
     m_held.push_back({transaction, transaction ? transaction->serial() : 0});
 }
 
+bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const
+{
+    return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
+}
+
 bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
 {
     // The serial is read only once the address is known to be open: a closed transaction may be
@@ -127,6 +132,10 @@ Kr::TransactionMgr* CommandTransactionStack::manager() const
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
+    // A listener told on the way here may have ended the command: one that went opens nothing,
+    // which nobody would close.
+    if (m_command.destroyed())
+        return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return nullptr;
@@ -233,11 +242,20 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             stepAnswer = m_command.applyStep();
             if (watch.closed())
                 return forgetAll();
-            // The step's request may have restarted the step, which replaces the top transaction.
+            // The step's request may have restarted the step, which replaces the top transaction;
+            // a listener of the apply may also have ended the command, and its levels with it.
+            if (!topIsOpenIn(transactions))
+                return false;
             current = top();
             committing = topSerial();
             current->markAsNonCancellableStepTxn(nonCancellable);
             m_command.onPreStepEnd();
+            if (watch.closed())
+                return forgetAll();
+            // A listener of the step's end that ended the step, began another or ended the command
+            // took the level over: what stands in its place is not committed here.
+            if (!topIsStill(committing, transactions))
+                return false;
             current->undoable(!notUndoable);
         }
         if (transactions->currentTransaction()) {
@@ -255,8 +273,14 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         }
     }
     if (innerStep) {
+        // A step that was not committed is gone from its document: nobody told of its end finds it
+        // as the command's current transaction.
+        if (!result)
+            forget(committing);
         m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
-        if (result)
+        // The end's caches belong to the committed step: a listener of its end that began another
+        // step or ended the command leaves them out.
+        if (result && topSerial() == committing)
             m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
     }
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
@@ -265,26 +289,25 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     return result;
 }
 
-void CommandTransactionStack::abort()
+bool CommandTransactionStack::abort()
 {
     Kr::Transaction* current = top();
     if (!current)
-        return;
+        return true;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
-        return;
+        return true;
     if (!topIsOpenIn(transactions)) {
         m_held.pop_back();
-        return;
+        return true;
     }
+    const std::uint64_t aborting = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
         transactions->abort(false);
-        if (watch.closed()) {
-            forgetAll();
-            return;
-        }
+        if (watch.closed())
+            return forgetAll();
     }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
@@ -292,6 +315,12 @@ void CommandTransactionStack::abort()
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
     }
+    if (watch.closed())
+        return forgetAll();
+    // A listener of those hooks may have ended the level itself, begun another step in its place
+    // or ended the command: the level is no longer ours to abort, and what took its place stays.
+    if (!topIsStill(aborting, transactions))
+        return false;
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
     if (Kr::GlobalTransaction* global = current->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
@@ -299,14 +328,13 @@ void CommandTransactionStack::abort()
     } else if (transactions->currentTransaction()) {
         transactions->abort(flag);
     }
-    if (watch.closed()) {
-        forgetAll();
-        return;
-    }
+    if (watch.closed())
+        return forgetAll();
     m_held.pop_back();
     if (!m_held.empty())
         m_command.onStepEnd(CommandBase::eAborted);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
+    return true;
 }
 
 void CommandTransactionStack::abortCommandLevels()
@@ -326,8 +354,7 @@ void CommandTransactionStack::abortStep()
         return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
-    abort();
-    if (watch.closed())
+    if (!abort() || watch.closed())
         return;
     begin(true);
     PostBeginTxnOnAbortStepEvent event(&m_command);
@@ -540,8 +567,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
-        abort();
-        if (watch.closed())
+        if (!abort() || watch.closed())
             return;
         if (global && undo)
             global->undo();
@@ -560,6 +586,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         afterStepUndo();
     else
         afterStepRedo();
+    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command.
     begin(true);
 }
 

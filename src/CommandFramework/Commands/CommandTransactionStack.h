@@ -40,16 +40,21 @@ public:
     /// The outermost open transaction of this command, or null.
     Kr::Transaction* commandTransaction() const;
 
-    /// Opens a transaction and pushes it; null, with nothing changed, without a manager.
+    /// Opens a transaction and pushes it; null, with nothing changed, without a manager or for a
+    /// command that was destroyed.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead.
     bool commit(bool notUndoable, bool nonCancellable);
-    void abort();
+    /// Aborts the top level. False when the entities' observers closed the document, or when a
+    /// listener of the abort's hooks ended that level, began another step in its place or ended the
+    /// command: the caller goes no further, and a step that such a listener began stays current.
+    bool abort();
     /// Aborts the top two levels under a lock of the edited documents.
     void abortCommandLevels();
-    /// Aborts the current step and opens a fresh one.
+    /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
+    /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top.
     void abortAndRestart();
@@ -95,6 +100,9 @@ private:
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
+    /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
+    /// may have reached a listener.
+    bool topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const;
 
     CommandBase& m_command;
     std::vector<Held> m_held;

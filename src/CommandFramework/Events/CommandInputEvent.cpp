@@ -1,7 +1,9 @@
 #include "CommandFramework/Events/CommandInputEvent.h"
 
 #include "CommandFramework/Interactive/CommandInputAccess.h"
+#include "Common/Lifetime.h"
 #include "Foundation/Events/Deliver.h"
+#include "Foundation/OS/OS.h"
 #include "Model/Transactions/Transaction.h"
 
 namespace Kv {
@@ -86,6 +88,10 @@ void CommandInputEventSource::fireCommandInputEvent(CommandInputEvent* event)
                 Kr::queryInterface<Kr::ITransactionStepCacher>(CommandInputAccess::get().asObject(input)))
             if (cacher->isRestoringCache())
                 return;
+    // A site may destroy the input: it stays until every site was told, so that those told after it
+    // find the input destroyed rather than freed. The keep belongs to the thread the input lives on.
+    const Lifetime::MaybeCall kept(
+        Kr::OS::platformIsUIThread() ? CommandInputAccess::get().lifetime(event->commandInput()) : nullptr);
     Kr::deliver(*this, &CommandInputEventSite::onCommandInputEvent, event);
 }
 

@@ -133,7 +133,9 @@ public:
     bool unsubscribe(CommandInputEventSite* site, const CommandInputBase* input);
 
     /// Dropped silently while the event's input restores a cached transaction step, and, marked,
-    /// when the input was destroyed and waits to be freed. The event stays the caller's; never null.
+    /// when the input was destroyed and waits to be freed. Otherwise the input is kept until every
+    /// site was told: a site told after the one that destroyed it finds it destroyed
+    /// (`isCommandInputDestroyed`), not freed. The event stays the caller's; never null.
     void fireCommandInputEvent(CommandInputEvent* event);
     /// Fired once by each input's destructor, before the input leaves its group and its set;
     /// never dropped.

@@ -20,6 +20,7 @@ namespace Kv {
 
 class CommandInputBase;
 class CommandInputEvent;
+class Lifetime;
 class CommandInputSet;
 class InteractiveCommandBase;
 
@@ -67,6 +68,8 @@ public:
     virtual const Kr::Object* asObject(const CommandInputBase* input) const = 0;
     /// Whether the input was destroyed inside a call and waits to be freed; reads nothing of it.
     virtual bool waitsToBeFreed(const CommandInputBase* input) const = 0;
+    /// What keeps the input across a call that may reach a listener; null for null.
+    virtual const Lifetime* lifetime(const CommandInputBase* input) const = 0;
     virtual void managesHUDAndManipulator(CommandInputBase* input, bool value) const = 0;
     virtual void preCommandEndNotification(CommandInputBase* input, bool committing) const = 0;
     virtual std::wstring toString(const CommandInputBase* input) const = 0;

@@ -257,6 +257,9 @@ private:
     /// A command whose begin or end is under way, the manager's begin from its beginning notice on:
     /// the manager's suspension and resumption leave it to that step.
     bool leftOutOfActivityChange(const CommandBase* command) const;
+    /// Suspends a command that the manager's suspension left running, as that suspension would
+    /// have: a suspension or resumption asked meanwhile is made once it has finished.
+    void suspendWithTheManager(CommandBase* command);
     void activateOnce();
     void suspendCommand(CommandBase* command, CommandBase* cause);
     void resumeCommand(CommandBase* command);

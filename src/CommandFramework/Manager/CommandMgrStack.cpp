@@ -128,6 +128,12 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         else if (top->isSupportSuspend()) {
             const Lifetime::Call keep(*top);
             suspendCommand(top, command);
+            // A command that a listener of the suspension stacked, and that went, took the cause
+            // with it: the new command is the cause again.
+            if (!command->destroyed() && keep.lives() && top->isSuspended() && !top->m_causeForSuspend) {
+                top->m_causeForSuspend = command;
+                top->updateCommandTxnBehaviorForSuspend(command->onAffectsParentTransaction());
+            }
             if (!command->destroyed())
                 deactivateCommand(top);
             // A listener of the suspension or the deactivation has ended the new command: the top
@@ -161,14 +167,38 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
     // has left the command running under it: it is suspended with the manager now that it has begun.
+    // A command stacked by the begin may have gone while the manager was suspended, leaving this one
+    // suspended for a resumption that the manager's own, made during the begin, left to this push.
     if (activeCommand() == command) {
-        if (isActive()) {
+        if (!isActive()) {
+            if (command->isBegun())
+                suspendWithTheManager(command);
+        } else if (command->isBegun() && command->isSuspended())
+            resumeTop(command, true);
+        else {
             activateCommand(command);
             postActivateCommand(command);
-        } else if (command->isBegun())
-            suspendCommand(command, nullptr);
+        }
     }
     m_pushingCommandId.clear();
+}
+
+void CommandMgr::suspendWithTheManager(CommandBase* command)
+{
+    // The rest of the manager's suspension: a change that a listener asks for meanwhile waits for
+    // it, as it would have waited for the suspension. One already suspended is left as it is.
+    if (m_changingActivity) {
+        suspendCommand(command, nullptr);
+        return;
+    }
+    {
+        const Kr::RaisedFlag underWay(m_changingActivity);
+        m_nextActivity.reset();
+        m_activationAsked = false;
+        suspendCommand(command, nullptr);
+    }
+    if (const std::optional<bool> next = std::exchange(m_nextActivity, std::nullopt))
+        changeActivity(*next, std::exchange(m_activationAsked, false));
 }
 
 void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool noResume)
@@ -215,13 +245,23 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
 {
     // A suspended manager leaves its top suspended and inactive: its resumption brings it back.
-    if (!isActive())
+    // So does a suspension of the command under way, where a listener stacked a command that went:
+    // that suspension goes on, for the command whose push makes it or with the manager.
+    if (!isActive() || command->m_suspendInProgress)
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
     resumeCommand(command);
     if (!keep.lives())
         return;
+    // Its resumption, or the begin that a command pushed under a suspended manager makes as it
+    // comes back, has suspended the manager, which found it still suspended or left it to its begin:
+    // it stays suspended with the manager, and inactive.
+    if (!isActive()) {
+        if (activeCommand() == command && command->isBegun())
+            suspendWithTheManager(command);
+        return;
+    }
     if (activeCommand() != command) {
         suspendUnderNewTop(command);
         return;

@@ -81,6 +81,13 @@ void DropDownValueCommandInput::replaceItems(std::vector<Info*>&& items)
     // lets go of what the old list owned.
     const Call call(*this);
     std::vector<Info*> old = std::exchange(m_items, std::move(items));
+    // What the new list took over is the list's own to delete, also once a listener replaced or
+    // cleared it on the way: only what the new list let go of is deleted here.
+    std::erase_if(old, [](const Info* item) { return !item || !item->needsDeletion(); });
+    if (!old.empty()) {
+        const std::unordered_set<Info*> taken(m_items.begin(), m_items.end());
+        std::erase_if(old, [&taken](Info* item) { return taken.count(item) > 0; });
+    }
     if (m_selected && m_items.empty())
         onSelectedItem(nullptr, true);
     if (call.lives())
@@ -112,6 +119,8 @@ void DropDownValueCommandInput::resetItems()
 
 void DropDownValueCommandInput::deleteOldItems(const std::vector<Info*>& old)
 {
+    if (old.empty())
+        return;
     const std::unordered_set<Info*> kept(m_items.begin(), m_items.end());
     std::vector<Info*> doomed;
     std::unordered_set<Info*> seen;

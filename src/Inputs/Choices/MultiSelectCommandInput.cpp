@@ -54,8 +54,11 @@ void MultiSelectCommandInput::items(const std::vector<MenuItem*>& items)
     m_lastSelectedItem = nullptr;
     m_items = items;
     // A destroyed input still takes the list, whose owned entries it deletes as it is freed.
-    if (!destroyed())
-        itemsNotification->notify(m_items);
+    if (destroyed())
+        return;
+    // A listener may destroy the input: the others still hear of entries that live.
+    const Call call(*this);
+    itemsNotification->notify(m_items);
 }
 
 MenuItem* MultiSelectCommandInput::itemWithKey(const std::wstring& key) const
@@ -74,6 +77,7 @@ void MultiSelectCommandInput::selectItem(MenuItem* item, bool state, bool notify
 {
     if (!item || destroyed())
         return;
+    const Call call(*this);
     if (item->selected() != state)
         m_lastSelectedItem = item;
     itemSelectionNotification->notify({item, state, notify});
@@ -86,13 +90,23 @@ void MultiSelectCommandInput::selectItem(const std::wstring& key, bool state, bo
 
 void MultiSelectCommandInput::enableItem(MenuItem* item, bool enable)
 {
-    if (item && !destroyed())
-        itemEnablingNotification->notify({item, enable, true});
+    if (!item || destroyed())
+        return;
+    const Call call(*this);
+    itemEnablingNotification->notify({item, enable, true});
 }
 
 void MultiSelectCommandInput::enableItem(const Info* info, bool enable)
 {
     enableItem(getItem(info), enable);
+}
+
+void MultiSelectCommandInput::selectItemNotification()
+{
+    if (destroyed())
+        return;
+    const Call call(*this);
+    selectionRefreshNotification->notify(true);
 }
 
 void MultiSelectCommandInput::onMenuItemSelectionChange(MenuItem* item)

@@ -23,8 +23,9 @@ using CompanionClassFactoryForMultiSelectCommandInput = CompanionClassFactoryFor
 ///
 /// Entries are compared by key and never null. At its end the input deletes, once each, the entries
 /// of its current list that are marked as needing deletion; entries dropped earlier stay their
-/// maker's. Once destroyed (`Kv::Lifetime`) it asks the dialog for nothing more, but still takes a
-/// new list, whose owned entries it deletes as it is freed.
+/// maker's. A listener may destroy the input from inside a request (`Kv::Lifetime`): the entries
+/// then live until the request has reached every listener. Once destroyed it asks the dialog for
+/// nothing more, but still takes a new list, whose owned entries it deletes as it is freed.
 class KV_API MultiSelectCommandInput : public CommandInput<bool> {
     KR_INTERFACE(Kv::MultiSelectCommandInput, CommandInputBase)
 
@@ -56,7 +57,8 @@ public:
     void enableItem(const Info* info, bool enable);
     /// May be null.
     MenuItem* lastSelectedItem() const { return m_lastSelectedItem; }
-    void selectItemNotification() { selectionRefreshNotification->notify(true); }
+    /// Asks the dialog to show the entries' selected flags again.
+    void selectItemNotification();
 
     /// The user toggled the entry.
     virtual void onMenuItemSelectionChange(MenuItem* item);
