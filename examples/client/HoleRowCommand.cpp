@@ -205,10 +205,13 @@ private:
         });
         if (!diameter)
             return nullptr;
-        // A listener of the new cell may destroy the diameter, or the table with the cells it holds.
+        // A listener of the new cell may destroy the diameter, or the table with the cells it holds:
+        // the diameters of the rows before went with it, unheard while the command makes its inputs.
         const Kv::Lifetime::Call kept(*diameter);
         setUp(m_diameters, [&](Kv::TableCommandInput& table) { table.addCommandInput(diameter, row, 0); });
-        if (!kept.lives())
+        if (!m_diameters)
+            m_diameterInputs.clear();
+        if (!kept.lives() || !m_diameters)
             return nullptr;
         m_diameterInputs.push_back(diameter);
         return diameter;

@@ -77,6 +77,8 @@ CommandInputSet::~CommandInputSet()
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 {
     auto* set = new CommandInputSet(command);
+    if (command)
+        command->keepWhileMakingInputs(*set);
     set->m_presetsAdaptor = InputSetPresets::get().adaptorFor(command, set);
     return set;
 }

@@ -58,6 +58,11 @@ bool InputFrameworkAccess::valid(const CommandInputSet* set) const
     return set->valid();
 }
 
+bool InputFrameworkAccess::destroyed(const CommandInputSet* set) const
+{
+    return set->destroyed();
+}
+
 void InputFrameworkAccess::resetExecutionSequences(CommandInputSet* set) const
 {
     set->resetExecutionSequences();

@@ -19,6 +19,7 @@ public:
     void suspend(CommandInputSet* set) const override;
     void resume(CommandInputSet* set) const override;
     bool valid(const CommandInputSet* set) const override;
+    bool destroyed(const CommandInputSet* set) const override;
     void resetExecutionSequences(CommandInputSet* set) const override;
 
     const Kr::Object* asObject(const CommandInputBase* input) const override;

@@ -6,7 +6,8 @@
 // user-interface library has, destroy the input the first time it tells its companions NAME:
 // "created" (it was made), "valid" (its validity), "changed" (its value), "text" (a number's shown
 // text), "items" (a drop-down's list) or "added" (a table's new cell), which an input tells as its
-// command sets it up too. The commands that own the input go on without it.
+// command sets it up too; KV_DESTROY_PASS lets that many of those notices pass first. The commands
+// that own the input go on without it.
 
 #include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/CompanionClassFactory.h"
@@ -71,6 +72,7 @@ public:
     explicit NoticeDestroyer(Kv::CommandInputBase* input)
         : ScCompanion(input)
         , m_notice(destroyingNotice())
+        , m_passing(std::atoi(std::getenv("KV_DESTROY_PASS") ? std::getenv("KV_DESTROY_PASS") : "0"))
     {
         const auto destroy = [this](auto&&...) { destroyInput(); };
         if (m_notice == L"valid")
@@ -103,11 +105,16 @@ private:
     void destroyInput()
     {
         Kv::CommandInputBase* input = getNotifier();
-        if (!m_gone && input && !input->destroyed())
+        if (m_gone || !input || input->destroyed())
+            return;
+        if (m_passing > 0)
+            --m_passing;
+        else
             input->destroyAdHoc();
     }
 
     std::wstring m_notice;
+    int m_passing;
     bool m_gone = false;
 };
 

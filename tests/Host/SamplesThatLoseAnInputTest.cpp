@@ -168,3 +168,20 @@ TEST(SamplesThatLoseAnInputTest, AnInputDestroyedAsItsCommandSetsItUpIsForgotten
         EXPECT_TRUE(contains(run.out, sample.out)) << run.out;
     }
 }
+
+TEST(SamplesThatLoseAnInputTest, ATableThatGoesAsItTakesALaterCellTakesTheRowsBeforeItAlong)
+{
+    // The hole row's table goes as its second cell is added: the diameter of the first row, which
+    // the table held, goes with it, and the command keeps no row of it. Giving the plate back then
+    // enables the diameters the command still has, and the count finds no table to fill.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
+               "Commands.Start HoleRowCommand\n"
+               "Commands.SetSelections Plate \"Design/Plate:1\" (0,0,5)\n"
+               "Commands.SetIntValue Count 3\n"
+               "Commands.SetDouble Diameter1 0 (8 mm) ()\n",
+               {QStringLiteral("KV_DESTROY_INPUT=Diameters"), QStringLiteral("KV_DESTROY_ON=notice:added"),
+                QStringLiteral("KV_DESTROY_PASS=1")});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "-:4: There is no number input Diameter1\n");
+}

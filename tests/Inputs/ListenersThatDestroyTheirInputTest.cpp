@@ -771,6 +771,13 @@ const std::vector<Road>& roads()
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
          everySelectionAct},
+        // Both limits at once: the minimum's verdict on the picks held is told before the maximum.
+        {"SelectionValidityOfARequiredQuantity", makePicks,
+         [](Stage& s) {
+             listen(s.picks->validNotification());
+             return std::vector<std::shared_ptr<void>>{};
+         },
+         [](Stage& s, Kr::Document*) { s.picks->requiredQuantity(true, 1); }, everySelectionAct},
         {"SelectionValueOfAnAddedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, everySelectionAct},
@@ -1556,4 +1563,51 @@ TEST_F(ListenersThatDestroyTheirInputTest, AnInputMadeIntoTheSetOfACommandThatAL
             EXPECT_TRUE(inputsListed.empty());
         }
     }
+}
+
+namespace {
+
+/// Makes a set whose announcement of its first input a listener answers by destroying the set, and
+/// goes on making a second input into it.
+class LosingItsSet final : public Kv::InteractiveCommand {
+public:
+    LosingItsSet(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::InteractiveCommand(definition, context)
+    {
+        createCommandInputs();
+    }
+
+    Kv::CommandInputBase* second = nullptr;
+
+private:
+    Kv::CommandInputSet* onCreateCommandInputs() override
+    {
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(this);
+        set->inputAddedNotification()->subscribe(this, [set](Kv::CommandInputBase*) { set->destroy(); });
+        KvTest::LoggingInput::make(set, L"First");
+        second = KvTest::LoggingInput::make(set, L"Second");
+        return set;
+    }
+    void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
+    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
+    void onClearCommandRequests(bool) override {}
+    void onExecuteCommandRequest(bool, Kr::Status&) override {}
+};
+
+} // namespace
+
+TEST_F(ListenersThatDestroyTheirInputTest, ASetDestroyedWhileTheCommandMakesItLeavesTheCommandRunningWithoutInputs)
+{
+    LosingItsSet* const* losing = defineInteractive<LosingItsSet>(L"LosingItsSetCommand");
+    ASSERT_TRUE(run(L"LosingItsSetCommand").isOk());
+    runTasks();
+
+    LosingItsSet* command = *losing;
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(manager->activeCommand(), command) << "the command began without its set";
+    EXPECT_EQ(command->commandInputSet(), nullptr) << "no set was installed";
+    EXPECT_EQ(command->second, nullptr) << "the destroyed set took no input";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
 }

@@ -60,6 +60,8 @@ public:
     virtual void suspend(CommandInputSet* set) const = 0;
     virtual void resume(CommandInputSet* set) const = 0;
     virtual bool valid(const CommandInputSet* set) const = 0;
+    /// Whether a listener destroyed the set and it waits to be freed.
+    virtual bool destroyed(const CommandInputSet* set) const = 0;
     virtual void resetExecutionSequences(CommandInputSet* set) const = 0;
 
     /// Null for null.

@@ -24,6 +24,7 @@
 #include "Units/Parameter.h"
 
 #include <algorithm>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommand);
 
@@ -103,9 +104,20 @@ std::shared_ptr<Kr::AutoCompleteData> InteractiveCommand::getHandlerDataImpl() c
 
 void InteractiveCommand::createCommandInputs()
 {
+    // A listener of the set being filled (its announcement of a newcomer, a companion of an input)
+    // may destroy the set. Each set made for the command is kept until the making has returned, so
+    // that one destroyed on the way is found so, and the command goes on without a set.
+    Lifetime::Walk<Lifetime> made;
+    struct Making {
+        Lifetime::Walk<Lifetime>*& slot;
+        Lifetime::Walk<Lifetime>* outer;
+        ~Making() { slot = outer; }
+    } const making{m_setsBeingMade, std::exchange(m_setsBeingMade, &made)};
+    const CommandInputAccess& access = CommandInputAccess::get();
     CommandInputSet* set = onCreateCommandInputs();
+    if (set && access.destroyed(set))
+        set = nullptr;
     if (set) {
-        const CommandInputAccess& access = CommandInputAccess::get();
         for (CommandInputBase* input : access.inputs(set)) {
             access.managesHUDAndManipulator(input, true);
             CommandInputEventSource::get().subscribe(this, input);

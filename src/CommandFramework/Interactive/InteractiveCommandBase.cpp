@@ -86,6 +86,12 @@ void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
     m_inputsChangedNotification->notify(false);
 }
 
+void InteractiveCommandBase::keepWhileMakingInputs(const Lifetime& set)
+{
+    if (m_setsBeingMade)
+        m_setsBeingMade->keep(const_cast<Lifetime*>(&set));
+}
+
 void InteractiveCommandBase::commandInputsUpdated()
 {
     m_inputsChangedNotification->notify(true);

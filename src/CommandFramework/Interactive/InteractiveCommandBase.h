@@ -45,6 +45,10 @@ public:
     bool hascommandInputSet() const override { return m_inputSet != nullptr; }
     /// Announces the inputs with true.
     void commandInputsUpdated();
+    /// Keeps SET, made for this command while `InteractiveCommand::createCommandInputs` runs, until
+    /// that returns, so that a set a listener destroyed on the way is found destroyed, not freed. A
+    /// set made at any other time is not kept.
+    void keepWhileMakingInputs(const Lifetime& set);
 
     /// Fired with the new prompt whenever it changes.
     const std::shared_ptr<Notification<std::wstring>>& promptNotification() const { return m_promptNotification; }
@@ -144,6 +148,9 @@ protected:
         eStepCommitAfterDrag = 16,
         eStepCommitAndRestart = 32,
     };
+
+    /// The sets made for the command while it makes its inputs; null at any other time.
+    Lifetime::Walk<Lifetime>* m_setsBeingMade = nullptr;
 
 private:
     void commitVisible(bool visible);

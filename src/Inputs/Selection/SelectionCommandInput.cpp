@@ -284,8 +284,12 @@ bool SelectionCommandInput::requiredMaximumQuantity(std::uint32_t& count) const
 
 void SelectionCommandInput::requiredQuantity(bool required, std::uint32_t count)
 {
+    // The new minimum may change the validity of the picks held, and a listener of that may
+    // destroy the input before the maximum is set.
+    const Call call(*this);
     requiredMinimumQuantity(required, count);
-    requiredMaximumQuantity(required, count);
+    if (call.lives())
+        requiredMaximumQuantity(required, count);
 }
 
 void SelectionCommandInput::requiredFilter(Kr::SelectionFilter* filter)
