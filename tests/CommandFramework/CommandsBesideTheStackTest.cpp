@@ -379,3 +379,42 @@ TEST_F(CommandsBesideTheStackTest, ARunWhoseBeginThrowsIsNotLeftRunning)
         });
     }
 }
+
+// A command beside the stack whose begin throws, or one begun when a listener of its begin event
+// throws, is told finished as a command beside the stack, as the end of every other run beside the
+// stack tells it; one whose begin had finished is told its end once, which gives back what its
+// begin took.
+TEST_F(CommandsBesideTheStackTest, ABesideCommandWhoseBeginThrowsIsToldFinishedBesideTheStackAndItsEnd)
+{
+    defineBeside(L"Throwing", [](BesideProbe& command) {
+        command.onBeginWork = [](ProbeCommand&) { throw std::runtime_error("the begin failed"); };
+    });
+    defineBeside(L"Refused");
+    for (const std::string id : {"Throwing", "Refused"}) {
+        SCOPED_TRACE(id);
+        const bool begun = id == "Refused";
+        inOwnSession([&](Kr::Document*) {
+            OnEvent onEvent(id);
+            if (begun)
+                onEvent.begin = [](Kv::CommandBase*) { throw std::runtime_error("refused"); };
+            int tag = 0;
+            std::vector<bool> stacked;
+            manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool flag) {
+                if (command && idOf(command) == id)
+                    stacked.push_back(flag);
+            });
+            EXPECT_THROW(run(Kr::fromUtf8(id)), std::runtime_error);
+            manager->commandFinishedNotification()->unsubscribe(&tag);
+
+            EXPECT_EQ(count(id + ".onDestroy"), 1);
+            EXPECT_FALSE(stacked.empty());
+            EXPECT_EQ(std::count(stacked.begin(), stacked.end(), true), 0) << "told finished as a stacked command";
+            if (begun) {
+                const auto ends = std::count_if(journal().begin(), journal().end(), [&id](const std::string& line) {
+                    return line.rfind(id + ".onEnd", 0) == 0;
+                });
+                EXPECT_EQ(ends, 1) << "a begun command is told its end";
+            }
+        });
+    }
+}

@@ -299,12 +299,14 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
         } else if (command->commandType() == CommandBase::eNonStacking || m_executing > 1) {
             m_running.insert(command);
             // A begin that throws ends the command, which is not left among the running ones,
-            // never to be ended.
+            // never to be ended. It is destroyed while it is still among them, so that it is told
+            // its end, and finished, as a command beside the stack.
             try {
                 beginCommand(command);
             } catch (...) {
-                if (m_running.erase(command))
+                if (m_running.count(command))
                     command->destroy(CommandBase::eCancelled);
+                m_running.erase(command);
                 throw;
             }
             // The begin may already have ended and destroyed the command; only a command that is
