@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CommandFixture {
@@ -148,6 +149,25 @@ public:
              "end event " + std::to_string(event->reason()) + "/" + std::to_string(event->preciseReason()));
     }
     void commandPostEnd(Kv::CommandPostEndEvent* event) override { note(event->command(), "postEnd event"); }
+};
+
+/// Runs the work given, once, from the first command suspension of any manager that it hears.
+class OnFirstSuspension final : public Kv::CommandEventSite {
+public:
+    explicit OnFirstSuspension(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnFirstSuspension() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent*) override
+    {
+        if (auto work = std::exchange(m_work, nullptr))
+            work();
+    }
+    std::function<void()> m_work;
 };
 
 /// A session with an open design whose command manager runs the probe commands, and the

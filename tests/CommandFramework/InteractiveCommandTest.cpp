@@ -892,23 +892,6 @@ protected:
 // cause only after the extrusion has acted on the suspension without one.
 TEST_F(InteractiveCommandTest, ACommandThatAffectsTheExtrusionsTransactionKeepsItsWorkWhenStackedAsTheManagerSuspends)
 {
-    class Stacker final : public Kv::CommandEventSite {
-    public:
-        explicit Stacker(std::function<void()> stack)
-            : m_stack(std::move(stack))
-        {
-            Kv::CommandEventSource::get().subscribe(this, true);
-        }
-        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
-
-    private:
-        void commandSuspend(Kv::CommandSuspendEvent*) override
-        {
-            if (auto stack = std::exchange(m_stack, nullptr))
-                stack();
-        }
-        std::function<void()> m_stack;
-    };
     Extrude* const* made = defineInteractive(L"ExtrudeCommand");
     AffectingExtrude* const* nested = defineInteractive<AffectingExtrude>(L"GraphicsDiagnosticsCommand");
     for (const bool asTheManagerSuspends : {false, true}) {
@@ -919,7 +902,7 @@ TEST_F(InteractiveCommandTest, ACommandThatAffectsTheExtrusionsTransactionKeepsI
         extrude->distance->value(2.0);
         ASSERT_EQ(entities(), before + 1);
         if (asTheManagerSuspends) {
-            Stacker stacker([this] { run(L"GraphicsDiagnosticsCommand"); });
+            CommandFixture::OnFirstSuspension stacker([this] { run(L"GraphicsDiagnosticsCommand"); });
             manager->suspend();
             manager->resume();
         } else {

@@ -931,23 +931,6 @@ TEST_F(ListenersThatEndTheCommandTest, AManagerSuspendedFromItsActivationIsLeftS
 // is then suspended with the manager itself.
 TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeavesTheTopSuspendedOnceUnderIt)
 {
-    class Stacker final : public Kv::CommandEventSite {
-    public:
-        explicit Stacker(std::function<void()> stack)
-            : m_stack(std::move(stack))
-        {
-            Kv::CommandEventSource::get().subscribe(this, true);
-        }
-        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
-
-    private:
-        void commandSuspend(Kv::CommandSuspendEvent*) override
-        {
-            if (auto stack = std::exchange(m_stack, nullptr))
-                stack();
-        }
-        std::function<void()> m_stack;
-    };
     ProbeCommand* const* affecting =
         defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
     bool fromTheFirstStep = false;
@@ -969,7 +952,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandStackedFromTheTopsSuspensionLeave
         manager = session->commandManager();
         ASSERT_TRUE(run(L"Probe").isOk());
         ProbeCommand* top = *probe;
-        std::optional<Stacker> stacker;
+        std::optional<CommandFixture::OnFirstSuspension> stacker;
         if (!fromTheFirstStep)
             stacker.emplace(stackAnother);
         journal().clear();
@@ -1487,23 +1470,6 @@ TEST_F(ListenersThatEndTheCommandTest, ARunThatClosesItsDocumentAsksTheEndedMana
 // its manager.
 TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBroughtBackByAPopMeanwhile)
 {
-    class Stacker final : public Kv::CommandEventSite {
-    public:
-        explicit Stacker(std::function<void()> stack)
-            : m_stack(std::move(stack))
-        {
-            Kv::CommandEventSource::get().subscribe(this, true);
-        }
-        ~Stacker() override { Kv::CommandEventSource::get().unsubscribe(this); }
-
-    private:
-        void commandSuspend(Kv::CommandSuspendEvent*) override
-        {
-            if (auto stack = std::exchange(m_stack, nullptr))
-                stack();
-        }
-        std::function<void()> m_stack;
-    };
     defineProbe(L"Quitter", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
     });
@@ -1519,7 +1485,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBro
         ASSERT_EQ(idOf(base), "Base");
         journal().clear();
         {
-            Stacker stacker([this] { run(L"Quitter"); });
+            CommandFixture::OnFirstSuspension stacker([this] { run(L"Quitter"); });
             if (byTheManager)
                 manager->suspend();
             else
