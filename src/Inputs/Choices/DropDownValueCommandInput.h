@@ -125,7 +125,8 @@ private:
     void replaceItems(std::vector<Info*>&& items);
     void resetItems();
     /// Deletes, once each, the owned items of `old` that the list no longer holds, after dropping
-    /// every reference the input keeps to them.
+    /// every reference the input keeps to them, and takes them out of what the calls still open
+    /// are to delete.
     void deleteOldItems(const std::vector<Info*>& old);
 
     Info* m_selected = nullptr;
@@ -133,6 +134,9 @@ private:
     bool m_cacheInputAtStepEnd = false;
     std::vector<Info*> m_items;
     std::vector<Info*> m_disabledItems;
+    /// What each list replacement still open is to delete once its listeners have returned,
+    /// innermost last.
+    std::vector<std::vector<Info*>*> m_pendingDeletions;
     NotifiedValue<Info*> m_enabledDisabledItem;
     NotifiedValue<bool> m_wantToDrawNormalInTable;
     bool m_selectedItemChangedByCommand = false;
