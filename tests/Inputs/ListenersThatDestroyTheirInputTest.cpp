@@ -1568,7 +1568,7 @@ TEST_F(ListenersThatDestroyTheirInputTest, AnInputMadeIntoTheSetOfACommandThatAL
 namespace {
 
 /// Makes a set whose announcement of its first input a listener answers by destroying the set, and
-/// goes on making a second input into it.
+/// goes on making a second input into it, whether or not the set went already.
 class LosingItsSet final : public Kv::InteractiveCommand {
 public:
     LosingItsSet(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
@@ -1598,16 +1598,24 @@ private:
 
 TEST_F(ListenersThatDestroyTheirInputTest, ASetDestroyedWhileTheCommandMakesItLeavesTheCommandRunningWithoutInputs)
 {
-    LosingItsSet* const* losing = defineInteractive<LosingItsSet>(L"LosingItsSetCommand");
-    ASSERT_TRUE(run(L"LosingItsSetCommand").isOk());
-    runTasks();
+    // The set goes as it announces the command's first input, or sooner, as its companion is told
+    // the set was made: the command is handed it destroyed either way.
+    for (const bool byItsCompanion : {false, true}) {
+        SCOPED_TRACE(byItsCompanion ? "closed by its companion as it is made" : "destroyed as it takes an input");
+        if (byItsCompanion)
+            KvTest::closeEachSetAsItIsMade();
+        const std::wstring id = byItsCompanion ? L"LosingItsSetAtOnceCommand" : L"LosingItsSetCommand";
+        LosingItsSet* const* losing = defineInteractive<LosingItsSet>(id);
+        ASSERT_TRUE(run(id).isOk());
+        runTasks();
 
-    LosingItsSet* command = *losing;
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(manager->activeCommand(), command) << "the command began without its set";
-    EXPECT_EQ(command->commandInputSet(), nullptr) << "no set was installed";
-    EXPECT_EQ(command->second, nullptr) << "the destroyed set took no input";
-    EXPECT_TRUE(run(L"CancelCommand").isOk());
-    runTasks();
-    EXPECT_EQ(manager->activeCommand(), nullptr);
+        LosingItsSet* command = *losing;
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(manager->activeCommand(), command) << "the command began without its set";
+        EXPECT_EQ(command->commandInputSet(), nullptr) << "no set was installed";
+        EXPECT_EQ(command->second, nullptr) << "the destroyed set took no input";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
 }
