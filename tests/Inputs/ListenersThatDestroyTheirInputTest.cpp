@@ -771,13 +771,21 @@ const std::vector<Road>& roads()
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
          everySelectionAct},
-        // Both limits at once: the minimum's verdict on the picks held is told before the maximum.
+        // Both limits at once: the minimum's verdict on the picks held is told before the maximum,
+        // which an input destroyed there no longer takes. Its caller keeps it to look.
         {"SelectionValidityOfARequiredQuantity", makePicks,
          [](Stage& s) {
              listen(s.picks->validNotification());
              return std::vector<std::shared_ptr<void>>{};
          },
-         [](Stage& s, Kr::Document*) { s.picks->requiredQuantity(true, 1); }, everySelectionAct},
+         [](Stage& s, Kr::Document*) {
+             const Kv::Lifetime::Call kept(*s.picks);
+             s.picks->requiredQuantity(true, 1);
+             std::uint32_t maximum = 0;
+             EXPECT_TRUE(s.picks->destroyed());
+             EXPECT_FALSE(s.picks->requiredMaximumQuantity(maximum)) << "the destroyed input took a maximum";
+         },
+         everySelectionAct},
         {"SelectionValueOfAnAddedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, everySelectionAct},
