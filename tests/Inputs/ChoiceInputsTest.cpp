@@ -345,6 +345,29 @@ TEST(MultiSelectCommandInputTest, RememberedEntriesComeBackByTheirWholeKey)
     EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"x-y", true}, {L"x", false}}));
 }
 
+TEST(MultiSelectCommandInputTest, ARestoreAsksForWhatWasRememberedAsItBeganWhateverAListenerRemembersMeanwhile)
+{
+    // The dialog applies the first request and remembers the list as it now stands, with entries
+    // added: the restore still asks for each entry remembered before, once.
+    Entries entries;
+    SetHolder holder;
+    auto* input = Kv::MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Edges"));
+    input->items({&entries.first, &entries.second});
+    entries.first.selected(true);
+    input->updateLastSetting();
+    std::vector<std::pair<std::wstring, bool>> requests;
+    input->itemSelectionNotification->subscribe(this, [&](Kv::MultiSelectCommandInput::MenuItemState state) {
+        requests.emplace_back(state.item->key(), state.state);
+        if (requests.size() > 1)
+            return;
+        input->items({&entries.first, &entries.second, &entries.third, &entries.fourth});
+        input->updateLastSetting();
+    });
+
+    EXPECT_TRUE(input->restoreLastSetting());
+    EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"a", true}, {L"needs \"care\"", false}}));
+}
+
 TEST(MultiSelectCommandInputTest, AnOwnedEntryListedTwiceIsDeletedOnce)
 {
     struct CountedItem : Kv::MenuItem {
