@@ -100,6 +100,19 @@ TEST(JSONToInputFactoryTest, ChoicesSelectTheLastEqualTextAndTextsSetTheirValue)
     EXPECT_FALSE(unchecked->value());
 }
 
+TEST(JSONToInputFactoryTest, AChoiceWhoseListADialogRebuiltSelectsTheChosenTextFromTheListItHolds)
+{
+    // The dialog hears the items the factory made and replaces them with its own, deleting those.
+    rebuildEachDropDownsFirstList();
+    SetHolder holder;
+    auto* choice = dynamic_cast<DropDownValueCommandInput*>(
+        fromJSON(holder.set, R"({"type": "choice", "values": ["x", "y"], "value": "y"})"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->items().size(), 2u);
+    EXPECT_EQ(choice->selectedItem(), choice->items()[1]);
+    EXPECT_EQ(choice->value(), L"y");
+}
+
 // --- Check box and button --------------------------------------------------------------------
 
 TEST(BoolValueCommandInputTest, ChangesAreRecordedSavedAndRemembered)

@@ -1,3 +1,4 @@
+#include "ChoiceTestSupport.h"
 #include "Common/Menus/MenuItem.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/TextConversion.h"
@@ -1159,6 +1160,29 @@ TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedOrReplacedAsItIsMadeLeavesT
         EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Local"))->value());
         panel->commandInputSet()->destroy();
     }
+}
+
+// The dialog hears the options the panel made for a drop-down and replaces them with its own,
+// deleting those: the panel selects the chosen option from the list the drop-down then holds.
+TEST_F(ToolPropertiesMakingTest, OptionsThatADialogRebuildsAsThePanelListsThemStillHaveTheChosenOneSelected)
+{
+    KvTest::rebuildEachDropDownsFirstList();
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* kind = properties.add<Kr::OptionsProperty>(
+        L"Kind", L"Kind", Kr::OptionsProperty{{{L"line", L"Line"}, {L"arc", L"Arc"}}, L"arc"});
+    properties.addRow({kind});
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    auto* options =
+        dynamic_cast<Kv::DropDownValueCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Kind")));
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->items().size(), 2u);
+    EXPECT_EQ(options->selectedItem(), options->items()[1]);
+    EXPECT_EQ(options->value(), L"arc");
+    panel->commandInputSet()->destroy();
 }
 
 // A companion of an input may add rows to the set as the panel builds its rows, which moves them

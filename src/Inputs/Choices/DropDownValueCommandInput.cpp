@@ -222,6 +222,14 @@ void DropDownValueCommandInput::onSelectedItem(Info* item, bool notify)
         selectedItemNotification->notify(notify);
 }
 
+void DropDownValueCommandInput::selectListed(Info* item, const std::wstring& key, bool notify)
+{
+    if (item && holds(m_items, item) && item->key() == key)
+        onSelectedItem(item, notify);
+    else if (Info* listed = onItemBy(eKey, key, nullptr))
+        onSelectedItem(listed, notify);
+}
+
 void DropDownValueCommandInput::listSelectionChanged(Info* item)
 {
     if (!item)
@@ -322,13 +330,11 @@ void DropDownValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transac
     const auto* stepCache = dynamic_cast<const DropDownInputCommandStepCache*>(cache.get());
     if (!m_cacheInputAtStepEnd || !stepCache)
         return;
-    // The cached item may have been deleted since, and another item made at its address: it is
-    // read only once the list holds that address, and taken only when it still has its key.
-    if (!stepCache->selectedItem
-        || (holds(m_items, stepCache->selectedItem) && stepCache->selectedItem->key() == stepCache->selectedKey))
-        onSelectedItem(stepCache->selectedItem, true);
-    else if (Info* listed = onItemBy(eKey, stepCache->selectedKey, nullptr))
-        onSelectedItem(listed, true);
+    // The cached item may have been deleted since, and another item made at its address.
+    if (!stepCache->selectedItem)
+        onSelectedItem(nullptr, true);
+    else
+        selectListed(stepCache->selectedItem, stepCache->selectedKey, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,6 +59,11 @@ public:
     void clearItems();
 
     void selectedItem(Info* item, bool notify) { onSelectedItem(item, notify); }
+    /// Selects ITEM, which the caller gave the list with KEY, while the list still holds it with that
+    /// key; otherwise the first listed item with KEY, or nothing. A listener of the list may have
+    /// replaced it since, deleting ITEM, and another item may stand at its address: ITEM is read
+    /// only once the list holds that address.
+    void selectListed(Info* item, const std::wstring& key, bool notify);
     /// May be null.
     Info* selectedItem() { return onSelectedItem(); }
     /// The first item whose key, name or help URL equals the text; its position goes to `index`.
