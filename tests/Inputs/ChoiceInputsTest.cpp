@@ -520,6 +520,15 @@ Kv::CommandInputBase* emptyList(Kv::CommandInputSet* set)
     return Kv::MultiSelectCommandInput::make(set, 0, makeInfo(L"Loops"));
 }
 
+void takeTickAndEnableEntries(Kv::CommandInputBase& choice)
+{
+    Kv::MultiSelectCommandInput& list = listOf(choice);
+    const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
+    list.items({new Kv::MenuItem(d, true)});
+    list.selectItem(list.items().front(), true, true);
+    list.enableItem(list.items().front(), false);
+}
+
 struct ChoiceRoad {
     const char* name;
     /// None for a choice destroyed before the road.
@@ -570,22 +579,8 @@ const ChoiceRoad choiceRoads[] = {
      }},
     {"restoring the remembered entries", Told::EntrySelection, true, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).restoreLastSetting(); }},
-    {"taking entries, then ticking and enabling them", Told::Items, false, emptyList,
-     [](Kv::CommandInputBase& c) {
-         Kv::MultiSelectCommandInput& list = listOf(c);
-         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
-         list.items({new Kv::MenuItem(d, true)});
-         list.selectItem(list.items().front(), true, true);
-         list.enableItem(list.items().front(), false);
-     }},
-    {"taking entries, then ticking and enabling them", std::nullopt, false, emptyList,
-     [](Kv::CommandInputBase& c) {
-         Kv::MultiSelectCommandInput& list = listOf(c);
-         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
-         list.items({new Kv::MenuItem(d, true)});
-         list.selectItem(list.items().front(), true, true);
-         list.enableItem(list.items().front(), false);
-     }},
+    {"taking entries, then ticking and enabling them", Told::Items, false, emptyList, takeTickAndEnableEntries},
+    {"taking entries, then ticking and enabling them", std::nullopt, false, emptyList, takeTickAndEnableEntries},
     {"refreshing the selection", std::nullopt, false, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).selectItemNotification(); }},
 };
