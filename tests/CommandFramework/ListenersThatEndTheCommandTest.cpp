@@ -1511,3 +1511,23 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBro
         runTasks();
     }
 }
+
+// A command pushed under a suspended manager did not suspend the command below it, which the
+// manager suspended: it is neither named that suspension's cause nor puts that command under its
+// transaction.
+TEST_F(ListenersThatEndTheCommandTest, ACommandPushedUnderASuspendedManagerIsNotTheCauseOfTheSuspensionBelowIt)
+{
+    defineProbe(L"Base");
+    defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    run(L"Base");
+    Kv::CommandBase* base = manager->activeCommand();
+    ASSERT_EQ(idOf(base), "Base");
+    manager->suspend();
+    run(L"Affecting");
+    ASSERT_EQ(idOf(manager->activeCommand()), "Affecting");
+    EXPECT_TRUE(base->isSuspended());
+    EXPECT_EQ(base->commandCauseForSuspend(), nullptr);
+    EXPECT_FALSE(base->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+    manager->resume();
+    expectAStack();
+}

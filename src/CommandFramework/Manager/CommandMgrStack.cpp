@@ -127,13 +127,9 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             preemptTop();
         else if (top->isSupportSuspend()) {
             const Lifetime::Call keep(*top);
+            // The suspension names the new command its cause, again after a command that a
+            // listener of it stacked went; a top the manager had suspended keeps no cause.
             suspendCommand(top, command);
-            // A command that a listener of the suspension stacked, and that went, took the cause
-            // with it: the new command is the cause again.
-            if (!command->destroyed() && keep.lives() && top->isSuspended() && !top->m_causeForSuspend) {
-                top->m_causeForSuspend = command;
-                top->updateCommandTxnBehaviorForSuspend(command->onAffectsParentTransaction());
-            }
             if (!command->destroyed())
                 deactivateCommand(top);
             // A listener of the suspension or the deactivation has ended the new command: the top
