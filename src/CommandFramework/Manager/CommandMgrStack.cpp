@@ -52,6 +52,24 @@ private:
     Kr::OperationContextSetter m_setter;
 };
 
+/// Names the command that a push or a pop moves for as long as the step runs, however it ends, a
+/// throw included; a step inside another gives the outer one its name back.
+class InTransition {
+public:
+    InTransition(std::wstring& slot, const CommandBase* command)
+        : m_slot(slot)
+        , m_before(std::exchange(slot, definitionId(command)))
+    {
+    }
+    ~InTransition() { m_slot = std::move(m_before); }
+    InTransition(const InTransition&) = delete;
+    InTransition& operator=(const InTransition&) = delete;
+
+private:
+    std::wstring& m_slot;
+    std::wstring m_before;
+};
+
 } // namespace
 
 void CommandMgr::noteIdleChange(bool before)
@@ -105,7 +123,7 @@ void CommandMgr::preemptTop()
 
 void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
 {
-    m_pushingCommandId = definitionId(command);
+    const InTransition pushing(m_pushingCommandId, command);
     const bool begun = m_begun;
     bool touchTop = ignoreActiveCommand;
     if (!ignoreActiveCommand) {
@@ -142,23 +160,18 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // Ending the top may have ended this manager with its session, as a listener that closes the
     // document does: a stack that is never run again would hold the command for good.
     if (begun && !m_begun) {
-        m_pushingCommandId.clear();
         command->destroy(CommandBase::eSessionEnded);
         return;
     }
     // A listener of the top's suspension or end may have ended the new command: it is not stacked.
-    if (command->destroyed()) {
-        m_pushingCommandId.clear();
+    if (command->destroyed())
         return;
-    }
     const bool wasIdle = idle();
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
     // A listener of the change may have ended it, which took it off the stack again.
-    if (command->destroyed()) {
-        m_pushingCommandId.clear();
+    if (command->destroyed())
         return;
-    }
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
@@ -176,7 +189,6 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             postActivateCommand(command);
         }
     }
-    m_pushingCommandId.clear();
 }
 
 void CommandMgr::suspendWithTheManager(CommandBase* command)
@@ -215,7 +227,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     CommandBase* below = m_stack.size() > 1 ? m_stack[m_stack.size() - 2] : nullptr;
     const Lifetime::MaybeCall keepBelow(below);
     const bool wasIdle = idle();
-    m_poppingCommandId = definitionId(top);
+    const InTransition popping(m_poppingCommandId, top);
     deactivateCommand(top);
     // A listener of the deactivation has destroyed the top, and its destruction has popped it.
     if (livedAtStart && !keep.lives())
@@ -233,7 +245,6 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume && below && activeCommand() == below)
         resumeTop(below, true);
-    m_poppingCommandId.clear();
     if (thrown)
         std::rethrow_exception(thrown);
 }
