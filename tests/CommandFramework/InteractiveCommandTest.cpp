@@ -989,3 +989,54 @@ TEST_F(InteractiveCommandTest, AnAffectingCommandIsTheCauseAgainWhenACommandStac
         EXPECT_EQ(entities(), before);
     }
 }
+
+// An extrusion may be suspended before it ever began, when a command is stacked on it under a
+// suspended manager, and then be begun by its resumption. Its later suspensions start afresh: a
+// command that a listener of the inputs' suspension stacks and that goes leaves the transaction as
+// it leaves that of an extrusion begun at once, and a cause that leaves the transaction alone keeps
+// the extrusion's preview.
+TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewForACauseThatLeavesItAlone)
+{
+    PreSuspendingExtrude* const* made = defineInteractive<PreSuspendingExtrude>(L"ExtrudeCommand");
+    bool affecting = false;
+    defineProbe(L"GraphicsDiagnosticsCommand",
+                [&affecting](ProbeCommand& command) { command.affectsParent = std::exchange(affecting, false); });
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        const std::size_t before = entities();
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            ASSERT_EQ(idOf(manager->activeCommand()), "GraphicsDiagnosticsCommand");
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        PreSuspendingExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        extrude->distance->value(2.0);
+        ASSERT_EQ(entities(), before + 1);
+
+        extrude->onPreSuspendOnce = [&] {
+            affecting = true;
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_NE(manager->activeCommand(), extrude);
+            manager->activeCommand()->destroy(Reason::eCancelled);
+        };
+        run(L"GraphicsDiagnosticsCommand");
+        ASSERT_EQ(idOf(manager->activeCommand()), "GraphicsDiagnosticsCommand");
+        EXPECT_TRUE(extrude->isSuspended());
+        EXPECT_EQ(extrude->commandCauseForSuspend(), manager->activeCommand());
+        EXPECT_FALSE(extrude->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+        EXPECT_EQ(entities(), before + 1) << "the extrusion's preview is kept";
+
+        run(L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(entities(), before);
+    }
+}
