@@ -233,6 +233,18 @@ TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLi
     }
 }
 
+// A listener of an add-in that keeps its design open and starts a command as the host leaves that
+// design at its end: the command is cancelled before the add-in terminates, while its code can
+// still run as a command's end expects, and the design left open outlives nothing of the framework.
+TEST(TheHostsEndTest, ACommandStartedAsTheEndLeavesADesignEndsBeforeItsAddInTerminates)
+{
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, {}, misbehaving("late:leave"));
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+}
+
 namespace {
 
 /// An add-in that makes "NAMECommand", and writes down each initialise and terminate, with whether
