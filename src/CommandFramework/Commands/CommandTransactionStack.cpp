@@ -83,13 +83,18 @@ bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMg
     return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
 }
 
-bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
+bool CommandTransactionStack::isOpenIn(const Held& held, Kr::TransactionMgr* manager)
 {
     // The serial is read only once the address is known to be open: a closed transaction may be
     // deleted already.
-    const Kr::Transaction* transaction = top();
+    const Kr::Transaction* transaction = held.transaction;
     return manager && transaction && manager->isOpen(transaction) && transaction != manager->sessionTransaction()
-        && transaction->serial() == m_held.back().serial;
+        && transaction->serial() == held.serial;
+}
+
+bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
+{
+    return !m_held.empty() && isOpenIn(m_held.back(), manager);
 }
 
 void CommandTransactionStack::joinGlobalTransaction(Kr::Document* added)
@@ -273,10 +278,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         }
     }
     if (innerStep) {
-        // A step that was not committed is gone from its document: nobody told of its end finds it
-        // as the command's current transaction.
-        if (!result)
-            forget(committing);
+        // The step keeps its place while its end is told, committed or not: a listener there that
+        // begins another step finds a step to close, not the lone command level, which it would
+        // commit.
         m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
         // The end's caches belong to the committed step: a listener of its end that began another
         // step or ended the command leaves them out.
@@ -413,6 +417,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     CommandBase::ETerminationReason result = reason;
     if (manager()) {
         while (top()) {
+            // A step that went, whose end a listener is still being told, is dropped unread.
+            if (!topIsOpenIn(manager())) {
+                m_held.pop_back();
+                continue;
+            }
             const std::size_t before = m_held.size();
             const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
@@ -444,11 +453,15 @@ bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
 
 Kr::Transaction* CommandTransactionStack::commandTransaction() const
 {
-    Kr::Transaction* current = top();
-    if (!current)
-        return nullptr;
+    // A step that went keeps its place while its end is told, and may be freed already: the climb
+    // starts from the highest level still open.
     Kr::TransactionMgr* transactions = manager();
-    const Kr::Transaction* session = transactions ? transactions->sessionTransaction() : nullptr;
+    const auto open = std::find_if(m_held.rbegin(), m_held.rend(),
+                                   [transactions](const Held& held) { return isOpenIn(held, transactions); });
+    if (open == m_held.rend())
+        return nullptr;
+    Kr::Transaction* current = open->transaction;
+    const Kr::Transaction* session = transactions->sessionTransaction();
     const std::wstring expected = m_command.commandTransactionName();
     if (current->parent() == session)
         return current->userName() == expected ? current : nullptr;

@@ -23,7 +23,9 @@ namespace Kv {
 ///
 /// The transactions belong to their transaction manager and are only observed: each is held with
 /// its serial, so that one made later at the same address is not mistaken for it, and an entry
-/// that is no longer open is dropped instead of being closed.
+/// that is no longer open is dropped instead of being closed. A step that was closed keeps its place
+/// while its end is told, so that a listener there finds the step and not the command level below
+/// it; the queries that read the transactions skip it.
 class CommandTransactionStack {
 public:
     explicit CommandTransactionStack(CommandBase& command);
@@ -98,6 +100,8 @@ private:
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
+    /// Whether HELD is still the open transaction of its serial in that manager.
+    static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
