@@ -231,6 +231,12 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     if (m_held.size() == 1) {
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
+        if (watch.closed())
+            return forgetAll();
+        // A listener of the command's end may have ended the command, and its level with it, or
+        // begun a step above it: the level is no longer ours to commit.
+        if (!topIsStill(committing, transactions))
+            return false;
     }
     bool result = false;
     if (Kr::GlobalTransaction* global = current->globalTransaction()) {
