@@ -193,11 +193,17 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
     const DocumentWatch watch(manager());
-    if (top())
+    // The levels below the step that closes; a listener of its end that began a step of its own
+    // leaves more, and that step is the new one.
+    std::size_t below = 0;
+    if (top()) {
+        below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
-    else
+    } else {
         begin(false);
-    if (watch.closed())
+        below = m_held.size();
+    }
+    if (watch.closed() || m_held.size() > below)
         return;
     begin(true);
 }
