@@ -346,11 +346,15 @@ bool CommandTransactionStack::abort()
     }
     if (watch.closed())
         return forgetAll();
-    m_held.pop_back();
-    if (!m_held.empty())
+    // The aborted step keeps its place while its end is told, as a committed one does: a listener
+    // there that begins a step closes that step, not the lone command level below it.
+    const std::size_t place = m_held.size();
+    if (place > 1)
         m_command.onStepEnd(CommandBase::eAborted);
+    forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
-    return true;
+    // A listener of the step's end that began a step in its place or ended the command took over.
+    return m_held.size() < place && !m_command.destroyed();
 }
 
 void CommandTransactionStack::abortCommandLevels()
@@ -360,8 +364,9 @@ void CommandTransactionStack::abortCommandLevels()
     CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::abortCommandTransaction");
-    abort();
-    abort();
+    // The second level is ours to abort only while nobody took the first one over.
+    if (abort())
+        abort();
 }
 
 void CommandTransactionStack::abortStep()
@@ -373,6 +378,9 @@ void CommandTransactionStack::abortStep()
     if (!abort() || watch.closed())
         return;
     begin(true);
+    // A listener of the fresh step's begin may have ended the command, which hears nothing more.
+    if (m_command.destroyed())
+        return;
     PostBeginTxnOnAbortStepEvent event(&m_command);
     CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
     if (m_command.assetSession())

@@ -50,10 +50,12 @@ public:
     /// True when something was committed; a level without changes is aborted instead.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
-    /// listener of the abort's hooks ended that level, began another step in its place or ended the
-    /// command: the caller goes no further, and a step that such a listener began stays current.
+    /// listener of the abort's hooks or of the aborted step's end ended that level, began another
+    /// step in its place or ended the command: the caller goes no further, and a step that such a
+    /// listener began stays current.
     bool abort();
-    /// Aborts the top two levels under a lock of the edited documents.
+    /// Aborts the top two levels under a lock of the edited documents; only the first when a
+    /// listener took that abort over.
     void abortCommandLevels();
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command.
