@@ -920,11 +920,14 @@ void CommandBase::redoStep()
 
 void CommandBase::postStepUndoNotification()
 {
+    // The restored caches tell the inputs, whose listeners may end the command.
+    const Call call(*this);
     m_transactionStack->afterStepUndo();
 }
 
 void CommandBase::postStepRedoNotification()
 {
+    const Call call(*this);
     m_transactionStack->afterStepRedo();
 }
 

@@ -414,11 +414,15 @@ void CommandTransactionStack::commitCommandAndRestart()
         commit(false, false);
         if (commit(false, false))
             m_command.m_atLeastOneCommitAndRestartDone = true;
-        if (watch.closed())
+        if (watch.closed() || m_command.destroyed())
             return;
         begin(false);
         begin(true);
     }
+    // A listener of the commits or of the fresh step's begin may have ended the command: it stays
+    // ended, and announces no restart.
+    if (m_command.destroyed())
+        return;
     m_command.m_terminationReason = CommandBase::eNotEnded;
     m_command.m_commitAndRestartNotification->notify(true);
 }
@@ -629,7 +633,9 @@ void CommandTransactionStack::afterStepUndo()
     if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
         if (Kr::Transaction* redo = transactions->currentTransaction()->transactionToRedo())
             redo->restoreStepCache(true);
-    m_command.onStepUndo();
+    // The restored cache tells the inputs, whose listeners may have ended the command.
+    if (!m_command.destroyed())
+        m_command.onStepUndo();
 }
 
 void CommandTransactionStack::afterStepRedo()
@@ -638,7 +644,8 @@ void CommandTransactionStack::afterStepRedo()
     if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
         if (Kr::Transaction* undo = transactions->currentTransaction()->transactionToUndo(false, true))
             undo->restoreStepCache(false);
-    m_command.onStepRedo();
+    if (!m_command.destroyed())
+        m_command.onStepRedo();
 }
 
 } // namespace Kv
