@@ -938,8 +938,12 @@ void CommandBase::preStepEndNotification(Kr::Transaction*)
 
 void CommandBase::postStepEndNotification(ETerminationReason reason)
 {
+    // The end's caches belong to the step that ended: a listener of its end that began another
+    // step or ended the command leaves them out, as the commit does.
+    const Call call(*this);
+    const std::uint64_t ended = transactionSerial();
     onStepEnd(reason);
-    if (reason == eCompleted)
+    if (reason == eCompleted && call.lives() && transactionSerial() == ended)
         onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
 }
 

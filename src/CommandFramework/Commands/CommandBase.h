@@ -360,6 +360,8 @@ protected:
     bool abortTransactionOnFailure(const Kr::Status& status);
     bool hasNonCancellableComittedSteps() const;
     void preStepEndNotification(Kr::Transaction* transaction);
+    /// Tells the step's end, and for a completed step records the end's caches in the current
+    /// transaction, unless a listener of the end began another step or ended the command.
     void postStepEndNotification(ETerminationReason reason);
     void postStepUndoNotification();
     void postStepRedoNotification();
