@@ -183,6 +183,14 @@ void CommandTransactionStack::forget(std::uint64_t serial)
         m_held.erase(std::next(held).base());
 }
 
+void CommandTransactionStack::vacate(std::uint64_t serial)
+{
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
+    if (held != m_held.end())
+        held->transaction = nullptr;
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -196,7 +204,7 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     // The levels below the step that closes; a listener of its end that began a step of its own
     // leaves more, and that step is the new one.
     std::size_t below = 0;
-    if (top()) {
+    if (!m_held.empty()) {
         below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
     } else {
@@ -210,18 +218,19 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 {
-    Kr::Transaction* current = top();
-    if (!current)
+    if (m_held.empty())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return false;
-    // A top that is no longer open would make the loop below close other people's transactions,
-    // or never end on the session's: drop the stale entry and close nothing.
+    // A top that is no longer open, or a step that went and whose end is being told, would make the
+    // loop below close other people's transactions, or never end on the session's: drop the stale
+    // entry and close nothing.
     if (!topIsOpenIn(transactions)) {
         m_held.pop_back();
         return false;
     }
+    Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -292,7 +301,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     if (innerStep) {
         // The step keeps its place while its end is told, committed or not: a listener there that
         // begins another step finds a step to close, not the lone command level, which it would
-        // commit.
+        // commit. A step that was not committed is gone from its document, and is held without it.
+        if (!result)
+            vacate(committing);
         m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
         // The end's caches belong to the committed step: a listener of its end that began another
         // step or ended the command leaves them out.
@@ -307,8 +318,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 
 bool CommandTransactionStack::abort()
 {
-    Kr::Transaction* current = top();
-    if (!current)
+    if (m_held.empty())
         return true;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -317,6 +327,7 @@ bool CommandTransactionStack::abort()
         m_held.pop_back();
         return true;
     }
+    Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -346,8 +357,10 @@ bool CommandTransactionStack::abort()
     }
     if (watch.closed())
         return forgetAll();
-    // The aborted step keeps its place while its end is told, as a committed one does: a listener
-    // there that begins a step closes that step, not the lone command level below it.
+    // The aborted step keeps its place, without its transaction, while its end is told, as a step
+    // whose commit failed does: a listener there that begins a step closes that step, not the lone
+    // command level below it.
+    vacate(aborting);
     const std::size_t place = m_held.size();
     if (place > 1)
         m_command.onStepEnd(CommandBase::eAborted);
@@ -359,7 +372,7 @@ bool CommandTransactionStack::abort()
 
 void CommandTransactionStack::abortCommandLevels()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
     const Kr::DocumentLocker lock =
@@ -371,7 +384,7 @@ void CommandTransactionStack::abortCommandLevels()
 
 void CommandTransactionStack::abortStep()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
@@ -405,7 +418,7 @@ void CommandTransactionStack::abortAndRestart()
 
 void CommandTransactionStack::commitCommandAndRestart()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {
@@ -429,6 +442,9 @@ void CommandTransactionStack::commitCommandAndRestart()
 
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
+    // A step that went, whose end a listener is still being told, holds nothing any more.
+    while (!m_held.empty() && !top())
+        m_held.pop_back();
     // A command asked to complete is asked for its wish even with nothing open: one that does not
     // wish to commit kept nothing, and did not complete.
     if (!top())
@@ -440,8 +456,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;
     if (manager()) {
-        while (top()) {
-            // A step that went, whose end a listener is still being told, is dropped unread.
+        while (!m_held.empty()) {
+            // A level that went meanwhile is dropped unread.
             if (!topIsOpenIn(manager())) {
                 m_held.pop_back();
                 continue;
@@ -477,8 +493,8 @@ bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
 
 Kr::Transaction* CommandTransactionStack::commandTransaction() const
 {
-    // A step that went keeps its place while its end is told, and may be freed already: the climb
-    // starts from the highest level still open.
+    // A step that was closed keeps its place while its end is told: the climb starts from the
+    // highest level still open.
     Kr::TransactionMgr* transactions = manager();
     const auto open = std::find_if(m_held.rbegin(), m_held.rend(),
                                    [transactions](const Held& held) { return isOpenIn(held, transactions); });

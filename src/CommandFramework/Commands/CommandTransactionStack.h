@@ -24,13 +24,14 @@ namespace Kv {
 /// The transactions belong to their transaction manager and are only observed: each is held with
 /// its serial, so that one made later at the same address is not mistaken for it, and an entry
 /// that is no longer open is dropped instead of being closed. A step that was closed keeps its place
-/// while its end is told, so that a listener there finds the step and not the command level below
-/// it; the queries that read the transactions skip it.
+/// while its end is told, so that a listener there finds a step to close and not the command level
+/// below it; a step that went (aborted, or not committed) is held there without its transaction,
+/// so that the top is null and nothing reads what went.
 class CommandTransactionStack {
 public:
     explicit CommandTransactionStack(CommandBase& command);
 
-    /// Null when the stack is empty.
+    /// Null when the stack is empty, or while the end of a step that went is told.
     Kr::Transaction* top() const;
     /// The serial under which the top is held, 0 when the stack is empty. Read from the stack, not
     /// from the transaction, so that it also answers for a top that went meanwhile.
@@ -96,6 +97,8 @@ private:
     void push(Kr::Transaction* transaction);
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
     void forget(std::uint64_t serial);
+    /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
+    void vacate(std::uint64_t serial);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();
