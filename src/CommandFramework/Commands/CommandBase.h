@@ -237,7 +237,8 @@ public:
     virtual void captureStepCache(Kr::ITransactionStepCacher::CacheContext context);
 
     // Transactions (public part).
-    /// The top of the transaction stack, or null.
+    /// The top of the transaction stack, or null: null too while the end of a step that was aborted,
+    /// or whose commit kept nothing, is told, since that step is gone.
     Kr::Transaction* transaction() const;
     /// Tells the current transaction apart from every other: the serial under which the command
     /// holds it, 0 without one. A transaction that replaces it, even at the same address, is held
