@@ -588,6 +588,42 @@ void Host::endLateWork()
     }
 }
 
+bool Host::documentsLeftToClose() const
+{
+    auto& documents = Kr::DocumentMgr::get();
+    for (std::size_t i = 0; i < documents.documents(); ++i)
+        if (!m_parts->keptOpen.count(documents.document(i)))
+            return true;
+    return false;
+}
+
+void Host::leaveTheWindows()
+{
+    // A listener that threw on the way stopped the switch or the deactivation where it was: the
+    // window being left, or the primary window, may still run its design's commands. The end
+    // leaves what they still show, as a switch leaves a window; a window left already is untouched.
+    // A listener of that leaving may bring yet another window forward, which resumes its design,
+    // open a design, which the closing of the documents has passed, or throw, which stops the
+    // leaving of that window where it was: each is left again, or closed, in another round, until a
+    // round changes nothing. Listeners that keep doing so are stopped at the bound of switches.
+    Kv::SwitchBound rounds(L"Window switches asked by listeners as the host leaves its windows");
+    const Kv::SwitchBound::Call counted(rounds);
+    for (bool settled = false; !settled && rounds.admits();) {
+        settled = true;
+        const int active = Kv::SessionMgr::activeSessionMgrIndex();
+        for (const int index : {active, 0})
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                settled &=
+                    guarded(m_parts->failures, L"leaving the windows", [window] { window->leaveShownSessions(); });
+        if (Kv::SessionMgr::activeSessionMgrIndex() != active)
+            settled = false;
+        if (documentsLeftToClose()) {
+            endLateWork();
+            settled = false;
+        }
+    }
+}
+
 std::vector<std::wstring> Host::close()
 {
     if (!m_parts)
@@ -603,24 +639,10 @@ std::vector<std::wstring> Host::close()
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
     guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
-    // A listener that threw on the way stopped the switch or the deactivation where it was: the
-    // window being left, or the primary window, may still run its design's commands. The end
-    // leaves what they still show, as a switch leaves a window; a window left already is untouched.
-    // A listener of that leaving may bring yet another window forward, which resumes its design:
-    // that window is left in turn, until the active one stays, within the bound of window switches.
-    guarded(m_parts->failures, L"leaving the windows", [] {
-        for (int round = 0; round < Kv::SwitchBound::mostSwitches; ++round) {
-            const int active = Kv::SessionMgr::activeSessionMgrIndex();
-            for (const int index : {active, 0})
-                if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
-                    window->leaveShownSessions();
-            if (Kv::SessionMgr::activeSessionMgrIndex() == active)
-                break;
-        }
-    });
-    // Such a switch may also have left another window the active one. Every window is left by now,
-    // so the primary one is named active without a switch: a later host of the process starts in
-    // it, as this one did.
+    leaveTheWindows();
+    // A switch that threw may also have left another window the active one. The windows are left
+    // by now, unless listeners kept bringing them forward past the bound, so the primary one is
+    // named active without a switch: a later host of the process starts in it, as this one did.
     if (Kv::SessionMgr::activeSessionMgrIndex() != 0) {
         Kv::SessionMgr::setActiveSessionMgrIndex(0);
         Kr::TextCommandsContext::get().setCurrentWorkspace(0);

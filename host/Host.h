@@ -47,10 +47,11 @@ namespace KvHost {
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
 /// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
-/// command's end or an add-in's `terminate`) is closed or cancelled before the library whose code it may be goes. What
-/// client code throws while the host cancels its commands or closes (a listener of a closing document, of a command's
-/// end, of a message it cancels or of the primary window's switch or deactivation, a command's `onEnd` or
-/// `onDestroy`) does not stop it, nor leaves a window's design running its commands: `close` answers it.
+/// command's end, an add-in's `terminate` or a listener of a window left at the end) is closed or cancelled before the
+/// library whose code it may be goes. What client code throws while the host cancels its commands or closes (a listener
+/// of a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation
+/// or of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
+/// its commands: `close` answers it.
 class Host {
 public:
     Host();
@@ -157,6 +158,10 @@ private:
     /// Ends the commands and closes the documents that the host's own close, an add-in's
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
+    /// Whether a document is open that no listener kept open as the host closed.
+    bool documentsLeftToClose() const;
+    /// Leaves what every window still shows at the host's end, however its listeners answer.
+    void leaveTheWindows();
 
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;

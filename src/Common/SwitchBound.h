@@ -2,6 +2,8 @@
 
 // The bound on the switches that listeners of a switch keep asking for.
 
+#include "Common/Export.h"
+
 namespace Kv {
 
 /// Listeners that answer every switch with another would keep switching for ever: the windows one
@@ -18,7 +20,7 @@ namespace Kv {
 /// A switch holds a `Call` for as long as it runs; the count begins anew once the outermost
 /// returns. A switch that queues what listeners ask for and makes it in a loop holds one `Call`
 /// around the loop and asks `admits` before each switch. The bound must outlive its calls.
-class SwitchBound {
+class KV_API SwitchBound {
 public:
     /// The switches of one call that are made; those after them are refused.
     static constexpr int mostSwitches = 100;

@@ -5,6 +5,9 @@
 
 #include "CommandFixture.h"
 
+#include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroup.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -351,8 +354,9 @@ TEST_F(CommandsBesideTheStackTest, AThrowOutOfTheNoticeOfABeginLeavesTheCommandT
 }
 
 // A command's begin throws, beside the stack or stacked: the throw passes to the caller of the run,
-// and the run is no longer counted, so that the manager says no command runs, and a command beside
-// the stack is not left among the running ones, never to be ended.
+// and the run is no longer counted, so that the manager says no command runs, a command beside the
+// stack is not left among the running ones, never to be ended, and a stacked camera command is not
+// left in transition.
 TEST_F(CommandsBesideTheStackTest, ARunWhoseBeginThrowsIsNotLeftRunning)
 {
     const auto throwing = [](ProbeCommand& command) {
@@ -360,6 +364,10 @@ TEST_F(CommandsBesideTheStackTest, ARunWhoseBeginThrowsIsNotLeftRunning)
     };
     defineBeside(L"Beside", throwing);
     defineProbe(L"Stacked", throwing);
+    // A camera command is in transition only while it is pushed or popped.
+    Kv::CommandDefinition* stacked = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"Stacked");
+    ASSERT_NE(stacked, nullptr);
+    stacked->joinCommandGroup(Kv::CommandGroup::CameraGroup());
     for (const std::string id : {"Beside", "Stacked"}) {
         SCOPED_TRACE(id);
         inOwnSession([&](Kr::Document*) {
@@ -371,6 +379,7 @@ TEST_F(CommandsBesideTheStackTest, ARunWhoseBeginThrowsIsNotLeftRunning)
 
             EXPECT_EQ(manager->numCommandsExecuting(), 0);
             EXPECT_TRUE(manager->nonStackedCommands().empty());
+            EXPECT_FALSE(manager->isCameraCommandInTransition());
             if (id == "Beside") {
                 EXPECT_FALSE(manager->hasCommandRunning());
                 EXPECT_EQ(told, (std::vector<bool>{true, false}));

@@ -1252,3 +1252,120 @@ TEST_F(InteractiveCommandTest, ACancelWhoseStepAbortBeginsAStepClosesEveryLevel)
         EXPECT_EQ(entities(), before);
     }
 }
+
+namespace {
+
+/// An extrusion whose suspension reaches work given by the test as its inputs are suspended, once.
+class PreSuspendingExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void()> onPreSuspendOnce;
+
+protected:
+    void onPreSuspend() override
+    {
+        if (auto work = std::exchange(onPreSuspendOnce, nullptr))
+            work();
+        Extrude::onPreSuspend();
+    }
+};
+
+} // namespace
+
+// A listener of the extrusion's suspension, of its inputs' suspension before the transaction is
+// settled or of the suspension's announcement after it, stacks a command that goes at once and takes
+// the cause with it: the affecting command whose push suspends the extrusion is its cause again, and
+// the extrusion's preview is taken back for it, as when nothing comes between them.
+TEST_F(InteractiveCommandTest, AnAffectingCommandIsTheCauseAgainWhenACommandStackedByTheSuspensionGoes)
+{
+    PreSuspendingExtrude* const* made = defineInteractive<PreSuspendingExtrude>(L"ExtrudeCommand");
+    AffectingExtrude* const* nested = defineInteractive<AffectingExtrude>(L"GraphicsDiagnosticsCommand");
+    for (const bool fromTheInputs : {true, false}) {
+        SCOPED_TRACE(fromTheInputs ? "stacked as the inputs are suspended" : "stacked as the suspension is announced");
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        PreSuspendingExtrude* extrude = *made;
+        extrude->distance->value(2.0);
+        ASSERT_EQ(entities(), before + 1);
+        Kv::CommandBase* cause = nullptr;
+        const auto passing = [&] {
+            cause = *nested;
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_NE(*nested, cause);
+            ASSERT_EQ(manager->activeCommand(), *nested);
+            (*nested)->destroy(Reason::eCancelled);
+        };
+        {
+            std::optional<CommandFixture::OnFirstSuspension> announced;
+            if (fromTheInputs)
+                extrude->onPreSuspendOnce = passing;
+            else
+                announced.emplace(passing);
+            run(L"GraphicsDiagnosticsCommand");
+        }
+        ASSERT_NE(cause, nullptr);
+        ASSERT_EQ(manager->activeCommand(), cause);
+        EXPECT_TRUE(extrude->isSuspended());
+        EXPECT_EQ(extrude->commandCauseForSuspend(), cause);
+        EXPECT_EQ(entities(), before) << "the extrusion's preview is taken back";
+
+        run(L"CancelCommand");
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        EXPECT_EQ(entities(), before + 1) << "the extrusion previews again";
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(entities(), before);
+    }
+}
+
+// An extrusion may be suspended before it ever began, when a command is stacked on it under a
+// suspended manager, and then be begun by its resumption. Its later suspensions start afresh: a
+// command that a listener of the inputs' suspension stacks and that goes leaves the transaction as
+// it leaves that of an extrusion begun at once, and a cause that leaves the transaction alone keeps
+// the extrusion's preview.
+TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewForACauseThatLeavesItAlone)
+{
+    PreSuspendingExtrude* const* made = defineInteractive<PreSuspendingExtrude>(L"ExtrudeCommand");
+    bool affecting = false;
+    defineProbe(L"GraphicsDiagnosticsCommand",
+                [&affecting](ProbeCommand& command) { command.affectsParent = std::exchange(affecting, false); });
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        const std::size_t before = entities();
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            ASSERT_EQ(idOf(manager->activeCommand()), "GraphicsDiagnosticsCommand");
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        PreSuspendingExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        extrude->distance->value(2.0);
+        ASSERT_EQ(entities(), before + 1);
+
+        extrude->onPreSuspendOnce = [&] {
+            affecting = true;
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_NE(manager->activeCommand(), extrude);
+            manager->activeCommand()->destroy(Reason::eCancelled);
+        };
+        run(L"GraphicsDiagnosticsCommand");
+        ASSERT_EQ(idOf(manager->activeCommand()), "GraphicsDiagnosticsCommand");
+        EXPECT_TRUE(extrude->isSuspended());
+        EXPECT_EQ(extrude->commandCauseForSuspend(), manager->activeCommand());
+        EXPECT_FALSE(extrude->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+        EXPECT_EQ(entities(), before + 1) << "the extrusion's preview is kept";
+
+        run(L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(entities(), before);
+    }
+}

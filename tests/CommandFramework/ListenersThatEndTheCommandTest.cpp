@@ -1275,12 +1275,17 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
         std::wstring id;
         bool leavesTheManagerActive;
         std::vector<std::string> lines;
+        // Begun only by the manager's resumption, in the middle of which a pop brings it back.
+        bool pushedUnderASuspendedManager = false;
     } cases[] = {
         {L"Suspending", false, then({"onPostBegin", "begin event", "onSuspend", "suspend event"})},
         {L"Cycling", true, then({"onPostBegin", "begin event", "onActivate"})},
         {L"Running", true, then({"onPostBegin", "begin event", "onActivate"})},
         {L"Stacking", true,
          then({"onSuspend", "suspend event", "onResume", "resume event", "onPostBegin", "begin event", "onActivate"})},
+        {L"Stacking", true,
+         then({"onSuspend", "suspend event", "onResume", "resume event", "onPostBegin", "begin event", "onActivate"}),
+         true},
         {L"Reviving", true,
          then({"onSuspend", "suspend event", "onPostBegin", "begin event", "onResume", "resume event", "onActivate"})},
         {L"Unwilling", true,
@@ -1288,12 +1293,16 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsSuspendedOrActivatedOnlyOnceIts
     };
     for (const auto& one : cases) {
         const std::string id = Kr::toUtf8(one.id);
-        SCOPED_TRACE(id);
+        SCOPED_TRACE(one.pushedUnderASuspendedManager ? id + " under a suspended manager" : id);
         Kr::Document* played = open(L"Begun");
         session = activate(played);
         manager = session->commandManager();
         journal().clear();
+        if (one.pushedUnderASuspendedManager)
+            manager->suspend();
         run(one.id);
+        if (one.pushedUnderASuspendedManager)
+            manager->resume();
 
         EXPECT_THAT(journalOf(id + "."), testing::ElementsAreArray(one.lines));
         ASSERT_EQ(idOf(manager->activeCommand()), id);
@@ -1510,4 +1519,54 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandWhoseSuspensionIsUnderWayIsNotBro
         Kr::DocumentMgr::get().closeDocument(played);
         runTasks();
     }
+}
+
+// A command pushed under a suspended manager did not suspend the command below it, which the
+// manager suspended: it is neither named that suspension's cause nor puts that command under its
+// transaction.
+TEST_F(ListenersThatEndTheCommandTest, ACommandPushedUnderASuspendedManagerIsNotTheCauseOfTheSuspensionBelowIt)
+{
+    defineProbe(L"Base");
+    defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    run(L"Base");
+    Kv::CommandBase* base = manager->activeCommand();
+    ASSERT_EQ(idOf(base), "Base");
+    manager->suspend();
+    run(L"Affecting");
+    ASSERT_EQ(idOf(manager->activeCommand()), "Affecting");
+    EXPECT_TRUE(base->isSuspended());
+    EXPECT_EQ(base->commandCauseForSuspend(), nullptr);
+    EXPECT_FALSE(base->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent));
+    manager->resume();
+    expectAStack();
+}
+
+// A command that a pop brings back may suspend its manager in its resumption and resume it there,
+// as a switch to another window and back does: the resumption under way goes on, and the command is
+// told resumed once and made active once.
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatSuspendsAndResumesItsManagerAsAPopBringsItBackIsResumedOnce)
+{
+    bool cycled = false;
+    defineProbe(L"Cycler", [&](ProbeCommand& command) {
+        command.onResumeWork = [&](ProbeCommand&) {
+            if (std::exchange(cycled, true))
+                return;
+            manager->suspend();
+            manager->resume();
+        };
+    });
+    defineProbe(L"Upper");
+    run(L"Cycler");
+    Kv::CommandBase* command = manager->activeCommand();
+    ASSERT_EQ(idOf(command), "Cycler");
+    run(L"Upper");
+    ASSERT_EQ(idOf(manager->activeCommand()), "Upper");
+    journal().clear();
+    manager->activeCommand()->destroy(Reason::eCancelled);
+    ASSERT_EQ(manager->activeCommand(), command);
+    EXPECT_TRUE(manager->isActive());
+    EXPECT_TRUE(command->isActive());
+    EXPECT_FALSE(command->isSuspended());
+    EXPECT_THAT(journalOf("Cycler."), testing::ElementsAre("onResume", "resume event", "onActivate"));
+    expectAStack();
 }

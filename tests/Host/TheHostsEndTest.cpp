@@ -11,6 +11,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
+#include "Common/SwitchBound.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
@@ -21,6 +22,7 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AddIns/AddIn.h"
+#include "Foundation/AppLog.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
@@ -29,7 +31,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -333,6 +337,148 @@ private:
     Road m_road;
 };
 
+/// Designs that a listener keeps open as the host ends, refusing their close, each shown in a
+/// window and standing in an environment. Those still open are closed as it goes, after the host.
+class KeptDesigns {
+public:
+    KeptDesigns() = default;
+    ~KeptDesigns()
+    {
+        for (Kr::Document* document : documents)
+            if (Kr::DocumentMgr::get().isValid(document)) {
+                letGo(document);
+                Kr::DocumentMgr::get().closeDocument(document);
+            }
+    }
+    KeptDesigns(const KeptDesigns&) = delete;
+    KeptDesigns& operator=(const KeptDesigns&) = delete;
+
+    /// Opens one in each of WINDOWS, in that order: the last one named is the active window.
+    void open(KvHost::Host& host, std::initializer_list<int> windows)
+    {
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        for (const int window : windows) {
+            host.switchWindow(window);
+            documents.push_back(host.openSampleDesign(L"Kept " + std::to_wstring(window)));
+            ASSERT_NE(documents.back(), nullptr);
+            sessions.push_back(Kv::SessionMgr::assetSession(documents.back()->activeAsset()));
+            sessions.back()->activateEnvironment(&m_workspace);
+            Kv::SessionMgr::documentSession(documents.back())->closeVetoNotification()->subscribe(this, refuse);
+        }
+    }
+    /// Stops refusing the document's close.
+    void letGo(Kr::Document* document)
+    {
+        Kv::SessionMgr::documentSession(document)->closeVetoNotification()->unsubscribe(this);
+    }
+
+    std::size_t stillOpen() const
+    {
+        return std::count_if(documents.begin(), documents.end(),
+                             [](Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
+    }
+    /// Expects no design still open to run its commands or to stand in its environment.
+    void expectNoneRunning() const
+    {
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            if (Kr::DocumentMgr::get().isValid(documents[i])) {
+                SCOPED_TRACE(Kr::toUtf8(documents[i]->displayName()));
+                EXPECT_FALSE(sessions[i]->commandManager()->isActive()) << "a kept design runs no commands";
+                EXPECT_FALSE(sessions[i]->activeEnvironmentState()->isActive()) << "nor stands in its environment";
+            }
+    }
+
+    /// In the order opened.
+    std::vector<Kr::Document*> documents;
+    std::vector<Kv::AssetSession*> sessions;
+
+private:
+    KvTest::Workspace m_workspace{L"KeptEnvironment"};
+};
+
+/// What a listener of the end's leaving of the windows does, once the switch to the primary window
+/// threw.
+enum class Act { BringForward, BringForwardThenThrow, CloseWindow, CloseDesign, OpenDesign, KeepBringingForward };
+
+/// Acts at a suspension of commands outside a window switch once the switch to the primary window
+/// threw, which is the end's leaving of the windows: once, or, keeping windows coming forward, each
+/// time until it gives up, long after the end should have stopped it.
+class ActsAsTheWindowsAreLeft final : public Kv::CommandEventSite {
+public:
+    static constexpr int givesUpAfter = 5000;
+
+    ActsAsTheWindowsAreLeft(Act act, const ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept)
+        : m_act(act)
+        , m_thrower(thrower)
+        , m_kept(kept)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ActsAsTheWindowsAreLeft() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    bool acted = false;
+    int broughtForward = 0;
+    /// The design it opened, which may have gone since.
+    const Kr::Document* opened = nullptr;
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent*) override
+    {
+        if (!host || !m_thrower.threw || Kv::SessionMgr::activeMgrSwitching())
+            return;
+        const bool first = !std::exchange(acted, true);
+        switch (m_act) {
+        case Act::BringForward:
+        case Act::BringForwardThenThrow:
+            if (first)
+                bringForward(2);
+            else if (m_act == Act::BringForwardThenThrow && !std::exchange(m_threwLater, true))
+                throw std::runtime_error("a later failure");
+            break;
+        case Act::CloseWindow:
+            if (first)
+                Kv::SessionMgr::remove(Kv::SessionMgr::activeSessionMgrIndex());
+            break;
+        case Act::CloseDesign:
+            if (first) {
+                m_kept.letGo(m_kept.documents.back());
+                Kr::DocumentMgr::get().closeDocument(m_kept.documents.back());
+            }
+            break;
+        case Act::OpenDesign:
+            if (first)
+                opened = host->openSampleDesign(L"Late");
+            break;
+        case Act::KeepBringingForward:
+            if (broughtForward < givesUpAfter)
+                bringForward(Kv::SessionMgr::activeSessionMgrIndex() == 2 ? 1 : 2);
+            break;
+        }
+    }
+    void bringForward(int window)
+    {
+        ++broughtForward;
+        host->switchWindow(window);
+    }
+
+    Act m_act;
+    const ThrowsAsAWindowIsLeft& m_thrower;
+    KeptDesigns& m_kept;
+    bool m_threwLater = false;
+};
+
+const std::string kSwitchThrew = "bringing the primary window forward threw: a listener's own failure";
+
+std::vector<std::string> closed(KvHost::Host& host)
+{
+    std::vector<std::string> failures;
+    for (const std::wstring& failure : host.close())
+        failures.push_back(Kr::toUtf8(failure));
+    return failures;
+}
+
 } // namespace
 
 // As the host ends, it brings the primary window forward and deactivates it: a listener of either
@@ -420,94 +566,102 @@ TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIs
         bool armed = false;
         bool shownAgain = false;
     } shower;
-    const auto refuse = [](bool& cancel) { cancel = true; };
-    KvTest::Workspace workspace(L"KeptEnvironment");
-    std::vector<Kr::Document*> kept;
+    KeptDesigns kept;
     {
         KvHost::Host host;
-        std::vector<Kv::AssetSession*> sessions;
-        for (const int window : {0, 1}) {
-            host.switchWindow(window);
-            kept.push_back(host.openSampleDesign(L"Kept " + std::to_wstring(window)));
-            ASSERT_NE(kept.back(), nullptr);
-            sessions.push_back(Kv::SessionMgr::assetSession(kept.back()->activeAsset()));
-            sessions.back()->activateEnvironment(&workspace);
-            Kv::SessionMgr::documentSession(kept.back())->closeVetoNotification()->subscribe(&thrower, refuse);
-        }
-        shower.design = sessions[0];
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0, 1}));
+        shower.design = kept.sessions[0];
         shower.armed = thrower.armed = true;
 
-        const std::vector<std::wstring> failures = host.close();
+        EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
 
         EXPECT_TRUE(thrower.threw) << "the switch threw";
         EXPECT_TRUE(shower.shownAgain) << "the primary window's design was shown again";
-        EXPECT_EQ(failures.size(), 1u);
-        for (Kv::AssetSession* session : sessions) {
-            EXPECT_FALSE(session->commandManager()->isActive()) << "a kept design runs no commands";
-            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
-        }
+        EXPECT_EQ(kept.stillOpen(), 2u) << "the listener kept them open";
+        kept.expectNoneRunning();
     }
-    for (Kr::Document* document : kept) {
-        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";
-        Kv::SessionMgr::documentSession(document)->closeVetoNotification()->unsubscribe(&thrower);
-        Kr::DocumentMgr::get().closeDocument(document);
-    }
-    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
 
-// A listener of the end's leaving of the windows may bring yet another window forward, which
-// resumes the design that window shows, after a throw out of the switch to the primary window left
-// another window the active one. The end leaves that window too before it names the primary one
-// active: no design kept open runs its commands or stands in its environment.
-TEST(TheHostsEndTest, AWindowThatAListenerBringsForwardAsTheWindowsAreLeftAtTheEndIsLeft)
+// A throw out of the switch to the primary window at the end left another window the active one;
+// a listener of the end's leaving of the windows may then bring yet another window forward, which
+// resumes its design, and throw as that window is left in turn, close the window or the design
+// being left, or open a design. The end leaves each window again until none changes, and closes
+// what was opened on the way: no design kept open runs its commands or stands in its environment,
+// none opened is left open, and the primary window is named active, on whose design lines that
+// name no window act.
+TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesignRunning)
+{
+    const struct {
+        Act act;
+        const char* does;
+        std::vector<std::string> failures;
+        std::size_t keptOpen;
+    } roads[] = {
+        {Act::BringForward, "brings a window forward", {kSwitchThrew}, 2},
+        {Act::BringForwardThenThrow,
+         "brings a window forward and throws as it is left",
+         {kSwitchThrew, "leaving the windows threw: a later failure"},
+         2},
+        {Act::CloseWindow, "closes the window being left", {kSwitchThrew}, 2},
+        {Act::CloseDesign, "closes the design being left", {kSwitchThrew}, 1},
+        {Act::OpenDesign, "opens a design", {kSwitchThrew}, 2},
+    };
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.does);
+        ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+        {
+            KeptDesigns kept;
+            ActsAsTheWindowsAreLeft listener(each.act, thrower, kept);
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+            listener.host = &host;
+            thrower.armed = true;
+
+            EXPECT_EQ(closed(host), each.failures);
+            listener.host = nullptr;
+
+            EXPECT_TRUE(thrower.threw) << "the switch threw";
+            EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
+            EXPECT_EQ(kept.stillOpen(), each.keptOpen);
+            kept.expectNoneRunning();
+            if (listener.opened) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
+            }
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"),
+                      Kr::TextCommandsContext::get().current<Kr::Document>("document", 0));
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+// A listener that answers every leaving of a window at the end by bringing another forward would
+// keep the end leaving windows for ever. The end stops once it has left so many, the application
+// log says once why, and the host ends with the primary window named active.
+TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsStoppedAndTheLogSaysSo)
 {
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
-    struct BringsAWindowForward final : Kv::CommandEventSite {
-        BringsAWindowForward() { Kv::CommandEventSource::get().subscribe(this, true); }
-        ~BringsAWindowForward() override { Kv::CommandEventSource::get().unsubscribe(this); }
-        void commandSuspend(Kv::CommandSuspendEvent*) override
-        {
-            if (thrower->threw && !std::exchange(acted, true))
-                host->switchWindow(2);
-        }
-        const ThrowsAsAWindowIsLeft* thrower = nullptr;
-        KvHost::Host* host = nullptr;
-        bool acted = false;
-    } bringer;
-    bringer.thrower = &thrower;
-    const auto refuse = [](bool& cancel) { cancel = true; };
-    KvTest::Workspace workspace(L"KeptEnvironment");
-    std::vector<Kr::Document*> kept;
+    KeptDesigns kept;
+    ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
     {
         KvHost::Host host;
-        bringer.host = &host;
-        std::vector<Kv::AssetSession*> sessions;
-        for (const int window : {2, 1}) {
-            host.switchWindow(window);
-            kept.push_back(host.openSampleDesign(L"Kept " + std::to_wstring(window)));
-            ASSERT_NE(kept.back(), nullptr);
-            sessions.push_back(Kv::SessionMgr::assetSession(kept.back()->activeAsset()));
-            sessions.back()->activateEnvironment(&workspace);
-            Kv::SessionMgr::documentSession(kept.back())->closeVetoNotification()->subscribe(&thrower, refuse);
-        }
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+        listener.host = &host;
         thrower.armed = true;
 
-        const std::vector<std::wstring> failures = host.close();
-
-        EXPECT_TRUE(thrower.threw) << "the switch threw";
-        EXPECT_TRUE(bringer.acted) << "a window was brought forward as the windows were left";
-        EXPECT_EQ(failures.size(), 1u);
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-        for (Kv::AssetSession* session : sessions) {
-            EXPECT_FALSE(session->commandManager()->isActive()) << "a kept design runs no commands";
-            EXPECT_FALSE(session->activeEnvironmentState()->isActive()) << "nor stands in its environment";
-        }
-        bringer.host = nullptr;
+        EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
+        listener.host = nullptr;
     }
-    for (Kr::Document* document : kept) {
-        ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document)) << "the listener kept it open";
-        Kv::SessionMgr::documentSession(document)->closeVetoNotification()->unsubscribe(&thrower);
-        Kr::DocumentMgr::get().closeDocument(document);
-    }
-    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
+    EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches) << "the end stopped it";
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Kr::AppLogMgr::Line& line) {
+                                return line.text.find(
+                                           L"Window switches asked by listeners as the host leaves its windows")
+                                    != std::wstring::npos;
+                            }),
+              1)
+        << "the log says once why the end stopped";
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }

@@ -116,6 +116,66 @@ void closeTheDesigns(KvHost::Host& host, const std::vector<Kr::Document*>& docum
     host.switchWindow(0);
 }
 
+/// A second design of window 2, made current by a listener of the switch to window 1 while window
+/// 2 shows its first: it waits for its window to come forward, and is left as it is shown there.
+/// ACT runs once, with the waiting design, as that design is left.
+class AWaitingDesign final : public Kv::EnvironmentEventSite {
+public:
+    explicit AWaitingDesign(std::function<void(Kr::Document*)> act)
+        : m_act(std::move(act))
+    {
+        Kv::EnvironmentEventSource::get().subscribe(this);
+    }
+    ~AWaitingDesign() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
+
+    /// Opens a design in each window (`openADesignInEachWindow`), then the waiting one, which ends
+    /// DOCUMENTS and SESSIONS, with window 0 the active one.
+    void open(KvHost::Host& host, Kv::EnvironmentDefinition& workspace, std::vector<Kr::Document*>& documents,
+              std::vector<Kv::AssetSession*>& sessions)
+    {
+        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host, workspace, documents, sessions));
+        host.switchWindow(2);
+        m_design = host.openDocument(L"Waiting");
+        ASSERT_NE(m_design, nullptr);
+        m_session = host.activeSession();
+        m_session->activateEnvironment(&workspace);
+        documents.push_back(m_design);
+        sessions.push_back(m_session);
+        ASSERT_TRUE(host.setCurrent(documents[0]));
+        host.switchWindow(0);
+    }
+    /// Brings window 1 forward; a listener of its resumption makes the waiting design current.
+    /// Answers whether it was made so.
+    bool madeCurrentAsWindow1Comes(KvHost::Host& host)
+    {
+        bool made = true;
+        SwitchListener listener(Road::Resume, [this, &host, &made] {
+            m_armed = true;
+            made = host.setCurrent(m_design);
+        });
+        host.switchWindow(1);
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        return made;
+    }
+
+    bool acted = false;
+
+private:
+    void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
+    {
+        if (m_armed && event->state()->assetSession() == m_session) {
+            m_armed = false;
+            acted = true;
+            m_act(m_design);
+        }
+    }
+
+    std::function<void(Kr::Document*)> m_act;
+    Kr::Document* m_design = nullptr;
+    Kv::AssetSession* m_session = nullptr;
+    bool m_armed = false;
+};
+
 /// Expects the design shown in window RUNNING, alone of the three windows, to run its commands and
 /// to stand in its environment.
 void expectOnlyWindowRunning(int running)
@@ -658,41 +718,15 @@ TEST_F(HostTest, ListenersThatShowAnotherDesignEachTimeTheirWindowIsLeftAreStopp
 TEST_F(HostTest, ADesignClosedAsItWaitsForItsWindowIsNotMadeCurrent)
 {
     KvTest::Workspace workspace(L"SwitchedEnvironment");
+    bool closed = false;
+    AWaitingDesign waiting([&closed](Kr::Document* design) { closed = Kr::DocumentMgr::get().closeDocument(design); });
     std::vector<Kr::Document*> documents;
     std::vector<Kv::AssetSession*> sessions;
-    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-    host().switchWindow(2);
-    Kr::Document* waiting = host().openDocument(L"Waiting");
-    ASSERT_NE(waiting, nullptr);
-    host().activeSession()->activateEnvironment(&workspace);
-    ASSERT_TRUE(host().setCurrent(documents[0]));
-    host().switchWindow(0);
-    struct ClosesAsItIsLeft final : Kv::EnvironmentEventSite {
-        ClosesAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
-        ~ClosesAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
-        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
-        {
-            if (armed && event->state()->assetSession() == Kv::SessionMgr::assetSession(document->activeAsset())) {
-                armed = false;
-                closed = Kr::DocumentMgr::get().closeDocument(document);
-            }
-        }
-        Kr::Document* document = nullptr;
-        bool armed = false;
-        bool closed = false;
-    } closer;
-    closer.document = waiting;
-    bool made = true;
-    SwitchListener listener(Road::Resume, [this, &made, &closer, waiting] {
-        closer.armed = true;
-        made = host().setCurrent(waiting);
-    });
+    ASSERT_NO_FATAL_FAILURE(waiting.open(host(), workspace, documents, sessions));
 
-    host().switchWindow(1);
+    EXPECT_FALSE(waiting.madeCurrentAsWindow1Comes(host()));
 
-    EXPECT_TRUE(listener.acted) << "the road was reached";
-    EXPECT_TRUE(closer.closed) << "the design was closed as it was left";
-    EXPECT_FALSE(made);
+    EXPECT_TRUE(closed) << "the design was closed as it was left";
     closeTheDesigns(host(), documents);
 }
 
@@ -729,42 +763,15 @@ TEST_F(HostTest, ADesignShownAgainAsItsWindowIsLeftIsLeftAgain)
 TEST_F(HostTest, ADesignWhoseWindowClosesAsItWaitsForItIsNotMadeCurrent)
 {
     KvTest::Workspace workspace(L"SwitchedEnvironment");
+    AWaitingDesign waiting([](Kr::Document*) { Kv::SessionMgr::remove(2); });
     std::vector<Kr::Document*> documents;
     std::vector<Kv::AssetSession*> sessions;
-    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-    host().switchWindow(2);
-    documents.push_back(host().openDocument(L"Waiting"));
-    ASSERT_NE(documents.back(), nullptr);
-    Kv::AssetSession* waiting = host().activeSession();
-    waiting->activateEnvironment(&workspace);
-    ASSERT_TRUE(host().setCurrent(documents[0]));
-    host().switchWindow(0);
-    struct ClosesItsWindowAsItIsLeft final : Kv::EnvironmentEventSite {
-        ClosesItsWindowAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
-        ~ClosesItsWindowAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
-        void environmentDeactivate(Kv::EnvironmentStateEvent* event) override
-        {
-            if (armed && event->state()->assetSession() == waiting) {
-                armed = false;
-                Kv::SessionMgr::remove(2);
-            }
-        }
-        Kv::AssetSession* waiting = nullptr;
-        bool armed = false;
-    } closer;
-    closer.waiting = waiting;
-    bool made = true;
-    SwitchListener listener(Road::Resume, [this, &made, &closer, design = documents.back()] {
-        closer.armed = true;
-        made = host().setCurrent(design);
-    });
+    ASSERT_NO_FATAL_FAILURE(waiting.open(host(), workspace, documents, sessions));
 
-    host().switchWindow(1);
+    EXPECT_FALSE(waiting.madeCurrentAsWindow1Comes(host()));
 
-    EXPECT_TRUE(listener.acted) << "the road was reached";
-    EXPECT_FALSE(closer.armed) << "the window was closed as the design was left";
+    EXPECT_TRUE(waiting.acted) << "the window was closed as the design was left";
     EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr);
-    EXPECT_FALSE(made);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
     for (Kr::Document* document : documents)
         if (Kr::DocumentMgr::get().isValid(document))

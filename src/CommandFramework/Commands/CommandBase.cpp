@@ -434,6 +434,15 @@ void CommandBase::suspend(CommandBase* cause)
         return;
     }
     const Call call(*this);
+    // A command that a listener of the suspension stacks, and that goes, takes the cause with it:
+    // the command this suspension is made for is the cause again, while it lives.
+    const Lifetime::MaybeCall keepCause(cause);
+    const auto namedAgain = [this, cause, &keepCause] {
+        if (m_causeForSuspend || !keepCause.lives())
+            return false;
+        m_causeForSuspend = cause;
+        return true;
+    };
     {
         const Kr::RaisedFlag suspending(m_suspendInProgress);
         m_causeForSuspend = cause;
@@ -441,13 +450,19 @@ void CommandBase::suspend(CommandBase* cause)
         onPreSuspend();
         if (!call.lives())
             return;
-        // The cause as it stands now: a command stacked meanwhile, or none once it went.
+        // The cause as it stands now, for which `onSuspend` settles the transaction: a command
+        // stacked meanwhile, else the one asked for, or none once that one went.
+        namedAgain();
         updateCommandTxnBehaviorForSuspend(m_causeForSuspend ? m_causeForSuspend->onAffectsParentTransaction() : false);
         onSuspend();
         if (!call.lives())
             return;
         CommandSuspendEvent event(this);
         CommandEventSource::get().fireSuspend(&event);
+        // Named again while the suspension is still under way, an affecting cause takes back the
+        // transaction that `onSuspend` has settled for the one before.
+        if (call.lives() && namedAgain())
+            updateCommandTxnBehaviorForSuspend(cause->onAffectsParentTransaction());
     }
     if (call.lives())
         m_suspended.change(true);

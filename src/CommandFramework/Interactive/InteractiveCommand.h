@@ -249,7 +249,7 @@ private:
     bool m_validPreviewStarted = false;
     bool m_previewRolledBackForSelectionChange = false;
     bool m_pendingTransaction = false;
-    /// From the suspension's `onSuspend`, which acts on the transaction, until the resumption.
+    /// From the suspension's `onSuspend`, which acts on the transaction, until the resumption ends.
     bool m_transactionSettledOnSuspend = false;
     NotifiedValue<bool> m_manipulatorChange;
     bool m_displayOptionButton = true;

@@ -139,6 +139,10 @@ void InteractiveCommand::onSuspend()
 
 CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBehaviorForSuspend(bool affectsParent)
 {
+    // Asked again as every resumption ends, also that of a command suspended before it began, which
+    // the resumption begins without an `onResume`: no transaction is settled for a suspension then.
+    if (!commandSuspendInProgress())
+        m_transactionSettledOnSuspend = false;
     const ECmdTxnBehaviorOnSuspend behavior =
         InteractiveCommandBase::onUpdateCommandTxnBehaviorForSuspend(affectsParent);
     // A command stacked from a listener of the suspension's announcement becomes its cause after

@@ -52,6 +52,24 @@ private:
     Kr::OperationContextSetter m_setter;
 };
 
+/// Names the command that a push or a pop moves for as long as the step runs, however it ends, a
+/// throw included; a step inside another gives the outer one its name back.
+class InTransition {
+public:
+    InTransition(std::wstring& slot, const CommandBase* command)
+        : m_slot(slot)
+        , m_before(std::exchange(slot, definitionId(command)))
+    {
+    }
+    ~InTransition() { m_slot = std::move(m_before); }
+    InTransition(const InTransition&) = delete;
+    InTransition& operator=(const InTransition&) = delete;
+
+private:
+    std::wstring& m_slot;
+    std::wstring m_before;
+};
+
 } // namespace
 
 void CommandMgr::noteIdleChange(bool before)
@@ -105,7 +123,7 @@ void CommandMgr::preemptTop()
 
 void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
 {
-    m_pushingCommandId = definitionId(command);
+    const InTransition pushing(m_pushingCommandId, command);
     const bool begun = m_begun;
     bool touchTop = ignoreActiveCommand;
     if (!ignoreActiveCommand) {
@@ -127,13 +145,9 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             preemptTop();
         else if (top->isSupportSuspend()) {
             const Lifetime::Call keep(*top);
+            // The suspension names the new command its cause, again after a command that a
+            // listener of it stacked went; a top the manager had suspended keeps no cause.
             suspendCommand(top, command);
-            // A command that a listener of the suspension stacked, and that went, took the cause
-            // with it: the new command is the cause again.
-            if (!command->destroyed() && keep.lives() && top->isSuspended() && !top->m_causeForSuspend) {
-                top->m_causeForSuspend = command;
-                top->updateCommandTxnBehaviorForSuspend(command->onAffectsParentTransaction());
-            }
             if (!command->destroyed())
                 deactivateCommand(top);
             // A listener of the suspension or the deactivation has ended the new command: the top
@@ -146,23 +160,18 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // Ending the top may have ended this manager with its session, as a listener that closes the
     // document does: a stack that is never run again would hold the command for good.
     if (begun && !m_begun) {
-        m_pushingCommandId.clear();
         command->destroy(CommandBase::eSessionEnded);
         return;
     }
     // A listener of the top's suspension or end may have ended the new command: it is not stacked.
-    if (command->destroyed()) {
-        m_pushingCommandId.clear();
+    if (command->destroyed())
         return;
-    }
     const bool wasIdle = idle();
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
     // A listener of the change may have ended it, which took it off the stack again.
-    if (command->destroyed()) {
-        m_pushingCommandId.clear();
+    if (command->destroyed())
         return;
-    }
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
@@ -180,7 +189,6 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             postActivateCommand(command);
         }
     }
-    m_pushingCommandId.clear();
 }
 
 void CommandMgr::suspendWithTheManager(CommandBase* command)
@@ -219,7 +227,7 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     CommandBase* below = m_stack.size() > 1 ? m_stack[m_stack.size() - 2] : nullptr;
     const Lifetime::MaybeCall keepBelow(below);
     const bool wasIdle = idle();
-    m_poppingCommandId = definitionId(top);
+    const InTransition popping(m_poppingCommandId, top);
     deactivateCommand(top);
     // A listener of the deactivation has destroyed the top, and its destruction has popped it.
     if (livedAtStart && !keep.lives())
@@ -237,7 +245,6 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume && below && activeCommand() == below)
         resumeTop(below, true);
-    m_poppingCommandId.clear();
     if (thrown)
         std::rethrow_exception(thrown);
 }
@@ -246,8 +253,11 @@ void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
 {
     // A suspended manager leaves its top suspended and inactive: its resumption brings it back.
     // So does a suspension of the command under way, where a listener stacked a command that went:
-    // that suspension goes on, for the command whose push makes it or with the manager.
-    if (!isActive() || command->m_suspendInProgress)
+    // that suspension goes on, for the command whose push makes it or with the manager. So does a
+    // resumption under way, where a listener suspended and resumed the manager: it finds the
+    // manager active as it ends. A command that its resumption begins is brought back in its begin
+    // as a begin is.
+    if (!isActive() || command->m_suspendInProgress || (command->m_resumeInProgress && !command->m_beginInProgress))
         return;
     const Lifetime::Call keep(*command);
     const bool wasActive = command->isActive();
