@@ -89,10 +89,12 @@ void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
     m_inputsChangedNotification->notify(false);
 }
 
-void InteractiveCommandBase::keepWhileMakingInputs(const Lifetime& set)
+bool InteractiveCommandBase::keepWhileMakingInputs(const Lifetime& set)
 {
-    if (m_setsBeingMade)
-        m_setsBeingMade->keep(const_cast<Lifetime*>(&set));
+    if (!m_setsBeingMade)
+        return false;
+    m_setsBeingMade->keep(const_cast<Lifetime*>(&set));
+    return true;
 }
 
 void InteractiveCommandBase::commandInputsUpdated()
