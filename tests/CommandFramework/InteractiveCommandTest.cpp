@@ -1040,3 +1040,51 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
         EXPECT_EQ(entities(), before);
     }
 }
+
+namespace {
+
+/// An extrusion whose distance can be typed into before the command begins.
+class EarlyExtrude final : public Extrude {
+public:
+    EarlyExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        distance->enable();
+    }
+};
+
+} // namespace
+
+// An extrusion suspended under a nested command before it began has its open distance disabled by
+// that suspension; its begin opens it again. The suspension leaves nothing for a later resumption to
+// give back: a distance the extrusion closed itself stays closed after the next nested command, as
+// for an extrusion begun at once.
+TEST_F(InteractiveCommandTest, AnInputClosedAfterABeginThatAResumptionMadeStaysClosedAfterANestedCommand)
+{
+    EarlyExtrude* const* made = defineInteractive<EarlyExtrude>(L"ExtrudeCommand");
+    defineProbe(L"GraphicsDiagnosticsCommand");
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_FALSE((*made)->distance->enabled());
+            manager->resume();
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        EarlyExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->distance->enabled());
+
+        extrude->distance->disable();
+        run(L"GraphicsDiagnosticsCommand");
+        run(L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        EXPECT_FALSE(extrude->distance->enabled());
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
