@@ -12,6 +12,7 @@
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Support/ManipulatorGraphics.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -1084,6 +1085,75 @@ TEST_F(InteractiveCommandTest, AnInputClosedAfterABeginThatAResumptionMadeStaysC
         run(L"CancelCommand");
         ASSERT_EQ(manager->activeCommand(), extrude);
         EXPECT_FALSE(extrude->distance->enabled());
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
+namespace {
+
+/// An extrusion under which a nested command works in the extrusion's own transaction.
+class SharingExtrude final : public Extrude {
+public:
+    SharingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        midCmdStepCommitBehavior(0);
+    }
+    using Extrude::beginStep;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+};
+
+/// Keeps nothing; its caches only mark what a step holds.
+class MarkingCacher final : public Kr::ITransactionStepCacher {
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override { return {}; }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+};
+
+} // namespace
+
+// A nested command that works in the extrusion's transaction has the extrusion's current step record
+// the inputs afresh as the extrusion is resumed; one that did nothing leaves the step holding what
+// it held, also when the extrusion has committed steps before it.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCaches)
+{
+    SharingExtrude* const* made = defineInteractive<SharingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    const struct {
+        bool committedStep;
+        bool nestedWorks;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(std::string(one.committedStep ? "after a committed step" : "in the first step")
+                     + (one.nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        SharingExtrude* extrude = *made;
+        extrude->distance->value(2.0);
+        if (one.committedStep) {
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+        }
+        Kr::Transaction* step = extrude->transaction();
+        ASSERT_NE(step, nullptr);
+        const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+        step->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+
+        run(L"GraphicsDiagnosticsCommand");
+        if (one.nestedWorks)
+            static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+        run(one.nestedWorks ? L"CommitCommand" : L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_EQ(extrude->transaction(), step);
+        const auto caches = step->stepCaches();
+        EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !one.nestedWorks);
         run(L"CancelCommand");
         runTasks();
     }
