@@ -1606,3 +1606,35 @@ TEST_F(ListenersThatEndTheCommandTest,
     EXPECT_EQ(base->commandCauseForSuspend(), manager->activeCommand());
     expectAStack();
 }
+
+// A command pushed under a suspended manager is begun by the manager's resumption. A command that
+// its begin stacks, and that goes, resumes it in the middle of that begin: the resumption that
+// begins it is still under way for the rest of its begin, as for a begin that stacks nothing.
+TEST_F(ListenersThatEndTheCommandTest, ACommandIsResumingForTheWholeBeginThatItsResumptionMakes)
+{
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    for (const bool stacks : {false, true}) {
+        SCOPED_TRACE(stacks ? "its begin stacks a command that goes" : "its begin stacks nothing");
+        std::vector<bool> resuming;
+        const std::wstring id = stacks ? L"Stacking" : L"Plain";
+        defineProbe(id, [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& self) {
+                resuming.push_back(self.commandResumeInProgress());
+                if (stacks)
+                    run(L"Quitter");
+                resuming.push_back(self.commandResumeInProgress());
+            };
+        });
+        manager->suspend();
+        run(id);
+        manager->resume();
+        ASSERT_EQ(idOf(manager->activeCommand()), Kr::toUtf8(id));
+        EXPECT_EQ(resuming, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(manager->activeCommand()->commandResumeInProgress());
+        EXPECT_FALSE(manager->activeCommand()->isSuspended());
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
