@@ -92,6 +92,18 @@ Kv::SessionMgr* primaryWindow()
     return Kv::SessionMgr::get(0, true);
 }
 
+/// Whether the window shows a design that runs its commands or stands in its environment.
+bool runsADesign(int index)
+{
+    const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+    const Kv::AssetSession* session = window ? window->activeAssetSession() : nullptr;
+    if (!session)
+        return false;
+    const Kv::CommandMgr* stack = session->commandManager();
+    const Kv::EnvironmentState* state = session->activeEnvironmentState();
+    return (stack && stack->isActive()) || (state && state->isActive());
+}
+
 /// The application log's file, in the user's local data folder; the log keeps only its newest
 /// lines in memory.
 void openApplicationLog()
@@ -603,20 +615,33 @@ void Host::leaveTheWindows()
     // window being left, or the primary window, may still run its design's commands. The end
     // leaves what they still show, as a switch leaves a window; a window left already is untouched.
     // A listener of that leaving may bring yet another window forward, which resumes its design,
-    // open a design, which the closing of the documents has passed, or throw, which stops the
-    // leaving of that window where it was: each is left again, or closed, in another round, until a
-    // round changes nothing. Listeners that keep doing so are stopped at the bound of switches.
+    // even the one being left, open a design, which the closing of the documents has passed, or
+    // throw, which stops the leaving of that window where it was: each is left again, or closed, in
+    // another round, until no window runs a design. Listeners that keep doing so are stopped at the
+    // bound of switches.
     Kv::SwitchBound rounds(L"Window switches asked by listeners as the host leaves its windows");
     const Kv::SwitchBound::Call counted(rounds);
+    // A window whose leaving throws what it threw before gets no further each time: it is asked no
+    // more, as a document or a command whose close threw is not, and what it threw is said once.
+    std::map<int, std::set<std::wstring>> thrown;
+    std::set<int> givenUp;
+    const auto leave = [this, &thrown, &givenUp](int index) {
+        Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false);
+        std::vector<std::wstring> failure;
+        if (!window || guarded(failure, L"leaving the windows", [window] { window->leaveShownSessions(); }))
+            return;
+        if (thrown[index].insert(failure.front()).second)
+            m_parts->failures.push_back(failure.front());
+        else
+            givenUp.insert(index);
+    };
+    const auto runs = [&givenUp](int index) { return !givenUp.count(index) && runsADesign(index); };
     for (bool settled = false; !settled && rounds.admits();) {
-        settled = true;
         const int active = Kv::SessionMgr::activeSessionMgrIndex();
-        for (const int index : {active, 0})
-            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
-                settled &=
-                    guarded(m_parts->failures, L"leaving the windows", [window] { window->leaveShownSessions(); });
-        if (Kv::SessionMgr::activeSessionMgrIndex() != active)
-            settled = false;
+        leave(active);
+        if (active != 0)
+            leave(0);
+        settled = !runs(active) && !runs(Kv::SessionMgr::activeSessionMgrIndex()) && !runs(0);
         if (documentsLeftToClose()) {
             endLateWork();
             settled = false;

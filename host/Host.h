@@ -51,7 +51,8 @@ namespace KvHost {
 /// library whose code it may be goes. What client code throws while the host cancels its commands or closes (a listener
 /// of a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation
 /// or of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
-/// its commands: `close` answers it.
+/// its commands, unless a listener of the window's leaving throws the same each time it is left: `close` answers it,
+/// each thing thrown once.
 class Host {
 public:
     Host();

@@ -3,6 +3,7 @@
 #include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/Lifetime.h"
 #include "Inputs/CommandInputBase.h"
+#include "Inputs/CommandInputSet.h"
 
 namespace MyCommands {
 
@@ -43,6 +44,19 @@ template <class Input>
 void setUp(Input*& held)
 {
     setUp(held, [](Input&) {});
+}
+
+/// What `onCreateCommandInputs` answers once it has made its inputs into SET: SET, or null when a
+/// listener destroyed the whole set on the way (a dialog that closes as it is made, or as an input
+/// is). The inputs made into it went with it, and the command heard none of their goodbyes, so
+/// HELD, its pointers to them, are cleared here.
+template <class... Input>
+Kv::CommandInputSet* madeSet(Kv::CommandInputSet* set, Input*&... held)
+{
+    if (set && !set->destroyed())
+        return set;
+    ((held = nullptr), ...);
+    return nullptr;
 }
 
 } // namespace MyCommands

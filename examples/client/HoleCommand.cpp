@@ -34,15 +34,15 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
-        // A listener may destroy an input as it is made or from what a setter tells: the command
-        // then holds nothing of it, and goes on without it.
+        // A listener may destroy an input as it is made or from what a setter tells, or the whole
+        // set: the command then holds nothing of what went, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
         setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
         m_diameter = Kv::RealValueCommandInput::make(inputs, 1, ownedInfo(L"Diameter", L"Diameter"),
                                                      Kv::ActiveAssetUtils::makeLengthUnit());
         setUp(m_diameter, [](Kv::RealValueCommandInput& diameter) { diameter.minimumValue(true, 0.0, false); });
-        return inputs;
+        return madeSet(inputs, m_plate, m_diameter);
     }
 
     // While the plate is missing the framework hides and disables the diameter, which depends on the

@@ -56,8 +56,8 @@ private:
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
         // The command has no set until this answers: `commandInputSet()` is null here. A listener
-        // may destroy an input as it is made or from what a setter tells: the command then holds
-        // nothing of it, and goes on without it.
+        // may destroy an input as it is made or from what a setter tells, or the whole set: the
+        // command then holds nothing of what went, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
         setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
@@ -77,7 +77,10 @@ private:
         // listener took away leaves no row; the rows stop with the table.
         for (int number = 1; number <= initialCount && m_diameters; ++number)
             addDiameter(inputs, static_cast<int>(m_diameterInputs.size()), number);
-        return inputs;
+        Kv::CommandInputSet* made = madeSet(inputs, m_plate, m_count, m_spacing, m_diameters);
+        if (!made)
+            m_diameterInputs.clear();
+        return made;
     }
 
     // The set is initialised before this runs: the default preset is applied to live inputs, and

@@ -37,8 +37,8 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
-        // A listener may destroy an input as it is made or from what a setter tells: the command
-        // then holds nothing of it, and goes on without it.
+        // A listener may destroy an input as it is made or from what a setter tells, or the whole
+        // set: the command then holds nothing of what went, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_plate = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Plate", L"Plate"));
         setUp(m_plate, [](Kv::SelectionCommandInput& plate) { plate.requiredQuantity(true, 1); });
@@ -54,7 +54,7 @@ private:
         });
         m_through = Kv::BoolValueCommandInput::make(inputs, 3, ownedInfo(L"Through", L"Through"));
         setUp(m_through);
-        return inputs;
+        return madeSet(inputs, m_plate, m_length, m_ends, m_through);
     }
 
     void onCommandInputEventSink(Kv::CommandInputEvent* event) override

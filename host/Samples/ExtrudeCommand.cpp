@@ -51,6 +51,18 @@ void setUp(Input*& held, Setup&& setup)
     held = nullptr;
 }
 
+/// SET, once the command has made its inputs into it, or null when a listener destroyed the whole
+/// set on the way: the inputs made into it went with it unheard, and HELD, the command's pointers
+/// to them, are cleared.
+template <class... Input>
+Kv::CommandInputSet* madeSet(Kv::CommandInputSet* set, Input*&... held)
+{
+    if (set && !set->destroyed())
+        return set;
+    ((held = nullptr), ...);
+    return nullptr;
+}
+
 class ExtrudeCommand final : public Kv::InteractiveCommand,
                              public Kv::ICreatesCommandPreviewGraphics,
                              public Kv::SupportsCommandPresets,
@@ -76,8 +88,8 @@ private:
 
     Kv::CommandInputSet* onCreateCommandInputs() override
     {
-        // A listener may destroy an input as it is made or from what a setter tells: the command
-        // then holds nothing of it, and goes on without it.
+        // A listener may destroy an input as it is made or from what a setter tells, or the whole
+        // set: the command then holds nothing of what went, and goes on without it.
         Kv::CommandInputSet* inputs = Kv::CommandInputSet::make(this);
         m_profile = Kv::SelectionCommandInput::make(inputs, 0, ownedInfo(L"Profile", L"Profile"));
         setUp(m_profile, [](Kv::SelectionCommandInput& profile) { profile.requiredQuantity(true, 1); });
@@ -87,7 +99,7 @@ private:
             distance.minimumValue(true, 0.0, false);
             distance.storeWithPresets(true);
         });
-        return inputs;
+        return madeSet(inputs, m_profile, m_distance);
     }
 
     // While the profile is missing the framework hides and disables the distance, as every input

@@ -64,7 +64,6 @@ CommandInputSet::CommandInputSet(InteractiveCommandBase* command)
     : m_command(command)
 {
     queueCompanionCreation<CommandInputSet>();
-    postCreation();
 }
 
 CommandInputSet::~CommandInputSet()
@@ -77,10 +76,18 @@ CommandInputSet::~CommandInputSet()
 CommandInputSet* CommandInputSet::make(InteractiveCommandBase* command)
 {
     auto* set = new CommandInputSet(command);
-    if (command)
-        command->keepWhileMakingInputs(*set);
-    set->m_presetsAdaptor = InputSetPresets::get().adaptorFor(command, set);
-    return set;
+    // A companion told of the new set may destroy it. The command's making keeps it, to be found
+    // destroyed, until the making returns; a set that nothing keeps is freed here.
+    const bool kept = command && command->keepWhileMakingInputs(*set);
+    bool lives = false;
+    {
+        const Call making(*set);
+        set->postCreation();
+        if (making.lives())
+            set->m_presetsAdaptor = InputSetPresets::get().adaptorFor(command, set);
+        lives = making.lives();
+    }
+    return lives || kept ? set : nullptr;
 }
 
 void CommandInputSet::destroy()

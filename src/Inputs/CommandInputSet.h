@@ -35,6 +35,9 @@ class KV_API CommandInputSet : public Kr::Object, public ScNotifier, public Life
 
 public:
     /// An empty set with its companions; a command with presets gets them connected to its inputs.
+    /// A companion may destroy the set as it is told the set was made: made for COMMAND while the
+    /// command makes its inputs, the set is then handed back destroyed (it takes no inputs, and goes
+    /// once the making has returned); made at any other time, it is freed, and the answer is null.
     static CommandInputSet* make(InteractiveCommandBase* command);
 
     CommandInputSet(const CommandInputSet&) = delete;

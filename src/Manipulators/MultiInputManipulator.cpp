@@ -75,9 +75,11 @@ void MultiInputManipulator::begin()
     const AnswerScope answering(*this);
     if (!m_pCommandInputSet) {
         CommandInputSet* set = CommandInputSet::make(command());
+        // Where a listener destroyed the set, as it was made or while the kind made its inputs
+        // (where the kind stopped), the handle forgets the set and goes no further.
+        if (!set)
+            return;
         m_pCommandInputSet = set;
-        // Where a listener destroyed the set, the kind stopped making inputs there, and the handle
-        // forgets the set and goes no further.
         if (!fillAndBeginOwnInputSet(*this, answering, *set,
                                      [this](CommandInputSet* inputs) { createCommandInputs(inputs); })) {
             if (m_pCommandInputSet == set)

@@ -6,8 +6,9 @@
 // user-interface library has, destroy the input the first time it tells its companions NAME:
 // "created" (it was made), "valid" (its validity), "changed" (its value), "text" (a number's shown
 // text), "items" (a drop-down's list) or "added" (a table's new cell), which an input tells as its
-// command sets it up too; KV_DESTROY_PASS lets that many of those notices pass first. The commands
-// that own the input go on without it.
+// command sets it up too; KV_DESTROY_PASS lets that many of those notices pass first. With
+// KV_DESTROY_SET=1 it destroys the whole set that holds the input in its place, as a dialog that
+// closes may. The commands that own the input go on without it.
 
 #include "CommandFramework/Events/CommandInputEvent.h"
 #include "Common/CompanionClassFactory.h"
@@ -15,6 +16,7 @@
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandInputBase.h"
 #include "Inputs/CommandInputEvents.h"
+#include "Inputs/CommandInputSet.h"
 #include "Inputs/Tables/TableCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 
@@ -34,6 +36,15 @@ std::wstring variable(const char* name)
     return {text.begin(), text.end()};
 }
 
+/// Destroys INPUT, or with KV_DESTROY_SET=1 the set that holds it.
+void takeAway(Kv::CommandInputBase* input)
+{
+    if (variable("KV_DESTROY_SET") != L"1")
+        return input->destroyAdHoc();
+    if (Kv::CommandInputSet* set = input->commandInputSet(); set && !set->destroyed())
+        set->destroy();
+}
+
 class Destroyer final : public Kv::CommandInputEventSite {
 public:
     Destroyer()
@@ -51,7 +62,7 @@ private:
         const auto* enabled = dynamic_cast<const Kv::CommandInputEnabledChangeEvent*>(event);
         if ((m_on == L"enabled" && enabled && enabled->enabled())
             || (m_on == L"changed" && Kv::isValueChange(event, Kv::ValueChangeContext::Changed)) || m_on == L"first")
-            input->destroyAdHoc();
+            takeAway(input);
     }
 
     std::wstring m_key;
@@ -110,7 +121,7 @@ private:
         if (m_passing > 0)
             --m_passing;
         else
-            input->destroyAdHoc();
+            takeAway(input);
     }
 
     std::wstring m_notice;

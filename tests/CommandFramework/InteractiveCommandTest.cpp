@@ -548,6 +548,19 @@ public:
     using Kv::InteractiveCommandBase::onPostStepEndNotification;
 
     CachingNumber* caching;
+    /// Counts the step undo and redo hooks told once the command was destroyed, when set.
+    int* hooksAfterEnd = nullptr;
+
+protected:
+    void onStepUndo() override { countAfterEnd(); }
+    void onStepRedo() override { countAfterEnd(); }
+
+private:
+    void countAfterEnd()
+    {
+        if (hooksAfterEnd && destroyed())
+            ++*hooksAfterEnd;
+    }
 };
 
 } // namespace
@@ -642,8 +655,9 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 
 namespace {
 
-/// Where a step's abort or commit tells the command's own hooks, and so its listeners.
-enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd };
+/// Where a step's abort or commit tells the command's own hooks, and so its listeners; the last is
+/// told as the command level itself closes.
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd, PreCommandEnd };
 
 /// Tells `onHook`, once, from the hook named by `at`, after the command's own work there. Its input
 /// caches the step's end, as a client's may.
@@ -654,8 +668,12 @@ public:
     {
         CachingNumber::make(commandInputSet());
     }
+    using Kv::CommandBase::abortCommandTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
+    using Kv::CommandBase::getCommandTransaction;
+    using Kv::CommandBase::postStepEndNotification;
 
     StepHook at = StepHook::PreStepAbort;
     std::function<void()> onHook;
@@ -681,6 +699,11 @@ protected:
     {
         Extrude::onStepEnd(reason);
         tell(StepHook::StepEnd);
+    }
+    void onPreCommandEnd() override
+    {
+        Extrude::onPreCommandEnd();
+        tell(StepHook::PreCommandEnd);
     }
 
 private:
@@ -765,7 +788,8 @@ TEST_F(InteractiveCommandTest, AListenerThatTakesTheStepOverAsItClosesLeavesTheC
 }
 
 // Undoing or redoing a committed step restores its neighbour's caches, which tell the inputs and
-// the command; a listener there may end the command, which then begins no step of its own after.
+// the command; a listener there may end the command, which then hears no undo or redo hook of its
+// own and begins no step after.
 TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAfterTheUndoOrRedo)
 {
     for (const bool undo : {true, false}) {
@@ -788,6 +812,8 @@ TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAf
             restored = true;
             EXPECT_TRUE(run(L"CancelCommand").isOk());
         };
+        int hooksAfterEnd = 0;
+        command->hooksAfterEnd = &hooksAfterEnd;
 
         if (undo)
             command->undoStep();
@@ -796,6 +822,7 @@ TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAf
 
         EXPECT_TRUE(restored);
         EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
         runTasks();
     }
@@ -922,6 +949,308 @@ TEST_F(InteractiveCommandTest, ACommandThatAffectsTheExtrusionsTransactionKeepsI
         run(L"CommitCommand");
         runTasks();
         EXPECT_EQ(entities(), before + 2) << "the nested command's work is kept";
+    }
+}
+
+// A listener of the step's end may begin another step: as the step ends, once it ended, or once an
+// empty step ended without committing anything. The command then holds one step inside its command
+// level, which it keeps: cancelling takes back what its earlier steps did.
+TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneStepInTheCommandLevel)
+{
+    const struct {
+        const char* when;
+        StepHook hook;
+        bool emptyStep;
+    } cases[] = {
+        {"as the previewed step ends", StepHook::PreStepEnd, false},
+        {"once the previewed step ended", StepHook::StepEnd, false},
+        {"once the empty step ended", StepHook::StepEnd, true},
+    };
+    for (const auto& [when, hook, emptyStep] : cases) {
+        SCOPED_TRACE(when);
+        const std::size_t before = entities();
+        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+        ASSERT_TRUE(run(L"Hooked").isOk());
+        HookedExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        ASSERT_EQ(entities(), before + 1);
+        if (emptyStep) {
+            command->beginStep(false, false);
+            command->failRequest = true; // the step's apply changes nothing
+        }
+        command->at = hook;
+        bool told = false;
+        command->onHook = [command, &told] {
+            told = true;
+            command->beginStep(false, false);
+        };
+
+        if (emptyStep)
+            EXPECT_FALSE(command->commitTransaction(false, false)) << "the empty step commits nothing";
+        else
+            command->beginStep(false, false);
+
+        EXPECT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), command);
+        Kr::Transaction* step = transactions()->currentTransaction();
+        EXPECT_EQ(command->transaction(), step);
+        ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
+        EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+        EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before) << "cancelling takes back the committed step";
+    }
+}
+
+// A listener that ends the command as a commit-and-restart commits its step or its command level:
+// nothing freed is read, nothing is opened again, and the ended command announces no restart.
+TEST_F(InteractiveCommandTest, ACommitAndRestartThatAListenerEndsAnnouncesNoRestart)
+{
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"once the step ended", StepHook::StepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [when, hook] : hooks) {
+        SCOPED_TRACE(when);
+        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+        ASSERT_TRUE(run(L"Hooked").isOk());
+        HookedExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        command->at = hook;
+        bool told = false;
+        command->onHook = [this, &told] {
+            told = true;
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+        int restarts = 0;
+        command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        command->commitCommandAndRestart();
+
+        EXPECT_TRUE(told);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(restarts, 0) << "an ended command announced a restart";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Counts the notices of a fresh step opened by a step's abort.
+class FreshStepNotices final : public Kv::CommandEventSite {
+public:
+    FreshStepNotices() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~FreshStepNotices() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    int told = 0;
+
+    void postBeginTxnOnAbortStep(Kv::PostBeginTxnOnAbortStepEvent*) override { ++told; }
+};
+
+} // namespace
+
+// A listener of an aborted step's end may end the command or begin a step of its own. Either way the
+// abort opens no fresh step and announces none: an ended command is told nothing more, and the
+// listener's step stays the one step of the command.
+TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFreshStepFromTheAbort)
+{
+    for (const Takeover takeover : {Takeover::EndCommand, Takeover::BeginAnother}) {
+        SCOPED_TRACE(takeover == Takeover::EndCommand ? "ends the command" : "begins another step");
+        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+        ASSERT_TRUE(run(L"Hooked").isOk());
+        HookedExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        command->at = StepHook::StepEnd;
+        command->onHook = [this, command, takeover] {
+            if (takeover == Takeover::EndCommand)
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            else
+                command->beginStep(false, false);
+        };
+        FreshStepNotices notices;
+
+        command->abortStep();
+
+        EXPECT_EQ(notices.told, 0) << "the abort announced a fresh step";
+        if (takeover == Takeover::EndCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            Kr::Transaction* step = transactions()->currentTransaction();
+            EXPECT_EQ(command->transaction(), step);
+            ASSERT_NE(step->parent(), transactions()->sessionTransaction());
+            EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        }
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    }
+}
+
+// A listener of the first abort of the command's two levels that begins a step commits the step being
+// aborted into the command level and takes its place. The abort stops there: the command keeps its
+// command level with the listener's step, so that its next step does not commit the command level
+// alone, and cancelling it takes everything back.
+TEST_F(InteractiveCommandTest, AnAbortOfTheCommandLevelsThatAListenerTakesOverKeepsTheCommandLevel)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = StepHook::PreStepAbort;
+    command->onHook = [command] { command->beginStep(false, false); };
+
+    command->abortCommandTransaction();
+    command->beginStep(false, false);
+
+    ASSERT_EQ(manager->activeCommand(), command);
+    Kr::Transaction* step = transactions()->currentTransaction();
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before) << "cancelling takes back what the command did";
+}
+
+// A step that was aborted, or whose commit found nothing to keep, is gone while its end is told. A
+// listener of that end may still ask the command about its steps: what it is answered reads nothing
+// of the step that went, and the command's current transaction is one that is open, or none.
+TEST_F(InteractiveCommandTest, AListenerOfTheEndOfAStepThatWentReadsNothingOfIt)
+{
+    for (const bool aborted : {true, false}) {
+        SCOPED_TRACE(aborted ? "once the aborted step ended" : "once the empty step ended");
+        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+        ASSERT_TRUE(run(L"Hooked").isOk());
+        HookedExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        command->beginStep(false, false); // commits the previewed step
+        command->failRequest = true;      // the step's apply changes nothing
+        command->at = StepHook::StepEnd;
+        bool told = false;
+        command->onHook = [this, command, &told] {
+            told = true;
+            Kr::Transaction* current = command->transaction();
+            EXPECT_TRUE(current == nullptr || transactions()->isOpen(current)) << "a transaction that went";
+            // Whatever they answer, the questions must not read the step that went.
+            static_cast<void>(command->canUndoStep());
+            static_cast<void>(command->hasAnyComittedSteps());
+            EXPECT_FALSE(command->canRedoStep());
+            EXPECT_NE(command->getPossibleMidCommandUndoContext(), Kv::CommandBase::eUndoWithinStep);
+            EXPECT_EQ(command->getPossibleMidCommandRedoContext(), Kv::CommandBase::eNothingToUndoRedo);
+            EXPECT_NE(command->getCommandTransaction(), nullptr) << "the command level is open";
+        };
+
+        if (aborted)
+            command->abortStep();
+        else
+            EXPECT_FALSE(command->commitTransaction(false, false));
+
+        EXPECT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    }
+}
+
+// Undoing a committed step first aborts the empty step above it. A listener of that step's end that
+// begins a step of its own takes the undo over: the command holds the listener's step in its command
+// level, which still takes everything back when the command is cancelled.
+TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCommandLevel)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->beginStep(false, false); // commits the previewed step
+    ASSERT_TRUE(command->canUndoStep());
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->beginStep(false, false); };
+
+    command->undoStep();
+
+    ASSERT_EQ(manager->activeCommand(), command);
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before) << "cancelling takes back what the command did";
+}
+
+// A command that tells its step's end itself: a listener of that end that begins another step leaves
+// the fresh step without the end's caches, which belong to the step that ended.
+TEST_F(InteractiveCommandTest, AStepEndThatTheCommandTellsItselfCachesNoStepThatAListenerBegan)
+{
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::StepEnd;
+    Kr::Transaction* fresh = nullptr;
+    command->onHook = [command, &fresh] {
+        command->beginStep(false, false);
+        fresh = command->transaction();
+    };
+
+    command->postStepEndNotification(Kv::CommandBase::eCompleted);
+
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(command->transaction(), fresh);
+    EXPECT_TRUE(fresh->stepCaches().empty()) << "the step that ended keeps its own end";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+}
+
+// A listener of the step's abort, or of its end, as the command is cancelled begins another step: the
+// cancel still closes every level and takes back what the command's committed steps did.
+TEST_F(InteractiveCommandTest, ACancelWhoseStepAbortBeginsAStepClosesEveryLevel)
+{
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"as the step aborts", StepHook::PreStepAbort},
+        {"once the step was aborted", StepHook::StepEnd},
+    };
+    for (const auto& [when, hook] : hooks) {
+        SCOPED_TRACE(when);
+        const std::size_t before = entities();
+        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+        ASSERT_TRUE(run(L"Hooked").isOk());
+        HookedExtrude* command = *made;
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        command->beginStep(false, false); // commits the previewed step
+        ASSERT_EQ(entities(), before + 1);
+        bool told = false;
+        command->at = hook;
+        command->onHook = [command, &told] {
+            told = true;
+            command->beginStep(false, false);
+        };
+
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+
+        EXPECT_TRUE(told);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before);
     }
 }
 

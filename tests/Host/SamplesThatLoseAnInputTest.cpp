@@ -185,3 +185,33 @@ TEST(SamplesThatLoseAnInputTest, ATableThatGoesAsItTakesALaterCellTakesTheRowsBe
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_EQ(run.err, "-:4: There is no number input Diameter1\n");
 }
+
+TEST(SamplesThatLoseAnInputTest, ACommandWhoseSetGoesAsItMakesItsLastInputHoldsNoneOfTheInputsThatWent)
+{
+    // A companion of the command's last input closes the whole dialog as the input is made: the
+    // inputs made before it go with the set, and the command, which has not heard of them yet,
+    // must hold none of them as it begins, validates and commits. It runs without inputs.
+    const struct {
+        const char* command;
+        const char* pick;
+        const char* last;
+    } samples[] = {
+        {"ExtrudeCommand", "Profile", "Distance"},
+        {"HoleCommand", "Plate", "Diameter"},
+        {"SlotCommand", "Plate", "Through"},
+        {"HoleRowCommand", "Plate", "Diameter2"},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(std::string(sample.command) + " losing its set as it makes " + sample.last);
+        const std::string pick = std::string("Commands.SetSelections ") + sample.pick + " \"Design/Plate:1\" (0,0,5)\n";
+        const KvTest::KvhostOutcome run =
+            kvhost({"--add-in", KV_CLIENT_ADDIN, "--add-in", KV_INPUT_DESTROYING_ADDIN, "-"},
+                   QByteArray::fromStdString(std::string("Commands.Start ") + sample.command + "\n" + pick
+                                             + "Commands.Start CommitCommand\n"),
+                   {QStringLiteral("KV_DESTROY_INPUT=") + sample.last, QStringLiteral("KV_DESTROY_ON=notice:created"),
+                    QStringLiteral("KV_DESTROY_SET=1")});
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(run.err,
+                  std::string("-:2: There is no selection input ") + sample.pick + ": no command is running\n");
+    }
+}

@@ -398,11 +398,20 @@ private:
 
 /// What a listener of the end's leaving of the windows does, once the switch to the primary window
 /// threw.
-enum class Act { BringForward, BringForwardThenThrow, CloseWindow, CloseDesign, OpenDesign, KeepBringingForward };
+enum class Act {
+    BringForward,
+    BringForwardThenThrow,
+    BringForwardAndBack,
+    CloseWindow,
+    CloseDesign,
+    OpenDesign,
+    KeepBringingForward,
+    ThrowEachTime
+};
 
 /// Acts at a suspension of commands outside a window switch once the switch to the primary window
-/// threw, which is the end's leaving of the windows: once, or, keeping windows coming forward, each
-/// time until it gives up, long after the end should have stopped it.
+/// threw, which is the end's leaving of the windows: once, or each time, throwing or keeping windows
+/// coming forward until it gives up, long after the end should have stopped it.
 class ActsAsTheWindowsAreLeft final : public Kv::CommandEventSite {
 public:
     static constexpr int givesUpAfter = 5000;
@@ -420,6 +429,8 @@ public:
     KvHost::Host* host = nullptr;
     bool acted = false;
     int broughtForward = 0;
+    /// The times it heard the end leave a window.
+    int heard = 0;
     /// The design it opened, which may have gone since.
     const Kr::Document* opened = nullptr;
 
@@ -429,6 +440,7 @@ private:
         if (!host || !m_thrower.threw || Kv::SessionMgr::activeMgrSwitching())
             return;
         const bool first = !std::exchange(acted, true);
+        ++heard;
         switch (m_act) {
         case Act::BringForward:
         case Act::BringForwardThenThrow:
@@ -436,6 +448,13 @@ private:
                 bringForward(2);
             else if (m_act == Act::BringForwardThenThrow && !std::exchange(m_threwLater, true))
                 throw std::runtime_error("a later failure");
+            break;
+        case Act::BringForwardAndBack:
+            if (first) {
+                const int left = Kv::SessionMgr::activeSessionMgrIndex();
+                bringForward(left == 2 ? 1 : 2);
+                bringForward(left);
+            }
             break;
         case Act::CloseWindow:
             if (first)
@@ -455,6 +474,7 @@ private:
             if (broughtForward < givesUpAfter)
                 bringForward(Kv::SessionMgr::activeSessionMgrIndex() == 2 ? 1 : 2);
             break;
+        case Act::ThrowEachTime: throw std::runtime_error("a failure each time");
         }
     }
     void bringForward(int window)
@@ -470,6 +490,16 @@ private:
 };
 
 const std::string kSwitchThrew = "bringing the primary window forward threw: a listener's own failure";
+
+/// The lines of the application log that say the end stopped leaving the windows.
+long stoppedLeavingTheWindows()
+{
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    return std::count_if(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(L"Window switches asked by listeners as the host leaves its windows")
+            != std::wstring::npos;
+    });
+}
 
 std::vector<std::string> closed(KvHost::Host& host)
 {
@@ -584,11 +614,11 @@ TEST(TheHostsEndTest, ADesignShownAgainAsThePrimaryWindowIsDeactivatedAtTheEndIs
 
 // A throw out of the switch to the primary window at the end left another window the active one;
 // a listener of the end's leaving of the windows may then bring yet another window forward, which
-// resumes its design, and throw as that window is left in turn, close the window or the design
-// being left, or open a design. The end leaves each window again until none changes, and closes
-// what was opened on the way: no design kept open runs its commands or stands in its environment,
-// none opened is left open, and the primary window is named active, on whose design lines that
-// name no window act.
+// resumes its design, and throw as that window is left in turn, bring the window being left
+// forward again behind it, close the window or the design being left, or open a design. The end
+// leaves each window again until none runs its design, and closes what was opened on the way: no
+// design kept open runs its commands or stands in its environment, none opened is left open, and
+// the primary window is named active, on whose design lines that name no window act.
 TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesignRunning)
 {
     const struct {
@@ -601,6 +631,10 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         {Act::BringForwardThenThrow,
          "brings a window forward and throws as it is left",
          {kSwitchThrew, "leaving the windows threw: a later failure"},
+         2},
+        {Act::BringForwardAndBack,
+         "brings another window forward and then the one being left again",
+         {kSwitchThrew},
          2},
         {Act::CloseWindow, "closes the window being left", {kSwitchThrew}, 2},
         {Act::CloseDesign, "closes the design being left", {kSwitchThrew}, 1},
@@ -654,14 +688,31 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     }
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches) << "the end stopped it";
-    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const Kr::AppLogMgr::Line& line) {
-                                return line.text.find(
-                                           L"Window switches asked by listeners as the host leaves its windows")
-                                    != std::wstring::npos;
-                            }),
-              1)
-        << "the log says once why the end stopped";
+    EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+}
+
+// A listener that throws each time the end leaves its window stops that leaving where it was. The
+// end tries it again, as a throw once may have been, and then asks no more: what the listener
+// throws is said once, the host ends, and the log does not say that listeners kept the end going.
+TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAskedNoMore)
+{
+    ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+    KeptDesigns kept;
+    ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
+    const long stoppedBefore = stoppedLeavingTheWindows();
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+        listener.host = &host;
+        thrower.armed = true;
+
+        EXPECT_EQ(closed(host),
+                  (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
+        listener.host = nullptr;
+        EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
+        EXPECT_TRUE(host.close().empty());
+    }
+    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }

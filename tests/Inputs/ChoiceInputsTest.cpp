@@ -100,6 +100,19 @@ TEST(JSONToInputFactoryTest, ChoicesSelectTheLastEqualTextAndTextsSetTheirValue)
     EXPECT_FALSE(unchecked->value());
 }
 
+TEST(JSONToInputFactoryTest, AChoiceWhoseListADialogRebuiltSelectsTheChosenTextFromTheListItHolds)
+{
+    // The dialog hears the items the factory made and replaces them with its own, deleting those.
+    rebuildEachDropDownsFirstList();
+    SetHolder holder;
+    auto* choice = dynamic_cast<DropDownValueCommandInput*>(
+        fromJSON(holder.set, R"({"type": "choice", "values": ["x", "y"], "value": "y"})"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->items().size(), 2u);
+    EXPECT_EQ(choice->selectedItem(), choice->items()[1]);
+    EXPECT_EQ(choice->value(), L"y");
+}
+
 // --- Check box and button --------------------------------------------------------------------
 
 TEST(BoolValueCommandInputTest, ChangesAreRecordedSavedAndRemembered)
@@ -345,6 +358,29 @@ TEST(MultiSelectCommandInputTest, RememberedEntriesComeBackByTheirWholeKey)
     EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"x-y", true}, {L"x", false}}));
 }
 
+TEST(MultiSelectCommandInputTest, ARestoreAsksForWhatWasRememberedAsItBeganWhateverAListenerRemembersMeanwhile)
+{
+    // The dialog applies the first request and remembers the list as it now stands, with entries
+    // added: the restore still asks for each entry remembered before, once.
+    Entries entries;
+    SetHolder holder;
+    auto* input = Kv::MultiSelectCommandInput::make(holder.set, 0, makeInfo(L"Edges"));
+    input->items({&entries.first, &entries.second});
+    entries.first.selected(true);
+    input->updateLastSetting();
+    std::vector<std::pair<std::wstring, bool>> requests;
+    input->itemSelectionNotification->subscribe(this, [&](Kv::MultiSelectCommandInput::MenuItemState state) {
+        requests.emplace_back(state.item->key(), state.state);
+        if (requests.size() > 1)
+            return;
+        input->items({&entries.first, &entries.second, &entries.third, &entries.fourth});
+        input->updateLastSetting();
+    });
+
+    EXPECT_TRUE(input->restoreLastSetting());
+    EXPECT_EQ(requests, (std::vector<std::pair<std::wstring, bool>>{{L"a", true}, {L"needs \"care\"", false}}));
+}
+
 TEST(MultiSelectCommandInputTest, AnOwnedEntryListedTwiceIsDeletedOnce)
 {
     struct CountedItem : Kv::MenuItem {
@@ -484,6 +520,15 @@ Kv::CommandInputBase* emptyList(Kv::CommandInputSet* set)
     return Kv::MultiSelectCommandInput::make(set, 0, makeInfo(L"Loops"));
 }
 
+void takeTickAndEnableEntries(Kv::CommandInputBase& choice)
+{
+    Kv::MultiSelectCommandInput& list = listOf(choice);
+    const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
+    list.items({new Kv::MenuItem(d, true)});
+    list.selectItem(list.items().front(), true, true);
+    list.enableItem(list.items().front(), false);
+}
+
 struct ChoiceRoad {
     const char* name;
     /// None for a choice destroyed before the road.
@@ -534,22 +579,8 @@ const ChoiceRoad choiceRoads[] = {
      }},
     {"restoring the remembered entries", Told::EntrySelection, true, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).restoreLastSetting(); }},
-    {"taking entries, then ticking and enabling them", Told::Items, false, emptyList,
-     [](Kv::CommandInputBase& c) {
-         Kv::MultiSelectCommandInput& list = listOf(c);
-         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
-         list.items({new Kv::MenuItem(d, true)});
-         list.selectItem(list.items().front(), true, true);
-         list.enableItem(list.items().front(), false);
-     }},
-    {"taking entries, then ticking and enabling them", std::nullopt, false, emptyList,
-     [](Kv::CommandInputBase& c) {
-         Kv::MultiSelectCommandInput& list = listOf(c);
-         const Info d(L"d", L"d", static_cast<Kr::ImageSetResource*>(nullptr));
-         list.items({new Kv::MenuItem(d, true)});
-         list.selectItem(list.items().front(), true, true);
-         list.enableItem(list.items().front(), false);
-     }},
+    {"taking entries, then ticking and enabling them", Told::Items, false, emptyList, takeTickAndEnableEntries},
+    {"taking entries, then ticking and enabling them", std::nullopt, false, emptyList, takeTickAndEnableEntries},
     {"refreshing the selection", std::nullopt, false, rememberedList,
      [](Kv::CommandInputBase& c) { listOf(c).selectItemNotification(); }},
 };
@@ -657,29 +688,58 @@ TEST(DropDownValueCommandInputTest, AListenerThatReplacesTheNewListLeavesEachOwn
         ~CountedItem() override { ++deletions; }
         int& deletions;
     };
-    // A listener of the new list empties it: the item that both lists hold is the new list's, and
-    // goes once, with it.
-    int deletions = 0;
-    SetHolder holder;
-    auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
-    auto* both = new CountedItem(L"both", deletions);
-    input->items({both});
-    bool once = true;
-    input->itemsNotification->subscribe(this, [&](const std::vector<Info*>&) {
-        if (std::exchange(once, false))
-            input->clearItems();
-    });
+    using NewItem = std::function<Info*(const std::wstring&)>;
+    // A listener of the new list replaces it on the way, once. Each owned item goes once: what the
+    // new list took over goes with it, and what a nested replacement deleted is not deleted again.
+    struct Road {
+        const char* name;
+        /// Whether the new list also holds the old list's item.
+        bool newListKeepsTheOld;
+        void (*replace)(DropDownValueCommandInput& input, Info* old, const NewItem& item);
+        std::size_t itemsLeft;
+    };
+    const Road roads[] = {
+        {"empties it", true, [](DropDownValueCommandInput& input, Info*, const NewItem&) { input.clearItems(); }, 0},
+        {"gives the old list back, then lets go of it", false,
+         [](DropDownValueCommandInput& input, Info* old, const NewItem& item) {
+             input.items({old});
+             input.items({item(L"later")});
+         },
+         1},
+    };
+    enum class Hears { ItemStates, Items };
+    for (const Road& road : roads)
+        for (const Hears hears : {Hears::ItemStates, Hears::Items}) {
+            SCOPED_TRACE(std::string(road.name) + (hears == Hears::Items ? ", told the items" : ", told their states"));
+            int deletions = 0;
+            const NewItem item = [&deletions](const std::wstring& key) { return new CountedItem(key, deletions); };
+            SetHolder holder;
+            auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"Mode"));
+            Info* old = item(L"old");
+            input->items({old});
+            bool once = true;
+            const auto replace = [&] {
+                if (std::exchange(once, false))
+                    road.replace(*input, old, item);
+            };
+            if (hears == Hears::Items)
+                input->itemsNotification->subscribe(this, [&](const std::vector<Info*>&) { replace(); });
+            else
+                input->itemStateNotification->subscribe(this, [&](bool) { replace(); });
 
-    input->items({both, new CountedItem(L"new", deletions)});
+            input->items(road.newListKeepsTheOld ? std::vector<Info*>{old, item(L"new")}
+                                                 : std::vector<Info*>{item(L"new")});
 
-    EXPECT_TRUE(input->items().empty());
-    EXPECT_EQ(deletions, 2);
+            EXPECT_EQ(input->items().size(), road.itemsLeft);
+            EXPECT_EQ(deletions, 2) << "the old item and the new one, once each";
+        }
 }
 
 TEST(ChoiceLifetimeTest, ASiteToldOfAReportAfterOneThatDestroyedTheDropDownFindsItDestroyed)
 {
-    // The command hears of the drop-down and destroys it; a site that hears of every input's events
-    // is told next, and goes no further on an input that answers it was destroyed.
+    // The command hears of the drop-down and destroys it, or the whole set; a site that hears of
+    // every input's events is told next, and goes no further on an input that answers it was
+    // destroyed. The input is freed once the report has reached everyone.
     using Report = void (*)(DropDownValueCommandInput&, Info*);
     const std::pair<const char*, Report> reports[] = {
         {"hovering", [](DropDownValueCommandInput& d, Info* item) { d.focusOn(item); }},
@@ -697,25 +757,35 @@ TEST(ChoiceLifetimeTest, ASiteToldOfAReportAfterOneThatDestroyedTheDropDownFinds
          }},
         {"a recent command", [](DropDownValueCommandInput& d, Info*) { d.triggerDropDownMRU(L"Reset", L"Reset"); }},
     };
-    for (const auto& [name, report] : reports) {
-        SCOPED_TRACE(name);
-        SetHolder holder;
-        auto* input = DropDownValueCommandInput::make(holder.set, 0, makeInfo(L"List"));
-        input->items({owned(L"one")});
-        EventLog command(input);
-        command.onEvent = [input](Kv::CommandInputEvent*) { input->destroy(); };
-        EventLog everyInput;
-        bool toldDestroyed = false;
-        everyInput.onEvent = [&](Kv::CommandInputEvent* event) {
-            toldDestroyed = event->isCommandInputDestroyed();
-            if (!toldDestroyed) {
-                EXPECT_EQ(event->commandInput()->commandInputSet(), holder.set);
+    for (const auto& [name, report] : reports)
+        for (const bool theWholeSet : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (theWholeSet ? ", the whole set destroyed" : ""));
+            Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+            auto* input = DropDownValueCommandInput::make(set, 0, makeInfo(L"List"));
+            input->items({owned(L"one")});
+            EventLog command(input);
+            command.onEvent = [=](Kv::CommandInputEvent*) {
+                if (theWholeSet)
+                    set->destroy();
+                else
+                    input->destroy();
+            };
+            EventLog everyInput;
+            bool toldDestroyed = false;
+            everyInput.onEvent = [&](Kv::CommandInputEvent* event) {
+                toldDestroyed = event->isCommandInputDestroyed();
+                if (!toldDestroyed) {
+                    EXPECT_EQ(event->commandInput()->commandInputSet(), set);
+                }
+            };
+
+            report(*input, input->items().front());
+
+            EXPECT_TRUE(toldDestroyed);
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(input));
+            if (!theWholeSet) {
+                EXPECT_EQ(set->getInputCount(), 0);
+                set->destroy();
             }
-        };
-
-        report(*input, input->items().front());
-
-        EXPECT_TRUE(toldDestroyed);
-        EXPECT_EQ(holder.set->getInputCount(), 0);
-    }
+        }
 }

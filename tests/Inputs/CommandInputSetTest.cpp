@@ -442,3 +442,11 @@ TEST(CommandInputSetTest, AMakeWhoseSetAListenerDestroysAnswersNullAndUsesNothin
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
         }
 }
+
+TEST(CommandInputSetTest, ASetItsCompanionClosesAsItIsMadeWithoutACommandComesBackNull)
+{
+    // Nobody keeps a set made outside its command's making: it goes before `make` returns, and
+    // nothing of it is read afterwards.
+    closeEachSetAsItIsMade();
+    EXPECT_EQ(Kv::CommandInputSet::make(nullptr), nullptr);
+}

@@ -1,11 +1,13 @@
 #pragma once
 // Small inputs and listeners for the input-framework tests: an integer input that writes down what
-// happens to it, a double input, and a site that records the events it hears.
+// happens to it, a double input, a site that records the events it hears, and sets that go as
+// they are made.
 
 #include "Common/Info/Info.h"
 #include "Inputs/CommandInput.h"
 #include "Inputs/CommandInputEvents.h"
 #include "Inputs/CommandInputSet.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include <functional>
 #include <string>
@@ -123,5 +125,23 @@ struct SetHolder {
     Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
     ~SetHolder() { set->destroy(); }
 };
+
+/// Gives every set made from now on in the running test a companion that destroys the set as it is
+/// told the set was made, as a dialog that cannot show it may.
+inline void closeEachSetAsItIsMade()
+{
+    class ClosingSide final : public Kv::ScCompanion<Kv::CommandInputSet> {
+    public:
+        explicit ClosingSide(Kv::CommandInputSet* set)
+            : Kv::ScCompanion<Kv::CommandInputSet>(set)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override { getNotifier()->destroy(); }
+    };
+    addCompanionCreatorForThisTest<Kv::CommandInputSet>(
+        [](Kv::CommandInputSet* set) { return Kv::createCompanionOnce<ClosingSide>(set); });
+}
 
 } // namespace KvTest

@@ -771,13 +771,21 @@ const std::vector<Road>& roads()
              EXPECT_EQ(s.picks->judgePick(held, context, false), Kv::PickVerdict::eClosed);
          },
          everySelectionAct},
-        // Both limits at once: the minimum's verdict on the picks held is told before the maximum.
+        // Both limits at once: the minimum's verdict on the picks held is told before the maximum,
+        // which an input destroyed there no longer takes. Its caller keeps it to look.
         {"SelectionValidityOfARequiredQuantity", makePicks,
          [](Stage& s) {
              listen(s.picks->validNotification());
              return std::vector<std::shared_ptr<void>>{};
          },
-         [](Stage& s, Kr::Document*) { s.picks->requiredQuantity(true, 1); }, everySelectionAct},
+         [](Stage& s, Kr::Document*) {
+             const Kv::Lifetime::Call kept(*s.picks);
+             s.picks->requiredQuantity(true, 1);
+             std::uint32_t maximum = 0;
+             EXPECT_TRUE(s.picks->destroyed());
+             EXPECT_FALSE(s.picks->requiredMaximumQuantity(maximum)) << "the destroyed input took a maximum";
+         },
+         everySelectionAct},
         {"SelectionValueOfAnAddedPick", makePicks,
          [](Stage& s) { return std::vector<std::shared_ptr<void>>{keep<Site>(s, s.picks, isChange)}; },
          [](Stage& s, Kr::Document* document) { s.picks->addSelections({newPick(document)}); }, everySelectionAct},
@@ -1568,7 +1576,7 @@ TEST_F(ListenersThatDestroyTheirInputTest, AnInputMadeIntoTheSetOfACommandThatAL
 namespace {
 
 /// Makes a set whose announcement of its first input a listener answers by destroying the set, and
-/// goes on making a second input into it.
+/// goes on making a second input into it, whether or not the set went already.
 class LosingItsSet final : public Kv::InteractiveCommand {
 public:
     LosingItsSet(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
@@ -1598,16 +1606,24 @@ private:
 
 TEST_F(ListenersThatDestroyTheirInputTest, ASetDestroyedWhileTheCommandMakesItLeavesTheCommandRunningWithoutInputs)
 {
-    LosingItsSet* const* losing = defineInteractive<LosingItsSet>(L"LosingItsSetCommand");
-    ASSERT_TRUE(run(L"LosingItsSetCommand").isOk());
-    runTasks();
+    // The set goes as it announces the command's first input, or sooner, as its companion is told
+    // the set was made: the command is handed it destroyed either way.
+    for (const bool byItsCompanion : {false, true}) {
+        SCOPED_TRACE(byItsCompanion ? "closed by its companion as it is made" : "destroyed as it takes an input");
+        if (byItsCompanion)
+            KvTest::closeEachSetAsItIsMade();
+        const std::wstring id = byItsCompanion ? L"LosingItsSetAtOnceCommand" : L"LosingItsSetCommand";
+        LosingItsSet* const* losing = defineInteractive<LosingItsSet>(id);
+        ASSERT_TRUE(run(id).isOk());
+        runTasks();
 
-    LosingItsSet* command = *losing;
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(manager->activeCommand(), command) << "the command began without its set";
-    EXPECT_EQ(command->commandInputSet(), nullptr) << "no set was installed";
-    EXPECT_EQ(command->second, nullptr) << "the destroyed set took no input";
-    EXPECT_TRUE(run(L"CancelCommand").isOk());
-    runTasks();
-    EXPECT_EQ(manager->activeCommand(), nullptr);
+        LosingItsSet* command = *losing;
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(manager->activeCommand(), command) << "the command began without its set";
+        EXPECT_EQ(command->commandInputSet(), nullptr) << "no set was installed";
+        EXPECT_EQ(command->second, nullptr) << "the destroyed set took no input";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
 }

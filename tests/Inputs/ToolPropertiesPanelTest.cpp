@@ -1,3 +1,4 @@
+#include "ChoiceTestSupport.h"
 #include "Common/Menus/MenuItem.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/TextConversion.h"
@@ -932,13 +933,24 @@ TEST(ToolPropertiesTablePanelTest, ATableWhoseNewTabGoesAsItIsAddedStaysOutsideT
     panel->commandInputSet()->destroy();
 }
 
-/// The roads by which the panel's companions close it while `make` runs: as the panel is created
-/// (destroying it alone, or its set with it), once its main inputs exist, as its own set is stored,
-/// and as one of its inputs is made; and the road by which an input's companion destroys the input
-/// alone as it is made.
-enum class ClosingRoad { None, CreatedAlone, CreatedWithItsSet, InputsCreated, PanelInputSet, InputMade, InputAlone };
+/// The roads by which the panel's companions close it while `make` runs: as its set is made, as the
+/// panel is created (destroying it alone, or its set with it), once its main inputs exist, as its
+/// own set is stored, and as one of its inputs is made; and the road by which an input's companion
+/// destroys the input alone as it is made.
+enum class ClosingRoad {
+    None,
+    SetCreated,
+    CreatedAlone,
+    CreatedWithItsSet,
+    InputsCreated,
+    PanelInputSet,
+    InputMade,
+    InputAlone
+};
 /// What the companion of the context input "Local" does, once, as the input is made.
 std::function<void(Kv::CommandInputBase*)> s_localMade;
+/// What the companion of the next set made does, once, as the set is made.
+std::function<void(Kv::CommandInputSet*)> s_setMade;
 ClosingRoad s_closingRoad = ClosingRoad::None;
 
 void closeThePanelOf(Kv::CommandInputBase* input)
@@ -967,6 +979,24 @@ private:
             return observe(panel->panelInputSetNotification.get(), [panel](Kv::CommandInputSet*) { panel->destroy(); });
         default: return;
         }
+    }
+};
+
+/// The user-interface side of a set of inputs.
+class SetSide final : public Kv::ScCompanion<Kv::CommandInputSet> {
+public:
+    explicit SetSide(Kv::CommandInputSet* set)
+        : Kv::ScCompanion<Kv::CommandInputSet>(set)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (s_closingRoad == ClosingRoad::SetCreated)
+            return getNotifier()->destroy();
+        if (s_setMade)
+            std::exchange(s_setMade, {})(getNotifier());
     }
 };
 
@@ -1000,9 +1030,12 @@ struct ToolPropertiesMakingTest : ::testing::Test {
             [](ToolPropertiesCommandInput* panel) { return Kv::createCompanionOnce<PanelSide>(panel); });
         KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(
             [](Kv::CommandInputBase* input) { return Kv::createCompanionOnce<InputSide>(input); });
+        KvTest::addCompanionCreatorForThisTest<Kv::CommandInputSet>(
+            [](Kv::CommandInputSet* set) { return Kv::createCompanionOnce<SetSide>(set); });
         KvTest::restoreAfterThisTest([] {
             s_closingRoad = ClosingRoad::None;
             s_localMade = {};
+            s_setMade = {};
         });
     }
 };
@@ -1011,7 +1044,7 @@ struct ToolPropertiesMakingTest : ::testing::Test {
 // stays behind, neither listed nor bound to a property.
 TEST_F(ToolPropertiesMakingTest, APanelClosedAsItIsMadeComesBackNullAndLeavesNothingBound)
 {
-    for (const ClosingRoad road : {ClosingRoad::CreatedAlone, ClosingRoad::CreatedWithItsSet,
+    for (const ClosingRoad road : {ClosingRoad::SetCreated, ClosingRoad::CreatedAlone, ClosingRoad::CreatedWithItsSet,
                                    ClosingRoad::InputsCreated, ClosingRoad::PanelInputSet, ClosingRoad::InputMade}) {
         SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)));
         s_closingRoad = road;
@@ -1079,24 +1112,34 @@ TEST_F(ToolPropertiesMakingTest, AnInputDestroyedAsThePanelMakesItIsLeftOut)
     panel->commandInputSet()->destroy();
 }
 
-// The companion of a context input may, as the panel makes it, destroy the set that holds it
-// (taking it for the panel's), or change the set's context rows, which rebuilds the context from
-// inside its building. The panel keeps the context it ends with: none, or the newer one, and frees
-// every set it made.
+// The companion of the context set may close it as it is made, and the companion of a context input
+// may, as the panel makes it, destroy the set that holds it (taking it for the panel's), or change
+// the set's context rows, which rebuilds the context from inside its building. The panel keeps the
+// context it ends with: none, or the newer one, and frees every set it made.
 TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedOrReplacedAsItIsMadeLeavesTheLatestContext)
 {
-    for (const bool destroysItsSet : {true, false}) {
-        SCOPED_TRACE(destroysItsSet ? "the companion destroys the set" : "the companion changes the context rows");
+    enum class Companion { ClosesTheSetAsItIsMade, DestroysTheSetOfItsInput, ChangesTheContextRows };
+    for (const Companion companion :
+         {Companion::ClosesTheSetAsItIsMade, Companion::DestroysTheSetOfItsInput, Companion::ChangesTheContextRows}) {
+        SCOPED_TRACE("road " + std::to_string(static_cast<int>(companion)));
+        const bool destroysItsSet = companion != Companion::ChangesTheContextRows;
         Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
         auto* snap = properties.add<bool>(L"Snap", L"Snap to grid", true);
         auto* local = properties.add<bool>(L"Local", L"Local only", false);
         properties.addRow({snap});
         properties.setContextRows({{local}});
-        s_localMade = [&](Kv::CommandInputBase* input) {
-            if (destroysItsSet)
-                return closeThePanelOf(input);
-            properties.setContextRows({{local}});
-        };
+        if (companion == Companion::ClosesTheSetAsItIsMade) {
+            // The panel's own set is made first, and stays.
+            s_setMade = [](Kv::CommandInputSet*) {
+                s_setMade = [](Kv::CommandInputSet* context) { context->destroy(); };
+            };
+        } else {
+            s_localMade = [&](Kv::CommandInputBase* input) {
+                if (destroysItsSet)
+                    return closeThePanelOf(input);
+                properties.setContextRows({{local}});
+            };
+        }
         Adapter adapter;
 
         auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
@@ -1117,6 +1160,29 @@ TEST_F(ToolPropertiesMakingTest, AContextSetDestroyedOrReplacedAsItIsMadeLeavesT
         EXPECT_TRUE(dynamic_cast<const Kv::BoolValueCommandInput*>(panel->getPanelInput(L"Local"))->value());
         panel->commandInputSet()->destroy();
     }
+}
+
+// The dialog hears the options the panel made for a drop-down and replaces them with its own,
+// deleting those: the panel selects the chosen option from the list the drop-down then holds.
+TEST_F(ToolPropertiesMakingTest, OptionsThatADialogRebuildsAsThePanelListsThemStillHaveTheChosenOneSelected)
+{
+    KvTest::rebuildEachDropDownsFirstList();
+    Kr::ToolPropertySet properties{L"Sketch", "sketch-set"};
+    auto* kind = properties.add<Kr::OptionsProperty>(
+        L"Kind", L"Kind", Kr::OptionsProperty{{{L"line", L"Line"}, {L"arc", L"Arc"}}, L"arc"});
+    properties.addRow({kind});
+    Adapter adapter;
+
+    auto* panel = ToolPropertiesCommandInput::make(L"SketchPanel", &properties, &adapter);
+
+    ASSERT_NE(panel, nullptr);
+    auto* options =
+        dynamic_cast<Kv::DropDownValueCommandInput*>(const_cast<Kv::CommandInputBase*>(panel->getPanelInput(L"Kind")));
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->items().size(), 2u);
+    EXPECT_EQ(options->selectedItem(), options->items()[1]);
+    EXPECT_EQ(options->value(), L"arc");
+    panel->commandInputSet()->destroy();
 }
 
 // A companion of an input may add rows to the set as the panel builds its rows, which moves them

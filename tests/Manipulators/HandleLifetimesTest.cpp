@@ -762,6 +762,42 @@ TEST(HandleLifetimesTest, AHandleStopsWhereAListenerDestroyedItsSetOrTheNewcomer
             }
 }
 
+// A companion of the set that a handle makes for its inputs may close the set as it is made: the
+// handle begins without a set and names no input of its own, and what is done with it afterwards
+// reaches nothing that went.
+TEST(HandleLifetimesTest, AHandleWhoseSetItsCompanionClosesAsItIsMadeBeginsWithoutInputs)
+{
+    KvTest::closeEachSetAsItIsMade();
+    for (const MultiInputKind& kind : multiInputKinds) {
+        SCOPED_TRACE(kind.name);
+        ManipulatorPtr<Kv::MultiInputManipulator> handle(kind.make());
+        handle->begin();
+        EXPECT_EQ(handle->getCommandInputSet(), nullptr);
+        for (const Kv::CommandInputBase* own : kind.ownInputs(*handle))
+            EXPECT_EQ(own, nullptr);
+        handle->enable();
+        handle->disable();
+        handle->end();
+    }
+    // The one-direction handle's descriptions outlive it, as a kind's shared ones do.
+    const auto described = [](const wchar_t* name) {
+        return std::make_unique<Kv::Info>(name, name, static_cast<Kr::ImageSetResource*>(nullptr));
+    };
+    const std::unique_ptr<Kv::Info> distance = described(L"Distance"), count = described(L"Count"),
+                                    direction = described(L"Direction");
+    ManipulatorPtr<Kv::OneDGridManipulator> grid(
+        Kv::OneDGridManipulator::make(noCommand, distance.get(), count.get(), direction.get(), nullptr, false));
+    grid->begin();
+    EXPECT_EQ(grid->distanceValueCmdInput(), nullptr);
+    std::vector<Kv::CommandInputBase*> own;
+    grid->childCommandInputs(own);
+    for (const Kv::CommandInputBase* input : own)
+        EXPECT_EQ(input, nullptr);
+    grid->enable();
+    grid->disable();
+    grid->end();
+}
+
 // Enabling a rotation handle shows and enables the axes its record wants and disables and hides the
 // others, one input after the other. A listener of one axis's change there may destroy that input, a
 // later one or the handle: the handle goes on only over what is left.

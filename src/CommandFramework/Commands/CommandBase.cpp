@@ -936,11 +936,14 @@ void CommandBase::redoStep()
 
 void CommandBase::postStepUndoNotification()
 {
+    // The restored caches tell the inputs, whose listeners may end the command.
+    const Call call(*this);
     m_transactionStack->afterStepUndo();
 }
 
 void CommandBase::postStepRedoNotification()
 {
+    const Call call(*this);
     m_transactionStack->afterStepRedo();
 }
 
@@ -951,8 +954,12 @@ void CommandBase::preStepEndNotification(Kr::Transaction*)
 
 void CommandBase::postStepEndNotification(ETerminationReason reason)
 {
+    // The end's caches belong to the step that ended: a listener of its end that began another
+    // step or ended the command leaves them out, as the commit does.
+    const Call call(*this);
+    const std::uint64_t ended = transactionSerial();
     onStepEnd(reason);
-    if (reason == eCompleted)
+    if (reason == eCompleted && call.lives() && transactionSerial() == ended)
         onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
 }
 

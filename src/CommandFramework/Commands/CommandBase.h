@@ -237,7 +237,8 @@ public:
     virtual void captureStepCache(Kr::ITransactionStepCacher::CacheContext context);
 
     // Transactions (public part).
-    /// The top of the transaction stack, or null.
+    /// The top of the transaction stack, or null: null too while the end of a step that was aborted,
+    /// or whose commit kept nothing, is told, since that step is gone.
     Kr::Transaction* transaction() const;
     /// Tells the current transaction apart from every other: the serial under which the command
     /// holds it, 0 without one. A transaction that replaces it, even at the same address, is held
@@ -360,6 +361,8 @@ protected:
     bool abortTransactionOnFailure(const Kr::Status& status);
     bool hasNonCancellableComittedSteps() const;
     void preStepEndNotification(Kr::Transaction* transaction);
+    /// Tells the step's end, and for a completed step records the end's caches in the current
+    /// transaction, unless a listener of the end began another step or ended the command.
     void postStepEndNotification(ETerminationReason reason);
     void postStepUndoNotification();
     void postStepRedoNotification();

@@ -83,13 +83,18 @@ bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMg
     return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
 }
 
-bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
+bool CommandTransactionStack::isOpenIn(const Held& held, Kr::TransactionMgr* manager)
 {
     // The serial is read only once the address is known to be open: a closed transaction may be
     // deleted already.
-    const Kr::Transaction* transaction = top();
+    const Kr::Transaction* transaction = held.transaction;
     return manager && transaction && manager->isOpen(transaction) && transaction != manager->sessionTransaction()
-        && transaction->serial() == m_held.back().serial;
+        && transaction->serial() == held.serial;
+}
+
+bool CommandTransactionStack::topIsOpenIn(Kr::TransactionMgr* manager) const
+{
+    return !m_held.empty() && isOpenIn(m_held.back(), manager);
 }
 
 void CommandTransactionStack::joinGlobalTransaction(Kr::Document* added)
@@ -178,6 +183,14 @@ void CommandTransactionStack::forget(std::uint64_t serial)
         m_held.erase(std::next(held).base());
 }
 
+void CommandTransactionStack::vacate(std::uint64_t serial)
+{
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
+    if (held != m_held.end())
+        held->transaction = nullptr;
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -188,29 +201,36 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
 {
     CommandOperation operation("lclzBeginStep", L"beginStep: ", m_command);
     const DocumentWatch watch(manager());
-    if (top())
+    // The levels below the step that closes; a listener of its end that began a step of its own
+    // leaves more, and that step is the new one.
+    std::size_t below = 0;
+    if (!m_held.empty()) {
+        below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
-    else
+    } else {
         begin(false);
-    if (watch.closed())
+        below = m_held.size();
+    }
+    if (watch.closed() || m_held.size() > below)
         return;
     begin(true);
 }
 
 bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 {
-    Kr::Transaction* current = top();
-    if (!current)
+    if (m_held.empty())
         return false;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
         return false;
-    // A top that is no longer open would make the loop below close other people's transactions,
-    // or never end on the session's: drop the stale entry and close nothing.
+    // A top that is no longer open, or a step that went and whose end is being told, would make the
+    // loop below close other people's transactions, or never end on the session's: drop the stale
+    // entry and close nothing.
     if (!topIsOpenIn(transactions)) {
         m_held.pop_back();
         return false;
     }
+    Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -226,6 +246,12 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     if (m_held.size() == 1) {
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
+        if (watch.closed())
+            return forgetAll();
+        // A listener of the command's end may have ended the command, and its level with it, or
+        // begun a step above it: the level is no longer ours to commit.
+        if (!topIsStill(committing, transactions))
+            return false;
     }
     bool result = false;
     if (Kr::GlobalTransaction* global = current->globalTransaction()) {
@@ -273,10 +299,11 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         }
     }
     if (innerStep) {
-        // A step that was not committed is gone from its document: nobody told of its end finds it
-        // as the command's current transaction.
+        // The step keeps its place while its end is told, committed or not: a listener there that
+        // begins another step finds a step to close, not the lone command level, which it would
+        // commit. A step that was not committed is gone from its document, and is held without it.
         if (!result)
-            forget(committing);
+            vacate(committing);
         m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
         // The end's caches belong to the committed step: a listener of its end that began another
         // step or ended the command leaves them out.
@@ -291,8 +318,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
 
 bool CommandTransactionStack::abort()
 {
-    Kr::Transaction* current = top();
-    if (!current)
+    if (m_held.empty())
         return true;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -301,6 +327,7 @@ bool CommandTransactionStack::abort()
         m_held.pop_back();
         return true;
     }
+    Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
@@ -330,33 +357,43 @@ bool CommandTransactionStack::abort()
     }
     if (watch.closed())
         return forgetAll();
-    m_held.pop_back();
-    if (!m_held.empty())
+    // The aborted step keeps its place, without its transaction, while its end is told, as a step
+    // whose commit failed does: a listener there that begins a step closes that step, not the lone
+    // command level below it.
+    vacate(aborting);
+    const std::size_t place = m_held.size();
+    if (place > 1)
         m_command.onStepEnd(CommandBase::eAborted);
+    forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
-    return true;
+    // A listener of the step's end that began a step in its place or ended the command took over.
+    return m_held.size() < place && !m_command.destroyed();
 }
 
 void CommandTransactionStack::abortCommandLevels()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzAbortCommandAndRestart", L"abortCommandTransaction: ", m_command);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::abortCommandTransaction");
-    abort();
-    abort();
+    // The second level is ours to abort only while nobody took the first one over.
+    if (abort())
+        abort();
 }
 
 void CommandTransactionStack::abortStep()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzAbortStep", L"abortStep: ", m_command);
     const DocumentWatch watch(manager());
     if (!abort() || watch.closed())
         return;
     begin(true);
+    // A listener of the fresh step's begin may have ended the command, which hears nothing more.
+    if (m_command.destroyed())
+        return;
     PostBeginTxnOnAbortStepEvent event(&m_command);
     CommandEventSource::get().firePostBeginTxnOnAbortStep(&event);
     if (m_command.assetSession())
@@ -381,7 +418,7 @@ void CommandTransactionStack::abortAndRestart()
 
 void CommandTransactionStack::commitCommandAndRestart()
 {
-    if (!top())
+    if (m_held.empty())
         return;
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {
@@ -390,17 +427,24 @@ void CommandTransactionStack::commitCommandAndRestart()
         commit(false, false);
         if (commit(false, false))
             m_command.m_atLeastOneCommitAndRestartDone = true;
-        if (watch.closed())
+        if (watch.closed() || m_command.destroyed())
             return;
         begin(false);
         begin(true);
     }
+    // A listener of the commits or of the fresh step's begin may have ended the command: it stays
+    // ended, and announces no restart.
+    if (m_command.destroyed())
+        return;
     m_command.m_terminationReason = CommandBase::eNotEnded;
     m_command.m_commitAndRestartNotification->notify(true);
 }
 
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
+    // A step that went, whose end a listener is still being told, holds nothing any more.
+    while (!m_held.empty() && !top())
+        m_held.pop_back();
     // A command asked to complete is asked for its wish even with nothing open: one that does not
     // wish to commit kept nothing, and did not complete.
     if (!top())
@@ -412,7 +456,12 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;
     if (manager()) {
-        while (top()) {
+        while (!m_held.empty()) {
+            // A level that went meanwhile is dropped unread.
+            if (!topIsOpenIn(manager())) {
+                m_held.pop_back();
+                continue;
+            }
             const std::size_t before = m_held.size();
             const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
@@ -444,11 +493,15 @@ bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
 
 Kr::Transaction* CommandTransactionStack::commandTransaction() const
 {
-    Kr::Transaction* current = top();
-    if (!current)
-        return nullptr;
+    // A step that was closed keeps its place while its end is told: the climb starts from the
+    // highest level still open.
     Kr::TransactionMgr* transactions = manager();
-    const Kr::Transaction* session = transactions ? transactions->sessionTransaction() : nullptr;
+    const auto open = std::find_if(m_held.rbegin(), m_held.rend(),
+                                   [transactions](const Held& held) { return isOpenIn(held, transactions); });
+    if (open == m_held.rend())
+        return nullptr;
+    Kr::Transaction* current = open->transaction;
+    const Kr::Transaction* session = transactions->sessionTransaction();
     const std::wstring expected = m_command.commandTransactionName();
     if (current->parent() == session)
         return current->userName() == expected ? current : nullptr;
@@ -596,7 +649,9 @@ void CommandTransactionStack::afterStepUndo()
     if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
         if (Kr::Transaction* redo = transactions->currentTransaction()->transactionToRedo())
             redo->restoreStepCache(true);
-    m_command.onStepUndo();
+    // The restored cache tells the inputs, whose listeners may have ended the command.
+    if (!m_command.destroyed())
+        m_command.onStepUndo();
 }
 
 void CommandTransactionStack::afterStepRedo()
@@ -605,7 +660,8 @@ void CommandTransactionStack::afterStepRedo()
     if (!m_command.isStepCommitBehavior(CommandBase::eNoNeighbourCacheRestore) && transactions)
         if (Kr::Transaction* undo = transactions->currentTransaction()->transactionToUndo(false, true))
             undo->restoreStepCache(false);
-    m_command.onStepRedo();
+    if (!m_command.destroyed())
+        m_command.onStepRedo();
 }
 
 } // namespace Kv

@@ -23,12 +23,15 @@ namespace Kv {
 ///
 /// The transactions belong to their transaction manager and are only observed: each is held with
 /// its serial, so that one made later at the same address is not mistaken for it, and an entry
-/// that is no longer open is dropped instead of being closed.
+/// that is no longer open is dropped instead of being closed. A step that was closed keeps its place
+/// while its end is told, so that a listener there finds a step to close and not the command level
+/// below it; a step that went (aborted, or not committed) is held there without its transaction,
+/// so that the top is null and nothing reads what went.
 class CommandTransactionStack {
 public:
     explicit CommandTransactionStack(CommandBase& command);
 
-    /// Null when the stack is empty.
+    /// Null when the stack is empty, or while the end of a step that went is told.
     Kr::Transaction* top() const;
     /// The serial under which the top is held, 0 when the stack is empty. Read from the stack, not
     /// from the transaction, so that it also answers for a top that went meanwhile.
@@ -48,10 +51,12 @@ public:
     /// True when something was committed; a level without changes is aborted instead.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
-    /// listener of the abort's hooks ended that level, began another step in its place or ended the
-    /// command: the caller goes no further, and a step that such a listener began stays current.
+    /// listener of the abort's hooks or of the aborted step's end ended that level, began another
+    /// step in its place or ended the command: the caller goes no further, and a step that such a
+    /// listener began stays current.
     bool abort();
-    /// Aborts the top two levels under a lock of the edited documents.
+    /// Aborts the top two levels under a lock of the edited documents; only the first when a
+    /// listener took that abort over.
     void abortCommandLevels();
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command.
@@ -92,12 +97,16 @@ private:
     void push(Kr::Transaction* transaction);
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
     void forget(std::uint64_t serial);
+    /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
+    void vacate(std::uint64_t serial);
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
+    /// Whether HELD is still the open transaction of its serial in that manager.
+    static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that

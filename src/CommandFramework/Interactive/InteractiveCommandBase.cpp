@@ -41,8 +41,11 @@ public:
     void add(Kr::ITransactionStepCacher::CacheContext context,
              std::shared_ptr<Kr::TransactionStepUserCache> cache) const
     {
-        if (cache && m_serial != 0 && m_call.lives() && m_command.transactionSerial() == m_serial)
-            m_command.transaction()->addStepCache(context, std::move(cache));
+        if (!cache || m_serial == 0 || !m_call.lives() || m_command.transactionSerial() != m_serial)
+            return;
+        // A step that went keeps its serial, without its transaction, while its end is told.
+        if (Kr::Transaction* step = m_command.transaction())
+            step->addStepCache(context, std::move(cache));
     }
 
 private:
@@ -86,10 +89,12 @@ void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
     m_inputsChangedNotification->notify(false);
 }
 
-void InteractiveCommandBase::keepWhileMakingInputs(const Lifetime& set)
+bool InteractiveCommandBase::keepWhileMakingInputs(const Lifetime& set)
 {
-    if (m_setsBeingMade)
-        m_setsBeingMade->keep(const_cast<Lifetime*>(&set));
+    if (!m_setsBeingMade)
+        return false;
+    m_setsBeingMade->keep(const_cast<Lifetime*>(&set));
+    return true;
 }
 
 void InteractiveCommandBase::commandInputsUpdated()

@@ -47,8 +47,8 @@ public:
     void commandInputsUpdated();
     /// Keeps SET, made for this command while `InteractiveCommand::createCommandInputs` runs, until
     /// that returns, so that a set a listener destroyed on the way is found destroyed, not freed. A
-    /// set made at any other time is not kept.
-    void keepWhileMakingInputs(const Lifetime& set);
+    /// set made at any other time is not kept. Answers whether it keeps the set.
+    bool keepWhileMakingInputs(const Lifetime& set);
 
     /// Fired with the new prompt whenever it changes.
     const std::shared_ptr<Notification<std::wstring>>& promptNotification() const { return m_promptNotification; }

@@ -52,7 +52,8 @@ CommandInputBase* JSONToDropDownValueCommandInputFactory::onMakeCommandInput(con
                                                                              Info* info, std::wstring*)
 {
     // The items are made for an input that takes them: one that a listener ended as it was made owns none.
-    // A listener of the items may end it too, and it then selects nothing.
+    // A listener of the items may end it too, and it then selects nothing, or replace them, deleting
+    // the one chosen here: the item listed with its text is chosen then.
     return given(DropDownValueCommandInput::make(set, inputId(id), info),
                  [&description](DropDownValueCommandInput& input) {
                      const std::wstring chosen = textMember(description, "value");
@@ -69,7 +70,7 @@ CommandInputBase* JSONToDropDownValueCommandInputFactory::onMakeCommandInput(con
                          }
                      input.items(std::move(items));
                      if (selected && !input.destroyed())
-                         input.selectedItem(selected, true);
+                         input.selectListed(selected, chosen, true);
                  });
 }
 

@@ -26,6 +26,22 @@ bool holds(const std::vector<Info*>& items, const Info* item)
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+/// Lists the owned items that a call is to delete as it returns, while the listeners it tells run.
+class PendingDeletion {
+public:
+    PendingDeletion(std::vector<std::vector<Info*>*>& pending, std::vector<Info*>& old)
+        : m_pending(pending)
+    {
+        m_pending.push_back(&old);
+    }
+    ~PendingDeletion() { m_pending.pop_back(); }
+    PendingDeletion(const PendingDeletion&) = delete;
+    PendingDeletion& operator=(const PendingDeletion&) = delete;
+
+private:
+    std::vector<std::vector<Info*>*>& m_pending;
+};
+
 } // namespace
 
 Kr::UniqueString* DropDownValueCommandInput::factoryId() const
@@ -88,12 +104,17 @@ void DropDownValueCommandInput::replaceItems(std::vector<Info*>&& items)
         const std::unordered_set<Info*> taken(m_items.begin(), m_items.end());
         std::erase_if(old, [&taken](Info* item) { return taken.count(item) > 0; });
     }
-    if (m_selected && m_items.empty())
-        onSelectedItem(nullptr, true);
-    if (call.lives())
-        resetItems();
-    if (call.lives())
-        onPostItemsChanged();
+    {
+        // A listener may give the list an item of the old one back and let go of it again: the
+        // call that lets go of it deletes it, and takes it out of what this call is to delete.
+        const PendingDeletion pending(m_pendingDeletions, old);
+        if (m_selected && m_items.empty())
+            onSelectedItem(nullptr, true);
+        if (call.lives())
+            resetItems();
+        if (call.lives())
+            onPostItemsChanged();
+    }
     deleteOldItems(old);
 }
 
@@ -135,6 +156,8 @@ void DropDownValueCommandInput::deleteOldItems(const std::vector<Info*>& old)
     if (seen.count(m_enabledDisabledItem))
         m_enabledDisabledItem = NotifiedValue<Info*>(nullptr, enabledDisabledItemNotification, this);
     std::erase_if(m_disabledItems, [&](Info* item) { return seen.count(item) > 0; });
+    for (std::vector<Info*>* outer : m_pendingDeletions)
+        std::erase_if(*outer, [&](Info* item) { return seen.count(item) > 0; });
     for (Info* item : doomed)
         item->deleteIfNecessary();
 }
@@ -197,6 +220,14 @@ void DropDownValueCommandInput::onSelectedItem(Info* item, bool notify)
         CommandInput<std::wstring>::value(std::wstring(), false);
     if (call.lives())
         selectedItemNotification->notify(notify);
+}
+
+void DropDownValueCommandInput::selectListed(Info* item, const std::wstring& key, bool notify)
+{
+    if (item && holds(m_items, item) && item->key() == key)
+        onSelectedItem(item, notify);
+    else if (Info* listed = onItemBy(eKey, key, nullptr))
+        onSelectedItem(listed, notify);
 }
 
 void DropDownValueCommandInput::listSelectionChanged(Info* item)
@@ -299,13 +330,11 @@ void DropDownValueCommandInput::onRestoreCache(const std::shared_ptr<Kr::Transac
     const auto* stepCache = dynamic_cast<const DropDownInputCommandStepCache*>(cache.get());
     if (!m_cacheInputAtStepEnd || !stepCache)
         return;
-    // The cached item may have been deleted since, and another item made at its address: it is
-    // read only once the list holds that address, and taken only when it still has its key.
-    if (!stepCache->selectedItem
-        || (holds(m_items, stepCache->selectedItem) && stepCache->selectedItem->key() == stepCache->selectedKey))
-        onSelectedItem(stepCache->selectedItem, true);
-    else if (Info* listed = onItemBy(eKey, stepCache->selectedKey, nullptr))
-        onSelectedItem(listed, true);
+    // The cached item may have been deleted since, and another item made at its address.
+    if (!stepCache->selectedItem)
+        onSelectedItem(nullptr, true);
+    else
+        selectListed(stepCache->selectedItem, stepCache->selectedKey, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,6 +59,11 @@ public:
     void clearItems();
 
     void selectedItem(Info* item, bool notify) { onSelectedItem(item, notify); }
+    /// Selects ITEM, which the caller gave the list with KEY, while the list still holds it with that
+    /// key; otherwise the first listed item with KEY, or nothing. A listener of the list may have
+    /// replaced it since, deleting ITEM, and another item may stand at its address: ITEM is read
+    /// only once the list holds that address.
+    void selectListed(Info* item, const std::wstring& key, bool notify);
     /// May be null.
     Info* selectedItem() { return onSelectedItem(); }
     /// The first item whose key, name or help URL equals the text; its position goes to `index`.
@@ -125,7 +130,8 @@ private:
     void replaceItems(std::vector<Info*>&& items);
     void resetItems();
     /// Deletes, once each, the owned items of `old` that the list no longer holds, after dropping
-    /// every reference the input keeps to them.
+    /// every reference the input keeps to them, and takes them out of what the calls still open
+    /// are to delete.
     void deleteOldItems(const std::vector<Info*>& old);
 
     Info* m_selected = nullptr;
@@ -133,6 +139,9 @@ private:
     bool m_cacheInputAtStepEnd = false;
     std::vector<Info*> m_items;
     std::vector<Info*> m_disabledItems;
+    /// What each list replacement still open is to delete once its listeners have returned,
+    /// innermost last.
+    std::vector<std::vector<Info*>*> m_pendingDeletions;
     NotifiedValue<Info*> m_enabledDisabledItem;
     NotifiedValue<bool> m_wantToDrawNormalInTable;
     bool m_selectedItemChangedByCommand = false;

@@ -142,9 +142,12 @@ bool MultiSelectCommandInput::restoreLastSetting()
     auto* option = StoredInputValues::rememberedValueOption<std::vector<std::wstring>>(rememberLastSettingKey());
     if (!option)
         return true;
-    // A listener of a request may destroy the input: the rest are not asked.
+    // A listener of a request may destroy the input: the rest are not asked. It may also remember
+    // other entries, which replaces the option's list: the walk asks for those remembered when it
+    // began.
     const Call call(*this);
-    for (const std::wstring& text : option->value()) {
+    const std::vector<std::wstring> remembered = option->value();
+    for (const std::wstring& text : remembered) {
         if (!call.lives())
             break;
         // The mark follows the last hyphen, so that a key may hold hyphens of its own.

@@ -54,10 +54,12 @@ bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
 ToolPropertiesCommandInput* ToolPropertiesCommandInput::make(const std::wstring& name, const Kr::ToolPropertySet* set,
                                                              IToolPropertiesAdapter* adapter)
 {
-    CommandInputSet* inputSet = CommandInputSet::make(nullptr);
     // The panel's companions and the listeners of what it makes may close it as it is made, alone
-    // or with its set: the set made for it, which nobody else holds, goes with it, and the maker
-    // gets null.
+    // or with its set (a companion of the set, even as the set is made): the set made for it, which
+    // nobody else holds, goes with it, and the maker gets null.
+    CommandInputSet* inputSet = CommandInputSet::make(nullptr);
+    if (!inputSet)
+        return nullptr;
     const Call keptSet(*inputSet);
     auto* info = new Info(name, set ? set->name() : std::wstring(), nullptr);
     info->markAsNeedingDeletion(true);
@@ -255,7 +257,10 @@ void ToolPropertiesCommandInput::processContextToolProperties()
         if (!call.lives() || m_ownedContextSet)
             return;
     }
+    // A companion of the new set may destroy it as it is made: the panel is left without a context.
     CommandInputSet* built = CommandInputSet::make(nullptr);
+    if (!built)
+        return;
     m_ownedContextSet = built;
     hearGoingOf(built);
     bool current = true;

@@ -370,17 +370,22 @@ CommandInputBase* ToolPropertiesCommandInput::makeInputOfKind(const Kr::IToolPro
             return nullptr;
         std::vector<Info*> items;
         Info* selected = nullptr;
+        std::wstring selectedId;
         if (const auto* options = m_set ? m_set->getTypedProperty<Kr::OptionsProperty>(key) : nullptr)
             for (const auto& option : options->value().options) {
                 auto* item = new Info(option.id, option.name, option.icon);
                 item->markAsNeedingDeletion(true);
                 items.push_back(item);
-                if (option.id == options->value().selectedOptionId)
+                if (option.id == options->value().selectedOptionId) {
                     selected = item;
+                    selectedId = option.id;
+                }
             }
         input->items(items);
+        // A listener of the list may replace it, deleting the option chosen here: the option
+        // listed with its id is chosen then.
         if (selected)
-            input->selectedItem(selected, true);
+            input->selectListed(selected, selectedId, true);
         bindValue<Kr::OptionsProperty>(property, &ToolPropertiesCommandInput::optionsPropValueChangeSink);
         return input;
     }

@@ -150,9 +150,11 @@ void OneDGridManipulator::begin()
     // A second begin would otherwise abandon a live set and its inputs.
     end();
     CommandInputSet* set = CommandInputSet::make(command());
+    // Where a listener destroyed the set, as it was made or while the handle made its inputs (where
+    // it stopped), the handle forgets the set and goes no further.
+    if (!set)
+        return;
     m_pInputSet = set;
-    // Where a listener destroyed the set, the handle stopped making inputs there, and it forgets the
-    // set and goes no further.
     if (!fillAndBeginOwnInputSet(*this, answering, *set,
                                  [this](CommandInputSet* inputs) { createCommandInputs(inputs); })) {
         if (m_pInputSet == set)
