@@ -38,7 +38,8 @@ namespace CollaborationMsgUtil {
 // it; their handlers answer true when the command must stay blocked. Going on remembers the
 // document's session, so that later first edits in it are not warned again.
 
-/// Continue or Cancel; the default is Cancel unless a test runs or a transcript records.
+/// Continue or Cancel; the default is Cancel unless a test runs or a transcript records. Each
+/// warning below is null when a companion destroyed its message as it was made: nobody is asked.
 KV_API std::unique_ptr<MessagePackage> buildWarnUserWhileFirstEditIfReservedBySomeoneElse(Kr::Document* document);
 /// The same warning for the web-view message host: Close only, which goes on.
 KV_API std::unique_ptr<MessagePackage>

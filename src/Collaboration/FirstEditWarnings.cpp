@@ -35,6 +35,9 @@ struct MessageSetup {
 std::unique_ptr<MessagePackage> makePackage(const MessageSetup& setup, MessagePackage::ResponseHandler handler)
 {
     Message* message = Message::make(nullptr);
+    // A message that a companion destroyed as it was made asks nobody: there is no warning.
+    if (!message)
+        return nullptr;
     message->text(setup.text);
     message->title(setup.title);
     message->sensitivity(Message::Sensitivity::Separate);

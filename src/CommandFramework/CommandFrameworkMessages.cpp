@@ -9,6 +9,8 @@ namespace Kv {
 void postCommandValidationMessage(const std::wstring& text)
 {
     Message* message = Message::make(nullptr);
+    if (!message)
+        return;
     message->text(text);
     message->importance(4);
     message->sensitivity(Message::Sensitivity::Separate);

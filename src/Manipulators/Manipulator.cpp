@@ -87,8 +87,7 @@ bool Manipulator::onRetire(bool)
 Manipulator* Manipulator::placeByRecord(Manipulator& made, ManipulatorPlacementData* record)
 {
     const AnswerScope scope(made);
-    made.postCreation();
-    if (scope.handleLives())
+    if (made.postCreation())
         made.onFetchedPlacementData(record);
     return scope.handleLives() ? &made : nullptr;
 }

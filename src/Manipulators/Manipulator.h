@@ -25,9 +25,10 @@ using CompanionClassFactoryForManipulator = CompanionClassFactoryFor<Manipulator
 
 /// Base of every on-canvas handle. A handle belongs to an interactive command, directly or through
 /// a parent handle, and is made by a kind's static `make`; its creator owns it and releases it with
-/// `destroy`. Nothing here draws: the graphics companion sets the state word and drags the handle,
-/// and everything that happens is told twice, to the companions through the public notifications
-/// and to the subscribed sites through `ManipulatorEventSource`.
+/// `destroy`. Every `make` answers null when a companion destroyed the handle as it was told the
+/// handle was made (the handle is freed then), so a creator tests what it is given. Nothing here draws: the graphics
+/// companion sets the state word and drags the handle, and everything that happens is told twice, to the companions
+/// through the public notifications and to the subscribed sites through `ManipulatorEventSource`.
 ///
 /// A drag is bracketed by `beginChanges` and `endChanges` (change contexts 1 and 3), and each
 /// accepted move in between fires context 4. While the handle reports a change itself (`changing`)
@@ -141,8 +142,15 @@ protected:
     Manipulator& operator=(const Manipulator&) = delete;
     ~Manipulator() override;
 
-    /// Creates the companions; every `make` calls it once the handle is whole.
-    void postCreation() { ScNotifier::postCreation(); }
+    /// Creates the companions; every `make` calls it once the handle is whole, and answers the
+    /// handle only when this answers true. False when a companion destroyed the handle as it was
+    /// told the handle was made: the handle is freed before this returns.
+    [[nodiscard]] bool postCreation()
+    {
+        const AnswerScope scope(*this);
+        ScNotifier::postCreation();
+        return scope.handleLives();
+    }
     void changing(bool changing) { m_changing = changing; }
 
     /// Who is offered a placement query. Only the linear, distance, chamfer, angle and coupled-angle

@@ -66,8 +66,7 @@ AlertMessage::~AlertMessage()
 AlertMessage* AlertMessage::make(AssetSession* assetSession, Sensitivity sensitivity)
 {
     auto* alert = new AlertMessage(assetSession, sensitivity);
-    alert->postCreation();
-    return alert;
+    return alert->postCreation() ? alert : nullptr;
 }
 
 Kr::StatusCode AlertMessage::statusCode() const

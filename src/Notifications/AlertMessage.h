@@ -19,7 +19,8 @@ class KV_API AlertMessage : public Message {
     KR_INTERFACE(Kv::AlertMessage, Message)
 
 public:
-    /// A new alert after its post-creation; not posted.
+    /// A new alert after its post-creation; not posted. Null when a companion destroyed it as it
+    /// was made.
     static AlertMessage* make(AssetSession* assetSession, Sensitivity sensitivity);
     ~AlertMessage() override;
 

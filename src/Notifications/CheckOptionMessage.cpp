@@ -16,8 +16,7 @@ CheckOptionMessage::CheckOptionMessage()
 CheckOptionMessage* CheckOptionMessage::make()
 {
     auto* message = new CheckOptionMessage();
-    message->postCreation();
-    return message;
+    return message->postCreation() ? message : nullptr;
 }
 
 CheckOptionMessageImpl& CheckOptionMessage::checkOptionImpl() const

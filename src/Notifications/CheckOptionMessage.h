@@ -10,7 +10,8 @@ class CheckOptionMessageImpl;
 /// interface queries as a `Message`.
 class KV_API CheckOptionMessage : public Message {
 public:
-    /// A new message without asset session, after its post-creation; not posted.
+    /// A new message without asset session, after its post-creation; not posted. Null when a
+    /// companion destroyed it as it was made.
     static CheckOptionMessage* make();
 
     const std::wstring& checkOptionText() const;

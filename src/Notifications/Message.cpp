@@ -52,15 +52,20 @@ Message* Message::make(const std::wstring& text, const std::wstring& key, Severi
                        AssetSession* assetSession)
 {
     auto* message = new Message(text, key, severity, title, importance, sensitivity, allowedResponses, assetSession);
-    message->postCreation();
-    return message;
+    return message->postCreation() ? message : nullptr;
 }
 
 Message* Message::make(AssetSession* assetSession)
 {
     auto* message = new Message(assetSession);
-    message->postCreation();
-    return message;
+    return message->postCreation() ? message : nullptr;
+}
+
+bool Message::postCreation()
+{
+    const Call call(*this);
+    ScNotifier::postCreation();
+    return call.lives();
 }
 
 const std::wstring& Message::text() const

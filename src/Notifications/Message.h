@@ -40,11 +40,13 @@ public:
     static constexpr int MinImportance = 0;
     static constexpr int MaxImportance = 4;
 
-    /// A new message after its post-creation; not posted. The session may be null.
+    /// A new message after its post-creation; not posted. The session may be null. Null when a
+    /// companion destroyed the message as it was made.
     static Message* make(const std::wstring& text, const std::wstring& key, Severity severity,
                          const std::wstring& title, int importance, Sensitivity sensitivity,
                          const std::vector<std::wstring>& allowedResponses, AssetSession* assetSession);
-    /// A message with every field at its initial value, bound to the session.
+    /// A message with every field at its initial value, bound to the session; null when a
+    /// companion destroyed it as it was made.
     static Message* make(AssetSession* assetSession);
 
     ~Message() override;
@@ -112,6 +114,10 @@ protected:
 
     void key(const std::wstring& value);
     MessageImpl& impl() const { return *m_impl; }
+    /// Creates the companions; every `make` calls it once the message is whole, and answers the
+    /// message only when this answers true. False when a companion destroyed the message as it
+    /// was told the message was made: the message is freed before this returns.
+    [[nodiscard]] bool postCreation();
 
 private:
     bool onRetire(bool deferred) override;

@@ -18,14 +18,12 @@ public:
     static TestLinearManipulator* make(Kv::InteractiveCommandBase* command = nullptr)
     {
         auto* manipulator = new TestLinearManipulator(command);
-        manipulator->postCreation();
-        return manipulator;
+        return manipulator->postCreation() ? manipulator : nullptr;
     }
     static TestLinearManipulator* make(Kv::Manipulator* parent)
     {
         auto* manipulator = new TestLinearManipulator(parent);
-        manipulator->postCreation();
-        return manipulator;
+        return manipulator->postCreation() ? manipulator : nullptr;
     }
 
     int onChangedCalls = 0;

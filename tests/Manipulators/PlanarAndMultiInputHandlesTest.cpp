@@ -28,8 +28,7 @@ public:
     static OneInputHandle* make()
     {
         auto* handle = new OneInputHandle;
-        handle->postCreation();
-        return handle;
+        return handle->postCreation() ? handle : nullptr;
     }
     Kv::RealValueCommandInput* input = nullptr;
     int hooks = 0;

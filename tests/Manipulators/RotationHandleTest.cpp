@@ -43,8 +43,7 @@ public:
     static OpenRotationManipulator* make()
     {
         auto* handle = new OpenRotationManipulator;
-        handle->postCreation();
-        return handle;
+        return handle->postCreation() ? handle : nullptr;
     }
     using Kv::RotationManipulator::onFetchedPlacementData;
 

@@ -76,15 +76,13 @@ AngleManipulator::~AngleManipulator()
 AngleManipulator* AngleManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new AngleManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 AngleManipulator* AngleManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new AngleManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 AngleManipulator* AngleManipulator::make(AngleManipulatorPlacementData* record)

@@ -109,8 +109,7 @@ CircularAngleManipulator::~CircularAngleManipulator() = default;
 CircularAngleManipulator* CircularAngleManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new CircularAngleManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void CircularAngleManipulator::getCommandInputInfo(bool& symmetric, std::int32_t& occurrenceCount) const
@@ -146,8 +145,7 @@ CircularCountManipulator::~CircularCountManipulator() = default;
 CircularCountManipulator* CircularCountManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new CircularCountManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void CircularCountManipulator::onManipulatorDragBegin()

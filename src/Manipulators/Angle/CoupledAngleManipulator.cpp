@@ -35,15 +35,13 @@ CoupledAngleManipulator::~CoupledAngleManipulator() = default;
 CoupledAngleManipulator* CoupledAngleManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new CoupledAngleManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 CoupledAngleManipulator* CoupledAngleManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new CoupledAngleManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 CoupledAngleManipulator* CoupledAngleManipulator::make(AngleManipulatorPlacementData* record)

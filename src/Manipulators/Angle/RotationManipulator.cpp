@@ -71,8 +71,7 @@ RotationManipulator::~RotationManipulator()
 RotationManipulator* RotationManipulator::make(InteractiveCommandBase* command, const std::wstring& inputsControlId)
 {
     auto* manipulator = new RotationManipulator(command, inputsControlId);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void RotationManipulator::transform(const OvGeMatrix3d& transform)

@@ -40,15 +40,13 @@ DistanceManipulator::~DistanceManipulator()
 DistanceManipulator* DistanceManipulator::make(InteractiveCommandBase* command, int textureOffsetX, int textureOffsetY)
 {
     auto* manipulator = new DistanceManipulator(command, textureOffsetX, textureOffsetY);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 DistanceManipulator* DistanceManipulator::make(Manipulator* parent, int textureOffsetX, int textureOffsetY)
 {
     auto* manipulator = new DistanceManipulator(parent, textureOffsetX, textureOffsetY);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 DistanceManipulator* DistanceManipulator::make(LinearManipulatorPlacementData* record)

@@ -25,6 +25,7 @@ class KV_API DistanceManipulator : public LinearManipulator, public BoundInputMa
     KR_INTERFACE(Kv::DistanceManipulator, LinearManipulator)
 
 public:
+    /// Null, as every kind's `make`, when a companion destroyed the handle as it was made.
     static DistanceManipulator* make(InteractiveCommandBase* command, int textureOffsetX = 0, int textureOffsetY = 0);
     static DistanceManipulator* make(Manipulator* parent, int textureOffsetX = 0, int textureOffsetY = 0);
     /// A child of the record's parent handle, placed by the record at once; the texture offset is

@@ -57,8 +57,7 @@ FilletManipulator::~FilletManipulator()
 FilletManipulator* FilletManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new FilletManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 double FilletManipulator::ratio() const

@@ -51,15 +51,13 @@ HoleDepthManipulator::~HoleDepthManipulator()
 HoleDepthManipulator* HoleDepthManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new HoleDepthManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 HoleDepthManipulator* HoleDepthManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new HoleDepthManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void HoleDepthManipulator::requeryPlacementData()

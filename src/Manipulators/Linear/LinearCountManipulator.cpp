@@ -57,15 +57,13 @@ LinearCountManipulator::~LinearCountManipulator()
 LinearCountManipulator* LinearCountManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new LinearCountManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 LinearCountManipulator* LinearCountManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new LinearCountManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 LinearCountManipulator* LinearCountManipulator::make(LinearCountManipulatorPlacementData* record)

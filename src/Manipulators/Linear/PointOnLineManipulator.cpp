@@ -48,8 +48,7 @@ PointOnLineManipulator* PointOnLineManipulator::make(InteractiveCommandBase* com
                                                      int textureOffsetY)
 {
     auto* manipulator = new PointOnLineManipulator(command, textureOffsetX, textureOffsetY);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void PointOnLineManipulator::requeryPlacementData()

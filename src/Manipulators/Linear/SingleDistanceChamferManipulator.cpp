@@ -55,8 +55,7 @@ SingleDistanceChamferManipulator::~SingleDistanceChamferManipulator()
 SingleDistanceChamferManipulator* SingleDistanceChamferManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new SingleDistanceChamferManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void SingleDistanceChamferManipulator::requeryPlacementData()

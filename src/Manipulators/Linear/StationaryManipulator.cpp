@@ -62,16 +62,14 @@ StationaryManipulator* StationaryManipulator::make(InteractiveCommandBase* comma
                                                    int textureOffsetY)
 {
     auto* manipulator = new StationaryManipulator(command, range, textureOffsetX, textureOffsetY);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 StationaryManipulator* StationaryManipulator::make(Manipulator* parent, const StationaryManipulatorRange& range,
                                                    int textureOffsetX, int textureOffsetY)
 {
     auto* manipulator = new StationaryManipulator(parent, range, textureOffsetX, textureOffsetY);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 StationaryManipulator* StationaryManipulator::make(LinearManipulatorPlacementData* record,

@@ -153,8 +153,7 @@ CircularGridManipulator::~CircularGridManipulator()
 CircularGridManipulator* CircularGridManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new CircularGridManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void CircularGridManipulator::createCommandInputs(CommandInputSet* inputSet)

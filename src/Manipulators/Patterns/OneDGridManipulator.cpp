@@ -121,8 +121,7 @@ OneDGridManipulator* OneDGridManipulator::make(InteractiveCommandBase* command, 
 {
     auto* manipulator =
         new OneDGridManipulator(command, distanceInfo, countInfo, directionTypeInfo, groupInfo, withSeparator);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 template <class Step>

@@ -170,8 +170,7 @@ RectangularGridManipulator::~RectangularGridManipulator()
 RectangularGridManipulator* RectangularGridManipulator::make(InteractiveCommandBase* command, bool groupedInputs)
 {
     auto* manipulator = new RectangularGridManipulator(command, groupedInputs);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void RectangularGridManipulator::createCommandInputs(CommandInputSet* inputSet)

@@ -124,15 +124,13 @@ DiameterManipulator::~DiameterManipulator()
 DiameterManipulator* DiameterManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new DiameterManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 DiameterManipulator* DiameterManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new DiameterManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void DiameterManipulator::onInferedValueChange(double radius)
@@ -182,15 +180,13 @@ RadiusManipulator::~RadiusManipulator()
 RadiusManipulator* RadiusManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new RadiusManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 RadiusManipulator* RadiusManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new RadiusManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void RadiusManipulator::requeryPlacementData()

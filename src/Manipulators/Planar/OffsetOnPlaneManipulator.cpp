@@ -57,15 +57,13 @@ OffsetOnPlaneManipulator::~OffsetOnPlaneManipulator()
 OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new OffsetOnPlaneManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new OffsetOnPlaneManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 OffsetOnPlaneManipulator* OffsetOnPlaneManipulator::make(OffsetOnPlaneManipulatorPlacementData* record)

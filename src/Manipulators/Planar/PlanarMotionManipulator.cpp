@@ -47,15 +47,13 @@ PlanarMotionManipulator::~PlanarMotionManipulator()
 PlanarMotionManipulator* PlanarMotionManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new PlanarMotionManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 PlanarMotionManipulator* PlanarMotionManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new PlanarMotionManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void PlanarMotionManipulator::setManipulatorPlane(const OvGePoint3d& origin, const OvGeVector3d& uAxis,

@@ -28,15 +28,13 @@ PlanarMoveManipulator::~PlanarMoveManipulator()
 PlanarMoveManipulator* PlanarMoveManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new PlanarMoveManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 PlanarMoveManipulator* PlanarMoveManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new PlanarMoveManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 void PlanarMoveManipulator::requeryPlacementData()

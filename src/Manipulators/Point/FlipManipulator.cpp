@@ -59,15 +59,13 @@ FlipManipulator::~FlipManipulator()
 FlipManipulator* FlipManipulator::make(InteractiveCommandBase* command, FlipCommandInput* input)
 {
     auto* manipulator = new FlipManipulator(command, input);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 FlipManipulator* FlipManipulator::make(Manipulator* parent, FlipCommandInput* input)
 {
     auto* manipulator = new FlipManipulator(parent, input);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 FlipManipulator* FlipManipulator::make(FlipManipulatorPlacementData* record, FlipCommandInput* input)

@@ -58,15 +58,13 @@ PositionManipulator::~PositionManipulator()
 PositionManipulator* PositionManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new PositionManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 PositionManipulator* PositionManipulator::make(Manipulator* parent)
 {
     auto* manipulator = new PositionManipulator(parent);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 PositionManipulator* PositionManipulator::make(PositionManipulatorPlacementData* record)

@@ -60,8 +60,7 @@ NonUniformScalingManipulator* NonUniformScalingManipulator::make(InteractiveComm
                                                                  const std::wstring& inputsControlId)
 {
     auto* manipulator = new NonUniformScalingManipulator(command, inputsControlId);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 Info* NonUniformScalingManipulator::getInfoAxisX()

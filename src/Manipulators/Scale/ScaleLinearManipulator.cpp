@@ -58,8 +58,7 @@ ScaleLinearManipulator::~ScaleLinearManipulator()
 ScaleLinearManipulator* ScaleLinearManipulator::make(InteractiveCommandBase* command)
 {
     auto* manipulator = new ScaleLinearManipulator(command);
-    manipulator->postCreation();
-    return manipulator;
+    return manipulator->postCreation() ? manipulator : nullptr;
 }
 
 double ScaleLinearManipulator::scaleForManipulatorDrag() const

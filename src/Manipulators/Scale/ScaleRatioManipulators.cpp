@@ -158,8 +158,7 @@ void ScaleRatioManipulator::onFollowedValueChange(RealValueCommandInput& input, 
     Kind* Kind::make(InteractiveCommandBase* command)                                                                  \
     {                                                                                                                  \
         auto* manipulator = new Kind(command);                                                                         \
-        manipulator->postCreation();                                                                                   \
-        return manipulator;                                                                                            \
+        return manipulator->postCreation() ? manipulator : nullptr;                                                    \
     }                                                                                                                  \
     Kind* Kind::make(Kind##PlacementData& record)                                                                      \
     {                                                                                                                  \
