@@ -11,11 +11,15 @@
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Services/CloudFileStore.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -270,6 +274,71 @@ TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesT
     const auto* gone = reinterpret_cast<const TestDefinition*>(address);
     EXPECT_FALSE(camera->contains(gone));
     EXPECT_EQ(groups.groupsForDef(gone), "");
+}
+
+// A companion may delete the definition it is given as it is told the definition was made (here
+// at the end of the derived constructor, the one place where it can name the definition's class).
+// The definition cannot be taken back from its maker: it leaves the registry and says goodbye at
+// once, answers `destroyed()` and is freed by its owner, on the heap by its `delete`, as a member
+// by going out of scope. Nothing freed is used meanwhile, and its companions hear nothing after the
+// goodbye.
+TEST(CommandDefinitionTest, ADefinitionItsCompanionDeletesAsItIsMadeIsLeftDestroyedToItsOwner)
+{
+    static std::vector<std::string> heard;
+    class LateDefinition final : public Kv::CommandDefinition {
+    public:
+        explicit LateDefinition(const std::wstring& id)
+            : Kv::CommandDefinition(owned(id), false)
+        {
+            createCompanion(this, true);
+        }
+        ~LateDefinition() override = default;
+
+    private:
+        static Kv::Info* owned(const std::wstring& id)
+        {
+            auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
+            info->markAsNeedingDeletion(true);
+            return info;
+        }
+
+    protected:
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    };
+    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
+    public:
+        explicit DeletingSide(Kv::CommandDefinition* definition)
+            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            heard.push_back("created");
+            delete static_cast<LateDefinition*>(getNotifier());
+        }
+        void onNotifierDestroyed() override { heard.push_back("goodbye"); }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
+        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<DeletingSide>(made); });
+    const std::vector<std::string> madeAndGone{"created", "goodbye"};
+
+    heard.clear();
+    auto owned = std::make_unique<LateDefinition>(L"DeletedAsMade");
+    EXPECT_TRUE(owned->destroyed());
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedAsMade"), nullptr);
+    EXPECT_EQ(heard, madeAndGone);
+    owned.reset();
+    EXPECT_EQ(heard, madeAndGone) << "said goodbye once";
+
+    heard.clear();
+    {
+        const LateDefinition member(L"MemberDeletedAsMade");
+        EXPECT_TRUE(member.destroyed());
+        EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"MemberDeletedAsMade"), nullptr);
+    }
+    EXPECT_EQ(heard, madeAndGone);
 }
 
 TEST(CommandDefinitionTest, StackingCategoriesAreDistinctAndStable)

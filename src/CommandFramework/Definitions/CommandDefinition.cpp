@@ -60,7 +60,18 @@ bool CommandDefinition::onRetire(bool deferred)
         notifyDestruction();
         leave();
     }
-    return true;
+    // Its maker still runs on it and holds it: its owner frees it.
+    m_leftToOwner = m_beingMade;
+    return !m_leftToOwner;
+}
+
+void CommandDefinition::deleted(CommandDefinition& definition)
+{
+    if (std::exchange(definition.m_leftToOwner, false)) {
+        definition.freeWhenCallsReturn();
+        return;
+    }
+    deleteByRetiring(definition);
 }
 
 void CommandDefinition::leave()
@@ -78,8 +89,14 @@ void CommandDefinition::leave()
 
 void CommandDefinition::createCompanion(CommandDefinition* definition, bool create)
 {
-    if (create && definition)
-        definition->postCreation();
+    if (!create || !definition)
+        return;
+    // A companion may delete the definition as it is told: the call keeps it, which makes that a
+    // goodbye and leaves it to its owner.
+    const Call call(*definition);
+    definition->m_beingMade = true;
+    definition->postCreation();
+    definition->m_beingMade = false;
 }
 
 const std::wstring& CommandDefinition::id() const

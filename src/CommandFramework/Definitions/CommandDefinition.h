@@ -49,7 +49,7 @@ class KV_API CommandDefinition : public Kr::Object, public ScNotifier, public Li
 
 public:
     /// Every `delete` of a definition, through whichever of its classes, goes by `Lifetime::retire`.
-    void operator delete(CommandDefinition* definition, std::destroying_delete_t) { deleteByRetiring(*definition); }
+    void operator delete(CommandDefinition* definition, std::destroying_delete_t) { deleted(*definition); }
 
     /// What `onAssemblyContextSupport` answers; only `eAssemblyContextRequired` imposes a check.
     enum EAssemblyContextSupport : std::int32_t {
@@ -183,7 +183,10 @@ public:
 protected:
     /// `info` may be null (the shared empty descriptor is taken); a descriptor marked as needing
     /// deletion is owned. With `createCompanions` false, the derived class calls `createCompanion`
-    /// at the end of its own constructor.
+    /// at the end of its own constructor. A companion that deletes the definition as it is told the
+    /// definition was made cannot take it back from its maker: the definition leaves the registry
+    /// and its groups and says goodbye then, answers `destroyed()`, and is freed by its owner (its
+    /// `delete`, or the end of the member or local it is).
     CommandDefinition(Info* info, bool createCompanions);
     ~CommandDefinition() override;
     CommandDefinition(const CommandDefinition&) = delete;
@@ -208,6 +211,8 @@ protected:
 
 private:
     bool onRetire(bool deferred) override;
+    /// The body of every `delete`: frees a definition destroyed as it was made, retires any other.
+    static void deleted(CommandDefinition& definition);
     /// Leaves the registry and the command groups; a second call finds nothing to leave.
     void leave();
     bool isEnabled(CommandContext* context);
@@ -236,6 +241,10 @@ private:
     Kr::Status m_cachedCommandStatus;
     void* m_cachedCommandResult = nullptr;
     bool m_internal = false;
+    /// While its companions are first told it was made.
+    bool m_beingMade = false;
+    /// Destroyed as it was made: its owner's `delete` frees it.
+    bool m_leftToOwner = false;
     CommandContext::ECommandAccessPoint m_accessPoint = CommandContext::eNoAccessPoint;
 };
 
