@@ -1369,3 +1369,32 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
         EXPECT_EQ(entities(), before);
     }
 }
+
+// A listener of a committed step's end may preview again, as a change of an input there does. The
+// preview takes back nothing of what the command committed: it runs in a fresh step of its own, and
+// the committed step can still be undone.
+TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommittedStep)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->distance->value(2.0); };
+
+    command->beginStep(false, false);
+
+    EXPECT_EQ(entities(), before + 2) << "the committed step and the new preview";
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the preview sits in the command level";
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 2);
+}

@@ -406,6 +406,14 @@ void CommandTransactionStack::abortAndRestart()
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
+    // A committed step keeps its place while its end is told, and the manager's current transaction
+    // is then the level below it: restarting that would take back every step the command committed.
+    // The committed step holds no preview to take back; a fresh step takes its place.
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        begin(true);
+        return;
+    }
     const DocumentWatch watch(transactions);
     transactions->abortAndRestart();
     if (watch.closed()) {

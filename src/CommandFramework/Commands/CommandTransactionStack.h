@@ -61,7 +61,8 @@ public:
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command.
     void abortStep();
-    /// Has the manager restart the current transaction, which replaces the top.
+    /// Has the manager restart the current transaction, which replaces the top; a top that is no
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended.
     void commitCommandAndRestart();
