@@ -1398,3 +1398,33 @@ TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommitt
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before + 2);
 }
+
+// A command that another one preempts commits its levels as it ends. A listener of its command
+// level's commit that begins a step there leaves nothing open once the command ended: the next
+// command's work is not nested in a transaction that nobody closes.
+TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBeginsAStepInLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    Extrude* const* next = defineInteractive(L"Next");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::PreCommandEnd;
+    bool told = false;
+    command->onHook = [command, &told] {
+        told = true;
+        command->beginStep(false, false);
+    };
+
+    ASSERT_TRUE(run(L"Next").isOk());
+
+    EXPECT_TRUE(told);
+    ASSERT_EQ(manager->activeCommand(), *next);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    EXPECT_EQ(entities(), before + 1) << "the preempted command's work is kept";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+}
