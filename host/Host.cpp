@@ -92,16 +92,78 @@ Kv::SessionMgr* primaryWindow()
     return Kv::SessionMgr::get(0, true);
 }
 
-/// Whether the window shows a design that runs its commands or stands in its environment.
-bool runsADesign(int index)
+/// Whether the design runs its commands or stands in its environment.
+bool runs(const Kv::AssetSession& session)
 {
-    const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-    const Kv::AssetSession* session = window ? window->activeAssetSession() : nullptr;
-    if (!session)
-        return false;
-    const Kv::CommandMgr* stack = session->commandManager();
-    const Kv::EnvironmentState* state = session->activeEnvironmentState();
+    const Kv::CommandMgr* stack = session.commandManager();
+    const Kv::EnvironmentState* state = session.activeEnvironmentState();
     return (stack && stack->isActive()) || (state && state->isActive());
+}
+
+/// The designs that run, in any window or in none.
+std::vector<Kv::AssetSession*> runningDesigns()
+{
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    std::erase_if(sessions, [](const Kv::AssetSession* session) { return !runs(*session); });
+    return sessions;
+}
+
+/// The window in which the design runs: the one it was opened in, where the host shows it. The
+/// active one when it names none.
+int windowOf(const Kv::AssetSession& session)
+{
+    return session.workspaceIndex() >= 0 ? session.workspaceIndex() : Kv::SessionMgr::activeSessionMgrIndex();
+}
+
+/// The command as the host names it: "the command ID", or "a command whose definition has gone".
+std::wstring named(const Kv::CommandBase* command)
+{
+    return command->commandDefinition() ? L"the command " + command->commandDefinition()->id()
+                                        : L"a command whose definition has gone";
+}
+
+/// Whether the command is one that a user would close: any but the host's idle select command. A
+/// command whose definition has gone, its add-in terminated under it, is one too.
+bool isOpen(const Kv::CommandMgr& manager, const Kv::CommandBase* command)
+{
+    return command && !manager.isCommandBeingDestroyed(command)
+        && !(command->commandDefinition()
+             && command->commandDefinition()->id() == Kv::CommandDefinition::selectCommandId());
+}
+
+/// The command managers of the open documents' sessions, and the one of commands without a document.
+std::vector<Kv::CommandMgr*> commandManagers()
+{
+    std::vector<Kv::CommandMgr*> managers;
+    auto& documents = Kr::DocumentMgr::get();
+    for (std::size_t i = 0; i < documents.documents(); ++i)
+        for (const auto& asset : documents.document(i)->assets())
+            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
+                if (session->commandManager())
+                    managers.push_back(session->commandManager());
+    managers.push_back(Kv::CommandMgr::get());
+    return managers;
+}
+
+/// The commands open on those managers, each stack from the top.
+std::vector<const Kv::CommandBase*> openCommands()
+{
+    std::vector<const Kv::CommandBase*> open;
+    for (const Kv::CommandMgr* manager : commandManagers())
+        for (auto command = manager->commandStack().rbegin(); command != manager->commandStack().rend(); ++command)
+            if (isOpen(*manager, *command))
+                open.push_back(*command);
+    return open;
+}
+
+/// Whether a command is open that was not among those LEFT_OPEN.
+bool startedSince(const std::vector<const Kv::CommandBase*>& leftOpen)
+{
+    const std::vector<const Kv::CommandBase*> open = openCommands();
+    return std::any_of(open.begin(), open.end(), [&leftOpen](const Kv::CommandBase* command) {
+        return std::find(leftOpen.begin(), leftOpen.end(), command) == leftOpen.end();
+    });
 }
 
 /// The application log's file, in the user's local data folder; the log keeps only its newest
@@ -609,41 +671,76 @@ bool Host::documentsLeftToClose() const
     return false;
 }
 
-void Host::leaveTheWindows()
+void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
 {
     // A listener that threw on the way stopped the switch or the deactivation where it was: the
     // window being left, or the primary window, may still run its design's commands. The end
     // leaves what they still show, as a switch leaves a window; a window left already is untouched.
     // A listener of that leaving may bring yet another window forward, which resumes its design,
-    // even the one being left, open a design, which the closing of the documents has passed, or
-    // throw, which stops the leaving of that window where it was: each is left again, or closed, in
-    // another round, until no window runs a design. Listeners that keep doing so are stopped at the
-    // bound of switches.
+    // even the one being left, show a design again in any window, close a window whose design it
+    // brought forward, open a design, which the closing of the documents has passed, start a
+    // command, or throw, which stops the leaving of that window where it was: each is left again,
+    // or closed or cancelled, in another round, until no design runs. Listeners that keep doing so
+    // are stopped at the bound of switches.
     Kv::SwitchBound rounds(L"Window switches asked by listeners as the host leaves its windows");
     const Kv::SwitchBound::Call counted(rounds);
     // A window whose leaving throws what it threw before gets no further each time: it is asked no
     // more, as a document or a command whose close threw is not, and what it threw is said once.
     std::map<int, std::set<std::wstring>> thrown;
     std::set<int> givenUp;
-    const auto leave = [this, &thrown, &givenUp](int index) {
-        Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false);
+    const auto tried = [this, &thrown, &givenUp](int index, const std::function<void()>& leaving) {
         std::vector<std::wstring> failure;
-        if (!window || guarded(failure, L"leaving the windows", [window] { window->leaveShownSessions(); }))
+        if (guarded(failure, L"leaving the windows", leaving))
             return;
         if (thrown[index].insert(failure.front()).second)
             m_parts->failures.push_back(failure.front());
         else
             givenUp.insert(index);
     };
-    const auto runs = [&givenUp](int index) { return !givenUp.count(index) && runsADesign(index); };
+    const auto leave = [&tried, &givenUp](int index) {
+        if (Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false))
+            tried(index, [window] { window->leaveShownSessions(); });
+    };
+    // A design that runs in another window is left by its window, and one that no window shows, its
+    // window closed under it, as its window would leave it.
+    const auto leaveDesign = [&tried, &givenUp, &leave](Kv::AssetSession* session) {
+        const int index = windowOf(*session);
+        const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+        if (window && window->activeAssetSession() == session)
+            return leave(index);
+        if (givenUp.count(index))
+            return;
+        tried(index, [session] {
+            const Kv::Lifetime::Call kept(*session);
+            if (auto* state = session->activeEnvironmentState())
+                state->deactivate();
+            if (auto* stack = kept.lives() ? session->commandManager() : nullptr)
+                stack->suspend();
+        });
+    };
+    const auto anyRuns = [&givenUp] {
+        const std::vector<Kv::AssetSession*> running = runningDesigns();
+        return std::any_of(running.begin(), running.end(),
+                           [&givenUp](const Kv::AssetSession* session) { return !givenUp.count(windowOf(*session)); });
+    };
     for (bool settled = false; !settled && rounds.admits();) {
         const int active = Kv::SessionMgr::activeSessionMgrIndex();
         leave(active);
         if (active != 0)
             leave(0);
-        settled = !runs(active) && !runs(Kv::SessionMgr::activeSessionMgrIndex()) && !runs(0);
-        if (documentsLeftToClose()) {
+        // What a listener of those leavings brought forward or showed again in any other window; each
+        // such leaving counts toward the bound as a round does.
+        Kv::Lifetime::Walk<Kv::AssetSession> designs;
+        for (Kv::AssetSession* session : runningDesigns())
+            designs.keep(session);
+        designs.tell([&leaveDesign, &rounds](Kv::AssetSession* session) {
+            if (runs(*session) && rounds.admits())
+                leaveDesign(session);
+        });
+        settled = !anyRuns();
+        if (documentsLeftToClose() || startedSince(leftOpen)) {
             endLateWork();
+            leftOpen = openCommands();
             settled = false;
         }
     }
@@ -660,11 +757,13 @@ std::vector<std::wstring> Host::close()
     drain();
     endLateWork();
 
+    // What a listener starts from here on is cancelled too; what stayed open is not asked again.
+    const std::vector<const Kv::CommandBase*> leftOpen = openCommands();
     // A design that a listener kept open is still shown, and what the listeners of its leaving
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
     guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
-    leaveTheWindows();
+    leaveTheWindows(leftOpen);
     // A switch that threw may also have left another window the active one. The windows are left
     // by now, unless listeners kept bringing them forward past the bound, so the primary one is
     // named active without a switch: a later host of the process starts in it, as this one did.
@@ -939,26 +1038,6 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     return result;
 }
 
-namespace {
-
-/// The command as the host names it: "the command ID", or "a command whose definition has gone".
-std::wstring named(const Kv::CommandBase* command)
-{
-    return command->commandDefinition() ? L"the command " + command->commandDefinition()->id()
-                                        : L"a command whose definition has gone";
-}
-
-/// Whether the command is one that a user would close: any but the host's idle select command. A
-/// command whose definition has gone, its add-in terminated under it, is one too.
-bool isOpen(const Kv::CommandMgr& manager, const Kv::CommandBase* command)
-{
-    return command && !manager.isCommandBeingDestroyed(command)
-        && !(command->commandDefinition()
-             && command->commandDefinition()->id() == Kv::CommandDefinition::selectCommandId());
-}
-
-} // namespace
-
 void Host::cancelRunningCommand()
 {
     for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
@@ -972,17 +1051,8 @@ void Host::cancelRunningCommand()
 
 std::vector<std::wstring> Host::cancelOpenCommands()
 {
-    std::vector<Kv::CommandMgr*> managers;
-    auto& documents = Kr::DocumentMgr::get();
-    for (std::size_t i = 0; i < documents.documents(); ++i)
-        for (const auto& asset : documents.document(i)->assets())
-            if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get()))
-                if (session->commandManager())
-                    managers.push_back(session->commandManager());
-    managers.push_back(Kv::CommandMgr::get());
-
     std::vector<std::wstring> cancelled;
-    for (Kv::CommandMgr* manager : managers) {
+    for (Kv::CommandMgr* manager : commandManagers()) {
         // Each end resumes the command below; a stack holds only so many.
         for (std::size_t ended = 0, most = manager->commandStack().size(); ended < most; ++ended) {
             Kv::CommandBase* top = manager->activeCommand();

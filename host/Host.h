@@ -18,6 +18,7 @@ class IAddIn;
 
 namespace Kv {
 class AssetSession;
+class CommandBase;
 class CommandMgr;
 } // namespace Kv
 
@@ -48,7 +49,9 @@ namespace KvHost {
 /// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
 /// command's end, an add-in's `terminate` or a listener of a window left at the end) is closed or cancelled before the
-/// library whose code it may be goes. What client code throws while the host cancels its commands or closes (a listener
+/// library whose code it may be goes; what a listener of a window left at the end opens or starts, before the add-ins
+/// terminate, and no design kept open runs its commands when `close` returns, in whichever window it is shown or in
+/// none. What client code throws while the host cancels its commands or closes (a listener
 /// of a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation
 /// or of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
 /// its commands, unless a listener of the window's leaving throws the same each time it is left: `close` answers it,
@@ -161,8 +164,10 @@ private:
     void endLateWork();
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;
-    /// Leaves what every window still shows at the host's end, however its listeners answer.
-    void leaveTheWindows();
+    /// Leaves what every window still shows at the host's end, however its listeners answer, and
+    /// ends the commands started and closes the documents opened meanwhile. LEFT_OPEN are the
+    /// commands that stayed open when the host cancelled them before, which it does not ask again.
+    void leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen);
 
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;

@@ -29,9 +29,9 @@ namespace KvHost {
 /// document or of a message left open, a command's end) is reported as "kvhost: closing the
 /// document Sample threw: ...", the other add-ins still end, and the exit code is not 0. When the
 /// library of an add-in that this run loaded stays loaded (something of it is still registered
-/// after its `terminate`), the process ends inside this call, with the same exit code once
-/// everything is written, so that no static object of that library is destroyed after the
-/// framework's.
+/// after its `terminate`), or a listener kept a design open as the host closed, the process ends
+/// inside this call, with the same exit code once everything is written, so that no static object
+/// of that library, nor the design, is destroyed after the framework's.
 int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAddIns = {});
 
 /// Keeps each standard stream that the process was started without open on a file that refuses

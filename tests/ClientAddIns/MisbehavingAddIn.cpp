@@ -17,7 +17,9 @@
 // "late:message" posts a message there whose status a callback of the library hears, "late:end"
 // defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
 // the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
-// start page open does.
+// start page open does; "late:leave" keeps every document open, refusing its close, starts
+// "LateCommand" as the first design is left once a close was refused, which is at the host's end,
+// and throws from that command's end if it comes after the add-in's terminate.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -31,6 +33,7 @@
 #include "Inputs/CommandInputSet.h"
 #include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
+#include "Sessions/Session.h"
 #include "datamodel/EntityDM.h"
 #include "datamodel/EntityManager.h"
 
@@ -70,6 +73,9 @@ void throwAt(std::string_view where)
         throw std::runtime_error(std::string(where) + " failed on purpose");
 }
 
+/// Whether the add-in's terminate has run.
+bool s_terminated = false;
+
 struct Loading {
     Loading()
     {
@@ -94,6 +100,8 @@ private:
     {
         Kv::CommandBase::onEnd(reason);
         throwAt("throw:end");
+        if (misbehaviour() == "late:leave" && s_terminated)
+            throw std::runtime_error("late:leave ended after its add-in's terminate");
         if (misbehaviour() == "late:end")
             Kr::DocumentMgr::get().createDocument(L"Opened by an end");
     }
@@ -215,6 +223,44 @@ private:
     bool m_reopened = false;
 };
 
+/// Keeps every document open, and starts the late command once as a design is left after a close
+/// was refused.
+class KeepingListener final : public Kr::DocumentEventSite, public Kv::SessionEventSite {
+public:
+    KeepingListener()
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+    }
+    ~KeepingListener() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    KeepingListener(const KeepingListener&) = delete;
+    KeepingListener& operator=(const KeepingListener&) = delete;
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::Before) {
+            event->veto(true);
+            m_refused = true;
+        }
+    }
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent*) override
+    {
+        if (!m_refused || std::exchange(m_started, true))
+            return;
+        Kr::TextCommandMgr::Options options;
+        options.record = false;
+        Kr::TextCommandMgr::get().executeCommand(L"Commands.Start LateCommand", options);
+    }
+
+    bool m_refused = false;
+    bool m_started = false;
+};
+
 /// A listener that throws where the mistake says: as a document closes, once it has, or as a
 /// command ends.
 class ThrowingListener final : public Kr::DocumentEventSite, public Kv::CommandEventSite {
@@ -246,7 +292,7 @@ std::wstring definedId()
         return L"ThrowingCommand";
     if (mistake.starts_with("keep"))
         return L"KeptCommand";
-    if (mistake == "late:start" || mistake == "late:end")
+    if (mistake == "late:start" || mistake == "late:end" || mistake == "late:leave")
         return L"LateCommand";
     return {};
 }
@@ -286,6 +332,8 @@ public:
         }
         if (misbehaviour() == "late:reopen" && !m_reopening)
             m_reopening = std::make_unique<ReopeningListener>();
+        if (misbehaviour() == "late:leave" && !m_keeping)
+            m_keeping = std::make_unique<KeepingListener>();
         if (misbehaviour() == "task" && !m_waiting)
             Kr::Application::get()->tasks()->add(m_waiting = new WaitingTask);
         if (misbehaviour() == "companion")
@@ -299,7 +347,9 @@ public:
     }
     void terminate() override
     {
+        s_terminated = true;
         m_ending.reset();
+        m_keeping.reset();
         if (misbehaviour() == "keep")
             return;
         throwAt("keep:throw");
@@ -329,6 +379,7 @@ private:
     Kr::IAddIn* m_nested = nullptr;
     std::unique_ptr<EndingListener> m_ending;
     std::unique_ptr<ReopeningListener> m_reopening;
+    std::unique_ptr<KeepingListener> m_keeping;
     /// Owned by its list, and never taken back.
     WaitingTask* m_waiting = nullptr;
 };

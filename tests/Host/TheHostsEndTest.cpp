@@ -233,6 +233,18 @@ TEST(TheHostsEndTest, WhatATerminateOrAGlobalCommandsEndLeavesIsEndedBeforeTheLi
     }
 }
 
+// A listener of an add-in that keeps its design open and starts a command as the host leaves that
+// design at its end: the command is cancelled before the add-in terminates, while its code can
+// still run as a command's end expects, and the design left open outlives nothing of the framework.
+TEST(TheHostsEndTest, ACommandStartedAsTheEndLeavesADesignEndsBeforeItsAddInTerminates)
+{
+    const KvTest::KvhostOutcome run = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, {}, misbehaving("late:leave"));
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+}
+
 namespace {
 
 /// An add-in that makes "NAMECommand", and writes down each initialise and terminate, with whether
@@ -396,6 +408,21 @@ private:
     KvTest::Workspace m_workspace{L"KeptEnvironment"};
 };
 
+/// A command that stays open when it is cancelled, as one that asks the user first does; it ends
+/// with its design.
+class RefusesToBeCancelled final : public Kv::CommandBase {
+public:
+    RefusesToBeCancelled(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Kv::CommandBase(definition, context)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    bool onIsReadyToDestroy(ETerminationReason reason) override { return reason != eCancelled; }
+};
+
 /// What a listener of the end's leaving of the windows does, once the switch to the primary window
 /// threw.
 enum class Act {
@@ -405,6 +432,10 @@ enum class Act {
     CloseWindow,
     CloseDesign,
     OpenDesign,
+    ShowInAnotherWindow,
+    BringForwardAndClose,
+    StartCommand,
+    StartRefusingCommand,
     KeepBringingForward,
     ThrowEachTime
 };
@@ -433,6 +464,8 @@ public:
     int heard = 0;
     /// The design it opened, which may have gone since.
     const Kr::Document* opened = nullptr;
+    /// Whether the command it started began.
+    bool started = false;
 
 private:
     void commandSuspend(Kv::CommandSuspendEvent*) override
@@ -469,6 +502,23 @@ private:
         case Act::OpenDesign:
             if (first)
                 opened = host->openSampleDesign(L"Late");
+            break;
+        case Act::ShowInAnotherWindow:
+            if (first)
+                Kv::SessionMgr::get(2, false)->currentAssetSession(m_kept.sessions.front());
+            break;
+        case Act::BringForwardAndClose:
+            if (first) {
+                bringForward(2);
+                Kv::SessionMgr::remove(2);
+            }
+            break;
+        case Act::StartCommand:
+        case Act::StartRefusingCommand:
+            if (first)
+                started = host->run(m_act == Act::StartCommand ? L"Commands.Start HeldCommand"
+                                                               : L"Commands.Start RefusingCommand")
+                              .succeeded();
             break;
         case Act::KeepBringingForward:
             if (broughtForward < givesUpAfter)
@@ -639,7 +689,17 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         {Act::CloseWindow, "closes the window being left", {kSwitchThrew}, 2},
         {Act::CloseDesign, "closes the design being left", {kSwitchThrew}, 1},
         {Act::OpenDesign, "opens a design", {kSwitchThrew}, 2},
+        {Act::ShowInAnotherWindow, "shows the design of a window that is not active again", {kSwitchThrew}, 2},
+        {Act::BringForwardAndClose, "brings a window forward and closes it", {kSwitchThrew}, 2},
+        {Act::StartCommand, "starts a command", {kSwitchThrew}, 2},
+        {Act::StartRefusingCommand, "starts a command that refuses to be cancelled", {kSwitchThrew}, 2},
     };
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const KvTest::TestCommandDefinition refusing(L"RefusingCommand",
+                                                 [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                                     return new RefusesToBeCancelled(definition, context);
+                                                 });
+    const long stoppedBefore = stoppedLeavingTheWindows();
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
         ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
@@ -658,6 +718,13 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
             EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
             EXPECT_EQ(kept.stillOpen(), each.keptOpen);
             kept.expectNoneRunning();
+            EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end was not kept going";
+            if (each.act == Act::StartCommand || each.act == Act::StartRefusingCommand) {
+                EXPECT_TRUE(listener.started) << "the command began";
+                for (Kv::AssetSession* session : kept.sessions)
+                    for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                        EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
+            }
             if (listener.opened) {
                 EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
             }
