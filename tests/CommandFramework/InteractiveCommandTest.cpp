@@ -12,6 +12,7 @@
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Support/ManipulatorGraphics.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -1367,5 +1368,181 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
         run(L"CancelCommand");
         runTasks();
         EXPECT_EQ(entities(), before);
+    }
+}
+
+// A listener of a committed step's end may preview again, as a change of an input there does. The
+// preview takes back nothing of what the command committed: it runs in a fresh step of its own, and
+// the committed step can still be undone.
+TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommittedStep)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->distance->value(2.0); };
+
+    command->beginStep(false, false);
+
+    EXPECT_EQ(entities(), before + 2) << "the committed step and the new preview";
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the preview sits in the command level";
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 2);
+}
+
+// A command that another one preempts commits its levels as it ends. A listener of its command
+// level's commit that begins a step there leaves nothing open once the command ended: the next
+// command's work is not nested in a transaction that nobody closes.
+TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBeginsAStepInLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    Extrude* const* next = defineInteractive(L"Next");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::PreCommandEnd;
+    bool told = false;
+    command->onHook = [command, &told] {
+        told = true;
+        command->beginStep(false, false);
+    };
+
+    ASSERT_TRUE(run(L"Next").isOk());
+
+    EXPECT_TRUE(told);
+    ASSERT_EQ(manager->activeCommand(), *next);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    EXPECT_EQ(entities(), before + 1) << "the preempted command's work is kept";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+}
+
+namespace {
+
+/// An extrusion whose distance can be typed into before the command begins.
+class EarlyExtrude final : public Extrude {
+public:
+    EarlyExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        distance->enable();
+    }
+};
+
+} // namespace
+
+// An extrusion suspended under a nested command before it began has its open distance disabled by
+// that suspension; its begin opens it again. The suspension leaves nothing for a later resumption to
+// give back: a distance the extrusion closed itself stays closed after the next nested command, as
+// for an extrusion begun at once.
+TEST_F(InteractiveCommandTest, AnInputClosedAfterABeginThatAResumptionMadeStaysClosedAfterANestedCommand)
+{
+    EarlyExtrude* const* made = defineInteractive<EarlyExtrude>(L"ExtrudeCommand");
+    defineProbe(L"GraphicsDiagnosticsCommand");
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_FALSE((*made)->distance->enabled());
+            manager->resume();
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        EarlyExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->distance->enabled());
+
+        extrude->distance->disable();
+        run(L"GraphicsDiagnosticsCommand");
+        run(L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        EXPECT_FALSE(extrude->distance->enabled());
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
+namespace {
+
+/// An extrusion under which a nested command works in the extrusion's own transaction.
+class SharingExtrude final : public Extrude {
+public:
+    SharingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context)
+    {
+        midCmdStepCommitBehavior(0);
+    }
+    using Extrude::beginStep;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+};
+
+/// Keeps nothing; its caches only mark what a step holds.
+class MarkingCacher final : public Kr::ITransactionStepCacher {
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override { return {}; }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override {}
+};
+
+} // namespace
+
+// A nested command that works in the extrusion's transaction has the extrusion's current step record
+// the inputs afresh as the extrusion is resumed; one that did nothing leaves the step holding what
+// it held, also when the extrusion has committed steps before it.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCaches)
+{
+    SharingExtrude* const* made = defineInteractive<SharingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    const struct {
+        bool committedStep;
+        bool nestedWorks;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(std::string(one.committedStep ? "after a committed step" : "in the first step")
+                     + (one.nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        SharingExtrude* extrude = *made;
+        extrude->distance->value(2.0);
+        if (one.committedStep) {
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+        }
+        Kr::Transaction* step = extrude->transaction();
+        ASSERT_NE(step, nullptr);
+        const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+        step->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+
+        run(L"GraphicsDiagnosticsCommand");
+        if (one.nestedWorks)
+            static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+        run(one.nestedWorks ? L"CommitCommand" : L"CancelCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_EQ(extrude->transaction(), step);
+        const auto caches = step->stepCaches();
+        EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !one.nestedWorks);
+        run(L"CancelCommand");
+        runTasks();
     }
 }

@@ -1570,3 +1570,71 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandThatSuspendsAndResumesItsManagerA
     EXPECT_THAT(journalOf("Cycler."), testing::ElementsAre("onResume", "resume event", "onActivate"));
     expectAStack();
 }
+
+// A listener of a command's inputs' suspension stacks a command that ends in its begin: the
+// suspension goes on for the command whose push makes it, named its cause again before the command
+// is told it is suspended, so that the command and the suspension's listeners find that cause and the
+// transaction behaviour it asks for.
+TEST_F(ListenersThatEndTheCommandTest,
+       ACommandThatGoesAsTheInputsAreSuspendedGivesTheCauseBackBeforeTheSuspensionIsTold)
+{
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    defineProbe(L"Base", [this](ProbeCommand& command) {
+        command.onPreSuspendWork = [this](ProbeCommand& self) {
+            self.onPreSuspendWork = nullptr;
+            run(L"Quitter");
+        };
+    });
+    defineProbe(L"Affecting", [](ProbeCommand& command) { command.affectsParent = true; });
+    run(L"Base");
+    Kv::CommandBase* base = manager->activeCommand();
+    ASSERT_EQ(idOf(base), "Base");
+    std::string toldCause = "not told";
+    bool toldAffecting = false;
+    {
+        CommandFixture::OnFirstSuspension told([&] {
+            toldCause = base->commandCauseForSuspend() ? idOf(base->commandCauseForSuspend()) : "none";
+            toldAffecting = base->isCommandTxnBehaviorOnSuspend(Kv::CommandBase::eTxnOnSuspendAffectsParent);
+        });
+        run(L"Affecting");
+    }
+    ASSERT_EQ(idOf(manager->activeCommand()), "Affecting");
+    EXPECT_EQ(toldCause, "Affecting");
+    EXPECT_TRUE(toldAffecting);
+    EXPECT_EQ(base->commandCauseForSuspend(), manager->activeCommand());
+    expectAStack();
+}
+
+// A command pushed under a suspended manager is begun by the manager's resumption. A command that
+// its begin stacks, and that goes, resumes it in the middle of that begin: the resumption that
+// begins it is still under way for the rest of its begin, as for a begin that stacks nothing.
+TEST_F(ListenersThatEndTheCommandTest, ACommandIsResumingForTheWholeBeginThatItsResumptionMakes)
+{
+    defineProbe(L"Quitter", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& self) { self.destroy(Reason::eCancelled); };
+    });
+    for (const bool stacks : {false, true}) {
+        SCOPED_TRACE(stacks ? "its begin stacks a command that goes" : "its begin stacks nothing");
+        std::vector<bool> resuming;
+        const std::wstring id = stacks ? L"Stacking" : L"Plain";
+        defineProbe(id, [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand& self) {
+                resuming.push_back(self.commandResumeInProgress());
+                if (stacks)
+                    run(L"Quitter");
+                resuming.push_back(self.commandResumeInProgress());
+            };
+        });
+        manager->suspend();
+        run(id);
+        manager->resume();
+        ASSERT_EQ(idOf(manager->activeCommand()), Kr::toUtf8(id));
+        EXPECT_EQ(resuming, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(manager->activeCommand()->commandResumeInProgress());
+        EXPECT_FALSE(manager->activeCommand()->isSuspended());
+        run(L"CancelCommand");
+        runTasks();
+    }
+}

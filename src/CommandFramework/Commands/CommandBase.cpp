@@ -478,7 +478,8 @@ void CommandBase::resume()
     if (isBegun() || m_beginInProgress) {
         if (!isSuspended())
             return;
-        const Kr::RaisedFlag resuming(m_resumeInProgress);
+        // Made in the middle of a begin that a resumption makes, it leaves that resumption under way.
+        const Kr::RaisedFlag resuming(m_resumeInProgress, Kr::RaisedFlag::OnExit::Restore);
         // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
         onPreResume();
         if (!call.lives())

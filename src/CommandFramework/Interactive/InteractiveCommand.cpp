@@ -146,6 +146,15 @@ void InteractiveCommand::disableSelectionDependentInputs()
 
 // Life cycle.
 
+void InteractiveCommand::onPreBegin()
+{
+    // A command suspended before it began is begun by its resumption, which hears no `onResume`:
+    // the beginning inputs open again whatever that suspension closed, and nothing is left for a
+    // later resumption to open, such as an input the command has closed by then.
+    m_inputsDisabledOnSuspend.clear();
+    InteractiveCommandBase::onPreBegin();
+}
+
 void InteractiveCommand::onBegin()
 {
     const Call call(*this);

@@ -201,6 +201,7 @@ protected:
     /// Clears the asset session's alerts, then switches its alert messages off.
     void clearAllAlerts();
 
+    void onPreBegin() override;
     void onBegin() override;
     void onPostActivate() override;
     void onEnd(ETerminationReason reason) override;

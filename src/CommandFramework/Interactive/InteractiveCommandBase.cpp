@@ -259,6 +259,11 @@ void InteractiveCommandBase::onSuspend()
         return;
     if (Kr::Transaction* commandTransaction = getCommandTransaction())
         m_transactionToUndoAtSuspend = commandTransaction->transactionToUndo(false, true);
+    // Above committed steps the command transaction has them to undo, and its step has not: each is
+    // compared with itself as the command comes back.
+    Kr::Transaction* step = transaction();
+    m_stepAtSuspend = transactionSerial();
+    m_stepToUndoAtSuspend = step ? step->transactionToUndo(false, true) : nullptr;
     if (isStepCommitBehavior(eStepCommitNoInputCaches) || isStepCommitBehavior(eStepCommitAndRestart))
         return;
     askInputCaches(Kr::ITransactionStepCacher::eStepBegin, [this](std::shared_ptr<Kr::TransactionStepUserCache> cache) {
@@ -276,7 +281,9 @@ void InteractiveCommandBase::onResume()
     if (!isStepCommitBehavior(eStepCommitNoInputCaches) && !isStepCommitBehavior(eStepCommitAndRestart)) {
         Kr::Transaction* current = transaction();
         Kr::Transaction* toUndo = current ? current->transactionToUndo(false, true) : nullptr;
-        if (current && toUndo != m_transactionToUndoAtSuspend) {
+        const Kr::Transaction* before =
+            current && transactionSerial() == m_stepAtSuspend ? m_stepToUndoAtSuspend : m_transactionToUndoAtSuspend;
+        if (current && toUndo != before) {
             current->clearStepCache();
             for (auto& cache : caches)
                 current->addStepCache(Kr::ITransactionStepCacher::eStepBegin, std::move(cache));
@@ -284,6 +291,8 @@ void InteractiveCommandBase::onResume()
         }
     }
     m_transactionToUndoAtSuspend = nullptr;
+    m_stepAtSuspend = 0;
+    m_stepToUndoAtSuspend = nullptr;
     commandContext()->executionBehavior(CommandContext::eNoExecutionBehavior);
     if (isStepCommitBehavior(eStepCommitAndRestart))
         commitCommandAndRestart();

@@ -168,7 +168,12 @@ private:
     NotificationField<std::wstring> m_promptNotification;
     NotificationField<bool> m_inputsChangedNotification;
     bool m_skipPreview = false;
+    /// What the command transaction and the current step (held under its serial) had to undo as
+    /// the suspension began; the resumption compares the transaction current then with what that
+    /// same one had.
     Kr::Transaction* m_transactionToUndoAtSuspend = nullptr;
+    std::uint64_t m_stepAtSuspend = 0;
+    Kr::Transaction* m_stepToUndoAtSuspend = nullptr;
     std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> m_suspensionCaches;
     CommandInputSet* m_inputSet = nullptr;
     bool m_commitEnabled = true;
