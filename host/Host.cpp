@@ -383,6 +383,14 @@ std::wstring heldPart(void* library)
     for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
         if (inLibrary(&typeid(*task)))
             return L"a task of it is still queued";
+    // A command of it that stayed open when the end cancelled it ends with its design, later, in
+    // its own code.
+    for (const Kv::CommandMgr* manager : commandManagers()) {
+        const auto ofLibrary = [&inLibrary](const Kv::CommandBase* command) { return inLibrary(&typeid(*command)); };
+        if (std::any_of(manager->commandStack().begin(), manager->commandStack().end(), ofLibrary)
+            || std::any_of(manager->nonStackedCommands().begin(), manager->nonStackedCommands().end(), ofLibrary))
+            return L"a command of it is still open";
+    }
     if (Kv::EntityManager::anyFactory(inLibrary))
         return L"a browser-tree wrapper factory of it is still registered";
     return {};

@@ -883,3 +883,29 @@ TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
         }
     }
 }
+
+// An add-in's command that stays open when the end cancels it, in a design that a listener keeps
+// open, keeps the add-in's library loaded: the command ends with its design later, in its own code.
+TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
+{
+    const Misbehaviour mistake("refuse");
+    {
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+            ASSERT_TRUE(host.run(L"Commands.Start StubbornCommand").succeeded());
+
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+            EXPECT_TRUE(host.librariesLeftLoaded());
+        }
+        EXPECT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
+        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(L"stays loaded: a command of it is still open") != std::wstring::npos;
+        }));
+        ASSERT_EQ(kept.stillOpen(), 1u);
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
