@@ -1059,9 +1059,9 @@ void Host::cancelRunningCommand()
     drain();
 }
 
-std::vector<std::wstring> Host::cancelOpenCommands()
+std::vector<CancelledCommand> Host::cancelOpenCommands()
 {
-    std::vector<std::wstring> cancelled;
+    std::vector<CancelledCommand> cancelled;
     std::set<const Kv::CommandBase*>& stayedOpen = m_parts->stayedOpen;
     // Only a command still open can be one that stayed: a later one may come at a freed address.
     {
@@ -1079,7 +1079,7 @@ std::vector<std::wstring> Host::cancelOpenCommands()
             Kv::CommandBase* top = manager.activeCommand();
             if (!isOpen(manager, top) || stayedOpen.count(top))
                 return;
-            cancelled.push_back(top->commandDefinition() ? top->commandDefinition()->id() : std::wstring());
+            cancelled.push_back({top->commandDefinition() ? top->commandDefinition()->id() : std::wstring()});
             guarded(m_parts->failures, L"cancelling " + named(top),
                     [top] { top->destroy(Kv::CommandBase::eCancelled); });
             drain();
@@ -1089,6 +1089,7 @@ std::vector<std::wstring> Host::cancelOpenCommands()
             // not asked again, as a document whose close threw is not.
             if (manager.activeCommand() == top && isOpen(manager, top)) {
                 stayedOpen.insert(top);
+                cancelled.back().stayedOpen = true;
                 return;
             }
         }

@@ -888,6 +888,14 @@ TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
 // open, keeps the add-in's library loaded: the command ends with its design later, in its own code.
 TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
 {
+    // kvhost says that it stayed; the design's close ends it.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Commands.Start StubbornCommand\n", misbehaving("refuse"));
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "kvhost: the command StubbornCommand was still open; it stayed open as it was cancelled\n");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+
     const Misbehaviour mistake("refuse");
     {
         KeptDesigns kept;
