@@ -1546,3 +1546,30 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
         runTasks();
     }
 }
+
+// A commit-and-restart commits the step and the command level. A listener of the step's end that
+// begins a step there puts it inside the command level, which takes it in as it commits: the
+// command's work stays committed, and cancelling the restarted command takes back nothing of it.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->beginStep(false, false); };
+
+    command->commitCommandAndRestart();
+
+    ASSERT_EQ(manager->activeCommand(), command);
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction());
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one fresh command level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+}
