@@ -1,5 +1,6 @@
 #include "Common/StateChangeNotifyUtil.h"
 
+#include "Common/Lifetime.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
 
@@ -133,9 +134,16 @@ void ActiveNotifiers::createCompanion()
     ++m_walks;
     WalkScope walk{*this};
     const std::vector<ScNotifier*> snapshot(m_notifiers.begin(), m_notifiers.end());
-    for (auto* notifier : snapshot)
-        if (m_notifiers.contains(notifier))
+    for (auto* notifier : snapshot) {
+        if (!m_notifiers.contains(notifier))
+            continue;
+        // A companion told that its object was made may destroy it, or what holds it, from outside
+        // any call of the object: an object that survives its listeners is kept until its companions
+        // have been told. One that said goodbye already, held for its maker, is told nothing more.
+        const Lifetime::MaybeCall call(dynamic_cast<const Lifetime*>(notifier));
+        if (!call.destroyed())
             notifier->postCreation();
+    }
 }
 
 bool ActiveNotifiers::contains(const ScNotifier* notifier) const

@@ -165,7 +165,9 @@ public:
     /// Removing a notifier that is not registered changes nothing.
     void deleteNotifier(ScNotifier* notifier);
     /// Runs post-creation on every registered notifier, in no particular order. Notifiers made or
-    /// destroyed meanwhile leave the walk valid; one made during the walk may be skipped.
+    /// destroyed meanwhile leave the walk valid; one made during the walk may be skipped. A notifier
+    /// that is a `Lifetime` is kept while its companions are told it was made, so that one that
+    /// destroys it goes on over live memory; one destroyed already and not yet freed is skipped.
     void createCompanion();
 
     bool contains(const ScNotifier* notifier) const;

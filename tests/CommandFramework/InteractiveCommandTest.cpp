@@ -1372,6 +1372,65 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
     }
 }
 
+// A listener of a committed step's end may preview again, as a change of an input there does. The
+// preview takes back nothing of what the command committed: it runs in a fresh step of its own, and
+// the committed step can still be undone.
+TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommittedStep)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->distance->value(2.0); };
+
+    command->beginStep(false, false);
+
+    EXPECT_EQ(entities(), before + 2) << "the committed step and the new preview";
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the preview sits in the command level";
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 2);
+}
+
+// A command that another one preempts commits its levels as it ends. A listener of its command
+// level's commit that begins a step there leaves nothing open once the command ended: the next
+// command's work is not nested in a transaction that nobody closes.
+TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBeginsAStepInLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    Extrude* const* next = defineInteractive(L"Next");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::PreCommandEnd;
+    bool told = false;
+    command->onHook = [command, &told] {
+        told = true;
+        command->beginStep(false, false);
+    };
+
+    ASSERT_TRUE(run(L"Next").isOk());
+
+    EXPECT_TRUE(told);
+    ASSERT_EQ(manager->activeCommand(), *next);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    EXPECT_EQ(entities(), before + 1) << "the preempted command's work is kept";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+}
+
 namespace {
 
 /// An extrusion whose distance can be typed into before the command begins.

@@ -268,6 +268,13 @@ TEST(DropDownValueCommandInputTest, AStepRestoresOnlyAnItemTheListStillOffers)
     input->selectedItem(flat, true);
     input->restoreCache(caches.front());
     EXPECT_EQ(input->selectedItem(), newRound);
+    // An item made at the cached item's address stands in the list with a key of its own: the item
+    // listed with the cached key is taken, not it.
+    auto reused = std::make_shared<Kv::DropDownInputCommandStepCache>(flat, input);
+    reused->selectedKey = L"round";
+    input->selectedItem(flat, true);
+    input->restoreCache(reused);
+    EXPECT_EQ(input->selectedItem(), newRound);
 
     input->items({owned(L"other")});
     ASSERT_EQ(input->selectedItem(), nullptr);

@@ -450,3 +450,98 @@ TEST(CommandInputSetTest, ASetItsCompanionClosesAsItIsMadeWithoutACommandComesBa
     closeEachSetAsItIsMade();
     EXPECT_EQ(Kv::CommandInputSet::make(nullptr), nullptr);
 }
+
+namespace {
+
+/// Whether the library that loads late has loaded, and what its dialog side does as it is told
+/// that a notifier was made.
+bool s_lateLibraryLoaded = false;
+std::function<void(Kv::ScNotifier*)> s_lateSideMade;
+
+/// The dialog side of a library that loads once inputs and sets exist. It notes that it was told,
+/// after whatever it did, going on with itself as a view does.
+class LateSide final : public Kv::ScCompanionBase {
+public:
+    explicit LateSide(Kv::ScNotifier* notifier)
+        : Kv::ScCompanionBase(notifier)
+    {
+    }
+
+    bool told = false;
+
+private:
+    void onNotifierCreated() override
+    {
+        if (s_lateSideMade)
+            s_lateSideMade(notifier());
+        told = true;
+    }
+};
+
+template <class X>
+Kr::StrongRefCreator<Kv::ScCompanionBase> lateSideFor(X* notifier)
+{
+    if (!s_lateLibraryLoaded)
+        return {};
+    return Kv::createCompanionOnce<LateSide>(notifier);
+}
+
+int lateSidesOf(const Kv::ScNotifier& notifier)
+{
+    return static_cast<int>(
+        std::count_if(notifier.companions().begin(), notifier.companions().end(),
+                      [](const auto& companion) { return dynamic_cast<const LateSide*>(companion.get()) != nullptr; }));
+}
+
+} // namespace
+
+TEST(CommandInputSetTest, ALateCompanionThatClosesItsInputOrSetAsItIsToldItWasMadeGoesOnWithItself)
+{
+    // The library hands its companions to what exists already, outside any call of it: a companion
+    // that closes its input, or the whole set, goes on over live memory, and what it closed goes
+    // after the companion has returned. An input that went already, held for its maker, gets none.
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandInputBase>(&lateSideFor<Kv::CommandInputBase>);
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandInputSet>(&lateSideFor<Kv::CommandInputSet>);
+    KvTest::restoreAfterThisTest([] {
+        s_lateLibraryLoaded = false;
+        s_lateSideMade = {};
+    });
+    enum class Closes { TheInput, TheSet };
+    for (const Closes closes : {Closes::TheInput, Closes::TheSet}) {
+        SCOPED_TRACE(closes == Closes::TheInput ? "the input" : "the set");
+        s_lateLibraryLoaded = false;
+        Kv::CommandInputSet* set = Kv::CommandInputSet::make(nullptr);
+        LoggingInput* late = LoggingInput::make(set, L"Late");
+        LoggingInput* other = LoggingInput::make(set, L"Other");
+        const int site = 0;
+        set->inputAddedNotification()->subscribe(&site, [](Kv::CommandInputBase* input) {
+            if (input->key() == L"Stillborn")
+                input->destroy();
+        });
+        LoggingInput* stillborn = LoggingInput::make(set, L"Stillborn");
+        set->inputAddedNotification()->unsubscribe(&site);
+        ASSERT_TRUE(stillborn && stillborn->destroyed());
+        EventLog goodbyes;
+        s_lateLibraryLoaded = true;
+        s_lateSideMade = [&](Kv::ScNotifier* notifier) {
+            if (closes == Closes::TheInput && notifier == late)
+                late->destroy();
+            if (closes == Closes::TheSet && notifier == set)
+                set->destroy();
+        };
+
+        Kv::ActiveNotifiers::get().createCompanion();
+
+        EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(late));
+        if (closes == Closes::TheInput) {
+            EXPECT_EQ(allKeys(set), std::vector<std::wstring>{L"Other"});
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 1);
+            EXPECT_EQ(lateSidesOf(*other), 1);
+            EXPECT_EQ(lateSidesOf(*stillborn), 0) << "an input that said goodbye is told nothing more";
+            set->destroy();
+        } else {
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(set));
+            EXPECT_EQ(std::count(goodbyes.events.begin(), goodbyes.events.end(), "preDelete"), 2);
+        }
+    }
+}

@@ -406,6 +406,14 @@ void CommandTransactionStack::abortAndRestart()
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
+    // A committed step keeps its place while its end is told, and the manager's current transaction
+    // is then the level below it: restarting that would take back every step the command committed.
+    // The committed step holds no preview to take back; a fresh step takes its place.
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        begin(true);
+        return;
+    }
     const DocumentWatch watch(transactions);
     transactions->abortAndRestart();
     if (watch.closed()) {
@@ -465,7 +473,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
             const std::size_t before = m_held.size();
             const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
-            if ((!wishToCommit || failed) && !hasNonCancellableCommittedSteps()) {
+            const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+            if (!keep) {
                 abort();
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
@@ -475,11 +484,40 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 if (!commit(false, false) && changed)
                     result = CommandBase::eAborted;
             }
-            if (m_held.size() >= before)
+            // What a listener put in the place of the level just closed (a step it began, a
+            // restart) is closed by the level below it, which takes it in without the hooks that
+            // would apply the command again; with none below, it is closed here.
+            if (m_held.size() >= before) {
+                if (m_held.size() == 1 && !closeUntold(keep))
+                    break;
                 m_held.pop_back();
+            }
         }
     }
     return result;
+}
+
+bool CommandTransactionStack::closeUntold(bool keep)
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!topIsOpenIn(transactions))
+        return true;
+    const Kr::Transaction* level = top();
+    const DocumentWatch watch(transactions);
+    while (transactions->currentTransaction() != level
+           && transactions->currentTransaction() != transactions->sessionTransaction()) {
+        if (keep)
+            transactions->commit(false);
+        else
+            transactions->abort(false);
+        if (watch.closed())
+            return forgetAll();
+    }
+    if (keep && transactions->isChanged())
+        transactions->commit(false);
+    else
+        transactions->abort(false);
+    return !watch.closed() || forgetAll();
 }
 
 bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
