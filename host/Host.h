@@ -132,7 +132,9 @@ public:
     /// Ends every command still open, in every document and without one, as cancelled, the top of
     /// each stack first, as closing their dialogs does; the host's idle select command stays.
     /// Answers the ids of the commands ended, in that order (empty for one whose definition has
-    /// gone, which kvhost names "a command whose definition has gone").
+    /// gone, which kvhost names "a command whose definition has gone"). A command that stays open,
+    /// refusing to go or throwing as it is cancelled, is asked once: this host asks it no more, nor
+    /// the commands under it. A listener of a command's end may close any design.
     std::vector<std::wstring> cancelOpenCommands();
     /// Delivers the delayed events and runs the task lists until no work is left.
     void drain();

@@ -783,3 +783,103 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
+
+// The end cancels the commands still open in the designs that listeners kept open. A listener of
+// one command's end may close one of those designs, the command's own or another, whose commands
+// then end with it, and the end goes on with the designs left, never with the one that went.
+TEST(TheHostsEndTest, AListenerThatClosesADesignAsTheEndCancelsACommandLeavesTheRestToEnd)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    struct ClosesADesign final : Kv::CommandEventSite {
+        ClosesADesign() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~ClosesADesign() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandEnd(Kv::CommandEndEvent*) override
+        {
+            if (!std::exchange(armed, false))
+                return;
+            kept->letGo(design);
+            closed = Kr::DocumentMgr::get().closeDocument(design);
+        }
+        KeptDesigns* kept = nullptr;
+        Kr::Document* design = nullptr;
+        bool armed = false;
+        bool closed = false;
+    };
+    // The end cancels the commands of the design opened first first.
+    for (const bool itsOwn : {false, true}) {
+        SCOPED_TRACE(itsOwn ? "the design of the command" : "another design");
+        KeptDesigns kept;
+        ClosesADesign closer;
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0, 0}));
+            for (Kr::Document* document : kept.documents) {
+                ASSERT_TRUE(host.setCurrent(document));
+                ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            }
+            closer.kept = &kept;
+            closer.design = itsOwn ? kept.documents.front() : kept.documents.back();
+            const Kv::AssetSession* left = itsOwn ? kept.sessions.back() : kept.sessions.front();
+            closer.armed = true;
+
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+
+            EXPECT_TRUE(closer.closed) << "the listener closed the design";
+            ASSERT_EQ(kept.stillOpen(), 1u);
+            for (const Kv::CommandBase* command : left->commandManager()->commandStack())
+                EXPECT_NE(command->commandDefinition(), &held) << "the command left is ended";
+            kept.expectNoneRunning();
+        }
+    }
+}
+
+// A command that stays open when the end cancels it, or whose cancel throws, is asked once: what it
+// throws is said once, however many rounds the end takes to close and cancel what else is open.
+TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
+{
+    struct CountsItsCancels final : Kv::CommandBase {
+        CountsItsCancels(Kv::CommandDefinition* definition, const Kv::CommandContext* context, int& asked, bool throws)
+            : Kv::CommandBase(definition, context)
+            , m_asked(asked)
+            , m_throws(throws)
+        {
+            commandCategory(eInteractiveCategory);
+        }
+        ECommandType commandType() const override { return eOrdinary; }
+        bool onIsReadyToDestroy(ETerminationReason reason) override
+        {
+            if (reason != eCancelled)
+                return true;
+            ++m_asked;
+            if (m_throws)
+                throw std::runtime_error("it will not go");
+            return false;
+        }
+        int& m_asked;
+        bool m_throws;
+    };
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "its cancel throws" : "it refuses");
+        int asked = 0;
+        const KvTest::TestCommandDefinition refusing(
+            L"RefusingCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                return new CountsItsCancels(definition, context, asked, throws);
+            });
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+            ASSERT_TRUE(host.run(L"Commands.Start RefusingCommand").succeeded());
+
+            const std::vector<std::string> failures = closed(host);
+
+            EXPECT_EQ(asked, 1);
+            if (throws)
+                EXPECT_EQ(failures,
+                          std::vector<std::string>{"cancelling the command RefusingCommand threw: it will not go"});
+            else
+                EXPECT_EQ(failures, std::vector<std::string>{});
+            kept.expectNoneRunning();
+        }
+    }
+}
