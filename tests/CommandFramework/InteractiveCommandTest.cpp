@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Common/Scene/SceneUtilitiesDI.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
@@ -1545,4 +1546,93 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
         run(L"CancelCommand");
         runTasks();
     }
+}
+
+// A commit-and-restart commits the step and the command level. A listener of the step's end that
+// begins a step there puts it inside the command level, which takes it in as it commits: the
+// command's work stays committed, and cancelling the restarted command takes back nothing of it.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->beginStep(false, false); };
+
+    command->commitCommandAndRestart();
+
+    ASSERT_EQ(manager->activeCommand(), command);
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction());
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one fresh command level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+}
+
+namespace {
+
+/// A sharing extrusion with a drop-down that records itself at every step, before it begins too.
+class CachingExtrude final : public Extrude {
+public:
+    CachingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) {
+            auto* info = new Kv::Info(L"Side", L"Side", static_cast<Kr::ImageSetResource*>(nullptr));
+            info->markAsNeedingDeletion(true);
+            Kv::DropDownValueCommandInput::make(set, 1, info)->cacheInputAtStepEnd(true);
+        })
+    {
+        midCmdStepCommitBehavior(0);
+    }
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+};
+
+} // namespace
+
+// What a nested command's suspension before the extrusion began recorded is not given to the step of
+// a later resumption: after a nested command that works, the step holds as many caches as that of an
+// extrusion begun at once.
+TEST_F(InteractiveCommandTest, ASuspensionBeforeTheBeginLeavesNoCachesToALaterResumption)
+{
+    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    std::vector<std::size_t> held;
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        CachingExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        extrude->distance->value(2.0);
+        Kr::Transaction* step = extrude->transaction();
+        ASSERT_NE(step, nullptr);
+
+        run(L"GraphicsDiagnosticsCommand");
+        static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_EQ(extrude->transaction(), step);
+        held.push_back(step->stepCaches().size());
+        run(L"CancelCommand");
+        runTasks();
+    }
+    EXPECT_EQ(held.front(), held.back());
 }

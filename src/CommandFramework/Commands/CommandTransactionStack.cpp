@@ -432,7 +432,13 @@ void CommandTransactionStack::commitCommandAndRestart()
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         const DocumentWatch watch(manager());
+        const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
+        const std::uint64_t level = m_held[below].serial;
         commit(false, false);
+        // A listener of the step's end may have begun a step inside the level below it: that level
+        // takes the step in as it commits, and it is the level that the second commit closes.
+        if (m_held.size() > below + 1 && m_held[below].serial == level)
+            m_held.resize(below + 1);
         if (commit(false, false))
             m_command.m_atLeastOneCommitAndRestartDone = true;
         if (watch.closed() || m_command.destroyed())
