@@ -41,6 +41,23 @@ protected:
         EXPECT_EQ(manager->activeCommand(), *made);
         return *made;
     }
+
+    /// Runs a command of the given kind under `id` and previews its first step, a distance of 1;
+    /// null, with a failure, if the command did not start.
+    template <class Command>
+    Command* startPreviewing(const std::wstring& id)
+    {
+        Command* const* made = defineInteractive<Command>(id);
+        EXPECT_TRUE(run(id).isOk());
+        Command* command = *made;
+        if (command == nullptr) {
+            ADD_FAILURE() << "the command did not start";
+            return nullptr;
+        }
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        return command;
+    }
 };
 
 TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
@@ -631,11 +648,8 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 {
     for (const StepChange change : {StepChange::Abort, StepChange::BeginAnother}) {
         SCOPED_TRACE(change == StepChange::Abort ? "aborts the step" : "begins another step");
-        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
-        ASSERT_TRUE(run(L"CachingInput").isOk());
-        CachingInputExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        CachingInputExtrude* const command = startPreviewing<CachingInputExtrude>(L"CachingInput");
+        ASSERT_NE(command, nullptr);
         ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
         Kr::Transaction* fresh = nullptr;
         command->caching->onCaching = [command, change, &fresh] {
@@ -970,11 +984,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneSte
     for (const auto& [when, hook, emptyStep] : cases) {
         SCOPED_TRACE(when);
         const std::size_t before = entities();
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         ASSERT_EQ(entities(), before + 1);
         if (emptyStep) {
             command->beginStep(false, false);
@@ -1016,11 +1027,8 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartThatAListenerEndsAnnouncesNoRest
     };
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->at = hook;
         bool told = false;
         command->onHook = [this, &told] {
@@ -1062,11 +1070,8 @@ TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFres
 {
     for (const Takeover takeover : {Takeover::EndCommand, Takeover::BeginAnother}) {
         SCOPED_TRACE(takeover == Takeover::EndCommand ? "ends the command" : "begins another step");
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->at = StepHook::StepEnd;
         command->onHook = [this, command, takeover] {
             if (takeover == Takeover::EndCommand)
@@ -1101,11 +1106,8 @@ TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFres
 TEST_F(InteractiveCommandTest, AnAbortOfTheCommandLevelsThatAListenerTakesOverKeepsTheCommandLevel)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     ASSERT_EQ(entities(), before + 1);
     command->at = StepHook::PreStepAbort;
     command->onHook = [command] { command->beginStep(false, false); };
@@ -1129,11 +1131,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheEndOfAStepThatWentReadsNothingOfIt)
 {
     for (const bool aborted : {true, false}) {
         SCOPED_TRACE(aborted ? "once the aborted step ended" : "once the empty step ended");
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->beginStep(false, false); // commits the previewed step
         command->failRequest = true;      // the step's apply changes nothing
         command->at = StepHook::StepEnd;
@@ -1171,11 +1170,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheEndOfAStepThatWentReadsNothingOfIt)
 TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCommandLevel)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     command->beginStep(false, false); // commits the previewed step
     ASSERT_TRUE(command->canUndoStep());
     command->at = StepHook::StepEnd;
@@ -1198,11 +1194,8 @@ TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCo
 // the fresh step without the end's caches, which belong to the step that ended.
 TEST_F(InteractiveCommandTest, AStepEndThatTheCommandTellsItselfCachesNoStepThatAListenerBegan)
 {
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     command->at = StepHook::StepEnd;
     Kr::Transaction* fresh = nullptr;
     command->onHook = [command, &fresh] {
@@ -1231,11 +1224,8 @@ TEST_F(InteractiveCommandTest, ACancelWhoseStepAbortBeginsAStepClosesEveryLevel)
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
         const std::size_t before = entities();
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->beginStep(false, false); // commits the previewed step
         ASSERT_EQ(entities(), before + 1);
         bool told = false;
@@ -1378,11 +1368,8 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
 TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommittedStep)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     ASSERT_EQ(entities(), before + 1);
     command->at = StepHook::StepEnd;
     command->onHook = [command] { command->distance->value(2.0); };
@@ -1554,11 +1541,8 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
 TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     command->at = StepHook::StepEnd;
     command->onHook = [command] { command->beginStep(false, false); };
 
