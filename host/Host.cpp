@@ -383,6 +383,14 @@ std::wstring heldPart(void* library)
     for (const Kr::Task* task : Kr::Application::get()->queuedTasks())
         if (inLibrary(&typeid(*task)))
             return L"a task of it is still queued";
+    // A command of it that stayed open when the end cancelled it ends with its design, later, in
+    // its own code.
+    for (const Kv::CommandMgr* manager : commandManagers()) {
+        const auto ofLibrary = [&inLibrary](const Kv::CommandBase* command) { return inLibrary(&typeid(*command)); };
+        if (std::any_of(manager->commandStack().begin(), manager->commandStack().end(), ofLibrary)
+            || std::any_of(manager->nonStackedCommands().begin(), manager->nonStackedCommands().end(), ofLibrary))
+            return L"a command of it is still open";
+    }
     if (Kv::EntityManager::anyFactory(inLibrary))
         return L"a browser-tree wrapper factory of it is still registered";
     return {};
@@ -555,6 +563,8 @@ struct Host::Parts {
     std::vector<std::wstring> failures;
     /// The documents that a listener kept open as the host closed, which it does not ask again.
     std::set<const Kr::Document*> keptOpen;
+    /// The commands that stayed open when the host cancelled them, which it does not ask again.
+    std::set<const Kv::CommandBase*> stayedOpen;
 
     /// Terminates the add-in and closes its library, unless something of the library is still
     /// held; answers what went wrong, or nothing. While the host CLOSES, what the terminate opened
@@ -1049,24 +1059,49 @@ void Host::cancelRunningCommand()
     drain();
 }
 
-std::vector<std::wstring> Host::cancelOpenCommands()
+std::vector<CancelledCommand> Host::cancelOpenCommands()
 {
-    std::vector<std::wstring> cancelled;
-    for (Kv::CommandMgr* manager : commandManagers()) {
-        // Each end resumes the command below; a stack holds only so many.
-        for (std::size_t ended = 0, most = manager->commandStack().size(); ended < most; ++ended) {
-            Kv::CommandBase* top = manager->activeCommand();
-            if (!isOpen(*manager, top))
-                break;
-            cancelled.push_back(top->commandDefinition() ? top->commandDefinition()->id() : std::wstring());
-            const bool ranThrough = guarded(m_parts->failures, L"cancelling " + named(top),
-                                            [top] { top->destroy(Kv::CommandBase::eCancelled); });
-            drain();
-            // A command whose end threw may stay on the stack; it is not cancelled again.
-            if (!ranThrough && manager->activeCommand() == top)
-                break;
-        }
+    std::vector<CancelledCommand> cancelled;
+    std::set<const Kv::CommandBase*>& stayedOpen = m_parts->stayedOpen;
+    // Only a command still open can be one that stayed: a later one may come at a freed address.
+    {
+        const std::vector<const Kv::CommandBase*> open = openCommands();
+        std::erase_if(stayedOpen, [&open](const Kv::CommandBase* command) {
+            return std::find(open.begin(), open.end(), command) == open.end();
+        });
     }
+    // A listener of a command's end may close any design, its own among them, and its manager
+    // goes with it: each design is kept across the walk, skipped once it went, and its stack is
+    // left as soon as it goes.
+    const auto cancelStack = [this, &cancelled, &stayedOpen](Kv::CommandMgr& manager, const Kv::AssetSession* design) {
+        // Each end resumes the command below; a stack holds only so many.
+        for (std::size_t ended = 0, most = manager.commandStack().size(); ended < most; ++ended) {
+            Kv::CommandBase* top = manager.activeCommand();
+            if (!isOpen(manager, top) || stayedOpen.count(top))
+                return;
+            cancelled.push_back({top->commandDefinition() ? top->commandDefinition()->id() : std::wstring()});
+            guarded(m_parts->failures, L"cancelling " + named(top),
+                    [top] { top->destroy(Kv::CommandBase::eCancelled); });
+            drain();
+            if (design && design->destroyed())
+                return;
+            // A command that stays on the stack, refusing to go or throwing as it is cancelled, is
+            // not asked again, as a document whose close threw is not.
+            if (manager.activeCommand() == top && isOpen(manager, top)) {
+                stayedOpen.insert(top);
+                cancelled.back().stayedOpen = true;
+                return;
+            }
+        }
+    };
+    Kv::Lifetime::Walk<Kv::AssetSession> designs;
+    for (Kv::CommandMgr* manager : commandManagers())
+        designs.keep(manager->assetSession());
+    designs.tell([&cancelStack](Kv::AssetSession* design) {
+        if (Kv::CommandMgr* manager = design->commandManager())
+            cancelStack(*manager, design);
+    });
+    cancelStack(*Kv::CommandMgr::get(), nullptr);
     return cancelled;
 }
 

@@ -24,6 +24,15 @@ class CommandMgr;
 
 namespace KvHost {
 
+/// A command that the host cancelled as it closes its dialogs.
+struct CancelledCommand {
+    /// Empty for a command whose definition has gone, which kvhost names "a command whose
+    /// definition has gone".
+    std::wstring id;
+    /// True when it stayed open, refusing to go or throwing as it was cancelled.
+    bool stayedOpen = false;
+};
+
 /// The application in a console. While it lives the library runs as inside the desktop
 /// application: the add-in is initialised, the framework, the sessions and the global command
 /// manager are started, and the host's own command definitions ("CommitCommand",
@@ -131,9 +140,10 @@ public:
     void cancelRunningCommand();
     /// Ends every command still open, in every document and without one, as cancelled, the top of
     /// each stack first, as closing their dialogs does; the host's idle select command stays.
-    /// Answers the ids of the commands ended, in that order (empty for one whose definition has
-    /// gone, which kvhost names "a command whose definition has gone").
-    std::vector<std::wstring> cancelOpenCommands();
+    /// Answers the commands asked, in that order. A command that stays open, refusing to go or
+    /// throwing as it is cancelled, is asked once: this host asks it no more, nor the commands
+    /// under it. A listener of a command's end may close any design.
+    std::vector<CancelledCommand> cancelOpenCommands();
     /// Delivers the delayed events and runs the task lists until no work is left.
     void drain();
 

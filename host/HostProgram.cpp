@@ -489,14 +489,16 @@ struct HostOptions {
     QCommandLineOption addIn;
 };
 
-/// Says which commands were still open, and cancels them, as closing their dialogs would.
+/// Says which commands were still open, and cancels them, as closing their dialogs would; and
+/// which of them stayed open all the same.
 void cancelOpenCommands(Host& host)
 {
-    for (const std::wstring& id : host.cancelOpenCommands())
+    for (const CancelledCommand& command : host.cancelOpenCommands())
         // A command whose definition went, its add-in terminated under it, has no id left to name.
-        writeError((id.empty() ? QStringLiteral("kvhost: a command whose definition has gone")
-                               : QStringLiteral("kvhost: the command ") + QString::fromStdWString(id))
-                   + QStringLiteral(" was still open; it was cancelled"));
+        writeError((command.id.empty() ? QStringLiteral("kvhost: a command whose definition has gone")
+                                       : QStringLiteral("kvhost: the command ") + QString::fromStdWString(command.id))
+                   + (command.stayedOpen ? QStringLiteral(" was still open; it stayed open as it was cancelled")
+                                         : QStringLiteral(" was still open; it was cancelled")));
 }
 
 /// Everything the host does between loading the add-ins and closing: the add-ins of the command

@@ -15,7 +15,8 @@ namespace KvHost {
 /// then the transcript's lines (from standard input for "-"), and prints what the text commands
 /// answer, then the design and its undo entries. A command still open when the lines end is
 /// cancelled before the design is printed, with a word on standard error ("the command
-/// HoleCommand was still open; it was cancelled"). Answers the exit code: 0 when every line ran, 1
+/// HoleCommand was still open; it was cancelled", or "...; it stayed open as it was cancelled" for
+/// one that refused to go or threw). Answers the exit code: 0 when every line ran, 1
 /// after the first failure, which is reported on standard error as "FILE:LINE: message" once the
 /// open command is cancelled, and 2 for a command line, an add-in or a file that cannot be used;
 /// an add-in that cannot be loaded is reported with its path and why before anything runs, and

@@ -19,7 +19,8 @@
 // the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
 // start page open does; "late:leave" keeps every document open, refusing its close, starts
 // "LateCommand" as the first design is left once a close was refused, which is at the host's end,
-// and throws from that command's end if it comes after the add-in's terminate.
+// and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
+// "StubbornCommand", which stays open when it is cancelled, as one that asks its user first does.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -106,6 +107,10 @@ private:
             Kr::DocumentMgr::get().createDocument(L"Opened by an end");
     }
     void onDestroy(ETerminationReason) override { throwAt("throw:destroy"); }
+    bool onIsReadyToDestroy(ETerminationReason reason) override
+    {
+        return misbehaviour() != "refuse" || reason != eCancelled;
+    }
 };
 
 class ImpostorDefinition final : public Kv::CommandDefinition {
@@ -294,6 +299,8 @@ std::wstring definedId()
         return L"KeptCommand";
     if (mistake == "late:start" || mistake == "late:end" || mistake == "late:leave")
         return L"LateCommand";
+    if (mistake == "refuse")
+        return L"StubbornCommand";
     return {};
 }
 

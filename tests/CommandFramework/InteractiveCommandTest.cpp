@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Common/Scene/SceneUtilitiesDI.h"
+#include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
@@ -39,6 +40,23 @@ protected:
         EXPECT_TRUE(run(L"ExtrudeCommand").isOk());
         EXPECT_EQ(manager->activeCommand(), *made);
         return *made;
+    }
+
+    /// Runs a command of the given kind under `id` and previews its first step, a distance of 1;
+    /// null, with a failure, if the command did not start.
+    template <class Command>
+    Command* startPreviewing(const std::wstring& id)
+    {
+        Command* const* made = defineInteractive<Command>(id);
+        EXPECT_TRUE(run(id).isOk());
+        Command* command = *made;
+        if (command == nullptr) {
+            ADD_FAILURE() << "the command did not start";
+            return nullptr;
+        }
+        command->beginStep(false, false);
+        command->distance->value(1.0);
+        return command;
     }
 };
 
@@ -630,11 +648,8 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 {
     for (const StepChange change : {StepChange::Abort, StepChange::BeginAnother}) {
         SCOPED_TRACE(change == StepChange::Abort ? "aborts the step" : "begins another step");
-        CachingInputExtrude* const* made = defineInteractive<CachingInputExtrude>(L"CachingInput");
-        ASSERT_TRUE(run(L"CachingInput").isOk());
-        CachingInputExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        CachingInputExtrude* const command = startPreviewing<CachingInputExtrude>(L"CachingInput");
+        ASSERT_NE(command, nullptr);
         ASSERT_TRUE(transactions()->isChanged()) << "the step holds the preview";
         Kr::Transaction* fresh = nullptr;
         command->caching->onCaching = [command, change, &fresh] {
@@ -969,11 +984,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneSte
     for (const auto& [when, hook, emptyStep] : cases) {
         SCOPED_TRACE(when);
         const std::size_t before = entities();
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         ASSERT_EQ(entities(), before + 1);
         if (emptyStep) {
             command->beginStep(false, false);
@@ -1015,11 +1027,8 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartThatAListenerEndsAnnouncesNoRest
     };
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->at = hook;
         bool told = false;
         command->onHook = [this, &told] {
@@ -1061,11 +1070,8 @@ TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFres
 {
     for (const Takeover takeover : {Takeover::EndCommand, Takeover::BeginAnother}) {
         SCOPED_TRACE(takeover == Takeover::EndCommand ? "ends the command" : "begins another step");
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->at = StepHook::StepEnd;
         command->onHook = [this, command, takeover] {
             if (takeover == Takeover::EndCommand)
@@ -1100,11 +1106,8 @@ TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFres
 TEST_F(InteractiveCommandTest, AnAbortOfTheCommandLevelsThatAListenerTakesOverKeepsTheCommandLevel)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     ASSERT_EQ(entities(), before + 1);
     command->at = StepHook::PreStepAbort;
     command->onHook = [command] { command->beginStep(false, false); };
@@ -1128,11 +1131,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheEndOfAStepThatWentReadsNothingOfIt)
 {
     for (const bool aborted : {true, false}) {
         SCOPED_TRACE(aborted ? "once the aborted step ended" : "once the empty step ended");
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->beginStep(false, false); // commits the previewed step
         command->failRequest = true;      // the step's apply changes nothing
         command->at = StepHook::StepEnd;
@@ -1170,11 +1170,8 @@ TEST_F(InteractiveCommandTest, AListenerOfTheEndOfAStepThatWentReadsNothingOfIt)
 TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCommandLevel)
 {
     const std::size_t before = entities();
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     command->beginStep(false, false); // commits the previewed step
     ASSERT_TRUE(command->canUndoStep());
     command->at = StepHook::StepEnd;
@@ -1197,11 +1194,8 @@ TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCo
 // the fresh step without the end's caches, which belong to the step that ended.
 TEST_F(InteractiveCommandTest, AStepEndThatTheCommandTellsItselfCachesNoStepThatAListenerBegan)
 {
-    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-    ASSERT_TRUE(run(L"Hooked").isOk());
-    HookedExtrude* command = *made;
-    command->beginStep(false, false);
-    command->distance->value(1.0);
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
     command->at = StepHook::StepEnd;
     Kr::Transaction* fresh = nullptr;
     command->onHook = [command, &fresh] {
@@ -1230,11 +1224,8 @@ TEST_F(InteractiveCommandTest, ACancelWhoseStepAbortBeginsAStepClosesEveryLevel)
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
         const std::size_t before = entities();
-        HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
-        ASSERT_TRUE(run(L"Hooked").isOk());
-        HookedExtrude* command = *made;
-        command->beginStep(false, false);
-        command->distance->value(1.0);
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
         command->beginStep(false, false); // commits the previewed step
         ASSERT_EQ(entities(), before + 1);
         bool told = false;
@@ -1371,6 +1362,62 @@ TEST_F(InteractiveCommandTest, AnExtrusionSuspendedBeforeItBeganKeepsItsPreviewF
     }
 }
 
+// A listener of a committed step's end may preview again, as a change of an input there does. The
+// preview takes back nothing of what the command committed: it runs in a fresh step of its own, and
+// the committed step can still be undone.
+TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommittedStep)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->distance->value(2.0); };
+
+    command->beginStep(false, false);
+
+    EXPECT_EQ(entities(), before + 2) << "the committed step and the new preview";
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the preview sits in the command level";
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 2);
+}
+
+// A command that another one preempts commits its levels as it ends. A listener of its command
+// level's commit that begins a step there leaves nothing open once the command ended: the next
+// command's work is not nested in a transaction that nobody closes.
+TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBeginsAStepInLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const* made = defineInteractive<HookedExtrude>(L"Hooked");
+    Extrude* const* next = defineInteractive(L"Next");
+    ASSERT_TRUE(run(L"Hooked").isOk());
+    HookedExtrude* command = *made;
+    command->beginStep(false, false);
+    command->distance->value(1.0);
+    command->at = StepHook::PreCommandEnd;
+    bool told = false;
+    command->onHook = [command, &told] {
+        told = true;
+        command->beginStep(false, false);
+    };
+
+    ASSERT_TRUE(run(L"Next").isOk());
+
+    EXPECT_TRUE(told);
+    ASSERT_EQ(manager->activeCommand(), *next);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    EXPECT_EQ(entities(), before + 1) << "the preempted command's work is kept";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+}
+
 namespace {
 
 /// An extrusion whose distance can be typed into before the command begins.
@@ -1486,4 +1533,90 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
         run(L"CancelCommand");
         runTasks();
     }
+}
+
+// A commit-and-restart commits the step and the command level. A listener of the step's end that
+// begins a step there puts it inside the command level, which takes it in as it commits: the
+// command's work stays committed, and cancelling the restarted command takes back nothing of it.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
+{
+    const std::size_t before = entities();
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
+    command->at = StepHook::StepEnd;
+    command->onHook = [command] { command->beginStep(false, false); };
+
+    command->commitCommandAndRestart();
+
+    ASSERT_EQ(manager->activeCommand(), command);
+    Kr::Transaction* step = transactions()->currentTransaction();
+    EXPECT_EQ(command->transaction(), step);
+    ASSERT_NE(step->parent(), transactions()->sessionTransaction());
+    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one fresh command level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+}
+
+namespace {
+
+/// A sharing extrusion with a drop-down that records itself at every step, before it begins too.
+class CachingExtrude final : public Extrude {
+public:
+    CachingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) {
+            auto* info = new Kv::Info(L"Side", L"Side", static_cast<Kr::ImageSetResource*>(nullptr));
+            info->markAsNeedingDeletion(true);
+            Kv::DropDownValueCommandInput::make(set, 1, info)->cacheInputAtStepEnd(true);
+        })
+    {
+        midCmdStepCommitBehavior(0);
+    }
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+};
+
+} // namespace
+
+// What a nested command's suspension before the extrusion began recorded is not given to the step of
+// a later resumption: after a nested command that works, the step holds as many caches as that of an
+// extrusion begun at once.
+TEST_F(InteractiveCommandTest, ASuspensionBeforeTheBeginLeavesNoCachesToALaterResumption)
+{
+    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    std::vector<std::size_t> held;
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        CachingExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        extrude->distance->value(2.0);
+        Kr::Transaction* step = extrude->transaction();
+        ASSERT_NE(step, nullptr);
+
+        run(L"GraphicsDiagnosticsCommand");
+        static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_EQ(extrude->transaction(), step);
+        held.push_back(step->stepCaches().size());
+        run(L"CancelCommand");
+        runTasks();
+    }
+    EXPECT_EQ(held.front(), held.back());
 }

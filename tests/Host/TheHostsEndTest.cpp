@@ -783,3 +783,139 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
+
+// The end cancels the commands still open in the designs that listeners kept open. A listener of
+// one command's end may close one of those designs, the command's own or another, whose commands
+// then end with it, and the end goes on with the designs left, never with the one that went.
+TEST(TheHostsEndTest, AListenerThatClosesADesignAsTheEndCancelsACommandLeavesTheRestToEnd)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    struct ClosesADesign final : Kv::CommandEventSite {
+        ClosesADesign() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~ClosesADesign() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandEnd(Kv::CommandEndEvent*) override
+        {
+            if (!std::exchange(armed, false))
+                return;
+            kept->letGo(design);
+            closed = Kr::DocumentMgr::get().closeDocument(design);
+        }
+        KeptDesigns* kept = nullptr;
+        Kr::Document* design = nullptr;
+        bool armed = false;
+        bool closed = false;
+    };
+    // The end cancels the commands of the design opened first first.
+    for (const bool itsOwn : {false, true}) {
+        SCOPED_TRACE(itsOwn ? "the design of the command" : "another design");
+        KeptDesigns kept;
+        ClosesADesign closer;
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0, 0}));
+            for (Kr::Document* document : kept.documents) {
+                ASSERT_TRUE(host.setCurrent(document));
+                ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            }
+            closer.kept = &kept;
+            closer.design = itsOwn ? kept.documents.front() : kept.documents.back();
+            const Kv::AssetSession* left = itsOwn ? kept.sessions.back() : kept.sessions.front();
+            closer.armed = true;
+
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+
+            EXPECT_TRUE(closer.closed) << "the listener closed the design";
+            ASSERT_EQ(kept.stillOpen(), 1u);
+            for (const Kv::CommandBase* command : left->commandManager()->commandStack())
+                EXPECT_NE(command->commandDefinition(), &held) << "the command left is ended";
+            kept.expectNoneRunning();
+        }
+    }
+}
+
+// A command that stays open when the end cancels it, or whose cancel throws, is asked once: what it
+// throws is said once, however many rounds the end takes to close and cancel what else is open.
+TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
+{
+    struct CountsItsCancels final : Kv::CommandBase {
+        CountsItsCancels(Kv::CommandDefinition* definition, const Kv::CommandContext* context, int& asked, bool throws)
+            : Kv::CommandBase(definition, context)
+            , m_asked(asked)
+            , m_throws(throws)
+        {
+            commandCategory(eInteractiveCategory);
+        }
+        ECommandType commandType() const override { return eOrdinary; }
+        bool onIsReadyToDestroy(ETerminationReason reason) override
+        {
+            if (reason != eCancelled)
+                return true;
+            ++m_asked;
+            if (m_throws)
+                throw std::runtime_error("it will not go");
+            return false;
+        }
+        int& m_asked;
+        bool m_throws;
+    };
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "its cancel throws" : "it refuses");
+        int asked = 0;
+        const KvTest::TestCommandDefinition refusing(
+            L"RefusingCommand", [&](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                return new CountsItsCancels(definition, context, asked, throws);
+            });
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+            ASSERT_TRUE(host.run(L"Commands.Start RefusingCommand").succeeded());
+
+            const std::vector<std::string> failures = closed(host);
+
+            EXPECT_EQ(asked, 1);
+            if (throws)
+                EXPECT_EQ(failures,
+                          std::vector<std::string>{"cancelling the command RefusingCommand threw: it will not go"});
+            else
+                EXPECT_EQ(failures, std::vector<std::string>{});
+            kept.expectNoneRunning();
+        }
+    }
+}
+
+// An add-in's command that stays open when the end cancels it, in a design that a listener keeps
+// open, keeps the add-in's library loaded: the command ends with its design later, in its own code.
+TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
+{
+    // kvhost says that it stayed; the design's close ends it.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Commands.Start StubbornCommand\n", misbehaving("refuse"));
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "kvhost: the command StubbornCommand was still open; it stayed open as it was cancelled\n");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(contains(run.out, "Design Sample:")) << run.out;
+
+    const Misbehaviour mistake("refuse");
+    // In a program run whole, an earlier test may have left the library loaded for good.
+    const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
+    {
+        KeptDesigns kept;
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+            ASSERT_TRUE(host.run(L"Commands.Start StubbornCommand").succeeded());
+
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+            EXPECT_TRUE(loadedBefore || host.librariesLeftLoaded());
+        }
+        EXPECT_TRUE(loaded(KV_MISBEHAVING_ADDIN));
+        const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+        EXPECT_TRUE(loadedBefore || std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+                        return line.text.find(L"stays loaded: a command of it is still open") != std::wstring::npos;
+                    }));
+        ASSERT_EQ(kept.stillOpen(), 1u);
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}

@@ -406,6 +406,14 @@ void CommandTransactionStack::abortAndRestart()
     Kr::TransactionMgr* transactions = manager();
     if (!top() || !transactions)
         return;
+    // A committed step keeps its place while its end is told, and the manager's current transaction
+    // is then the level below it: restarting that would take back every step the command committed.
+    // The committed step holds no preview to take back; a fresh step takes its place.
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        begin(true);
+        return;
+    }
     const DocumentWatch watch(transactions);
     transactions->abortAndRestart();
     if (watch.closed()) {
@@ -424,7 +432,13 @@ void CommandTransactionStack::commitCommandAndRestart()
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
         const DocumentWatch watch(manager());
+        const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
+        const std::uint64_t level = m_held[below].serial;
         commit(false, false);
+        // A listener of the step's end may have begun a step inside the level below it: that level
+        // takes the step in as it commits, and it is the level that the second commit closes.
+        if (m_held.size() > below + 1 && m_held[below].serial == level)
+            m_held.resize(below + 1);
         if (commit(false, false))
             m_command.m_atLeastOneCommitAndRestartDone = true;
         if (watch.closed() || m_command.destroyed())
@@ -465,7 +479,8 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
             const std::size_t before = m_held.size();
             const Kr::Status& lastStatus = m_command.m_requests->lastStatus();
             const bool failed = lastStatus.isError() && abortOnFailure(lastStatus);
-            if ((!wishToCommit || failed) && !hasNonCancellableCommittedSteps()) {
+            const bool keep = !((!wishToCommit || failed) && !hasNonCancellableCommittedSteps());
+            if (!keep) {
                 abort();
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
@@ -475,11 +490,40 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 if (!commit(false, false) && changed)
                     result = CommandBase::eAborted;
             }
-            if (m_held.size() >= before)
+            // What a listener put in the place of the level just closed (a step it began, a
+            // restart) is closed by the level below it, which takes it in without the hooks that
+            // would apply the command again; with none below, it is closed here.
+            if (m_held.size() >= before) {
+                if (m_held.size() == 1 && !closeUntold(keep))
+                    break;
                 m_held.pop_back();
+            }
         }
     }
     return result;
+}
+
+bool CommandTransactionStack::closeUntold(bool keep)
+{
+    Kr::TransactionMgr* transactions = manager();
+    if (!topIsOpenIn(transactions))
+        return true;
+    const Kr::Transaction* level = top();
+    const DocumentWatch watch(transactions);
+    while (transactions->currentTransaction() != level
+           && transactions->currentTransaction() != transactions->sessionTransaction()) {
+        if (keep)
+            transactions->commit(false);
+        else
+            transactions->abort(false);
+        if (watch.closed())
+            return forgetAll();
+    }
+    if (keep && transactions->isChanged())
+        transactions->commit(false);
+    else
+        transactions->abort(false);
+    return !watch.closed() || forgetAll();
 }
 
 bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)

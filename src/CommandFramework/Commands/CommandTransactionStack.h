@@ -61,7 +61,8 @@ public:
     /// Aborts the current step and opens a fresh one, unless a listener of the abort took the step
     /// over or ended the command.
     void abortStep();
-    /// Has the manager restart the current transaction, which replaces the top.
+    /// Has the manager restart the current transaction, which replaces the top; a top that is no
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended.
     void commitCommandAndRestart();
@@ -102,6 +103,10 @@ private:
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();
+    /// Closes the top level, and what was opened inside it, without telling the command: committed
+    /// when KEEP and it holds changes, else aborted. False when the entities' observers closed the
+    /// document, which leaves nothing held.
+    bool closeUntold(bool keep);
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);

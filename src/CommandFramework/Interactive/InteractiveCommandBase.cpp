@@ -321,6 +321,12 @@ CommandSelectionState* InteractiveCommandBase::makeSelectionState()
 
 void InteractiveCommandBase::onPreBegin()
 {
+    // A suspension before the begin is ended by the begin, not by an `onResume`: what it recorded of
+    // the inputs and the transactions is not for the step of a later resumption.
+    m_suspensionCaches.clear();
+    m_transactionToUndoAtSuspend = nullptr;
+    m_stepAtSuspend = 0;
+    m_stepToUndoAtSuspend = nullptr;
     CommandDefinition* definition = commandDefinition();
     const std::string id = definition ? Kr::ToHString(definition->id()) : std::string();
     m_problemReportContext.reset();
