@@ -664,7 +664,7 @@ void Host::endLateWork()
 {
     // Each end may open a document or start a command again; the rounds are bounded.
     for (int round = 0; round < 3; ++round) {
-        const bool commands = !cancelOpenCommands().empty();
+        const bool commands = !askOpenCommandsToCancel().empty();
         const std::size_t before = Kr::DocumentMgr::get().documents();
         closeDocuments();
         if (!commands && Kr::DocumentMgr::get().documents() == before)
@@ -1059,7 +1059,16 @@ void Host::cancelRunningCommand()
     drain();
 }
 
-std::vector<CancelledCommand> Host::cancelOpenCommands()
+std::vector<std::wstring> Host::cancelOpenCommands()
+{
+    std::vector<std::wstring> ended;
+    for (CancelledCommand& command : askOpenCommandsToCancel())
+        if (!command.stayedOpen)
+            ended.push_back(std::move(command.id));
+    return ended;
+}
+
+std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
     std::vector<CancelledCommand> cancelled;
     std::set<const Kv::CommandBase*>& stayedOpen = m_parts->stayedOpen;

@@ -140,10 +140,15 @@ public:
     void cancelRunningCommand();
     /// Ends every command still open, in every document and without one, as cancelled, the top of
     /// each stack first, as closing their dialogs does; the host's idle select command stays.
-    /// Answers the commands asked, in that order. A command that stays open, refusing to go or
-    /// throwing as it is cancelled, is asked once: this host asks it no more, nor the commands
-    /// under it. A listener of a command's end may close any design.
-    std::vector<CancelledCommand> cancelOpenCommands();
+    /// Answers the ids of the commands ended, in that order (empty for one whose definition has
+    /// gone, which kvhost names "a command whose definition has gone"). A command that stays open,
+    /// refusing to go or throwing as it is cancelled, is not among them; it is asked once: this
+    /// host asks it no more, nor the commands under it. A listener of a command's end may close any
+    /// design.
+    std::vector<std::wstring> cancelOpenCommands();
+    /// As `cancelOpenCommands`, answering every command asked, in that order, and whether it
+    /// stayed open.
+    std::vector<CancelledCommand> askOpenCommandsToCancel();
     /// Delivers the delayed events and runs the task lists until no work is left.
     void drain();
 

@@ -493,7 +493,7 @@ struct HostOptions {
 /// which of them stayed open all the same.
 void cancelOpenCommands(Host& host)
 {
-    for (const CancelledCommand& command : host.cancelOpenCommands())
+    for (const CancelledCommand& command : host.askOpenCommandsToCancel())
         // A command whose definition went, its add-in terminated under it, has no id left to name.
         writeError((command.id.empty() ? QStringLiteral("kvhost: a command whose definition has gone")
                                        : QStringLiteral("kvhost: the command ") + QString::fromStdWString(command.id))

@@ -834,7 +834,8 @@ TEST(TheHostsEndTest, AListenerThatClosesADesignAsTheEndCancelsACommandLeavesThe
 }
 
 // A command that stays open when the end cancels it, or whose cancel throws, is asked once: what it
-// throws is said once, however many rounds the end takes to close and cancel what else is open.
+// throws is said once, however many rounds the end takes to close and cancel what else is open;
+// it is not among the commands that cancelling the open ones answers ended.
 TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
 {
     struct CountsItsCancels final : Kv::CommandBase {
@@ -870,6 +871,8 @@ TEST(TheHostsEndTest, ACommandThatStaysOpenWhenTheEndCancelsItIsAskedOnce)
             KvHost::Host host;
             ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
             ASSERT_TRUE(host.run(L"Commands.Start RefusingCommand").succeeded());
+            EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{})
+                << "a command that stayed open is not among those ended";
 
             const std::vector<std::string> failures = closed(host);
 
