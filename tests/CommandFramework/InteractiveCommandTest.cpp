@@ -58,6 +58,16 @@ protected:
         command->distance->value(1.0);
         return command;
     }
+
+    /// Expects the command's step to be the current transaction, one step level inside its command
+    /// level.
+    void expectOneStepInTheCommandLevel(const Kv::CommandBase* command)
+    {
+        Kr::Transaction* step = transactions()->currentTransaction();
+        EXPECT_EQ(command->transaction(), step);
+        ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
+        EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    }
 };
 
 TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
@@ -1005,10 +1015,7 @@ TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneSte
 
         EXPECT_TRUE(told);
         ASSERT_EQ(manager->activeCommand(), command);
-        Kr::Transaction* step = transactions()->currentTransaction();
-        EXPECT_EQ(command->transaction(), step);
-        ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
-        EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
         EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
@@ -1088,10 +1095,7 @@ TEST_F(InteractiveCommandTest, AnAbortedStepWhoseEndAListenerTakesOverGetsNoFres
             EXPECT_EQ(manager->activeCommand(), nullptr);
         } else {
             ASSERT_EQ(manager->activeCommand(), command);
-            Kr::Transaction* step = transactions()->currentTransaction();
-            EXPECT_EQ(command->transaction(), step);
-            ASSERT_NE(step->parent(), transactions()->sessionTransaction());
-            EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
             EXPECT_TRUE(run(L"CancelCommand").isOk());
         }
         runTasks();
@@ -1180,10 +1184,7 @@ TEST_F(InteractiveCommandTest, AnUndoWhoseAbortedStepAListenerReplacesKeepsTheCo
     command->undoStep();
 
     ASSERT_EQ(manager->activeCommand(), command);
-    Kr::Transaction* step = transactions()->currentTransaction();
-    EXPECT_EQ(command->transaction(), step);
-    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
-    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
     EXPECT_TRUE(run(L"CancelCommand").isOk());
     runTasks();
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
@@ -1377,10 +1378,7 @@ TEST_F(InteractiveCommandTest, APreviewFromTheEndOfACommittedStepKeepsTheCommitt
     command->beginStep(false, false);
 
     EXPECT_EQ(entities(), before + 2) << "the committed step and the new preview";
-    Kr::Transaction* step = transactions()->currentTransaction();
-    EXPECT_EQ(command->transaction(), step);
-    ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the preview sits in the command level";
-    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
+    ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
     EXPECT_TRUE(command->canUndoStep()) << "the committed step can be undone";
     EXPECT_TRUE(run(L"CommitCommand").isOk());
     runTasks();
