@@ -1620,3 +1620,63 @@ TEST_F(InteractiveCommandTest, ASuspensionBeforeTheBeginLeavesNoCachesToALaterRe
     }
     EXPECT_EQ(held.front(), held.back());
 }
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then aborts the step or commits it empty;
+/// the first end of a step it hears destroys it, before its begin has returned.
+template <bool AbortsTheStep>
+class EarlyStepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline int s_destroyed = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (AbortsTheStep)
+            abortStep();
+        else
+            commitTransaction(false, false); // the step changed nothing: it is not kept
+    }
+    void onStepEnd(ETerminationReason reason) override
+    {
+        Extrude::onStepEnd(reason);
+        if (!std::exchange(m_destroying, true)) {
+            ++s_destroyed;
+            destroy(Reason::eCancelled);
+        }
+    }
+
+private:
+    bool m_destroying = false;
+};
+
+} // namespace
+
+// The step is out of its place while its end is told, so the command holds no open step as it is
+// destroyed: the levels it opened are closed all the same, and later work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesTheLevelsItOpened)
+{
+    for (const bool abortsTheStep : {true, false}) {
+        SCOPED_TRACE(abortsTheStep ? "aborted step" : "empty step committed");
+        if (abortsTheStep) {
+            defineInteractive<EarlyStepsExtrude<true>>(L"AbortingEarly");
+            run(L"AbortingEarly");
+            EXPECT_EQ(EarlyStepsExtrude<true>::s_destroyed, 1);
+        } else {
+            defineInteractive<EarlyStepsExtrude<false>>(L"CommittingEarly");
+            run(L"CommittingEarly");
+            EXPECT_EQ(EarlyStepsExtrude<false>::s_destroyed, 1);
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+            << "a level of the destroyed command is left open";
+        while (transactions()->currentTransaction() != transactions()->sessionTransaction())
+            transactions()->abort(false);
+        runTasks();
+    }
+}
