@@ -11,6 +11,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Services/EntityEvents.h"
 #include "Support/ManipulatorGraphics.h"
 
 #include <algorithm>
@@ -1679,4 +1680,53 @@ TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesT
             transactions()->abort(false);
         runTasks();
     }
+}
+
+namespace {
+
+/// Destroys the command, once, when it hears an entity taken back by an abort.
+class EndsOnAbort final : public Kr::EntityEventSite {
+public:
+    explicit EndsOnAbort(Kv::CommandBase* command)
+        : m_command(command)
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    bool told = false;
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
+    void heard(Kr::EntityEvent* event)
+    {
+        if (told || event->transact() != Kr::DataChange::eAbort)
+            return;
+        told = true;
+        m_command->destroy(Reason::eCancelled);
+    }
+    Kv::CommandBase* m_command;
+};
+
+} // namespace
+
+// A second preview restarts the step, taking the first back; a listener of the entities that the
+// abort takes back ends the command. Its levels are closed, and so is the step the restart opened.
+TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    Extrude* const* made = defineInteractive(L"Restarted");
+    ASSERT_TRUE(run(L"Restarted").isOk());
+    Extrude* command = *made;
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    std::optional<EndsOnAbort> ender(std::in_place, command);
+    command->distance->value(2.0);
+    EXPECT_TRUE(ender->told);
+    ender.reset();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before) << "the design is as before the command";
+    runTasks();
 }
