@@ -11,6 +11,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Services/EntityEvents.h"
 #include "Support/ManipulatorGraphics.h"
 
 #include <algorithm>
@@ -1617,4 +1618,113 @@ TEST_F(InteractiveCommandTest, ASuspensionBeforeTheBeginLeavesNoCachesToALaterRe
         runTasks();
     }
     EXPECT_EQ(held.front(), held.back());
+}
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then aborts the step or commits it empty;
+/// the first end of a step it hears destroys it, before its begin has returned.
+template <bool AbortsTheStep>
+class EarlyStepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline int s_destroyed = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (AbortsTheStep)
+            abortStep();
+        else
+            commitTransaction(false, false); // the step changed nothing: it is not kept
+    }
+    void onStepEnd(ETerminationReason reason) override
+    {
+        Extrude::onStepEnd(reason);
+        if (!std::exchange(m_destroying, true)) {
+            ++s_destroyed;
+            destroy(Reason::eCancelled);
+        }
+    }
+
+private:
+    bool m_destroying = false;
+};
+
+} // namespace
+
+// The step is out of its place while its end is told, so the command holds no open step as it is
+// destroyed: the levels it opened are closed all the same, and later work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesTheLevelsItOpened)
+{
+    for (const bool abortsTheStep : {true, false}) {
+        SCOPED_TRACE(abortsTheStep ? "aborted step" : "empty step committed");
+        if (abortsTheStep) {
+            defineInteractive<EarlyStepsExtrude<true>>(L"AbortingEarly");
+            run(L"AbortingEarly");
+            EXPECT_EQ(EarlyStepsExtrude<true>::s_destroyed, 1);
+        } else {
+            defineInteractive<EarlyStepsExtrude<false>>(L"CommittingEarly");
+            run(L"CommittingEarly");
+            EXPECT_EQ(EarlyStepsExtrude<false>::s_destroyed, 1);
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+            << "a level of the destroyed command is left open";
+        while (transactions()->currentTransaction() != transactions()->sessionTransaction())
+            transactions()->abort(false);
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Destroys the command, once, when it hears an entity taken back by an abort.
+class EndsOnAbort final : public Kr::EntityEventSite {
+public:
+    explicit EndsOnAbort(Kv::CommandBase* command)
+        : m_command(command)
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    bool told = false;
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
+    void heard(Kr::EntityEvent* event)
+    {
+        if (told || event->transact() != Kr::DataChange::eAbort)
+            return;
+        told = true;
+        m_command->destroy(Reason::eCancelled);
+    }
+    Kv::CommandBase* m_command;
+};
+
+} // namespace
+
+// A second preview restarts the step, taking the first back; a listener of the entities that the
+// abort takes back ends the command. Its levels are closed, and so is the step the restart opened.
+TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNothingOpen)
+{
+    const std::size_t before = entities();
+    Extrude* const* made = defineInteractive(L"Restarted");
+    ASSERT_TRUE(run(L"Restarted").isOk());
+    Extrude* command = *made;
+    command->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    std::optional<EndsOnAbort> ender(std::in_place, command);
+    command->distance->value(2.0);
+    EXPECT_TRUE(ender->told);
+    ender.reset();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before) << "the design is as before the command";
+    runTasks();
 }

@@ -570,7 +570,9 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
         if (Kr::DocumentMgr::get().isValid(document))
             Kr::AutoSaveController::get().enable(document);
     m_beginTrace = BeginTrace();
-    if (transaction())
+    // A step out of its place while its end is told leaves no open top, but the levels below it
+    // are still the command's to close.
+    if (m_transactionStack->size() != 0)
         commitOrAbortTransactionOnCommandEnd(reason);
 }
 

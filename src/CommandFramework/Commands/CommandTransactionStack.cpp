@@ -414,14 +414,23 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
+    const std::uint64_t restarting = topSerial();
     const DocumentWatch watch(transactions);
-    transactions->abortAndRestart();
+    Kr::Transaction* fresh = transactions->abortAndRestart();
     if (watch.closed()) {
         forgetAll();
         return;
     }
+    // An observer of the abort may have ended the command, or replaced its step: the command's
+    // levels changed under the restart, and the step that the manager opened after that is held
+    // by nobody. It is taken back, so that nothing stays open on the command's behalf.
+    if (topSerial() != restarting) {
+        if (fresh && transactions->currentTransaction() == fresh)
+            transactions->abort(false);
+        return;
+    }
     m_held.pop_back();
-    push(transactions->currentTransaction());
+    push(fresh ? fresh : transactions->currentTransaction());
 }
 
 void CommandTransactionStack::commitCommandAndRestart()
