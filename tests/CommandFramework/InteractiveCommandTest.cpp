@@ -1417,6 +1417,55 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
 }
 
+// A command asked to complete commits its step, then its command level. A listener of either
+// closing that begins a step commits that level itself, in the commit's place, and the command ends
+// saying what became of its work: completed when it was kept, aborted when the listener took it back.
+TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
+{
+    struct Case {
+        const char* story;
+        StepHook hook;
+        Takeover takeover;
+        std::size_t kept;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"as the command level commits, a listener begins a step", StepHook::PreCommandEnd, Takeover::BeginAnother, 1,
+         "end event 0/0"},
+        {"as the step ends, a listener begins a step", StepHook::PreStepEnd, Takeover::BeginAnother, 1,
+         "end event 0/0"},
+        {"as the step ends, a listener aborts it", StepHook::PreStepEnd, Takeover::AbortStep, 0, "end event 4/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        bool told = false;
+        command->onHook = [command, takeover = c.takeover, &told] {
+            told = true;
+            if (takeover == Takeover::BeginAnother)
+                command->beginStep(false, false);
+            else
+                command->abortStep();
+        };
+
+        EXPECT_TRUE(run(L"CommitCommand").isOk());
+        runTasks();
+
+        EXPECT_TRUE(told);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        EXPECT_EQ(entities(), before + c.kept);
+        EXPECT_THAT(journalOf("Hooked."), testing::Contains(c.end));
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
 namespace {
 
 /// An extrusion whose distance can be typed into before the command begins.
@@ -1535,27 +1584,35 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
-// begins a step there puts it inside the command level, which takes it in as it commits: the
-// command's work stays committed, and cancelling the restarted command takes back nothing of it.
-TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
+// begins a step there puts it inside the command level, which takes it in as it commits; one of the
+// command level's closing that begins a step commits the level itself, and its step, alone where the
+// level stood, is closed before the fresh levels open. Either way the command's work stays
+// committed, the restart counts, the restarted command has one command level, and cancelling it
+// takes back nothing of the work.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsAStepKeepsTheCommittedWork)
 {
-    const std::size_t before = entities();
-    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
-    ASSERT_NE(command, nullptr);
-    command->at = StepHook::StepEnd;
-    command->onHook = [command] { command->beginStep(false, false); };
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"once the step ended", StepHook::StepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [when, hook] : hooks) {
+        SCOPED_TRACE(when);
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = hook;
+        command->onHook = [command] { command->beginStep(false, false); };
 
-    command->commitCommandAndRestart();
+        command->commitCommandAndRestart();
 
-    ASSERT_EQ(manager->activeCommand(), command);
-    Kr::Transaction* step = transactions()->currentTransaction();
-    EXPECT_EQ(command->transaction(), step);
-    ASSERT_NE(step->parent(), transactions()->sessionTransaction());
-    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one fresh command level";
-    EXPECT_TRUE(run(L"CancelCommand").isOk());
-    runTasks();
-    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
-    EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+    }
 }
 
 namespace {
