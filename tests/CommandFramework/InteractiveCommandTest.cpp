@@ -681,9 +681,9 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 
 namespace {
 
-/// Where a step's abort or commit tells the command's own hooks, and so its listeners; the last is
-/// told as the command level itself closes.
-enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd, PreCommandEnd };
+/// Where a step's abort or commit tells the command's own hooks, and so its listeners; the command
+/// level itself closes at the fifth, and a step opens at the last.
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd, PreCommandEnd, StepBegin };
 
 /// Tells `onHook`, once, from the hook named by `at`, after the command's own work there. Its input
 /// caches the step's end, as a client's may.
@@ -730,6 +730,11 @@ protected:
     {
         Extrude::onPreCommandEnd();
         tell(StepHook::PreCommandEnd);
+    }
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        tell(StepHook::StepBegin);
     }
 
 private:
@@ -1025,13 +1030,15 @@ TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneSte
     }
 }
 
-// A listener that ends the command as a commit-and-restart commits its step or its command level:
-// nothing freed is read, nothing is opened again, and the ended command announces no restart.
+// A listener that ends the command as a commit-and-restart commits its step or its command level,
+// or begins the fresh step: nothing freed is read, nothing is opened again, and the ended command
+// announces no restart.
 TEST_F(InteractiveCommandTest, ACommitAndRestartThatAListenerEndsAnnouncesNoRestart)
 {
     const std::pair<const char*, StepHook> hooks[] = {
         {"once the step ended", StepHook::StepEnd},
         {"as the command level commits", StepHook::PreCommandEnd},
+        {"as the fresh step begins", StepHook::StepBegin},
     };
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
