@@ -571,9 +571,12 @@ public:
     {
     }
 
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::midCmdStepCommitBehavior;
+    using Kv::CommandBase::postStepRedoNotification;
+    using Kv::CommandBase::postStepUndoNotification;
     using Kv::InteractiveCommandBase::onPostStepEndNotification;
 
     CachingNumber* caching;
@@ -850,6 +853,44 @@ TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAf
             command->undoStep();
         else
             command->redoStep();
+
+        EXPECT_TRUE(restored);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+// A command may take a committed step back or forward in its document itself and then tell itself,
+// as its own undo and redo do. The neighbouring step's cache that the notice restores tells the
+// inputs, and a listener there may end the command from outside any other call of it: the notice
+// runs out over live memory, and the ended command hears no undo or redo hook of its own.
+TEST_F(InteractiveCommandTest, ACommandThatACacheRestoredByItsOwnStepNoticeEndsHearsNothingMore)
+{
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        CachingInputExtrude* const command = startPreviewing<CachingInputExtrude>(L"CachingInput");
+        ASSERT_NE(command, nullptr);
+        command->midCmdStepCommitBehavior(0); // restores the neighbour's caches
+        command->beginStep(false, false);
+        command->abortTransaction(); // the fresh step: the command level is current
+        ASSERT_TRUE(transactions()->undo());
+        if (!undo) {
+            ASSERT_TRUE(transactions()->redo());
+        }
+        bool restored = false;
+        command->caching->onRestore = [this, &restored] {
+            restored = true;
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+        int hooksAfterEnd = 0;
+        command->hooksAfterEnd = &hooksAfterEnd;
+
+        if (undo)
+            command->postStepUndoNotification();
+        else
+            command->postStepRedoNotification();
 
         EXPECT_TRUE(restored);
         EXPECT_EQ(manager->activeCommand(), nullptr);
