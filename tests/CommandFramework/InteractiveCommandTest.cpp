@@ -698,6 +698,7 @@ public:
         CachingNumber::make(commandInputSet());
     }
     using Kv::CommandBase::abortCommandTransaction;
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
@@ -1608,6 +1609,119 @@ TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereBeginsASt
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         while (transactions()->canUndo())
             transactions()->undo();
+    }
+}
+
+// A listener told as a level closes may take it back there every time it is told: the level whose
+// abort is under way is not aborted again inside it, and a command level whose commit told its end
+// is taken back without telling it again, so that its end is told once and nothing recurses.
+TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereAbortsItEachTime)
+{
+    enum class Close { AbortStep, AbortLevels, CommitCommand };
+    struct Case {
+        const char* story;
+        Close close;
+        StepHook hook;
+    };
+    const Case cases[] = {
+        {"the step is aborted, as it aborts", Close::AbortStep, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the step aborts", Close::AbortLevels, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the command level aborts", Close::AbortLevels, StepHook::PreCommandEnd},
+        {"the command completes, as its command level commits", Close::CommitCommand, StepHook::PreCommandEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        command->times = 20;
+        int told = 0;
+        command->onHook = [command, &told] {
+            ++told;
+            command->abortTransaction();
+        };
+
+        switch (c.close) {
+        case Close::AbortStep: command->abortStep(); break;
+        case Close::AbortLevels: command->abortCommandTransaction(); break;
+        case Close::CommitCommand:
+            EXPECT_TRUE(run(L"CommitCommand").isOk());
+            runTasks();
+            break;
+        }
+
+        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+        EXPECT_EQ(entities(), before) << "the work is taken back";
+        if (c.close == Close::CommitCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 4/0"));
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            if (c.close == Close::AbortStep) {
+                ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            }
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    }
+}
+
+// A listener told as a level closes may ask for the step that follows and then close the command's
+// document: the command ends with it there, is told nothing more of its levels, opens nothing on the
+// closed document and announces no restart.
+TEST_F(InteractiveCommandTest, ALevelWhoseClosingAListenerAsksForAStepAndClosesTheDocumentEndsThere)
+{
+    enum class Close { CommitCommand, BeginStep, CommitAndRestart };
+    const std::pair<const char*, Close> closes[] = {
+        {"the command completes", Close::CommitCommand},
+        {"a step begins", Close::BeginStep},
+        {"a commit-and-restart", Close::CommitAndRestart},
+    };
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"as the step applies", StepHook::ApplyStep},
+        {"as the step ends", StepHook::PreStepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [how, close] : closes) {
+        for (const auto& [when, hook] : hooks) {
+            if (close == Close::BeginStep && hook == StepHook::PreCommandEnd)
+                continue; // a step's begin commits no command level
+            SCOPED_TRACE(std::string(how) + ", " + when);
+            HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+            ASSERT_NE(command, nullptr);
+            const Kv::Lifetime* life = command;
+            Kr::Document* closing = document;
+            command->at = hook;
+            command->times = 20;
+            int told = 0;
+            command->onHook = [command, closing, &told] {
+                ++told;
+                command->beginStep(false, false);
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+            };
+            int restarts = 0;
+            command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+            switch (close) {
+            case Close::CommitCommand: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+            case Close::BeginStep: command->beginStep(false, false); break;
+            case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
+            }
+
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(restarts, 0) << "an ended command announced a restart";
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            runTasks();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+        }
     }
 }
 

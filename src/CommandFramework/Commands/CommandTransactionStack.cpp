@@ -209,15 +209,17 @@ void CommandTransactionStack::vacate(std::uint64_t serial)
         held->transaction = nullptr;
 }
 
-CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop() const
+CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool aborting) const
 {
     if (m_held.empty())
         return nullptr;
     const std::uint64_t serial = topSerial();
     const std::size_t place = m_held.size() - 1;
-    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial, place](const Closing* mark) {
-        return !mark->finished && (mark->serial == serial || (mark->applying && mark->place == place));
-    });
+    const auto closing =
+        std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
+            return mark->aborting == aborting && !mark->finished
+                && (mark->serial == serial || (mark->applying && mark->place == place));
+        });
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
@@ -238,7 +240,7 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         // Asked as the current level commits, by a listener of its hooks: committing it again here
         // would tell its end again, and a listener that asks each time would never stop. The commit
         // under way opens the step once the level is closed.
-        if (Closing* closing = closingOfTop()) {
+        if (Closing* closing = closingOfTop(false)) {
             closing->stepAsked = true;
             return;
         }
@@ -271,7 +273,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
     // does it, once.
-    if (closingOfTop())
+    if (closingOfTop(false))
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
@@ -417,6 +419,15 @@ bool CommandTransactionStack::abort()
     }
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
+    // A listener of this level's own abort that asks for it again: the abort under way does it.
+    if (closingOfTop(true))
+        return false;
+    // The command level whose commit is under way told its end as it began to commit: taken back
+    // from inside that commit, it is not told its end again.
+    const bool endTold = m_held.size() == 1 && closingOfTop(false);
+    Closing closing{aborting, m_held.size() - 1};
+    closing.aborting = true;
+    const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
@@ -426,7 +437,7 @@ bool CommandTransactionStack::abort()
     }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
-    } else {
+    } else if (!endTold) {
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
     }
@@ -445,6 +456,7 @@ bool CommandTransactionStack::abort()
     }
     if (watch.closed())
         return forgetAll();
+    closing.finished = true;
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -527,7 +539,7 @@ void CommandTransactionStack::commitCommandAndRestart()
         return;
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit
     // that level again inside its own closing. The commit under way restarts once it closed it.
-    if (Closing* closing = closingOfTop()) {
+    if (Closing* closing = closingOfTop(false)) {
         closing->restartAsked = true;
         return;
     }
@@ -617,7 +629,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 // closing ended the command, was told that closing already: its commit ends here.
                 const bool changed = topIsOpenIn(manager()) && top()->isChanged();
                 const std::uint64_t keptBefore = m_keptLevels;
-                Closing* const underWay = closingOfTop();
+                Closing* const underWay = closingOfTop(false);
                 const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
                 if (!committed && changed && m_keptLevels == keptBefore)
                     result = CommandBase::eAborted;

@@ -57,7 +57,8 @@ public:
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place or ended the command: the caller goes no further, and a step that such a
-    /// listener began stays current.
+    /// listener began stays current. False too for a level whose abort is already under way, which
+    /// is not aborted again inside it.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -98,11 +99,12 @@ private:
         std::uint64_t serial;
     };
 
-    /// A level whose commit is under way: from its first hook until it was committed, its closing
-    /// is not begun again, so that its end is told once.
+    /// A level whose commit or abort is under way: from its first hook until it was closed, the same
+    /// closing is not begun again, so that its end is told once.
     struct Closing {
         std::uint64_t serial;
         std::size_t place;
+        bool aborting = false;
         /// While the step applies, its request may restart it: what stands in its place is the step.
         bool applying = false;
         /// What the step's apply answered.
@@ -116,8 +118,8 @@ private:
     };
     class ClosingMark;
 
-    /// The commit under way of the top level, or null.
-    Closing* closingOfTop() const;
+    /// The commit, or the abort when ABORTING, under way of the top level, or null.
+    Closing* closingOfTop(bool aborting) const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
@@ -162,7 +164,7 @@ private:
     /// end commits that level in the commit's place, which then answers that it did not: the count
     /// tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
-    /// The commits under way, innermost last; each lives on its commit's stack.
+    /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
     bool m_closingAll = false;
