@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -1727,4 +1728,122 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before) << "the design is as before the command";
     runTasks();
+}
+
+namespace {
+
+/// Stacks a nested command from the pre-begin notice of the first caching extrusion that begins,
+/// and counts, from then on, that extrusion's suspensions, resumptions and the changes of its
+/// suspended state. `forget`, or go, before the extrusion ends.
+class StacksFromThePreBegin final : public Kv::CommandEventSite {
+public:
+    explicit StacksFromThePreBegin(std::function<void()> stack)
+        : m_stack(std::move(stack))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~StacksFromThePreBegin() override
+    {
+        forget();
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+
+    void forget()
+    {
+        if (std::exchange(m_listening, false))
+            beginning->suspendedNotification()->unsubscribe(this);
+    }
+
+    Kv::CommandBase* beginning = nullptr;
+    int suspensions = 0;
+    int resumptions = 0;
+    std::vector<bool> changes;
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (beginning || !dynamic_cast<CachingExtrude*>(event->command()))
+            return;
+        beginning = event->command();
+        beginning->suspendedNotification()->subscribe(this, [this](bool value) { changes.push_back(value); });
+        m_listening = true;
+        m_stack();
+    }
+    void commandSuspend(Kv::CommandSuspendEvent* event) override { suspensions += event->command() == beginning; }
+    void commandResume(Kv::CommandResumeEvent* event) override { resumptions += event->command() == beginning; }
+
+    std::function<void()> m_stack;
+    bool m_listening = false;
+};
+
+} // namespace
+
+// A command stacked from the pre-begin notice of the extrusion suspends it once, however that begin
+// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended too,
+// and the nested command's end brings it back once. Before its begin, the extrusion may have been
+// suspended by a nested command that went (its resumption begins it), or pushed under a suspended
+// manager (the manager's resumption begins it).
+TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBeginningCommandOnce)
+{
+    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    enum class Begin { AtOnce, AfterANestedCommand, WithTheManager };
+    for (const Begin road : {Begin::AtOnce, Begin::AfterANestedCommand, Begin::WithTheManager}) {
+        SCOPED_TRACE(road == Begin::AtOnce                ? "begun at once"
+                     : road == Begin::AfterANestedCommand ? "begun by its resumption after a nested command"
+                                                          : "begun by the manager's resumption");
+        Kv::CommandBase* nested = nullptr;
+        std::optional<StacksFromThePreBegin> stacker;
+        const auto stacking = [&] {
+            stacker.emplace([&] {
+                run(L"GraphicsDiagnosticsCommand");
+                nested = manager->activeCommand();
+            });
+        };
+        switch (road) {
+        case Begin::AtOnce:
+            stacking();
+            run(L"ExtrudeCommand");
+            break;
+        case Begin::AfterANestedCommand:
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            ASSERT_FALSE((*made)->isBegun());
+            stacking();
+            run(L"CancelCommand");
+            break;
+        case Begin::WithTheManager:
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            ASSERT_FALSE((*made)->isBegun());
+            stacking();
+            manager->resume();
+            break;
+        }
+        CachingExtrude* extrude = *made;
+        ASSERT_EQ(stacker->beginning, extrude);
+        ASSERT_NE(nested, nullptr);
+        ASSERT_NE(nested, extrude);
+        EXPECT_EQ(manager->activeCommand(), nested);
+        EXPECT_TRUE(nested->isActive());
+        EXPECT_TRUE(extrude->isBegun());
+        EXPECT_TRUE(extrude->isSuspended());
+        EXPECT_FALSE(extrude->isActive());
+        EXPECT_TRUE(extrude->distance->suspended()) << "the inputs are live under the nested command";
+        EXPECT_EQ(stacker->suspensions, 1);
+
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), extrude);
+        EXPECT_FALSE(extrude->isSuspended());
+        EXPECT_TRUE(extrude->isActive());
+        EXPECT_FALSE(extrude->distance->suspended());
+        EXPECT_EQ(stacker->resumptions, 1);
+        EXPECT_EQ(stacker->changes, (std::vector<bool>{true, false}));
+        stacker.reset();
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
 }

@@ -332,8 +332,15 @@ void InteractiveCommandBase::onPreBegin()
     m_problemReportContext.reset();
     m_problemReportContext = std::make_unique<ProblemReportContext>(
         createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
-    if (m_inputSet)
-        CommandInputAccess::get().begin(m_inputSet);
+    if (!m_inputSet)
+        return;
+    const Call call(*this);
+    const CommandInputAccess& access = CommandInputAccess::get();
+    access.begin(m_inputSet);
+    // A command stacked from the pre-begin notice has suspended this one while its inputs had not
+    // begun, and their begin has opened them: they are suspended with the command.
+    if (call.lives() && m_inputSet && isSuspended() && commandType() == eOrdinary)
+        access.suspend(m_inputSet);
 }
 
 void InteractiveCommandBase::onPreSuspend()
