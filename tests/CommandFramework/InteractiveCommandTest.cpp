@@ -1730,6 +1730,36 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     runTasks();
 }
 
+// A begin that a resumption makes, once a nested command that suspended the extrusion before it
+// began has gone, is a begin as any other: the extrusion starts without the behaviour that the
+// nesting gave its context, and stays repeatable.
+TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunAtOnce)
+{
+    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    std::vector<std::pair<std::uint32_t, bool>> seen;
+    for (const bool suspendedBeforeItBegan : {false, true}) {
+        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
+        if (suspendedBeforeItBegan) {
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            run(L"CancelCommand");
+        } else {
+            run(L"ExtrudeCommand");
+        }
+        CachingExtrude* extrude = *made;
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        seen.emplace_back(extrude->commandContext()->executionBehavior(), extrude->repeatable());
+        run(L"CancelCommand");
+        runTasks();
+    }
+    EXPECT_EQ(seen.front(), (std::pair<std::uint32_t, bool>{Kv::CommandContext::eNoExecutionBehavior, true}));
+    EXPECT_EQ(seen.front(), seen.back());
+}
+
 namespace {
 
 /// Stacks a nested command from the pre-begin notice of the first caching extrusion that begins,

@@ -508,10 +508,13 @@ void CommandBase::beginAsResumed()
     const Call call(*this);
     const Kr::RaisedFlag resuming(m_resumeInProgress);
     // Suspended before it began, by a command stacked on it that has gone, the command comes back
-    // by its begin, which hears no `onResume`: the suspension ends before the begin is announced.
-    // A command that the begin's listeners stack then suspends it as it would any begin, and that
-    // suspension stands once the begin returns.
+    // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
+    // and the nesting that the stacked command gave the context goes with it, as a resumption
+    // drops it. A command that the begin's listeners stack then suspends it as it would any begin,
+    // and that suspension stands once the begin returns.
     if (isSuspended()) {
+        if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+            m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
         updateCommandTxnBehaviorForSuspend(false);
         m_suspended.change(false);
         if (!call.lives())
