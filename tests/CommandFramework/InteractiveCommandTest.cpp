@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using namespace InteractiveFixture;
@@ -1533,6 +1534,100 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
         run(L"CancelCommand");
         runTasks();
     }
+}
+
+namespace {
+
+/// How an extrusion settles its transaction as it is suspended.
+enum class Settling : std::int32_t {
+    TakesItsStepBack = 2, // the transaction behaviour on suspension that aborts the step
+    ClosesItsStep = 4,    // the one that commits the step and begins the next
+};
+
+/// A sharing extrusion that settles its step as a nested command suspends it.
+class SettlingExtrude : public Extrude {
+public:
+    SettlingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context, Settling how)
+        : Extrude(definition, context)
+        , m_how(how)
+    {
+        midCmdStepCommitBehavior(0);
+    }
+    using Extrude::beginStep;
+    using Extrude::getCommandTransaction;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+
+protected:
+    ECmdTxnBehaviorOnSuspend onUpdateCommandTxnBehaviorForSuspend(bool affectsParent) override
+    {
+        return static_cast<ECmdTxnBehaviorOnSuspend>(Extrude::onUpdateCommandTxnBehaviorForSuspend(affectsParent)
+                                                     | static_cast<std::int32_t>(m_how));
+    }
+
+private:
+    const Settling m_how;
+};
+
+template <Settling How>
+class SettlingExtrudeBy final : public SettlingExtrude {
+public:
+    SettlingExtrudeBy(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : SettlingExtrude(definition, context, How)
+    {
+    }
+};
+
+} // namespace
+
+// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
+// extrusion in another transaction than the step it was suspended in: its command level, or the new
+// step. A nested command that works there has it record the inputs afresh as the extrusion comes
+// back; one that did nothing leaves it the caches it holds, also after committed steps.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool committedStep : {false, true})
+            for (const bool nestedWorks : {false, true}) {
+                SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                             + (committedStep ? ", after a committed step" : ", in the first step")
+                             + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+                ASSERT_TRUE(run(std::wstring(id)).isOk());
+                auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+                extrude->distance->value(2.0);
+                if (committedStep) {
+                    extrude->beginStep(false, false);
+                    extrude->distance->value(3.0);
+                }
+                Kr::Transaction* suspendedIn = extrude->transaction();
+
+                run(L"GraphicsDiagnosticsCommand");
+                Kr::Transaction* left = extrude->transaction();
+                ASSERT_NE(left, nullptr);
+                ASSERT_NE(left, suspendedIn);
+                const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+                left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+                if (nestedWorks)
+                    static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+                run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+                ASSERT_EQ(manager->activeCommand(), extrude);
+                // Back in its command level, an extrusion that took its step back begins the next one
+                // as it is activated again.
+                ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+                const auto caches = left->stepCaches();
+                EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+                run(L"CancelCommand");
+                runTasks();
+            }
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that

@@ -281,8 +281,12 @@ void InteractiveCommandBase::onResume()
     if (!isStepCommitBehavior(eStepCommitNoInputCaches) && !isStepCommitBehavior(eStepCommitAndRestart)) {
         Kr::Transaction* current = transaction();
         Kr::Transaction* toUndo = current ? current->transactionToUndo(false, true) : nullptr;
-        const Kr::Transaction* before =
-            current && transactionSerial() == m_stepAtSuspend ? m_stepToUndoAtSuspend : m_transactionToUndoAtSuspend;
+        // The step that the suspension found is compared with what it had then, and so is the command
+        // transaction; a step begun since, as a suspension that closes its step begins one, had
+        // nothing then.
+        const Kr::Transaction* before = transactionSerial() == m_stepAtSuspend ? m_stepToUndoAtSuspend
+                                      : current == getCommandTransaction()     ? m_transactionToUndoAtSuspend
+                                                                               : nullptr;
         if (current && toUndo != before) {
             current->clearStepCache();
             for (auto& cache : caches)
