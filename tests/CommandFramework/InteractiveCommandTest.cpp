@@ -1827,32 +1827,36 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
 
 // A begin that a resumption makes, once a nested command that suspended the extrusion before it
 // began has gone, is a begin as any other: the extrusion starts without the behaviour that the
-// nesting gave its context, and stays repeatable.
+// nesting gave its context, that of the default rule or one that shares the extrusion's
+// transaction, and stays repeatable.
 TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunAtOnce)
 {
-    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"ExtrudeCommand");
+    defineInteractive<CachingExtrude>(L"SharingExtrude");
     defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    std::vector<std::pair<std::uint32_t, bool>> seen;
-    for (const bool suspendedBeforeItBegan : {false, true}) {
-        SCOPED_TRACE(suspendedBeforeItBegan ? "suspended before it began" : "begun at once");
-        if (suspendedBeforeItBegan) {
-            manager->suspend();
-            run(L"ExtrudeCommand");
-            run(L"GraphicsDiagnosticsCommand");
-            manager->resume();
+    const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eNoExecutionBehavior, true};
+    for (const std::wstring id : {L"ExtrudeCommand", L"SharingExtrude"})
+        for (const bool suspendedBeforeItBegan : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(id) + (suspendedBeforeItBegan ? ", suspended before it began" : ", begun at once"));
+            if (suspendedBeforeItBegan) {
+                manager->suspend();
+                run(id);
+                run(L"GraphicsDiagnosticsCommand");
+                manager->resume();
+                run(L"CancelCommand");
+            } else {
+                run(id);
+            }
+            Kv::CommandBase* extrude = manager->activeCommand();
+            ASSERT_NE(extrude, nullptr);
+            ASSERT_EQ(extrude->commandDefinition()->id(), id);
+            ASSERT_TRUE(extrude->isBegun());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                     extrude->repeatable()),
+                      asBegunAtOnce);
             run(L"CancelCommand");
-        } else {
-            run(L"ExtrudeCommand");
+            runTasks();
         }
-        CachingExtrude* extrude = *made;
-        ASSERT_EQ(manager->activeCommand(), extrude);
-        ASSERT_TRUE(extrude->isBegun());
-        seen.emplace_back(extrude->commandContext()->executionBehavior(), extrude->repeatable());
-        run(L"CancelCommand");
-        runTasks();
-    }
-    EXPECT_EQ(seen.front(), (std::pair<std::uint32_t, bool>{Kv::CommandContext::eNoExecutionBehavior, true}));
-    EXPECT_EQ(seen.front(), seen.back());
 }
 
 namespace {

@@ -509,12 +509,17 @@ void CommandBase::beginAsResumed()
     const Kr::RaisedFlag resuming(m_resumeInProgress);
     // Suspended before it began, by a command stacked on it that has gone, the command comes back
     // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
-    // and the nesting that the stacked command gave the context goes with it, as a resumption
-    // drops it. A command that the begin's listeners stack then suspends it as it would any begin,
-    // and that suspension stands once the begin returns.
+    // and the nesting that the stacked command gave the context goes with it, all of it as a
+    // resumption drops a nesting in the command's transaction, else its nesting flag, so that the
+    // begin does not take the command for one that nests. A command that the begin's listeners
+    // stack then suspends it as it would any begin, and that suspension stands once the begin
+    // returns.
     if (isSuspended()) {
         if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
             m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
+        else if (isExecutionBehavior(CommandContext::eBehaviorNesting))
+            m_context->executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
+                m_context->executionBehavior() & ~CommandContext::eBehaviorNesting));
         updateCommandTxnBehaviorForSuspend(false);
         m_suspended.change(false);
         if (!call.lives())
