@@ -67,7 +67,12 @@ bool CommandDefinition::onRetire(bool deferred)
 
 void CommandDefinition::deleted(CommandDefinition& definition)
 {
-    if (std::exchange(definition.m_leftToOwner, false)) {
+    if (definition.m_leftToOwner) {
+        // Deleted again before its maker is done: destroyed already, it stays for the owner, whose
+        // delete comes only once the making is over.
+        if (definition.m_beingMade)
+            return;
+        definition.m_leftToOwner = false;
         definition.freeWhenCallsReturn();
         return;
     }

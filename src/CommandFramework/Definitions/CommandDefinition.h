@@ -186,7 +186,7 @@ protected:
     /// at the end of its own constructor. A companion that deletes the definition as it is told the
     /// definition was made cannot take it back from its maker: the definition leaves the registry
     /// and its groups and says goodbye then, answers `destroyed()`, and is freed by its owner (its
-    /// `delete`, or the end of the member or local it is).
+    /// `delete`, or the end of the member or local it is); a second `delete` meanwhile does nothing.
     CommandDefinition(Info* info, bool createCompanions);
     ~CommandDefinition() override;
     CommandDefinition(const CommandDefinition&) = delete;
@@ -211,7 +211,8 @@ protected:
 
 private:
     bool onRetire(bool deferred) override;
-    /// The body of every `delete`: frees a definition destroyed as it was made, retires any other.
+    /// The body of every `delete`: retires a live definition, frees one destroyed as it was made
+    /// once the making is over, and does nothing to one deleted again while it is being made.
     static void deleted(CommandDefinition& definition);
     /// Leaves the registry and the command groups; a second call finds nothing to leave.
     void leave();
