@@ -1641,6 +1641,43 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsResumingForTheWholeBeginThatIts
     }
 }
 
+// A companion of the new command that ends it as it is told the command was made: the run goes on
+// as for a definition that made no command: the ended command is neither announced created nor
+// begun.
+TEST_F(ListenersThatEndTheCommandTest, ACommandItsCompanionEndsAsItIsMadeIsNotAnnouncedCreated)
+{
+    class EndingSide final : public Kv::ScCompanion<Kv::CommandBase> {
+    public:
+        explicit EndingSide(Kv::CommandBase* command)
+            : Kv::ScCompanion<Kv::CommandBase>(command)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->commandDefinition() && getNotifier()->commandDefinition()->id() == L"EndedAsMade")
+                getNotifier()->destroy(Kv::CommandBase::eCancelled);
+        }
+    };
+    struct Created final : Kv::CommandEventSite {
+        Created() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Created() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandCreated(Kv::CommandCreatedEvent* event) override
+        {
+            if (event->command()->destroyed())
+                ++destroyedOnes;
+        }
+        int destroyedOnes = 0;
+    } created;
+    defineProbe(L"EndedAsMade");
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandBase>(
+        [](Kv::CommandBase* made) { return Kv::createCompanionOnce<EndingSide>(made); });
+    run(L"EndedAsMade");
+    EXPECT_EQ(created.destroyedOnes, 0) << "a command ended as it was made was announced created";
+    EXPECT_THAT(journalOf("EndedAsMade."), testing::Not(testing::Contains("onBegin")));
+}
+
 // A destroyed definition makes no command, whoever runs it: one that its companion deleted as it
 // was made and that its owner still holds (as a host's default-command site holds its select
 // definition), and one that a listener of the run's pre-execute event deletes. Each run fails.

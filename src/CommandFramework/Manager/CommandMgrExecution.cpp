@@ -268,10 +268,14 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     const Lifetime::MaybeCall keep(command);
     if (command)
         command->postCreation();
-    if (command && command->executePreCommandIfAvailable()) {
+    if (command && !keep.destroyed() && command->executePreCommandIfAvailable()) {
         command->destroy(CommandBase::eCancelled);
         command = nullptr;
     }
+    // A companion may end the command as it is told it was made, and so may its pre-command: the
+    // run goes on as for a definition that made no command.
+    if (keep.destroyed())
+        command = nullptr;
     if (command) {
         CommandCreatedEvent created(command);
         CommandEventSource::get().fireCommandCreated(&created);
