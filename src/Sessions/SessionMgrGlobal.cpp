@@ -288,6 +288,9 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     if (!asset || m_assetSessions.count(asset))
         return;
     auto* session = AssetSession::make(asset, m_activeIndex);
+    // A companion destroyed it as it was made: the asset stays without a session.
+    if (!session)
+        return;
     if (!beginUnregistered(session, asset)) {
         // A listener of the begin closed the asset, which is gone by now.
         session->forgetAsset();
@@ -375,6 +378,8 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
+    if (!session)
+        return;
     // A listener of the begin may close the window that was active: it then hears nothing.
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
@@ -393,6 +398,8 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
+    if (!session)
+        return;
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
     if (!beginDocumentSession(session))

@@ -3,6 +3,7 @@
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
@@ -617,5 +618,78 @@ TEST_F(SessionTest, ASessionSwitchThatAListenerThrowsOutOfLeavesLaterSwitchesUnb
         Kv::AssetSession* next = made % 2 ? first : second;
         ASSERT_TRUE(primary()->currentAssetSession(next)) << "switch " << made;
         EXPECT_EQ(primary()->activeAssetSession(), next);
+    }
+}
+
+namespace {
+
+/// Which object of an opening document a companion destroys as it is told the object was made.
+enum class MadeAndGone { DocumentSession, AssetSession, SelectionManager, Nothing };
+
+MadeAndGone s_destroyNext = MadeAndGone::Nothing;
+
+void destroyMade(Kv::Session* session)
+{
+    session->destroy();
+}
+void destroyMade(Kv::SelectionMgr* manager)
+{
+    Kv::SelectionMgr::destroy(manager);
+}
+
+/// Destroys the first object of its class made after it was armed for that class.
+template <class X, MadeAndGone Which>
+class DestroyingSide final : public Kv::ScCompanion<X> {
+public:
+    explicit DestroyingSide(X* made)
+        : Kv::ScCompanion<X>(made)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (s_destroyNext != Which)
+            return;
+        s_destroyNext = MadeAndGone::Nothing;
+        destroyMade(this->getNotifier());
+    }
+};
+
+template <class X, MadeAndGone Which>
+void addDestroyingSide()
+{
+    KvTest::addCompanionCreatorForThisTest<X>(
+        [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
+}
+
+} // namespace
+
+// A companion that destroys a session or a selection manager as it is told the object was made:
+// nothing freed is handed back or kept. The registry holds no session for it, the asset session
+// holds no selection manager, and the document opens, becomes current and closes without it.
+TEST_F(SessionTest, ASessionOrSelectionManagerItsCompanionDestroysAsItIsMadeIsLeftOut)
+{
+    addDestroyingSide<Kv::DocumentSession, MadeAndGone::DocumentSession>();
+    addDestroyingSide<Kv::AssetSession, MadeAndGone::AssetSession>();
+    addDestroyingSide<Kv::SelectionMgr, MadeAndGone::SelectionManager>();
+    KvTest::restoreAfterThisTest([] { s_destroyNext = MadeAndGone::Nothing; });
+
+    for (const MadeAndGone gone :
+         {MadeAndGone::DocumentSession, MadeAndGone::AssetSession, MadeAndGone::SelectionManager}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        s_destroyNext = gone;
+        Kr::Document* document = open(L"Gone");
+        ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+        EXPECT_EQ(Kv::SessionMgr::documentSession(document) == nullptr, gone == MadeAndGone::DocumentSession);
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_EQ(session == nullptr, gone == MadeAndGone::AssetSession);
+        if (session) {
+            EXPECT_EQ(session->selectionManager() == nullptr, gone == MadeAndGone::SelectionManager);
+            activate(document);
+            EXPECT_EQ(primary()->activeAssetSession(), session);
+        }
+        Kr::DocumentMgr::get().closeDocument(document);
+        EXPECT_EQ(primary()->activeAssetSession(), nullptr);
     }
 }
