@@ -87,6 +87,14 @@ SessionMgr* SessionMgrGlobal::manager(int wndIndex, bool create)
     if (!create)
         return nullptr;
     auto* made = new SessionMgr(wndIndex);
+    {
+        // A companion may delete the manager as it is told it was made: the window then has none,
+        // and the manager is freed as the call ends.
+        const Lifetime::Call call(*made);
+        made->postCreation();
+        if (!call.lives())
+            return nullptr;
+    }
     m_managers[wndIndex] = made;
     return made;
 }
@@ -140,15 +148,15 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     // is left. A window closed on the way goes no further: it hears of no session that goes after
     // it, and may name one.
     auto* old = manager(m_activeIndex, true);
-    const Lifetime::Call keptOld(*old);
-    if (old->active() && old->currentAssetSession() && !commands.idle())
+    const Lifetime::MaybeCall keptOld(old);
+    if (old && old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
     if (application->initComplete() && keptOld.lives())
         old->leaveShownSessions();
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
-    if (application->initComplete()) {
-        auto* next = manager(wndIndex, true);
+    auto* next = application->initComplete() ? manager(wndIndex, true) : nullptr;
+    if (next) {
         const Lifetime::Call keptNext(*next);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
@@ -299,7 +307,8 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
         return;
     }
     m_assetSessions[asset] = session;
-    manager(-1, true)->addAssetSession(session);
+    if (SessionMgr* window = manager(-1, true))
+        window->addAssetSession(session);
 }
 
 void SessionMgrGlobal::closeAssetSession(AssetSession* session)

@@ -623,8 +623,8 @@ TEST_F(SessionTest, ASessionSwitchThatAListenerThrowsOutOfLeavesLaterSwitchesUnb
 
 namespace {
 
-/// Which object of an opening document a companion destroys as it is told the object was made.
-enum class MadeAndGone { DocumentSession, AssetSession, SelectionManager, Nothing };
+/// Which object a companion destroys as it is told the object was made.
+enum class MadeAndGone { DocumentSession, AssetSession, SelectionManager, WindowManager, Nothing };
 
 MadeAndGone s_destroyNext = MadeAndGone::Nothing;
 
@@ -635,6 +635,10 @@ void destroyMade(Kv::Session* session)
 void destroyMade(Kv::SelectionMgr* manager)
 {
     Kv::SelectionMgr::destroy(manager);
+}
+void destroyMade(Kv::SessionMgr* window)
+{
+    delete window;
 }
 
 /// Destroys the first object of its class made after it was armed for that class.
@@ -692,4 +696,34 @@ TEST_F(SessionTest, ASessionOrSelectionManagerItsCompanionDestroysAsItIsMadeIsLe
         Kr::DocumentMgr::get().closeDocument(document);
         EXPECT_EQ(primary()->activeAssetSession(), nullptr);
     }
+}
+
+// A companion that deletes a window's session manager as it is told the manager was made: the
+// window has no manager, nothing freed is handed back or kept, and a document opened meanwhile
+// goes in no window. The next ask makes a manager that lives.
+TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
+{
+    addDestroyingSide<Kv::SessionMgr, MadeAndGone::WindowManager>();
+    const int activeBefore = Kv::SessionMgr::activeSessionMgrIndex();
+    KvTest::restoreAfterThisTest([activeBefore] {
+        s_destroyNext = MadeAndGone::Nothing;
+        Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+    });
+
+    s_destroyNext = MadeAndGone::WindowManager;
+    EXPECT_EQ(Kv::SessionMgr::get(5, true), nullptr);
+    ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+    EXPECT_EQ(Kv::SessionMgr::get(5, false), nullptr);
+    Kv::SessionMgr* made = Kv::SessionMgr::get(5, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->destroyed());
+    EXPECT_EQ(Kv::SessionMgr::get(5, false), made);
+
+    Kv::SessionMgr::setActiveSessionMgrIndex(6);
+    s_destroyNext = MadeAndGone::WindowManager;
+    Kr::Document* document = open(L"Windowless");
+    ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+    ASSERT_NE(sessionOf(document), nullptr);
+    EXPECT_EQ(Kv::SessionMgr::get(6, false), nullptr);
+    Kr::DocumentMgr::get().closeDocument(document);
 }
