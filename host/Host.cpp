@@ -564,7 +564,16 @@ struct Host::Parts {
     /// The documents that a listener kept open as the host closed, which it does not ask again.
     std::set<const Kr::Document*> keptOpen;
     /// The commands that stayed open when the host cancelled them, which it does not ask again.
-    std::set<const Kv::CommandBase*> stayedOpen;
+    /// Each is kept, so that no later command comes at its address while the host knows it; one
+    /// that went since is let go, and freed, by `forgetWhatWent`.
+    std::map<const Kv::CommandBase*, std::unique_ptr<Kv::Lifetime::MaybeCall>> stayedOpen;
+
+    /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
+    /// this runs before the add-in's library may close.
+    void forgetWhatWent()
+    {
+        std::erase_if(stayedOpen, [](const auto& stayed) { return stayed.second->destroyed(); });
+    }
 
     /// Terminates the add-in and closes its library, unless something of the library is still
     /// held; answers what went wrong, or nothing. While the host CLOSES, what the terminate opened
@@ -600,6 +609,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
             == added.presetsBefore.end())
             Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
+    forgetWhatWent();
     // What is left of a terminate that threw may still be held, and what of the library is still
     // registered would be called after its code has gone.
     const std::wstring held = failure.empty() ? heldPart(added.library) : L"its terminate failed";
@@ -1071,14 +1081,8 @@ std::vector<std::wstring> Host::cancelOpenCommands()
 std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
     std::vector<CancelledCommand> cancelled;
-    std::set<const Kv::CommandBase*>& stayedOpen = m_parts->stayedOpen;
-    // Only a command still open can be one that stayed: a later one may come at a freed address.
-    {
-        const std::vector<const Kv::CommandBase*> open = openCommands();
-        std::erase_if(stayedOpen, [&open](const Kv::CommandBase* command) {
-            return std::find(open.begin(), open.end(), command) == open.end();
-        });
-    }
+    m_parts->forgetWhatWent();
+    auto& stayedOpen = m_parts->stayedOpen;
     // A listener of a command's end may close any design, its own among them, and its manager
     // goes with it: each design is kept across the walk, skipped once it went, and its stack is
     // left as soon as it goes.
@@ -1089,15 +1093,20 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
             if (!isOpen(manager, top) || stayedOpen.count(top))
                 return;
             cancelled.push_back({top->commandDefinition() ? top->commandDefinition()->id() : std::wstring()});
+            // Kept across its cancel and the work it leaves, so that a command started meanwhile,
+            // which may come where a freed one was, is never taken for it.
+            auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(top);
             guarded(m_parts->failures, L"cancelling " + named(top),
                     [top] { top->destroy(Kv::CommandBase::eCancelled); });
             drain();
             if (design && design->destroyed())
                 return;
+            if (kept->destroyed())
+                continue;
             // A command that stays on the stack, refusing to go or throwing as it is cancelled, is
             // not asked again, as a document whose close threw is not.
             if (manager.activeCommand() == top && isOpen(manager, top)) {
-                stayedOpen.insert(top);
+                stayedOpen.emplace(top, std::move(kept));
                 cancelled.back().stayedOpen = true;
                 return;
             }
