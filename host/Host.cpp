@@ -721,13 +721,9 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
         if (Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false))
             tried(index, [window] { window->leaveShownSessions(); });
     };
-    // A design that runs in another window is left by its window, and one that no window shows, its
-    // window closed under it, as its window would leave it.
-    const auto leaveDesign = [&tried, &givenUp, &leave](Kv::AssetSession* session) {
+    // Leaves the design as its window would, wherever it is shown.
+    const auto leaveAlone = [&tried, &givenUp](Kv::AssetSession* session) {
         const int index = windowOf(*session);
-        const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-        if (window && window->activeAssetSession() == session)
-            return leave(index);
         if (givenUp.count(index))
             return;
         tried(index, [session] {
@@ -738,12 +734,22 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
                 stack->suspend();
         });
     };
+    // A design that runs in another window is left by its window, and one that no window shows, its
+    // window closed under it, as its window would leave it.
+    const auto leaveDesign = [&leave, &leaveAlone](Kv::AssetSession* session) {
+        const int index = windowOf(*session);
+        const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+        if (window && window->activeAssetSession() == session)
+            return leave(index);
+        leaveAlone(session);
+    };
     const auto anyRuns = [&givenUp] {
         const std::vector<Kv::AssetSession*> running = runningDesigns();
         return std::any_of(running.begin(), running.end(),
                            [&givenUp](const Kv::AssetSession* session) { return !givenUp.count(windowOf(*session)); });
     };
-    for (bool settled = false; !settled && rounds.admits();) {
+    bool settled = false;
+    while (!settled && rounds.admits()) {
         const int active = Kv::SessionMgr::activeSessionMgrIndex();
         leave(active);
         if (active != 0)
@@ -764,6 +770,35 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             settled = false;
         }
     }
+    if (settled)
+        return;
+    // Past the bound the listeners' switches are no longer followed. Each window that still runs a
+    // design is deactivated, once, so that a window brought forward afterwards resumes nothing; what
+    // the listeners open or start meanwhile is closed or cancelled; and a design that runs even so,
+    // shown again as its window was deactivated or shown in no window, is left as its window would
+    // leave it, once.
+    std::set<int> deactivated;
+    const auto windowStillRunning = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+        for (const Kv::AssetSession* session : runningDesigns()) {
+            const int index = windowOf(*session);
+            if (givenUp.count(index) || !deactivated.insert(index).second)
+                continue;
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                return window;
+        }
+        return nullptr;
+    };
+    while (Kv::SessionMgr* window = windowStillRunning())
+        tried(window->wndIndex(), [window] { window->deactivate(); });
+    if (documentsLeftToClose() || startedSince(leftOpen))
+        endLateWork();
+    Kv::Lifetime::Walk<Kv::AssetSession> designs;
+    for (Kv::AssetSession* session : runningDesigns())
+        designs.keep(session);
+    designs.tell([&leaveAlone](Kv::AssetSession* session) {
+        if (runs(*session))
+            leaveAlone(session);
+    });
 }
 
 std::vector<std::wstring> Host::close()

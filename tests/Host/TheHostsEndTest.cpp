@@ -743,7 +743,8 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
 
 // A listener that answers every leaving of a window at the end by bringing another forward would
 // keep the end leaving windows for ever. The end stops once it has left so many, the application
-// log says once why, and the host ends with the primary window named active.
+// log says once why, and the host ends with the primary window named active; the windows are then
+// left once more, whatever the listener brings forward, so that no design kept open still runs.
 TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsStoppedAndTheLogSaysSo)
 {
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
@@ -757,9 +758,12 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
 
         EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
         listener.host = nullptr;
+        EXPECT_EQ(kept.stillOpen(), 2u);
+        kept.expectNoneRunning();
     }
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
-    EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches) << "the end stopped it";
+    // Each kept design's window, deactivated once past the bound, hears its leaving once more.
+    EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
     EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
