@@ -199,6 +199,30 @@ private:
     std::vector<const Kr::Document*> m_closed;
 };
 
+/// The documents that a listener kept open as the host closed, which it does not ask again. One
+/// closed since is forgotten as it closes: a later document may come at its address.
+class KeptOpenDocuments final : private Kr::DocumentEventSite {
+public:
+    KeptOpenDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~KeptOpenDocuments() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    KeptOpenDocuments(const KeptOpenDocuments&) = delete;
+    KeptOpenDocuments& operator=(const KeptOpenDocuments&) = delete;
+
+    void keep(const Kr::Document* document) { m_kept.insert(document); }
+    bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
+    /// Whether one of them is still open.
+    bool any() const
+    {
+        return std::any_of(m_kept.begin(), m_kept.end(),
+                           [](const Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
+    }
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
+
+    std::set<const Kr::Document*> m_kept;
+};
+
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
 /// each: the parent of the wrappers made for the session's entities. It goes, with them, as the
 /// session is destroyed, once the session's end has ended its commands, which may still show them,
@@ -561,8 +585,7 @@ struct Host::Parts {
     std::vector<AddedAddIn> addIns;
     /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
     std::vector<std::wstring> failures;
-    /// The documents that a listener kept open as the host closed, which it does not ask again.
-    std::set<const Kr::Document*> keptOpen;
+    KeptOpenDocuments keptOpen;
     /// The commands that stayed open when the host cancelled them, which it does not ask again.
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
@@ -656,7 +679,7 @@ void Host::closeDocuments()
     for (;;) {
         Kr::Document* last = nullptr;
         for (std::size_t i = documents.documents(); i-- > 0 && !last;)
-            if (!m_parts->keptOpen.count(documents.document(i)))
+            if (!m_parts->keptOpen.holds(documents.document(i)))
                 last = documents.document(i);
         if (!last)
             break;
@@ -665,7 +688,7 @@ void Host::closeDocuments()
         const ClosedDocuments closed;
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
         if (!closed.holds(last) && documents.isValid(last))
-            m_parts->keptOpen.insert(last);
+            m_parts->keptOpen.keep(last);
     }
     drain();
 }
@@ -686,7 +709,7 @@ bool Host::documentsLeftToClose() const
 {
     auto& documents = Kr::DocumentMgr::get();
     for (std::size_t i = 0; i < documents.documents(); ++i)
-        if (!m_parts->keptOpen.count(documents.document(i)))
+        if (!m_parts->keptOpen.holds(documents.document(i)))
             return true;
     return false;
 }
@@ -848,6 +871,7 @@ std::vector<std::wstring> Host::close()
     Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
+    m_documentsLeftOpen = m_parts->keptOpen.any();
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the

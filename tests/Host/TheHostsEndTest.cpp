@@ -30,6 +30,7 @@
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -1074,4 +1077,52 @@ TEST(TheHostsEndTest, ACommandStartedWhereOneThatStayedOpenWasIsAsked)
     EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"PlaceCommand"}) << "the new command is asked";
     EXPECT_EQ(placeCommandsOpen(host), 0u);
     EXPECT_TRUE(host.close().empty());
+}
+
+namespace {
+
+/// Refuses the close of every document named "Sample" from the moment it is made; it is never
+/// unsubscribed, for the process it is made in ends with it.
+struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
+    KeepsTheSampleOpen() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::Before && event->document()->displayName() == L"Sample")
+            event->veto(true);
+    }
+};
+
+/// Runs the program after an earlier host left a design open, which the run's host closes, while a
+/// listener keeps the run's own design open: the program must end the process itself.
+[[noreturn]] void runAfterAnEarlierHostsDesign()
+{
+    {
+        KeptDesigns earlier;
+        {
+            KvHost::Host host;
+            earlier.open(host, {0});
+            host.close();
+        }
+        earlier.letGo(earlier.documents.front());
+        earlier.documents.clear();
+        new KeepsTheSampleOpen;
+        const QString transcript = KvTest::writeTempFile("after-an-earlier-design.txt", "");
+        std::string program = "kvhost", file = transcript.toStdString();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const int code = KvHost::runProgram(2, argv);
+        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
+                     Kr::DocumentMgr::get().documents());
+    }
+    std::fflush(nullptr);
+    std::_Exit(99);
+}
+
+} // namespace
+
+// A run whose listener keeps its design open ends the process, so that the design's sessions are
+// not destroyed after the framework, also when the run closed a design left by an earlier host of
+// the process and so left as many documents open as it found.
+TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpen)
+{
+    EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
 }
