@@ -573,9 +573,12 @@ public:
     {
     }
 
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::midCmdStepCommitBehavior;
+    using Kv::CommandBase::postStepRedoNotification;
+    using Kv::CommandBase::postStepUndoNotification;
     using Kv::InteractiveCommandBase::onPostStepEndNotification;
 
     CachingNumber* caching;
@@ -683,9 +686,9 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerBeginsAsTheCommittedStepCachesI
 
 namespace {
 
-/// Where a step's abort or commit tells the command's own hooks, and so its listeners; the last is
-/// told as the command level itself closes.
-enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd, PreCommandEnd };
+/// Where a step's abort or commit tells the command's own hooks, and so its listeners; the command
+/// level itself closes at the fifth, and a step opens at the last.
+enum class StepHook { PreStepAbort, ApplyStep, PreStepEnd, StepEnd, PreCommandEnd, StepBegin };
 
 /// Tells `onHook`, once, from the hook named by `at`, after the command's own work there. Its input
 /// caches the step's end, as a client's may.
@@ -732,6 +735,11 @@ protected:
     {
         Extrude::onPreCommandEnd();
         tell(StepHook::PreCommandEnd);
+    }
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        tell(StepHook::StepBegin);
     }
 
 private:
@@ -847,6 +855,44 @@ TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAf
             command->undoStep();
         else
             command->redoStep();
+
+        EXPECT_TRUE(restored);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+// A command may take a committed step back or forward in its document itself and then tell itself,
+// as its own undo and redo do. The neighbouring step's cache that the notice restores tells the
+// inputs, and a listener there may end the command from outside any other call of it: the notice
+// runs out over live memory, and the ended command hears no undo or redo hook of its own.
+TEST_F(InteractiveCommandTest, ACommandThatACacheRestoredByItsOwnStepNoticeEndsHearsNothingMore)
+{
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        CachingInputExtrude* const command = startPreviewing<CachingInputExtrude>(L"CachingInput");
+        ASSERT_NE(command, nullptr);
+        command->midCmdStepCommitBehavior(0); // restores the neighbour's caches
+        command->beginStep(false, false);
+        command->abortTransaction(); // the fresh step: the command level is current
+        ASSERT_TRUE(transactions()->undo());
+        if (!undo) {
+            ASSERT_TRUE(transactions()->redo());
+        }
+        bool restored = false;
+        command->caching->onRestore = [this, &restored] {
+            restored = true;
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+        int hooksAfterEnd = 0;
+        command->hooksAfterEnd = &hooksAfterEnd;
+
+        if (undo)
+            command->postStepUndoNotification();
+        else
+            command->postStepRedoNotification();
 
         EXPECT_TRUE(restored);
         EXPECT_EQ(manager->activeCommand(), nullptr);
@@ -1027,13 +1073,15 @@ TEST_F(InteractiveCommandTest, AListenerOfTheStepsEndThatBeginsAStepLeavesOneSte
     }
 }
 
-// A listener that ends the command as a commit-and-restart commits its step or its command level:
-// nothing freed is read, nothing is opened again, and the ended command announces no restart.
+// A listener that ends the command as a commit-and-restart commits its step or its command level,
+// or begins the fresh step: nothing freed is read, nothing is opened again, and the ended command
+// announces no restart.
 TEST_F(InteractiveCommandTest, ACommitAndRestartThatAListenerEndsAnnouncesNoRestart)
 {
     const std::pair<const char*, StepHook> hooks[] = {
         {"once the step ended", StepHook::StepEnd},
         {"as the command level commits", StepHook::PreCommandEnd},
+        {"as the fresh step begins", StepHook::StepBegin},
     };
     for (const auto& [when, hook] : hooks) {
         SCOPED_TRACE(when);
@@ -1419,6 +1467,55 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
 }
 
+// A command asked to complete commits its step, then its command level. A listener of either
+// closing that begins a step commits that level itself, in the commit's place, and the command ends
+// saying what became of its work: completed when it was kept, aborted when the listener took it back.
+TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
+{
+    struct Case {
+        const char* story;
+        StepHook hook;
+        Takeover takeover;
+        std::size_t kept;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"as the command level commits, a listener begins a step", StepHook::PreCommandEnd, Takeover::BeginAnother, 1,
+         "end event 0/0"},
+        {"as the step ends, a listener begins a step", StepHook::PreStepEnd, Takeover::BeginAnother, 1,
+         "end event 0/0"},
+        {"as the step ends, a listener aborts it", StepHook::PreStepEnd, Takeover::AbortStep, 0, "end event 4/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        bool told = false;
+        command->onHook = [command, takeover = c.takeover, &told] {
+            told = true;
+            if (takeover == Takeover::BeginAnother)
+                command->beginStep(false, false);
+            else
+                command->abortStep();
+        };
+
+        EXPECT_TRUE(run(L"CommitCommand").isOk());
+        runTasks();
+
+        EXPECT_TRUE(told);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        EXPECT_EQ(entities(), before + c.kept);
+        EXPECT_THAT(journalOf("Hooked."), testing::Contains(c.end));
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
 namespace {
 
 /// An extrusion whose distance can be typed into before the command begins.
@@ -1631,27 +1728,35 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
-// begins a step there puts it inside the command level, which takes it in as it commits: the
-// command's work stays committed, and cancelling the restarted command takes back nothing of it.
-TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsEndBeginsAStepKeepsTheCommittedWork)
+// begins a step there puts it inside the command level, which takes it in as it commits; one of the
+// command level's closing that begins a step commits the level itself, and its step, alone where the
+// level stood, is closed before the fresh levels open. Either way the command's work stays
+// committed, the restart counts, the restarted command has one command level, and cancelling it
+// takes back nothing of the work.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsAStepKeepsTheCommittedWork)
 {
-    const std::size_t before = entities();
-    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
-    ASSERT_NE(command, nullptr);
-    command->at = StepHook::StepEnd;
-    command->onHook = [command] { command->beginStep(false, false); };
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"once the step ended", StepHook::StepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [when, hook] : hooks) {
+        SCOPED_TRACE(when);
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = hook;
+        command->onHook = [command] { command->beginStep(false, false); };
 
-    command->commitCommandAndRestart();
+        command->commitCommandAndRestart();
 
-    ASSERT_EQ(manager->activeCommand(), command);
-    Kr::Transaction* step = transactions()->currentTransaction();
-    EXPECT_EQ(command->transaction(), step);
-    ASSERT_NE(step->parent(), transactions()->sessionTransaction());
-    EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one fresh command level";
-    EXPECT_TRUE(run(L"CancelCommand").isOk());
-    runTasks();
-    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
-    EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+    }
 }
 
 namespace {
