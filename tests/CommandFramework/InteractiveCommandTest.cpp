@@ -1682,15 +1682,19 @@ TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesT
 
 namespace {
 
-/// Destroys the command, once, when it hears an entity taken back by an abort.
-class EndsOnAbort final : public Kr::EntityEventSite {
+/// Destroys the command with REASON, once, when it hears an entity change that ON names: taken back
+/// by an abort, by an undo, or brought again by a redo.
+class EndsOn final : public Kr::EntityEventSite {
 public:
-    explicit EndsOnAbort(Kv::CommandBase* command)
+    explicit EndsOn(Kv::CommandBase* command, Kr::DataChange::ETransact on = Kr::DataChange::eAbort,
+                    Reason reason = Reason::eCancelled)
         : m_command(command)
+        , m_on(on)
+        , m_reason(reason)
     {
         Kr::EntityEventSource::get().subscribe(this);
     }
-    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    ~EndsOn() override { Kr::EntityEventSource::get().unsubscribe(this); }
     bool told = false;
 
 private:
@@ -1699,12 +1703,14 @@ private:
     void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
     void heard(Kr::EntityEvent* event)
     {
-        if (told || event->transact() != Kr::DataChange::eAbort)
+        if (told || event->transact() != m_on)
             return;
         told = true;
-        m_command->destroy(Reason::eCancelled);
+        m_command->destroy(m_reason);
     }
     Kv::CommandBase* m_command;
+    Kr::DataChange::ETransact m_on;
+    Reason m_reason;
 };
 
 } // namespace
@@ -1719,7 +1725,7 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     Extrude* command = *made;
     command->distance->value(1.0);
     ASSERT_EQ(entities(), before + 1);
-    std::optional<EndsOnAbort> ender(std::in_place, command);
+    std::optional<EndsOn> ender(std::in_place, command);
     command->distance->value(2.0);
     EXPECT_TRUE(ender->told);
     ender.reset();
@@ -1727,4 +1733,92 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before) << "the design is as before the command";
     runTasks();
+}
+
+namespace {
+
+/// Counts its step hooks told once it was destroyed; tells `onBegin`, once, as a step begins.
+class StepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::abortStepAndRestart;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+    std::function<void()> onBegin;
+    int hooksAfterEnd = 0;
+
+protected:
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        countAfterEnd();
+        if (std::function<void()> tell = std::exchange(onBegin, nullptr))
+            tell();
+    }
+    void onStepUndo() override { countAfterEnd(); }
+    void onStepRedo() override { countAfterEnd(); }
+
+private:
+    void countAfterEnd() { hooksAfterEnd += destroyed(); }
+};
+
+} // namespace
+
+// An observer of the entities that a step's abort, restart or undo takes back, or that a redo
+// brings again, ends the command, cancelled or completed. The command's levels are closed under
+// the replay, which stops there; nothing freed is read, nothing is left open, a cancel leaves the
+// design as it was, and the command hears no hook of its step after its end.
+TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandLeavesNothingOpen)
+{
+    struct Road {
+        const char* name;
+        Kr::DataChange::ETransact heard;
+        void (*setUp)(StepsExtrude&);
+        void (*go)(StepsExtrude&);
+    };
+    const Road roads[] = {
+        {"abort of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStep(); }},
+        {"restart of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStepAndRestart(); }},
+        {"undo of the pending step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"undo of a committed step", Kr::DataChange::eUndo,
+         [](StepsExtrude& command) { command.beginStep(false, false); },
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"redo of a step", Kr::DataChange::eRedo,
+         [](StepsExtrude& command) {
+             command.beginStep(false, false);
+             command.undoStep();
+         },
+         [](StepsExtrude& command) { command.redoStep(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Reason reason : {Reason::eCancelled, Reason::eCompleted}) {
+            SCOPED_TRACE(std::string(road.name) + (reason == Reason::eCancelled ? ", cancelled" : ", completed"));
+            const std::size_t before = entities();
+            StepsExtrude* const command = startPreviewing<StepsExtrude>(L"Steps");
+            ASSERT_NE(command, nullptr);
+            command->midCmdStepCommitBehavior(0);
+            road.setUp(*command);
+            std::optional<EndsOn> ender(std::in_place, command, road.heard, reason);
+            const Kv::Lifetime* life = command;
+
+            road.go(*command);
+
+            EXPECT_TRUE(ender->told);
+            ender.reset();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            if (reason == Reason::eCancelled) {
+                EXPECT_EQ(entities(), before) << "the design is as before the command";
+            }
+            if (Kv::Lifetime::waitsToBeFreed(life)) {
+                EXPECT_EQ(command->hooksAfterEnd, 0);
+            }
+            runTasks();
+        }
+    }
 }
