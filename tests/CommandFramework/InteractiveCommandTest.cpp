@@ -1822,3 +1822,48 @@ TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandL
         }
     }
 }
+
+// A listener of the step that the requests open (the command's first, or a new inner one) ends the
+// command, which closes its levels: the requests are not run outside it, and the run says that it
+// was interrupted.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        if (road.stepOpen)
+            command->beginStep(false, false);
+        command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, road.options, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
