@@ -1867,3 +1867,92 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
         runTasks();
     }
 }
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then tells `s_inBegin`, once.
+class LevelsInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+};
+
+} // namespace
+
+// A command that its begin starts clears the stack: the manager ends the command whose begin is
+// under way, which closes the levels it opened, and the new command's work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandThatItsManagerEndsInItsBeginClosesTheLevelsItOpened)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"LevelsInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    LevelsInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+
+    run(L"LevelsInBegin");
+
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    (*other)->distance->value(1.0);
+    EXPECT_EQ(transactions()->currentTransaction()->parent()->parent(), transactions()->sessionTransaction())
+        << "the new command's step sits in its own level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}
+
+namespace {
+
+/// Previews a step in its own begin and completes there; notes whether its step was applied while
+/// its selection state stood.
+class CompletedInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    int applied = 0;
+    int appliedWithItsSelectionState = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        distance->value(1.0);
+        destroy(Reason::eCompleted);
+    }
+    bool applyStep() override
+    {
+        ++applied;
+        appliedWithItsSelectionState += selectionState() != nullptr;
+        return Extrude::applyStep();
+    }
+};
+
+} // namespace
+
+// A command completed in its own begin closes its levels as a begun command does, first: the step
+// it applies runs while its selection state is still in place, and its work is kept.
+TEST_F(InteractiveCommandTest, ACommandCompletedInItsBeginAppliesItsStepBeforeItsSelectionStateGoes)
+{
+    const std::size_t before = entities();
+    CompletedInBeginExtrude* const* made = defineInteractive<CompletedInBeginExtrude>(L"CompletedInBegin");
+
+    run(L"CompletedInBegin");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(*made)) << "collected with the task list";
+    EXPECT_EQ((*made)->applied, 1);
+    EXPECT_EQ((*made)->appliedWithItsSelectionState, 1) << "applied after its selection state went";
+    EXPECT_EQ(entities(), before + 1) << "the work is kept";
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    runTasks();
+}
