@@ -199,6 +199,30 @@ private:
     std::vector<const Kr::Document*> m_closed;
 };
 
+/// The documents that a listener kept open as the host closed, which it does not ask again. One
+/// closed since is forgotten as it closes: a later document may come at its address.
+class KeptOpenDocuments final : private Kr::DocumentEventSite {
+public:
+    KeptOpenDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~KeptOpenDocuments() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    KeptOpenDocuments(const KeptOpenDocuments&) = delete;
+    KeptOpenDocuments& operator=(const KeptOpenDocuments&) = delete;
+
+    void keep(const Kr::Document* document) { m_kept.insert(document); }
+    bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
+    /// Whether one of them is still open.
+    bool any() const
+    {
+        return std::any_of(m_kept.begin(), m_kept.end(),
+                           [](const Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
+    }
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
+
+    std::set<const Kr::Document*> m_kept;
+};
+
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
 /// each: the parent of the wrappers made for the session's entities. It goes, with them, as the
 /// session is destroyed, once the session's end has ended its commands, which may still show them,
@@ -561,10 +585,18 @@ struct Host::Parts {
     std::vector<AddedAddIn> addIns;
     /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
     std::vector<std::wstring> failures;
-    /// The documents that a listener kept open as the host closed, which it does not ask again.
-    std::set<const Kr::Document*> keptOpen;
+    KeptOpenDocuments keptOpen;
     /// The commands that stayed open when the host cancelled them, which it does not ask again.
-    std::set<const Kv::CommandBase*> stayedOpen;
+    /// Each is kept, so that no later command comes at its address while the host knows it; one
+    /// that went since is let go, and freed, by `forgetWhatWent`.
+    std::map<const Kv::CommandBase*, std::unique_ptr<Kv::Lifetime::MaybeCall>> stayedOpen;
+
+    /// Lets go of the commands that stayed open and went since. Their code may be an add-in's, so
+    /// this runs before the add-in's library may close.
+    void forgetWhatWent()
+    {
+        std::erase_if(stayedOpen, [](const auto& stayed) { return stayed.second->destroyed(); });
+    }
 
     /// Terminates the add-in and closes its library, unless something of the library is still
     /// held; answers what went wrong, or nothing. While the host CLOSES, what the terminate opened
@@ -600,6 +632,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
             == added.presetsBefore.end())
             Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
+    forgetWhatWent();
     // What is left of a terminate that threw may still be held, and what of the library is still
     // registered would be called after its code has gone.
     const std::wstring held = failure.empty() ? heldPart(added.library) : L"its terminate failed";
@@ -626,7 +659,8 @@ Host::Host()
                       QVariant(Pw::QObjectDataCategory::get().addObject(root, &m_parts->applicationState)));
 
     Kv::CommandDefinitionMgr::get()->initialize();
-    primaryWindow()->activate();
+    if (Kv::SessionMgr* window = primaryWindow())
+        window->activate();
     // Commands that run without a session go to the global manager, which only the host starts.
     Kv::CommandMgr::get()->begin();
     Kr::Application::get()->initComplete(true);
@@ -646,7 +680,7 @@ void Host::closeDocuments()
     for (;;) {
         Kr::Document* last = nullptr;
         for (std::size_t i = documents.documents(); i-- > 0 && !last;)
-            if (!m_parts->keptOpen.count(documents.document(i)))
+            if (!m_parts->keptOpen.holds(documents.document(i)))
                 last = documents.document(i);
         if (!last)
             break;
@@ -655,7 +689,7 @@ void Host::closeDocuments()
         const ClosedDocuments closed;
         guarded(m_parts->failures, L"closing the document " + last->displayName(), [&] { closeDocument(last); });
         if (!closed.holds(last) && documents.isValid(last))
-            m_parts->keptOpen.insert(last);
+            m_parts->keptOpen.keep(last);
     }
     drain();
 }
@@ -676,7 +710,7 @@ bool Host::documentsLeftToClose() const
 {
     auto& documents = Kr::DocumentMgr::get();
     for (std::size_t i = 0; i < documents.documents(); ++i)
-        if (!m_parts->keptOpen.count(documents.document(i)))
+        if (!m_parts->keptOpen.holds(documents.document(i)))
             return true;
     return false;
 }
@@ -711,13 +745,9 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
         if (Kv::SessionMgr* window = givenUp.count(index) ? nullptr : Kv::SessionMgr::get(index, false))
             tried(index, [window] { window->leaveShownSessions(); });
     };
-    // A design that runs in another window is left by its window, and one that no window shows, its
-    // window closed under it, as its window would leave it.
-    const auto leaveDesign = [&tried, &givenUp, &leave](Kv::AssetSession* session) {
+    // Leaves the design as its window would, wherever it is shown.
+    const auto leaveAlone = [&tried, &givenUp](Kv::AssetSession* session) {
         const int index = windowOf(*session);
-        const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
-        if (window && window->activeAssetSession() == session)
-            return leave(index);
         if (givenUp.count(index))
             return;
         tried(index, [session] {
@@ -728,12 +758,22 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
                 stack->suspend();
         });
     };
+    // A design that runs in another window is left by its window, and one that no window shows, its
+    // window closed under it, as its window would leave it.
+    const auto leaveDesign = [&leave, &leaveAlone](Kv::AssetSession* session) {
+        const int index = windowOf(*session);
+        const Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+        if (window && window->activeAssetSession() == session)
+            return leave(index);
+        leaveAlone(session);
+    };
     const auto anyRuns = [&givenUp] {
         const std::vector<Kv::AssetSession*> running = runningDesigns();
         return std::any_of(running.begin(), running.end(),
                            [&givenUp](const Kv::AssetSession* session) { return !givenUp.count(windowOf(*session)); });
     };
-    for (bool settled = false; !settled && rounds.admits();) {
+    bool settled = false;
+    while (!settled && rounds.admits()) {
         const int active = Kv::SessionMgr::activeSessionMgrIndex();
         leave(active);
         if (active != 0)
@@ -754,6 +794,35 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
             settled = false;
         }
     }
+    if (settled)
+        return;
+    // Past the bound the listeners' switches are no longer followed. Each window that still runs a
+    // design is deactivated, once, so that a window brought forward afterwards resumes nothing; what
+    // the listeners open or start meanwhile is closed or cancelled; and a design that runs even so,
+    // shown again as its window was deactivated or shown in no window, is left as its window would
+    // leave it, once.
+    std::set<int> deactivated;
+    const auto windowStillRunning = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+        for (const Kv::AssetSession* session : runningDesigns()) {
+            const int index = windowOf(*session);
+            if (givenUp.count(index) || !deactivated.insert(index).second)
+                continue;
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+                return window;
+        }
+        return nullptr;
+    };
+    while (Kv::SessionMgr* window = windowStillRunning())
+        tried(window->wndIndex(), [window] { window->deactivate(); });
+    if (documentsLeftToClose() || startedSince(leftOpen))
+        endLateWork();
+    Kv::Lifetime::Walk<Kv::AssetSession> designs;
+    for (Kv::AssetSession* session : runningDesigns())
+        designs.keep(session);
+    designs.tell([&leaveAlone](Kv::AssetSession* session) {
+        if (runs(*session))
+            leaveAlone(session);
+    });
 }
 
 std::vector<std::wstring> Host::close()
@@ -772,7 +841,10 @@ std::vector<std::wstring> Host::close()
     // A design that a listener kept open is still shown, and what the listeners of its leaving
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
-    guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
+    guarded(m_parts->failures, L"deactivating the primary window", [] {
+        if (Kv::SessionMgr* window = primaryWindow())
+            window->deactivate();
+    });
     leaveTheWindows(leftOpen);
     // A switch that threw may also have left another window the active one. The windows are left
     // by now, unless listeners kept bringing them forward past the bound, so the primary one is
@@ -803,6 +875,7 @@ std::vector<std::wstring> Host::close()
     Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
+    m_documentsLeftOpen = m_parts->keptOpen.any();
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the
@@ -1000,6 +1073,8 @@ bool Host::setCurrent(Kr::Document* document)
     if (!kept.lives())
         return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
+    if (!window)
+        return false;
     const Kv::Lifetime::Call keptWindow(*window);
     const bool current = window->currentAssetSession(session);
     // A window activated while it showed nothing stays inactive until it has a session to show.
@@ -1071,14 +1146,8 @@ std::vector<std::wstring> Host::cancelOpenCommands()
 std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
     std::vector<CancelledCommand> cancelled;
-    std::set<const Kv::CommandBase*>& stayedOpen = m_parts->stayedOpen;
-    // Only a command still open can be one that stayed: a later one may come at a freed address.
-    {
-        const std::vector<const Kv::CommandBase*> open = openCommands();
-        std::erase_if(stayedOpen, [&open](const Kv::CommandBase* command) {
-            return std::find(open.begin(), open.end(), command) == open.end();
-        });
-    }
+    m_parts->forgetWhatWent();
+    auto& stayedOpen = m_parts->stayedOpen;
     // A listener of a command's end may close any design, its own among them, and its manager
     // goes with it: each design is kept across the walk, skipped once it went, and its stack is
     // left as soon as it goes.
@@ -1089,15 +1158,20 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
             if (!isOpen(manager, top) || stayedOpen.count(top))
                 return;
             cancelled.push_back({top->commandDefinition() ? top->commandDefinition()->id() : std::wstring()});
+            // Kept across its cancel and the work it leaves, so that a command started meanwhile,
+            // which may come where a freed one was, is never taken for it.
+            auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(top);
             guarded(m_parts->failures, L"cancelling " + named(top),
                     [top] { top->destroy(Kv::CommandBase::eCancelled); });
             drain();
             if (design && design->destroyed())
                 return;
+            if (kept->destroyed())
+                continue;
             // A command that stays on the stack, refusing to go or throwing as it is cancelled, is
             // not asked again, as a document whose close threw is not.
             if (manager.activeCommand() == top && isOpen(manager, top)) {
-                stayedOpen.insert(top);
+                stayedOpen.emplace(top, std::move(kept));
                 cancelled.back().stayedOpen = true;
                 return;
             }

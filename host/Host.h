@@ -167,6 +167,10 @@ public:
     /// was still registered: its static objects would be destroyed at the process's exit after the
     /// framework's, so a program ends without running them (`runProgram` does).
     bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
+    /// Whether this host, once closed, left open a document that a listener kept open as it closed,
+    /// whoever opened it: its sessions would be destroyed at the process's exit after the
+    /// framework, so a program ends without destroying them (`runProgram` does).
+    bool documentsLeftOpen() const { return m_documentsLeftOpen; }
 
 private:
     struct Parts;
@@ -186,6 +190,7 @@ private:
 
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;
+    bool m_documentsLeftOpen = false;
     std::unique_ptr<Parts> m_parts;
 };
 

@@ -683,8 +683,7 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
     StandardStreams streams;
     int code = eSucceeded;
     bool librariesLeftLoaded = false;
-    // Only what this run's host left open is its to answer for.
-    const std::size_t documentsBefore = Kr::DocumentMgr::get().documents();
+    bool documentsLeftOpen = false;
     {
         // Made before the host and gone after it: messages come while the library starts and stops too.
         const MessageLines messages([](const std::wstring& line) { writeError(QString::fromStdWString(line)); });
@@ -704,13 +703,14 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
                 code = eUnusable;
         }
         librariesLeftLoaded = host.librariesLeftLoaded();
+        documentsLeftOpen = host.documentsLeftOpen();
     }
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
     // A library left loaded would have its static objects destroyed after the framework's, and run
     // on what is gone, and so would a document that a listener kept open as the host closed, with
     // its sessions: the process ends here, its output written, and no destructor runs.
-    if (librariesLeftLoaded || Kr::DocumentMgr::get().documents() > documentsBefore) {
+    if (librariesLeftLoaded || documentsLeftOpen) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -23,15 +23,23 @@
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
+#include "Model/Documents/DocumentEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -738,7 +746,8 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
 
 // A listener that answers every leaving of a window at the end by bringing another forward would
 // keep the end leaving windows for ever. The end stops once it has left so many, the application
-// log says once why, and the host ends with the primary window named active.
+// log says once why, and the host ends with the primary window named active; the windows are then
+// left once more, whatever the listener brings forward, so that no design kept open still runs.
 TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsStoppedAndTheLogSaysSo)
 {
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
@@ -752,9 +761,12 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
 
         EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
         listener.host = nullptr;
+        EXPECT_EQ(kept.stillOpen(), 2u);
+        kept.expectNoneRunning();
     }
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
-    EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches) << "the end stopped it";
+    // Each kept design's window, deactivated once past the bound, hears its leaving once more.
+    EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
     EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
@@ -921,4 +933,196 @@ TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
         ASSERT_EQ(kept.stillOpen(), 1u);
     }
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+namespace {
+
+/// A command that takes one fixed place in memory whenever that place is free, as an allocator that
+/// hands the block freed last to the next object of its size does; the sanitised build's allocator
+/// never does, and would hide a command taken for another at its address.
+class TakesTheFreedPlace final : public Kv::CommandBase {
+public:
+    TakesTheFreedPlace(Kv::CommandDefinition* definition, const Kv::CommandContext* context, bool refuses)
+        : Kv::CommandBase(definition, context)
+        , m_refuses(refuses)
+    {
+        commandCategory(eInteractiveCategory);
+    }
+    static void* operator new(std::size_t size)
+    {
+        if (!s_taken && size <= sizeof(s_place)) {
+            s_taken = true;
+            return s_place;
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* memory)
+    {
+        if (memory == s_place)
+            s_taken = false;
+        else
+            ::operator delete(memory);
+    }
+    static bool inThePlace(const void* command) { return command == s_place; }
+
+private:
+    ECommandType commandType() const override { return eOrdinary; }
+    bool onIsReadyToDestroy(ETerminationReason reason) override { return !m_refuses || reason != eCancelled; }
+
+    bool m_refuses;
+    alignas(std::max_align_t) static inline unsigned char s_place[16384];
+    static inline bool s_taken = false;
+};
+
+/// The definition "PlaceCommand" of commands that take the freed place; REFUSES says, as each is
+/// made, whether it stays open when it is cancelled.
+KvTest::TestCommandDefinition placeCommands(const bool& refuses)
+{
+    return KvTest::TestCommandDefinition(L"PlaceCommand",
+                                         [&refuses](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                             return new TakesTheFreedPlace(definition, context, refuses);
+                                         });
+}
+
+/// Starts "PlaceCommand" in the active design when the task list runs it.
+class StartsAPlaceCommand final : public Kr::Task {
+public:
+    explicit StartsAPlaceCommand(bool& started)
+        : m_started(started)
+    {
+    }
+    bool onExecute() override
+    {
+        Kr::TextCommandMgr::Options options;
+        options.record = false;
+        m_started = Kr::TextCommandMgr::get().executeCommand(L"Commands.Start PlaceCommand", options).succeeded();
+        return true;
+    }
+
+private:
+    bool& m_started;
+};
+
+/// Once armed, answers the next command end with a task that starts "PlaceCommand": it runs in the
+/// deferred work after the end, once the command that ended is freed.
+struct StartsAgainAfterAnEnd final : Kv::CommandEventSite {
+    StartsAgainAfterAnEnd() { Kv::CommandEventSource::get().subscribe(this, true); }
+    ~StartsAgainAfterAnEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent*) override
+    {
+        if (std::exchange(armed, false))
+            Kr::Application::get()->tasks()->add(new StartsAPlaceCommand(started));
+    }
+    bool armed = false;
+    bool started = false;
+};
+
+std::size_t placeCommandsOpen(const KvHost::Host& host)
+{
+    const Kv::CommandMgr* manager = host.commandManager();
+    if (!manager)
+        return 0;
+    return std::count_if(
+        manager->commandStack().begin(), manager->commandStack().end(), [](const Kv::CommandBase* command) {
+            return command->commandDefinition() && command->commandDefinition()->id() == L"PlaceCommand";
+        });
+}
+
+} // namespace
+
+// A listener of a cancelled command's end may start another command in the work that the cancel
+// leaves, after the command cancelled was freed: the new one, even where the cancelled one was in
+// memory, is not taken for it as one that stayed open. It is left to the next call, which cancels it.
+TEST(TheHostsEndTest, ACommandStartedWhereTheOneCancelledWasIsNotTakenForOneThatStayedOpen)
+{
+    const bool refuses = false;
+    const KvTest::TestCommandDefinition definition = placeCommands(refuses);
+    StartsAgainAfterAnEnd listener;
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    ASSERT_TRUE(host.run(L"Commands.Start PlaceCommand").succeeded());
+    ASSERT_TRUE(TakesTheFreedPlace::inThePlace(host.commandManager()->activeCommand()));
+    listener.armed = true;
+
+    const std::vector<KvHost::CancelledCommand> cancelled = host.askOpenCommandsToCancel();
+
+    ASSERT_TRUE(listener.started) << "the listener started another command";
+    ASSERT_EQ(cancelled.size(), 1u);
+    EXPECT_FALSE(cancelled.front().stayedOpen) << "the command cancelled went";
+    EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"PlaceCommand"}) << "the new one is asked";
+    EXPECT_EQ(placeCommandsOpen(host), 0u);
+    EXPECT_TRUE(host.close().empty());
+}
+
+// A command that stayed open when it was cancelled is asked no more; once it went, with its design,
+// a command started later, even where it was in memory, is asked as any other.
+TEST(TheHostsEndTest, ACommandStartedWhereOneThatStayedOpenWasIsAsked)
+{
+    bool refuses = true;
+    const KvTest::TestCommandDefinition definition = placeCommands(refuses);
+    KvHost::Host host;
+    Kr::Document* first = host.openSampleDesign(L"First");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(host.run(L"Commands.Start PlaceCommand").succeeded());
+    const std::vector<KvHost::CancelledCommand> stayed = host.askOpenCommandsToCancel();
+    ASSERT_EQ(stayed.size(), 1u);
+    ASSERT_TRUE(stayed.front().stayedOpen);
+    EXPECT_TRUE(host.askOpenCommandsToCancel().empty()) << "it is asked once";
+
+    ASSERT_TRUE(host.closeDocument(first));
+    refuses = false;
+    ASSERT_NE(host.openSampleDesign(L"Second"), nullptr);
+    ASSERT_TRUE(host.run(L"Commands.Start PlaceCommand").succeeded());
+
+    EXPECT_EQ(host.cancelOpenCommands(), std::vector<std::wstring>{L"PlaceCommand"}) << "the new command is asked";
+    EXPECT_EQ(placeCommandsOpen(host), 0u);
+    EXPECT_TRUE(host.close().empty());
+}
+
+namespace {
+
+/// Refuses the close of every document named "Sample" from the moment it is made; it is never
+/// unsubscribed, for the process it is made in ends with it.
+struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
+    KeepsTheSampleOpen() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::Before && event->document()->displayName() == L"Sample")
+            event->veto(true);
+    }
+};
+
+/// Runs the program after an earlier host left a design open, which the run's host closes, while a
+/// listener keeps the run's own design open: the program must end the process itself.
+[[noreturn]] void runAfterAnEarlierHostsDesign()
+{
+    {
+        KeptDesigns earlier;
+        {
+            KvHost::Host host;
+            earlier.open(host, {0});
+            host.close();
+        }
+        earlier.letGo(earlier.documents.front());
+        earlier.documents.clear();
+        new KeepsTheSampleOpen;
+        const QString transcript = KvTest::writeTempFile("after-an-earlier-design.txt", "");
+        std::string program = "kvhost", file = transcript.toStdString();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const int code = KvHost::runProgram(2, argv);
+        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
+                     Kr::DocumentMgr::get().documents());
+    }
+    std::fflush(nullptr);
+    std::_Exit(99);
+}
+
+} // namespace
+
+// A run whose listener keeps its design open ends the process, so that the design's sessions are
+// not destroyed after the framework, also when the run closed a design left by an earlier host of
+// the process and so left as many documents open as it found.
+TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpen)
+{
+    EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
 }

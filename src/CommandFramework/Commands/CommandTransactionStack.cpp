@@ -298,6 +298,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
             result = innerStep ? stepAnswer : true;
         }
     }
+    if (result)
+        ++m_keptLevels;
     if (innerStep) {
         // The step keeps its place while its end is told, committed or not: a listener there that
         // begins another step finds a step to close, not the lone command level, which it would
@@ -448,10 +450,19 @@ void CommandTransactionStack::commitCommandAndRestart()
         // takes the step in as it commits, and it is the level that the second commit closes.
         if (m_held.size() > below + 1 && m_held[below].serial == level)
             m_held.resize(below + 1);
-        if (commit(false, false))
+        const std::uint64_t keptBefore = m_keptLevels;
+        if (commit(false, false) || m_keptLevels != keptBefore)
             m_command.m_atLeastOneCommitAndRestartDone = true;
         if (watch.closed() || m_command.destroyed())
             return;
+        // A listener of the command level's closing that began a step committed the level in this
+        // commit's place, and its step stands alone where the level stood: it is closed untold, as
+        // at the command's end, so that the fresh levels do not open inside it.
+        while (m_held.size() > below && m_held[below].serial != level) {
+            if (!closeUntold(true))
+                return;
+            m_held.pop_back();
+        }
         begin(false);
         begin(true);
     }
@@ -494,9 +505,11 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
                 // A level that holds changes and still does not commit was refused: what the
-                // command did is gone, and it did not complete.
+                // command did is gone, and it did not complete. A listener of its closing that
+                // began a step committed the level itself, in this commit's place: the work is kept.
                 const bool changed = topIsOpenIn(manager()) && top()->isChanged();
-                if (!commit(false, false) && changed)
+                const std::uint64_t keptBefore = m_keptLevels;
+                if (!commit(false, false) && changed && m_keptLevels == keptBefore)
                     result = CommandBase::eAborted;
             }
             // What a listener put in the place of the level just closed (a step it began, a

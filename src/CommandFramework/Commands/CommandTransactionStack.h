@@ -48,7 +48,8 @@ public:
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one.
     void beginStep(bool notUndoable, bool nonCancellable);
-    /// True when something was committed; a level without changes is aborted instead.
+    /// True when something was committed; a level without changes is aborted instead. False as well
+    /// when a listener of the level's closing took the level over, also when it committed it itself.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -120,6 +121,9 @@ private:
 
     CommandBase& m_command;
     std::vector<Held> m_held;
+    /// How many levels the commits kept. A listener of a level's closing may commit that level in
+    /// the commit's place, which then answers that it did not: the count tells that from a refusal.
+    std::uint64_t m_keptLevels = 0;
 };
 
 } // namespace Kv
