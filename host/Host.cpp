@@ -795,23 +795,29 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     }
     if (settled)
         return;
-    // Past the bound the listeners' switches are no longer followed. Each window that still runs a
-    // design is deactivated, once, so that a window brought forward afterwards resumes nothing; what
-    // the listeners open or start meanwhile is closed or cancelled; and a design that runs even so,
-    // shown again as its window was deactivated or shown in no window, is left as its window would
-    // leave it, once.
+    // Past the bound the listeners' switches are no longer followed. Each window of a design that is
+    // still activated is deactivated, once, so that a window brought forward afterwards resumes
+    // nothing: the window of a design left already too, which a listener of a later leaving would
+    // otherwise bring forward running again. What the listeners open or start meanwhile is closed or
+    // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
+    // in no window, is left as its window would leave it, once.
     std::set<int> deactivated;
-    const auto windowStillRunning = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
-        for (const Kv::AssetSession* session : runningDesigns()) {
+    const auto windowStillActivated = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+        std::vector<Kv::AssetSession*> designs;
+        Kv::SessionMgr::assetSessions(designs);
+        for (const Kv::AssetSession* session : designs) {
             const int index = windowOf(*session);
-            if (givenUp.count(index) || !deactivated.insert(index).second)
+            if (givenUp.count(index) || deactivated.count(index))
                 continue;
-            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+            Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+            if (window && window->active()) {
+                deactivated.insert(index);
                 return window;
+            }
         }
         return nullptr;
     };
-    while (Kv::SessionMgr* window = windowStillRunning())
+    while (Kv::SessionMgr* window = windowStillActivated())
         tried(window->wndIndex(), [window] { window->deactivate(); });
     if (documentsLeftToClose() || startedSince(leftOpen))
         endLateWork();

@@ -1126,3 +1126,117 @@ TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpe
 {
     EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+/// What a listener of a window's deactivation does once the end has stopped following the
+/// listeners' switches.
+enum class PastTheBound { OpenDesign, StartCommand, Throw, CloseDesign, BringForwardAgain, ShowAgain };
+
+/// Acts once, at the first deactivation of a design that a window hears after the application log
+/// said that the end stopped leaving the windows.
+class ActsAsTheEndDeactivatesAWindow final : public Kv::SessionEventSite {
+public:
+    ActsAsTheEndDeactivatesAWindow(PastTheBound act, KeptDesigns& kept)
+        : m_act(act)
+        , m_kept(kept)
+        , m_stoppedBefore(stoppedLeavingTheWindows())
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~ActsAsTheEndDeactivatesAWindow() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    bool acted = false;
+    const Kr::Document* opened = nullptr;
+    bool started = false;
+
+private:
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (!host || acted || stoppedLeavingTheWindows() == m_stoppedBefore)
+            return;
+        acted = true;
+        Kv::AssetSession* session = event->assetSession();
+        switch (m_act) {
+        case PastTheBound::OpenDesign: opened = host->openSampleDesign(L"Late"); break;
+        case PastTheBound::StartCommand: started = host->run(L"Commands.Start HeldCommand").succeeded(); break;
+        case PastTheBound::Throw: throw std::runtime_error("a failure past the bound");
+        case PastTheBound::CloseDesign:
+            for (std::size_t i = 0; i < m_kept.sessions.size(); ++i)
+                if (m_kept.sessions[i] == session) {
+                    m_kept.letGo(m_kept.documents[i]);
+                    Kr::DocumentMgr::get().closeDocument(m_kept.documents[i]);
+                }
+            break;
+        case PastTheBound::BringForwardAgain: host->switchWindow(session->workspaceIndex()); break;
+        case PastTheBound::ShowAgain:
+            Kv::SessionMgr::get(session->workspaceIndex(), false)->currentAssetSession(session);
+            break;
+        }
+    }
+
+    PastTheBound m_act;
+    KeptDesigns& m_kept;
+    long m_stoppedBefore;
+};
+
+} // namespace
+
+// Once a listener that brings a window forward at every leaving has stopped the end's rounds, the
+// end deactivates each window that still runs a design, once. A listener of that deactivation may
+// open a design, start a command, throw, close the design being deactivated, bring its window
+// forward again or show the design in it again: what it opens is closed, what it starts is ended,
+// what it throws is said, and no design kept open runs its commands when the host has closed.
+TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLeavesNoDesignRunning)
+{
+    const struct {
+        PastTheBound act;
+        const char* does;
+        std::vector<std::string> failures;
+        std::size_t keptOpen;
+    } roads[] = {
+        {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 2},
+        {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 2},
+        {PastTheBound::Throw, "throws", {kSwitchThrew, "leaving the windows threw: a failure past the bound"}, 2},
+        {PastTheBound::CloseDesign, "closes the design", {kSwitchThrew}, 1},
+        {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 2},
+        {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 2},
+    };
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.does);
+        ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+        {
+            KeptDesigns kept;
+            ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
+            ActsAsTheEndDeactivatesAWindow listener(each.act, kept);
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+            keepsBringingForward.host = listener.host = &host;
+            thrower.armed = true;
+
+            EXPECT_EQ(closed(host), each.failures);
+            keepsBringingForward.host = listener.host = nullptr;
+
+            EXPECT_TRUE(listener.acted) << "the listener acted past the bound";
+            EXPECT_EQ(kept.stillOpen(), each.keptOpen);
+            kept.expectNoneRunning();
+            if (each.act == PastTheBound::StartCommand) {
+                EXPECT_TRUE(listener.started) << "the command began";
+                for (Kv::AssetSession* session : kept.sessions) {
+                    if (Kv::SessionMgr::assetSessionExists(session)) {
+                        for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                            EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
+                    }
+                }
+            }
+            if (listener.opened) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
+            }
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
