@@ -12,6 +12,7 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
+#include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
@@ -932,6 +933,46 @@ TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
                     }));
         ASSERT_EQ(kept.stillOpen(), 1u);
     }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+// The same command, once it stayed open, may still go before its add-in's library closes: here a
+// listener closes its design as the host cancels the message that the add-in's terminate left, the
+// host's last work before it asks what of the library is still held. The command goes, in its own
+// code, while that code is loaded, and the library, of which nothing is held any more, is closed.
+TEST(TheHostsEndTest, AnAddInsCommandThatStayedOpenAndGoesAfterTheLastLateWorkGoesBeforeItsLibraryCloses)
+{
+    const Misbehaviour mistake("refuse:message");
+    const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
+    KeptDesigns kept;
+    struct ClosesTheDesignAsTheMessageGoes {
+        ClosesTheDesignAsTheMessageGoes()
+        {
+            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* message) {
+                if (kept && message->key() == L"LateMessage" && !std::exchange(closed, true)) {
+                    kept->letGo(kept->documents.front());
+                    Kr::DocumentMgr::get().closeDocument(kept->documents.front());
+                }
+            });
+        }
+        ~ClosesTheDesignAsTheMessageGoes() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+        KeptDesigns* kept = nullptr;
+        bool closed = false;
+    } closer;
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        ASSERT_TRUE(host.run(L"Commands.Start StubbornCommand").succeeded());
+        closer.kept = &kept;
+
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+
+        EXPECT_TRUE(closer.closed) << "the listener closed the design as the message went";
+        EXPECT_EQ(kept.stillOpen(), 0u);
+        EXPECT_FALSE(host.librariesLeftLoaded());
+    }
+    EXPECT_TRUE(closedUnlessLeftBefore(KV_MISBEHAVING_ADDIN, loadedBefore));
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
 
