@@ -210,12 +210,6 @@ public:
 
     void keep(const Kr::Document* document) { m_kept.insert(document); }
     bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
-    /// Whether one of them is still open.
-    bool any() const
-    {
-        return std::any_of(m_kept.begin(), m_kept.end(),
-                           [](const Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
-    }
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
@@ -877,7 +871,9 @@ std::vector<std::wstring> Host::close()
     Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
-    m_documentsLeftOpen = m_parts->keptOpen.any();
+    // Every document open by now was left by this end, whoever opened it: one that a listener kept
+    // open, and one that the end's last work opened once the documents were closed.
+    m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the

@@ -1158,6 +1158,45 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
     std::_Exit(99);
 }
 
+/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, after
+/// the host's last closing of the documents. The listener is never unsubscribed, for the process it
+/// is made in ends with it.
+class OpensAsItsMessageGoes final : public Kr::IAddIn {
+public:
+    void initialize() override {}
+    void terminate() override
+    {
+        Kv::Message* message =
+            Kv::Message::make(L"Left by a terminate", L"OpeningMessage", Kv::Message::Severity::Warning, L"Late", 2,
+                              Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"OpeningMessage" && !std::exchange(m_opened, true))
+                Kr::DocumentMgr::get().createDocument(L"Opened late")->createAsset(L"Design", "TalvexAssetType");
+        });
+        Kv::MessageManager::get().addMessage(message);
+    }
+
+private:
+    bool m_opened = false;
+};
+
+/// Runs the program with that add-in built in: the design opened last is left open, and the program
+/// must end the process itself.
+[[noreturn]] void runWithADesignOpenedAfterTheLastClose()
+{
+    {
+        auto* addIn = new OpensAsItsMessageGoes;
+        const QString transcript = KvTest::writeTempFile("a-design-opened-late.txt", "");
+        std::string program = "kvhost", file = transcript.toStdString();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const int code = KvHost::runProgram(2, argv, {addIn});
+        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
+                     Kr::DocumentMgr::get().documents());
+    }
+    std::fflush(nullptr);
+    std::_Exit(99);
+}
+
 } // namespace
 
 // A run whose listener keeps its design open ends the process, so that the design's sessions are
@@ -1166,6 +1205,13 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
 TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpen)
 {
     EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
+}
+
+// A design opened after the host's last closing of the documents, as a listener of a message that the
+// host cancels at its end opens one, is left open too: the run ends the process all the same.
+TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
+{
+    EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
 }
 
 namespace {
