@@ -653,7 +653,8 @@ Host::Host()
                       QVariant(Pw::QObjectDataCategory::get().addObject(root, &m_parts->applicationState)));
 
     Kv::CommandDefinitionMgr::get()->initialize();
-    primaryWindow()->activate();
+    if (Kv::SessionMgr* window = primaryWindow())
+        window->activate();
     // Commands that run without a session go to the global manager, which only the host starts.
     Kv::CommandMgr::get()->begin();
     Kr::Application::get()->initComplete(true);
@@ -840,7 +841,10 @@ std::vector<std::wstring> Host::close()
     // A design that a listener kept open is still shown, and what the listeners of its leaving
     // throw does not stop the end.
     guarded(m_parts->failures, L"bringing the primary window forward", [this] { switchWindow(0); });
-    guarded(m_parts->failures, L"deactivating the primary window", [] { primaryWindow()->deactivate(); });
+    guarded(m_parts->failures, L"deactivating the primary window", [] {
+        if (Kv::SessionMgr* window = primaryWindow())
+            window->deactivate();
+    });
     leaveTheWindows(leftOpen);
     // A switch that threw may also have left another window the active one. The windows are left
     // by now, unless listeners kept bringing them forward past the bound, so the primary one is
@@ -1071,6 +1075,8 @@ bool Host::setCurrent(Kr::Document* document)
     if (!kept.lives())
         return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
+    if (!window)
+        return false;
     const Kv::Lifetime::Call keptWindow(*window);
     const bool current = window->currentAssetSession(session);
     // A window activated while it showed nothing stays inactive until it has a session to show.

@@ -220,8 +220,14 @@ private:
 SelectionMgr* SelectionMgr::make(AssetSession* session)
 {
     auto* manager = new SelectionMgr(session);
-    manager->postCreation();
-    return manager;
+    bool made = false;
+    {
+        // A companion may destroy the manager as it is told it was made: it is freed as this ends.
+        const Call call(*manager);
+        manager->postCreation();
+        made = call.lives();
+    }
+    return made ? manager : nullptr;
 }
 
 void SelectionMgr::destroy(SelectionMgr* manager)

@@ -42,7 +42,8 @@ class KV_API SelectionMgr : public Kr::Object, public ScNotifier, public Lifetim
 public:
     using SelectionNotification = Notification<const Kr::StrongRef<Kr::Selection>&>;
 
-    /// The manager with its companions; the session is not owned.
+    /// The manager with its companions; the session is not owned. Null when a companion destroyed
+    /// the manager as it was told it was made.
     static SelectionMgr* make(AssetSession* session);
     /// Null is ignored, and so is a manager destroyed already.
     static void destroy(SelectionMgr* manager);

@@ -60,8 +60,7 @@ void reportCorruptFile()
 AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
 {
     auto* session = new AssetSession(asset, workspaceIndex);
-    session->postCreation();
-    return session;
+    return session->postCreation() ? session : nullptr;
 }
 
 AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)

@@ -119,7 +119,8 @@ public:
 
 protected:
     AssetSession(Kr::Asset* asset, int workspaceIndex);
-    /// Made and begun only by the global session registry.
+    /// Made and begun only by the global session registry. Null when a companion destroyed the
+    /// session as it was told it was made.
     static AssetSession* make(Kr::Asset* asset, int workspaceIndex);
 
     Kr::SerializableObjectFactory* onGetSerializableFactory() const override;

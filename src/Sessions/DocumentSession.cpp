@@ -53,8 +53,7 @@ void showDesignWhileReferencesResolve(Kr::Document* document)
 DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex)
 {
     auto* session = new DocumentSession(document, workspaceIndex);
-    session->postCreation();
-    return session;
+    return session->postCreation() ? session : nullptr;
 }
 
 DocumentSession::DocumentSession(Kr::Document* document, int workspaceIndex)

@@ -51,6 +51,7 @@ public:
 
 protected:
     DocumentSession(Kr::Document* document, int workspaceIndex);
+    /// Null when a companion destroyed the session as it was told it was made.
     static DocumentSession* make(Kr::Document* document, int workspaceIndex);
 
     void document(Kr::Document* document) { m_document = document; }

@@ -28,6 +28,13 @@ bool Session::onRetire(bool)
     return true;
 }
 
+bool Session::postCreation()
+{
+    const Call call(*this);
+    ScNotifier::postCreation();
+    return call.lives();
+}
+
 void Session::begin()
 {
     if (m_begun || destroyed())

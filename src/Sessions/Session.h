@@ -65,8 +65,10 @@ protected:
     virtual void onEnd() {}
     bool onRetire(bool deferred) override;
 
-    /// Completes the creation protocol; the `make` of each derived session calls it once.
-    void postCreation() { ScNotifier::postCreation(); }
+    /// Completes the creation protocol; the `make` of each derived session calls it once, and
+    /// answers the session only when this answers true. False when a companion destroyed the
+    /// session as it was told the session was made: the session is freed before this returns.
+    [[nodiscard]] bool postCreation();
 
 private:
     NotificationField<bool> m_begunNotification;

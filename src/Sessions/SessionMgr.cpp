@@ -29,8 +29,8 @@ constinit SwitchBound s_sessionSwitches{L"Session switches asked by listeners of
 SessionMgr::SessionMgr(int wndIndex)
     : m_wndIndex(wndIndex)
 {
+    // The registry creates the companions once the manager is whole: one may destroy it then.
     queueCompanionCreation<SessionMgr>();
-    postCreation();
 }
 
 SessionMgr::~SessionMgr() = default;

@@ -42,7 +42,8 @@ public:
     // The registry's lookups. They answer null, false or nothing before the library has loaded
     // and after it has unloaded.
 
-    /// The manager of the window; a negative index means the active window. Made with `create`.
+    /// The manager of the window; a negative index means the active window. Made with `create`;
+    /// null then too when a companion deleted the new manager as it was told it was made.
     static SessionMgr* get(int wndIndex = -1, bool create = true);
     /// Switches to the window and asks the user interface to bring it forward. Asked for by a
     /// listener of a switch under way, the switch is made once that one has finished, and the user

@@ -87,6 +87,14 @@ SessionMgr* SessionMgrGlobal::manager(int wndIndex, bool create)
     if (!create)
         return nullptr;
     auto* made = new SessionMgr(wndIndex);
+    {
+        // A companion may delete the manager as it is told it was made: the window then has none,
+        // and the manager is freed as the call ends.
+        const Lifetime::Call call(*made);
+        made->postCreation();
+        if (!call.lives())
+            return nullptr;
+    }
     m_managers[wndIndex] = made;
     return made;
 }
@@ -140,15 +148,15 @@ void SessionMgrGlobal::switchWindowOnce(int wndIndex)
     // is left. A window closed on the way goes no further: it hears of no session that goes after
     // it, and may name one.
     auto* old = manager(m_activeIndex, true);
-    const Lifetime::Call keptOld(*old);
-    if (old->active() && old->currentAssetSession() && !commands.idle())
+    const Lifetime::MaybeCall keptOld(old);
+    if (old && old->active() && old->currentAssetSession() && !commands.idle())
         commands.cancelRunningCommand();
     if (application->initComplete() && keptOld.lives())
         old->leaveShownSessions();
     m_activeIndex = wndIndex;
     Kr::TextCommandsContext::get().setCurrentWorkspace(wndIndex);
-    if (application->initComplete()) {
-        auto* next = manager(wndIndex, true);
+    auto* next = application->initComplete() ? manager(wndIndex, true) : nullptr;
+    if (next) {
         const Lifetime::Call keptNext(*next);
         if (next->active() && next->currentAssetSession()) {
             auto* session = next->currentAssetSession();
@@ -288,6 +296,9 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
     if (!asset || m_assetSessions.count(asset))
         return;
     auto* session = AssetSession::make(asset, m_activeIndex);
+    // A companion destroyed it as it was made: the asset stays without a session.
+    if (!session)
+        return;
     if (!beginUnregistered(session, asset)) {
         // A listener of the begin closed the asset, which is gone by now.
         session->forgetAsset();
@@ -296,7 +307,8 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
         return;
     }
     m_assetSessions[asset] = session;
-    manager(-1, true)->addAssetSession(session);
+    if (SessionMgr* window = manager(-1, true))
+        window->addAssetSession(session);
 }
 
 void SessionMgrGlobal::closeAssetSession(AssetSession* session)
@@ -375,6 +387,8 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
+    if (!session)
+        return;
     // A listener of the begin may close the window that was active: it then hears nothing.
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
@@ -393,6 +407,8 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
+    if (!session)
+        return;
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
     if (!beginDocumentSession(session))

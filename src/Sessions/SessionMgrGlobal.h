@@ -44,7 +44,8 @@ public:
     SessionMgrGlobal(const SessionMgrGlobal&) = delete;
     SessionMgrGlobal& operator=(const SessionMgrGlobal&) = delete;
 
-    /// A negative index means the active window; `create` makes a missing manager.
+    /// A negative index means the active window; `create` makes a missing manager, and answers
+    /// null when a companion deleted it as it was told it was made.
     SessionMgr* manager(int wndIndex, bool create);
     /// Deletes the window's manager, if any; its sessions stay.
     void removeManager(int wndIndex);

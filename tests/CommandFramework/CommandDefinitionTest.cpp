@@ -507,3 +507,62 @@ TEST(CommandDefinitionTest, ADefinitionDeletedByAListenerOfItsStateTellsNothingM
         EXPECT_TRUE(!sketch || !sketch->contains(stage.watched));
     }
 }
+
+// Two companions both delete the definition as they are told it was made. The second `delete`
+// finds it destroyed and does nothing: the definition is still its owner's to free, once.
+TEST(CommandDefinitionTest, ADefinitionDeletedTwiceAsItIsMadeIsFreedOnceByItsOwner)
+{
+    static int goodbyes = 0;
+    class TwiceDefinition final : public Kv::CommandDefinition {
+    public:
+        explicit TwiceDefinition(const std::wstring& id)
+            : Kv::CommandDefinition(owned(id), false)
+        {
+            createCompanion(this, true);
+        }
+
+    private:
+        static Kv::Info* owned(const std::wstring& id)
+        {
+            auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
+            info->markAsNeedingDeletion(true);
+            return info;
+        }
+
+    protected:
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    };
+    class FirstDeleter final : public Kv::ScCompanion<Kv::CommandDefinition> {
+    public:
+        explicit FirstDeleter(Kv::CommandDefinition* definition)
+            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override { delete static_cast<TwiceDefinition*>(getNotifier()); }
+        void onNotifierDestroyed() override { ++goodbyes; }
+    };
+    class SecondDeleter final : public Kv::ScCompanion<Kv::CommandDefinition> {
+    public:
+        explicit SecondDeleter(Kv::CommandDefinition* definition)
+            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override { delete static_cast<TwiceDefinition*>(getNotifier()); }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
+        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<FirstDeleter>(made); });
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
+        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<SecondDeleter>(made); });
+
+    goodbyes = 0;
+    auto* made = new TwiceDefinition(L"DeletedTwiceAsMade");
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedTwiceAsMade"), nullptr);
+    EXPECT_TRUE(made->destroyed());
+    EXPECT_EQ(goodbyes, 1);
+    delete made;
+    EXPECT_EQ(goodbyes, 1) << "said goodbye once";
+}

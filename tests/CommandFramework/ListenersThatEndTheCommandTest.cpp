@@ -13,6 +13,7 @@
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
+#include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
@@ -20,6 +21,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -1637,4 +1639,120 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandIsResumingForTheWholeBeginThatIts
         run(L"CancelCommand");
         runTasks();
     }
+}
+
+// A companion of the new command that ends it as it is told the command was made: the run goes on
+// as for a definition that made no command: the ended command is neither announced created nor
+// begun.
+TEST_F(ListenersThatEndTheCommandTest, ACommandItsCompanionEndsAsItIsMadeIsNotAnnouncedCreated)
+{
+    class EndingSide final : public Kv::ScCompanion<Kv::CommandBase> {
+    public:
+        explicit EndingSide(Kv::CommandBase* command)
+            : Kv::ScCompanion<Kv::CommandBase>(command)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->commandDefinition() && getNotifier()->commandDefinition()->id() == L"EndedAsMade")
+                getNotifier()->destroy(Kv::CommandBase::eCancelled);
+        }
+    };
+    struct Created final : Kv::CommandEventSite {
+        Created() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~Created() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandCreated(Kv::CommandCreatedEvent* event) override
+        {
+            if (event->command()->destroyed())
+                ++destroyedOnes;
+        }
+        int destroyedOnes = 0;
+    } created;
+    defineProbe(L"EndedAsMade");
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandBase>(
+        [](Kv::CommandBase* made) { return Kv::createCompanionOnce<EndingSide>(made); });
+    run(L"EndedAsMade");
+    EXPECT_EQ(created.destroyedOnes, 0) << "a command ended as it was made was announced created";
+    EXPECT_THAT(journalOf("EndedAsMade."), testing::Not(testing::Contains("onBegin")));
+}
+
+// A destroyed definition makes no command, whoever runs it: one that its companion deleted as it
+// was made and that its owner still holds (as a host's default-command site holds its select
+// definition), and one that a listener of the run's pre-execute event deletes. Each run fails.
+TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsRunFails)
+{
+    static int made = 0;
+    class LateDefinition final : public Kv::CommandDefinition {
+    public:
+        explicit LateDefinition(Kv::Info* info)
+            : Kv::CommandDefinition(info, false)
+        {
+            createCompanion(this, true);
+        }
+
+    protected:
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+        {
+            ++made;
+            return new ProbeCommand(this, context, true);
+        }
+    };
+    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
+    public:
+        explicit DeletingSide(Kv::CommandDefinition* definition)
+            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->id() == L"LeftToItsOwner")
+                delete static_cast<LateDefinition*>(getNotifier());
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
+        [](Kv::CommandDefinition* definition) { return Kv::createCompanionOnce<DeletingSide>(definition); });
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+
+    Kv::Info leftInfo(L"LeftToItsOwner", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
+    {
+        LateDefinition left(&leftInfo);
+        ASSERT_TRUE(left.destroyed());
+        const std::vector<std::pair<const char*, std::function<Kr::Status()>>> runs{
+            {"by the manager", [&] { return manager->executeCommand(&left, context, false); }},
+            {"by the manager, handed the context",
+             [&] { return manager->executeCommand(&left, Kv::CommandContext(context), nullptr, false); }},
+            {"by the definition", [&] { return left.executeCommand(context); }},
+            {"by the definition, handed the context", [&] { return left.executeCommand(Kv::CommandContext(context)); }},
+        };
+        for (const auto& [how, runIt] : runs) {
+            made = 0;
+            const Kr::Status status = runIt();
+            EXPECT_EQ(made, 0) << how;
+            EXPECT_FALSE(status.isOk()) << how;
+        }
+    }
+
+    struct DeletingOnPreExecute final : Kv::CommandEventSite {
+        DeletingOnPreExecute() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~DeletingOnPreExecute() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent* event) override
+        {
+            if (event->commandDef() == doomed)
+                delete std::exchange(doomed, nullptr);
+        }
+        LateDefinition* doomed = nullptr;
+    } deleting;
+    Kv::Info doomedInfo(L"DeletedAsItRuns", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
+    deleting.doomed = new LateDefinition(&doomedInfo);
+    made = 0;
+    const Kr::Status status = manager->executeCommand(deleting.doomed, context, false);
+    EXPECT_EQ(deleting.doomed, nullptr);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(status.isOk());
+    EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedAsItRuns"), nullptr);
 }

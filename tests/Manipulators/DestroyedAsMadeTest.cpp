@@ -7,6 +7,7 @@
 #include "Manipulators/Angle/AngleManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
 #include "Manipulators/Patterns/CircularGridManipulator.h"
+#include "Manipulators/Planar/OffsetOnPlaneManipulator.h"
 #include "Manipulators/Planar/PlanarMoveManipulator.h"
 #include "Manipulators/Point/PositionManipulator.h"
 #include "Manipulators/Scale/ScaleRatioManipulators.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,9 @@ public:
     explicit DestroyingSide(X* notifier)
         : Kv::ScCompanion<X>(notifier)
     {
+        if constexpr (std::is_base_of_v<Kv::Manipulator, X>)
+            if (auto* planar = dynamic_cast<Kv::PlanarMotionManipulator*>(notifier))
+                planar->planeChanged->subscribe(this, [](const OvGePoint3d&) { heard().push_back("plane"); });
     }
 
 private:
@@ -90,6 +95,24 @@ const void* madeForAParent()
     return made;
 }
 
+/// A handle made from a fetched record that names a parent living through the test: destroyed as
+/// it is made, it takes nothing from the record (a planar handle would announce the record's plane).
+template <class Kind, class Record>
+const void* madeFromARecord()
+{
+    ManipulatorPtr<Kv::DistanceManipulator> parent(Kv::DistanceManipulator::make(noCommand));
+    Record record;
+    record.parentManipulator = parent.get();
+    record.isPlacementDataFetched = true;
+    heard().clear();
+    destroyNext() = true;
+    const void* made = Kind::make(&record);
+    const std::vector<std::string> told = heard();
+    parent.reset();
+    heard() = told;
+    return made;
+}
+
 template <class Kind>
 const void* madeForNoCommand()
 {
@@ -100,6 +123,9 @@ const void* madeForNoCommand()
 const Made madeKinds[] = {
     {"DistanceForACommand", madeForNoCommand<Kv::DistanceManipulator>},
     {"DistanceForAParent", madeForAParent<Kv::DistanceManipulator>},
+    {"DistanceFromARecord", madeFromARecord<Kv::DistanceManipulator, Kv::LinearManipulatorPlacementData>},
+    {"OffsetOnPlaneFromARecord",
+     madeFromARecord<Kv::OffsetOnPlaneManipulator, Kv::OffsetOnPlaneManipulatorPlacementData>},
     {"AngleForACommand", madeForNoCommand<Kv::AngleManipulator>},
     {"AngleForAParent", madeForAParent<Kv::AngleManipulator>},
     {"PlanarMoveForAParent", madeForAParent<Kv::PlanarMoveManipulator>},

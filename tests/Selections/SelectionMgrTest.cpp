@@ -3,6 +3,7 @@
 #include "Selections/SelectionEvents.h"
 #include "Selections/SelectionMgrUIData.h"
 #include "Selections/SelectionState.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include "Foundation/Text/Transcript.h"
 
@@ -350,4 +351,23 @@ TEST_F(SelectionTest, AManagerDestroyedOutsideItsOwnCallsAnnouncesTheSelectionsT
     // Each selection is announced as it leaves its set.
     EXPECT_NE(std::find(unselected.begin(), unselected.end(), above), unselected.end());
     EXPECT_NE(std::find(unselected.begin(), unselected.end(), below), unselected.end());
+}
+
+// A companion that destroys the selection manager as it is told the manager was made: the manager
+// is freed once its companions were told, and `make` answers null.
+TEST_F(SelectionTest, AManagerItsCompanionDestroysAsItIsMadeIsNotHandedBack)
+{
+    class DestroyingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
+    public:
+        explicit DestroyingSide(Kv::SelectionMgr* manager)
+            : Kv::ScCompanion<Kv::SelectionMgr>(manager)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override { Kv::SelectionMgr::destroy(getNotifier()); }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
+        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    EXPECT_EQ(Kv::SelectionMgr::make(nullptr), nullptr);
 }

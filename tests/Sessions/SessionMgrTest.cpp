@@ -3,6 +3,7 @@
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
+#include "Support/CompanionCreatorForATest.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
@@ -618,4 +619,111 @@ TEST_F(SessionTest, ASessionSwitchThatAListenerThrowsOutOfLeavesLaterSwitchesUnb
         ASSERT_TRUE(primary()->currentAssetSession(next)) << "switch " << made;
         EXPECT_EQ(primary()->activeAssetSession(), next);
     }
+}
+
+namespace {
+
+/// Which object a companion destroys as it is told the object was made.
+enum class MadeAndGone { DocumentSession, AssetSession, SelectionManager, WindowManager, Nothing };
+
+MadeAndGone s_destroyNext = MadeAndGone::Nothing;
+
+void destroyMade(Kv::Session* session)
+{
+    session->destroy();
+}
+void destroyMade(Kv::SelectionMgr* manager)
+{
+    Kv::SelectionMgr::destroy(manager);
+}
+void destroyMade(Kv::SessionMgr* window)
+{
+    delete window;
+}
+
+/// Destroys the first object of its class made after it was armed for that class.
+template <class X, MadeAndGone Which>
+class DestroyingSide final : public Kv::ScCompanion<X> {
+public:
+    explicit DestroyingSide(X* made)
+        : Kv::ScCompanion<X>(made)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (s_destroyNext != Which)
+            return;
+        s_destroyNext = MadeAndGone::Nothing;
+        destroyMade(this->getNotifier());
+    }
+};
+
+template <class X, MadeAndGone Which>
+void addDestroyingSide()
+{
+    KvTest::addCompanionCreatorForThisTest<X>(
+        [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
+}
+
+} // namespace
+
+// A companion that destroys a session or a selection manager as it is told the object was made:
+// nothing freed is handed back or kept. The registry holds no session for it, the asset session
+// holds no selection manager, and the document opens, becomes current and closes without it.
+TEST_F(SessionTest, ASessionOrSelectionManagerItsCompanionDestroysAsItIsMadeIsLeftOut)
+{
+    addDestroyingSide<Kv::DocumentSession, MadeAndGone::DocumentSession>();
+    addDestroyingSide<Kv::AssetSession, MadeAndGone::AssetSession>();
+    addDestroyingSide<Kv::SelectionMgr, MadeAndGone::SelectionManager>();
+    KvTest::restoreAfterThisTest([] { s_destroyNext = MadeAndGone::Nothing; });
+
+    for (const MadeAndGone gone :
+         {MadeAndGone::DocumentSession, MadeAndGone::AssetSession, MadeAndGone::SelectionManager}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        s_destroyNext = gone;
+        Kr::Document* document = open(L"Gone");
+        ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+        EXPECT_EQ(Kv::SessionMgr::documentSession(document) == nullptr, gone == MadeAndGone::DocumentSession);
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_EQ(session == nullptr, gone == MadeAndGone::AssetSession);
+        if (session) {
+            EXPECT_EQ(session->selectionManager() == nullptr, gone == MadeAndGone::SelectionManager);
+            activate(document);
+            EXPECT_EQ(primary()->activeAssetSession(), session);
+        }
+        Kr::DocumentMgr::get().closeDocument(document);
+        EXPECT_EQ(primary()->activeAssetSession(), nullptr);
+    }
+}
+
+// A companion that deletes a window's session manager as it is told the manager was made: the
+// window has no manager, nothing freed is handed back or kept, and a document opened meanwhile
+// goes in no window. The next ask makes a manager that lives.
+TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
+{
+    addDestroyingSide<Kv::SessionMgr, MadeAndGone::WindowManager>();
+    const int activeBefore = Kv::SessionMgr::activeSessionMgrIndex();
+    KvTest::restoreAfterThisTest([activeBefore] {
+        s_destroyNext = MadeAndGone::Nothing;
+        Kv::SessionMgr::setActiveSessionMgrIndex(activeBefore);
+    });
+
+    s_destroyNext = MadeAndGone::WindowManager;
+    EXPECT_EQ(Kv::SessionMgr::get(5, true), nullptr);
+    ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+    EXPECT_EQ(Kv::SessionMgr::get(5, false), nullptr);
+    Kv::SessionMgr* made = Kv::SessionMgr::get(5, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->destroyed());
+    EXPECT_EQ(Kv::SessionMgr::get(5, false), made);
+
+    Kv::SessionMgr::setActiveSessionMgrIndex(6);
+    s_destroyNext = MadeAndGone::WindowManager;
+    Kr::Document* document = open(L"Windowless");
+    ASSERT_EQ(s_destroyNext, MadeAndGone::Nothing) << "the companion was told";
+    ASSERT_NE(sessionOf(document), nullptr);
+    EXPECT_EQ(Kv::SessionMgr::get(6, false), nullptr);
+    Kr::DocumentMgr::get().closeDocument(document);
 }

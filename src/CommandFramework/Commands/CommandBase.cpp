@@ -472,12 +472,16 @@ void CommandBase::resume()
 {
     if (destroyed())
         return;
-    const Call call(*this);
+    if (!isBegun() && !m_beginInProgress) {
+        beginAsResumed();
+        return;
+    }
     // A command whose begin is under way was suspended by the push of a command that its begin
     // stacked: it is resumed as it was suspended, not begun again.
-    if (isBegun() || m_beginInProgress) {
-        if (!isSuspended())
-            return;
+    if (!isSuspended())
+        return;
+    const Call call(*this);
+    {
         // Made in the middle of a begin that a resumption makes, it leaves that resumption under way.
         const Kr::RaisedFlag resuming(m_resumeInProgress, Kr::RaisedFlag::OnExit::Restore);
         // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
@@ -492,14 +496,36 @@ void CommandBase::resume()
             return;
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
-    } else {
-        const Kr::RaisedFlag resuming(m_resumeInProgress);
-        begin();
     }
     if (!call.lives())
         return;
     updateCommandTxnBehaviorForSuspend(false);
     m_suspended.change(false);
+}
+
+void CommandBase::beginAsResumed()
+{
+    const Call call(*this);
+    const Kr::RaisedFlag resuming(m_resumeInProgress);
+    // Suspended before it began, by a command stacked on it that has gone, the command comes back
+    // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
+    // and the nesting that the stacked command gave the context goes with it, all of it as a
+    // resumption drops a nesting in the command's transaction, else its nesting flag, so that the
+    // begin does not take the command for one that nests. A command that the begin's listeners
+    // stack then suspends it as it would any begin, and that suspension stands once the begin
+    // returns.
+    if (isSuspended()) {
+        if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+            m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
+        else if (isExecutionBehavior(CommandContext::eBehaviorNesting))
+            m_context->executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
+                m_context->executionBehavior() & ~CommandContext::eBehaviorNesting));
+        updateCommandTxnBehaviorForSuspend(false);
+        m_suspended.change(false);
+        if (!call.lives())
+            return;
+    }
+    begin();
 }
 
 CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)

@@ -429,6 +429,8 @@ private:
     void popSelectionState();
     void beginAlternateSelectionSet();
     void endAlternateSelectionSet();
+    /// The resumption of a command that has not begun yet: its begin.
+    void beginAsResumed();
     /// What `toString` says of the stacking; asks nothing that could change either context.
     std::wstring stackTypeText() const;
     void subscribeToRequests();

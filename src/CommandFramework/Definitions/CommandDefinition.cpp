@@ -67,7 +67,12 @@ bool CommandDefinition::onRetire(bool deferred)
 
 void CommandDefinition::deleted(CommandDefinition& definition)
 {
-    if (std::exchange(definition.m_leftToOwner, false)) {
+    if (definition.m_leftToOwner) {
+        // Deleted again before its maker is done: destroyed already, it stays for the owner, whose
+        // delete comes only once the making is over.
+        if (definition.m_beingMade)
+            return;
+        definition.m_leftToOwner = false;
         definition.freeWhenCallsReturn();
         return;
     }
@@ -112,8 +117,21 @@ std::wstring CommandDefinition::toString(bool verbose) const
 // ---------------------------------------------------------------------------------------------
 // Running
 
+bool CommandDefinition::mayRun(Kr::Status& status) const
+{
+    if (!destroyed())
+        return true;
+    status.addError(L"The command " + id() + L" no longer exists");
+    return false;
+}
+
 Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
 {
+    // A listener of the switch may delete the definition: the manager then refuses to run it.
+    const Call call(*this);
+    Kr::Status status;
+    if (!mayRun(status))
+        return status;
     // The manager runs the command on a copy of its own; this one is made only when the switch to
     // the preferred environment changes the session.
     std::optional<CommandContext> switched;
@@ -123,7 +141,6 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
     const CommandContext& used = switched ? *switched : context;
 
     CommandMgr* manager = CommandMgr::find(used.assetSession());
-    Kr::Status status;
     if (manager)
         status = switched ? manager->executeCommand(this, std::move(*switched), nullptr, false)
                           : manager->executeCommand(this, used, false);
@@ -135,6 +152,10 @@ Kr::Status CommandDefinition::executeCommand(const CommandContext& context)
 
 Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
 {
+    const Call call(*this);
+    Kr::Status status;
+    if (!mayRun(status))
+        return status;
     // Read before the run, which hands the context to listeners that may change it.
     const bool immediately = context.executeImmediately();
     const std::wstring environmentId = preferredEnvironment();
@@ -142,7 +163,6 @@ Kr::Status CommandDefinition::executeCommand(CommandContext&& context)
         switchToPreferredEnvironment(environmentId, context);
 
     CommandMgr* manager = CommandMgr::find(context.assetSession());
-    Kr::Status status;
     if (manager)
         status = manager->executeCommand(this, std::move(context), nullptr, false);
     if (immediately)

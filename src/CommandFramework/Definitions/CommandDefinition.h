@@ -41,9 +41,10 @@ public:
 /// per command and implement `onCreateCommand`. Runs go through `executeCommand`.
 ///
 /// Its owner deletes it (a `std::unique_ptr` of the client's class). A listener of what the state
-/// update tells (the override-state event, the enabled and visible notices) may delete it too
-/// (`Kv::Lifetime`): it then leaves the registry and its groups at once, says goodbye to its
-/// companions, tells nothing more, and is freed when the update that told the listener returns.
+/// update tells (the override-state event, the enabled and visible notices) or of a run of it may
+/// delete it too (`Kv::Lifetime`): it then leaves the registry and its groups at once, says goodbye
+/// to its companions, tells nothing more, and is freed when the update or the run that told the
+/// listener returns. A destroyed definition makes no command.
 class KV_API CommandDefinition : public Kr::Object, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::CommandDefinition, Kr::Object)
 
@@ -80,6 +81,9 @@ public:
     /// The same with a context that the caller gives up: the switch and the manager's run use it
     /// in place of copies of their own.
     Kr::Status executeCommand(CommandContext&& context);
+    /// False, with the reason in STATUS, once the definition was destroyed: it makes no more
+    /// commands, and every run of it fails.
+    bool mayRun(Kr::Status& status) const;
     /// Null when the data model refuses the edit, else the override factory's or `onCreateCommand`'s.
     CommandBase* createCommand(CommandContext* context);
     virtual void execute();
@@ -186,7 +190,8 @@ protected:
     /// at the end of its own constructor. A companion that deletes the definition as it is told the
     /// definition was made cannot take it back from its maker: the definition leaves the registry
     /// and its groups and says goodbye then, answers `destroyed()`, and is freed by its owner (its
-    /// `delete`, or the end of the member or local it is).
+    /// `delete`, or the end of the member or local it is); a second `delete` meanwhile does nothing.
+    /// Left destroyed, it makes no command: a run of it answers not ok.
     CommandDefinition(Info* info, bool createCompanions);
     ~CommandDefinition() override;
     CommandDefinition(const CommandDefinition&) = delete;
@@ -211,7 +216,8 @@ protected:
 
 private:
     bool onRetire(bool deferred) override;
-    /// The body of every `delete`: frees a definition destroyed as it was made, retires any other.
+    /// The body of every `delete`: retires a live definition, frees one destroyed as it was made
+    /// once the making is over, and does nothing to one deleted again while it is being made.
     static void deleted(CommandDefinition& definition);
     /// Leaves the registry and the command groups; a second call finds nothing to leave.
     void leave();

@@ -185,7 +185,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || isCommandBlocked(definition, context, status))
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
         return status;
     CommandContext copy(context);
     runOnOwnCopy(definition, copy, objectPaths, noUI, status);
@@ -197,7 +197,7 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || isCommandBlocked(definition, context, status))
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
         return status;
     runOnOwnCopy(definition, context, objectPaths, noUI, status);
     return status;
@@ -206,6 +206,8 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status)
 {
+    // A listener of the run may delete the definition, which the run still reads after telling it.
+    const Lifetime::Call keptDefinition(*definition);
     copy.assetSession(m_assetSession);
     if (isTesting() || Kr::TextCommandMgr::get().runningTextCmds() || Kr::PythonManager::get().runningPython())
         copy.accessPoint(CommandContext::eTesting);
@@ -229,6 +231,8 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
         }
         return;
     }
+    if (!definition->mayRun(status))
+        return;
 
     countRun();
     copy.noUI(noUI);
@@ -264,10 +268,14 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     const Lifetime::MaybeCall keep(command);
     if (command)
         command->postCreation();
-    if (command && command->executePreCommandIfAvailable()) {
+    if (command && !keep.destroyed() && command->executePreCommandIfAvailable()) {
         command->destroy(CommandBase::eCancelled);
         command = nullptr;
     }
+    // A companion may end the command as it is told it was made, and so may its pre-command: the
+    // run goes on as for a definition that made no command.
+    if (keep.destroyed())
+        command = nullptr;
     if (command) {
         CommandCreatedEvent created(command);
         CommandEventSource::get().fireCommandCreated(&created);

@@ -26,7 +26,8 @@ public:
 
     static MessageBoxCommandInput* make(CommandInputSet* set, std::uint8_t id, Info* info);
 
-    /// Never null; the command fills in its texts and check state.
+    /// The command fills in its texts and check state. Null when a companion destroyed the message
+    /// as it was made.
     CheckOptionMessage* getMessage() const { return m_message; }
     int messageBoxResponse() const { return m_messageBoxResponse; }
     /// Notifies nobody.
