@@ -1964,6 +1964,48 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
         }
 }
 
+// A command that its caller runs as nesting (a mode's exit command) keeps that behaviour through a
+// begin that its resumption makes, once a command stacked on it before it began has gone: a chained
+// command, which gives the context below it nothing, or one nested by the default rule, whose
+// nesting goes. It begins as when begun at once.
+TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
+{
+    defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<Extrude>(L"Chained");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.executionBehavior(behavior);
+        return manager->executeCommand(id, context);
+    };
+    const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
+    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
+        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
+                                     : "suspended before it began by " + Kr::toUtf8(stacked));
+        if (stacked.empty()) {
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+        } else {
+            manager->suspend();
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                   : Kv::CommandContext::eNoExecutionBehavior);
+            manager->resume();
+            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+            run(L"CancelCommand");
+        }
+        Kv::CommandBase* leave = manager->activeCommand();
+        ASSERT_NE(leave, nullptr);
+        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
+        ASSERT_TRUE(leave->isBegun());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                 leave->repeatable()),
+                  asBegunAtOnce);
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
 namespace {
 
 /// Stacks a nested command from the pre-begin notice of the first caching extrusion that begins,
