@@ -1635,6 +1635,32 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
 
 namespace {
 
+/// Runs a command once, from the announcement of the first suspension of COMMAND that it hears.
+class StacksFromTheSuspension final : public Kv::CommandEventSite {
+public:
+    StacksFromTheSuspension(const Kv::CommandBase* command, std::function<void()> stack)
+        : m_command(command)
+        , m_stack(std::move(stack))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~StacksFromTheSuspension() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        if (event->command() == m_command && m_stack)
+            std::exchange(m_stack, nullptr)();
+    }
+
+    const Kv::CommandBase* m_command;
+    std::function<void()> m_stack;
+};
+
+} // namespace
+
+namespace {
+
 /// How an extrusion settles its transaction as it is suspended.
 enum class Settling : std::int32_t {
     TakesItsStepBack = 2, // the transaction behaviour on suspension that aborts the step
@@ -1725,6 +1751,49 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
                 run(L"CancelCommand");
                 runTasks();
             }
+}
+
+// A command that works in the extrusion's transaction, stacked from the announcement of the
+// suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
+// still carries its caches across it, as under a command stacked on it at once. One that did nothing
+// leaves the transaction that the suspension left what it held, also after committed steps; one that
+// works has it record the inputs afresh.
+TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool nestedWorks : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+            ASSERT_TRUE(run(std::wstring(id)).isOk());
+            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+            extrude->distance->value(2.0);
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+
+            {
+                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
+                manager->suspend();
+            }
+            ASSERT_NE(manager->activeCommand(), extrude);
+            Kr::Transaction* left = extrude->transaction();
+            ASSERT_NE(left, nullptr);
+            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+            manager->resume();
+            if (nestedWorks)
+                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+            const auto caches = left->stepCaches();
+            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            run(L"CancelCommand");
+            runTasks();
+        }
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that

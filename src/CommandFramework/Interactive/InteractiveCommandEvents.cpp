@@ -145,9 +145,19 @@ CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBeha
         m_transactionSettledOnSuspend = false;
     const ECmdTxnBehaviorOnSuspend behavior =
         InteractiveCommandBase::onUpdateCommandTxnBehaviorForSuspend(affectsParent);
-    // A command stacked from a listener of the suspension's announcement becomes its cause after
-    // `onSuspend` has settled the transaction for the one before: a cause whose work affects the
-    // transaction has it aborted before it begins, as when it is stacked on this command at once.
+    // A command stacked from a listener of the suspension's announcement that works in this
+    // command's transaction gave it that behaviour after `onSuspend` looked for it: what the
+    // resumption compares with is recorded now, before the abort below, as `onSuspend` records it
+    // before it settles the transaction.
+    if (m_transactionSettledOnSuspend && commandSuspendInProgress()
+        && isExecutionBehavior(CommandContext::eBehaviorFlag128)) {
+        const Call call(*this);
+        recordSuspensionForNesting();
+        if (!call.lives())
+            return behavior;
+    }
+    // Such a command becomes the cause after `onSuspend` has settled the transaction for the one before: a cause whose
+    // work affects the transaction has it aborted before it begins, as when it is stacked on this command at once.
     if (m_transactionSettledOnSuspend && commandSuspendInProgress()
         && (behavior & kAbortTransactionOnSuspend) == kAbortTransactionOnSuspend
         && !isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend))
