@@ -2124,8 +2124,9 @@ private:
 } // namespace
 
 // A command stacked from the pre-begin notice of the extrusion suspends it once, however that begin
-// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended too,
-// and the nested command's end brings it back once. Before its begin, the extrusion may have been
+// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended and
+// closed, as under a command nested after the begin, and the nested command's end brings it back
+// once, its inputs open. Before its begin, the extrusion may have been
 // suspended by a nested command that went (its resumption begins it), or pushed under a suspended
 // manager (the manager's resumption begins it).
 TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBeginningCommandOnce)
@@ -2177,6 +2178,7 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_TRUE(extrude->isSuspended());
         EXPECT_FALSE(extrude->isActive());
         EXPECT_TRUE(extrude->distance->suspended()) << "the inputs are live under the nested command";
+        EXPECT_FALSE(extrude->distance->enabled()) << "the inputs are open under the nested command";
         EXPECT_EQ(stacker->suspensions, 1);
 
         run(L"CancelCommand");
@@ -2184,6 +2186,7 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_FALSE(extrude->isSuspended());
         EXPECT_TRUE(extrude->isActive());
         EXPECT_FALSE(extrude->distance->suspended());
+        EXPECT_TRUE(extrude->distance->enabled());
         EXPECT_EQ(stacker->resumptions, 1);
         EXPECT_EQ(stacker->changes, (std::vector<bool>{true, false}));
         stacker.reset();
