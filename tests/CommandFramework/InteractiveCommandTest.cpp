@@ -1952,15 +1952,19 @@ TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesT
 
 namespace {
 
-/// Destroys the command, once, when it hears an entity taken back by an abort.
-class EndsOnAbort final : public Kr::EntityEventSite {
+/// Destroys the command with REASON, once, when it hears an entity change that ON names: taken back
+/// by an abort, by an undo, or brought again by a redo.
+class EndsOn final : public Kr::EntityEventSite {
 public:
-    explicit EndsOnAbort(Kv::CommandBase* command)
+    explicit EndsOn(Kv::CommandBase* command, Kr::DataChange::ETransact on = Kr::DataChange::eAbort,
+                    Reason reason = Reason::eCancelled)
         : m_command(command)
+        , m_on(on)
+        , m_reason(reason)
     {
         Kr::EntityEventSource::get().subscribe(this);
     }
-    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    ~EndsOn() override { Kr::EntityEventSource::get().unsubscribe(this); }
     bool told = false;
 
 private:
@@ -1969,12 +1973,14 @@ private:
     void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
     void heard(Kr::EntityEvent* event)
     {
-        if (told || event->transact() != Kr::DataChange::eAbort)
+        if (told || event->transact() != m_on)
             return;
         told = true;
-        m_command->destroy(Reason::eCancelled);
+        m_command->destroy(m_reason);
     }
     Kv::CommandBase* m_command;
+    Kr::DataChange::ETransact m_on;
+    Reason m_reason;
 };
 
 } // namespace
@@ -1989,13 +1995,235 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     Extrude* command = *made;
     command->distance->value(1.0);
     ASSERT_EQ(entities(), before + 1);
-    std::optional<EndsOnAbort> ender(std::in_place, command);
+    std::optional<EndsOn> ender(std::in_place, command);
     command->distance->value(2.0);
     EXPECT_TRUE(ender->told);
     ender.reset();
     EXPECT_EQ(manager->activeCommand(), nullptr);
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before) << "the design is as before the command";
+    runTasks();
+}
+
+namespace {
+
+/// Counts its step hooks told once it was destroyed; tells `onBegin`, once, as a step begins.
+class StepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::abortStepAndRestart;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+    std::function<void()> onBegin;
+    int hooksAfterEnd = 0;
+
+protected:
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        countAfterEnd();
+        if (std::function<void()> tell = std::exchange(onBegin, nullptr))
+            tell();
+    }
+    void onStepUndo() override { countAfterEnd(); }
+    void onStepRedo() override { countAfterEnd(); }
+
+private:
+    void countAfterEnd() { hooksAfterEnd += destroyed(); }
+};
+
+} // namespace
+
+// An observer of the entities that a step's abort, restart or undo takes back, or that a redo
+// brings again, ends the command, cancelled or completed. The command's levels are closed under
+// the replay, which stops there; nothing freed is read, nothing is left open, a cancel leaves the
+// design as it was, and the command hears no hook of its step after its end.
+TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandLeavesNothingOpen)
+{
+    struct Road {
+        const char* name;
+        Kr::DataChange::ETransact heard;
+        void (*setUp)(StepsExtrude&);
+        void (*go)(StepsExtrude&);
+    };
+    const Road roads[] = {
+        {"abort of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStep(); }},
+        {"restart of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStepAndRestart(); }},
+        {"undo of the pending step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"undo of a committed step", Kr::DataChange::eUndo,
+         [](StepsExtrude& command) { command.beginStep(false, false); },
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"redo of a step", Kr::DataChange::eRedo,
+         [](StepsExtrude& command) {
+             command.beginStep(false, false);
+             command.undoStep();
+         },
+         [](StepsExtrude& command) { command.redoStep(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Reason reason : {Reason::eCancelled, Reason::eCompleted}) {
+            SCOPED_TRACE(std::string(road.name) + (reason == Reason::eCancelled ? ", cancelled" : ", completed"));
+            const std::size_t before = entities();
+            StepsExtrude* const command = startPreviewing<StepsExtrude>(L"Steps");
+            ASSERT_NE(command, nullptr);
+            command->midCmdStepCommitBehavior(0);
+            road.setUp(*command);
+            std::optional<EndsOn> ender(std::in_place, command, road.heard, reason);
+            const Kv::Lifetime* life = command;
+
+            road.go(*command);
+
+            EXPECT_TRUE(ender->told);
+            ender.reset();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            if (reason == Reason::eCancelled) {
+                EXPECT_EQ(entities(), before) << "the design is as before the command";
+            }
+            if (Kv::Lifetime::waitsToBeFreed(life)) {
+                EXPECT_EQ(command->hooksAfterEnd, 0);
+            }
+            runTasks();
+        }
+    }
+}
+
+// A listener of the step that the requests open (the command's first, or a new inner one) ends the
+// command, which closes its levels: the requests are not run outside it, and the run says that it
+// was interrupted.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        if (road.stepOpen)
+            command->beginStep(false, false);
+        command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, road.options, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then tells `s_inBegin`, once.
+class LevelsInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+};
+
+} // namespace
+
+// A command that its begin starts clears the stack: the manager ends the command whose begin is
+// under way, which closes the levels it opened, and the new command's work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandThatItsManagerEndsInItsBeginClosesTheLevelsItOpened)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"LevelsInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    LevelsInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+
+    run(L"LevelsInBegin");
+
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    (*other)->distance->value(1.0);
+    EXPECT_EQ(transactions()->currentTransaction()->parent()->parent(), transactions()->sessionTransaction())
+        << "the new command's step sits in its own level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}
+
+namespace {
+
+/// Previews a step in its own begin and completes there; notes whether its step was applied while
+/// its selection state stood.
+class CompletedInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    int applied = 0;
+    int appliedWithItsSelectionState = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        distance->value(1.0);
+        destroy(Reason::eCompleted);
+    }
+    bool applyStep() override
+    {
+        ++applied;
+        appliedWithItsSelectionState += selectionState() != nullptr;
+        return Extrude::applyStep();
+    }
+};
+
+} // namespace
+
+// A command completed in its own begin closes its levels as a begun command does, first: the step
+// it applies runs while its selection state is still in place, and its work is kept.
+TEST_F(InteractiveCommandTest, ACommandCompletedInItsBeginAppliesItsStepBeforeItsSelectionStateGoes)
+{
+    const std::size_t before = entities();
+    CompletedInBeginExtrude* const* made = defineInteractive<CompletedInBeginExtrude>(L"CompletedInBegin");
+
+    run(L"CompletedInBegin");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(*made)) << "collected with the task list";
+    EXPECT_EQ((*made)->applied, 1);
+    EXPECT_EQ((*made)->appliedWithItsSelectionState, 1) << "applied after its selection state went";
+    EXPECT_EQ(entities(), before + 1) << "the work is kept";
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
     runTasks();
 }
 

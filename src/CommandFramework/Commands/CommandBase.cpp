@@ -537,12 +537,17 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     // event is out.
     const bool livedAtStart = call.lives();
     if (!isBegun()) {
+        // A command ended under its own `begin`, by its destruction or by its manager, never became
+        // begun; what that `begin` had switched on must not outlive it. Its levels close first, as
+        // those of a begun command do, while its selection state is still in place for the step
+        // that a completing end applies.
+        const bool interrupted = m_deletionStarted || m_beginInProgress;
+        if (interrupted)
+            closeLevelsOfInterruptedBegin(reason);
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
-        // A command destroyed under its own `begin` never became begun; what that `begin` had
-        // switched on must not outlive it.
-        if (m_deletionStarted)
-            undoInterruptedBegin(reason);
+        if (interrupted)
+            undoInterruptedBegin();
         return reason;
     }
 
@@ -582,7 +587,15 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     return finalReason;
 }
 
-void CommandBase::undoInterruptedBegin(ETerminationReason reason)
+void CommandBase::closeLevelsOfInterruptedBegin(ETerminationReason reason)
+{
+    // A step out of its place while its end is told leaves no open top, but the levels below it
+    // are still the command's to close.
+    if (m_transactionStack->size() != 0)
+        commitOrAbortTransactionOnCommandEnd(reason);
+}
+
+void CommandBase::undoInterruptedBegin()
 {
     if (m_beginTrace.alternateSetPushed)
         endAlternateSelectionSet();
@@ -594,10 +607,6 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
         if (Kr::DocumentMgr::get().isValid(document))
             Kr::AutoSaveController::get().enable(document);
     m_beginTrace = BeginTrace();
-    // A step out of its place while its end is told leaves no open top, but the levels below it
-    // are still the command's to close.
-    if (m_transactionStack->size() != 0)
-        commitOrAbortTransactionOnCommandEnd(reason);
 }
 
 namespace {
