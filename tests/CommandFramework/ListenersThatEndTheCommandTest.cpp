@@ -1837,3 +1837,73 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCom
     top->destroy(Kv::CommandBase::eCancelled);
     runTasks();
 }
+
+// A listener that closes the run's document before the new command is placed: as the definition
+// is about to run (its pre-execute event), as the manager starts counting the run (its running
+// notice), or as a companion of the new command is told it was made. The run stops with its
+// manager: nothing freed is used and no command is left running.
+TEST_F(ListenersThatEndTheCommandTest, ARunWhoseDocumentAListenerClosesBeforeItsCommandIsPlacedStops)
+{
+    enum class Where { PreExecute, Running, CommandMade };
+    static Where where = Where::PreExecute;
+    static Kr::Document* played = nullptr;
+    static bool closed = false;
+    const auto closeOnce = [](Where here) {
+        if (here == where && played && !closed) {
+            closed = true;
+            Kr::DocumentMgr::get().closeDocument(played);
+        }
+    };
+    struct PreExecute final : Kv::CommandEventSite {
+        explicit PreExecute(std::function<void(Where)> close)
+            : m_close(std::move(close))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~PreExecute() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent*) override { m_close(Where::PreExecute); }
+        std::function<void(Where)> m_close;
+    } preExecute(closeOnce);
+    class ClosingSide final : public Kv::ScCompanion<Kv::CommandBase> {
+    public:
+        explicit ClosingSide(Kv::CommandBase* command)
+            : Kv::ScCompanion<Kv::CommandBase>(command)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (where == Where::CommandMade && played && !closed) {
+                closed = true;
+                Kr::DocumentMgr::get().closeDocument(played);
+            }
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandBase>(
+        [](Kv::CommandBase* made) { return Kv::createCompanionOnce<ClosingSide>(made); });
+    KvTest::restoreAfterThisTest([] { played = nullptr; });
+
+    for (const Where each : {Where::PreExecute, Where::Running, Where::CommandMade}) {
+        SCOPED_TRACE(static_cast<int>(each));
+        journal().clear();
+        played = open(L"ClosedAsItRuns");
+        session = activate(played);
+        manager = session->commandManager();
+        where = each;
+        closed = false;
+        const auto running = manager->commandRunningNotification();
+        running->subscribe(&where, [closeOnce](bool on) {
+            if (on)
+                closeOnce(Where::Running);
+        });
+        run(L"Plain");
+        running->unsubscribe(&where);
+        runTasks();
+        EXPECT_TRUE(closed) << "the listener was told";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(played));
+        const std::vector<std::string> lines = journalOf("Plain.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 0) << "a command of a closed document began";
+        EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
+    }
+}
