@@ -427,3 +427,27 @@ TEST_F(CommandsBesideTheStackTest, ABesideCommandWhoseBeginThrowsIsToldFinishedB
         });
     }
 }
+
+// A push inside the begin of a camera command's push gives the outer push its name back as it ends:
+// the camera command is in transition for the rest of its own push, and not after it.
+TEST_F(CommandsBesideTheStackTest, ACameraCommandIsInTransitionForTheRestOfItsPushAfterAPushInsideItsBegin)
+{
+    defineProbe(L"Inner");
+    std::vector<bool> seen;
+    defineProbe(L"Camera", [&](ProbeCommand& command) {
+        command.onBeginWork = [&](ProbeCommand&) {
+            seen.push_back(manager->isCameraCommandInTransition());
+            run(L"Inner");
+            seen.push_back(manager->isCameraCommandInTransition());
+        };
+    });
+    Kv::CommandDefinition* camera = Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"Camera");
+    ASSERT_NE(camera, nullptr);
+    camera->joinCommandGroup(Kv::CommandGroup::CameraGroup());
+    run(L"Camera");
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(manager->isCameraCommandInTransition());
+    run(L"CancelCommand");
+    run(L"CancelCommand");
+    runTasks();
+}

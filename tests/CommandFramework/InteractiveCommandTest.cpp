@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using namespace InteractiveFixture;
@@ -1631,6 +1633,100 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
     }
 }
 
+namespace {
+
+/// How an extrusion settles its transaction as it is suspended.
+enum class Settling : std::int32_t {
+    TakesItsStepBack = 2, // the transaction behaviour on suspension that aborts the step
+    ClosesItsStep = 4,    // the one that commits the step and begins the next
+};
+
+/// A sharing extrusion that settles its step as a nested command suspends it.
+class SettlingExtrude : public Extrude {
+public:
+    SettlingExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context, Settling how)
+        : Extrude(definition, context)
+        , m_how(how)
+    {
+        midCmdStepCommitBehavior(0);
+    }
+    using Extrude::beginStep;
+    using Extrude::getCommandTransaction;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase*) const override
+    {
+        return static_cast<Kv::CommandContext::ECommandExecutionBehavior>(Kv::CommandContext::eBehaviorNesting
+                                                                          | Kv::CommandContext::eBehaviorFlag128);
+    }
+
+protected:
+    ECmdTxnBehaviorOnSuspend onUpdateCommandTxnBehaviorForSuspend(bool affectsParent) override
+    {
+        return static_cast<ECmdTxnBehaviorOnSuspend>(Extrude::onUpdateCommandTxnBehaviorForSuspend(affectsParent)
+                                                     | static_cast<std::int32_t>(m_how));
+    }
+
+private:
+    const Settling m_how;
+};
+
+template <Settling How>
+class SettlingExtrudeBy final : public SettlingExtrude {
+public:
+    SettlingExtrudeBy(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : SettlingExtrude(definition, context, How)
+    {
+    }
+};
+
+} // namespace
+
+// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
+// extrusion in another transaction than the step it was suspended in: its command level, or the new
+// step. A nested command that works there has it record the inputs afresh as the extrusion comes
+// back; one that did nothing leaves it the caches it holds, also after committed steps.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool committedStep : {false, true})
+            for (const bool nestedWorks : {false, true}) {
+                SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                             + (committedStep ? ", after a committed step" : ", in the first step")
+                             + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+                ASSERT_TRUE(run(std::wstring(id)).isOk());
+                auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+                extrude->distance->value(2.0);
+                if (committedStep) {
+                    extrude->beginStep(false, false);
+                    extrude->distance->value(3.0);
+                }
+                Kr::Transaction* suspendedIn = extrude->transaction();
+
+                run(L"GraphicsDiagnosticsCommand");
+                Kr::Transaction* left = extrude->transaction();
+                ASSERT_NE(left, nullptr);
+                ASSERT_NE(left, suspendedIn);
+                const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+                left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+                if (nestedWorks)
+                    static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+                run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+                ASSERT_EQ(manager->activeCommand(), extrude);
+                // Back in its command level, an extrusion that took its step back begins the next one
+                // as it is activated again.
+                ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+                const auto caches = left->stepCaches();
+                EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+                run(L"CancelCommand");
+                runTasks();
+            }
+}
+
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
 // begins a step there puts it inside the command level, which takes it in as it commits; one of the
 // command level's closing that begins a step commits the level itself, and its step, alone where the
@@ -1787,15 +1883,19 @@ TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesT
 
 namespace {
 
-/// Destroys the command, once, when it hears an entity taken back by an abort.
-class EndsOnAbort final : public Kr::EntityEventSite {
+/// Destroys the command with REASON, once, when it hears an entity change that ON names: taken back
+/// by an abort, by an undo, or brought again by a redo.
+class EndsOn final : public Kr::EntityEventSite {
 public:
-    explicit EndsOnAbort(Kv::CommandBase* command)
+    explicit EndsOn(Kv::CommandBase* command, Kr::DataChange::ETransact on = Kr::DataChange::eAbort,
+                    Reason reason = Reason::eCancelled)
         : m_command(command)
+        , m_on(on)
+        , m_reason(reason)
     {
         Kr::EntityEventSource::get().subscribe(this);
     }
-    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    ~EndsOn() override { Kr::EntityEventSource::get().unsubscribe(this); }
     bool told = false;
 
 private:
@@ -1804,12 +1904,14 @@ private:
     void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
     void heard(Kr::EntityEvent* event)
     {
-        if (told || event->transact() != Kr::DataChange::eAbort)
+        if (told || event->transact() != m_on)
             return;
         told = true;
-        m_command->destroy(Reason::eCancelled);
+        m_command->destroy(m_reason);
     }
     Kv::CommandBase* m_command;
+    Kr::DataChange::ETransact m_on;
+    Reason m_reason;
 };
 
 } // namespace
@@ -1824,7 +1926,7 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     Extrude* command = *made;
     command->distance->value(1.0);
     ASSERT_EQ(entities(), before + 1);
-    std::optional<EndsOnAbort> ender(std::in_place, command);
+    std::optional<EndsOn> ender(std::in_place, command);
     command->distance->value(2.0);
     EXPECT_TRUE(ender->told);
     ender.reset();
@@ -1832,4 +1934,378 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before) << "the design is as before the command";
     runTasks();
+}
+
+namespace {
+
+/// Counts its step hooks told once it was destroyed; tells `onBegin`, once, as a step begins.
+class StepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::abortStepAndRestart;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+    std::function<void()> onBegin;
+    int hooksAfterEnd = 0;
+
+protected:
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        countAfterEnd();
+        if (std::function<void()> tell = std::exchange(onBegin, nullptr))
+            tell();
+    }
+    void onStepUndo() override { countAfterEnd(); }
+    void onStepRedo() override { countAfterEnd(); }
+
+private:
+    void countAfterEnd() { hooksAfterEnd += destroyed(); }
+};
+
+} // namespace
+
+// An observer of the entities that a step's abort, restart or undo takes back, or that a redo
+// brings again, ends the command, cancelled or completed. The command's levels are closed under
+// the replay, which stops there; nothing freed is read, nothing is left open, a cancel leaves the
+// design as it was, and the command hears no hook of its step after its end.
+TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandLeavesNothingOpen)
+{
+    struct Road {
+        const char* name;
+        Kr::DataChange::ETransact heard;
+        void (*setUp)(StepsExtrude&);
+        void (*go)(StepsExtrude&);
+    };
+    const Road roads[] = {
+        {"abort of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStep(); }},
+        {"restart of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStepAndRestart(); }},
+        {"undo of the pending step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"undo of a committed step", Kr::DataChange::eUndo,
+         [](StepsExtrude& command) { command.beginStep(false, false); },
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"redo of a step", Kr::DataChange::eRedo,
+         [](StepsExtrude& command) {
+             command.beginStep(false, false);
+             command.undoStep();
+         },
+         [](StepsExtrude& command) { command.redoStep(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Reason reason : {Reason::eCancelled, Reason::eCompleted}) {
+            SCOPED_TRACE(std::string(road.name) + (reason == Reason::eCancelled ? ", cancelled" : ", completed"));
+            const std::size_t before = entities();
+            StepsExtrude* const command = startPreviewing<StepsExtrude>(L"Steps");
+            ASSERT_NE(command, nullptr);
+            command->midCmdStepCommitBehavior(0);
+            road.setUp(*command);
+            std::optional<EndsOn> ender(std::in_place, command, road.heard, reason);
+            const Kv::Lifetime* life = command;
+
+            road.go(*command);
+
+            EXPECT_TRUE(ender->told);
+            ender.reset();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            if (reason == Reason::eCancelled) {
+                EXPECT_EQ(entities(), before) << "the design is as before the command";
+            }
+            if (Kv::Lifetime::waitsToBeFreed(life)) {
+                EXPECT_EQ(command->hooksAfterEnd, 0);
+            }
+            runTasks();
+        }
+    }
+}
+
+// A listener of the step that the requests open (the command's first, or a new inner one) ends the
+// command, which closes its levels: the requests are not run outside it, and the run says that it
+// was interrupted.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        if (road.stepOpen)
+            command->beginStep(false, false);
+        command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, road.options, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then tells `s_inBegin`, once.
+class LevelsInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+};
+
+} // namespace
+
+// A command that its begin starts clears the stack: the manager ends the command whose begin is
+// under way, which closes the levels it opened, and the new command's work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandThatItsManagerEndsInItsBeginClosesTheLevelsItOpened)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"LevelsInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    LevelsInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+
+    run(L"LevelsInBegin");
+
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    (*other)->distance->value(1.0);
+    EXPECT_EQ(transactions()->currentTransaction()->parent()->parent(), transactions()->sessionTransaction())
+        << "the new command's step sits in its own level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}
+
+namespace {
+
+/// Previews a step in its own begin and completes there; notes whether its step was applied while
+/// its selection state stood.
+class CompletedInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    int applied = 0;
+    int appliedWithItsSelectionState = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        distance->value(1.0);
+        destroy(Reason::eCompleted);
+    }
+    bool applyStep() override
+    {
+        ++applied;
+        appliedWithItsSelectionState += selectionState() != nullptr;
+        return Extrude::applyStep();
+    }
+};
+
+} // namespace
+
+// A command completed in its own begin closes its levels as a begun command does, first: the step
+// it applies runs while its selection state is still in place, and its work is kept.
+TEST_F(InteractiveCommandTest, ACommandCompletedInItsBeginAppliesItsStepBeforeItsSelectionStateGoes)
+{
+    const std::size_t before = entities();
+    CompletedInBeginExtrude* const* made = defineInteractive<CompletedInBeginExtrude>(L"CompletedInBegin");
+
+    run(L"CompletedInBegin");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(*made)) << "collected with the task list";
+    EXPECT_EQ((*made)->applied, 1);
+    EXPECT_EQ((*made)->appliedWithItsSelectionState, 1) << "applied after its selection state went";
+    EXPECT_EQ(entities(), before + 1) << "the work is kept";
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    runTasks();
+}
+
+// A begin that a resumption makes, once a nested command that suspended the extrusion before it
+// began has gone, is a begin as any other: the extrusion starts without the behaviour that the
+// nesting gave its context, that of the default rule or one that shares the extrusion's
+// transaction, and stays repeatable.
+TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunAtOnce)
+{
+    defineInteractive<Extrude>(L"ExtrudeCommand");
+    defineInteractive<CachingExtrude>(L"SharingExtrude");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eNoExecutionBehavior, true};
+    for (const std::wstring id : {L"ExtrudeCommand", L"SharingExtrude"})
+        for (const bool suspendedBeforeItBegan : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(id) + (suspendedBeforeItBegan ? ", suspended before it began" : ", begun at once"));
+            if (suspendedBeforeItBegan) {
+                manager->suspend();
+                run(id);
+                run(L"GraphicsDiagnosticsCommand");
+                manager->resume();
+                run(L"CancelCommand");
+            } else {
+                run(id);
+            }
+            Kv::CommandBase* extrude = manager->activeCommand();
+            ASSERT_NE(extrude, nullptr);
+            ASSERT_EQ(extrude->commandDefinition()->id(), id);
+            ASSERT_TRUE(extrude->isBegun());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                     extrude->repeatable()),
+                      asBegunAtOnce);
+            run(L"CancelCommand");
+            runTasks();
+        }
+}
+
+namespace {
+
+/// Stacks a nested command from the pre-begin notice of the first caching extrusion that begins,
+/// and counts, from then on, that extrusion's suspensions, resumptions and the changes of its
+/// suspended state. `forget`, or go, before the extrusion ends.
+class StacksFromThePreBegin final : public Kv::CommandEventSite {
+public:
+    explicit StacksFromThePreBegin(std::function<void()> stack)
+        : m_stack(std::move(stack))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~StacksFromThePreBegin() override
+    {
+        forget();
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+
+    void forget()
+    {
+        if (std::exchange(m_listening, false))
+            beginning->suspendedNotification()->unsubscribe(this);
+    }
+
+    Kv::CommandBase* beginning = nullptr;
+    int suspensions = 0;
+    int resumptions = 0;
+    std::vector<bool> changes;
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (beginning || !dynamic_cast<CachingExtrude*>(event->command()))
+            return;
+        beginning = event->command();
+        beginning->suspendedNotification()->subscribe(this, [this](bool value) { changes.push_back(value); });
+        m_listening = true;
+        m_stack();
+    }
+    void commandSuspend(Kv::CommandSuspendEvent* event) override { suspensions += event->command() == beginning; }
+    void commandResume(Kv::CommandResumeEvent* event) override { resumptions += event->command() == beginning; }
+
+    std::function<void()> m_stack;
+    bool m_listening = false;
+};
+
+} // namespace
+
+// A command stacked from the pre-begin notice of the extrusion suspends it once, however that begin
+// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended too,
+// and the nested command's end brings it back once. Before its begin, the extrusion may have been
+// suspended by a nested command that went (its resumption begins it), or pushed under a suspended
+// manager (the manager's resumption begins it).
+TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBeginningCommandOnce)
+{
+    CachingExtrude* const* made = defineInteractive<CachingExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    enum class Begin { AtOnce, AfterANestedCommand, WithTheManager };
+    for (const Begin road : {Begin::AtOnce, Begin::AfterANestedCommand, Begin::WithTheManager}) {
+        SCOPED_TRACE(road == Begin::AtOnce                ? "begun at once"
+                     : road == Begin::AfterANestedCommand ? "begun by its resumption after a nested command"
+                                                          : "begun by the manager's resumption");
+        Kv::CommandBase* nested = nullptr;
+        std::optional<StacksFromThePreBegin> stacker;
+        const auto stacking = [&] {
+            stacker.emplace([&] {
+                run(L"GraphicsDiagnosticsCommand");
+                nested = manager->activeCommand();
+            });
+        };
+        switch (road) {
+        case Begin::AtOnce:
+            stacking();
+            run(L"ExtrudeCommand");
+            break;
+        case Begin::AfterANestedCommand:
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            run(L"GraphicsDiagnosticsCommand");
+            manager->resume();
+            ASSERT_FALSE((*made)->isBegun());
+            stacking();
+            run(L"CancelCommand");
+            break;
+        case Begin::WithTheManager:
+            manager->suspend();
+            run(L"ExtrudeCommand");
+            ASSERT_FALSE((*made)->isBegun());
+            stacking();
+            manager->resume();
+            break;
+        }
+        CachingExtrude* extrude = *made;
+        ASSERT_EQ(stacker->beginning, extrude);
+        ASSERT_NE(nested, nullptr);
+        ASSERT_NE(nested, extrude);
+        EXPECT_EQ(manager->activeCommand(), nested);
+        EXPECT_TRUE(nested->isActive());
+        EXPECT_TRUE(extrude->isBegun());
+        EXPECT_TRUE(extrude->isSuspended());
+        EXPECT_FALSE(extrude->isActive());
+        EXPECT_TRUE(extrude->distance->suspended()) << "the inputs are live under the nested command";
+        EXPECT_EQ(stacker->suspensions, 1);
+
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), extrude);
+        EXPECT_FALSE(extrude->isSuspended());
+        EXPECT_TRUE(extrude->isActive());
+        EXPECT_FALSE(extrude->distance->suspended());
+        EXPECT_EQ(stacker->resumptions, 1);
+        EXPECT_EQ(stacker->changes, (std::vector<bool>{true, false}));
+        stacker.reset();
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
 }

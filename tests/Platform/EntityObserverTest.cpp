@@ -295,6 +295,45 @@ TEST_F(ModelTest, AnAbortAskedAgainWhileItIsUnderWayTakesEachChangeBackOnce)
     EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
 }
 
+TEST_F(ModelTest, AnAbortAskedWhileAnUndoOrARedoReplaysTheTransactionTakesEachChangeBackOnce)
+{
+    // As a command does when a listener of its step's undo or redo ends it: the command level,
+    // whose steps are being replayed, is aborted from inside the replay, which stops there.
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        CommandUnderWay command;
+        command.begin();
+        ASSERT_TRUE(command.steps->commit()) << "the second step is committed too";
+        if (redo) {
+            ASSERT_TRUE(command.steps->undo());
+        }
+        Kr::Transaction* level = command.steps->currentTransaction();
+        ASSERT_NE(level, command.steps->sessionTransaction());
+        Recorder aborter;
+        int replayed = 0;
+        aborter.onPost = [&](Kr::Entity*) {
+            if (aborter.heard.back().transact != Kr::DataChange::eAbort && replayed++ == 0) {
+                EXPECT_TRUE(command.steps->abort());
+            }
+        };
+        command.first->subscribe(&aborter);
+        command.second->subscribe(&aborter);
+
+        EXPECT_FALSE(redo ? command.steps->redo() : command.steps->undo()) << "the step did not go through";
+        EXPECT_EQ(replayed, 1) << "the replay stopped at the abort";
+        EXPECT_EQ(command.steps->currentTransaction(), command.steps->sessionTransaction());
+        EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
+        EXPECT_EQ(command.second->value("width"), Kr::EntityValue(1.0));
+        // Each change is taken back once: two steps of two changes, less the one the replay had
+        // taken back (undo) or brought again with none of the rest (redo).
+        std::size_t aborted = 0;
+        for (const Heard& heard : aborter.heard)
+            aborted += heard.transact == Kr::DataChange::eAbort;
+        EXPECT_EQ(aborted, 3u);
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document));
+    }
+}
+
 TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
 {
     auto* body = makeBody(1.0);

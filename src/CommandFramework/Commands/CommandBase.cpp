@@ -475,12 +475,16 @@ void CommandBase::resume()
 {
     if (destroyed())
         return;
-    const Call call(*this);
+    if (!isBegun() && !m_beginInProgress) {
+        beginAsResumed();
+        return;
+    }
     // A command whose begin is under way was suspended by the push of a command that its begin
     // stacked: it is resumed as it was suspended, not begun again.
-    if (isBegun() || m_beginInProgress) {
-        if (!isSuspended())
-            return;
+    if (!isSuspended())
+        return;
+    const Call call(*this);
+    {
         // Made in the middle of a begin that a resumption makes, it leaves that resumption under way.
         const Kr::RaisedFlag resuming(m_resumeInProgress, Kr::RaisedFlag::OnExit::Restore);
         // Resuming the inputs, and the command's own resumption, reach listeners who may end it.
@@ -495,14 +499,36 @@ void CommandBase::resume()
             return;
         CommandResumeEvent event(this);
         CommandEventSource::get().fireResume(&event);
-    } else {
-        const Kr::RaisedFlag resuming(m_resumeInProgress);
-        begin();
     }
     if (!call.lives())
         return;
     updateCommandTxnBehaviorForSuspend(false);
     m_suspended.change(false);
+}
+
+void CommandBase::beginAsResumed()
+{
+    const Call call(*this);
+    const Kr::RaisedFlag resuming(m_resumeInProgress);
+    // Suspended before it began, by a command stacked on it that has gone, the command comes back
+    // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
+    // and the nesting that the stacked command gave the context goes with it, all of it as a
+    // resumption drops a nesting in the command's transaction, else its nesting flag, so that the
+    // begin does not take the command for one that nests. A command that the begin's listeners
+    // stack then suspends it as it would any begin, and that suspension stands once the begin
+    // returns.
+    if (isSuspended()) {
+        if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+            m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
+        else if (isExecutionBehavior(CommandContext::eBehaviorNesting))
+            m_context->executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
+                m_context->executionBehavior() & ~CommandContext::eBehaviorNesting));
+        updateCommandTxnBehaviorForSuspend(false);
+        m_suspended.change(false);
+        if (!call.lives())
+            return;
+    }
+    begin();
 }
 
 CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
@@ -516,12 +542,17 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     // event is out.
     const bool livedAtStart = call.lives();
     if (!isBegun()) {
+        // A command ended under its own `begin`, by its destruction or by its manager, never became
+        // begun; what that `begin` had switched on must not outlive it. Its levels close first, as
+        // those of a begun command do, while its selection state is still in place for the step
+        // that a completing end applies.
+        const bool interrupted = m_deletionStarted || m_beginInProgress;
+        if (interrupted)
+            closeLevelsOfInterruptedBegin(reason);
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
-        // A command destroyed under its own `begin` never became begun; what that `begin` had
-        // switched on must not outlive it.
-        if (m_deletionStarted)
-            undoInterruptedBegin(reason);
+        if (interrupted)
+            undoInterruptedBegin();
         return reason;
     }
 
@@ -561,7 +592,15 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     return finalReason;
 }
 
-void CommandBase::undoInterruptedBegin(ETerminationReason reason)
+void CommandBase::closeLevelsOfInterruptedBegin(ETerminationReason reason)
+{
+    // A step out of its place while its end is told leaves no open top, but the levels below it
+    // are still the command's to close.
+    if (m_transactionStack->size() != 0)
+        commitOrAbortTransactionOnCommandEnd(reason);
+}
+
+void CommandBase::undoInterruptedBegin()
 {
     if (m_beginTrace.alternateSetPushed)
         endAlternateSelectionSet();
@@ -573,10 +612,6 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
         if (Kr::DocumentMgr::get().isValid(document))
             Kr::AutoSaveController::get().enable(document);
     m_beginTrace = BeginTrace();
-    // A step out of its place while its end is told leaves no open top, but the levels below it
-    // are still the command's to close.
-    if (m_transactionStack->size() != 0)
-        commitOrAbortTransactionOnCommandEnd(reason);
 }
 
 namespace {

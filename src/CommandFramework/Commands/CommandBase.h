@@ -430,6 +430,8 @@ private:
     void popSelectionState();
     void beginAlternateSelectionSet();
     void endAlternateSelectionSet();
+    /// The resumption of a command that has not begun yet: its begin.
+    void beginAsResumed();
     /// What `toString` says of the stacking; asks nothing that could change either context.
     std::wstring stackTypeText() const;
     void subscribeToRequests();
@@ -439,8 +441,10 @@ private:
     ETerminationReason commitOrAbortTransactionOnCommandEnd(ETerminationReason reason);
     Kr::DocumentLocker lockEditedDocumentsAndTheirChildren(const std::wstring& reason) const;
     void queueTask(Kr::Task* task);
-    /// Undoes what a `begin` that the command's destruction cut short had switched on.
-    void undoInterruptedBegin(ETerminationReason reason);
+    /// Closes the levels that a `begin` cut short by the command's end had opened, as `end` does.
+    void closeLevelsOfInterruptedBegin(ETerminationReason reason);
+    /// Undoes what else a `begin` that the command's end cut short had switched on.
+    void undoInterruptedBegin();
     std::wstring prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report);
     std::wstring prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report);
 

@@ -70,19 +70,17 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
     Kr::TransactionMgr* transactions = m_command.transactionManager();
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
-    // They may also end the command as the restart takes its step back: the command then holds no
-    // step, and the requests would change the design outside it.
-    bool stepLost = false;
     if (m_command.transaction()) {
-        if (options == eRestartTransaction) {
+        if (options == eRestartTransaction)
             m_command.abortStepAndRestart();
-            stepLost = !m_command.transaction();
-        } else if (options == eNewInnerStep) {
+        else if (options == eNewInnerStep)
             m_command.beginTransaction(true);
-        }
     } else {
         m_command.beginStep(false, false);
     }
+    // They, or a listener of the step that begins, may also end the command, which closes its
+    // levels: the command then holds no step, and the requests would change the design outside it.
+    const bool stepLost = transactions && !m_command.transaction();
     if ((open && !kept.open()) || stepLost) {
         status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
                         operationInterruptedCode());

@@ -281,8 +281,12 @@ void InteractiveCommandBase::onResume()
     if (!isStepCommitBehavior(eStepCommitNoInputCaches) && !isStepCommitBehavior(eStepCommitAndRestart)) {
         Kr::Transaction* current = transaction();
         Kr::Transaction* toUndo = current ? current->transactionToUndo(false, true) : nullptr;
-        const Kr::Transaction* before =
-            current && transactionSerial() == m_stepAtSuspend ? m_stepToUndoAtSuspend : m_transactionToUndoAtSuspend;
+        // The step that the suspension found is compared with what it had then, and so is the command
+        // transaction; a step begun since, as a suspension that closes its step begins one, had
+        // nothing then.
+        const Kr::Transaction* before = transactionSerial() == m_stepAtSuspend ? m_stepToUndoAtSuspend
+                                      : current == getCommandTransaction()     ? m_transactionToUndoAtSuspend
+                                                                               : nullptr;
         if (current && toUndo != before) {
             current->clearStepCache();
             for (auto& cache : caches)
@@ -332,8 +336,15 @@ void InteractiveCommandBase::onPreBegin()
     m_problemReportContext.reset();
     m_problemReportContext = std::make_unique<ProblemReportContext>(
         createStackFrame(id, "InteractiveCommand", Kr::SourceLocation::current(), 0));
-    if (m_inputSet)
-        CommandInputAccess::get().begin(m_inputSet);
+    if (!m_inputSet)
+        return;
+    const Call call(*this);
+    const CommandInputAccess& access = CommandInputAccess::get();
+    access.begin(m_inputSet);
+    // A command stacked from the pre-begin notice has suspended this one while its inputs had not
+    // begun, and their begin has opened them: they are suspended with the command.
+    if (call.lives() && m_inputSet && isSuspended() && commandType() == eOrdinary)
+        access.suspend(m_inputSet);
 }
 
 void InteractiveCommandBase::onPreSuspend()
