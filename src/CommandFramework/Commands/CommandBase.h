@@ -469,6 +469,10 @@ private:
     /// resumption after a suspension that the begin's own work made resumes it without beginning
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
+    /// Set by an end that cut the command's `begin` short.
+    bool m_endedInBegin = false;
+    /// Whether the command was destroyed or ended since its `begin` began: the begin stops there.
+    bool beginCutShort() const { return m_deletionStarted || m_endedInBegin; }
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;
