@@ -210,12 +210,6 @@ public:
 
     void keep(const Kr::Document* document) { m_kept.insert(document); }
     bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
-    /// Whether one of them is still open.
-    bool any() const
-    {
-        return std::any_of(m_kept.begin(), m_kept.end(),
-                           [](const Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
-    }
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
@@ -796,23 +790,29 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     }
     if (settled)
         return;
-    // Past the bound the listeners' switches are no longer followed. Each window that still runs a
-    // design is deactivated, once, so that a window brought forward afterwards resumes nothing; what
-    // the listeners open or start meanwhile is closed or cancelled; and a design that runs even so,
-    // shown again as its window was deactivated or shown in no window, is left as its window would
-    // leave it, once.
+    // Past the bound the listeners' switches are no longer followed. Each window of a design that is
+    // still activated is deactivated, once, so that a window brought forward afterwards resumes
+    // nothing: the window of a design left already too, which a listener of a later leaving would
+    // otherwise bring forward running again. What the listeners open or start meanwhile is closed or
+    // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
+    // in no window, is left as its window would leave it, once.
     std::set<int> deactivated;
-    const auto windowStillRunning = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
-        for (const Kv::AssetSession* session : runningDesigns()) {
+    const auto windowStillActivated = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+        std::vector<Kv::AssetSession*> designs;
+        Kv::SessionMgr::assetSessions(designs);
+        for (const Kv::AssetSession* session : designs) {
             const int index = windowOf(*session);
-            if (givenUp.count(index) || !deactivated.insert(index).second)
+            if (givenUp.count(index) || deactivated.count(index))
                 continue;
-            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+            Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+            if (window && window->active()) {
+                deactivated.insert(index);
                 return window;
+            }
         }
         return nullptr;
     };
-    while (Kv::SessionMgr* window = windowStillRunning())
+    while (Kv::SessionMgr* window = windowStillActivated())
         tried(window->wndIndex(), [window] { window->deactivate(); });
     if (documentsLeftToClose() || startedSince(leftOpen))
         endLateWork();
@@ -875,7 +875,9 @@ std::vector<std::wstring> Host::close()
     Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
-    m_documentsLeftOpen = m_parts->keptOpen.any();
+    // Every document open by now was left by this end, whoever opened it: one that a listener kept
+    // open, and one that the end's last work opened once the documents were closed.
+    m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the
