@@ -473,6 +473,10 @@ private:
     bool m_endedInBegin = false;
     /// Whether the command was destroyed or ended since its `begin` began: the begin stops there.
     bool beginCutShort() const { return m_deletionStarted || m_endedInBegin; }
+    /// The execution behaviour that the nesting rule replaced in this command's context, for a
+    /// command stacked on it that went before this one began: its begin gives the context that back,
+    /// so that what its caller set stays and only what the rule gave goes.
+    std::optional<CommandContext::ECommandExecutionBehavior> m_behaviorBeforeNesting;
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;
