@@ -152,7 +152,10 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
             m_globalCommand = true;
         }
     }
-    // The definition may go while its command runs; the command then has none.
+    // The definition may go while its command runs; the command then has none. One that went
+    // already (its factory deleted it) has said its goodbye, which the command would never hear.
+    if (m_definition && m_definition->destroyed())
+        m_definition = nullptr;
     if (m_definition)
         m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
     commandInteractivityMetric().ignoreLastRecord(true);

@@ -153,6 +153,7 @@ public:
     bool commandDeletionStarted() const { return m_deletionStarted; }
     bool commitAndRestartInProgress() const { return m_commitAndRestartInProgress; }
     ETerminationReason terminationReason() const { return m_terminationReason; }
+    /// Null once the definition went, and for a command made by a definition destroyed already.
     CommandDefinition* commandDefinition() const { return m_definition; }
     /// The command's own copy; never null while the command lives.
     CommandContext* commandContext() const { return m_context; }
