@@ -2809,3 +2809,91 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheComman
         }
     }
 }
+
+namespace {
+
+/// Ends itself in `onPreExecuteRequest`, once, when `endsBeforeRequests` holds.
+class EndsBeforeRequestsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void()> endsBeforeRequests;
+
+protected:
+    void onPreExecuteRequest(std::vector<Kr::Request*>& requests, bool preview) override
+    {
+        Extrude::onPreExecuteRequest(requests, preview);
+        if (std::function<void()> end = std::exchange(endsBeforeRequests, nullptr))
+            end();
+    }
+};
+
+} // namespace
+
+// The first of two requests makes an entity whose observer ends the command, which takes its
+// step back: the second request is not run outside the command.
+TEST_F(InteractiveCommandTest, ARequestAfterOneWhoseChangeEndsTheCommandIsNotRun)
+{
+    const std::size_t before = entities();
+    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+    ASSERT_TRUE(run(L"Steps").isOk());
+    StepsExtrude* command = *made;
+    Kr::Asset* target = document->activeAsset();
+    int ran = 0;
+    auto make = [target, &ran] {
+        return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ++ran;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+    };
+    auto first = make();
+    auto second = make();
+    std::vector<Kr::Request*> requests{first.get(), second.get()};
+    Kr::Status status;
+    std::optional<EndsOn> ender(std::in_place, command, Kr::DataChange::eDo);
+
+    command->executeRequests(requests, true, Kv::eJoinTransaction, status);
+
+    EXPECT_TRUE(ender->told);
+    ender.reset();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(ran, 1) << "a request ran outside the command";
+    EXPECT_TRUE(status.isError()) << "the run says it was interrupted";
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    runTasks();
+}
+
+// The command ends itself as it is told that the requests are about to run: they are not run.
+TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun)
+{
+    for (const bool destroys : {false, true}) {
+        SCOPED_TRACE(destroys ? "destroys" : "cancels");
+        const std::size_t before = entities();
+        EndsBeforeRequestsExtrude* const* made = defineInteractive<EndsBeforeRequestsExtrude>(L"EndsBefore");
+        ASSERT_TRUE(run(L"EndsBefore").isOk());
+        EndsBeforeRequestsExtrude* command = *made;
+        command->endsBeforeRequests = [this, command, destroys] {
+            if (destroys)
+                command->destroy(Kv::CommandBase::eCancelled);
+            else
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, Kv::eRestartTransaction, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        runTasks();
+    }
+}
