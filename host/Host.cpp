@@ -580,6 +580,10 @@ struct Host::Parts {
     /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
     std::vector<std::wstring> failures;
     KeptOpenDocuments keptOpen;
+    /// The closes of the host's end past those of the documents open as it began, which listeners
+    /// that open a document at each close would keep going for ever. Counted over the whole end.
+    Kv::SwitchBound closes{L"Documents opened by listeners as the host closes its documents"};
+    std::size_t closesBeforeTheBound = 0;
     /// The commands that stayed open when the host cancelled them, which it does not ask again.
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
@@ -671,6 +675,8 @@ void Host::closeDocuments()
     auto& documents = Kr::DocumentMgr::get();
     // The last opened first; a listener that refuses to let a document go, or throws as it goes,
     // keeps it open and is not asked again by this close: it cannot hold the host open.
+    // Past the bound, what is still open is left as a document kept open is, and the log names it.
+    const Kv::SwitchBound::Call counted(m_parts->closes);
     for (;;) {
         Kr::Document* last = nullptr;
         for (std::size_t i = documents.documents(); i-- > 0 && !last;)
@@ -678,6 +684,14 @@ void Host::closeDocuments()
                 last = documents.document(i);
         if (!last)
             break;
+        if (m_parts->closesBeforeTheBound > 0)
+            --m_parts->closesBeforeTheBound;
+        else if (!m_parts->closes.admits()) {
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"The host leaves the document " + last->displayName() + L" open");
+            m_parts->keptOpen.keep(last);
+            continue;
+        }
         // Kept open only when it never closed: a document that the close's own work opened once
         // it had gone (a task run as it closed) may have come at its address.
         const ClosedDocuments closed;
@@ -829,6 +843,8 @@ std::vector<std::wstring> Host::close()
 {
     if (!m_parts)
         return {};
+    auto closes = std::make_unique<Kv::SwitchBound::Call>(m_parts->closes);
+    m_parts->closesBeforeTheBound = Kr::DocumentMgr::get().documents();
     closeDocuments();
     // Commands that run without a document end with the manager that the host began, before the
     // add-ins whose code they are go; what their ends opened is closed again.
@@ -878,6 +894,7 @@ std::vector<std::wstring> Host::close()
     // Every document open by now was left by this end, whoever opened it: one that a listener kept
     // open, and one that the end's last work opened once the documents were closed.
     m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
+    closes.reset();
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the

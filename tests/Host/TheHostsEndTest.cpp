@@ -1327,3 +1327,68 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// Opens a design each time a document closes while the host is set, until it gives up long after
+/// the end should have stopped it.
+class OpensAtEveryClose final : public Kr::DocumentEventSite {
+public:
+    static constexpr int givesUpAfter = 5000;
+
+    OpensAtEveryClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~OpensAtEveryClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    OpensAtEveryClose(const OpensAtEveryClose&) = delete;
+    OpensAtEveryClose& operator=(const OpensAtEveryClose&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    int opened = 0;
+
+private:
+    void documentClosed(Kr::DocumentEvent*) override
+    {
+        if (host && opened < givesUpAfter) {
+            ++opened;
+            host->openSampleDesign(L"Reopened");
+        }
+    }
+};
+
+/// The lines of the application log that say the end stopped closing the documents.
+long stoppedClosingTheDocuments()
+{
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    return std::count_if(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(L"Documents opened by listeners as the host closes its documents") != std::wstring::npos;
+    });
+}
+
+} // namespace
+
+// A listener that opens a design each time a document closes would keep the end closing documents
+// for ever. The end stops once it has closed so many, the application log says once why, and the
+// designs left open are the host's to answer for, as a design that a listener kept open is.
+TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndTheLogSaysSo)
+{
+    OpensAtEveryClose listener;
+    const long stoppedBefore = stoppedClosingTheDocuments();
+    bool leftOpen = false;
+    {
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        listener.host = &host;
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        leftOpen = host.documentsLeftOpen();
+    }
+    EXPECT_GT(listener.opened, 1) << "the road was reached";
+    EXPECT_LT(listener.opened, OpensAtEveryClose::givesUpAfter) << "the end stopped it";
+    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore + 1) << "the log says once why the end stopped";
+    EXPECT_TRUE(leftOpen) << "the design left open is the host's to answer for";
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text == L"The host leaves the document Reopened open";
+    })) << "the log names what was left open";
+    Kr::DocumentMgr::get().closeAll();
+}
