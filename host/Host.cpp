@@ -200,7 +200,9 @@ private:
 };
 
 /// The documents that a listener kept open as the host closed, which it does not ask again. One
-/// closed since is forgotten as it closes: a later document may come at its address.
+/// closed since is forgotten as it closes. Each is kept in memory until it is forgotten, so that
+/// no later document comes at its address meanwhile: a listener that throws as one closes keeps
+/// this from being told, and it is forgotten by `forgetClosed` instead.
 class KeptOpenDocuments final : private Kr::DocumentEventSite {
 public:
     KeptOpenDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
@@ -208,13 +210,19 @@ public:
     KeptOpenDocuments(const KeptOpenDocuments&) = delete;
     KeptOpenDocuments& operator=(const KeptOpenDocuments&) = delete;
 
-    void keep(const Kr::Document* document) { m_kept.insert(document); }
+    void keep(Kr::Document* document) { m_kept.try_emplace(document, std::make_unique<Kr::KeptDocument>(document)); }
     bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
+    /// Lets go of those that closed unheard, which are freed here. Their classes may be an add-in's,
+    /// so this runs before its library may close.
+    void forgetClosed()
+    {
+        std::erase_if(m_kept, [](const auto& kept) { return !kept.second->open(); });
+    }
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
 
-    std::set<const Kr::Document*> m_kept;
+    std::map<const Kr::Document*, std::unique_ptr<Kr::KeptDocument>> m_kept;
 };
 
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
@@ -631,6 +639,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
             Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
     forgetWhatWent();
+    keptOpen.forgetClosed();
     // What is left of a terminate that threw may still be held, and what of the library is still
     // registered would be called after its code has gone.
     const std::wstring held = failure.empty() ? heldPart(added.library) : L"its terminate failed";
@@ -700,6 +709,7 @@ void Host::closeDocuments()
             m_parts->keptOpen.keep(last);
     }
     drain();
+    m_parts->keptOpen.forgetClosed();
 }
 
 void Host::endLateWork()

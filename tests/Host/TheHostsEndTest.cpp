@@ -1392,3 +1392,72 @@ TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndT
     })) << "the log names what was left open";
     Kr::DocumentMgr::get().closeAll();
 }
+
+namespace {
+
+/// As the end closes the first design, lets the design that a listener kept open go and closes it,
+/// throwing as it is told that one closed, and then opens another design.
+class ClosesTheKeptDesignThrowing final : public Kr::DocumentEventSite {
+public:
+    explicit ClosesTheKeptDesignThrowing(KeptDesigns& kept)
+        : m_kept(kept)
+    {
+        // Before the host's own listeners, which the throw then skips.
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~ClosesTheKeptDesignThrowing() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ClosesTheKeptDesignThrowing(const ClosesTheKeptDesignThrowing&) = delete;
+    ClosesTheKeptDesignThrowing& operator=(const ClosesTheKeptDesignThrowing&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    const Kr::Document* first = nullptr;
+    const Kr::Document* opened = nullptr;
+    bool threw = false;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (!host)
+            return;
+        Kr::Document* kept = m_kept.documents.front();
+        if (event->document() == kept && !std::exchange(threw, true))
+            throw std::runtime_error("a failure as the kept design closed");
+        if (event->document() != first || opened)
+            return;
+        m_kept.letGo(kept);
+        try {
+            Kr::DocumentMgr::get().closeDocument(kept);
+        } catch (const std::runtime_error&) {
+        }
+        opened = host->openSampleDesign(L"Late");
+    }
+
+    KeptDesigns& m_kept;
+};
+
+} // namespace
+
+// A listener that throws as a document closes keeps the host's later listeners from hearing it.
+// A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
+// opened afterwards, wherever it comes, is closed by the end.
+TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
+{
+    KeptDesigns kept;
+    ClosesTheKeptDesignThrowing listener(kept);
+    {
+        KvHost::Host host;
+        listener.first = host.openSampleDesign(L"First");
+        ASSERT_NE(listener.first, nullptr);
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        listener.host = &host;
+
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        EXPECT_TRUE(listener.threw) << "the road was reached";
+        ASSERT_NE(listener.opened, nullptr);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
+        EXPECT_FALSE(host.documentsLeftOpen());
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
