@@ -1635,6 +1635,32 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
 
 namespace {
 
+/// Runs a command once, from the announcement of the first suspension of COMMAND that it hears.
+class StacksFromTheSuspension final : public Kv::CommandEventSite {
+public:
+    StacksFromTheSuspension(const Kv::CommandBase* command, std::function<void()> stack)
+        : m_command(command)
+        , m_stack(std::move(stack))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~StacksFromTheSuspension() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        if (event->command() == m_command && m_stack)
+            std::exchange(m_stack, nullptr)();
+    }
+
+    const Kv::CommandBase* m_command;
+    std::function<void()> m_stack;
+};
+
+} // namespace
+
+namespace {
+
 /// How an extrusion settles its transaction as it is suspended.
 enum class Settling : std::int32_t {
     TakesItsStepBack = 2, // the transaction behaviour on suspension that aborts the step
@@ -1725,6 +1751,49 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
                 run(L"CancelCommand");
                 runTasks();
             }
+}
+
+// A command that works in the extrusion's transaction, stacked from the announcement of the
+// suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
+// still carries its caches across it, as under a command stacked on it at once. One that did nothing
+// leaves the transaction that the suspension left what it held, also after committed steps; one that
+// works has it record the inputs afresh.
+TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool nestedWorks : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+            ASSERT_TRUE(run(std::wstring(id)).isOk());
+            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+            extrude->distance->value(2.0);
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+
+            {
+                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
+                manager->suspend();
+            }
+            ASSERT_NE(manager->activeCommand(), extrude);
+            Kr::Transaction* left = extrude->transaction();
+            ASSERT_NE(left, nullptr);
+            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+            manager->resume();
+            if (nestedWorks)
+                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+            const auto caches = left->stepCaches();
+            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            run(L"CancelCommand");
+            runTasks();
+        }
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
@@ -2192,6 +2261,48 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
         }
 }
 
+// A command that its caller runs as nesting (a mode's exit command) keeps that behaviour through a
+// begin that its resumption makes, once a command stacked on it before it began has gone: a chained
+// command, which gives the context below it nothing, or one nested by the default rule, whose
+// nesting goes. It begins as when begun at once.
+TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
+{
+    defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<Extrude>(L"Chained");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.executionBehavior(behavior);
+        return manager->executeCommand(id, context);
+    };
+    const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
+    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
+        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
+                                     : "suspended before it began by " + Kr::toUtf8(stacked));
+        if (stacked.empty()) {
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+        } else {
+            manager->suspend();
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                   : Kv::CommandContext::eNoExecutionBehavior);
+            manager->resume();
+            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+            run(L"CancelCommand");
+        }
+        Kv::CommandBase* leave = manager->activeCommand();
+        ASSERT_NE(leave, nullptr);
+        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
+        ASSERT_TRUE(leave->isBegun());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                 leave->repeatable()),
+                  asBegunAtOnce);
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
 namespace {
 
 /// Stacks a nested command from the pre-begin notice of the first caching extrusion that begins,
@@ -2241,8 +2352,9 @@ private:
 } // namespace
 
 // A command stacked from the pre-begin notice of the extrusion suspends it once, however that begin
-// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended too,
-// and the nested command's end brings it back once. Before its begin, the extrusion may have been
+// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended and
+// closed, as under a command nested after the begin, and the nested command's end brings it back
+// once, its inputs open. Before its begin, the extrusion may have been
 // suspended by a nested command that went (its resumption begins it), or pushed under a suspended
 // manager (the manager's resumption begins it).
 TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBeginningCommandOnce)
@@ -2294,6 +2406,7 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_TRUE(extrude->isSuspended());
         EXPECT_FALSE(extrude->isActive());
         EXPECT_TRUE(extrude->distance->suspended()) << "the inputs are live under the nested command";
+        EXPECT_FALSE(extrude->distance->enabled()) << "the inputs are open under the nested command";
         EXPECT_EQ(stacker->suspensions, 1);
 
         run(L"CancelCommand");
@@ -2301,6 +2414,7 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_FALSE(extrude->isSuspended());
         EXPECT_TRUE(extrude->isActive());
         EXPECT_FALSE(extrude->distance->suspended());
+        EXPECT_TRUE(extrude->distance->enabled());
         EXPECT_EQ(stacker->resumptions, 1);
         EXPECT_EQ(stacker->changes, (std::vector<bool>{true, false}));
         stacker.reset();

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
 
@@ -509,17 +510,14 @@ void CommandBase::beginAsResumed()
     const Kr::RaisedFlag resuming(m_resumeInProgress);
     // Suspended before it began, by a command stacked on it that has gone, the command comes back
     // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
-    // and the nesting that the stacked command gave the context goes with it, all of it as a
-    // resumption drops a nesting in the command's transaction, else its nesting flag, so that the
-    // begin does not take the command for one that nests. A command that the begin's listeners
-    // stack then suspends it as it would any begin, and that suspension stands once the begin
-    // returns.
+    // and the behaviour that the nesting rule gave the context goes with it, so that the begin does
+    // not take the command for one that nests. What its caller set (a mode's exit command runs as
+    // nesting) stays, and a command that does not nest by the rule (a chained one) gave nothing. A
+    // command that the begin's listeners stack then suspends it as it would any begin, and that
+    // suspension stands once the begin returns.
     if (isSuspended()) {
-        if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
-            m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
-        else if (isExecutionBehavior(CommandContext::eBehaviorNesting))
-            m_context->executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
-                m_context->executionBehavior() & ~CommandContext::eBehaviorNesting));
+        if (m_behaviorBeforeNesting)
+            m_context->executionBehavior(*std::exchange(m_behaviorBeforeNesting, std::nullopt));
         updateCommandTxnBehaviorForSuspend(false);
         m_suspended.change(false);
         if (!call.lives())
@@ -707,7 +705,10 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     CommandBase* active = manager->activeCommand();
     if (!active || !active->canCommandRunAsNested(this))
         return eClearsStack;
-    active->commandContext()->executionBehavior(active->getNestingCommandExecutionBehavior(this));
+    CommandContext* activeContext = active->commandContext();
+    if (!active->isBegun() && !active->m_beginInProgress && !active->m_behaviorBeforeNesting)
+        active->m_behaviorBeforeNesting = activeContext->executionBehavior();
+    activeContext->executionBehavior(active->getNestingCommandExecutionBehavior(this));
     m_context->executionBehavior(CommandContext::eBehaviorNested);
     return ePushesStack;
 }
@@ -725,10 +726,14 @@ std::wstring CommandBase::stackTypeText() const
     const auto ownBehavior = m_context->executionBehavior();
     const auto activeBehavior =
         activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const auto activeBeforeNesting =
+        active ? active->m_behaviorBeforeNesting : std::optional<CommandContext::ECommandExecutionBehavior>();
     const EStackingBehavior behavior = self->onStackingBehavior();
     m_context->executionBehavior(ownBehavior);
     if (activeContext && activeContext != m_context)
         activeContext->executionBehavior(activeBehavior);
+    if (active)
+        active->m_behaviorBeforeNesting = activeBeforeNesting;
     return behavior == eClearsStack ? L"eClearsStack" : L"ePushesStack";
 }
 

@@ -469,6 +469,10 @@ private:
     /// resumption after a suspension that the begin's own work made resumes it without beginning
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
+    /// The execution behaviour that the nesting rule replaced in this command's context, for a
+    /// command stacked on it that went before this one began: its begin gives the context that back,
+    /// so that what its caller set stays and only what the rule gave goes.
+    std::optional<CommandContext::ECommandExecutionBehavior> m_behaviorBeforeNesting;
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;
