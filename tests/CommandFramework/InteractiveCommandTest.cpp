@@ -2423,3 +2423,115 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_EQ(manager->activeCommand(), nullptr);
     }
 }
+
+namespace {
+
+/// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
+class RefusingInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+    static inline bool s_refuses = true;
+    int begun = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+    void onPostBegin() override
+    {
+        ++begun;
+        Extrude::onPostBegin();
+    }
+    bool onIsReadyToDestroy(ETerminationReason) override { return !s_refuses; }
+};
+
+} // namespace
+
+// A command that its manager ends in its begin, and that refuses to be destroyed there, has ended:
+// its begin goes no further, it is not begun nor on the stack, and the new command runs alone.
+TEST_F(InteractiveCommandTest, ACommandEndedInItsBeginThatRefusesItsDestroyDoesNotBeginAfterwards)
+{
+    RefusingInBeginExtrude* const* refusing = defineInteractive<RefusingInBeginExtrude>(L"RefusingInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    RefusingInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+    struct Restore {
+        ~Restore() { RefusingInBeginExtrude::s_refuses = true; }
+    } const restore;
+
+    run(L"RefusingInBegin");
+
+    ASSERT_NE(*refusing, nullptr);
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ((*refusing)->begun, 0) << "the ended command went on with its begin";
+    EXPECT_FALSE((*refusing)->isBegun());
+    EXPECT_FALSE((*refusing)->isActive());
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    RefusingInBeginExtrude::s_refuses = false;
+    (*refusing)->destroy(Kv::CommandBase::eCancelled);
+    runTasks();
+}
+
+// As above, on every road by which the requests open a step, with a listener that ends the command
+// by cancelling it or destroys it outright: the requests are not run outside the command.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheCommandWithAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const bool destroys : {false, true}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(destroys ? "destroys, " : "cancels, ") + road.name);
+            const std::size_t before = entities();
+            StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+            ASSERT_TRUE(run(L"Steps").isOk());
+            StepsExtrude* command = *made;
+            if (road.stepOpen)
+                command->beginStep(false, false);
+            bool told = false;
+            command->onBegin = [this, command, destroys, &told] {
+                told = true;
+                if (destroys)
+                    command->destroy(Kv::CommandBase::eCancelled);
+                else
+                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+            };
+            bool ran = false;
+            Kr::Asset* target = document->activeAsset();
+            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+                ran = true;
+                return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+            }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+
+            command->executeRequests(requests, true, road.options, status);
+
+            ASSERT_TRUE(told) << "the step's listener was told";
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_FALSE(ran) << "a request ran outside the command";
+            EXPECT_TRUE(status.isError());
+            EXPECT_EQ(entities(), before);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            runTasks();
+        }
+    }
+}
