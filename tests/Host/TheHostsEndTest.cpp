@@ -754,6 +754,8 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
+    // The application log lasts for the program: only what this end wrote is counted.
+    const long stoppedBefore = stoppedLeavingTheWindows();
     {
         KvHost::Host host;
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
@@ -768,7 +770,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     // Each kept design's window, deactivated once past the bound, hears its leaving once more.
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
-    EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
+    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore + 1) << "the log says once why the end stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
 
