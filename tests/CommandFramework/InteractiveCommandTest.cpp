@@ -700,6 +700,7 @@ public:
         CachingNumber::make(commandInputSet());
     }
     using Kv::CommandBase::abortCommandTransaction;
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
@@ -708,6 +709,14 @@ public:
 
     StepHook at = StepHook::PreStepAbort;
     std::function<void()> onHook;
+    /// How many times `onHook` is told before it is let go.
+    int times = 1;
+    /// Counts the steps that begin and those that end committed, where set.
+    struct Steps {
+        int began = 0;
+        int committed = 0;
+    };
+    Steps* steps = nullptr;
 
 protected:
     void onPreStepAbort() override
@@ -729,6 +738,8 @@ protected:
     void onStepEnd(ETerminationReason reason) override
     {
         Extrude::onStepEnd(reason);
+        if (steps && reason == eCompleted)
+            ++steps->committed;
         tell(StepHook::StepEnd);
     }
     void onPreCommandEnd() override
@@ -739,15 +750,19 @@ protected:
     void onStepBegin() override
     {
         Extrude::onStepBegin();
+        if (steps)
+            ++steps->began;
         tell(StepHook::StepBegin);
     }
 
 private:
     void tell(StepHook hook)
     {
-        if (at == hook)
-            if (std::function<void()> tell = std::exchange(onHook, nullptr))
-                tell();
+        if (at != hook || times <= 0 || !onHook)
+            return;
+        // A copy runs, since the listener may set another or be let go inside.
+        const std::function<void()> told = --times == 0 ? std::exchange(onHook, nullptr) : onHook;
+        told();
     }
 };
 
@@ -1468,8 +1483,8 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
 }
 
 // A command asked to complete commits its step, then its command level. A listener of either
-// closing that begins a step commits that level itself, in the commit's place, and the command ends
-// saying what became of its work: completed when it was kept, aborted when the listener took it back.
+// closing may begin a step there or abort the step, and the command ends saying what became of its
+// work: completed when it was kept, aborted when the listener took it back.
 TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
 {
     struct Case {
@@ -1511,6 +1526,266 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         EXPECT_EQ(entities(), before + c.kept);
         EXPECT_THAT(journalOf("Hooked."), testing::Contains(c.end));
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
+// A listener told as a level closes may begin a step there every time it is told: the level under
+// way is not closed again inside its own closing, so that its end is told once; the work is kept and
+// the step that the listener asked for opens once the level closed, as the one step of the command.
+TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereBeginsAStepEachTime)
+{
+    enum class Close { CommitCommand, Preempt, CommitStep, BeginStep, CommitAndRestart };
+    struct Case {
+        const char* story;
+        Close close;
+        StepHook hook;
+    };
+    const Case cases[] = {
+        {"the command completes, as its command level commits", Close::CommitCommand, StepHook::PreCommandEnd},
+        {"the command completes, as its step ends", Close::CommitCommand, StepHook::PreStepEnd},
+        {"the command completes, as its step applies", Close::CommitCommand, StepHook::ApplyStep},
+        {"another command preempts it, as its command level commits", Close::Preempt, StepHook::PreCommandEnd},
+        {"another command preempts it, as its step ends", Close::Preempt, StepHook::PreStepEnd},
+        {"the step commits, as it ends", Close::CommitStep, StepHook::PreStepEnd},
+        {"a step begins, as the step before ends", Close::BeginStep, StepHook::PreStepEnd},
+        {"a step begins, as the step before applies", Close::BeginStep, StepHook::ApplyStep},
+        {"a commit-and-restart, as the command level commits", Close::CommitAndRestart, StepHook::PreCommandEnd},
+        {"a commit-and-restart, as the step ends", Close::CommitAndRestart, StepHook::PreStepEnd},
+    };
+    // Bounds the telling where a level's closing recurses.
+    constexpr int cap = 20;
+    Extrude* const* next = defineInteractive(L"Next");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        command->times = cap;
+        int told = 0;
+        command->onHook = [command, &told] {
+            ++told;
+            command->beginStep(false, false);
+        };
+        HookedExtrude::Steps steps;
+        command->steps = &steps;
+
+        switch (c.close) {
+        case Close::CommitCommand:
+            EXPECT_TRUE(run(L"CommitCommand").isOk());
+            runTasks();
+            break;
+        case Close::Preempt: EXPECT_TRUE(run(L"Next").isOk()); break;
+        case Close::CommitStep: EXPECT_TRUE(command->commitTransaction(false, false)); break;
+        case Close::BeginStep: command->beginStep(false, false); break;
+        case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
+        }
+
+        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
+        const bool ends = c.close == Close::CommitCommand || c.close == Close::Preempt;
+        EXPECT_EQ(steps.began, ends ? 0 : 1) << "one step opens after, none at the end";
+        EXPECT_EQ(entities(), before + 1) << "the work is kept";
+        if (c.close == Close::CommitCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
+        } else if (c.close == Close::Preempt) {
+            EXPECT_EQ(manager->activeCommand(), *next);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 2/2"));
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            if (c.close == Close::CommitAndRestart) {
+                EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+            }
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
+// A listener told as a level closes may take it back there every time it is told: the level whose
+// abort is under way is not aborted again inside it, and a command level whose commit told its end
+// is taken back without telling it again, so that its end is told once and nothing recurses.
+TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereAbortsItEachTime)
+{
+    enum class Close { AbortStep, AbortLevels, CommitCommand };
+    struct Case {
+        const char* story;
+        Close close;
+        StepHook hook;
+    };
+    const Case cases[] = {
+        {"the step is aborted, as it aborts", Close::AbortStep, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the step aborts", Close::AbortLevels, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the command level aborts", Close::AbortLevels, StepHook::PreCommandEnd},
+        {"the command completes, as its command level commits", Close::CommitCommand, StepHook::PreCommandEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        command->times = 20;
+        int told = 0;
+        command->onHook = [command, &told] {
+            ++told;
+            command->abortTransaction();
+        };
+
+        switch (c.close) {
+        case Close::AbortStep: command->abortStep(); break;
+        case Close::AbortLevels: command->abortCommandTransaction(); break;
+        case Close::CommitCommand:
+            EXPECT_TRUE(run(L"CommitCommand").isOk());
+            runTasks();
+            break;
+        }
+
+        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+        EXPECT_EQ(entities(), before) << "the work is taken back";
+        if (c.close == Close::CommitCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 4/0"));
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            if (c.close == Close::AbortStep) {
+                ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            }
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    }
+}
+
+// A listener told as a level closes may ask for the step that follows and then close the command's
+// document: the command ends with it there, is told nothing more of its levels, opens nothing on the
+// closed document and announces no restart.
+TEST_F(InteractiveCommandTest, ALevelWhoseClosingAListenerAsksForAStepAndClosesTheDocumentEndsThere)
+{
+    enum class Close { CommitCommand, BeginStep, CommitAndRestart };
+    const std::pair<const char*, Close> closes[] = {
+        {"the command completes", Close::CommitCommand},
+        {"a step begins", Close::BeginStep},
+        {"a commit-and-restart", Close::CommitAndRestart},
+    };
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"as the step applies", StepHook::ApplyStep},
+        {"as the step ends", StepHook::PreStepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [how, close] : closes) {
+        for (const auto& [when, hook] : hooks) {
+            if (close == Close::BeginStep && hook == StepHook::PreCommandEnd)
+                continue; // a step's begin commits no command level
+            SCOPED_TRACE(std::string(how) + ", " + when);
+            HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+            ASSERT_NE(command, nullptr);
+            const Kv::Lifetime* life = command;
+            Kr::Document* closing = document;
+            command->at = hook;
+            command->times = 20;
+            int told = 0;
+            command->onHook = [command, closing, &told] {
+                ++told;
+                command->beginStep(false, false);
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+            };
+            int restarts = 0;
+            command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+            switch (close) {
+            case Close::CommitCommand: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+            case Close::BeginStep: command->beginStep(false, false); break;
+            case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
+            }
+
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(restarts, 0) << "an ended command announced a restart";
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            runTasks();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+        }
+    }
+}
+
+// A listener told as a step closes may also commit it, complete the command, or commit the command
+// and restart, from inside that closing: the step under way is not closed again, its end is told
+// once, and what it did is kept, the command ending as completed or running on with one step.
+TEST_F(InteractiveCommandTest, AStepThatAListenerCommitsCompletesOrRestartsAsItClosesIsToldItsEndOnce)
+{
+    enum class Then { Complete, Restart, CommitStep };
+    struct Case {
+        const char* story;
+        StepHook hook;
+        Then then;
+    };
+    const Case cases[] = {
+        {"as the step ends, a listener completes the command", StepHook::PreStepEnd, Then::Complete},
+        {"as the step applies, a listener completes the command", StepHook::ApplyStep, Then::Complete},
+        {"as the step ends, a listener commits and restarts", StepHook::PreStepEnd, Then::Restart},
+        {"as the step applies, a listener commits and restarts", StepHook::ApplyStep, Then::Restart},
+        {"as the step ends, a listener commits it", StepHook::PreStepEnd, Then::CommitStep},
+        {"as the step applies, a listener commits it", StepHook::ApplyStep, Then::CommitStep},
+    };
+    constexpr int cap = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = c.hook;
+        command->times = cap;
+        int told = 0;
+        command->onHook = [this, command, then = c.then, &told] {
+            ++told;
+            switch (then) {
+            case Then::Complete: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+            case Then::Restart: command->commitCommandAndRestart(); break;
+            case Then::CommitStep: command->commitTransaction(false, false); break;
+            }
+        };
+        HookedExtrude::Steps steps;
+        command->steps = &steps;
+
+        command->beginStep(false, false);
+        runTasks();
+
+        EXPECT_EQ(told, 1) << "the step's end was told again inside its closing";
+        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
+        EXPECT_EQ(entities(), before + 1) << "the work is kept";
+        if (c.then == Then::Complete) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            EXPECT_EQ(command->atleastOneCommitAndRestartDone(), c.then == Then::Restart);
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+            EXPECT_EQ(entities(), before + (c.then == Then::Restart ? 1 : 0)) << "only a restart keeps the work";
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         while (transactions()->canUndo())
             transactions()->undo();
     }
@@ -1838,10 +2113,9 @@ TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCaches
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
 // begins a step there puts it inside the command level, which takes it in as it commits; one of the
-// command level's closing that begins a step commits the level itself, and its step, alone where the
-// level stood, is closed before the fresh levels open. Either way the command's work stays
-// committed, the restart counts, the restarted command has one command level, and cancelling it
-// takes back nothing of the work.
+// command level's closing that begins a step leaves the level to the restart, whose fresh levels
+// follow. Either way the command's work stays committed, the restart counts, the restarted command
+// has one command level, and cancelling it takes back nothing of the work.
 TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsAStepKeepsTheCommittedWork)
 {
     const std::pair<const char*, StepHook> hooks[] = {
@@ -2461,5 +2735,117 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         run(L"CancelCommand");
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
+}
+
+namespace {
+
+/// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
+class RefusingInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+    static inline bool s_refuses = true;
+    int begun = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+    void onPostBegin() override
+    {
+        ++begun;
+        Extrude::onPostBegin();
+    }
+    bool onIsReadyToDestroy(ETerminationReason) override { return !s_refuses; }
+};
+
+} // namespace
+
+// A command that its manager ends in its begin, and that refuses to be destroyed there, has ended:
+// its begin goes no further, it is not begun nor on the stack, and the new command runs alone.
+TEST_F(InteractiveCommandTest, ACommandEndedInItsBeginThatRefusesItsDestroyDoesNotBeginAfterwards)
+{
+    RefusingInBeginExtrude* const* refusing = defineInteractive<RefusingInBeginExtrude>(L"RefusingInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    RefusingInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+    struct Restore {
+        ~Restore() { RefusingInBeginExtrude::s_refuses = true; }
+    } const restore;
+
+    run(L"RefusingInBegin");
+
+    ASSERT_NE(*refusing, nullptr);
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ((*refusing)->begun, 0) << "the ended command went on with its begin";
+    EXPECT_FALSE((*refusing)->isBegun());
+    EXPECT_FALSE((*refusing)->isActive());
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    RefusingInBeginExtrude::s_refuses = false;
+    (*refusing)->destroy(Kv::CommandBase::eCancelled);
+    runTasks();
+}
+
+// As above, on every road by which the requests open a step, with a listener that ends the command
+// by cancelling it or destroys it outright: the requests are not run outside the command.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheCommandWithAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const bool destroys : {false, true}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(destroys ? "destroys, " : "cancels, ") + road.name);
+            const std::size_t before = entities();
+            StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+            ASSERT_TRUE(run(L"Steps").isOk());
+            StepsExtrude* command = *made;
+            if (road.stepOpen)
+                command->beginStep(false, false);
+            bool told = false;
+            command->onBegin = [this, command, destroys, &told] {
+                told = true;
+                if (destroys)
+                    command->destroy(Kv::CommandBase::eCancelled);
+                else
+                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+            };
+            bool ran = false;
+            Kr::Asset* target = document->activeAsset();
+            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+                ran = true;
+                return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+            }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+
+            command->executeRequests(requests, true, road.options, status);
+
+            ASSERT_TRUE(told) << "the step's listener was told";
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_FALSE(ran) << "a request ran outside the command";
+            EXPECT_TRUE(status.isError());
+            EXPECT_EQ(entities(), before);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            runTasks();
+        }
     }
 }

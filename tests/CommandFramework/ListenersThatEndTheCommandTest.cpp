@@ -17,6 +17,7 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
+#include "Model/Documents/DocumentManagement.h"
 
 #include <gmock/gmock.h>
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1755,4 +1757,153 @@ TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsR
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(status.isOk());
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedAsItRuns"), nullptr);
+}
+
+// A definition deleted after the run has asked whether it may run, before it makes its command: by
+// a listener of the manager's running notice, or by the reaction to the editing question that the
+// definition asks as it makes the command. It makes no command (none would outlive it, holding it
+// freed), and the run fails.
+TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCommandMakesNone)
+{
+    static int made = 0;
+    class DoomedDefinition final : public Kv::CommandDefinition {
+    public:
+        explicit DoomedDefinition(Kv::Info* info)
+            : Kv::CommandDefinition(info, true)
+        {
+        }
+
+    protected:
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+        {
+            ++made;
+            if (deletesItself)
+                delete this;
+            return new ProbeCommand(this, context, true);
+        }
+
+    public:
+        bool deletesItself = false;
+    };
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    Kv::Info info(L"DeletedBeforeItMakes", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
+    static DoomedDefinition* doomed = nullptr;
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> roads{
+        {"by a listener of the running notice",
+         [&] {
+             manager->commandRunningNotification()->subscribe(&info, [](bool running) {
+                 if (running && doomed)
+                     delete std::exchange(doomed, nullptr);
+             });
+         }},
+        {"by the reaction to the editing question",
+         [&] {
+             Kr::IDocMgmtHandler::setReaction([](const std::set<Kr::Document*>&, const std::wstring&) {
+                 delete std::exchange(doomed, nullptr);
+                 return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+             });
+         }},
+    };
+    for (const auto& [how, arm] : roads) {
+        SCOPED_TRACE(how);
+        made = 0;
+        doomed = new DoomedDefinition(&info);
+        arm();
+        const Kr::Status status = manager->executeCommand(doomed, context, false);
+        manager->commandRunningNotification()->unsubscribe(&info);
+        Kr::IDocMgmtHandler::setReaction({});
+        EXPECT_EQ(doomed, nullptr) << "the listener was told";
+        EXPECT_EQ(made, 0);
+        EXPECT_FALSE(status.isOk());
+        // A command made all the same runs on over its freed definition as it ends.
+        if (made)
+            if (Kv::CommandBase* top = manager->activeCommand())
+                top->destroy(Kv::CommandBase::eCancelled);
+        runTasks();
+    }
+
+    // Its own factory deletes it and makes the command all the same: the command has no definition.
+    made = 0;
+    auto* selfDeleting = new DoomedDefinition(&info);
+    selfDeleting->deletesItself = true;
+    manager->executeCommand(selfDeleting, context, false);
+    ASSERT_EQ(made, 1);
+    Kv::CommandBase* top = manager->activeCommand();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->commandDefinition(), nullptr);
+    top->destroy(Kv::CommandBase::eCancelled);
+    runTasks();
+}
+
+// A listener that closes the run's document before the new command is placed: as the definition
+// is about to run (its pre-execute event), as the manager starts counting the run (its running
+// notice), or as a companion of the new command is told it was made. The run stops with its
+// manager: nothing freed is used and no command is left running.
+TEST_F(ListenersThatEndTheCommandTest, ARunWhoseDocumentAListenerClosesBeforeItsCommandIsPlacedStops)
+{
+    enum class Where { PreExecute, Running, CommandMade };
+    static Where where = Where::PreExecute;
+    static Kr::Document* played = nullptr;
+    static bool closed = false;
+    const auto closeOnce = [](Where here) {
+        if (here == where && played && !closed) {
+            closed = true;
+            Kr::DocumentMgr::get().closeDocument(played);
+        }
+    };
+    struct PreExecute final : Kv::CommandEventSite {
+        explicit PreExecute(std::function<void(Where)> close)
+            : m_close(std::move(close))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~PreExecute() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent*) override { m_close(Where::PreExecute); }
+        std::function<void(Where)> m_close;
+    } preExecute(closeOnce);
+    class ClosingSide final : public Kv::ScCompanion<Kv::CommandBase> {
+    public:
+        explicit ClosingSide(Kv::CommandBase* command)
+            : Kv::ScCompanion<Kv::CommandBase>(command)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (where == Where::CommandMade && played && !closed) {
+                closed = true;
+                Kr::DocumentMgr::get().closeDocument(played);
+            }
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandBase>(
+        [](Kv::CommandBase* made) { return Kv::createCompanionOnce<ClosingSide>(made); });
+    KvTest::restoreAfterThisTest([] { played = nullptr; });
+
+    for (const Where each : {Where::PreExecute, Where::Running, Where::CommandMade}) {
+        SCOPED_TRACE(static_cast<int>(each));
+        journal().clear();
+        played = open(L"ClosedAsItRuns");
+        session = activate(played);
+        manager = session->commandManager();
+        where = each;
+        closed = false;
+        const auto running = manager->commandRunningNotification();
+        running->subscribe(&where, [closeOnce](bool on) {
+            if (on)
+                closeOnce(Where::Running);
+        });
+        run(L"Plain");
+        running->unsubscribe(&where);
+        runTasks();
+        EXPECT_TRUE(closed) << "the listener was told";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(played));
+        const std::vector<std::string> lines = journalOf("Plain.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 0) << "a command of a closed document began";
+        EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
+    }
 }

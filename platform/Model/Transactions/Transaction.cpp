@@ -398,6 +398,8 @@ Transaction* TransactionMgr::abortAndRestart()
 
 bool TransactionMgr::undo(Transaction* target)
 {
+    if (m_replaying)
+        return false;
     auto* current = currentTransaction();
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
     if (target && !current->holdsStep(target, false))
@@ -407,6 +409,8 @@ bool TransactionMgr::undo(Transaction* target)
 
 bool TransactionMgr::redo(Transaction* target)
 {
+    if (m_replaying)
+        return false;
     auto* current = currentTransaction();
     if (current->m_redoSick || (target && !current->holdsStep(target, true)))
         return false;
@@ -435,6 +439,12 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;
     } const replay(*current);
+    // The keep above holds this manager until after the flag is put back.
+    m_replaying = true;
+    struct Replaying {
+        bool& flag;
+        ~Replaying() { flag = false; }
+    } const replaying{m_replaying};
     bool stepped = false;
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
         if (!step->step(forward, document, *current))

@@ -249,7 +249,9 @@ public:
 
     /// Undoes the latest step of the current transaction; with a target, steps back until that
     /// one is undone. False when there is nothing to undo, or when the target is no step of the
-    /// current transaction that is still done.
+    /// current transaction that is still done. Refused, as a redo is, while an undo or a redo of
+    /// this manager is replaying its steps: an observer of a change there would replay the same
+    /// step again, or another under the one that is half replayed.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
     /// redo list is sick, and for a target that is no undone step of the current transaction.
@@ -279,6 +281,8 @@ private:
     Document* m_document;
     std::unique_ptr<Transaction> m_session;
     std::vector<std::unique_ptr<Transaction>> m_open;
+    /// True while `stepThrough` replays steps.
+    bool m_replaying = false;
 };
 
 /// The change type that requests take while it lives; scopes nest.

@@ -152,7 +152,10 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
             m_globalCommand = true;
         }
     }
-    // The definition may go while its command runs; the command then has none.
+    // The definition may go while its command runs; the command then has none. One that went
+    // already (its factory deleted it) has said its goodbye, which the command would never hear.
+    if (m_definition && m_definition->destroyed())
+        m_definition = nullptr;
     if (m_definition)
         m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
     commandInteractivityMetric().ignoreLastRecord(true);
@@ -326,7 +329,7 @@ void CommandBase::begin()
             if (!edited || !edited->canMarkDirty())
                 return;
     }
-    if (isBegun())
+    if (isBegun() || beginCutShort())
         return;
 
     m_beginTrace = BeginTrace();
@@ -349,7 +352,7 @@ void CommandBase::begin()
     CommandPreBeginEvent preBegin(this);
     CommandEventSource::get().fireCommandPreBegin(&preBegin);
     onPreBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
 
     beginAlternateSelectionSet();
@@ -358,10 +361,10 @@ void CommandBase::begin()
         m_repeatable = false;
 
     onBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
     onPostBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
 
     m_begun.change(true);
@@ -549,6 +552,9 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         // those of a begun command do, while its selection state is still in place for the step
         // that a completing end applies.
         const bool interrupted = m_deletionStarted || m_beginInProgress;
+        // Ended by its manager, it is ended even when it refuses the destroy that follows: its
+        // begin goes no further.
+        m_endedInBegin = m_endedInBegin || m_beginInProgress;
         if (interrupted)
             closeLevelsOfInterruptedBegin(reason);
         if (commandType() == eOrdinary && selectionState())

@@ -153,6 +153,7 @@ public:
     bool commandDeletionStarted() const { return m_deletionStarted; }
     bool commitAndRestartInProgress() const { return m_commitAndRestartInProgress; }
     ETerminationReason terminationReason() const { return m_terminationReason; }
+    /// Null once the definition went, and for a command made by a definition destroyed already.
     CommandDefinition* commandDefinition() const { return m_definition; }
     /// The command's own copy; never null while the command lives.
     CommandContext* commandContext() const { return m_context; }
@@ -472,6 +473,10 @@ private:
     /// resumption after a suspension that the begin's own work made resumes it without beginning
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
+    /// Set by an end that cut the command's `begin` short.
+    bool m_endedInBegin = false;
+    /// Whether the command was destroyed or ended since its `begin` began: the begin stops there.
+    bool beginCutShort() const { return m_deletionStarted || m_endedInBegin; }
     /// The execution behaviour that the nesting rule replaced in this command's context, for a
     /// command stacked on it that went before this one began: its begin gives the context that back,
     /// so that what its caller set stays and only what the rule gave goes.

@@ -262,6 +262,13 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                             const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status)
 {
     CommandBase* command = definition->createCommand(&copy);
+    // Deleted on the way (a listener of the running notice, the answer to the editing question),
+    // the definition made nothing: the run fails.
+    if (!command && !definition->mayRun(status)) {
+        counted = false;
+        uncountRun();
+        return false;
+    }
     // Any step from here on may reach a listener that ends the new command. It is kept until the
     // run returns, so that no step holds a freed command, nor takes another made at its address
     // for it.
