@@ -12,6 +12,7 @@
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
@@ -1906,4 +1907,93 @@ TEST_F(ListenersThatEndTheCommandTest, ARunWhoseDocumentAListenerClosesBeforeIts
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 0) << "a command of a closed document began";
         EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
     }
+}
+
+namespace {
+
+/// Allows every command in its mode, and deletes the definition that `doomedByMode` names as it is
+/// asked, as a client's handler may when the mode retires a command.
+ProbeDefinition* doomedByMode = nullptr;
+
+class DeletingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        delete std::exchange(doomedByMode, nullptr);
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterDeletingMode";
+        *exit = L"ExitDeletingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new DeletingModeHandler(*this); }
+};
+
+} // namespace
+
+// The active mode's handler, asked whether the command may run in the mode, deletes its definition
+// and allows it: the run, at once or deferred to a task, makes no command and fails, instead of
+// going on (or leaving a task) over the freed definition.
+TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMakesNoCommand)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(L"DeletingMode", new DeletingModeHandler);
+    manager->suspend();
+    manager->activate();
+    ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"DeletingMode", false));
+    KvTest::restoreAfterThisTest([] { doomedByMode = nullptr; });
+
+    int made = 0;
+    const auto factory = [&made](Kv::CommandDefinition* definition, Kv::CommandContext* made_in) -> Kv::CommandBase* {
+        ++made;
+        return new ProbeCommand(definition, made_in, true);
+    };
+    for (const bool immediately : {true, false}) {
+        SCOPED_TRACE(immediately ? "at once" : "deferred");
+        made = 0;
+        auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
+        doomedByMode = doomed;
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.executeImmediately(immediately);
+        const Kr::Status status = manager->executeCommand(doomed, context, false);
+        EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
+        EXPECT_FALSE(status.isOk());
+        runTasks();
+        EXPECT_EQ(made, 0);
+    }
+    Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"DeletingMode", false);
+}
+
+// The reaction to the editing question that a dirtying definition asks as it makes its command
+// closes the command's document: the definition makes no command, and reads nothing of the asset
+// that the closing took away.
+TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionMakesNoCommand)
+{
+    Kr::Document* closing = open(L"ClosedAsItIsAsked");
+    Kv::AssetSession* closingSession = activate(closing);
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(closingSession);
+    ASSERT_NE(context.asset(), nullptr);
+
+    int made = 0;
+    ProbeDefinition definition(
+        L"AskedAsItsDocumentCloses",
+        [&made](Kv::CommandDefinition* made_by, Kv::CommandContext* made_in) -> Kv::CommandBase* {
+            ++made;
+            return new ProbeCommand(made_by, made_in, true);
+        });
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    Kr::IDocMgmtHandler::setReaction([closing](const std::set<Kr::Document*>&, const std::wstring&) {
+        Kr::DocumentMgr::get().closeDocument(closing);
+        return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+    });
+    EXPECT_EQ(definition.createCommand(&context), nullptr);
+    EXPECT_EQ(made, 0);
+    Kr::IDocMgmtHandler::setReaction({});
+    runTasks();
 }

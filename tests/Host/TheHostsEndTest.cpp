@@ -754,6 +754,8 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
+    // The application log lasts for the program: only what this end wrote is counted.
+    const long stoppedBefore = stoppedLeavingTheWindows();
     {
         KvHost::Host host;
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
@@ -768,7 +770,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     // Each kept design's window, deactivated once past the bound, hears its leaving once more.
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
-    EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
+    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore + 1) << "the log says once why the end stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
 
@@ -1326,4 +1328,138 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLea
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// Opens a design each time a document closes while the host is set, until it gives up long after
+/// the end should have stopped it.
+class OpensAtEveryClose final : public Kr::DocumentEventSite {
+public:
+    static constexpr int givesUpAfter = 5000;
+
+    OpensAtEveryClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~OpensAtEveryClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    OpensAtEveryClose(const OpensAtEveryClose&) = delete;
+    OpensAtEveryClose& operator=(const OpensAtEveryClose&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    int opened = 0;
+
+private:
+    void documentClosed(Kr::DocumentEvent*) override
+    {
+        if (host && opened < givesUpAfter) {
+            ++opened;
+            host->openSampleDesign(L"Reopened");
+        }
+    }
+};
+
+/// The lines of the application log that say the end stopped closing the documents.
+long stoppedClosingTheDocuments()
+{
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    return std::count_if(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(L"Documents opened by listeners as the host closes its documents") != std::wstring::npos;
+    });
+}
+
+} // namespace
+
+// A listener that opens a design each time a document closes would keep the end closing documents
+// for ever. The end stops once it has closed so many, the application log says once why, and the
+// designs left open are the host's to answer for, as a design that a listener kept open is.
+TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndTheLogSaysSo)
+{
+    OpensAtEveryClose listener;
+    const long stoppedBefore = stoppedClosingTheDocuments();
+    bool leftOpen = false;
+    {
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        listener.host = &host;
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        leftOpen = host.documentsLeftOpen();
+    }
+    EXPECT_GT(listener.opened, 1) << "the road was reached";
+    EXPECT_LT(listener.opened, OpensAtEveryClose::givesUpAfter) << "the end stopped it";
+    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore + 1) << "the log says once why the end stopped";
+    EXPECT_TRUE(leftOpen) << "the design left open is the host's to answer for";
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text == L"The host leaves the document Reopened open";
+    })) << "the log names what was left open";
+    Kr::DocumentMgr::get().closeAll();
+}
+
+namespace {
+
+/// As the end closes the first design, lets the design that a listener kept open go and closes it,
+/// throwing as it is told that one closed, and then opens another design.
+class ClosesTheKeptDesignThrowing final : public Kr::DocumentEventSite {
+public:
+    explicit ClosesTheKeptDesignThrowing(KeptDesigns& kept)
+        : m_kept(kept)
+    {
+        // Before the host's own listeners, which the throw then skips.
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~ClosesTheKeptDesignThrowing() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ClosesTheKeptDesignThrowing(const ClosesTheKeptDesignThrowing&) = delete;
+    ClosesTheKeptDesignThrowing& operator=(const ClosesTheKeptDesignThrowing&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    const Kr::Document* first = nullptr;
+    const Kr::Document* opened = nullptr;
+    bool threw = false;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (!host)
+            return;
+        Kr::Document* kept = m_kept.documents.front();
+        if (event->document() == kept && !std::exchange(threw, true))
+            throw std::runtime_error("a failure as the kept design closed");
+        if (event->document() != first || opened)
+            return;
+        m_kept.letGo(kept);
+        try {
+            Kr::DocumentMgr::get().closeDocument(kept);
+        } catch (const std::runtime_error&) {
+        }
+        opened = host->openSampleDesign(L"Late");
+    }
+
+    KeptDesigns& m_kept;
+};
+
+} // namespace
+
+// A listener that throws as a document closes keeps the host's later listeners from hearing it.
+// A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
+// opened afterwards, wherever it comes, is closed by the end.
+TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
+{
+    KeptDesigns kept;
+    ClosesTheKeptDesignThrowing listener(kept);
+    {
+        KvHost::Host host;
+        listener.first = host.openSampleDesign(L"First");
+        ASSERT_NE(listener.first, nullptr);
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        listener.host = &host;
+
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        EXPECT_TRUE(listener.threw) << "the road was reached";
+        ASSERT_NE(listener.opened, nullptr);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
+        EXPECT_FALSE(host.documentsLeftOpen());
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }

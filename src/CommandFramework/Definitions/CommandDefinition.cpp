@@ -231,9 +231,12 @@ CommandBase* CommandDefinition::createCommand(CommandContext* context)
     Kr::Asset* asset = context ? context->asset() : nullptr;
     if (asset && !m_readOnly && m_changeType == eDirtying) {
         const Call call(*this);
+        // The reaction to the question may close the document, and the asset with it.
+        const Kr::KeptDocument document(asset->document());
+        const Kr::StrongRef<Kr::Asset> keptAsset(asset);
         std::set<Kr::Document*> documents{asset->document()};
         const int answer = Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, DefinitionInfo::name(m_info));
-        if (!call.lives() || answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
+        if (!call.lives() || !document.open() || answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
             return nullptr;
     }
     if (m_overrideCommandFactory)

@@ -185,7 +185,10 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
+    // The active mode, asked whether the command is blocked, may delete the definition.
+    const Lifetime::MaybeCall keptDefinition(definition);
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
+        || !definition->mayRun(status))
         return status;
     CommandContext copy(context);
     runOnOwnCopy(definition, copy, objectPaths, noUI, status);
@@ -197,7 +200,10 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
+    // The active mode, asked whether the command is blocked, may delete the definition.
+    const Lifetime::MaybeCall keptDefinition(definition);
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
+        || !definition->mayRun(status))
         return status;
     runOnOwnCopy(definition, context, objectPaths, noUI, status);
     return status;
