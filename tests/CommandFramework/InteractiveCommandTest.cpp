@@ -2071,6 +2071,46 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTh
         }
 }
 
+// A command that works in the extrusion's transaction, pushed while the manager has the extrusion
+// suspended already, finds nothing to suspend: the extrusion still records, as the command comes,
+// what the resumption compares with, so that one that did nothing leaves the transaction its
+// caches and one that works has the inputs recorded afresh.
+TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool nestedWorks : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+            ASSERT_TRUE(run(std::wstring(id)).isOk());
+            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+            extrude->distance->value(2.0);
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+
+            manager->suspend();
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_NE(manager->activeCommand(), extrude);
+            Kr::Transaction* left = extrude->transaction();
+            ASSERT_NE(left, nullptr);
+            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+            manager->resume();
+            if (nestedWorks)
+                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+            const auto caches = left->stepCaches();
+            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            run(L"CancelCommand");
+            runTasks();
+        }
+}
+
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
 // begins a step there puts it inside the command level, which takes it in as it commits; one of the
 // command level's closing that begins a step leaves the level to the restart, whose fresh levels

@@ -425,8 +425,15 @@ void CommandBase::postActivate()
 
 void CommandBase::suspend(CommandBase* cause)
 {
-    if (destroyed() || isSuspended())
+    if (destroyed())
         return;
+    // Suspended already, as by its manager, the command is stacked on all the same: it stays
+    // suspended as it was, and hears of the new command, whose work may be in its transaction.
+    if (isSuspended()) {
+        if (cause && !m_suspendInProgress)
+            onStackedWhileSuspended(cause);
+        return;
+    }
     // A listener of the suspension under way has stacked another command, which makes room for this
     // one: the command is suspended once, for the later cause. The manager's own suspension names no
     // cause and leaves the command that is being stacked on this one its cause.

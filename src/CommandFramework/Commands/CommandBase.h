@@ -413,6 +413,9 @@ protected:
     virtual std::wstring onToDetailedString(bool detailed) const;
     virtual void onPreSuspend() {}
     virtual void onPreResume() {}
+    /// A command is stacked on this one while it is suspended already, as by its manager: the
+    /// suspension stands, with no cause, and this is all the command hears of the new one.
+    virtual void onStackedWhileSuspended(CommandBase* /*stacked*/) {}
     virtual void onPreDestroy() {}
     virtual void onPreBegin() {}
     virtual void onPostBegin() {}

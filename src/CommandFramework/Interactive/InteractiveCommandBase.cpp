@@ -260,6 +260,15 @@ void InteractiveCommandBase::onSuspend()
         recordSuspensionForNesting();
 }
 
+void InteractiveCommandBase::onStackedWhileSuspended(CommandBase*)
+{
+    // A command that works in this one's transaction, stacked on it while its manager has it
+    // suspended, finds no suspension to make: what the resumption compares with is recorded now,
+    // before that command works, as a suspension made for it records it.
+    if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+        recordSuspensionForNesting();
+}
+
 void InteractiveCommandBase::recordSuspensionForNesting()
 {
     if (std::exchange(m_suspensionRecorded, true))

@@ -129,6 +129,7 @@ protected:
     void recordSuspensionForNesting();
 
     void onSuspend() override;
+    void onStackedWhileSuspended(CommandBase* stacked) override;
     void onResume() override;
     void onActivate() override {}
     void onDeactivate() override {}
