@@ -2937,3 +2937,114 @@ TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun
         runTasks();
     }
 }
+
+namespace {
+
+/// Runs its work once, from the first entity change it hears being made.
+class OnFirstChange final : public Kr::EntityEventSite {
+public:
+    explicit OnFirstChange(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~OnFirstChange() override { Kr::EntityEventSource::get().unsubscribe(this); }
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
+    void heard(Kr::EntityEvent* event)
+    {
+        if (event->transact() != Kr::DataChange::eDo)
+            return;
+        if (std::function<void()> work = std::exchange(m_work, nullptr))
+            work();
+    }
+    std::function<void()> m_work;
+};
+
+/// A request that adds a sketch to TARGET and counts its runs.
+Kr::StrongRef<Kr::Request> sketchRequest(Kr::Asset* target, int& ran)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+        ++ran;
+        return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+    }));
+}
+
+/// What ends the command or closes its document, from a listener told during a run of requests.
+enum class Ending { Completes, CommitsThroughTheManager, Cancels, ClosesTheDocument };
+
+struct EndingRoad {
+    const char* name;
+    Ending ending;
+    /// Whether what the run's request changed stands once the listener is done.
+    bool stands;
+};
+
+} // namespace
+
+// The first request's change ends the command. What is left to run is not run, and the run says it
+// was interrupted; a run whose only request's work the command's end kept did all it was asked and
+// says so. Either way its status is the command's last one, also for a caller that keeps the
+// command across the run, as a command's own request hook is kept.
+TEST_F(InteractiveCommandTest, ARunWhoseRequestEndsTheCommandSaysWhetherItDidAllItWasAsked)
+{
+    const EndingRoad roads[] = {
+        {"completes", Ending::Completes, true},
+        {"commits through the manager", Ending::CommitsThroughTheManager, true},
+        {"cancels", Ending::Cancels, false},
+        {"closes the document", Ending::ClosesTheDocument, false},
+    };
+    for (const EndingRoad& road : roads) {
+        for (const std::size_t asked : {std::size_t{1}, std::size_t{2}}) {
+            SCOPED_TRACE(std::string(road.name) + (asked == 1 ? ", the only request" : ", a request left"));
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document));
+            const std::size_t before = entities();
+            ProbeCommand* const* made = defineProbe(L"Probe");
+            ASSERT_TRUE(run(L"Probe").isOk());
+            ProbeCommand* const command = *made;
+            int ran = 0;
+            std::vector<Kr::StrongRef<Kr::Request>> kept;
+            std::vector<Kr::Request*> requests;
+            for (std::size_t i = 0; i < asked; ++i) {
+                kept.push_back(sketchRequest(document->activeAsset(), ran));
+                requests.push_back(kept.back().get());
+            }
+            std::optional<OnFirstChange> ender(std::in_place, [this, command, &road] {
+                switch (road.ending) {
+                case Ending::Completes: command->destroy(Reason::eCompleted); break;
+                case Ending::CommitsThroughTheManager: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+                case Ending::Cancels: command->destroy(Reason::eCancelled); break;
+                case Ending::ClosesTheDocument: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document)); break;
+                }
+            });
+            Kr::Status status;
+            {
+                const Kv::Lifetime::Call keep(*command);
+                command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+                EXPECT_EQ(command->lastExecutionStatus().isError(), status.isError()) << "the last status is the run's";
+            }
+            ender.reset();
+
+            EXPECT_EQ(ran, 1) << "a request ran outside the command";
+            EXPECT_EQ(status.isError(), !(road.stands && asked == 1)) << "the run says whether it did all it was asked";
+            if (road.ending == Ending::ClosesTheDocument) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+                runTasks();
+                document = open(L"Design");
+                session = activate(document);
+                manager = session->commandManager();
+                continue;
+            }
+            EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            while (transactions()->canUndo())
+                transactions()->undo();
+            runTasks();
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "CommandFramework/Commands/CommandRequests.h"
 
+#include "CommandFramework/Commands/CommandTransactionStack.h"
+
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Foundation/AppLog.h"
@@ -9,6 +11,9 @@
 #include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace Kv {
 
@@ -64,22 +69,41 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
                                                CommandServices::localText("lclzExecuteRequests", L"executeRequests: ")
                                                    + CommandServices::infoKey(definition),
                                                &m_command);
+    run(requests, preview, options, status);
+    // Also after a run that stopped early: a caller who reads the last status reads this run's.
+    m_lastStatus = status;
+    m_captureStepCachePending = false;
+}
 
+void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
+                          Kr::Status& status)
+{
     // Taking the last preview back, or closing the step before, tells the entities' observers, who
     // may close the command's document and end the command with it. They, a listener of the step
     // that begins, the command's own hook or a request's change may also end the command, which
     // closes its levels: the command then holds no step, and what is left to run would change the
-    // design outside it. So the run stops, reported as interrupted, wherever that may have happened.
+    // design outside it. So the run stops there.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
-    auto endedUnderIt = [&] {
-        if (!(open && !kept.open()) && !(transactions && !m_command.transaction()))
+    const CommandTransactionStack& levels = *m_command.m_transactionStack;
+    auto stopsHere = [&](bool requestsLeft) {
+        const bool closed = open && !kept.open();
+        if (!closed && !(transactions && !levels.top()))
             return false;
-        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                        operationInterruptedCode());
+        // A run that did all it was asked says so, as one that went to its end does: every request
+        // ran, and their work stands, in the step of a command that lives or in the levels that
+        // its end kept.
+        const CommandBase::ETerminationReason closedAs = levels.closedOnEnd();
+        const bool workStands = closedAs == CommandBase::eNotEnded
+                                  ? levels.top() != nullptr
+                                  : closedAs != CommandBase::eCancelled && closedAs != CommandBase::eAborted;
+        if (closed || requestsLeft || !workStands)
+            status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                            operationInterruptedCode());
         return true;
     };
+
     if (m_command.transaction()) {
         if (options == eRestartTransaction)
             m_command.abortStepAndRestart();
@@ -88,7 +112,8 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
     } else {
         m_command.beginStep(false, false);
     }
-    if (endedUnderIt())
+    // The command's hook, not told yet, may still add requests.
+    if (stopsHere(true))
         return;
     if (Kr::Transaction* top = m_command.transaction())
         top->markAsPreview(preview);
@@ -97,10 +122,15 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         renameParentAfterActiveInfo();
 
     beforeExecution(requests, m_captureStepCachePending, preview);
-    if (endedUnderIt())
+    auto leftAfter = [&requests](std::size_t done) {
+        return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(done), requests.end(),
+                           [](const Kr::Request* request) { return request != nullptr; });
+    };
+    if (stopsHere(leftAfter(0)))
         return;
 
-    for (Kr::Request* request : requests) {
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        Kr::Request* request = requests[index];
         if (!request) {
             Kr::bugAlertInternal(
                 "Invalid request while processing requests. Please report this to data model team with workflow.",
@@ -110,7 +140,8 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         if (Kr::CurrentChangeBehavior::get().type() == Kr::Change::eInheritCurrent)
             request->updateChangeType(Kr::Change::eInheritCurrent);
         Kr::RequestProcessor::processChangeRequest(request, preview, status);
-        if (endedUnderIt())
+        // A failed request ends the run anyway: nothing is left that it would run.
+        if (stopsHere(status.isOk() && leftAfter(index + 1)))
             return;
         if (status.isError())
             break;
@@ -130,9 +161,6 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
     if (Kr::OperationInterrupter::isCanceled())
         status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
                         operationInterruptedCode());
-
-    m_lastStatus = status;
-    m_captureStepCachePending = false;
 }
 
 } // namespace Kv
