@@ -78,18 +78,24 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
 void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
                           Kr::Status& status)
 {
-    // Taking the last preview back, or closing the step before, tells the entities' observers, who
-    // may close the command's document and end the command with it. They, a listener of the step
-    // that begins, the command's own hook or a request's change may also end the command, which
-    // closes its levels: the command then holds no step, and what is left to run would change the
-    // design outside it. So the run stops there.
+    // The requests change the design inside the command's step, and nowhere else. Taking the last
+    // preview back or closing the step before tells the entities' observers; they, a listener of
+    // the step that begins, the command's own hook, a request's change, or a listener of the alerts
+    // cleared after them may close the command's document, end the command, which closes its
+    // levels, or start a command that stacks it and opens levels of its own above its step. What is
+    // left to run would then change the design outside the command, so the run stops there.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
     const CommandTransactionStack& levels = *m_command.m_transactionStack;
+    auto inItsStep = [&] {
+        // By serial too: a transaction made where the command's step was is not its step.
+        const Kr::Transaction* current = transactions->currentTransaction();
+        return current == levels.top() && current->serial() == levels.topSerial();
+    };
     auto stopsHere = [&](bool requestsLeft) {
         const bool closed = open && !kept.open();
-        if (!closed && !(transactions && !levels.top()))
+        if (!closed && (!transactions || inItsStep()))
             return false;
         // A run that did all it was asked says so, as one that went to its end does: every request
         // ran, and their work stands, in the step of a command that lives or in the levels that
@@ -122,15 +128,18 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         renameParentAfterActiveInfo();
 
     beforeExecution(requests, m_captureStepCachePending, preview);
-    auto leftAfter = [&requests](std::size_t done) {
-        return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(done), requests.end(),
+    // The list as the hook left it is the run's: a listener that refills the caller's vector (a
+    // request's change that has the command run again) shifts nothing under this loop.
+    const std::vector<Kr::Request*> list = requests;
+    auto leftAfter = [&list](std::size_t done) {
+        return std::any_of(list.begin() + static_cast<std::ptrdiff_t>(done), list.end(),
                            [](const Kr::Request* request) { return request != nullptr; });
     };
     if (stopsHere(leftAfter(0)))
         return;
 
-    for (std::size_t index = 0; index < requests.size(); ++index) {
-        Kr::Request* request = requests[index];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        Kr::Request* request = list[index];
         if (!request) {
             Kr::bugAlertInternal(
                 "Invalid request while processing requests. Please report this to data model team with workflow.",
@@ -147,16 +156,23 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
             break;
     }
 
-    if (!preview && Kr::IConfigRulesUtil::get().configRulesApply())
+    if (!preview && Kr::IConfigRulesUtil::get().configRulesApply()) {
         Kr::IConfigRulesUtil::get().checkConfigRules(m_command.asset(), status);
+        if (stopsHere(false))
+            return;
+    }
 
     if (status.isOk()) {
         if (m_tickMetricAfterRequest)
             m_command.tickMetric();
         CommandServices::clearAllAlerts(m_command.assetSession());
+        if (stopsHere(false))
+            return;
         CommandServices::enableAlerts(m_command.assetSession(), false);
     }
     CommandServices::invalidateWorkspaceWindow(19);
+    if (stopsHere(false))
+        return;
 
     if (Kr::OperationInterrupter::isCanceled())
         status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
