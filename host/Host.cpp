@@ -621,11 +621,8 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
     host.drain();
     // What its terminate opened, started or posted ends before its code may go: a message left
     // open would outlive the host, with what of the library it holds.
-    if (closes) {
-        host.endLateWork();
-        cancelOpenMessages(failures);
-        host.drain();
-    }
+    if (closes)
+        host.endLateWorkAndMessages();
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
@@ -720,6 +717,20 @@ void Host::endLateWork()
         const std::size_t before = Kr::DocumentMgr::get().documents();
         closeDocuments();
         if (!commands && Kr::DocumentMgr::get().documents() == before)
+            return;
+    }
+}
+
+void Host::endLateWorkAndMessages()
+{
+    // A listener of a message cancelled here may open a design or start a command again, which is
+    // closed or ended as the others were; the rounds are bounded.
+    for (int round = 0; round < 3; ++round) {
+        endLateWork();
+        const std::vector<const Kv::CommandBase*> leftOpen = openCommands();
+        cancelOpenMessages(m_parts->failures);
+        drain();
+        if (!documentsLeftToClose() && !startedSince(leftOpen))
             return;
     }
 }
@@ -881,8 +892,7 @@ std::vector<std::wstring> Host::close()
     }
     Kv::SessionMgr::shutdown();
     drain();
-    cancelOpenMessages(m_parts->failures);
-    drain();
+    endLateWorkAndMessages();
     // The wrappers of a document that a listener kept open may be of an add-in's classes.
     m_parts->catalogs.releaseAll();
     drain();

@@ -57,12 +57,12 @@ struct CancelledCommand {
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
 /// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
-/// command's end, an add-in's `terminate` or a listener of a window left at the end) is closed or cancelled before the
-/// library whose code it may be goes; what a listener of a window left at the end opens or starts, before the add-ins
-/// terminate, and no design kept open runs its commands when `close` returns, in whichever window it is shown or in
-/// none. What client code throws while the host cancels its commands or closes (a listener
-/// of a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation
-/// or of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
+/// command's end, an add-in's `terminate`, a listener of a message it cancels or of a window left at the end) is closed
+/// or cancelled before the library whose code it may be goes; what a listener of a window left at the end opens or
+/// starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in whichever
+/// window it is shown or in none. What client code throws while the host cancels its commands or closes (a listener of
+/// a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation or
+/// of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
 /// its commands, unless a listener of the window's leaving throws the same each time it is left: `close` answers it,
 /// each thing thrown once.
 class Host {
@@ -168,8 +168,9 @@ public:
     /// framework's, so a program ends without running them (`runProgram` does).
     bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
     /// Whether this host, once closed, left a document open, whoever opened it: one that a listener
-    /// kept open as it closed, or one that its end's last work (a listener of a message it cancels)
-    /// opened once it had closed the documents. Its sessions would be destroyed at the process's exit
+    /// kept open as it closed, or one that its end's last work opened once it had closed the documents
+    /// for the last time (listeners of the messages it cancels that open a design again each round
+    /// past the end's bounded rounds). Its sessions would be destroyed at the process's exit
     /// after the framework, so a program ends without destroying them (`runProgram` does).
     bool documentsLeftOpen() const { return m_documentsLeftOpen; }
 
@@ -182,6 +183,9 @@ private:
     /// Ends the commands and closes the documents that the host's own close, an add-in's
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
+    /// `endLateWork`, then cancels the messages left open, until what their listeners open or start
+    /// is closed or ended too.
+    void endLateWorkAndMessages();
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;
     /// Leaves what every window still shows at the host's end, however its listeners answer, and

@@ -1160,26 +1160,43 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
     std::_Exit(99);
 }
 
-/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, after
-/// the host's last closing of the documents. The listener is never unsubscribed, for the process it
-/// is made in ends with it.
-class OpensAsItsMessageGoes final : public Kr::IAddIn {
+/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, and
+/// posts the message again as that design closes, until it gives up long after the end should have
+/// stopped it: the host's last closing of the documents is followed by one more design. The
+/// listeners are never unsubscribed, for the process they are made in ends with them.
+class OpensAsItsMessageGoes final : public Kr::IAddIn, private Kr::DocumentEventSite {
 public:
+    static constexpr int givesUpAfter = 50;
+
     void initialize() override {}
     void terminate() override
     {
-        Kv::Message* message =
-            Kv::Message::make(L"Left by a terminate", L"OpeningMessage", Kv::Message::Severity::Warning, L"Late", 2,
-                              Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
         Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
-            if (removed->key() == L"OpeningMessage" && !std::exchange(m_opened, true))
-                Kr::DocumentMgr::get().createDocument(L"Opened late")->createAsset(L"Design", "TalvexAssetType");
+            if (removed->key() == L"OpeningMessage" && m_opened < givesUpAfter) {
+                ++m_opened;
+                m_design = Kr::DocumentMgr::get().createDocument(L"Opened late");
+                m_design->createAsset(L"Design", "TalvexAssetType");
+            }
         });
-        Kv::MessageManager::get().addMessage(message);
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        post();
     }
 
 private:
-    bool m_opened = false;
+    static void post()
+    {
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Left by a terminate", L"OpeningMessage",
+                                                               Kv::Message::Severity::Warning, L"Late", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (event->document() == m_design)
+            post();
+    }
+
+    int m_opened = 0;
+    Kr::Document* m_design = nullptr;
 };
 
 /// Runs the program with that add-in built in: the design opened last is left open, and the program
@@ -1209,8 +1226,9 @@ TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpe
     EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
 }
 
-// A design opened after the host's last closing of the documents, as a listener of a message that the
-// host cancels at its end opens one, is left open too: the run ends the process all the same.
+// A design opened after the host's last closing of the documents, as listeners that open a design
+// at each message the host cancels and post a message at each close keep opening one, is left open
+// too: the run ends the process all the same.
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
 {
     EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
@@ -1462,4 +1480,91 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
         EXPECT_FALSE(host.documentsLeftOpen());
     }
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+namespace {
+
+/// Where a listener opens a design once the end has closed the documents: as the host cancels the
+/// messages left open, before any add-in ends, or as it cancels one that an add-in's terminate left.
+enum class LateStage { MessagesLeftOpen, AnAddInsTerminate };
+
+/// Opens a design "Late" as the message it posts goes, and hears which documents close. Unsubscribes
+/// itself as it goes.
+class OpensALateDesign final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    explicit OpensALateDesign(KvHost::Host& host)
+        : m_host(host)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"OpensLate" && !opened)
+                opened = m_host.openSampleDesign(L"Late");
+        });
+    }
+    ~OpensALateDesign() override
+    {
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this);
+        Kr::DocumentEventSource::get().unsubscribe(this, {});
+    }
+    OpensALateDesign(const OpensALateDesign&) = delete;
+    OpensALateDesign& operator=(const OpensALateDesign&) = delete;
+
+    static void post()
+    {
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Opens a design as it goes", L"OpensLate",
+                                                               Kv::Message::Severity::Warning, L"Late", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+
+    void initialize() override {}
+    void terminate() override
+    {
+        if (postsAtTerminate)
+            post();
+    }
+
+    bool postsAtTerminate = false;
+    const Kr::Document* opened = nullptr;
+    bool lateClosed = false;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (opened && event->document() == opened)
+            lateClosed = true;
+    }
+
+    KvHost::Host& m_host;
+};
+
+} // namespace
+
+// A design that a listener opens after the end has closed the documents, as the host cancels the
+// messages left open or one that an add-in's terminate left, is closed as the others are: its close
+// is heard, and the host leaves nothing open.
+TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
+{
+    for (const LateStage stage : {LateStage::MessagesLeftOpen, LateStage::AnAddInsTerminate}) {
+        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen ? "as a message left open goes" : "as a terminate's goes");
+        bool leftOpen = true;
+        {
+            KvHost::Host host;
+            OpensALateDesign listener(host);
+            if (stage == LateStage::AnAddInsTerminate) {
+                listener.postsAtTerminate = true;
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
+            } else {
+                OpensALateDesign::post();
+            }
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+
+            EXPECT_TRUE(closed(host).empty());
+            leftOpen = host.documentsLeftOpen();
+            EXPECT_NE(listener.opened, nullptr) << "the road was reached";
+            EXPECT_TRUE(listener.lateClosed) << "the late design's close is heard";
+        }
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        Kr::DocumentMgr::get().closeAll();
+    }
 }
