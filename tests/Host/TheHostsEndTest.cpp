@@ -1413,6 +1413,24 @@ TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndT
     Kr::DocumentMgr::get().closeAll();
 }
 
+// The bound counts only the closes past those of the designs open as the end began: a user who has
+// more designs open than the bound has every one closed, and the log says nothing of listeners.
+TEST(TheHostsEndTest, MoreDesignsOpenAsTheEndBeginsThanTheBoundAreAllClosed)
+{
+    const long stoppedBefore = stoppedClosingTheDocuments();
+    bool leftOpen = true;
+    {
+        KvHost::Host host;
+        for (int i = 0; i < Kv::SwitchBound::mostSwitches + 5; ++i)
+            ASSERT_NE(host.openSampleDesign(L"Open " + std::to_wstring(i)), nullptr);
+        EXPECT_TRUE(closed(host).empty());
+        leftOpen = host.documentsLeftOpen();
+    }
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore);
+}
+
 namespace {
 
 /// As the end closes the first design, lets the design that a listener kept open go and closes it,
