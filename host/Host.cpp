@@ -862,8 +862,10 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
 
 std::vector<std::wstring> Host::close()
 {
-    if (!m_parts)
+    // A listener that closes the host while it closes leaves the close under way to finish.
+    if (!m_parts || m_closing)
         return {};
+    m_closing = true;
     auto closes = std::make_unique<Kv::SwitchBound::Call>(m_parts->closes);
     m_parts->closesBeforeTheBound = Kr::DocumentMgr::get().documents();
     closeDocuments();
@@ -932,6 +934,12 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 
 std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
 {
+    // The end terminates the add-ins it has, in order: one given meanwhile, or after, would never be.
+    if (m_closing) {
+        if (library)
+            Kr::OS::platformCloseLibrary(library);
+        return L"the host is closing";
+    }
     // The same add-in given again, by another path or through a link, keeps its first place: it
     // is initialised and terminated once, in its first place's order. The loader counted the
     // library opened again.
@@ -967,6 +975,8 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
 
 std::wstring Host::loadAddIn(const std::filesystem::path& path)
 {
+    if (m_closing)
+        return L"the host is closing";
     if (path.empty())
         return L"no path was given";
     LibraryFile file(path);

@@ -78,21 +78,21 @@ public:
     /// host neither copies nor deletes it. An add-in given again keeps its first place and is not
     /// initialised again. Answers why the add-in was refused, or nothing: its
     /// `initialize` threw (the answer is what it threw), or it defined a command id that another
-    /// library defines already. A refused add-in is terminated again and nothing of it is kept.
+    /// library defines already, or the host is closing or closed ("the host is closing": its end
+    /// would never terminate it). A refused add-in is terminated again and nothing of it is kept.
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
     /// been terminated. The path is a file's, relative to the working folder as every path is; the
     /// file is opened once, without waiting, and what is checked of it is what is loaded, whatever
     /// takes the path's place meanwhile. Answers why the add-in could not be loaded, or nothing
-    /// when it was: no path, a file that cannot be opened or is not a regular one (a FIFO is never
-    /// waited on), the framework library itself or a library that brings a second copy of it, a
-    /// library built against the headers of another version (read from its file before anything of
-    /// it runs), a library that the loader refuses, that has no entry of its own, whose entry throws
-    /// or answers null, or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
-    /// and nothing of it is kept. No exception can pass the loader, so a library whose load-time
-    /// constructor throws ends the process, with exit code 2, once it has said so on standard
-    /// error as kvhost says why it cannot load an add-in.
+    /// when it was: the host is closing or closed (nothing is loaded), no path, a file that cannot be opened or is not
+    /// a regular one (a FIFO is never waited on), the framework library itself or a library that brings a second copy
+    /// of it, a library built against the headers of another version (read from its file before anything of it runs), a
+    /// library that the loader refuses, that has no entry of its own, whose entry throws or answers null, or whose
+    /// add-in `addAddIn` refuses. A refused library is closed again, when it may be, and nothing of it is kept. No
+    /// exception can pass the loader, so a library whose load-time constructor throws ends the process, with exit code
+    /// 2, once it has said so on standard error as kvhost says why it cannot load an add-in.
     std::wstring loadAddIn(const std::filesystem::path& path);
 
     /// Ends every running command, closes the documents, terminates the add-ins and stops the
@@ -100,7 +100,8 @@ public:
     /// what client code threw as the host cancelled a command or closed ("closing the document
     /// Sample threw: ..."), and an add-in whose `terminate` threw, whose library is then left
     /// open, while the others are still terminated and closed. After it the host runs nothing
-    /// more; a second call answers nothing.
+    /// more; a second call answers nothing, and so does one that a listener asks for while the host
+    /// closes, which leaves the close under way to finish.
     std::vector<std::wstring> close();
 
     /// The entity type of the sample design's base plate.
@@ -196,6 +197,8 @@ private:
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;
     bool m_documentsLeftOpen = false;
+    /// From the start of `close` on: a close asked meanwhile answers nothing, an add-in is refused.
+    bool m_closing = false;
     std::unique_ptr<Parts> m_parts;
 };
 

@@ -1586,3 +1586,88 @@ TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
         Kr::DocumentMgr::get().closeAll();
     }
 }
+
+namespace {
+
+/// What a listener does with the host as the design that an add-in's terminate opened closes.
+enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn };
+
+/// An add-in whose terminate opens a design "Opened by a terminate", and a listener that acts on the
+/// host once as that design closes.
+class ActsOnTheHostAsItEnds final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    ActsOnTheHostAsItEnds(KvHost::Host& host, AsTheEndGoes act, Kr::IAddIn& another)
+        : m_host(host)
+        , m_act(act)
+        , m_another(another)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~ActsOnTheHostAsItEnds() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ActsOnTheHostAsItEnds(const ActsOnTheHostAsItEnds&) = delete;
+    ActsOnTheHostAsItEnds& operator=(const ActsOnTheHostAsItEnds&) = delete;
+
+    void initialize() override {}
+    void terminate() override { m_opened = m_host.openSampleDesign(L"Opened by a terminate"); }
+
+    bool acted = false;
+    std::vector<std::wstring> closeAnswered;
+    std::wstring refusal;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (!m_opened || event->document() != m_opened || std::exchange(acted, true))
+            return;
+        switch (m_act) {
+        case AsTheEndGoes::ClosesTheHost: closeAnswered = m_host.close(); break;
+        case AsTheEndGoes::GivesAnAddIn: refusal = m_host.addAddIn(&m_another); break;
+        case AsTheEndGoes::LoadsAnAddIn: refusal = m_host.loadAddIn(KV_CLIENT_ADDIN); break;
+        }
+    }
+
+    KvHost::Host& m_host;
+    AsTheEndGoes m_act;
+    Kr::IAddIn& m_another;
+    const Kr::Document* m_opened = nullptr;
+};
+
+} // namespace
+
+// A listener that closes the host, or gives it an add-in, while the host ends its add-ins finds the
+// end under way: a close answers nothing and an add-in is refused, and the end goes on to finish,
+// each add-in terminated once.
+TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTheEndToFinish)
+{
+    const struct {
+        AsTheEndGoes act;
+        const char* does;
+    } roads[] = {
+        {AsTheEndGoes::ClosesTheHost, "closes the host"},
+        {AsTheEndGoes::GivesAnAddIn, "gives it an add-in"},
+        {AsTheEndGoes::LoadsAnAddIn, "loads an add-in's library"},
+    };
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.does);
+        std::vector<std::wstring> calls;
+        CountedAddIn probe(L"Probe", L"", calls);
+        CountedAddIn another(L"Another", L"", calls);
+        {
+            KvHost::Host host;
+            ActsOnTheHostAsItEnds listener(host, each.act, another);
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
+
+            EXPECT_TRUE(closed(host).empty());
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_TRUE(listener.closeAnswered.empty());
+            if (each.act != AsTheEndGoes::ClosesTheHost) {
+                EXPECT_EQ(Kr::toUtf8(listener.refusal), "the host is closing");
+            }
+            EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host is closing") << "nor once it has closed";
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
