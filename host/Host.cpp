@@ -862,10 +862,15 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
 
 std::vector<std::wstring> Host::close()
 {
-    // A listener that closes the host while it closes leaves the close under way to finish.
+    // A listener that closes the host while it closes leaves the close under way to finish. A close
+    // that a throw cut short may be asked again.
     if (!m_parts || m_closing)
         return {};
     m_closing = true;
+    struct UnderWay {
+        bool& closing;
+        ~UnderWay() { closing = false; }
+    } const underWay{m_closing};
     auto closes = std::make_unique<Kv::SwitchBound::Call>(m_parts->closes);
     m_parts->closesBeforeTheBound = Kr::DocumentMgr::get().documents();
     closeDocuments();
@@ -935,10 +940,10 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
 {
     // The end terminates the add-ins it has, in order: one given meanwhile, or after, would never be.
-    if (m_closing) {
+    if (m_closing || !m_parts) {
         if (library)
             Kr::OS::platformCloseLibrary(library);
-        return L"the host is closing";
+        return m_parts ? L"the host is closing" : L"the host has closed";
     }
     // The same add-in given again, by another path or through a link, keeps its first place: it
     // is initialised and terminated once, in its first place's order. The loader counted the
@@ -975,8 +980,8 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
 
 std::wstring Host::loadAddIn(const std::filesystem::path& path)
 {
-    if (m_closing)
-        return L"the host is closing";
+    if (m_closing || !m_parts)
+        return m_parts ? L"the host is closing" : L"the host has closed";
     if (path.empty())
         return L"no path was given";
     LibraryFile file(path);

@@ -78,8 +78,9 @@ public:
     /// host neither copies nor deletes it. An add-in given again keeps its first place and is not
     /// initialised again. Answers why the add-in was refused, or nothing: its
     /// `initialize` threw (the answer is what it threw), or it defined a command id that another
-    /// library defines already, or the host is closing or closed ("the host is closing": its end
-    /// would never terminate it). A refused add-in is terminated again and nothing of it is kept.
+    /// library defines already, or the host is closing or has closed, whose end would never
+    /// terminate it ("the host is closing", "the host has closed"). A refused add-in is terminated
+    /// again and nothing of it is kept.
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
@@ -197,7 +198,7 @@ private:
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;
     bool m_documentsLeftOpen = false;
-    /// From the start of `close` on: a close asked meanwhile answers nothing, an add-in is refused.
+    /// While `close` runs: a close asked meanwhile answers nothing, an add-in is refused.
     bool m_closing = false;
     std::unique_ptr<Parts> m_parts;
 };

@@ -1666,8 +1666,49 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
                 EXPECT_EQ(Kr::toUtf8(listener.refusal), "the host is closing");
             }
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
-            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host is closing") << "nor once it has closed";
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host has closed");
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// Throws as the task list runs it.
+class ThrowingTask final : public Kr::Task {
+public:
+    bool onExecute() override { throw std::runtime_error("a task's own failure"); }
+};
+
+} // namespace
+
+// What a task throws in the host's own drain at its end cuts its close short; the close asked again
+// ends the host whole.
+TEST(TheHostsEndTest, ACloseThatAThrowCutShortEndsTheHostWhenItIsAskedAgain)
+{
+    std::vector<std::wstring> calls;
+    CountedAddIn probe(L"Probe", L"", calls);
+    const struct QueuesAThrowingTask {
+        QueuesAThrowingTask()
+        {
+            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [](Kv::Message* removed) {
+                if (removed->key() == L"QueuesATask")
+                    Kr::Application::get()->tasks()->add(new ThrowingTask);
+            });
+        }
+        ~QueuesAThrowingTask() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+    } listener;
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Queues a task as it goes", L"QueuesATask",
+                                                               Kv::Message::Severity::Warning, L"Task", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+
+        EXPECT_THROW(host.close(), std::runtime_error);
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
