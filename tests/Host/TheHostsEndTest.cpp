@@ -19,6 +19,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
+#include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/Workspace.h"
 
@@ -1452,6 +1453,8 @@ public:
     const Kr::Document* first = nullptr;
     const Kr::Document* opened = nullptr;
     bool threw = false;
+    /// Where it says that it opened the later design, if set.
+    std::vector<std::wstring>* calls = nullptr;
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override
@@ -1469,6 +1472,8 @@ private:
         } catch (const std::runtime_error&) {
         }
         opened = host->openSampleDesign(L"Late");
+        if (calls)
+            calls->push_back(L"the later design opened");
     }
 
     KeptDesigns& m_kept;
@@ -1479,16 +1484,33 @@ private:
 // A listener that throws as a document closes keeps the host's later listeners from hearing it.
 // A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
 // opened afterwards, wherever it comes, is closed by the end.
+// It is kept in memory until then, so that no later design comes at its address, and freed before
+// the add-ins end, whose code what it holds may be.
 TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
 {
+    std::vector<std::wstring> calls;
+    CountedAddIn probe(L"Probe", L"", calls);
+    struct RecordsItsEnd final : DesignAdapter {
+        explicit RecordsItsEnd(std::vector<std::wstring>& calls)
+            : m_calls(calls)
+        {
+        }
+        ~RecordsItsEnd() override { m_calls.push_back(L"the kept design freed"); }
+        std::vector<std::wstring>& m_calls;
+    };
     KeptDesigns kept;
     ClosesTheKeptDesignThrowing listener(kept);
     {
         KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
         listener.first = host.openSampleDesign(L"First");
         ASSERT_NE(listener.first, nullptr);
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        kept.documents.front()
+            ->createAsset(L"Recorder", "RecorderType")
+            ->adapter(std::make_unique<RecordsItsEnd>(calls));
         listener.host = &host;
+        listener.calls = &calls;
 
         EXPECT_TRUE(closed(host).empty());
         listener.host = nullptr;
@@ -1496,6 +1518,8 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
         ASSERT_NE(listener.opened, nullptr);
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
         EXPECT_FALSE(host.documentsLeftOpen());
+        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"the later design opened",
+                                                    L"the kept design freed", L"Probe terminated"}));
     }
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
