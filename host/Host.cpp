@@ -200,7 +200,9 @@ private:
 };
 
 /// The documents that a listener kept open as the host closed, which it does not ask again. One
-/// closed since is forgotten as it closes: a later document may come at its address.
+/// closed since is forgotten as it closes. Each is kept in memory until it is forgotten, so that
+/// no later document comes at its address meanwhile: a listener that throws as one closes keeps
+/// this from being told, and it is forgotten by `forgetClosed` instead.
 class KeptOpenDocuments final : private Kr::DocumentEventSite {
 public:
     KeptOpenDocuments() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
@@ -208,19 +210,19 @@ public:
     KeptOpenDocuments(const KeptOpenDocuments&) = delete;
     KeptOpenDocuments& operator=(const KeptOpenDocuments&) = delete;
 
-    void keep(const Kr::Document* document) { m_kept.insert(document); }
+    void keep(Kr::Document* document) { m_kept.try_emplace(document, std::make_unique<Kr::KeptDocument>(document)); }
     bool holds(const Kr::Document* document) const { return m_kept.count(document) != 0; }
-    /// Whether one of them is still open.
-    bool any() const
+    /// Lets go of those that closed unheard, which are freed here. Their classes may be an add-in's,
+    /// so this runs before its library may close.
+    void forgetClosed()
     {
-        return std::any_of(m_kept.begin(), m_kept.end(),
-                           [](const Kr::Document* document) { return Kr::DocumentMgr::get().isValid(document); });
+        std::erase_if(m_kept, [](const auto& kept) { return !kept.second->open(); });
     }
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override { m_kept.erase(event->document()); }
 
-    std::set<const Kr::Document*> m_kept;
+    std::map<const Kr::Document*, std::unique_ptr<Kr::KeptDocument>> m_kept;
 };
 
 /// The browser's data catalogue of each asset session, as the application's browser gives one to
@@ -586,6 +588,10 @@ struct Host::Parts {
     /// What client code threw while the host cancelled its commands or closed, for `close` to answer.
     std::vector<std::wstring> failures;
     KeptOpenDocuments keptOpen;
+    /// The closes of the host's end past those of the documents open as it began, which listeners
+    /// that open a document at each close would keep going for ever. Counted over the whole end.
+    Kv::SwitchBound closes{L"Documents opened by listeners as the host closes its documents"};
+    std::size_t closesBeforeTheBound = 0;
     /// The commands that stayed open when the host cancelled them, which it does not ask again.
     /// Each is kept, so that no later command comes at its address while the host knows it; one
     /// that went since is let go, and freed, by `forgetWhatWent`.
@@ -633,6 +639,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
             Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
     forgetWhatWent();
+    keptOpen.forgetClosed();
     // What is left of a terminate that threw may still be held, and what of the library is still
     // registered would be called after its code has gone.
     const std::wstring held = failure.empty() ? heldPart(added.library) : L"its terminate failed";
@@ -677,6 +684,8 @@ void Host::closeDocuments()
     auto& documents = Kr::DocumentMgr::get();
     // The last opened first; a listener that refuses to let a document go, or throws as it goes,
     // keeps it open and is not asked again by this close: it cannot hold the host open.
+    // Past the bound, what is still open is left as a document kept open is, and the log names it.
+    const Kv::SwitchBound::Call counted(m_parts->closes);
     for (;;) {
         Kr::Document* last = nullptr;
         for (std::size_t i = documents.documents(); i-- > 0 && !last;)
@@ -684,6 +693,14 @@ void Host::closeDocuments()
                 last = documents.document(i);
         if (!last)
             break;
+        if (m_parts->closesBeforeTheBound > 0)
+            --m_parts->closesBeforeTheBound;
+        else if (!m_parts->closes.admits()) {
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"The host leaves the document " + last->displayName() + L" open");
+            m_parts->keptOpen.keep(last);
+            continue;
+        }
         // Kept open only when it never closed: a document that the close's own work opened once
         // it had gone (a task run as it closed) may have come at its address.
         const ClosedDocuments closed;
@@ -692,6 +709,7 @@ void Host::closeDocuments()
             m_parts->keptOpen.keep(last);
     }
     drain();
+    m_parts->keptOpen.forgetClosed();
 }
 
 void Host::endLateWork()
@@ -796,23 +814,29 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
     }
     if (settled)
         return;
-    // Past the bound the listeners' switches are no longer followed. Each window that still runs a
-    // design is deactivated, once, so that a window brought forward afterwards resumes nothing; what
-    // the listeners open or start meanwhile is closed or cancelled; and a design that runs even so,
-    // shown again as its window was deactivated or shown in no window, is left as its window would
-    // leave it, once.
+    // Past the bound the listeners' switches are no longer followed. Each window of a design that is
+    // still activated is deactivated, once, so that a window brought forward afterwards resumes
+    // nothing: the window of a design left already too, which a listener of a later leaving would
+    // otherwise bring forward running again. What the listeners open or start meanwhile is closed or
+    // cancelled; and a design that runs even so, shown again as its window was deactivated or shown
+    // in no window, is left as its window would leave it, once.
     std::set<int> deactivated;
-    const auto windowStillRunning = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
-        for (const Kv::AssetSession* session : runningDesigns()) {
+    const auto windowStillActivated = [&givenUp, &deactivated]() -> Kv::SessionMgr* {
+        std::vector<Kv::AssetSession*> designs;
+        Kv::SessionMgr::assetSessions(designs);
+        for (const Kv::AssetSession* session : designs) {
             const int index = windowOf(*session);
-            if (givenUp.count(index) || !deactivated.insert(index).second)
+            if (givenUp.count(index) || deactivated.count(index))
                 continue;
-            if (Kv::SessionMgr* window = Kv::SessionMgr::get(index, false))
+            Kv::SessionMgr* window = Kv::SessionMgr::get(index, false);
+            if (window && window->active()) {
+                deactivated.insert(index);
                 return window;
+            }
         }
         return nullptr;
     };
-    while (Kv::SessionMgr* window = windowStillRunning())
+    while (Kv::SessionMgr* window = windowStillActivated())
         tried(window->wndIndex(), [window] { window->deactivate(); });
     if (documentsLeftToClose() || startedSince(leftOpen))
         endLateWork();
@@ -829,6 +853,8 @@ std::vector<std::wstring> Host::close()
 {
     if (!m_parts)
         return {};
+    auto closes = std::make_unique<Kv::SwitchBound::Call>(m_parts->closes);
+    m_parts->closesBeforeTheBound = Kr::DocumentMgr::get().documents();
     closeDocuments();
     // Commands that run without a document end with the manager that the host began, before the
     // add-ins whose code they are go; what their ends opened is closed again.
@@ -875,7 +901,10 @@ std::vector<std::wstring> Host::close()
     Kv::AnalyticsMgr::get().terminate();
     m_parts->addIn->terminate();
     Kr::Application::get()->initComplete(false);
-    m_documentsLeftOpen = m_parts->keptOpen.any();
+    // Every document open by now was left by this end, whoever opened it: one that a listener kept
+    // open, and one that the end's last work opened once the documents were closed.
+    m_documentsLeftOpen = Kr::DocumentMgr::get().documents() != 0;
+    closes.reset();
     m_parts.reset();
     Kr::AppLogMgr::get().closeFile();
     // Only what this host's run loaded is its to answer for: a library that an earlier host of the

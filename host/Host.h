@@ -167,9 +167,10 @@ public:
     /// was still registered: its static objects would be destroyed at the process's exit after the
     /// framework's, so a program ends without running them (`runProgram` does).
     bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
-    /// Whether this host, once closed, left open a document that a listener kept open as it closed,
-    /// whoever opened it: its sessions would be destroyed at the process's exit after the
-    /// framework, so a program ends without destroying them (`runProgram` does).
+    /// Whether this host, once closed, left a document open, whoever opened it: one that a listener
+    /// kept open as it closed, or one that its end's last work (a listener of a message it cancels)
+    /// opened once it had closed the documents. Its sessions would be destroyed at the process's exit
+    /// after the framework, so a program ends without destroying them (`runProgram` does).
     bool documentsLeftOpen() const { return m_documentsLeftOpen; }
 
 private:

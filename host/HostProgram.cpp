@@ -708,8 +708,8 @@ int runProgram(int argc, char** argv, const std::vector<Kr::IAddIn*>& builtInAdd
     if (!streams.confirm() && code == eSucceeded)
         code = eUnusable;
     // A library left loaded would have its static objects destroyed after the framework's, and run
-    // on what is gone, and so would a document that a listener kept open as the host closed, with
-    // its sessions: the process ends here, its output written, and no destructor runs.
+    // on what is gone, and so would a document that the host left open as it closed, with its
+    // sessions: the process ends here, its output written, and no destructor runs.
     if (librariesLeftLoaded || documentsLeftOpen) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -149,6 +149,27 @@ private:
     bool m_destructionAnnounced = false;
 };
 
+/// The first `get` of a library-wide notifier that lives in a function-local static. The static is
+/// built whole first, and the notifier's companions are told that it was made (`postCreation`) once
+/// it stands, outside the static's building: a companion that asks for the notifier as it is told
+/// gets the one being made, instead of entering the building again, which would wait for itself or
+/// end the process. The first `get` answers once every companion was told; later calls answer at
+/// once (one made on another thread meanwhile may find the companions still being told).
+///
+///     MessageManager& MessageManager::get()
+///     {
+///         static MessageManager manager; // its constructor does not run `postCreation`
+///         static std::atomic<bool> told{false};
+///         return toldOnce(manager, told);
+///     }
+template <class T>
+T& toldOnce(T& notifier, std::atomic<bool>& told)
+{
+    if (!told.exchange(true))
+        notifier.postCreation();
+    return notifier;
+}
+
 /// The registry of every live notifier, so that a user-interface library that loads late can give
 /// existing notifiers their companions. Made on first `get` and destroyed when its last notifier
 /// leaves; the next `get` makes a new, empty one. It does not own the notifiers.

@@ -5,6 +5,7 @@
 #include "Notifications/MessageEvent.h"
 
 #include <algorithm>
+#include <atomic>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::MessageManager);
 
@@ -17,7 +18,6 @@ std::uint32_t s_batchDepth = 0;
 MessageManager::MessageManager()
 {
     queueCompanionCreation<MessageManager>();
-    postCreation();
 }
 
 MessageManager::~MessageManager()
@@ -30,7 +30,8 @@ MessageManager::~MessageManager()
 MessageManager& MessageManager::get()
 {
     static MessageManager manager;
-    return manager;
+    static std::atomic<bool> told{false};
+    return toldOnce(manager, told);
 }
 
 void MessageManager::addMessage(Message* message)

@@ -24,11 +24,13 @@ class Message;
 /// the user-interface thread.
 class KV_API MessageManager : public ScNotifier {
 public:
+    /// Builds a manager without companions: `get` tells them once the one manager stands.
     MessageManager();
     ~MessageManager() override;
     MessageManager(const MessageManager&) = delete;
     MessageManager& operator=(const MessageManager&) = delete;
 
+    /// Made on first use, with its companions; one that asks for it as it is told gets it.
     static MessageManager& get();
 
     /// Posts the message and takes ownership of it. A null message is ignored.

@@ -37,6 +37,9 @@ SessionMgr::~SessionMgr() = default;
 
 bool SessionMgr::onRetire(bool deferred)
 {
+    // Deleted by whoever holds it, not by the registry: its window has no manager any more.
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->forgetManager(this);
     // Freed later, once the call that told a listener returns: its companions hear of it now.
     if (deferred)
         notifyDestruction();

@@ -43,7 +43,8 @@ public:
     // and after it has unloaded.
 
     /// The manager of the window; a negative index means the active window. Made with `create`;
-    /// null then too when a companion deleted the new manager as it was told it was made.
+    /// null then too when a companion deleted the new manager as it was told it was made. A
+    /// window has one manager: asked from a companion of the one being made, this answers it.
     static SessionMgr* get(int wndIndex = -1, bool create = true);
     /// Switches to the window and asks the user interface to bring it forward. Asked for by a
     /// listener of a switch under way, the switch is made once that one has finished, and the user

@@ -86,17 +86,28 @@ SessionMgr* SessionMgrGlobal::manager(int wndIndex, bool create)
         return found->second;
     if (!create)
         return nullptr;
+    // The window's manager from before its companions are told, so that one that asks for the
+    // window finds it and no second manager is made for it. One that deletes it takes it out of
+    // the window (`forgetManager`): it is freed as the call ends.
     auto* made = new SessionMgr(wndIndex);
-    {
-        // A companion may delete the manager as it is told it was made: the window then has none,
-        // and the manager is freed as the call ends.
-        const Lifetime::Call call(*made);
-        made->postCreation();
-        if (!call.lives())
-            return nullptr;
-    }
     m_managers[wndIndex] = made;
-    return made;
+    const Lifetime::Call call(*made);
+    made->postCreation();
+    if (call.lives())
+        return made;
+    const auto now = m_managers.find(wndIndex);
+    return now != m_managers.end() ? now->second : nullptr;
+}
+
+void SessionMgrGlobal::forgetManager(const SessionMgr* manager)
+{
+    const auto found = std::find_if(m_managers.begin(), m_managers.end(),
+                                    [manager](const auto& entry) { return entry.second == manager; });
+    if (found == m_managers.end())
+        return;
+    if (m_nextWindow == found->first)
+        m_nextWindow.reset();
+    m_managers.erase(found);
 }
 
 void SessionMgrGlobal::removeManager(int wndIndex)

@@ -44,11 +44,15 @@ public:
     SessionMgrGlobal(const SessionMgrGlobal&) = delete;
     SessionMgrGlobal& operator=(const SessionMgrGlobal&) = delete;
 
-    /// A negative index means the active window; `create` makes a missing manager, and answers
-    /// null when a companion deleted it as it was told it was made.
+    /// A negative index means the active window; `create` makes a missing manager. A companion of
+    /// the new manager that asks for its window as it is told the manager was made finds the one
+    /// being made. When a companion deleted the new manager, the answer is what the window has
+    /// then: null, or a manager that a companion made for it meanwhile.
     SessionMgr* manager(int wndIndex, bool create);
     /// Deletes the window's manager, if any; its sessions stay.
     void removeManager(int wndIndex);
+    /// Takes a manager that is being deleted out of its window, so that no lookup answers it.
+    void forgetManager(const SessionMgr* manager);
 
     int activeIndex() const { return m_activeIndex; }
     /// Stores the index without any other work.

@@ -20,7 +20,8 @@
 // start page open does; "late:leave" keeps every document open, refusing its close, starts
 // "LateCommand" as the first design is left once a close was refused, which is at the host's end,
 // and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
-// "StubbornCommand", which stays open when it is cancelled, as one that asks its user first does.
+// "StubbornCommand", which stays open when it is cancelled, as one that asks its user first does,
+// and "refuse:message" does so and posts the message "LateMessage" from `terminate` besides.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
 // first event that input tells once its command has begun, as a client that ends its command from a
 // listener does.
@@ -109,7 +110,7 @@ private:
     void onDestroy(ETerminationReason) override { throwAt("throw:destroy"); }
     bool onIsReadyToDestroy(ETerminationReason reason) override
     {
-        return misbehaviour() != "refuse" || reason != eCancelled;
+        return !misbehaviour().starts_with("refuse") || reason != eCancelled;
     }
 };
 
@@ -299,7 +300,7 @@ std::wstring definedId()
         return L"KeptCommand";
     if (mistake == "late:start" || mistake == "late:end" || mistake == "late:leave")
         return L"LateCommand";
-    if (mistake == "refuse")
+    if (mistake.starts_with("refuse"))
         return L"StubbornCommand";
     return {};
 }
@@ -367,7 +368,7 @@ public:
             options.record = false;
             Kr::TextCommandMgr::get().executeCommand(L"Commands.Start LateCommand", options);
         }
-        if (misbehaviour() == "late:message") {
+        if (misbehaviour() == "late:message" || misbehaviour() == "refuse:message") {
             Kv::Message* message =
                 Kv::Message::make(L"Left by a terminate", L"LateMessage", Kv::Message::Severity::Warning, L"Late", 2,
                                   Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);

@@ -700,6 +700,7 @@ public:
         CachingNumber::make(commandInputSet());
     }
     using Kv::CommandBase::abortCommandTransaction;
+    using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
@@ -708,6 +709,14 @@ public:
 
     StepHook at = StepHook::PreStepAbort;
     std::function<void()> onHook;
+    /// How many times `onHook` is told before it is let go.
+    int times = 1;
+    /// Counts the steps that begin and those that end committed, where set.
+    struct Steps {
+        int began = 0;
+        int committed = 0;
+    };
+    Steps* steps = nullptr;
 
 protected:
     void onPreStepAbort() override
@@ -729,6 +738,8 @@ protected:
     void onStepEnd(ETerminationReason reason) override
     {
         Extrude::onStepEnd(reason);
+        if (steps && reason == eCompleted)
+            ++steps->committed;
         tell(StepHook::StepEnd);
     }
     void onPreCommandEnd() override
@@ -739,15 +750,19 @@ protected:
     void onStepBegin() override
     {
         Extrude::onStepBegin();
+        if (steps)
+            ++steps->began;
         tell(StepHook::StepBegin);
     }
 
 private:
     void tell(StepHook hook)
     {
-        if (at == hook)
-            if (std::function<void()> tell = std::exchange(onHook, nullptr))
-                tell();
+        if (at != hook || times <= 0 || !onHook)
+            return;
+        // A copy runs, since the listener may set another or be let go inside.
+        const std::function<void()> told = --times == 0 ? std::exchange(onHook, nullptr) : onHook;
+        told();
     }
 };
 
@@ -1468,8 +1483,8 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
 }
 
 // A command asked to complete commits its step, then its command level. A listener of either
-// closing that begins a step commits that level itself, in the commit's place, and the command ends
-// saying what became of its work: completed when it was kept, aborted when the listener took it back.
+// closing may begin a step there or abort the step, and the command ends saying what became of its
+// work: completed when it was kept, aborted when the listener took it back.
 TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
 {
     struct Case {
@@ -1511,6 +1526,266 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         EXPECT_EQ(entities(), before + c.kept);
         EXPECT_THAT(journalOf("Hooked."), testing::Contains(c.end));
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
+// A listener told as a level closes may begin a step there every time it is told: the level under
+// way is not closed again inside its own closing, so that its end is told once; the work is kept and
+// the step that the listener asked for opens once the level closed, as the one step of the command.
+TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereBeginsAStepEachTime)
+{
+    enum class Close { CommitCommand, Preempt, CommitStep, BeginStep, CommitAndRestart };
+    struct Case {
+        const char* story;
+        Close close;
+        StepHook hook;
+    };
+    const Case cases[] = {
+        {"the command completes, as its command level commits", Close::CommitCommand, StepHook::PreCommandEnd},
+        {"the command completes, as its step ends", Close::CommitCommand, StepHook::PreStepEnd},
+        {"the command completes, as its step applies", Close::CommitCommand, StepHook::ApplyStep},
+        {"another command preempts it, as its command level commits", Close::Preempt, StepHook::PreCommandEnd},
+        {"another command preempts it, as its step ends", Close::Preempt, StepHook::PreStepEnd},
+        {"the step commits, as it ends", Close::CommitStep, StepHook::PreStepEnd},
+        {"a step begins, as the step before ends", Close::BeginStep, StepHook::PreStepEnd},
+        {"a step begins, as the step before applies", Close::BeginStep, StepHook::ApplyStep},
+        {"a commit-and-restart, as the command level commits", Close::CommitAndRestart, StepHook::PreCommandEnd},
+        {"a commit-and-restart, as the step ends", Close::CommitAndRestart, StepHook::PreStepEnd},
+    };
+    // Bounds the telling where a level's closing recurses.
+    constexpr int cap = 20;
+    Extrude* const* next = defineInteractive(L"Next");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        command->times = cap;
+        int told = 0;
+        command->onHook = [command, &told] {
+            ++told;
+            command->beginStep(false, false);
+        };
+        HookedExtrude::Steps steps;
+        command->steps = &steps;
+
+        switch (c.close) {
+        case Close::CommitCommand:
+            EXPECT_TRUE(run(L"CommitCommand").isOk());
+            runTasks();
+            break;
+        case Close::Preempt: EXPECT_TRUE(run(L"Next").isOk()); break;
+        case Close::CommitStep: EXPECT_TRUE(command->commitTransaction(false, false)); break;
+        case Close::BeginStep: command->beginStep(false, false); break;
+        case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
+        }
+
+        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
+        const bool ends = c.close == Close::CommitCommand || c.close == Close::Preempt;
+        EXPECT_EQ(steps.began, ends ? 0 : 1) << "one step opens after, none at the end";
+        EXPECT_EQ(entities(), before + 1) << "the work is kept";
+        if (c.close == Close::CommitCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
+        } else if (c.close == Close::Preempt) {
+            EXPECT_EQ(manager->activeCommand(), *next);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 2/2"));
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            if (c.close == Close::CommitAndRestart) {
+                EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+            }
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
+// A listener told as a level closes may take it back there every time it is told: the level whose
+// abort is under way is not aborted again inside it, and a command level whose commit told its end
+// is taken back without telling it again, so that its end is told once and nothing recurses.
+TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereAbortsItEachTime)
+{
+    enum class Close { AbortStep, AbortLevels, CommitCommand };
+    struct Case {
+        const char* story;
+        Close close;
+        StepHook hook;
+    };
+    const Case cases[] = {
+        {"the step is aborted, as it aborts", Close::AbortStep, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the step aborts", Close::AbortLevels, StepHook::PreStepAbort},
+        {"the command's levels are aborted, as the command level aborts", Close::AbortLevels, StepHook::PreCommandEnd},
+        {"the command completes, as its command level commits", Close::CommitCommand, StepHook::PreCommandEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        ASSERT_EQ(entities(), before + 1);
+        command->at = c.hook;
+        command->times = 20;
+        int told = 0;
+        command->onHook = [command, &told] {
+            ++told;
+            command->abortTransaction();
+        };
+
+        switch (c.close) {
+        case Close::AbortStep: command->abortStep(); break;
+        case Close::AbortLevels: command->abortCommandTransaction(); break;
+        case Close::CommitCommand:
+            EXPECT_TRUE(run(L"CommitCommand").isOk());
+            runTasks();
+            break;
+        }
+
+        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+        EXPECT_EQ(entities(), before) << "the work is taken back";
+        if (c.close == Close::CommitCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 4/0"));
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            if (c.close == Close::AbortStep) {
+                ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            }
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    }
+}
+
+// A listener told as a level closes may ask for the step that follows and then close the command's
+// document: the command ends with it there, is told nothing more of its levels, opens nothing on the
+// closed document and announces no restart.
+TEST_F(InteractiveCommandTest, ALevelWhoseClosingAListenerAsksForAStepAndClosesTheDocumentEndsThere)
+{
+    enum class Close { CommitCommand, BeginStep, CommitAndRestart };
+    const std::pair<const char*, Close> closes[] = {
+        {"the command completes", Close::CommitCommand},
+        {"a step begins", Close::BeginStep},
+        {"a commit-and-restart", Close::CommitAndRestart},
+    };
+    const std::pair<const char*, StepHook> hooks[] = {
+        {"as the step applies", StepHook::ApplyStep},
+        {"as the step ends", StepHook::PreStepEnd},
+        {"as the command level commits", StepHook::PreCommandEnd},
+    };
+    for (const auto& [how, close] : closes) {
+        for (const auto& [when, hook] : hooks) {
+            if (close == Close::BeginStep && hook == StepHook::PreCommandEnd)
+                continue; // a step's begin commits no command level
+            SCOPED_TRACE(std::string(how) + ", " + when);
+            HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+            ASSERT_NE(command, nullptr);
+            const Kv::Lifetime* life = command;
+            Kr::Document* closing = document;
+            command->at = hook;
+            command->times = 20;
+            int told = 0;
+            command->onHook = [command, closing, &told] {
+                ++told;
+                command->beginStep(false, false);
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+            };
+            int restarts = 0;
+            command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+            switch (close) {
+            case Close::CommitCommand: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+            case Close::BeginStep: command->beginStep(false, false); break;
+            case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
+            }
+
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(restarts, 0) << "an ended command announced a restart";
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
+            runTasks();
+            EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+        }
+    }
+}
+
+// A listener told as a step closes may also commit it, complete the command, or commit the command
+// and restart, from inside that closing: the step under way is not closed again, its end is told
+// once, and what it did is kept, the command ending as completed or running on with one step.
+TEST_F(InteractiveCommandTest, AStepThatAListenerCommitsCompletesOrRestartsAsItClosesIsToldItsEndOnce)
+{
+    enum class Then { Complete, Restart, CommitStep };
+    struct Case {
+        const char* story;
+        StepHook hook;
+        Then then;
+    };
+    const Case cases[] = {
+        {"as the step ends, a listener completes the command", StepHook::PreStepEnd, Then::Complete},
+        {"as the step applies, a listener completes the command", StepHook::ApplyStep, Then::Complete},
+        {"as the step ends, a listener commits and restarts", StepHook::PreStepEnd, Then::Restart},
+        {"as the step applies, a listener commits and restarts", StepHook::ApplyStep, Then::Restart},
+        {"as the step ends, a listener commits it", StepHook::PreStepEnd, Then::CommitStep},
+        {"as the step applies, a listener commits it", StepHook::ApplyStep, Then::CommitStep},
+    };
+    constexpr int cap = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = c.hook;
+        command->times = cap;
+        int told = 0;
+        command->onHook = [this, command, then = c.then, &told] {
+            ++told;
+            switch (then) {
+            case Then::Complete: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+            case Then::Restart: command->commitCommandAndRestart(); break;
+            case Then::CommitStep: command->commitTransaction(false, false); break;
+            }
+        };
+        HookedExtrude::Steps steps;
+        command->steps = &steps;
+
+        command->beginStep(false, false);
+        runTasks();
+
+        EXPECT_EQ(told, 1) << "the step's end was told again inside its closing";
+        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
+        EXPECT_EQ(entities(), before + 1) << "the work is kept";
+        if (c.then == Then::Complete) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            command->onHook = nullptr;
+            EXPECT_EQ(command->atleastOneCommitAndRestartDone(), c.then == Then::Restart);
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+            EXPECT_EQ(entities(), before + (c.then == Then::Restart ? 1 : 0)) << "only a restart keeps the work";
+        }
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         while (transactions()->canUndo())
             transactions()->undo();
     }
@@ -1635,6 +1910,32 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesTheStepItsCache
 
 namespace {
 
+/// Runs a command once, from the announcement of the first suspension of COMMAND that it hears.
+class StacksFromTheSuspension final : public Kv::CommandEventSite {
+public:
+    StacksFromTheSuspension(const Kv::CommandBase* command, std::function<void()> stack)
+        : m_command(command)
+        , m_stack(std::move(stack))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~StacksFromTheSuspension() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandSuspend(Kv::CommandSuspendEvent* event) override
+    {
+        if (event->command() == m_command && m_stack)
+            std::exchange(m_stack, nullptr)();
+    }
+
+    const Kv::CommandBase* m_command;
+    std::function<void()> m_stack;
+};
+
+} // namespace
+
+namespace {
+
 /// How an extrusion settles its transaction as it is suspended.
 enum class Settling : std::int32_t {
     TakesItsStepBack = 2, // the transaction behaviour on suspension that aborts the step
@@ -1727,12 +2028,94 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
             }
 }
 
+// A command that works in the extrusion's transaction, stacked from the announcement of the
+// suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
+// still carries its caches across it, as under a command stacked on it at once. One that did nothing
+// leaves the transaction that the suspension left what it held, also after committed steps; one that
+// works has it record the inputs afresh.
+TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool nestedWorks : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+            ASSERT_TRUE(run(std::wstring(id)).isOk());
+            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+            extrude->distance->value(2.0);
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+
+            {
+                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
+                manager->suspend();
+            }
+            ASSERT_NE(manager->activeCommand(), extrude);
+            Kr::Transaction* left = extrude->transaction();
+            ASSERT_NE(left, nullptr);
+            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+            manager->resume();
+            if (nestedWorks)
+                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+            const auto caches = left->stepCaches();
+            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            run(L"CancelCommand");
+            runTasks();
+        }
+}
+
+// A command that works in the extrusion's transaction, pushed while the manager has the extrusion
+// suspended already, finds nothing to suspend: the extrusion still records, as the command comes,
+// what the resumption compares with, so that one that did nothing leaves the transaction its
+// caches and one that works has the inputs recorded afresh.
+TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const MarkingCacher cacher;
+    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
+        for (const bool nestedWorks : {false, true}) {
+            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
+                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
+            ASSERT_TRUE(run(std::wstring(id)).isOk());
+            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
+            extrude->distance->value(2.0);
+            extrude->beginStep(false, false);
+            extrude->distance->value(3.0);
+
+            manager->suspend();
+            run(L"GraphicsDiagnosticsCommand");
+            ASSERT_NE(manager->activeCommand(), extrude);
+            Kr::Transaction* left = extrude->transaction();
+            ASSERT_NE(left, nullptr);
+            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
+            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+            manager->resume();
+            if (nestedWorks)
+                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
+            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
+            const auto caches = left->stepCaches();
+            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            run(L"CancelCommand");
+            runTasks();
+        }
+}
+
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
 // begins a step there puts it inside the command level, which takes it in as it commits; one of the
-// command level's closing that begins a step commits the level itself, and its step, alone where the
-// level stood, is closed before the fresh levels open. Either way the command's work stays
-// committed, the restart counts, the restarted command has one command level, and cancelling it
-// takes back nothing of the work.
+// command level's closing that begins a step leaves the level to the restart, whose fresh levels
+// follow. Either way the command's work stays committed, the restart counts, the restarted command
+// has one command level, and cancelling it takes back nothing of the work.
 TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsAStepKeepsTheCommittedWork)
 {
     const std::pair<const char*, StepHook> hooks[] = {
@@ -1883,15 +2266,19 @@ TEST_F(InteractiveCommandTest, ACommandDestroyedInItsBeginFromItsStepsEndClosesT
 
 namespace {
 
-/// Destroys the command, once, when it hears an entity taken back by an abort.
-class EndsOnAbort final : public Kr::EntityEventSite {
+/// Destroys the command with REASON, once, when it hears an entity change that ON names: taken back
+/// by an abort, by an undo, or brought again by a redo.
+class EndsOn final : public Kr::EntityEventSite {
 public:
-    explicit EndsOnAbort(Kv::CommandBase* command)
+    explicit EndsOn(Kv::CommandBase* command, Kr::DataChange::ETransact on = Kr::DataChange::eAbort,
+                    Reason reason = Reason::eCancelled)
         : m_command(command)
+        , m_on(on)
+        , m_reason(reason)
     {
         Kr::EntityEventSource::get().subscribe(this);
     }
-    ~EndsOnAbort() override { Kr::EntityEventSource::get().unsubscribe(this); }
+    ~EndsOn() override { Kr::EntityEventSource::get().unsubscribe(this); }
     bool told = false;
 
 private:
@@ -1900,12 +2287,14 @@ private:
     void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
     void heard(Kr::EntityEvent* event)
     {
-        if (told || event->transact() != Kr::DataChange::eAbort)
+        if (told || event->transact() != m_on)
             return;
         told = true;
-        m_command->destroy(Reason::eCancelled);
+        m_command->destroy(m_reason);
     }
     Kv::CommandBase* m_command;
+    Kr::DataChange::ETransact m_on;
+    Reason m_reason;
 };
 
 } // namespace
@@ -1920,13 +2309,235 @@ TEST_F(InteractiveCommandTest, APreviewsRestartWhoseAbortEndsTheCommandLeavesNot
     Extrude* command = *made;
     command->distance->value(1.0);
     ASSERT_EQ(entities(), before + 1);
-    std::optional<EndsOnAbort> ender(std::in_place, command);
+    std::optional<EndsOn> ender(std::in_place, command);
     command->distance->value(2.0);
     EXPECT_TRUE(ender->told);
     ender.reset();
     EXPECT_EQ(manager->activeCommand(), nullptr);
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before) << "the design is as before the command";
+    runTasks();
+}
+
+namespace {
+
+/// Counts its step hooks told once it was destroyed; tells `onBegin`, once, as a step begins.
+class StepsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    using Kv::CommandBase::abortStepAndRestart;
+    using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::midCmdStepCommitBehavior;
+
+    std::function<void()> onBegin;
+    int hooksAfterEnd = 0;
+
+protected:
+    void onStepBegin() override
+    {
+        Extrude::onStepBegin();
+        countAfterEnd();
+        if (std::function<void()> tell = std::exchange(onBegin, nullptr))
+            tell();
+    }
+    void onStepUndo() override { countAfterEnd(); }
+    void onStepRedo() override { countAfterEnd(); }
+
+private:
+    void countAfterEnd() { hooksAfterEnd += destroyed(); }
+};
+
+} // namespace
+
+// An observer of the entities that a step's abort, restart or undo takes back, or that a redo
+// brings again, ends the command, cancelled or completed. The command's levels are closed under
+// the replay, which stops there; nothing freed is read, nothing is left open, a cancel leaves the
+// design as it was, and the command hears no hook of its step after its end.
+TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandLeavesNothingOpen)
+{
+    struct Road {
+        const char* name;
+        Kr::DataChange::ETransact heard;
+        void (*setUp)(StepsExtrude&);
+        void (*go)(StepsExtrude&);
+    };
+    const Road roads[] = {
+        {"abort of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStep(); }},
+        {"restart of the step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.abortStepAndRestart(); }},
+        {"undo of the pending step", Kr::DataChange::eAbort, [](StepsExtrude&) {},
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"undo of a committed step", Kr::DataChange::eUndo,
+         [](StepsExtrude& command) { command.beginStep(false, false); },
+         [](StepsExtrude& command) { command.undoStep(); }},
+        {"redo of a step", Kr::DataChange::eRedo,
+         [](StepsExtrude& command) {
+             command.beginStep(false, false);
+             command.undoStep();
+         },
+         [](StepsExtrude& command) { command.redoStep(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Reason reason : {Reason::eCancelled, Reason::eCompleted}) {
+            SCOPED_TRACE(std::string(road.name) + (reason == Reason::eCancelled ? ", cancelled" : ", completed"));
+            const std::size_t before = entities();
+            StepsExtrude* const command = startPreviewing<StepsExtrude>(L"Steps");
+            ASSERT_NE(command, nullptr);
+            command->midCmdStepCommitBehavior(0);
+            road.setUp(*command);
+            std::optional<EndsOn> ender(std::in_place, command, road.heard, reason);
+            const Kv::Lifetime* life = command;
+
+            road.go(*command);
+
+            EXPECT_TRUE(ender->told);
+            ender.reset();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            if (reason == Reason::eCancelled) {
+                EXPECT_EQ(entities(), before) << "the design is as before the command";
+            }
+            if (Kv::Lifetime::waitsToBeFreed(life)) {
+                EXPECT_EQ(command->hooksAfterEnd, 0);
+            }
+            runTasks();
+        }
+    }
+}
+
+// A listener of the step that the requests open (the command's first, or a new inner one) ends the
+// command, which closes its levels: the requests are not run outside it, and the run says that it
+// was interrupted.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        if (road.stepOpen)
+            command->beginStep(false, false);
+        command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, road.options, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Opens its command level and a step in its own begin, then tells `s_inBegin`, once.
+class LevelsInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+};
+
+} // namespace
+
+// A command that its begin starts clears the stack: the manager ends the command whose begin is
+// under way, which closes the levels it opened, and the new command's work is not made inside them.
+TEST_F(InteractiveCommandTest, ACommandThatItsManagerEndsInItsBeginClosesTheLevelsItOpened)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"LevelsInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    LevelsInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+
+    run(L"LevelsInBegin");
+
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    (*other)->distance->value(1.0);
+    EXPECT_EQ(transactions()->currentTransaction()->parent()->parent(), transactions()->sessionTransaction())
+        << "the new command's step sits in its own level";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}
+
+namespace {
+
+/// Previews a step in its own begin and completes there; notes whether its step was applied while
+/// its selection state stood.
+class CompletedInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    int applied = 0;
+    int appliedWithItsSelectionState = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        distance->value(1.0);
+        destroy(Reason::eCompleted);
+    }
+    bool applyStep() override
+    {
+        ++applied;
+        appliedWithItsSelectionState += selectionState() != nullptr;
+        return Extrude::applyStep();
+    }
+};
+
+} // namespace
+
+// A command completed in its own begin closes its levels as a begun command does, first: the step
+// it applies runs while its selection state is still in place, and its work is kept.
+TEST_F(InteractiveCommandTest, ACommandCompletedInItsBeginAppliesItsStepBeforeItsSelectionStateGoes)
+{
+    const std::size_t before = entities();
+    CompletedInBeginExtrude* const* made = defineInteractive<CompletedInBeginExtrude>(L"CompletedInBegin");
+
+    run(L"CompletedInBegin");
+
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    ASSERT_TRUE(Kv::Lifetime::waitsToBeFreed(*made)) << "collected with the task list";
+    EXPECT_EQ((*made)->applied, 1);
+    EXPECT_EQ((*made)->appliedWithItsSelectionState, 1) << "applied after its selection state went";
+    EXPECT_EQ(entities(), before + 1) << "the work is kept";
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
     runTasks();
 }
 
@@ -1962,6 +2573,48 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
             run(L"CancelCommand");
             runTasks();
         }
+}
+
+// A command that its caller runs as nesting (a mode's exit command) keeps that behaviour through a
+// begin that its resumption makes, once a command stacked on it before it began has gone: a chained
+// command, which gives the context below it nothing, or one nested by the default rule, whose
+// nesting goes. It begins as when begun at once.
+TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
+{
+    defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<Extrude>(L"Chained");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.executionBehavior(behavior);
+        return manager->executeCommand(id, context);
+    };
+    const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
+    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
+        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
+                                     : "suspended before it began by " + Kr::toUtf8(stacked));
+        if (stacked.empty()) {
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+        } else {
+            manager->suspend();
+            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
+            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                   : Kv::CommandContext::eNoExecutionBehavior);
+            manager->resume();
+            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+            run(L"CancelCommand");
+        }
+        Kv::CommandBase* leave = manager->activeCommand();
+        ASSERT_NE(leave, nullptr);
+        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
+        ASSERT_TRUE(leave->isBegun());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                 leave->repeatable()),
+                  asBegunAtOnce);
+        run(L"CancelCommand");
+        runTasks();
+    }
 }
 
 namespace {
@@ -2013,8 +2666,9 @@ private:
 } // namespace
 
 // A command stacked from the pre-begin notice of the extrusion suspends it once, however that begin
-// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended too,
-// and the nested command's end brings it back once. Before its begin, the extrusion may have been
+// was made: the extrusion is begun, suspended and inactive under it, with its inputs suspended and
+// closed, as under a command nested after the begin, and the nested command's end brings it back
+// once, its inputs open. Before its begin, the extrusion may have been
 // suspended by a nested command that went (its resumption begins it), or pushed under a suspended
 // manager (the manager's resumption begins it).
 TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBeginningCommandOnce)
@@ -2066,6 +2720,7 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_TRUE(extrude->isSuspended());
         EXPECT_FALSE(extrude->isActive());
         EXPECT_TRUE(extrude->distance->suspended()) << "the inputs are live under the nested command";
+        EXPECT_FALSE(extrude->distance->enabled()) << "the inputs are open under the nested command";
         EXPECT_EQ(stacker->suspensions, 1);
 
         run(L"CancelCommand");
@@ -2073,11 +2728,212 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         EXPECT_FALSE(extrude->isSuspended());
         EXPECT_TRUE(extrude->isActive());
         EXPECT_FALSE(extrude->distance->suspended());
+        EXPECT_TRUE(extrude->distance->enabled());
         EXPECT_EQ(stacker->resumptions, 1);
         EXPECT_EQ(stacker->changes, (std::vector<bool>{true, false}));
         stacker.reset();
         run(L"CancelCommand");
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
+}
+
+namespace {
+
+/// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
+class RefusingInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    static inline std::function<void()> s_inBegin;
+    static inline bool s_refuses = true;
+    int begun = 0;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
+            tell();
+    }
+    void onPostBegin() override
+    {
+        ++begun;
+        Extrude::onPostBegin();
+    }
+    bool onIsReadyToDestroy(ETerminationReason) override { return !s_refuses; }
+};
+
+} // namespace
+
+// A command that its manager ends in its begin, and that refuses to be destroyed there, has ended:
+// its begin goes no further, it is not begun nor on the stack, and the new command runs alone.
+TEST_F(InteractiveCommandTest, ACommandEndedInItsBeginThatRefusesItsDestroyDoesNotBeginAfterwards)
+{
+    RefusingInBeginExtrude* const* refusing = defineInteractive<RefusingInBeginExtrude>(L"RefusingInBegin");
+    Extrude* const* other = defineInteractive(L"ExtrudeCommand");
+    RefusingInBeginExtrude::s_inBegin = [this] { EXPECT_TRUE(run(L"ExtrudeCommand").isOk()); };
+    struct Restore {
+        ~Restore() { RefusingInBeginExtrude::s_refuses = true; }
+    } const restore;
+
+    run(L"RefusingInBegin");
+
+    ASSERT_NE(*refusing, nullptr);
+    ASSERT_NE(*other, nullptr);
+    EXPECT_EQ((*refusing)->begun, 0) << "the ended command went on with its begin";
+    EXPECT_FALSE((*refusing)->isBegun());
+    EXPECT_FALSE((*refusing)->isActive());
+    EXPECT_EQ(manager->activeCommand(), *other);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+        << "a level of the ended command is left open";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    RefusingInBeginExtrude::s_refuses = false;
+    (*refusing)->destroy(Kv::CommandBase::eCancelled);
+    runTasks();
+}
+
+// As above, on every road by which the requests open a step, with a listener that ends the command
+// by cancelling it or destroys it outright: the requests are not run outside the command.
+TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheCommandWithAreNotRun)
+{
+    struct Road {
+        const char* name;
+        bool stepOpen;
+        Kv::ExecutionOptions options;
+    };
+    const Road roads[] = {
+        {"the first step, restarting", false, Kv::eRestartTransaction},
+        {"the first step, joining", false, Kv::eJoinTransaction},
+        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+        {"a new inner step", true, Kv::eNewInnerStep},
+    };
+    for (const bool destroys : {false, true}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(destroys ? "destroys, " : "cancels, ") + road.name);
+            const std::size_t before = entities();
+            StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+            ASSERT_TRUE(run(L"Steps").isOk());
+            StepsExtrude* command = *made;
+            if (road.stepOpen)
+                command->beginStep(false, false);
+            bool told = false;
+            command->onBegin = [this, command, destroys, &told] {
+                told = true;
+                if (destroys)
+                    command->destroy(Kv::CommandBase::eCancelled);
+                else
+                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+            };
+            bool ran = false;
+            Kr::Asset* target = document->activeAsset();
+            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+                ran = true;
+                return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+            }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+
+            command->executeRequests(requests, true, road.options, status);
+
+            ASSERT_TRUE(told) << "the step's listener was told";
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_FALSE(ran) << "a request ran outside the command";
+            EXPECT_TRUE(status.isError());
+            EXPECT_EQ(entities(), before);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            runTasks();
+        }
+    }
+}
+
+namespace {
+
+/// Ends itself in `onPreExecuteRequest`, once, when `endsBeforeRequests` holds.
+class EndsBeforeRequestsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void()> endsBeforeRequests;
+
+protected:
+    void onPreExecuteRequest(std::vector<Kr::Request*>& requests, bool preview) override
+    {
+        Extrude::onPreExecuteRequest(requests, preview);
+        if (std::function<void()> end = std::exchange(endsBeforeRequests, nullptr))
+            end();
+    }
+};
+
+} // namespace
+
+// The first of two requests makes an entity whose observer ends the command, which takes its
+// step back: the second request is not run outside the command.
+TEST_F(InteractiveCommandTest, ARequestAfterOneWhoseChangeEndsTheCommandIsNotRun)
+{
+    const std::size_t before = entities();
+    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+    ASSERT_TRUE(run(L"Steps").isOk());
+    StepsExtrude* command = *made;
+    Kr::Asset* target = document->activeAsset();
+    int ran = 0;
+    auto make = [target, &ran] {
+        return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ++ran;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+    };
+    auto first = make();
+    auto second = make();
+    std::vector<Kr::Request*> requests{first.get(), second.get()};
+    Kr::Status status;
+    std::optional<EndsOn> ender(std::in_place, command, Kr::DataChange::eDo);
+
+    command->executeRequests(requests, true, Kv::eJoinTransaction, status);
+
+    EXPECT_TRUE(ender->told);
+    ender.reset();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(ran, 1) << "a request ran outside the command";
+    EXPECT_TRUE(status.isError()) << "the run says it was interrupted";
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    runTasks();
+}
+
+// The command ends itself as it is told that the requests are about to run: they are not run.
+TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun)
+{
+    for (const bool destroys : {false, true}) {
+        SCOPED_TRACE(destroys ? "destroys" : "cancels");
+        const std::size_t before = entities();
+        EndsBeforeRequestsExtrude* const* made = defineInteractive<EndsBeforeRequestsExtrude>(L"EndsBefore");
+        ASSERT_TRUE(run(L"EndsBefore").isOk());
+        EndsBeforeRequestsExtrude* command = *made;
+        command->endsBeforeRequests = [this, command, destroys] {
+            if (destroys)
+                command->destroy(Kv::CommandBase::eCancelled);
+            else
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+        };
+        bool ran = false;
+        Kr::Asset* target = document->activeAsset();
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+            ran = true;
+            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, true, Kv::eRestartTransaction, status);
+
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(entities(), before);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        runTasks();
     }
 }

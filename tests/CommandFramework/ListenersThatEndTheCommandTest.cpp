@@ -12,11 +12,13 @@
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
+#include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
+#include "Model/Documents/DocumentManagement.h"
 
 #include <gmock/gmock.h>
 
@@ -24,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1755,4 +1758,242 @@ TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsR
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(status.isOk());
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedAsItRuns"), nullptr);
+}
+
+// A definition deleted after the run has asked whether it may run, before it makes its command: by
+// a listener of the manager's running notice, or by the reaction to the editing question that the
+// definition asks as it makes the command. It makes no command (none would outlive it, holding it
+// freed), and the run fails.
+TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCommandMakesNone)
+{
+    static int made = 0;
+    class DoomedDefinition final : public Kv::CommandDefinition {
+    public:
+        explicit DoomedDefinition(Kv::Info* info)
+            : Kv::CommandDefinition(info, true)
+        {
+        }
+
+    protected:
+        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
+        {
+            ++made;
+            if (deletesItself)
+                delete this;
+            return new ProbeCommand(this, context, true);
+        }
+
+    public:
+        bool deletesItself = false;
+    };
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(session);
+    Kv::Info info(L"DeletedBeforeItMakes", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
+    static DoomedDefinition* doomed = nullptr;
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> roads{
+        {"by a listener of the running notice",
+         [&] {
+             manager->commandRunningNotification()->subscribe(&info, [](bool running) {
+                 if (running && doomed)
+                     delete std::exchange(doomed, nullptr);
+             });
+         }},
+        {"by the reaction to the editing question",
+         [&] {
+             Kr::IDocMgmtHandler::setReaction([](const std::set<Kr::Document*>&, const std::wstring&) {
+                 delete std::exchange(doomed, nullptr);
+                 return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+             });
+         }},
+    };
+    for (const auto& [how, arm] : roads) {
+        SCOPED_TRACE(how);
+        made = 0;
+        doomed = new DoomedDefinition(&info);
+        arm();
+        const Kr::Status status = manager->executeCommand(doomed, context, false);
+        manager->commandRunningNotification()->unsubscribe(&info);
+        Kr::IDocMgmtHandler::setReaction({});
+        EXPECT_EQ(doomed, nullptr) << "the listener was told";
+        EXPECT_EQ(made, 0);
+        EXPECT_FALSE(status.isOk());
+        // A command made all the same runs on over its freed definition as it ends.
+        if (made)
+            if (Kv::CommandBase* top = manager->activeCommand())
+                top->destroy(Kv::CommandBase::eCancelled);
+        runTasks();
+    }
+
+    // Its own factory deletes it and makes the command all the same: the command has no definition.
+    made = 0;
+    auto* selfDeleting = new DoomedDefinition(&info);
+    selfDeleting->deletesItself = true;
+    manager->executeCommand(selfDeleting, context, false);
+    ASSERT_EQ(made, 1);
+    Kv::CommandBase* top = manager->activeCommand();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->commandDefinition(), nullptr);
+    top->destroy(Kv::CommandBase::eCancelled);
+    runTasks();
+}
+
+// A listener that closes the run's document before the new command is placed: as the definition
+// is about to run (its pre-execute event), as the manager starts counting the run (its running
+// notice), or as a companion of the new command is told it was made. The run stops with its
+// manager: nothing freed is used and no command is left running.
+TEST_F(ListenersThatEndTheCommandTest, ARunWhoseDocumentAListenerClosesBeforeItsCommandIsPlacedStops)
+{
+    enum class Where { PreExecute, Running, CommandMade };
+    static Where where = Where::PreExecute;
+    static Kr::Document* played = nullptr;
+    static bool closed = false;
+    const auto closeOnce = [](Where here) {
+        if (here == where && played && !closed) {
+            closed = true;
+            Kr::DocumentMgr::get().closeDocument(played);
+        }
+    };
+    struct PreExecute final : Kv::CommandEventSite {
+        explicit PreExecute(std::function<void(Where)> close)
+            : m_close(std::move(close))
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~PreExecute() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent*) override { m_close(Where::PreExecute); }
+        std::function<void(Where)> m_close;
+    } preExecute(closeOnce);
+    class ClosingSide final : public Kv::ScCompanion<Kv::CommandBase> {
+    public:
+        explicit ClosingSide(Kv::CommandBase* command)
+            : Kv::ScCompanion<Kv::CommandBase>(command)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (where == Where::CommandMade && played && !closed) {
+                closed = true;
+                Kr::DocumentMgr::get().closeDocument(played);
+            }
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandBase>(
+        [](Kv::CommandBase* made) { return Kv::createCompanionOnce<ClosingSide>(made); });
+    KvTest::restoreAfterThisTest([] { played = nullptr; });
+
+    for (const Where each : {Where::PreExecute, Where::Running, Where::CommandMade}) {
+        SCOPED_TRACE(static_cast<int>(each));
+        journal().clear();
+        played = open(L"ClosedAsItRuns");
+        session = activate(played);
+        manager = session->commandManager();
+        where = each;
+        closed = false;
+        const auto running = manager->commandRunningNotification();
+        running->subscribe(&where, [closeOnce](bool on) {
+            if (on)
+                closeOnce(Where::Running);
+        });
+        run(L"Plain");
+        running->unsubscribe(&where);
+        runTasks();
+        EXPECT_TRUE(closed) << "the listener was told";
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(played));
+        const std::vector<std::string> lines = journalOf("Plain.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onBegin"), 0) << "a command of a closed document began";
+        EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
+    }
+}
+
+namespace {
+
+/// Allows every command in its mode, and deletes the definition that `doomedByMode` names as it is
+/// asked, as a client's handler may when the mode retires a command.
+ProbeDefinition* doomedByMode = nullptr;
+
+class DeletingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        delete std::exchange(doomedByMode, nullptr);
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterDeletingMode";
+        *exit = L"ExitDeletingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new DeletingModeHandler(*this); }
+};
+
+} // namespace
+
+// The active mode's handler, asked whether the command may run in the mode, deletes its definition
+// and allows it: the run, at once or deferred to a task, makes no command and fails, instead of
+// going on (or leaving a task) over the freed definition.
+TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMakesNoCommand)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(L"DeletingMode", new DeletingModeHandler);
+    manager->suspend();
+    manager->activate();
+    ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"DeletingMode", false));
+    KvTest::restoreAfterThisTest([] { doomedByMode = nullptr; });
+
+    int made = 0;
+    const auto factory = [&made](Kv::CommandDefinition* definition, Kv::CommandContext* made_in) -> Kv::CommandBase* {
+        ++made;
+        return new ProbeCommand(definition, made_in, true);
+    };
+    for (const bool immediately : {true, false}) {
+        SCOPED_TRACE(immediately ? "at once" : "deferred");
+        made = 0;
+        auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
+        doomedByMode = doomed;
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        context.executeImmediately(immediately);
+        const Kr::Status status = manager->executeCommand(doomed, context, false);
+        EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
+        EXPECT_FALSE(status.isOk());
+        runTasks();
+        EXPECT_EQ(made, 0);
+    }
+    Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"DeletingMode", false);
+}
+
+// The reaction to the editing question that a dirtying definition asks as it makes its command
+// closes the command's document: the definition makes no command, and reads nothing of the asset
+// that the closing took away.
+TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionMakesNoCommand)
+{
+    Kr::Document* closing = open(L"ClosedAsItIsAsked");
+    Kv::AssetSession* closingSession = activate(closing);
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(closingSession);
+    ASSERT_NE(context.asset(), nullptr);
+
+    int made = 0;
+    ProbeDefinition definition(
+        L"AskedAsItsDocumentCloses",
+        [&made](Kv::CommandDefinition* made_by, Kv::CommandContext* made_in) -> Kv::CommandBase* {
+            ++made;
+            return new ProbeCommand(made_by, made_in, true);
+        });
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    Kr::IDocMgmtHandler::setReaction([closing](const std::set<Kr::Document*>&, const std::wstring&) {
+        Kr::DocumentMgr::get().closeDocument(closing);
+        return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+    });
+    EXPECT_EQ(definition.createCommand(&context), nullptr);
+    EXPECT_EQ(made, 0);
+    Kr::IDocMgmtHandler::setReaction({});
+    runTasks();
 }

@@ -12,6 +12,7 @@
 #include "CommandFramework/Events/CommandEvents.h"
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
+#include "Notifications/Message.h"
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
@@ -753,6 +754,8 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
+    // The application log lasts for the program: only what this end wrote is counted.
+    const long stoppedBefore = stoppedLeavingTheWindows();
     {
         KvHost::Host host;
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
@@ -767,7 +770,7 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     // Each kept design's window, deactivated once past the bound, hears its leaving once more.
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
-    EXPECT_EQ(stoppedLeavingTheWindows(), 1) << "the log says once why the end stopped";
+    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore + 1) << "the log says once why the end stopped";
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
 
@@ -932,6 +935,46 @@ TEST(TheHostsEndTest, AnAddInsCommandThatStaysOpenAtTheEndKeepsItsLibraryLoaded)
                     }));
         ASSERT_EQ(kept.stillOpen(), 1u);
     }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+// The same command, once it stayed open, may still go before its add-in's library closes: here a
+// listener closes its design as the host cancels the message that the add-in's terminate left, the
+// host's last work before it asks what of the library is still held. The command goes, in its own
+// code, while that code is loaded, and the library, of which nothing is held any more, is closed.
+TEST(TheHostsEndTest, AnAddInsCommandThatStayedOpenAndGoesAfterTheLastLateWorkGoesBeforeItsLibraryCloses)
+{
+    const Misbehaviour mistake("refuse:message");
+    const bool loadedBefore = loaded(KV_MISBEHAVING_ADDIN);
+    KeptDesigns kept;
+    struct ClosesTheDesignAsTheMessageGoes {
+        ClosesTheDesignAsTheMessageGoes()
+        {
+            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* message) {
+                if (kept && message->key() == L"LateMessage" && !std::exchange(closed, true)) {
+                    kept->letGo(kept->documents.front());
+                    Kr::DocumentMgr::get().closeDocument(kept->documents.front());
+                }
+            });
+        }
+        ~ClosesTheDesignAsTheMessageGoes() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+        KeptDesigns* kept = nullptr;
+        bool closed = false;
+    } closer;
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        ASSERT_TRUE(host.run(L"Commands.Start StubbornCommand").succeeded());
+        closer.kept = &kept;
+
+        EXPECT_EQ(closed(host), std::vector<std::string>{});
+
+        EXPECT_TRUE(closer.closed) << "the listener closed the design as the message went";
+        EXPECT_EQ(kept.stillOpen(), 0u);
+        EXPECT_FALSE(host.librariesLeftLoaded());
+    }
+    EXPECT_TRUE(closedUnlessLeftBefore(KV_MISBEHAVING_ADDIN, loadedBefore));
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }
 
@@ -1117,6 +1160,45 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
     std::_Exit(99);
 }
 
+/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, after
+/// the host's last closing of the documents. The listener is never unsubscribed, for the process it
+/// is made in ends with it.
+class OpensAsItsMessageGoes final : public Kr::IAddIn {
+public:
+    void initialize() override {}
+    void terminate() override
+    {
+        Kv::Message* message =
+            Kv::Message::make(L"Left by a terminate", L"OpeningMessage", Kv::Message::Severity::Warning, L"Late", 2,
+                              Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"OpeningMessage" && !std::exchange(m_opened, true))
+                Kr::DocumentMgr::get().createDocument(L"Opened late")->createAsset(L"Design", "TalvexAssetType");
+        });
+        Kv::MessageManager::get().addMessage(message);
+    }
+
+private:
+    bool m_opened = false;
+};
+
+/// Runs the program with that add-in built in: the design opened last is left open, and the program
+/// must end the process itself.
+[[noreturn]] void runWithADesignOpenedAfterTheLastClose()
+{
+    {
+        auto* addIn = new OpensAsItsMessageGoes;
+        const QString transcript = KvTest::writeTempFile("a-design-opened-late.txt", "");
+        std::string program = "kvhost", file = transcript.toStdString();
+        char* argv[] = {program.data(), file.data(), nullptr};
+        const int code = KvHost::runProgram(2, argv, {addIn});
+        std::fprintf(stderr, "the program returned %d with %zu documents open\n", code,
+                     Kr::DocumentMgr::get().documents());
+    }
+    std::fflush(nullptr);
+    std::_Exit(99);
+}
+
 } // namespace
 
 // A run whose listener keeps its design open ends the process, so that the design's sessions are
@@ -1125,4 +1207,259 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
 TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpen)
 {
     EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
+}
+
+// A design opened after the host's last closing of the documents, as a listener of a message that the
+// host cancels at its end opens one, is left open too: the run ends the process all the same.
+TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
+{
+    EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+/// What a listener of a window's deactivation does once the end has stopped following the
+/// listeners' switches.
+enum class PastTheBound { OpenDesign, StartCommand, Throw, CloseDesign, BringForwardAgain, ShowAgain };
+
+/// Acts once, at the first deactivation of a design that a window hears after the application log
+/// said that the end stopped leaving the windows.
+class ActsAsTheEndDeactivatesAWindow final : public Kv::SessionEventSite {
+public:
+    ActsAsTheEndDeactivatesAWindow(PastTheBound act, KeptDesigns& kept)
+        : m_act(act)
+        , m_kept(kept)
+        , m_stoppedBefore(stoppedLeavingTheWindows())
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~ActsAsTheEndDeactivatesAWindow() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    bool acted = false;
+    const Kr::Document* opened = nullptr;
+    bool started = false;
+
+private:
+    void sessionDeactivateForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if (!host || acted || stoppedLeavingTheWindows() == m_stoppedBefore)
+            return;
+        acted = true;
+        Kv::AssetSession* session = event->assetSession();
+        switch (m_act) {
+        case PastTheBound::OpenDesign: opened = host->openSampleDesign(L"Late"); break;
+        case PastTheBound::StartCommand: started = host->run(L"Commands.Start HeldCommand").succeeded(); break;
+        case PastTheBound::Throw: throw std::runtime_error("a failure past the bound");
+        case PastTheBound::CloseDesign:
+            for (std::size_t i = 0; i < m_kept.sessions.size(); ++i)
+                if (m_kept.sessions[i] == session) {
+                    m_kept.letGo(m_kept.documents[i]);
+                    Kr::DocumentMgr::get().closeDocument(m_kept.documents[i]);
+                }
+            break;
+        case PastTheBound::BringForwardAgain: host->switchWindow(session->workspaceIndex()); break;
+        case PastTheBound::ShowAgain:
+            Kv::SessionMgr::get(session->workspaceIndex(), false)->currentAssetSession(session);
+            break;
+        }
+    }
+
+    PastTheBound m_act;
+    KeptDesigns& m_kept;
+    long m_stoppedBefore;
+};
+
+} // namespace
+
+// Once a listener that brings a window forward at every leaving has stopped the end's rounds, the
+// end deactivates each window that still runs a design, once. A listener of that deactivation may
+// open a design, start a command, throw, close the design being deactivated, bring its window
+// forward again or show the design in it again: what it opens is closed, what it starts is ended,
+// what it throws is said, and no design kept open runs its commands when the host has closed.
+TEST(TheHostsEndTest, WhatAListenerDoesAsTheEndDeactivatesAWindowPastTheBoundLeavesNoDesignRunning)
+{
+    const struct {
+        PastTheBound act;
+        const char* does;
+        std::vector<std::string> failures;
+        std::size_t keptOpen;
+    } roads[] = {
+        {PastTheBound::OpenDesign, "opens a design", {kSwitchThrew}, 2},
+        {PastTheBound::StartCommand, "starts a command", {kSwitchThrew}, 2},
+        {PastTheBound::Throw, "throws", {kSwitchThrew, "leaving the windows threw: a failure past the bound"}, 2},
+        {PastTheBound::CloseDesign, "closes the design", {kSwitchThrew}, 1},
+        {PastTheBound::BringForwardAgain, "brings the window forward again", {kSwitchThrew}, 2},
+        {PastTheBound::ShowAgain, "shows the design again", {kSwitchThrew}, 2},
+    };
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.does);
+        ThrowsAsAWindowIsLeft thrower(ThrowsAsAWindowIsLeft::Road::Switch);
+        {
+            KeptDesigns kept;
+            ActsAsTheWindowsAreLeft keepsBringingForward(Act::KeepBringingForward, thrower, kept);
+            ActsAsTheEndDeactivatesAWindow listener(each.act, kept);
+            KvHost::Host host;
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+            keepsBringingForward.host = listener.host = &host;
+            thrower.armed = true;
+
+            EXPECT_EQ(closed(host), each.failures);
+            keepsBringingForward.host = listener.host = nullptr;
+
+            EXPECT_TRUE(listener.acted) << "the listener acted past the bound";
+            EXPECT_EQ(kept.stillOpen(), each.keptOpen);
+            kept.expectNoneRunning();
+            if (each.act == PastTheBound::StartCommand) {
+                EXPECT_TRUE(listener.started) << "the command began";
+                for (Kv::AssetSession* session : kept.sessions) {
+                    if (Kv::SessionMgr::assetSessionExists(session)) {
+                        for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                            EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
+                    }
+                }
+            }
+            if (listener.opened) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
+            }
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+namespace {
+
+/// Opens a design each time a document closes while the host is set, until it gives up long after
+/// the end should have stopped it.
+class OpensAtEveryClose final : public Kr::DocumentEventSite {
+public:
+    static constexpr int givesUpAfter = 5000;
+
+    OpensAtEveryClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+    ~OpensAtEveryClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    OpensAtEveryClose(const OpensAtEveryClose&) = delete;
+    OpensAtEveryClose& operator=(const OpensAtEveryClose&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    int opened = 0;
+
+private:
+    void documentClosed(Kr::DocumentEvent*) override
+    {
+        if (host && opened < givesUpAfter) {
+            ++opened;
+            host->openSampleDesign(L"Reopened");
+        }
+    }
+};
+
+/// The lines of the application log that say the end stopped closing the documents.
+long stoppedClosingTheDocuments()
+{
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    return std::count_if(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text.find(L"Documents opened by listeners as the host closes its documents") != std::wstring::npos;
+    });
+}
+
+} // namespace
+
+// A listener that opens a design each time a document closes would keep the end closing documents
+// for ever. The end stops once it has closed so many, the application log says once why, and the
+// designs left open are the host's to answer for, as a design that a listener kept open is.
+TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndTheLogSaysSo)
+{
+    OpensAtEveryClose listener;
+    const long stoppedBefore = stoppedClosingTheDocuments();
+    bool leftOpen = false;
+    {
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        listener.host = &host;
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        leftOpen = host.documentsLeftOpen();
+    }
+    EXPECT_GT(listener.opened, 1) << "the road was reached";
+    EXPECT_LT(listener.opened, OpensAtEveryClose::givesUpAfter) << "the end stopped it";
+    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore + 1) << "the log says once why the end stopped";
+    EXPECT_TRUE(leftOpen) << "the design left open is the host's to answer for";
+    const std::vector<Kr::AppLogMgr::Line> log = Kr::AppLogMgr::get().lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Kr::AppLogMgr::Line& line) {
+        return line.text == L"The host leaves the document Reopened open";
+    })) << "the log names what was left open";
+    Kr::DocumentMgr::get().closeAll();
+}
+
+namespace {
+
+/// As the end closes the first design, lets the design that a listener kept open go and closes it,
+/// throwing as it is told that one closed, and then opens another design.
+class ClosesTheKeptDesignThrowing final : public Kr::DocumentEventSite {
+public:
+    explicit ClosesTheKeptDesignThrowing(KeptDesigns& kept)
+        : m_kept(kept)
+    {
+        // Before the host's own listeners, which the throw then skips.
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~ClosesTheKeptDesignThrowing() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ClosesTheKeptDesignThrowing(const ClosesTheKeptDesignThrowing&) = delete;
+    ClosesTheKeptDesignThrowing& operator=(const ClosesTheKeptDesignThrowing&) = delete;
+
+    /// Cleared before the host goes.
+    KvHost::Host* host = nullptr;
+    const Kr::Document* first = nullptr;
+    const Kr::Document* opened = nullptr;
+    bool threw = false;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (!host)
+            return;
+        Kr::Document* kept = m_kept.documents.front();
+        if (event->document() == kept && !std::exchange(threw, true))
+            throw std::runtime_error("a failure as the kept design closed");
+        if (event->document() != first || opened)
+            return;
+        m_kept.letGo(kept);
+        try {
+            Kr::DocumentMgr::get().closeDocument(kept);
+        } catch (const std::runtime_error&) {
+        }
+        opened = host->openSampleDesign(L"Late");
+    }
+
+    KeptDesigns& m_kept;
+};
+
+} // namespace
+
+// A listener that throws as a document closes keeps the host's later listeners from hearing it.
+// A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
+// opened afterwards, wherever it comes, is closed by the end.
+TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
+{
+    KeptDesigns kept;
+    ClosesTheKeptDesignThrowing listener(kept);
+    {
+        KvHost::Host host;
+        listener.first = host.openSampleDesign(L"First");
+        ASSERT_NE(listener.first, nullptr);
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        listener.host = &host;
+
+        EXPECT_TRUE(closed(host).empty());
+        listener.host = nullptr;
+        EXPECT_TRUE(listener.threw) << "the road was reached";
+        ASSERT_NE(listener.opened, nullptr);
+        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
+        EXPECT_FALSE(host.documentsLeftOpen());
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }

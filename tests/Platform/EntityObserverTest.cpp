@@ -295,6 +295,128 @@ TEST_F(ModelTest, AnAbortAskedAgainWhileItIsUnderWayTakesEachChangeBackOnce)
     EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
 }
 
+TEST_F(ModelTest, AnAbortAskedWhileAnUndoOrARedoReplaysTheTransactionTakesEachChangeBackOnce)
+{
+    // As a command does when a listener of its step's undo or redo ends it: the command level,
+    // whose steps are being replayed, is aborted from inside the replay, which stops there.
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        CommandUnderWay command;
+        command.begin();
+        ASSERT_TRUE(command.steps->commit()) << "the second step is committed too";
+        if (redo) {
+            ASSERT_TRUE(command.steps->undo());
+        }
+        Kr::Transaction* level = command.steps->currentTransaction();
+        ASSERT_NE(level, command.steps->sessionTransaction());
+        Recorder aborter;
+        int replayed = 0;
+        aborter.onPost = [&](Kr::Entity*) {
+            if (aborter.heard.back().transact != Kr::DataChange::eAbort && replayed++ == 0) {
+                EXPECT_TRUE(command.steps->abort());
+            }
+        };
+        command.first->subscribe(&aborter);
+        command.second->subscribe(&aborter);
+
+        EXPECT_FALSE(redo ? command.steps->redo() : command.steps->undo()) << "the step did not go through";
+        EXPECT_EQ(replayed, 1) << "the replay stopped at the abort";
+        EXPECT_EQ(command.steps->currentTransaction(), command.steps->sessionTransaction());
+        EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
+        EXPECT_EQ(command.second->value("width"), Kr::EntityValue(1.0));
+        // Each change is taken back once: two steps of two changes, less the one the replay had
+        // taken back (undo) or brought again with none of the rest (redo).
+        std::size_t aborted = 0;
+        for (const Heard& heard : aborter.heard)
+            aborted += heard.transact == Kr::DataChange::eAbort;
+        EXPECT_EQ(aborted, 3u);
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document));
+    }
+}
+
+TEST_F(ModelTest, AReplayThatAnObserverMeetsWithAnotherEditKeepsTheDesignAndTheStepsInStep)
+{
+    // A command of two committed steps (widths 2, then 3) whose second step is undone or, once
+    // undone, redone; an observer of the replay's first change does something else to the manager.
+    struct Road {
+        const char* name;
+        std::function<void(CommandUnderWay&)> meet;
+        bool answer;
+    };
+    const Road roads[] = {
+        {"a nested undo", [](CommandUnderWay& command) { EXPECT_FALSE(command.steps->undo()); }, true},
+        {"a nested redo", [](CommandUnderWay& command) { EXPECT_FALSE(command.steps->redo()); }, true},
+        {"a new transaction taken back",
+         [](CommandUnderWay& command) {
+             command.steps->start(L"Other", "OtherCommand");
+             command.second->setValue("width", 7.0);
+             EXPECT_TRUE(command.steps->abort());
+         },
+         true},
+        {"an abort of the level, then a new transaction",
+         [](CommandUnderWay& command) {
+             EXPECT_TRUE(command.steps->abort());
+             command.steps->start(L"Other", "OtherCommand");
+         },
+         false},
+    };
+    for (const bool redo : {false, true}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(redo ? "redo, " : "undo, ") + road.name);
+            CommandUnderWay command;
+            command.begin();
+            ASSERT_TRUE(command.steps->commit());
+            if (redo) {
+                ASSERT_TRUE(command.steps->undo());
+            }
+            Recorder meeter;
+            bool met = false;
+            std::size_t replayed = 0;
+            meeter.onPost = [&](Kr::Entity*) {
+                if (meeter.heard.back().transact == (redo ? Kr::DataChange::eRedo : Kr::DataChange::eUndo))
+                    ++replayed;
+                if (!met) {
+                    met = true;
+                    road.meet(command);
+                }
+            };
+            command.first->subscribe(&meeter);
+            command.second->subscribe(&meeter);
+
+            EXPECT_EQ(redo ? command.steps->redo() : command.steps->undo(), road.answer);
+            if (!road.answer) {
+                EXPECT_EQ(replayed, 1u) << "the replay stopped where the level was taken back";
+                EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
+                EXPECT_EQ(command.second->value("width"), Kr::EntityValue(1.0));
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document));
+                continue;
+            }
+            EXPECT_EQ(replayed, 2u) << "each change of the step is replayed once";
+            const double width = redo ? 3.0 : 2.0;
+            EXPECT_EQ(command.first->value("width"), Kr::EntityValue(width));
+            EXPECT_EQ(command.second->value("width"), Kr::EntityValue(width));
+            // The steps stand where the design is: a later undo and redo each take one step.
+            meeter.onPost = nullptr;
+            if (redo) {
+                ASSERT_TRUE(command.steps->undo());
+                EXPECT_EQ(command.first->value("width"), Kr::EntityValue(2.0));
+                ASSERT_TRUE(command.steps->redo());
+                EXPECT_EQ(command.first->value("width"), Kr::EntityValue(3.0));
+                EXPECT_FALSE(command.steps->redo());
+            } else {
+                ASSERT_TRUE(command.steps->redo());
+                EXPECT_EQ(command.first->value("width"), Kr::EntityValue(3.0));
+                EXPECT_EQ(command.second->value("width"), Kr::EntityValue(3.0));
+                EXPECT_FALSE(command.steps->redo());
+            }
+            EXPECT_TRUE(command.steps->abort());
+            EXPECT_EQ(command.first->value("width"), Kr::EntityValue(1.0));
+            EXPECT_EQ(command.second->value("width"), Kr::EntityValue(1.0));
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(command.document));
+        }
+    }
+}
+
 TEST_F(ModelTest, ADestroyedObserverLeavesItsEntities)
 {
     auto* body = makeBody(1.0);

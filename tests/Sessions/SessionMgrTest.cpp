@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -726,4 +727,48 @@ TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
     ASSERT_NE(sessionOf(document), nullptr);
     EXPECT_EQ(Kv::SessionMgr::get(6, false), nullptr);
     Kr::DocumentMgr::get().closeDocument(document);
+}
+
+// A window has one manager. A companion of a new one that asks for its window's manager as it is
+// told the manager was made gets the one being made; one that deletes it first and then asks
+// without creating gets none. A manager deleted outside its making leaves its window too.
+TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow)
+{
+    static std::function<void(Kv::SessionMgr*)> onMade;
+    class AskingSide final : public Kv::ScCompanion<Kv::SessionMgr> {
+    public:
+        explicit AskingSide(Kv::SessionMgr* made)
+            : Kv::ScCompanion<Kv::SessionMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (onMade)
+                std::exchange(onMade, {})(getNotifier());
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
+        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<AskingSide>(made); });
+    KvTest::restoreAfterThisTest([] { onMade = {}; });
+
+    Kv::SessionMgr* found = nullptr;
+    onMade = [&found](Kv::SessionMgr*) { found = Kv::SessionMgr::get(7, true); };
+    Kv::SessionMgr* made = Kv::SessionMgr::get(7, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(found, made) << "a second manager was made for the window";
+    EXPECT_EQ(Kv::SessionMgr::get(7, false), made);
+
+    found = made;
+    onMade = [&found](Kv::SessionMgr* self) {
+        delete self;
+        found = Kv::SessionMgr::get(8, false);
+    };
+    EXPECT_EQ(Kv::SessionMgr::get(8, true), nullptr);
+    EXPECT_EQ(found, nullptr) << "the deleted manager was still the window's";
+    EXPECT_EQ(Kv::SessionMgr::get(8, false), nullptr);
+
+    delete made;
+    EXPECT_EQ(Kv::SessionMgr::get(7, false), nullptr) << "a deleted manager is still the window's";
 }

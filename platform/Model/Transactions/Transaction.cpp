@@ -216,11 +216,13 @@ bool Transaction::revert(DataChange::ETransact transact, const KeptDocument& doc
             // Counted before it is told: an abort asked again by an observer of this change goes
             // on with the next one.
             m_unreverted = index;
-            m_entries[index].change->apply(false, transact);
+            if (!m_entries[index].undone)
+                m_entries[index].change->apply(false, transact);
         } else {
             // A child is left behind only once it has been taken back whole, by us or by an abort
-            // asked again on the way.
-            if (!m_entries[index].undone && !m_entries[index].child->revert(transact, document))
+            // asked again on the way. An undone one is walked too: a redo of it that an observer
+            // interrupted has brought some of its changes back.
+            if (!m_entries[index].child->revert(transact, document))
                 return false;
             m_unreverted = std::min(m_unreverted, index);
         }
@@ -230,18 +232,22 @@ bool Transaction::revert(DataChange::ETransact transact, const KeptDocument& doc
     return true;
 }
 
-bool Transaction::step(bool forward, const KeptDocument& document)
+bool Transaction::step(bool forward, const KeptDocument& document, const Transaction& replayed)
 {
     const DataChange::ETransact transact = forward ? DataChange::eRedo : DataChange::eUndo;
     // By index, as `revert`: an observer may record further changes while we walk.
     const std::size_t count = m_entries.size();
     for (std::size_t done = 0; done < count; ++done) {
         auto& entry = m_entries[forward ? done : count - 1 - done];
-        if (entry.change)
+        if (entry.change) {
+            // Marked before it is told: an abort that an observer of this change asks for finds
+            // it where the replay has put it.
+            entry.undone = !forward;
             entry.change->apply(forward, transact);
-        else if (!entry.undone && !entry.child->step(forward, document))
+        } else if (!entry.undone && !entry.child->step(forward, document, replayed)) {
             return false;
-        if (!document.open())
+        }
+        if (!document.open() || replayed.m_closedInReplay)
             return false;
     }
     return true;
@@ -350,10 +356,18 @@ bool TransactionMgr::abort(bool)
         }
         return true;
     }
-    if (open != m_open.end())
+    std::unique_ptr<Transaction> closed;
+    if (open != m_open.end()) {
+        closed = std::move(*open);
         m_open.erase(open, m_open.end());
-    else
-        delete aborting;
+    } else {
+        closed.reset(aborting);
+    }
+    // A replay of its steps is under way further up, walking it: that replay frees it.
+    if (aborting->m_replays != 0) {
+        aborting->m_closedInReplay = true;
+        closed.release();
+    }
     return true;
 }
 
@@ -384,6 +398,8 @@ Transaction* TransactionMgr::abortAndRestart()
 
 bool TransactionMgr::undo(Transaction* target)
 {
+    if (m_replaying)
+        return false;
     auto* current = currentTransaction();
     // A target that is already undone is reached: stepping on would undo older, unrelated work.
     if (target && !current->holdsStep(target, false))
@@ -393,6 +409,8 @@ bool TransactionMgr::undo(Transaction* target)
 
 bool TransactionMgr::redo(Transaction* target)
 {
+    if (m_replaying)
+        return false;
     auto* current = currentTransaction();
     if (current->m_redoSick || (target && !current->holdsStep(target, true)))
         return false;
@@ -404,9 +422,32 @@ bool TransactionMgr::stepThrough(Transaction* current, Transaction* target, bool
     // Each change tells the entities' observers, who may close the document: the replay stops
     // there, on memory that the keep holds until it returns.
     const KeptDocument document(m_document);
+    // They may also abort CURRENT, as a command that one of them ends takes its levels back: the
+    // abort leaves it to the last replay of it to free, which stops there.
+    struct Replay {
+        Transaction& current;
+        explicit Replay(Transaction& replayed)
+            : current(replayed)
+        {
+            ++current.m_replays;
+        }
+        ~Replay()
+        {
+            if (--current.m_replays == 0 && current.m_closedInReplay)
+                delete &current;
+        }
+        Replay(const Replay&) = delete;
+        Replay& operator=(const Replay&) = delete;
+    } const replay(*current);
+    // The keep above holds this manager until after the flag is put back.
+    m_replaying = true;
+    struct Replaying {
+        bool& flag;
+        ~Replaying() { flag = false; }
+    } const replaying{m_replaying};
     bool stepped = false;
     while (auto* step = forward ? current->transactionToRedo() : current->transactionToUndo()) {
-        if (!step->step(forward, document))
+        if (!step->step(forward, document, *current))
             return false;
         for (auto& entry : current->m_entries)
             if (entry.child.get() == step && entry.undone == forward) {

@@ -153,6 +153,8 @@ private:
     struct Entry {
         std::unique_ptr<Change> change;
         std::unique_ptr<Transaction> child;
+        /// A child: undone as a step. A change: taken out of the design by the replay of its
+        /// step, so that an abort asked during a replay takes back only what is in the design.
         bool undone = false;
     };
     struct CacheEntry {
@@ -167,12 +169,14 @@ private:
     void add(Change change);
     void adopt(std::unique_ptr<Transaction> child);
     /// Takes the changes out of the design, the latest first, each of which tells the entities'
-    /// observers. An abort asked again meanwhile goes on from where this one is, which then finds
-    /// nothing left; false, with the rest left alone, once an observer closed the document.
+    /// observers; a change that an undo took out already is left alone, also inside a step that
+    /// is being replayed. An abort asked again meanwhile goes on from where this one is, which then
+    /// finds nothing left; false, with the rest left alone, once an observer closed the document.
     bool revert(DataChange::ETransact transact, const KeptDocument& document);
     /// Undoes (`forward` false) or redoes the step's changes, each of which tells the entities'
-    /// observers; false, with the rest left alone, once one of them closed the document.
-    bool step(bool forward, const KeptDocument& document);
+    /// observers; false, with the rest left alone, once one of them closed the document or aborted
+    /// REPLAYED, the transaction whose steps are replayed.
+    bool step(bool forward, const KeptDocument& document, const Transaction& replayed);
     bool hasRedo() const;
     /// Whether STEP is a committed child of this one that is undone, or not, as asked.
     bool holdsStep(const Transaction* step, bool undone) const;
@@ -198,6 +202,10 @@ private:
     /// From the start of its abort: the entries before `m_unreverted` are still to be taken back.
     bool m_reverting = false;
     std::size_t m_unreverted = 0;
+    /// The replays of its steps under way: an abort meanwhile closes it and leaves it to the last
+    /// of them to free, which stops at once.
+    int m_replays = 0;
+    bool m_closedInReplay = false;
     std::uint64_t m_serial;
 };
 
@@ -228,7 +236,9 @@ public:
     /// Takes the current transaction's changes out of the design and deletes it. The entities'
     /// observers it tells may close the document: the abort then stops there, and the document is
     /// deleted as it returns. One of them may abort it again: that abort takes back what is left
-    /// and closes it, and the first one ends once its observers return.
+    /// and closes it, and the first one ends once its observers return. One of the observers of an
+    /// undo or a redo may abort the transaction whose steps are replayed: the abort takes back what
+    /// is in the design, each change once, and closes it; the replay stops there and frees it.
     bool abort(bool flag = false);
     /// Aborts the current transaction and opens one like it, with its names and marks; null when
     /// an observer of the abort closed the document.
@@ -239,7 +249,9 @@ public:
 
     /// Undoes the latest step of the current transaction; with a target, steps back until that
     /// one is undone. False when there is nothing to undo, or when the target is no step of the
-    /// current transaction that is still done.
+    /// current transaction that is still done. Refused, as a redo is, while an undo or a redo of
+    /// this manager is replaying its steps: an observer of a change there would replay the same
+    /// step again, or another under the one that is half replayed.
     bool undo(Transaction* target = nullptr);
     /// Redoes the next undone step; with a target, until that one is redone. Refused while the
     /// redo list is sick, and for a target that is no undone step of the current transaction.
@@ -262,12 +274,15 @@ private:
 
     /// Redoes (`forward`) or undoes the steps of CURRENT one by one, up to and including TARGET
     /// (all of them when null). False when there was no step to take, and when an observer closed
-    /// the document on the way: the replay stops there, and the document is deleted as it ends.
+    /// the document or aborted CURRENT on the way: the replay stops there, and the document or
+    /// CURRENT is deleted as it ends.
     bool stepThrough(Transaction* current, Transaction* target, bool forward);
 
     Document* m_document;
     std::unique_ptr<Transaction> m_session;
     std::vector<std::unique_ptr<Transaction>> m_open;
+    /// True while `stepThrough` replays steps.
+    bool m_replaying = false;
 };
 
 /// The change type that requests take while it lives; scopes nest.

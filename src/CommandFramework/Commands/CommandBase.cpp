@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::CommandBase);
 
@@ -151,7 +152,10 @@ CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* co
             m_globalCommand = true;
         }
     }
-    // The definition may go while its command runs; the command then has none.
+    // The definition may go while its command runs; the command then has none. One that went
+    // already (its factory deleted it) has said its goodbye, which the command would never hear.
+    if (m_definition && m_definition->destroyed())
+        m_definition = nullptr;
     if (m_definition)
         m_definition->destroyingNotification()->subscribe(this, [this] { m_definition = nullptr; });
     commandInteractivityMetric().ignoreLastRecord(true);
@@ -325,7 +329,7 @@ void CommandBase::begin()
             if (!edited || !edited->canMarkDirty())
                 return;
     }
-    if (isBegun())
+    if (isBegun() || beginCutShort())
         return;
 
     m_beginTrace = BeginTrace();
@@ -348,7 +352,7 @@ void CommandBase::begin()
     CommandPreBeginEvent preBegin(this);
     CommandEventSource::get().fireCommandPreBegin(&preBegin);
     onPreBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
 
     beginAlternateSelectionSet();
@@ -357,10 +361,10 @@ void CommandBase::begin()
         m_repeatable = false;
 
     onBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
     onPostBegin();
-    if (m_deletionStarted)
+    if (beginCutShort())
         return;
 
     m_begun.change(true);
@@ -421,8 +425,15 @@ void CommandBase::postActivate()
 
 void CommandBase::suspend(CommandBase* cause)
 {
-    if (destroyed() || isSuspended())
+    if (destroyed())
         return;
+    // Suspended already, as by its manager, the command is stacked on all the same: it stays
+    // suspended as it was, and hears of the new command, whose work may be in its transaction.
+    if (isSuspended()) {
+        if (cause && !m_suspendInProgress)
+            onStackedWhileSuspended(cause);
+        return;
+    }
     // A listener of the suspension under way has stacked another command, which makes room for this
     // one: the command is suspended once, for the later cause. The manager's own suspension names no
     // cause and leaves the command that is being stacked on this one its cause.
@@ -509,17 +520,14 @@ void CommandBase::beginAsResumed()
     const Kr::RaisedFlag resuming(m_resumeInProgress);
     // Suspended before it began, by a command stacked on it that has gone, the command comes back
     // by its begin, which hears no `onResume`: the suspension ends before the begin is announced,
-    // and the nesting that the stacked command gave the context goes with it, all of it as a
-    // resumption drops a nesting in the command's transaction, else its nesting flag, so that the
-    // begin does not take the command for one that nests. A command that the begin's listeners
-    // stack then suspends it as it would any begin, and that suspension stands once the begin
-    // returns.
+    // and the behaviour that the nesting rule gave the context goes with it, so that the begin does
+    // not take the command for one that nests. What its caller set (a mode's exit command runs as
+    // nesting) stays, and a command that does not nest by the rule (a chained one) gave nothing. A
+    // command that the begin's listeners stack then suspends it as it would any begin, and that
+    // suspension stands once the begin returns.
     if (isSuspended()) {
-        if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
-            m_context->executionBehavior(CommandContext::eNoExecutionBehavior);
-        else if (isExecutionBehavior(CommandContext::eBehaviorNesting))
-            m_context->executionBehavior(static_cast<CommandContext::ECommandExecutionBehavior>(
-                m_context->executionBehavior() & ~CommandContext::eBehaviorNesting));
+        if (m_behaviorBeforeNesting)
+            m_context->executionBehavior(*std::exchange(m_behaviorBeforeNesting, std::nullopt));
         updateCommandTxnBehaviorForSuspend(false);
         m_suspended.change(false);
         if (!call.lives())
@@ -539,12 +547,20 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     // event is out.
     const bool livedAtStart = call.lives();
     if (!isBegun()) {
+        // A command ended under its own `begin`, by its destruction or by its manager, never became
+        // begun; what that `begin` had switched on must not outlive it. Its levels close first, as
+        // those of a begun command do, while its selection state is still in place for the step
+        // that a completing end applies.
+        const bool interrupted = m_deletionStarted || m_beginInProgress;
+        // Ended by its manager, it is ended even when it refuses the destroy that follows: its
+        // begin goes no further.
+        m_endedInBegin = m_endedInBegin || m_beginInProgress;
+        if (interrupted)
+            closeLevelsOfInterruptedBegin(reason);
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
-        // A command destroyed under its own `begin` never became begun; what that `begin` had
-        // switched on must not outlive it.
-        if (m_deletionStarted)
-            undoInterruptedBegin(reason);
+        if (interrupted)
+            undoInterruptedBegin();
         return reason;
     }
 
@@ -584,7 +600,15 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     return finalReason;
 }
 
-void CommandBase::undoInterruptedBegin(ETerminationReason reason)
+void CommandBase::closeLevelsOfInterruptedBegin(ETerminationReason reason)
+{
+    // A step out of its place while its end is told leaves no open top, but the levels below it
+    // are still the command's to close.
+    if (m_transactionStack->size() != 0)
+        commitOrAbortTransactionOnCommandEnd(reason);
+}
+
+void CommandBase::undoInterruptedBegin()
 {
     if (m_beginTrace.alternateSetPushed)
         endAlternateSelectionSet();
@@ -596,10 +620,6 @@ void CommandBase::undoInterruptedBegin(ETerminationReason reason)
         if (Kr::DocumentMgr::get().isValid(document))
             Kr::AutoSaveController::get().enable(document);
     m_beginTrace = BeginTrace();
-    // A step out of its place while its end is told leaves no open top, but the levels below it
-    // are still the command's to close.
-    if (m_transactionStack->size() != 0)
-        commitOrAbortTransactionOnCommandEnd(reason);
 }
 
 namespace {
@@ -698,7 +718,10 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     CommandBase* active = manager->activeCommand();
     if (!active || !active->canCommandRunAsNested(this))
         return eClearsStack;
-    active->commandContext()->executionBehavior(active->getNestingCommandExecutionBehavior(this));
+    CommandContext* activeContext = active->commandContext();
+    if (!active->isBegun() && !active->m_beginInProgress && !active->m_behaviorBeforeNesting)
+        active->m_behaviorBeforeNesting = activeContext->executionBehavior();
+    activeContext->executionBehavior(active->getNestingCommandExecutionBehavior(this));
     m_context->executionBehavior(CommandContext::eBehaviorNested);
     return ePushesStack;
 }
@@ -716,10 +739,14 @@ std::wstring CommandBase::stackTypeText() const
     const auto ownBehavior = m_context->executionBehavior();
     const auto activeBehavior =
         activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const auto activeBeforeNesting =
+        active ? active->m_behaviorBeforeNesting : std::optional<CommandContext::ECommandExecutionBehavior>();
     const EStackingBehavior behavior = self->onStackingBehavior();
     m_context->executionBehavior(ownBehavior);
     if (activeContext && activeContext != m_context)
         activeContext->executionBehavior(activeBehavior);
+    if (active)
+        active->m_behaviorBeforeNesting = activeBeforeNesting;
     return behavior == eClearsStack ? L"eClearsStack" : L"ePushesStack";
 }
 

@@ -153,6 +153,7 @@ public:
     bool commandDeletionStarted() const { return m_deletionStarted; }
     bool commitAndRestartInProgress() const { return m_commitAndRestartInProgress; }
     ETerminationReason terminationReason() const { return m_terminationReason; }
+    /// Null once the definition went, and for a command made by a definition destroyed already.
     CommandDefinition* commandDefinition() const { return m_definition; }
     /// The command's own copy; never null while the command lives.
     CommandContext* commandContext() const { return m_context; }
@@ -412,6 +413,9 @@ protected:
     virtual std::wstring onToDetailedString(bool detailed) const;
     virtual void onPreSuspend() {}
     virtual void onPreResume() {}
+    /// A command is stacked on this one while it is suspended already, as by its manager: the
+    /// suspension stands, with no cause, and this is all the command hears of the new one.
+    virtual void onStackedWhileSuspended(CommandBase* /*stacked*/) {}
     virtual void onPreDestroy() {}
     virtual void onPreBegin() {}
     virtual void onPostBegin() {}
@@ -440,8 +444,10 @@ private:
     ETerminationReason commitOrAbortTransactionOnCommandEnd(ETerminationReason reason);
     Kr::DocumentLocker lockEditedDocumentsAndTheirChildren(const std::wstring& reason) const;
     void queueTask(Kr::Task* task);
-    /// Undoes what a `begin` that the command's destruction cut short had switched on.
-    void undoInterruptedBegin(ETerminationReason reason);
+    /// Closes the levels that a `begin` cut short by the command's end had opened, as `end` does.
+    void closeLevelsOfInterruptedBegin(ETerminationReason reason);
+    /// Undoes what else a `begin` that the command's end cut short had switched on.
+    void undoInterruptedBegin();
     std::wstring prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report);
     std::wstring prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report);
 
@@ -467,6 +473,14 @@ private:
     /// resumption after a suspension that the begin's own work made resumes it without beginning
     /// it, and its manager's suspension and resumption leave it to its push.
     bool m_beginInProgress = false;
+    /// Set by an end that cut the command's `begin` short.
+    bool m_endedInBegin = false;
+    /// Whether the command was destroyed or ended since its `begin` began: the begin stops there.
+    bool beginCutShort() const { return m_deletionStarted || m_endedInBegin; }
+    /// The execution behaviour that the nesting rule replaced in this command's context, for a
+    /// command stacked on it that went before this one began: its begin gives the context that back,
+    /// so that what its caller set stays and only what the rule gave goes.
+    std::optional<CommandContext::ECommandExecutionBehavior> m_behaviorBeforeNesting;
     bool m_destroyInProgress = false;
     ETerminationReason m_destroyReason = eCompleted;
     bool m_commitAndRestartInProgress = false;

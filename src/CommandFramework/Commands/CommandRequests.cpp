@@ -66,28 +66,30 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
                                                &m_command);
 
     // Taking the last preview back, or closing the step before, tells the entities' observers, who
-    // may close the command's document and end the command with it: nothing is run then.
+    // may close the command's document and end the command with it. They, a listener of the step
+    // that begins, the command's own hook or a request's change may also end the command, which
+    // closes its levels: the command then holds no step, and what is left to run would change the
+    // design outside it. So the run stops, reported as interrupted, wherever that may have happened.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
-    // They may also end the command as the restart takes its step back: the command then holds no
-    // step, and the requests would change the design outside it.
-    bool stepLost = false;
+    auto endedUnderIt = [&] {
+        if (!(open && !kept.open()) && !(transactions && !m_command.transaction()))
+            return false;
+        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                        operationInterruptedCode());
+        return true;
+    };
     if (m_command.transaction()) {
-        if (options == eRestartTransaction) {
+        if (options == eRestartTransaction)
             m_command.abortStepAndRestart();
-            stepLost = !m_command.transaction();
-        } else if (options == eNewInnerStep) {
+        else if (options == eNewInnerStep)
             m_command.beginTransaction(true);
-        }
     } else {
         m_command.beginStep(false, false);
     }
-    if ((open && !kept.open()) || stepLost) {
-        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                        operationInterruptedCode());
+    if (endedUnderIt())
         return;
-    }
     if (Kr::Transaction* top = m_command.transaction())
         top->markAsPreview(preview);
 
@@ -95,6 +97,8 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         renameParentAfterActiveInfo();
 
     beforeExecution(requests, m_captureStepCachePending, preview);
+    if (endedUnderIt())
+        return;
 
     for (Kr::Request* request : requests) {
         if (!request) {
@@ -106,6 +110,8 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         if (Kr::CurrentChangeBehavior::get().type() == Kr::Change::eInheritCurrent)
             request->updateChangeType(Kr::Change::eInheritCurrent);
         Kr::RequestProcessor::processChangeRequest(request, preview, status);
+        if (endedUnderIt())
+            return;
         if (status.isError())
             break;
     }

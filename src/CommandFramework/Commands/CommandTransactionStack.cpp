@@ -63,6 +63,24 @@ private:
 
 } // namespace
 
+/// Holds a level's commit in the list of those under way while it stands.
+class CommandTransactionStack::ClosingMark {
+public:
+    ClosingMark(std::vector<Closing*>& marks, Closing& closing)
+        : m_marks(marks)
+        , m_closing(&closing)
+    {
+        m_marks.push_back(m_closing);
+    }
+    ~ClosingMark() { m_marks.erase(std::find(m_marks.begin(), m_marks.end(), m_closing)); }
+    ClosingMark(const ClosingMark&) = delete;
+    ClosingMark& operator=(const ClosingMark&) = delete;
+
+private:
+    std::vector<Closing*>& m_marks;
+    Closing* m_closing;
+};
+
 CommandTransactionStack::CommandTransactionStack(CommandBase& command)
     : m_command(command)
 {
@@ -191,6 +209,20 @@ void CommandTransactionStack::vacate(std::uint64_t serial)
         held->transaction = nullptr;
 }
 
+CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool aborting) const
+{
+    if (m_held.empty())
+        return nullptr;
+    const std::uint64_t serial = topSerial();
+    const std::size_t place = m_held.size() - 1;
+    const auto closing =
+        std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
+            return mark->aborting == aborting && !mark->finished
+                && (mark->serial == serial || (mark->applying && mark->place == place));
+        });
+    return closing == m_closing.end() ? nullptr : *closing;
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -205,6 +237,13 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
     // leaves more, and that step is the new one.
     std::size_t below = 0;
     if (!m_held.empty()) {
+        // Asked as the current level commits, by a listener of its hooks: committing it again here
+        // would tell its end again, and a listener that asks each time would never stop. The commit
+        // under way opens the step once the level is closed.
+        if (Closing* closing = closingOfTop(false)) {
+            closing->stepAsked = true;
+            return;
+        }
         below = m_held.size() - 1;
         commit(notUndoable, nonCancellable);
     } else {
@@ -232,6 +271,13 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     }
     Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
+    // A listener of this level's own closing that asks for its commit again: the commit under way
+    // does it, once.
+    if (closingOfTop(false))
+        return false;
+    const std::size_t place = m_held.size() - 1;
+    Closing closing{committing, place};
+    const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
@@ -253,51 +299,62 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (!topIsStill(committing, transactions))
             return false;
     }
+    if (!current->globalTransaction() && innerStep) {
+        closing.applying = true;
+        closing.applied = m_command.applyStep();
+        closing.applying = false;
+        if (watch.closed())
+            return forgetAll();
+        // The step's request may have restarted the step, which replaces the top transaction;
+        // a listener of the apply may also have ended the command, and its levels with it.
+        if (!topIsOpenIn(transactions) || closing.finished)
+            return false;
+        current = top();
+        committing = topSerial();
+        closing.serial = committing;
+        current->markAsNonCancellableStepTxn(nonCancellable);
+        m_command.onPreStepEnd();
+        if (watch.closed())
+            return forgetAll();
+        // A listener of the step's end that ended the step, began another or ended the command
+        // took the level over: what stands in its place is not committed here.
+        if (!topIsStill(committing, transactions) || closing.finished)
+            return false;
+        current->undoable(!notUndoable);
+    }
+    return finishCommit(closing);
+}
+
+bool CommandTransactionStack::finishCommit(Closing& closing)
+{
+    // No longer under way: what follows tells only the step's end, where a listener may close the
+    // level's successor as it likes.
+    closing.finished = true;
+    closing.serial = topSerial();
+    const std::uint64_t committing = closing.serial;
+    const bool innerStep = closing.place > 0;
+    Kr::TransactionMgr* transactions = manager();
+    const DocumentWatch watch(transactions);
     bool result = false;
-    if (Kr::GlobalTransaction* global = current->globalTransaction()) {
+    if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         if (global->isChanged())
             result = global->commit(false);
         else
             global->abort(false);
-        if (watch.closed())
-            return forgetAll();
-    } else {
-        bool stepAnswer = false;
-        if (innerStep) {
-            stepAnswer = m_command.applyStep();
-            if (watch.closed())
-                return forgetAll();
-            // The step's request may have restarted the step, which replaces the top transaction;
-            // a listener of the apply may also have ended the command, and its levels with it.
-            if (!topIsOpenIn(transactions))
-                return false;
-            current = top();
-            committing = topSerial();
-            current->markAsNonCancellableStepTxn(nonCancellable);
-            m_command.onPreStepEnd();
-            if (watch.closed())
-                return forgetAll();
-            // A listener of the step's end that ended the step, began another or ended the command
-            // took the level over: what stands in its place is not committed here.
-            if (!topIsStill(committing, transactions))
-                return false;
-            current->undoable(!notUndoable);
-        }
-        if (transactions->currentTransaction()) {
-            if (transactions->isChanged()) {
-                // A commit that fails takes the transaction back: the step is gone, not done.
-                result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
-            } else {
-                transactions->abort(false);
-                result = false;
-            }
-            if (watch.closed())
-                return forgetAll();
+    } else if (transactions->currentTransaction()) {
+        if (transactions->isChanged()) {
+            // A commit that fails takes the transaction back: the step is gone, not done.
+            result = transactions->commit(m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo));
         } else {
-            result = innerStep ? stepAnswer : true;
+            transactions->abort(false);
+            result = false;
         }
+    } else {
+        result = innerStep ? closing.applied : true;
     }
+    if (watch.closed())
+        return forgetAll();
     if (result)
         ++m_keptLevels;
     if (innerStep) {
@@ -315,7 +372,38 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
     forget(committing);
     CommandDefinitionMgr::invalidate("Kv::CommandBase::commitTransaction");
+    openWhatWasAsked(closing, result);
     return result;
+}
+
+void CommandTransactionStack::openWhatWasAsked(const Closing& closing, bool kept)
+{
+    const std::size_t place = closing.place;
+    // Nothing opens for a command that went or whose end closes its levels, nor where a listener of
+    // the step's end put a step already; a commit-and-restart under way opens its own levels.
+    if (!(closing.stepAsked || closing.restartAsked) || m_closingAll || m_command.destroyed()
+        || m_command.m_commitAndRestartInProgress || m_held.size() != place)
+        return;
+    if (!closing.restartAsked) {
+        begin(true);
+        return;
+    }
+    CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
+    {
+        const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
+        if (place > 0) {
+            // Asked as a step closed: the level below it is the one the restart commits.
+            if (!commitLevelAndReopen(place - 1, m_held[place - 1].serial))
+                return;
+        } else {
+            // Asked as the lone command level closed: that commit was the restart's.
+            if (kept)
+                m_command.m_atLeastOneCommitAndRestartDone = true;
+            begin(false);
+            begin(true);
+        }
+    }
+    announceRestart();
 }
 
 bool CommandTransactionStack::abort()
@@ -331,6 +419,15 @@ bool CommandTransactionStack::abort()
     }
     Kr::Transaction* current = top();
     const std::uint64_t aborting = topSerial();
+    // A listener of this level's own abort that asks for it again: the abort under way does it.
+    if (closingOfTop(true))
+        return false;
+    // The command level whose commit is under way told its end as it began to commit: taken back
+    // from inside that commit, it is not told its end again.
+    const bool endTold = m_held.size() == 1 && closingOfTop(false);
+    Closing closing{aborting, m_held.size() - 1};
+    closing.aborting = true;
+    const ClosingMark underWay(m_closing, closing);
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != current
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
@@ -340,7 +437,7 @@ bool CommandTransactionStack::abort()
     }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
-    } else {
+    } else if (!endTold) {
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
     }
@@ -359,6 +456,7 @@ bool CommandTransactionStack::abort()
     }
     if (watch.closed())
         return forgetAll();
+    closing.finished = true;
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -439,6 +537,12 @@ void CommandTransactionStack::commitCommandAndRestart()
 {
     if (m_held.empty())
         return;
+    // Asked as the current level commits, by a listener of its hooks: restarting here would commit
+    // that level again inside its own closing. The commit under way restarts once it closed it.
+    if (Closing* closing = closingOfTop(false)) {
+        closing->restartAsked = true;
+        return;
+    }
     CommandOperation operation("lclzCommitCommandAndRestart", L"commitCommandAndRestart: ", m_command);
     {
         const Kr::RaisedFlag restarting(m_command.m_commitAndRestartInProgress);
@@ -446,26 +550,40 @@ void CommandTransactionStack::commitCommandAndRestart()
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
         commit(false, false);
+        if (watch.closed() || m_command.destroyed())
+            return;
         // A listener of the step's end may have begun a step inside the level below it: that level
         // takes the step in as it commits, and it is the level that the second commit closes.
         if (m_held.size() > below + 1 && m_held[below].serial == level)
             m_held.resize(below + 1);
-        const std::uint64_t keptBefore = m_keptLevels;
-        if (commit(false, false) || m_keptLevels != keptBefore)
-            m_command.m_atLeastOneCommitAndRestartDone = true;
-        if (watch.closed() || m_command.destroyed())
+        if (!commitLevelAndReopen(below, level))
             return;
-        // A listener of the command level's closing that began a step committed the level in this
-        // commit's place, and its step stands alone where the level stood: it is closed untold, as
-        // at the command's end, so that the fresh levels do not open inside it.
-        while (m_held.size() > below && m_held[below].serial != level) {
-            if (!closeUntold(true))
-                return;
-            m_held.pop_back();
-        }
-        begin(false);
-        begin(true);
     }
+    announceRestart();
+}
+
+bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint64_t level)
+{
+    const DocumentWatch watch(manager());
+    const std::uint64_t keptBefore = m_keptLevels;
+    if (commit(false, false) || m_keptLevels != keptBefore)
+        m_command.m_atLeastOneCommitAndRestartDone = true;
+    if (watch.closed() || m_command.destroyed())
+        return false;
+    // What a listener of the command level's closing left standing alone where the level stood is
+    // closed untold, as at the command's end, so that the fresh levels do not open inside it.
+    while (m_held.size() > below && m_held[below].serial != level) {
+        if (!closeUntold(true))
+            return false;
+        m_held.pop_back();
+    }
+    begin(false);
+    begin(true);
+    return true;
+}
+
+void CommandTransactionStack::announceRestart()
+{
     // A listener of the commits or of the fresh step's begin may have ended the command: it stays
     // ended, and announces no restart.
     if (m_command.destroyed())
@@ -489,6 +607,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
     CommandBase::ETerminationReason result = reason;
+    const Kr::RaisedFlag closingAll(m_closingAll, Kr::RaisedFlag::OnExit::Restore);
     if (manager()) {
         while (!m_held.empty()) {
             // A level that went meanwhile is dropped unread.
@@ -505,11 +624,14 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
                 // A level that holds changes and still does not commit was refused: what the
-                // command did is gone, and it did not complete. A listener of its closing that
-                // began a step committed the level itself, in this commit's place: the work is kept.
+                // command did is gone, and it did not complete, unless the level was kept in this
+                // commit's place. One whose commit is under way further out, where a listener of its
+                // closing ended the command, was told that closing already: its commit ends here.
                 const bool changed = topIsOpenIn(manager()) && top()->isChanged();
                 const std::uint64_t keptBefore = m_keptLevels;
-                if (!commit(false, false) && changed && m_keptLevels == keptBefore)
+                Closing* const underWay = closingOfTop(false);
+                const bool committed = underWay ? finishCommit(*underWay) : commit(false, false);
+                if (!committed && changed && m_keptLevels == keptBefore)
                     result = CommandBase::eAborted;
             }
             // What a listener put in the place of the level just closed (a step it began, a

@@ -46,15 +46,19 @@ public:
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager or for a
     /// command that was destroyed.
     Kr::Transaction* begin(bool innerStep);
-    /// Closes the current step, if any, and opens a new one.
+    /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
+    /// level commits, it leaves that level to the commit under way, which opens the step once it
+    /// has closed the level.
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. False as well
-    /// when a listener of the level's closing took the level over, also when it committed it itself.
+    /// when a listener of the level's closing took the level over, also when it committed it itself,
+    /// and for a level whose commit is already under way, which is not committed again inside it.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place or ended the command: the caller goes no further, and a step that such a
-    /// listener began stays current.
+    /// listener began stays current. False too for a level whose abort is already under way, which
+    /// is not aborted again inside it.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -65,7 +69,8 @@ public:
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
     /// longer open (a committed step whose end is told) is replaced by a fresh step instead.
     void abortAndRestart();
-    /// Commits step and command and opens both again; the command runs on as if not ended.
+    /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
+    /// a listener told as the current level commits, it is done once that commit closed the level.
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted.
@@ -94,6 +99,40 @@ private:
         std::uint64_t serial;
     };
 
+    /// A level whose commit or abort is under way: from its first hook until it was closed, the same
+    /// closing is not begun again, so that its end is told once.
+    struct Closing {
+        std::uint64_t serial;
+        std::size_t place;
+        bool aborting = false;
+        /// While the step applies, its request may restart it: what stands in its place is the step.
+        bool applying = false;
+        /// What the step's apply answered.
+        bool applied = false;
+        /// Its hooks were told and its transaction is being closed, by this commit or by the
+        /// command's end that a listener there asked for.
+        bool finished = false;
+        /// A listener there asked for the step that follows it, or for a commit-and-restart.
+        bool stepAsked = false;
+        bool restartAsked = false;
+    };
+    class ClosingMark;
+
+    /// The commit, or the abort when ABORTING, under way of the top level, or null.
+    Closing* closingOfTop(bool aborting) const;
+    /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
+    /// by which the command's end that a listener of those hooks asked for closes that level.
+    bool finishCommit(Closing& closing);
+    /// Once the level of CLOSING was committed (KEPT when it held changes): opens the step or does
+    /// the commit-and-restart that a listener of its closing asked for.
+    void openWhatWasAsked(const Closing& closing, bool kept);
+    /// The second half of a commit-and-restart: commits the level held at BELOW under LEVEL, closes
+    /// untold what a listener put in its place, and opens the command level and a step. False when
+    /// the command or its document went on the way.
+    bool commitLevelAndReopen(std::size_t below, std::uint64_t level);
+    /// Tells that the command restarted, unless it went meanwhile.
+    void announceRestart();
+
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
@@ -121,9 +160,14 @@ private:
 
     CommandBase& m_command;
     std::vector<Held> m_held;
-    /// How many levels the commits kept. A listener of a level's closing may commit that level in
-    /// the commit's place, which then answers that it did not: the count tells that from a refusal.
+    /// How many levels the commits kept. A listener of a level's closing may end the command, whose
+    /// end commits that level in the commit's place, which then answers that it did not: the count
+    /// tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
+    /// The commits and aborts under way, innermost last; each lives on its caller's stack.
+    std::vector<Closing*> m_closing;
+    /// Raised while the command's end closes every level: nothing is opened then.
+    bool m_closingAll = false;
 };
 
 } // namespace Kv

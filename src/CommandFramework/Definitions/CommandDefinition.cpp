@@ -223,11 +223,20 @@ void CommandDefinition::switchToPreferredEnvironment(const std::wstring& environ
 
 CommandBase* CommandDefinition::createCommand(CommandContext* context)
 {
+    // A destroyed definition makes no command: the command would hold it after it was freed. The
+    // run's listeners may delete it after the run asked, and so may the answer to the editing
+    // question.
+    if (destroyed())
+        return nullptr;
     Kr::Asset* asset = context ? context->asset() : nullptr;
     if (asset && !m_readOnly && m_changeType == eDirtying) {
+        const Call call(*this);
+        // The reaction to the question may close the document, and the asset with it.
+        const Kr::KeptDocument document(asset->document());
+        const Kr::StrongRef<Kr::Asset> keptAsset(asset);
         std::set<Kr::Document*> documents{asset->document()};
         const int answer = Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, DefinitionInfo::name(m_info));
-        if (answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
+        if (!call.lives() || !document.open() || answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
             return nullptr;
     }
     if (m_overrideCommandFactory)

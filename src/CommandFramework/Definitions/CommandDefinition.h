@@ -84,7 +84,8 @@ public:
     /// False, with the reason in STATUS, once the definition was destroyed: it makes no more
     /// commands, and every run of it fails.
     bool mayRun(Kr::Status& status) const;
-    /// Null when the data model refuses the edit, else the override factory's or `onCreateCommand`'s.
+    /// Null when the data model refuses the edit or the definition was destroyed (also by the answer
+    /// to the editing question), else the override factory's or `onCreateCommand`'s.
     CommandBase* createCommand(CommandContext* context);
     virtual void execute();
     void accessPoint(CommandContext::ECommandAccessPoint value) { m_accessPoint = value; }

@@ -17,6 +17,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace Kv {
@@ -152,14 +153,14 @@ CommandFrameworkSwitches& CommandFrameworkSwitches::current()
 CommandDefinitionMgr* CommandDefinitionMgr::get()
 {
     static CommandDefinitionMgr manager;
-    return &manager;
+    static std::atomic<bool> told{false};
+    return &toldOnce(manager, told);
 }
 
 CommandDefinitionMgr::CommandDefinitionMgr()
 {
     SessionEventSource::get().subscribe(this);
     queueCompanionCreation<CommandDefinitionMgr>();
-    postCreation();
 }
 
 CommandDefinitionMgr::~CommandDefinitionMgr()

@@ -40,7 +40,8 @@ struct KV_API CommandFrameworkSwitches {
 /// request, how many states a further pass still had to correct. It does not own the definitions.
 class KV_API CommandDefinitionMgr : public ScNotifier, public SessionEventSite {
 public:
-    /// Never null; made on first use.
+    /// Never null; made on first use, with its companions. One that asks for it as it is told it
+    /// was made gets it.
     static CommandDefinitionMgr* get();
 
     void registerCommandDefinition(CommandDefinition* definition);

@@ -152,7 +152,14 @@ void InteractiveCommand::onPreBegin()
     // the beginning inputs open again whatever that suspension closed, and nothing is left for a
     // later resumption to open, such as an input the command has closed by then.
     m_inputsDisabledOnSuspend.clear();
+    const Call call(*this);
     InteractiveCommandBase::onPreBegin();
+    // A command stacked from the pre-begin notice has suspended this one before its inputs began,
+    // and their begin has opened them: they are closed under it, as under a command stacked after
+    // the begin, and opened again as this one resumes. What that suspension took out of the
+    // session's selections stays out.
+    if (call.lives() && isSuspended())
+        closeInputsOnSuspend(false);
 }
 
 void InteractiveCommand::onBegin()

@@ -239,6 +239,11 @@ private:
     void commitStepOrRestart();
     /// Aborts the transaction as the command is suspended; its next post-activation begins a new one.
     void abortTransactionUntilPostActivated();
+    /// Closes the open inputs under a nesting command (execution bit 2) or bit 16, to be opened
+    /// again as the command resumes; under a nesting, CLEAR_CLOSED_SELECTIONS also takes the
+    /// selections of closed selection inputs out of the session's. False once a listener of an
+    /// input's change ended the command.
+    bool closeInputsOnSuspend(bool clearClosedSelections);
 
     NotificationField<bool> m_manipulatorChangeNotification;
     NotificationField<bool> m_miniDialogNotification;

@@ -14,6 +14,7 @@
 #include "Selections/InteractiveCommandSelectionFilter.h"
 
 #include <cstdint>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::InteractiveCommandBase);
 
@@ -255,7 +256,22 @@ void InteractiveCommandBase::captureMidStepCache(Kr::ITransactionStepCacher::Cac
 
 void InteractiveCommandBase::onSuspend()
 {
-    if (!isExecutionBehavior(CommandContext::eBehaviorFlag128))
+    if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+        recordSuspensionForNesting();
+}
+
+void InteractiveCommandBase::onStackedWhileSuspended(CommandBase*)
+{
+    // A command that works in this one's transaction, stacked on it while its manager has it
+    // suspended, finds no suspension to make: what the resumption compares with is recorded now,
+    // before that command works, as a suspension made for it records it.
+    if (isExecutionBehavior(CommandContext::eBehaviorFlag128))
+        recordSuspensionForNesting();
+}
+
+void InteractiveCommandBase::recordSuspensionForNesting()
+{
+    if (std::exchange(m_suspensionRecorded, true))
         return;
     if (Kr::Transaction* commandTransaction = getCommandTransaction())
         m_transactionToUndoAtSuspend = commandTransaction->transactionToUndo(false, true);
@@ -273,6 +289,7 @@ void InteractiveCommandBase::onSuspend()
 
 void InteractiveCommandBase::onResume()
 {
+    m_suspensionRecorded = false;
     if (!isExecutionBehavior(CommandContext::eBehaviorFlag128))
         return;
     // Whatever path this takes, the caches belong to this suspension only.
@@ -328,6 +345,7 @@ void InteractiveCommandBase::onPreBegin()
     // A suspension before the begin is ended by the begin, not by an `onResume`: what it recorded of
     // the inputs and the transactions is not for the step of a later resumption.
     m_suspensionCaches.clear();
+    m_suspensionRecorded = false;
     m_transactionToUndoAtSuspend = nullptr;
     m_stepAtSuspend = 0;
     m_stepToUndoAtSuspend = nullptr;

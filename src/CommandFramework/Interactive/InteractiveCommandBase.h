@@ -122,8 +122,14 @@ protected:
     /// listener of that caching that ends the command, or aborts, applies, begins or commits a
     /// step, leaves the cache out: it belongs to the step that went.
     void captureMidStepCache(Kr::ITransactionStepCacher::CacheContext context);
+    /// Records what the resumption compares the transactions with, and the inputs' caches it gives
+    /// back, when a command that works in this command's transaction suspends it; once a
+    /// suspension, so that a cause that comes after the suspension has run (stacked from its
+    /// announcement) is recorded for too. A listener of an input's caching may end the command.
+    void recordSuspensionForNesting();
 
     void onSuspend() override;
+    void onStackedWhileSuspended(CommandBase* stacked) override;
     void onResume() override;
     void onActivate() override {}
     void onDeactivate() override {}
@@ -175,6 +181,7 @@ private:
     std::uint64_t m_stepAtSuspend = 0;
     Kr::Transaction* m_stepToUndoAtSuspend = nullptr;
     std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> m_suspensionCaches;
+    bool m_suspensionRecorded = false;
     CommandInputSet* m_inputSet = nullptr;
     bool m_commitEnabled = true;
     bool m_commitVisible = true;

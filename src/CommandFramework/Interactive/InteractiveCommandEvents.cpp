@@ -103,31 +103,36 @@ bool InteractiveCommand::canCommandRunAsNested(const CommandBase* other) const
     return definition && definition->id() == L"GraphicsDiagnosticsCommand";
 }
 
+bool InteractiveCommand::closeInputsOnSuspend(bool clearClosedSelections)
+{
+    const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
+    CommandInputSet* set = commandInputSet();
+    if (!set || (!nesting && !isExecutionBehavior(CommandContext::eBehaviorFlag16)))
+        return true;
+    // A listener of an input's change may destroy another input or end the command.
+    const Call call(*this);
+    const CommandInputAccess& access = CommandInputAccess::get();
+    access.tellInputs(set, [this, &access, nesting, clearClosedSelections](CommandInputBase* input) {
+        SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
+        if (access.enabled(input)) {
+            if (selection)
+                SelectionInputAccess::disableBehavior(selection, nesting ? kDisableOnNesting : kDisableOnSuspend);
+            m_inputsDisabledOnSuspend.push_back(input);
+            access.disable(input);
+            if (selection)
+                SelectionInputAccess::disableBehavior(selection, kDefaultDisableBehavior);
+        } else if (selection && nesting && clearClosedSelections) {
+            SelectionInputAccess::clearInputSelectionsFromDefaultSessionSelSet(selection);
+        }
+    });
+    return call.lives();
+}
+
 void InteractiveCommand::onSuspend()
 {
     InteractiveCommandBase::onSuspend();
-    const bool nesting = isExecutionBehavior(CommandContext::eBehaviorNesting);
-    CommandInputSet* set = commandInputSet();
-    if (set && (nesting || isExecutionBehavior(CommandContext::eBehaviorFlag16))) {
-        // A listener of an input's change may destroy another input or end the command.
-        const Call call(*this);
-        const CommandInputAccess& access = CommandInputAccess::get();
-        access.tellInputs(set, [this, &access, nesting](CommandInputBase* input) {
-            SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
-            if (access.enabled(input)) {
-                if (selection)
-                    SelectionInputAccess::disableBehavior(selection, nesting ? kDisableOnNesting : kDisableOnSuspend);
-                m_inputsDisabledOnSuspend.push_back(input);
-                access.disable(input);
-                if (selection)
-                    SelectionInputAccess::disableBehavior(selection, kDefaultDisableBehavior);
-            } else if (selection && nesting) {
-                SelectionInputAccess::clearInputSelectionsFromDefaultSessionSelSet(selection);
-            }
-        });
-        if (!call.lives())
-            return;
-    }
+    if (!closeInputsOnSuspend(true))
+        return;
 
     m_transactionSettledOnSuspend = true;
     if (isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend))
@@ -145,9 +150,19 @@ CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBeha
         m_transactionSettledOnSuspend = false;
     const ECmdTxnBehaviorOnSuspend behavior =
         InteractiveCommandBase::onUpdateCommandTxnBehaviorForSuspend(affectsParent);
-    // A command stacked from a listener of the suspension's announcement becomes its cause after
-    // `onSuspend` has settled the transaction for the one before: a cause whose work affects the
-    // transaction has it aborted before it begins, as when it is stacked on this command at once.
+    // A command stacked from a listener of the suspension's announcement that works in this
+    // command's transaction gave it that behaviour after `onSuspend` looked for it: what the
+    // resumption compares with is recorded now, before the abort below, as `onSuspend` records it
+    // before it settles the transaction.
+    if (m_transactionSettledOnSuspend && commandSuspendInProgress()
+        && isExecutionBehavior(CommandContext::eBehaviorFlag128)) {
+        const Call call(*this);
+        recordSuspensionForNesting();
+        if (!call.lives())
+            return behavior;
+    }
+    // Such a command becomes the cause after `onSuspend` has settled the transaction for the one before: a cause whose
+    // work affects the transaction has it aborted before it begins, as when it is stacked on this command at once.
     if (m_transactionSettledOnSuspend && commandSuspendInProgress()
         && (behavior & kAbortTransactionOnSuspend) == kAbortTransactionOnSuspend
         && !isCommandTxnBehaviorOnSuspend(kAbortTransactionOnSuspend))

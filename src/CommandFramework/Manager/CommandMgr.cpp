@@ -16,6 +16,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,7 +64,6 @@ CommandMgr::CommandMgr(AssetSession* session)
     , m_assetSession(session)
 {
     queueCompanionCreation<CommandMgr>();
-    postCreation();
     ProblemReportEventSource::get().subscribe(static_cast<ProblemReportEventSite*>(this));
     Kr::RelationshipGraphEventSource::get().subscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
 }
@@ -79,12 +79,15 @@ CommandMgr* CommandMgr::get()
 {
     static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(new CommandMgr(nullptr),
                                                                            &CommandMgr::destroy);
-    return global.get();
+    static std::atomic<bool> told{false};
+    return &toldOnce(*global, told);
 }
 
 CommandMgr* CommandMgr::make(AssetSession* session)
 {
-    return new CommandMgr(session);
+    auto* manager = new CommandMgr(session);
+    manager->postCreation();
+    return manager;
 }
 
 void CommandMgr::destroy(CommandMgr* manager)

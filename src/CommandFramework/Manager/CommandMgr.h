@@ -59,9 +59,10 @@ class KV_API CommandMgr : public Kr::Object,
     KR_INTERFACE(Kv::CommandMgr, Kr::Object)
 
 public:
-    /// The global manager, made on first use from any thread and destroyed at unload.
+    /// The global manager, made on first use from any thread, with its companions (one that asks
+    /// for it as it is told gets it), and destroyed at unload.
     static CommandMgr* get();
-    /// A manager for the session; the session owns it.
+    /// A manager for the session, with its companions; the session owns it.
     static CommandMgr* make(AssetSession* session);
     /// Null does nothing.
     static void destroy(CommandMgr* manager);

@@ -185,7 +185,10 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, const Comma
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
+    // The active mode, asked whether the command is blocked, may delete the definition.
+    const Lifetime::MaybeCall keptDefinition(definition);
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
+        || !definition->mayRun(status))
         return status;
     CommandContext copy(context);
     runOnOwnCopy(definition, copy, objectPaths, noUI, status);
@@ -197,7 +200,10 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 {
     CallScope call(*this);
     Kr::Status status;
-    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status))
+    // The active mode, asked whether the command is blocked, may delete the definition.
+    const Lifetime::MaybeCall keptDefinition(definition);
+    if (!definition || !definition->mayRun(status) || isCommandBlocked(definition, context, status)
+        || !definition->mayRun(status))
         return status;
     runOnOwnCopy(definition, context, objectPaths, noUI, status);
     return status;
@@ -262,6 +268,13 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                             const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status)
 {
     CommandBase* command = definition->createCommand(&copy);
+    // Deleted on the way (a listener of the running notice, the answer to the editing question),
+    // the definition made nothing: the run fails.
+    if (!command && !definition->mayRun(status)) {
+        counted = false;
+        uncountRun();
+        return false;
+    }
     // Any step from here on may reach a listener that ends the new command. It is kept until the
     // run returns, so that no step holds a freed command, nor takes another made at its address
     // for it.

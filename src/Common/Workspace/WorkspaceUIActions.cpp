@@ -2,6 +2,8 @@
 
 #include "Common/CompanionClassFactoryImpl.h"
 
+#include <atomic>
+
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::WorkSpaceUIAction);
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::WorkspaceWindowUIAction);
 
@@ -10,13 +12,13 @@ namespace Kv {
 WorkSpaceUIAction* WorkSpaceUIAction::get()
 {
     static WorkSpaceUIAction action;
-    return &action;
+    static std::atomic<bool> told{false};
+    return &toldOnce(action, told);
 }
 
 WorkSpaceUIAction::WorkSpaceUIAction()
 {
     queueCompanionCreation<WorkSpaceUIAction>();
-    ScNotifier::postCreation();
 }
 
 WorkSpaceUIAction::~WorkSpaceUIAction() = default;

@@ -10,13 +10,15 @@
 namespace Kv {
 
 /// The request to bring the workspace to the front. One process-wide action, which has its
-/// companions as soon as it exists; without a user-interface library it has none and the request
+/// companions from its first `get`; without a user-interface library it has none and the request
 /// does nothing.
 class KV_API WorkSpaceUIAction : public ScNotifier {
 public:
-    /// Made on the first call, from any thread; destroyed at unload.
+    /// Made on the first call, from any thread, with its companions (one that asks for the action
+    /// as it is told gets it); destroyed at unload.
     static WorkSpaceUIAction* get();
 
+    /// Builds the action without companions: `get` tells them once the one action stands.
     WorkSpaceUIAction();
     ~WorkSpaceUIAction() override;
 
