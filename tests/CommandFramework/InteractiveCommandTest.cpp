@@ -33,6 +33,9 @@ std::size_t activeEditChildren()
     return group ? group->children().size() : 0;
 }
 
+/// How a nested command comes onto the active extrusion and suspends it.
+enum class Nesting : std::int32_t;
+
 } // namespace
 
 class InteractiveCommandTest : public InteractiveTest {
@@ -61,6 +64,12 @@ protected:
         command->distance->value(1.0);
         return command;
     }
+
+    /// Runs each settling extrusion, in its first step and after a committed one, under a nested
+    /// command that comes by NESTING and then does nothing or works in the extrusion's transaction:
+    /// the transaction that the suspension left the extrusion in keeps the caches it holds across
+    /// one that did nothing, and has the inputs recorded afresh after one that works.
+    void expectCachesCarriedAcross(Nesting nesting);
 
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
@@ -1983,11 +1992,17 @@ public:
 
 } // namespace
 
-// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
-// extrusion in another transaction than the step it was suspended in: its command level, or the new
-// step. A nested command that works there has it record the inputs afresh as the extrusion comes
-// back; one that did nothing leaves it the caches it holds, also after committed steps.
-TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+namespace {
+
+enum class Nesting : std::int32_t {
+    AtOnce,                    // run on top of it
+    FromTheManagersSuspension, // run from the announcement of the suspension that the manager makes
+    OnASuspendedManager,       // run while the manager has the extrusion suspended already
+};
+
+} // namespace
+
+void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting)
 {
     defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
     defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
@@ -2008,12 +2023,26 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
                 }
                 Kr::Transaction* suspendedIn = extrude->transaction();
 
-                run(L"GraphicsDiagnosticsCommand");
+                switch (nesting) {
+                case Nesting::AtOnce: run(L"GraphicsDiagnosticsCommand"); break;
+                case Nesting::FromTheManagersSuspension: {
+                    const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
+                    manager->suspend();
+                    break;
+                }
+                case Nesting::OnASuspendedManager:
+                    manager->suspend();
+                    run(L"GraphicsDiagnosticsCommand");
+                    break;
+                }
+                ASSERT_NE(manager->activeCommand(), extrude);
                 Kr::Transaction* left = extrude->transaction();
                 ASSERT_NE(left, nullptr);
                 ASSERT_NE(left, suspendedIn);
                 const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
                 left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+                if (nesting != Nesting::AtOnce)
+                    manager->resume();
                 if (nestedWorks)
                     static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
                 run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
@@ -2028,87 +2057,29 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
             }
 }
 
+// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
+// extrusion in another transaction than the step it was suspended in: its command level, or the new
+// step. A nested command that works there has it record the inputs afresh as the extrusion comes
+// back; one that did nothing leaves it the caches it holds, also after committed steps.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+{
+    expectCachesCarriedAcross(Nesting::AtOnce);
+}
+
 // A command that works in the extrusion's transaction, stacked from the announcement of the
 // suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
-// still carries its caches across it, as under a command stacked on it at once. One that did nothing
-// leaves the transaction that the suspension left what it held, also after committed steps; one that
-// works has it record the inputs afresh.
+// still carries its caches across it, as under a command stacked on it at once.
 TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
-
-            {
-                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
-                manager->suspend();
-            }
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
-            ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
-            run(L"CancelCommand");
-            runTasks();
-        }
+    expectCachesCarriedAcross(Nesting::FromTheManagersSuspension);
 }
 
 // A command that works in the extrusion's transaction, pushed while the manager has the extrusion
 // suspended already, finds nothing to suspend: the extrusion still records, as the command comes,
-// what the resumption compares with, so that one that did nothing leaves the transaction its
-// caches and one that works has the inputs recorded afresh.
+// what the resumption compares with.
 TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
-
-            manager->suspend();
-            run(L"GraphicsDiagnosticsCommand");
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
-            ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
-            run(L"CancelCommand");
-            runTasks();
-        }
+    expectCachesCarriedAcross(Nesting::OnASuspendedManager);
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
