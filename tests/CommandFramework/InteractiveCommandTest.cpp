@@ -2711,6 +2711,71 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
 
 namespace {
 
+/// Runs WORK once, from the first pre-begin notice that it hears, with the command beginning.
+class OnFirstPreBegin final : public Kv::CommandEventSite {
+public:
+    explicit OnFirstPreBegin(std::function<void(Kv::CommandBase*)> work)
+        : m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnFirstPreBegin() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (auto work = std::exchange(m_work, nullptr))
+            work(event->command());
+    }
+
+    std::function<void(Kv::CommandBase*)> m_work;
+};
+
+} // namespace
+
+// A listener of the extrusion's suspension ends the nested command whose push makes it, after the
+// nesting rule has given the extrusion the behaviour of a command that nests. The push fails, and
+// the extrusion comes back with the behaviour it had, begun or in the middle of its begin (pushed
+// from its pre-begin notice): it begins repeatable, and a later suspension by its manager leaves
+// its inputs open, as for an extrusion that nothing was pushed on.
+TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehaviourBelowAsItWas)
+{
+    Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
+    Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
+    for (const bool fromThePreBegin : {false, true}) {
+        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
+        std::optional<StacksFromTheSuspension> ender;
+        const auto pushFailing = [&](Kv::CommandBase* below) {
+            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
+            run(L"GraphicsDiagnosticsCommand");
+        };
+        std::optional<OnFirstPreBegin> pusher;
+        if (fromThePreBegin)
+            pusher.emplace(pushFailing);
+        run(L"ExtrudeCommand");
+        Extrude* extrude = *made;
+        if (!fromThePreBegin)
+            pushFailing(extrude);
+        pusher.reset();
+        ender.reset();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        ASSERT_FALSE(extrude->isSuspended());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                 extrude->repeatable()),
+                  asBegunAlone);
+        ASSERT_TRUE(extrude->distance->enabled());
+        manager->suspend();
+        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+        manager->resume();
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
+namespace {
+
 /// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
 class RefusingInBeginExtrude final : public Extrude {
 public:
