@@ -66,10 +66,15 @@ protected:
     }
 
     /// Runs each settling extrusion, in its first step and after a committed one, under a nested
-    /// command that comes by NESTING and then does nothing or works in the extrusion's transaction:
-    /// the transaction that the suspension left the extrusion in keeps the caches it holds across
-    /// one that did nothing, and has the inputs recorded afresh after one that works.
-    void expectCachesCarriedAcross(Nesting nesting);
+    /// command that comes by NESTING and then does nothing or works in the extrusion's transaction
+    /// (when NESTEDBEFORE, once a first nested command that came the same way has gone and the
+    /// extrusion has previewed again): the transaction that the suspension left the extrusion in
+    /// keeps the caches it holds across one that did nothing, and has the inputs recorded afresh
+    /// after one that works.
+    void expectCachesCarriedAcross(Nesting nesting, bool nestedBefore = false);
+    /// Runs "GraphicsDiagnosticsCommand" on BELOW, the active command, by NESTING; the manager is
+    /// left suspended where the road suspends it.
+    void nest(Nesting nesting, const Kv::CommandBase* below);
 
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
@@ -80,6 +85,9 @@ protected:
         ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
         EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
     }
+
+private:
+    bool m_settlingDefined = false;
 };
 
 TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
@@ -2002,11 +2010,29 @@ enum class Nesting : std::int32_t {
 
 } // namespace
 
-void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting)
+void InteractiveCommandTest::nest(Nesting nesting, const Kv::CommandBase* below)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    switch (nesting) {
+    case Nesting::AtOnce: run(L"GraphicsDiagnosticsCommand"); break;
+    case Nesting::FromTheManagersSuspension: {
+        const StacksFromTheSuspension stacker(below, [this] { run(L"GraphicsDiagnosticsCommand"); });
+        manager->suspend();
+        break;
+    }
+    case Nesting::OnASuspendedManager:
+        manager->suspend();
+        run(L"GraphicsDiagnosticsCommand");
+        break;
+    }
+}
+
+void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting, bool nestedBefore)
+{
+    if (!std::exchange(m_settlingDefined, true)) {
+        defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+        defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+        defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    }
     const MarkingCacher cacher;
     for (const std::wstring_view id : {L"TakingBack", L"Closing"})
         for (const bool committedStep : {false, true})
@@ -2021,20 +2047,17 @@ void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting)
                     extrude->beginStep(false, false);
                     extrude->distance->value(3.0);
                 }
+                if (nestedBefore) {
+                    nest(nesting, extrude);
+                    if (nesting != Nesting::AtOnce)
+                        manager->resume();
+                    run(L"CancelCommand");
+                    ASSERT_EQ(manager->activeCommand(), extrude);
+                    extrude->distance->value(4.0);
+                }
                 Kr::Transaction* suspendedIn = extrude->transaction();
 
-                switch (nesting) {
-                case Nesting::AtOnce: run(L"GraphicsDiagnosticsCommand"); break;
-                case Nesting::FromTheManagersSuspension: {
-                    const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
-                    manager->suspend();
-                    break;
-                }
-                case Nesting::OnASuspendedManager:
-                    manager->suspend();
-                    run(L"GraphicsDiagnosticsCommand");
-                    break;
-                }
+                nest(nesting, extrude);
                 ASSERT_NE(manager->activeCommand(), extrude);
                 Kr::Transaction* left = extrude->transaction();
                 ASSERT_NE(left, nullptr);
@@ -2080,6 +2103,19 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTh
 TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
 {
     expectCachesCarriedAcross(Nesting::OnASuspendedManager);
+}
+
+// Nested again once a nested command has gone and it has previewed again, the extrusion compares
+// with what its new suspension found, not with what the one before recorded, however the nested
+// commands come.
+TEST_F(InteractiveCommandTest, ASecondNestedCommandIsComparedWithWhatItsOwnSuspensionFound)
+{
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager}) {
+        SCOPED_TRACE(nesting == Nesting::AtOnce                      ? "stacked at once"
+                     : nesting == Nesting::FromTheManagersSuspension ? "stacked from the manager's suspension"
+                                                                     : "pushed on a suspended manager");
+        expectCachesCarriedAcross(nesting, true);
+    }
 }
 
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
@@ -2553,6 +2589,7 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
 TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
 {
     defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<CachingExtrude>(L"SharingLeaveMode");
     defineInteractive<Extrude>(L"Chained");
     defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
@@ -2562,30 +2599,47 @@ TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes
         return manager->executeCommand(id, context);
     };
     const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
-    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
-        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
-                                     : "suspended before it began by " + Kr::toUtf8(stacked));
-        if (stacked.empty()) {
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-        } else {
-            manager->suspend();
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
-                                                   : Kv::CommandContext::eNoExecutionBehavior);
-            manager->resume();
-            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+    // Nested commands stacked in turn on the command before it began, each gone before the next.
+    const std::vector<std::vector<std::wstring>> roads{{},
+                                                       {L"Chained"},
+                                                       {L"GraphicsDiagnosticsCommand"},
+                                                       {L"GraphicsDiagnosticsCommand", L"GraphicsDiagnosticsCommand"}};
+    for (const std::wstring leaveId : {L"LeaveModeCommand", L"SharingLeaveMode"})
+        for (const auto& stacked : roads) {
+            SCOPED_TRACE(Kr::toUtf8(leaveId)
+                         + (stacked.empty() ? std::string(", begun at once")
+                                            : ", suspended before it began by " + std::to_string(stacked.size()) + " "
+                                                  + Kr::toUtf8(stacked.front())));
+            if (stacked.empty()) {
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+            } else {
+                manager->suspend();
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+                for (std::size_t i = 0; i < stacked.size(); ++i) {
+                    const std::wstring& id = stacked[i];
+                    execute(id, id == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                 : Kv::CommandContext::eNoExecutionBehavior);
+                    ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), id);
+                    // The manager ends no command while it is suspended: the earlier ones are
+                    // destroyed directly.
+                    if (i + 1 < stacked.size()) {
+                        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                        continue;
+                    }
+                    manager->resume();
+                    run(L"CancelCommand");
+                }
+            }
+            Kv::CommandBase* leave = manager->activeCommand();
+            ASSERT_NE(leave, nullptr);
+            ASSERT_EQ(leave->commandDefinition()->id(), leaveId);
+            ASSERT_TRUE(leave->isBegun());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                     leave->repeatable()),
+                      asBegunAtOnce);
             run(L"CancelCommand");
+            runTasks();
         }
-        Kv::CommandBase* leave = manager->activeCommand();
-        ASSERT_NE(leave, nullptr);
-        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
-        ASSERT_TRUE(leave->isBegun());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
-                                 leave->repeatable()),
-                  asBegunAtOnce);
-        run(L"CancelCommand");
-        runTasks();
-    }
 }
 
 namespace {
