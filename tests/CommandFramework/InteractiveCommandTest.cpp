@@ -2118,6 +2118,38 @@ TEST_F(InteractiveCommandTest, ASecondNestedCommandIsComparedWithWhatItsOwnSuspe
     }
 }
 
+// However a nested command comes, the extrusion's open inputs are closed under it and open again
+// once it has gone: also when it comes after the suspension, from its announcement or while the
+// manager has the extrusion suspended already, whose suspension left them open. For an extrusion
+// that nests by the default rule, and for one that shares its transaction.
+TEST_F(InteractiveCommandTest, TheInputsAreClosedUnderANestedCommandHoweverItComes)
+{
+    defineInteractive<Extrude>(L"ExtrudeCommand");
+    defineInteractive<SharingExtrude>(L"SharingExtrude");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager})
+        for (const std::wstring id : {L"ExtrudeCommand", L"SharingExtrude"}) {
+            SCOPED_TRACE(Kr::toUtf8(id)
+                         + (nesting == Nesting::AtOnce                      ? ", stacked at once"
+                            : nesting == Nesting::FromTheManagersSuspension ? ", stacked from the manager's suspension"
+                                                                            : ", pushed on a suspended manager"));
+            ASSERT_TRUE(run(id).isOk());
+            auto* extrude = static_cast<Extrude*>(manager->activeCommand());
+            ASSERT_TRUE(extrude->distance->enabled());
+            nest(nesting, extrude);
+            EXPECT_FALSE(extrude->distance->enabled());
+            if (nesting != Nesting::AtOnce)
+                manager->resume();
+            ASSERT_TRUE(extrude->isSuspended());
+            EXPECT_FALSE(extrude->distance->enabled()) << "open under the nested command";
+            run(L"CancelCommand");
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            EXPECT_TRUE(extrude->distance->enabled());
+            run(L"CancelCommand");
+            runTasks();
+        }
+}
+
 // A commit-and-restart commits the step and the command level. A listener of the step's end that
 // begins a step there puts it inside the command level, which takes it in as it commits; one of the
 // command level's closing that begins a step leaves the level to the restart, whose fresh levels
