@@ -2860,6 +2860,103 @@ TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehavio
     }
 }
 
+// Something ends while a nested command is being stacked on the extrusion, from the announcement
+// of the manager's suspension, after a push on a suspended manager, from the extrusion's pre-begin
+// notice, or after a push on the extrusion before it began: the nested command is cancelled, the
+// extrusion destroyed, the document closed, or a second command nested in the first. Nothing freed
+// is used, and an extrusion that is left comes back begun and active, with its inputs open and live
+// and no behaviour left of the nesting.
+TEST_F(InteractiveCommandTest, WhatEndsAsANestedCommandIsStackedLeavesTheExtrusionWhole)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<CachingExtrude>(L"Caching");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    enum class Where { ManagersSuspension, SuspendedManager, PreBegin, BeforeItBegan };
+    enum class Act { CancelNested, DestroyExtrusion, CloseDocument, NestAgain };
+    for (const Where where :
+         {Where::ManagersSuspension, Where::SuspendedManager, Where::PreBegin, Where::BeforeItBegan})
+        for (const Act act : {Act::CancelNested, Act::DestroyExtrusion, Act::CloseDocument, Act::NestAgain})
+            for (const std::wstring id : {L"TakingBack", L"Closing", L"Caching"}) {
+                SCOPED_TRACE(Kr::toUtf8(id) + ", where " + std::to_string(static_cast<int>(where)) + ", act "
+                             + std::to_string(static_cast<int>(act)));
+                Kr::Document* closing = open(L"Closable");
+                Kv::AssetSession* own = activate(closing);
+                Kv::CommandMgr* ownManager = own->commandManager();
+                const Kr::KeptDocument kept(closing);
+                const auto runHere = [own, ownManager](const std::wstring& what) {
+                    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                    context.assetSession(own);
+                    ownManager->executeCommand(what, context);
+                };
+                Kv::CommandBase* extrude = nullptr;
+                const auto nestAndAct = [&] {
+                    runHere(L"GraphicsDiagnosticsCommand");
+                    switch (act) {
+                    case Act::CancelNested: ownManager->activeCommand()->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::DestroyExtrusion: extrude->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::CloseDocument: Kr::DocumentMgr::get().closeDocument(closing); break;
+                    case Act::NestAgain: runHere(L"GraphicsDiagnosticsCommand"); break;
+                    }
+                };
+                switch (where) {
+                case Where::ManagersSuspension: {
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    const StacksFromTheSuspension stacker(extrude, nestAndAct);
+                    ownManager->suspend();
+                    break;
+                }
+                case Where::SuspendedManager:
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    ownManager->suspend();
+                    nestAndAct();
+                    break;
+                case Where::PreBegin: {
+                    const OnFirstPreBegin stacker([&](Kv::CommandBase* beginning) {
+                        extrude = beginning;
+                        nestAndAct();
+                    });
+                    runHere(id);
+                    break;
+                }
+                case Where::BeforeItBegan:
+                    ownManager->suspend();
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    nestAndAct();
+                    break;
+                }
+                if (!kept.open()) {
+                    runTasks();
+                    continue;
+                }
+                if (!ownManager->isActive())
+                    ownManager->resume();
+                // The nested commands, then the extrusion, are cancelled from the top.
+                const auto ours = [&id](const Kv::CommandBase* top) {
+                    const Kv::CommandDefinition* definition = top ? top->commandDefinition() : nullptr;
+                    return definition && (definition->id() == id || definition->id() == L"GraphicsDiagnosticsCommand");
+                };
+                while (ours(ownManager->activeCommand())) {
+                    Kv::CommandBase* top = ownManager->activeCommand();
+                    if (top->commandDefinition()->id() == id) {
+                        auto* left = static_cast<Extrude*>(top);
+                        EXPECT_TRUE(left->isBegun() && left->isActive() && !left->isSuspended());
+                        EXPECT_EQ(static_cast<std::uint32_t>(left->commandContext()->executionBehavior()), 0u);
+                        EXPECT_TRUE(left->distance->enabled());
+                        EXPECT_FALSE(left->distance->suspended());
+                    }
+                    top->destroy(Kv::CommandBase::eCancelled);
+                }
+                Kr::DocumentMgr::get().closeDocument(closing);
+                runTasks();
+            }
+}
+
 namespace {
 
 /// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
