@@ -2050,8 +2050,14 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionOfTheB
 TEST_F(ListenersThatEndTheCommandTest, WhatTheAnswerToTheEditingQuestionOfTheBeginDoesLeavesTheManagerWhole)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class Answer { DeletesTheDefinition, StartsAStackedCommand, StartsAPlainCommand, CancelsTheTop };
-    for (const Answer answer : {Answer::DeletesTheDefinition, Answer::StartsAStackedCommand,
+    enum class Answer {
+        DeletesTheDefinition,
+        DestroysTheCommand,
+        StartsAStackedCommand,
+        StartsAPlainCommand,
+        CancelsTheTop
+    };
+    for (const Answer answer : {Answer::DeletesTheDefinition, Answer::DestroysTheCommand, Answer::StartsAStackedCommand,
                                 Answer::StartsAPlainCommand, Answer::CancelsTheTop}) {
         SCOPED_TRACE(static_cast<int>(answer));
         journal().clear();
@@ -2066,6 +2072,7 @@ TEST_F(ListenersThatEndTheCommandTest, WhatTheAnswerToTheEditingQuestionOfTheBeg
             if (command && !std::exchange(acted, true)) {
                 switch (answer) {
                 case Answer::DeletesTheDefinition: definition.reset(); break;
+                case Answer::DestroysTheCommand: command->destroy(Reason::eCancelled); break;
                 case Answer::StartsAStackedCommand: run(L"Other"); break;
                 case Answer::StartsAPlainCommand: run(L"Plain"); break;
                 case Answer::CancelsTheTop: run(L"CancelCommand"); break;
@@ -2076,9 +2083,9 @@ TEST_F(ListenersThatEndTheCommandTest, WhatTheAnswerToTheEditingQuestionOfTheBeg
         run(L"Asking");
         Kr::IDocMgmtHandler::setReaction({});
         EXPECT_TRUE(acted) << "the question was asked as the command began";
-        if (answer == Answer::DeletesTheDefinition) {
+        if (answer == Answer::DeletesTheDefinition || answer == Answer::DestroysTheCommand) {
             EXPECT_THAT(journalOf("Asking."), testing::Not(testing::Contains("onBegin")))
-                << "a command whose definition went as it began does not begin";
+                << "a command that went, or whose definition went, as it began does not begin";
         }
         // Whatever is left ends, each command once.
         for (int round = 0; round < 4 && manager->activeCommand(); ++round)
