@@ -287,6 +287,11 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         transactions->commit(false);
         if (watch.closed())
             return forgetAll();
+        // A commit that fails takes that transaction back, and an entity observer of the abort may
+        // take this level back too, begin another in its place or end the command: the level is no
+        // longer ours to commit, nor is anything below it.
+        if (!topIsStill(committing, transactions))
+            return false;
     }
     const bool innerStep = m_held.size() > 1;
     if (m_held.size() == 1) {
