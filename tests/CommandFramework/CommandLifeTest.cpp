@@ -644,7 +644,8 @@ public:
 // A commit first commits what was opened above its level; a transaction there that fails to commit
 // is taken back, and an entity observer of that abort may take the level back, take back the
 // command's levels or end the command. The commit stops there and commits nothing below: the command
-// runs on with what is left, or is ended.
+// runs on with what is left, or is ended, and a command level is told its end once, as the abort
+// that took it back, or as the commit when its own commit failed.
 TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheCommitThere)
 {
     enum class Level { Step, Command, CompletedCommand };
@@ -666,6 +667,15 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         {"a step, whose observer aborts the command's levels", Level::Step, true, Observer::AbortsTheCommandLevels,
          true, 1},
         {"a step, whose observer cancels the command", Level::Step, true, Observer::CancelsTheCommand, false, 1},
+        {"the command level, whose observer aborts it", Level::Command, true, Observer::AbortsTheLevel, true, 1},
+        {"the command level, whose observer cancels the command", Level::Command, true, Observer::CancelsTheCommand,
+         false, 1},
+        {"the completed command's level, whose observer aborts it", Level::CompletedCommand, true,
+         Observer::AbortsTheLevel, false, 1},
+        {"the command level's own commit, whose observer aborts it", Level::Command, false, Observer::AbortsTheLevel,
+         true, 1},
+        {"the completed command's own commit, whose observer aborts it", Level::CompletedCommand, false,
+         Observer::AbortsTheLevel, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);

@@ -223,6 +223,14 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+bool CommandTransactionStack::endToldOfTop() const
+{
+    const std::uint64_t serial = topSerial();
+    return std::any_of(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
+        return !mark->aborting && mark->endTold && mark->serial == serial;
+    });
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -295,6 +303,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     }
     const bool innerStep = m_held.size() > 1;
     if (m_held.size() == 1) {
+        closing.endTold = true;
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
         if (watch.closed())
@@ -427,9 +436,11 @@ bool CommandTransactionStack::abort()
     // A listener of this level's own abort that asks for it again: the abort under way does it.
     if (closingOfTop(true))
         return false;
-    // The command level whose commit is under way told its end as it began to commit: taken back
-    // from inside that commit, it is not told its end again.
-    const bool endTold = m_held.size() == 1 && closingOfTop(false);
+    // The command level whose commit under way told its end, or is telling it, is taken back from
+    // inside that commit without telling its end again; so too when its own commit failed and the
+    // abort that took its place is heard. One whose commit is still closing what was opened above
+    // it has not told its end yet, and is told it here.
+    const bool endTold = m_held.size() == 1 && endToldOfTop();
     Closing closing{aborting, m_held.size() - 1};
     closing.aborting = true;
     const ClosingMark underWay(m_closing, closing);

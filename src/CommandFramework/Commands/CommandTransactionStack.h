@@ -112,6 +112,10 @@ private:
         /// Its hooks were told and its transaction is being closed, by this commit or by the
         /// command's end that a listener there asked for.
         bool finished = false;
+        /// A command level whose commit has begun to tell its end: taken back from inside that
+        /// commit, it is not told its end again. Before that, while the commit closes what was
+        /// opened above the level, its end is still to be told.
+        bool endTold = false;
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
@@ -120,6 +124,8 @@ private:
 
     /// The commit, or the abort when ABORTING, under way of the top level, or null.
     Closing* closingOfTop(bool aborting) const;
+    /// Whether a commit of the top level has told its end, also one that is closing its transaction.
+    bool endToldOfTop() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
