@@ -640,9 +640,10 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
                 // A level that holds changes and still does not commit was refused: what the
-                // command did is gone, and it did not complete, unless the level was kept in this
-                // commit's place. One whose commit is under way further out, where a listener of its
-                // closing ended the command, was told that closing already: its commit ends here.
+                // command did is gone, and it did not complete, unless a listener of its closing
+                // committed a level in its place. One whose commit is under way further out, where
+                // a listener of its closing ended the command, was told that closing already: its
+                // commit ends here.
                 const bool changed = topIsOpenIn(manager()) && top()->isChanged();
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);

@@ -166,9 +166,9 @@ private:
 
     CommandBase& m_command;
     std::vector<Held> m_held;
-    /// How many levels the commits kept. A listener of a level's closing may end the command, whose
-    /// end commits that level in the commit's place, which then answers that it did not: the count
-    /// tells that from a refusal.
+    /// How many levels the commits kept. A listener of a level's closing may take the level back and
+    /// commit another in its place (the command level below a step, or a command level of its own),
+    /// and the commit under way then answers that it did not: the count tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
