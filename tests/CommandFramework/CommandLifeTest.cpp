@@ -743,6 +743,76 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
     }
 }
 
+// An abort first takes back what was opened above its level, and an entity observer of that abort
+// may end the command, or commit the level or begin a step in its place: the abort stops there.
+// The command is told its end once and nothing after, and a level that the observer committed, or
+// the step it began, stays the command's own, neither taken back nor left held once closed.
+TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverStopsTheAbortThere)
+{
+    enum class Observer { CancelsTheCommand, CommitsTheLevel, BeginsAStep };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        int commandEndsTold;
+    };
+    const Case cases[] = {
+        {"a step, whose observer cancels the command", true, Observer::CancelsTheCommand, 1},
+        {"a step, whose observer commits it", true, Observer::CommitsTheLevel, 0},
+        {"a step, whose observer begins another", true, Observer::BeginsAStep, 0},
+        {"the command level, whose observer commits it", false, Observer::CommitsTheLevel, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        transactions->start(L"Raw", "raw");
+        sketch->setValue("width", 3.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &command, how = c.observer] {
+            switch (how) {
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            case Observer::CommitsTheLevel: command.commitTransaction(false, false); break;
+            case Observer::BeginsAStep: command.beginStep(false, false); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        command.abortTransaction();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_FALSE(observer.onAbort) << "the observer was told";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; }),
+                  c.commandEndsTold);
+        if (c.observer == Observer::CancelsTheCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        } else {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), c.step ? transactions->currentTransaction() : nullptr)
+                << "the command holds what is open";
+            if (c.step) {
+                EXPECT_NE(transactions->currentTransaction(), transactions->sessionTransaction())
+                    << "the command level was taken back under the observer's work";
+            }
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
 namespace {
 
 /// Runs a command from the post-end event of another, as a listener may.

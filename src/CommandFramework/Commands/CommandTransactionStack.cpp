@@ -450,6 +450,10 @@ bool CommandTransactionStack::abort()
         transactions->abort(false);
         if (watch.closed())
             return forgetAll();
+        // An entity observer of that abort may have ended the command, or committed this level or
+        // begun a step in its place: what took its place stays, and nothing below it is taken back.
+        if (!topIsStill(aborting, transactions))
+            return false;
     }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
