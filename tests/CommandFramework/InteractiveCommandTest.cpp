@@ -722,6 +722,7 @@ public:
     using Kv::CommandBase::abortCommandTransaction;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::beginTransaction;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::getCommandTransaction;
@@ -1504,7 +1505,9 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
 
 // A command asked to complete commits its step, then its command level. A listener of either
 // closing may begin a step there or abort the step, and the command ends saying what became of its
-// work: completed when it was kept, aborted when the listener took it back.
+// work: completed when it was kept, aborted when the listener took it back. One that aborts the step
+// and commits the command level itself, with the steps committed before, kept that work: the
+// command completed.
 TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
 {
     struct Case {
@@ -1513,6 +1516,9 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         Takeover takeover;
         std::size_t kept;
         const char* end;
+        /// Whether the listener then commits the command level itself, which holds a step committed
+        /// before the one that the command's completion commits.
+        bool commitsTheLevel = false;
     };
     const Case cases[] = {
         {"as the command level commits, a listener begins a step", StepHook::PreCommandEnd, Takeover::BeginAnother, 1,
@@ -1520,6 +1526,10 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         {"as the step ends, a listener begins a step", StepHook::PreStepEnd, Takeover::BeginAnother, 1,
          "end event 0/0"},
         {"as the step ends, a listener aborts it", StepHook::PreStepEnd, Takeover::AbortStep, 0, "end event 4/0"},
+        {"as the step ends, a listener aborts it and commits the command level", StepHook::PreStepEnd,
+         Takeover::AbortStep, 1, "end event 0/0", true},
+        {"as the step applies, a listener aborts it and commits the command level", StepHook::ApplyStep,
+         Takeover::AbortStep, 1, "end event 0/0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
@@ -1528,14 +1538,20 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
         ASSERT_NE(command, nullptr);
         ASSERT_EQ(entities(), before + 1);
+        if (c.commitsTheLevel) {
+            command->beginStep(false, false);
+            command->distance->value(2.0);
+        }
         command->at = c.hook;
         bool told = false;
-        command->onHook = [command, takeover = c.takeover, &told] {
+        command->onHook = [command, takeover = c.takeover, commitsTheLevel = c.commitsTheLevel, &told] {
             told = true;
             if (takeover == Takeover::BeginAnother)
                 command->beginStep(false, false);
             else
                 command->abortStep();
+            if (commitsTheLevel)
+                command->commitTransaction(false, false);
         };
 
         EXPECT_TRUE(run(L"CommitCommand").isOk());
@@ -2181,6 +2197,47 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsA
         runTasks();
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
         EXPECT_EQ(entities(), before + 1) << "the committed work stays";
+    }
+}
+
+// A listener of the command level's commit in a commit-and-restart may take the level back and open
+// a command level of its own in its place, with work of its own. Committed by the listener, that
+// level counts as the restart's commit; left open, the restart closes it, keeping its work, as the
+// command's end would. Either way the fresh levels open on their own, not inside the listener's,
+// the restart is announced once, and cancelling the restarted command keeps the listener's work.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseCommandLevelAListenerReplacesRestartsOnItsOwn)
+{
+    for (const bool listenerCommits : {true, false}) {
+        SCOPED_TRACE(listenerCommits ? "the listener commits its level" : "the listener leaves its level open");
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = StepHook::PreCommandEnd;
+        command->onHook = [this, command, listenerCommits] {
+            command->abortTransaction();
+            ASSERT_NE(command->beginTransaction(false), nullptr);
+            ASSERT_NE(document->assets().front()->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+            if (listenerCommits) {
+                EXPECT_TRUE(command->commitTransaction(false, false));
+            }
+        };
+        int restarts = 0;
+        command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        command->commitCommandAndRestart();
+
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(restarts, 1);
+        if (listenerCommits) {
+            EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+        }
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        EXPECT_EQ(entities(), before + 1) << "the listener's work stays, the command's preview went";
+        while (transactions()->canUndo())
+            transactions()->undo();
     }
 }
 
@@ -2833,35 +2890,51 @@ TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehavio
     Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
     Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
-    for (const bool fromThePreBegin : {false, true}) {
-        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
-        std::optional<StacksFromTheSuspension> ender;
-        const auto pushFailing = [&](Kv::CommandBase* below) {
-            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
-            run(L"GraphicsDiagnosticsCommand");
-        };
-        std::optional<OnFirstPreBegin> pusher;
-        if (fromThePreBegin)
-            pusher.emplace(pushFailing);
-        run(L"ExtrudeCommand");
-        Extrude* extrude = *made;
-        if (!fromThePreBegin)
-            pushFailing(extrude);
-        pusher.reset();
-        ender.reset();
-        ASSERT_EQ(manager->activeCommand(), extrude);
-        ASSERT_TRUE(extrude->isBegun());
-        ASSERT_FALSE(extrude->isSuspended());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
-                                 extrude->repeatable()),
-                  asBegunAlone);
-        ASSERT_TRUE(extrude->distance->enabled());
-        manager->suspend();
-        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
-        manager->resume();
-        run(L"CancelCommand");
-        runTasks();
-    }
+    // Once; twice in a row; or with a second push, stacked and ended, inside the listener that
+    // ends the first push's command.
+    enum class Failing { Once, Twice, AroundAnInnerPush };
+    for (const Failing failing : {Failing::Once, Failing::Twice, Failing::AroundAnInnerPush})
+        for (const bool fromThePreBegin : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(failing))
+                         + (fromThePreBegin ? ", pushed from its pre-begin notice" : ", pushed once it has begun"));
+            std::optional<StacksFromTheSuspension> ender;
+            const auto pushFailing = [&](Kv::CommandBase* below) {
+                ender.emplace(below, [&] {
+                    Extrude* outer = *nested;
+                    if (failing == Failing::AroundAnInnerPush) {
+                        run(L"GraphicsDiagnosticsCommand");
+                        if (*nested != outer)
+                            (*nested)->destroy(Kv::CommandBase::eCancelled);
+                    }
+                    outer->destroy(Kv::CommandBase::eCancelled);
+                });
+                run(L"GraphicsDiagnosticsCommand");
+            };
+            std::optional<OnFirstPreBegin> pusher;
+            if (fromThePreBegin)
+                pusher.emplace(pushFailing);
+            run(L"ExtrudeCommand");
+            Extrude* extrude = *made;
+            if (!fromThePreBegin || failing == Failing::Twice)
+                pushFailing(extrude);
+            if (failing == Failing::Twice && !fromThePreBegin)
+                pushFailing(extrude);
+            pusher.reset();
+            ender.reset();
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_TRUE(extrude->isBegun());
+            ASSERT_FALSE(extrude->isSuspended());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                     extrude->repeatable()),
+                      asBegunAlone);
+            ASSERT_TRUE(extrude->distance->enabled());
+            manager->suspend();
+            EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+            manager->resume();
+            run(L"CancelCommand");
+            runTasks();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        }
 }
 
 // Something ends while a nested command is being stacked on the extrusion, from the announcement
