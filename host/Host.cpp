@@ -1245,7 +1245,17 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 void Host::drain()
 {
     QCoreApplication::processEvents();
-    Kr::Application::get()->runUntilIdle();
+    if (!m_closing || !m_parts) {
+        Kr::Application::get()->runUntilIdle();
+        return;
+    }
+    // At the end nothing would run the tasks left after a throw, nor finish the end: what a task
+    // throws is said as a listener's throw is, the task is gone with it, and the rest still run.
+    // Tasks that keep leaving one that throws are followed so far.
+    constexpr int throwsFollowed = 100;
+    for (int thrown = 0; thrown < throwsFollowed; ++thrown)
+        if (guarded(m_parts->failures, L"running the tasks left", [] { Kr::Application::get()->runUntilIdle(); }))
+            return;
 }
 
 namespace {

@@ -1698,41 +1698,102 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
 
 namespace {
 
-/// Throws as the task list runs it.
+/// Throws as the task list runs it, and says when it is freed.
 class ThrowingTask final : public Kr::Task {
 public:
+    explicit ThrowingTask(bool& freed)
+        : m_freed(freed)
+    {
+    }
+    ~ThrowingTask() override { m_freed = true; }
     bool onExecute() override { throw std::runtime_error("a task's own failure"); }
+
+private:
+    bool& m_freed;
+};
+
+/// Where the end comes to the throwing task: in the drain after it cancels the messages left open,
+/// or in the one after an add-in's terminate.
+enum class TaskQueued { AsAMessageGoes, ByATerminate };
+
+/// An add-in that queues the throwing task from its terminate, or as the message it posts is
+/// cancelled.
+class QueuesAThrowingTask final : public Kr::IAddIn {
+public:
+    QueuesAThrowingTask(TaskQueued where, bool& freed)
+        : m_where(where)
+        , m_freed(freed)
+    {
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"QueuesATask")
+                queue();
+        });
+    }
+    ~QueuesAThrowingTask() override { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+    QueuesAThrowingTask(const QueuesAThrowingTask&) = delete;
+    QueuesAThrowingTask& operator=(const QueuesAThrowingTask&) = delete;
+
+    void initialize() override
+    {
+        if (m_where == TaskQueued::AsAMessageGoes)
+            Kv::MessageManager::get().addMessage(
+                Kv::Message::make(L"Queues a task as it goes", L"QueuesATask", Kv::Message::Severity::Warning, L"Task",
+                                  2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+    void terminate() override
+    {
+        if (m_where == TaskQueued::ByATerminate)
+            queue();
+    }
+
+private:
+    void queue() { Kr::Application::get()->tasks()->add(new ThrowingTask(m_freed)); }
+
+    TaskQueued m_where;
+    bool& m_freed;
 };
 
 } // namespace
 
-// What a task throws in the host's own drain at its end cuts its close short; the close asked again
-// ends the host whole.
-TEST(TheHostsEndTest, ACloseThatAThrowCutShortEndsTheHostWhenItIsAskedAgain)
+// A task that throws as the end runs the tasks left is said as what a listener throws there is,
+// and the end finishes its work: every add-in is terminated, the designs are closed, the task is
+// freed with its list in order, and a second close has nothing left to do.
+TEST(TheHostsEndTest, ATaskThatThrowsAsTheEndRunsTheTasksLeftIsSaidAndTheEndFinishes)
 {
-    std::vector<std::wstring> calls;
-    CountedAddIn probe(L"Probe", L"", calls);
-    const struct QueuesAThrowingTask {
-        QueuesAThrowingTask()
+    for (const TaskQueued where : {TaskQueued::AsAMessageGoes, TaskQueued::ByATerminate}) {
+        SCOPED_TRACE(where == TaskQueued::AsAMessageGoes ? "queued as a message goes" : "queued by a terminate");
+        std::vector<std::wstring> calls;
+        CountedAddIn probe(L"Probe", L"", calls);
+        bool freed = false;
         {
-            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [](Kv::Message* removed) {
-                if (removed->key() == L"QueuesATask")
-                    Kr::Application::get()->tasks()->add(new ThrowingTask);
-            });
-        }
-        ~QueuesAThrowingTask() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
-    } listener;
-    {
-        KvHost::Host host;
-        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
-        ASSERT_NE(host.openSampleDesign(), nullptr);
-        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Queues a task as it goes", L"QueuesATask",
-                                                               Kv::Message::Severity::Warning, L"Task", 2,
-                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+            QueuesAThrowingTask queues(where, freed);
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&queues)), "");
+            ASSERT_NE(host.openSampleDesign(), nullptr);
 
-        EXPECT_THROW(host.close(), std::runtime_error);
-        EXPECT_TRUE(host.close().empty());
-        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            std::vector<std::string> failures;
+            EXPECT_NO_THROW(failures = closed(host));
+            EXPECT_EQ(failures, (std::vector<std::string>{"running the tasks left threw: a task's own failure"}));
+            EXPECT_TRUE(host.close().empty());
+            EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            EXPECT_TRUE(freed);
+            EXPECT_FALSE(host.documentsLeftOpen());
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+        // The list the task threw in runs again.
+        bool ran = false;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("after", [&ran] { ran = true; }));
+        Kr::Application::get()->runUntilIdle();
+        EXPECT_TRUE(ran);
     }
-    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+
+    // Through kvhost: a task of the add-in's own library that throws after its terminate is said,
+    // and the program ends as one whose end failed.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving("throw:task"));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "kvhost: running the tasks left threw: throw:task failed on purpose\n");
 }
