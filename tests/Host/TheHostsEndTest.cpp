@@ -1527,8 +1527,9 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
 namespace {
 
 /// Where a listener opens a design once the end has closed the documents: as the host cancels the
-/// messages left open, before any add-in ends, or as it cancels one that an add-in's terminate left.
-enum class LateStage { MessagesLeftOpen, AnAddInsTerminate };
+/// messages left open, before any add-in ends, from a task it leaves there, or as the host cancels
+/// one that an add-in's terminate left.
+enum class LateStage { MessagesLeftOpen, ATaskOfAMessageLeftOpen, AnAddInsTerminate };
 
 /// Opens a design "Late" as the message it posts goes, and hears which documents close. Unsubscribes
 /// itself as it goes.
@@ -1539,8 +1540,13 @@ public:
     {
         Kr::DocumentEventSource::get().subscribe(this, {}, true);
         Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
-            if (removed->key() == L"OpensLate" && !opened)
+            if (removed->key() != L"OpensLate" || opened)
+                return;
+            if (!byATask)
                 opened = m_host.openSampleDesign(L"Late");
+            else
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make("opens late", [this] { opened = m_host.openSampleDesign(L"Late"); }));
         });
     }
     ~OpensALateDesign() override
@@ -1566,6 +1572,7 @@ public:
     }
 
     bool postsAtTerminate = false;
+    bool byATask = false;
     const Kr::Document* opened = nullptr;
     bool lateClosed = false;
 
@@ -1586,8 +1593,11 @@ private:
 // is heard, and the host leaves nothing open.
 TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
 {
-    for (const LateStage stage : {LateStage::MessagesLeftOpen, LateStage::AnAddInsTerminate}) {
-        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen ? "as a message left open goes" : "as a terminate's goes");
+    for (const LateStage stage :
+         {LateStage::MessagesLeftOpen, LateStage::ATaskOfAMessageLeftOpen, LateStage::AnAddInsTerminate}) {
+        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen          ? "as a message left open goes"
+                     : stage == LateStage::ATaskOfAMessageLeftOpen ? "from a task left as a message goes"
+                                                                   : "as a terminate's goes");
         bool leftOpen = true;
         {
             KvHost::Host host;
@@ -1596,6 +1606,7 @@ TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
                 listener.postsAtTerminate = true;
                 ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
             } else {
+                listener.byATask = stage == LateStage::ATaskOfAMessageLeftOpen;
                 OpensALateDesign::post();
             }
             ASSERT_NE(host.openSampleDesign(), nullptr);
@@ -1614,7 +1625,7 @@ TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
 namespace {
 
 /// What a listener does with the host as the design that an add-in's terminate opened closes.
-enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn };
+enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn, LoadsALibraryWithoutAnEntry };
 
 /// An add-in whose terminate opens a design "Opened by a terminate", and a listener that acts on the
 /// host once as that design closes.
@@ -1647,6 +1658,7 @@ private:
         case AsTheEndGoes::ClosesTheHost: closeAnswered = m_host.close(); break;
         case AsTheEndGoes::GivesAnAddIn: refusal = m_host.addAddIn(&m_another); break;
         case AsTheEndGoes::LoadsAnAddIn: refusal = m_host.loadAddIn(KV_CLIENT_ADDIN); break;
+        case AsTheEndGoes::LoadsALibraryWithoutAnEntry: refusal = m_host.loadAddIn(KV_NO_ENTRY_ADDIN); break;
         }
     }
 
@@ -1670,6 +1682,8 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
         {AsTheEndGoes::ClosesTheHost, "closes the host"},
         {AsTheEndGoes::GivesAnAddIn, "gives it an add-in"},
         {AsTheEndGoes::LoadsAnAddIn, "loads an add-in's library"},
+        // Refused before anything of the library is loaded: it is never opened to be found no add-in.
+        {AsTheEndGoes::LoadsALibraryWithoutAnEntry, "loads a library without an entry"},
     };
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
