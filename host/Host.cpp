@@ -1179,6 +1179,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
 
 void Host::cancelRunningCommand()
 {
+    // Once the host has closed, no command is left to end.
+    if (!m_parts)
+        return;
     for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
         if (manager && isOpen(*manager, manager->activeCommand())) {
             Kv::CommandBase* command = manager->activeCommand();
@@ -1200,6 +1203,8 @@ std::vector<std::wstring> Host::cancelOpenCommands()
 std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
     std::vector<CancelledCommand> cancelled;
+    if (!m_parts)
+        return cancelled;
     m_parts->forgetWhatWent();
     auto& stayedOpen = m_parts->stayedOpen;
     // A listener of a command's end may close any design, its own among them, and its manager

@@ -149,7 +149,8 @@ public:
     /// design.
     std::vector<std::wstring> cancelOpenCommands();
     /// As `cancelOpenCommands`, answering every command asked, in that order, and whether it
-    /// stayed open.
+    /// stayed open. Once the host has closed, both answer nothing, and `cancelRunningCommand` does
+    /// nothing.
     std::vector<CancelledCommand> askOpenCommandsToCancel();
     /// Delivers the delayed events and runs the task lists until no work is left. While the host
     /// closes, what a task throws is kept for `close` to answer ("running the tasks left threw:

@@ -1705,6 +1705,9 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
             }
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
             EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host has closed");
+            // Nothing is left to cancel once the host has closed.
+            EXPECT_TRUE(host.askOpenCommandsToCancel().empty());
+            host.cancelRunningCommand();
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
