@@ -11,6 +11,8 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Notifications/AlertMessage.h"
+#include "Notifications/MessageManager.h"
 #include "Services/EntityEvents.h"
 #include "Support/ManipulatorGraphics.h"
 
@@ -32,6 +34,9 @@ std::size_t activeEditChildren()
     Tessel::Graphics::GroupNode* group = Kv::SceneUtilitiesDI::getActiveEditNode();
     return group ? group->children().size() : 0;
 }
+
+/// How a nested command comes onto the active extrusion and suspends it.
+enum class Nesting : std::int32_t;
 
 } // namespace
 
@@ -62,6 +67,17 @@ protected:
         return command;
     }
 
+    /// Runs each settling extrusion, in its first step and after a committed one, under a nested
+    /// command that comes by NESTING and then does nothing or works in the extrusion's transaction
+    /// (when NESTEDBEFORE, once a first nested command that came the same way has gone and the
+    /// extrusion has previewed again): the transaction that the suspension left the extrusion in
+    /// keeps the caches it holds across one that did nothing, and has the inputs recorded afresh
+    /// after one that works.
+    void expectCachesCarriedAcross(Nesting nesting, bool nestedBefore = false);
+    /// Runs "GraphicsDiagnosticsCommand" on BELOW, the active command, by NESTING; the manager is
+    /// left suspended where the road suspends it.
+    void nest(Nesting nesting, const Kv::CommandBase* below);
+
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
     void expectOneStepInTheCommandLevel(const Kv::CommandBase* command)
@@ -71,6 +87,9 @@ protected:
         ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
         EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
     }
+
+private:
+    bool m_settlingDefined = false;
 };
 
 TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
@@ -1983,15 +2002,39 @@ public:
 
 } // namespace
 
-// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
-// extrusion in another transaction than the step it was suspended in: its command level, or the new
-// step. A nested command that works there has it record the inputs afresh as the extrusion comes
-// back; one that did nothing leaves it the caches it holds, also after committed steps.
-TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+namespace {
+
+enum class Nesting : std::int32_t {
+    AtOnce,                    // run on top of it
+    FromTheManagersSuspension, // run from the announcement of the suspension that the manager makes
+    OnASuspendedManager,       // run while the manager has the extrusion suspended already
+};
+
+} // namespace
+
+void InteractiveCommandTest::nest(Nesting nesting, const Kv::CommandBase* below)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    switch (nesting) {
+    case Nesting::AtOnce: run(L"GraphicsDiagnosticsCommand"); break;
+    case Nesting::FromTheManagersSuspension: {
+        const StacksFromTheSuspension stacker(below, [this] { run(L"GraphicsDiagnosticsCommand"); });
+        manager->suspend();
+        break;
+    }
+    case Nesting::OnASuspendedManager:
+        manager->suspend();
+        run(L"GraphicsDiagnosticsCommand");
+        break;
+    }
+}
+
+void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting, bool nestedBefore)
+{
+    if (!std::exchange(m_settlingDefined, true)) {
+        defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+        defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+        defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    }
     const MarkingCacher cacher;
     for (const std::wstring_view id : {L"TakingBack", L"Closing"})
         for (const bool committedStep : {false, true})
@@ -2006,14 +2049,25 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
                     extrude->beginStep(false, false);
                     extrude->distance->value(3.0);
                 }
+                if (nestedBefore) {
+                    nest(nesting, extrude);
+                    if (nesting != Nesting::AtOnce)
+                        manager->resume();
+                    run(L"CancelCommand");
+                    ASSERT_EQ(manager->activeCommand(), extrude);
+                    extrude->distance->value(4.0);
+                }
                 Kr::Transaction* suspendedIn = extrude->transaction();
 
-                run(L"GraphicsDiagnosticsCommand");
+                nest(nesting, extrude);
+                ASSERT_NE(manager->activeCommand(), extrude);
                 Kr::Transaction* left = extrude->transaction();
                 ASSERT_NE(left, nullptr);
                 ASSERT_NE(left, suspendedIn);
                 const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
                 left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+                if (nesting != Nesting::AtOnce)
+                    manager->resume();
                 if (nestedWorks)
                     static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
                 run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
@@ -2028,84 +2082,71 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
             }
 }
 
+// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
+// extrusion in another transaction than the step it was suspended in: its command level, or the new
+// step. A nested command that works there has it record the inputs afresh as the extrusion comes
+// back; one that did nothing leaves it the caches it holds, also after committed steps.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+{
+    expectCachesCarriedAcross(Nesting::AtOnce);
+}
+
 // A command that works in the extrusion's transaction, stacked from the announcement of the
 // suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
-// still carries its caches across it, as under a command stacked on it at once. One that did nothing
-// leaves the transaction that the suspension left what it held, also after committed steps; one that
-// works has it record the inputs afresh.
+// still carries its caches across it, as under a command stacked on it at once.
 TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
-
-            {
-                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
-                manager->suspend();
-            }
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
-            ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
-            run(L"CancelCommand");
-            runTasks();
-        }
+    expectCachesCarriedAcross(Nesting::FromTheManagersSuspension);
 }
 
 // A command that works in the extrusion's transaction, pushed while the manager has the extrusion
 // suspended already, finds nothing to suspend: the extrusion still records, as the command comes,
-// what the resumption compares with, so that one that did nothing leaves the transaction its
-// caches and one that works has the inputs recorded afresh.
+// what the resumption compares with.
 TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
+    expectCachesCarriedAcross(Nesting::OnASuspendedManager);
+}
 
-            manager->suspend();
-            run(L"GraphicsDiagnosticsCommand");
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+// Nested again once a nested command has gone and it has previewed again, the extrusion compares
+// with what its new suspension found, not with what the one before recorded, however the nested
+// commands come.
+TEST_F(InteractiveCommandTest, ASecondNestedCommandIsComparedWithWhatItsOwnSuspensionFound)
+{
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager}) {
+        SCOPED_TRACE(nesting == Nesting::AtOnce                      ? "stacked at once"
+                     : nesting == Nesting::FromTheManagersSuspension ? "stacked from the manager's suspension"
+                                                                     : "pushed on a suspended manager");
+        expectCachesCarriedAcross(nesting, true);
+    }
+}
+
+// However a nested command comes, the extrusion's open inputs are closed under it and open again
+// once it has gone: also when it comes after the suspension, from its announcement or while the
+// manager has the extrusion suspended already, whose suspension left them open. For an extrusion
+// that nests by the default rule, and for one that shares its transaction.
+TEST_F(InteractiveCommandTest, TheInputsAreClosedUnderANestedCommandHoweverItComes)
+{
+    defineInteractive<Extrude>(L"ExtrudeCommand");
+    defineInteractive<SharingExtrude>(L"SharingExtrude");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager})
+        for (const std::wstring id : {L"ExtrudeCommand", L"SharingExtrude"}) {
+            SCOPED_TRACE(Kr::toUtf8(id)
+                         + (nesting == Nesting::AtOnce                      ? ", stacked at once"
+                            : nesting == Nesting::FromTheManagersSuspension ? ", stacked from the manager's suspension"
+                                                                            : ", pushed on a suspended manager"));
+            ASSERT_TRUE(run(id).isOk());
+            auto* extrude = static_cast<Extrude*>(manager->activeCommand());
+            ASSERT_TRUE(extrude->distance->enabled());
+            nest(nesting, extrude);
+            EXPECT_FALSE(extrude->distance->enabled());
+            if (nesting != Nesting::AtOnce)
+                manager->resume();
+            ASSERT_TRUE(extrude->isSuspended());
+            EXPECT_FALSE(extrude->distance->enabled()) << "open under the nested command";
+            run(L"CancelCommand");
             ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            EXPECT_TRUE(extrude->distance->enabled());
             run(L"CancelCommand");
             runTasks();
         }
@@ -2582,6 +2623,7 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
 TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
 {
     defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<CachingExtrude>(L"SharingLeaveMode");
     defineInteractive<Extrude>(L"Chained");
     defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
@@ -2591,30 +2633,47 @@ TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes
         return manager->executeCommand(id, context);
     };
     const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
-    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
-        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
-                                     : "suspended before it began by " + Kr::toUtf8(stacked));
-        if (stacked.empty()) {
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-        } else {
-            manager->suspend();
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
-                                                   : Kv::CommandContext::eNoExecutionBehavior);
-            manager->resume();
-            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+    // Nested commands stacked in turn on the command before it began, each gone before the next.
+    const std::vector<std::vector<std::wstring>> roads{{},
+                                                       {L"Chained"},
+                                                       {L"GraphicsDiagnosticsCommand"},
+                                                       {L"GraphicsDiagnosticsCommand", L"GraphicsDiagnosticsCommand"}};
+    for (const std::wstring leaveId : {L"LeaveModeCommand", L"SharingLeaveMode"})
+        for (const auto& stacked : roads) {
+            SCOPED_TRACE(Kr::toUtf8(leaveId)
+                         + (stacked.empty() ? std::string(", begun at once")
+                                            : ", suspended before it began by " + std::to_string(stacked.size()) + " "
+                                                  + Kr::toUtf8(stacked.front())));
+            if (stacked.empty()) {
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+            } else {
+                manager->suspend();
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+                for (std::size_t i = 0; i < stacked.size(); ++i) {
+                    const std::wstring& id = stacked[i];
+                    execute(id, id == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                 : Kv::CommandContext::eNoExecutionBehavior);
+                    ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), id);
+                    // The manager ends no command while it is suspended: the earlier ones are
+                    // destroyed directly.
+                    if (i + 1 < stacked.size()) {
+                        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                        continue;
+                    }
+                    manager->resume();
+                    run(L"CancelCommand");
+                }
+            }
+            Kv::CommandBase* leave = manager->activeCommand();
+            ASSERT_NE(leave, nullptr);
+            ASSERT_EQ(leave->commandDefinition()->id(), leaveId);
+            ASSERT_TRUE(leave->isBegun());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                     leave->repeatable()),
+                      asBegunAtOnce);
             run(L"CancelCommand");
+            runTasks();
         }
-        Kv::CommandBase* leave = manager->activeCommand();
-        ASSERT_NE(leave, nullptr);
-        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
-        ASSERT_TRUE(leave->isBegun());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
-                                 leave->repeatable()),
-                  asBegunAtOnce);
-        run(L"CancelCommand");
-        runTasks();
-    }
 }
 
 namespace {
@@ -2736,6 +2795,168 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);
     }
+}
+
+namespace {
+
+/// Runs WORK once, from the first pre-begin notice that it hears, with the command beginning.
+class OnFirstPreBegin final : public Kv::CommandEventSite {
+public:
+    explicit OnFirstPreBegin(std::function<void(Kv::CommandBase*)> work)
+        : m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnFirstPreBegin() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (auto work = std::exchange(m_work, nullptr))
+            work(event->command());
+    }
+
+    std::function<void(Kv::CommandBase*)> m_work;
+};
+
+} // namespace
+
+// A listener of the extrusion's suspension ends the nested command whose push makes it, after the
+// nesting rule has given the extrusion the behaviour of a command that nests. The push fails, and
+// the extrusion comes back with the behaviour it had, begun or in the middle of its begin (pushed
+// from its pre-begin notice): it begins repeatable, and a later suspension by its manager leaves
+// its inputs open, as for an extrusion that nothing was pushed on.
+TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehaviourBelowAsItWas)
+{
+    Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
+    Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
+    for (const bool fromThePreBegin : {false, true}) {
+        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
+        std::optional<StacksFromTheSuspension> ender;
+        const auto pushFailing = [&](Kv::CommandBase* below) {
+            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
+            run(L"GraphicsDiagnosticsCommand");
+        };
+        std::optional<OnFirstPreBegin> pusher;
+        if (fromThePreBegin)
+            pusher.emplace(pushFailing);
+        run(L"ExtrudeCommand");
+        Extrude* extrude = *made;
+        if (!fromThePreBegin)
+            pushFailing(extrude);
+        pusher.reset();
+        ender.reset();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        ASSERT_FALSE(extrude->isSuspended());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                 extrude->repeatable()),
+                  asBegunAlone);
+        ASSERT_TRUE(extrude->distance->enabled());
+        manager->suspend();
+        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+        manager->resume();
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
+// Something ends while a nested command is being stacked on the extrusion, from the announcement
+// of the manager's suspension, after a push on a suspended manager, from the extrusion's pre-begin
+// notice, or after a push on the extrusion before it began: the nested command is cancelled, the
+// extrusion destroyed, the document closed, or a second command nested in the first. Nothing freed
+// is used, and an extrusion that is left comes back begun and active, with its inputs open and live
+// and no behaviour left of the nesting.
+TEST_F(InteractiveCommandTest, WhatEndsAsANestedCommandIsStackedLeavesTheExtrusionWhole)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<CachingExtrude>(L"Caching");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    enum class Where { ManagersSuspension, SuspendedManager, PreBegin, BeforeItBegan };
+    enum class Act { CancelNested, DestroyExtrusion, CloseDocument, NestAgain };
+    for (const Where where :
+         {Where::ManagersSuspension, Where::SuspendedManager, Where::PreBegin, Where::BeforeItBegan})
+        for (const Act act : {Act::CancelNested, Act::DestroyExtrusion, Act::CloseDocument, Act::NestAgain})
+            for (const std::wstring id : {L"TakingBack", L"Closing", L"Caching"}) {
+                SCOPED_TRACE(Kr::toUtf8(id) + ", where " + std::to_string(static_cast<int>(where)) + ", act "
+                             + std::to_string(static_cast<int>(act)));
+                Kr::Document* closing = open(L"Closable");
+                Kv::AssetSession* own = activate(closing);
+                Kv::CommandMgr* ownManager = own->commandManager();
+                const Kr::KeptDocument kept(closing);
+                const auto runHere = [own, ownManager](const std::wstring& what) {
+                    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                    context.assetSession(own);
+                    ownManager->executeCommand(what, context);
+                };
+                Kv::CommandBase* extrude = nullptr;
+                const auto nestAndAct = [&] {
+                    runHere(L"GraphicsDiagnosticsCommand");
+                    switch (act) {
+                    case Act::CancelNested: ownManager->activeCommand()->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::DestroyExtrusion: extrude->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::CloseDocument: Kr::DocumentMgr::get().closeDocument(closing); break;
+                    case Act::NestAgain: runHere(L"GraphicsDiagnosticsCommand"); break;
+                    }
+                };
+                switch (where) {
+                case Where::ManagersSuspension: {
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    const StacksFromTheSuspension stacker(extrude, nestAndAct);
+                    ownManager->suspend();
+                    break;
+                }
+                case Where::SuspendedManager:
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    ownManager->suspend();
+                    nestAndAct();
+                    break;
+                case Where::PreBegin: {
+                    const OnFirstPreBegin stacker([&](Kv::CommandBase* beginning) {
+                        extrude = beginning;
+                        nestAndAct();
+                    });
+                    runHere(id);
+                    break;
+                }
+                case Where::BeforeItBegan:
+                    ownManager->suspend();
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    nestAndAct();
+                    break;
+                }
+                if (!kept.open()) {
+                    runTasks();
+                    continue;
+                }
+                if (!ownManager->isActive())
+                    ownManager->resume();
+                // The nested commands, then the extrusion, are cancelled from the top.
+                const auto ours = [&id](const Kv::CommandBase* top) {
+                    const Kv::CommandDefinition* definition = top ? top->commandDefinition() : nullptr;
+                    return definition && (definition->id() == id || definition->id() == L"GraphicsDiagnosticsCommand");
+                };
+                while (ours(ownManager->activeCommand())) {
+                    Kv::CommandBase* top = ownManager->activeCommand();
+                    if (top->commandDefinition()->id() == id) {
+                        auto* left = static_cast<Extrude*>(top);
+                        EXPECT_TRUE(left->isBegun() && left->isActive() && !left->isSuspended());
+                        EXPECT_EQ(static_cast<std::uint32_t>(left->commandContext()->executionBehavior()), 0u);
+                        EXPECT_TRUE(left->distance->enabled());
+                        EXPECT_FALSE(left->distance->suspended());
+                    }
+                    top->destroy(Kv::CommandBase::eCancelled);
+                }
+                Kr::DocumentMgr::get().closeDocument(closing);
+                runTasks();
+            }
 }
 
 namespace {
@@ -2936,4 +3157,220 @@ TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
         runTasks();
     }
+}
+
+namespace {
+
+/// Runs its work once, from the first entity change it hears being made.
+class OnFirstChange final : public Kr::EntityEventSite {
+public:
+    explicit OnFirstChange(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~OnFirstChange() override { Kr::EntityEventSource::get().unsubscribe(this); }
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
+    void heard(Kr::EntityEvent* event)
+    {
+        if (event->transact() != Kr::DataChange::eDo)
+            return;
+        if (std::function<void()> work = std::exchange(m_work, nullptr))
+            work();
+    }
+    std::function<void()> m_work;
+};
+
+/// A request that adds a sketch to TARGET and counts its runs.
+Kr::StrongRef<Kr::Request> sketchRequest(Kr::Asset* target, int& ran)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+        ++ran;
+        return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+    }));
+}
+
+/// What ends the command, closes its document or stacks it, from a listener told during a run of
+/// requests.
+enum class Ending { Completes, CommitsThroughTheManager, StacksIt, Cancels, ClosesTheDocument };
+
+struct EndingRoad {
+    const char* name;
+    Ending ending;
+    /// Whether what the run's request changed stands once the listener is done.
+    bool stands;
+};
+
+} // namespace
+
+// The first request's change ends the command, or starts a command that stacks it and opens its own
+// levels above the command's step. What is left to run is not run, so nothing is made outside the
+// command's step, and the run says it was interrupted. A run whose only request's work stands,
+// kept by the command's end or in the step of the stacked command, did all it was asked and says
+// so. Either way its status is the command's last one, also for a caller that keeps the command
+// across the run, as a command's own request hook is kept.
+TEST_F(InteractiveCommandTest, ARunWhoseRequestEndsOrStacksTheCommandSaysWhetherItDidAllItWasAsked)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"Stacking");
+    const EndingRoad roads[] = {
+        {"completes", Ending::Completes, true},
+        {"commits through the manager", Ending::CommitsThroughTheManager, true},
+        {"stacks it under a command with levels of its own", Ending::StacksIt, true},
+        {"cancels", Ending::Cancels, false},
+        {"closes the document", Ending::ClosesTheDocument, false},
+    };
+    for (const EndingRoad& road : roads) {
+        for (const std::size_t asked : {std::size_t{1}, std::size_t{2}}) {
+            SCOPED_TRACE(std::string(road.name) + (asked == 1 ? ", the only request" : ", a request left"));
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document));
+            const std::size_t before = entities();
+            ProbeCommand* const* made = defineProbe(L"Probe");
+            ASSERT_TRUE(run(L"Probe").isOk());
+            ProbeCommand* const command = *made;
+            int ran = 0;
+            std::vector<Kr::StrongRef<Kr::Request>> kept;
+            std::vector<Kr::Request*> requests;
+            for (std::size_t i = 0; i < asked; ++i) {
+                kept.push_back(sketchRequest(document->activeAsset(), ran));
+                requests.push_back(kept.back().get());
+            }
+            std::optional<OnFirstChange> ender(std::in_place, [this, command, &road] {
+                switch (road.ending) {
+                case Ending::Completes: command->destroy(Reason::eCompleted); break;
+                case Ending::CommitsThroughTheManager: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+                case Ending::StacksIt: EXPECT_TRUE(run(L"Stacking").isOk()); break;
+                case Ending::Cancels: command->destroy(Reason::eCancelled); break;
+                case Ending::ClosesTheDocument: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document)); break;
+                }
+            });
+            Kr::Status status;
+            {
+                const Kv::Lifetime::Call keep(*command);
+                command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+                EXPECT_EQ(command->lastExecutionStatus().isError(), status.isError()) << "the last status is the run's";
+            }
+            ender.reset();
+
+            EXPECT_EQ(ran, 1) << "a request ran outside the command's step";
+            EXPECT_EQ(status.isError(), !(road.stands && asked == 1)) << "the run says whether it did all it was asked";
+            if (road.ending == Ending::ClosesTheDocument) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+                runTasks();
+                document = open(L"Design");
+                session = activate(document);
+                manager = session->commandManager();
+                continue;
+            }
+            EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
+            if (road.ending == Ending::StacksIt) {
+                ASSERT_TRUE(command->isSuspended());
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+                ASSERT_EQ(manager->activeCommand(), command);
+                EXPECT_EQ(entities(), before + 1) << "the stacking command took nothing of the run with it";
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            }
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            while (transactions()->canUndo())
+                transactions()->undo();
+            runTasks();
+        }
+    }
+}
+
+// The run clears the session's alerts once its requests succeeded; a listener of an alert's end
+// ends the command or closes its document. The run goes no further on the command or its session,
+// and says it was interrupted unless the command's end kept its work.
+TEST_F(InteractiveCommandTest, ARunWhoseClearedAlertsEndTheCommandStopsThere)
+{
+    const EndingRoad roads[] = {
+        {"completes", Ending::Completes, true},
+        {"cancels", Ending::Cancels, false},
+        {"closes the document", Ending::ClosesTheDocument, false},
+    };
+    for (const EndingRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        ProbeCommand* const* made = defineProbe(L"Probe");
+        ASSERT_TRUE(run(L"Probe").isOk());
+        ProbeCommand* const command = *made;
+        Kr::Status earlier;
+        earlier.addError(L"The profile was open.");
+        Kv::AlertMessage::pushAlert(session, earlier, Kv::Message::Sensitivity::Default);
+        ASSERT_EQ(Kv::AlertMessage::numberOfAlerts(session), 1u);
+        bool told = false;
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(
+            &told, [this, command, &road, &told](Kv::Message*) {
+                if (std::exchange(told, true))
+                    return;
+                if (road.ending == Ending::ClosesTheDocument)
+                    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+                else
+                    command->destroy(road.ending == Ending::Completes ? Reason::eCompleted : Reason::eCancelled);
+            });
+        int ran = 0;
+        auto request = sketchRequest(document->activeAsset(), ran);
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(&told);
+        EXPECT_TRUE(told);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(status.isError(), !road.stands);
+        if (road.ending == Ending::ClosesTheDocument) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+            break;
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
+        while (transactions()->canUndo())
+            transactions()->undo();
+        runTasks();
+    }
+}
+
+// A request's change has the command run again, with a fresh list in the vector the run was given
+// (as a command that keeps its list and previews anew). The outer run goes on with its own list:
+// each request runs once, and nothing freed is read.
+TEST_F(InteractiveCommandTest, ARunAskedFromInsideARequestLeavesTheOuterRunItsOwnList)
+{
+    const std::size_t before = entities();
+    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+    ASSERT_TRUE(run(L"Steps").isOk());
+    StepsExtrude* command = *made;
+    Kr::Asset* target = document->activeAsset();
+    int outer = 0;
+    int inner = 0;
+    std::vector<Kr::StrongRef<Kr::Request>> kept{sketchRequest(target, outer), sketchRequest(target, outer)};
+    std::vector<Kr::Request*> requests{kept[0].get(), kept[1].get()};
+    requests.shrink_to_fit();
+    Kr::Status innerStatus;
+    std::optional<OnFirstChange> again(std::in_place, [&] {
+        requests.clear();
+        for (int i = 0; i < 3; ++i) {
+            kept.push_back(sketchRequest(target, inner));
+            requests.push_back(kept.back().get());
+        }
+        command->executeRequests(requests, false, Kv::eJoinTransaction, innerStatus);
+    });
+    Kr::Status status;
+
+    command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+    again.reset();
+    EXPECT_TRUE(innerStatus.isOk());
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(inner, 3);
+    EXPECT_EQ(entities(), before + 5);
+    EXPECT_EQ(manager->activeCommand(), command);
+    runTasks();
 }
