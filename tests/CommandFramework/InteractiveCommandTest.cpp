@@ -3653,3 +3653,48 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLeve
         EXPECT_EQ(entities(), before);
     }
 }
+
+// The extrusion closes its inputs as the manager suspends it (execution bit 16); a listener of that
+// suspension destroys one closed input and nests a command, which closes the rest. Once the nested
+// command is cancelled, the inputs that are left open again, and nothing freed is read.
+namespace {
+
+/// An extrusion with a second distance, the latest of which it names.
+class TwoDistancesExtrude final : public Extrude {
+public:
+    TwoDistancesExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) { latestSecond = Distance::make(set); })
+    {
+    }
+    static inline Distance* latestSecond = nullptr;
+};
+
+} // namespace
+
+TEST_F(InteractiveCommandTest, AnInputDestroyedBetweenTheTwoClosingsOfASuspensionIsForgotten)
+{
+    TwoDistancesExtrude* const* made = defineInteractive<TwoDistancesExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    Distance* second = std::exchange(TwoDistancesExtrude::latestSecond, nullptr);
+    ASSERT_NE(second, nullptr);
+    extrude->commandContext()->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+    std::optional<StacksFromTheSuspension> nester(std::in_place, extrude, [&] {
+        EXPECT_FALSE(extrude->distance->enabled()) << "closed by the suspension";
+        extrude->distance->destroy();
+        run(L"GraphicsDiagnosticsCommand");
+    });
+    manager->suspend();
+    nester.reset();
+    manager->resume();
+    ASSERT_NE(manager->activeCommand(), extrude);
+    EXPECT_FALSE(second->enabled()) << "closed under the nested command";
+    run(L"CancelCommand");
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_FALSE(extrude->isSuspended());
+    EXPECT_TRUE(second->enabled());
+    run(L"CancelCommand");
+    runTasks();
+}
