@@ -1173,8 +1173,24 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     Kr::TextCommandMgr::Options options;
     options.echo = false;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
-    drain();
-    return result;
+    if (m_closing || !m_parts) {
+        drain();
+        return result;
+    }
+    // A task that the line left stands for the line, as a listener it told does: what it throws
+    // fails the line with its reason. The task is gone with it, and the tasks after it still run.
+    QCoreApplication::processEvents();
+    std::vector<std::wstring> thrown;
+    constexpr int throwsFollowed = 100;
+    for (int each = 0; each < throwsFollowed; ++each)
+        if (guarded(thrown, L"running the tasks the line left", [] { Kr::Application::get()->runUntilIdle(); }))
+            break;
+    if (thrown.empty())
+        return result;
+    std::wstring reason = result.succeeded() ? thrown.front() : result.message() + L"; " + thrown.front();
+    Kr::Status status;
+    status.addError(reason);
+    return Kr::TextCommandResult(result.succeeded() ? 1 : result.exitCode(), std::move(reason), std::move(status));
 }
 
 void Host::cancelRunningCommand()

@@ -134,7 +134,9 @@ public:
     /// The command manager of the active session, or null.
     Kv::CommandMgr* commandManager() const;
 
-    /// Runs one text-command line as a user types it, then drains the deferred work.
+    /// Runs one text-command line as a user types it, then drains the deferred work. What a task
+    /// the line left throws fails the line ("running the tasks the line left threw: ..."); the
+    /// task is gone and the tasks after it still run.
     Kr::TextCommandResult run(std::wstring_view line);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's

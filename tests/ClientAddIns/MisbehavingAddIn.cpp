@@ -12,7 +12,8 @@
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
-// waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs. Work left at the
+// waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs, and
+// "throw:linetask" defines "TaskCommand", whose start leaves one that throws as the line's tasks run. Work left at the
 // host's close: "late:open" opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
 // "late:message" posts a message there whose status a callback of the library hears, "late:end"
 // defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
@@ -156,6 +157,7 @@ public:
     bool onExecute() override
     {
         throwAt("throw:task");
+        throwAt("throw:linetask");
         return true;
     }
 };
@@ -340,6 +342,9 @@ public:
             m_definition = std::make_unique<ImpostorDefinition>(L"OrphanCommand", [this] {
                 Kr::Application::get()->tasks(false)->add(new DropDefinition(m_definition));
             });
+        if (misbehaviour() == "throw:linetask" && !m_definition)
+            m_definition = std::make_unique<ImpostorDefinition>(
+                L"TaskCommand", [] { Kr::Application::get()->tasks(false)->add(new ThrowingTask); });
         // Made once and never unsubscribed; kept only so that it is not lost.
         static ForgottenListener* listener = nullptr;
         if (misbehaviour() == "listen" && !listener)

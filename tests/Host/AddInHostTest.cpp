@@ -18,6 +18,9 @@
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/OS/OS.h"
+#include "Foundation/Tasks/Application.h"
+#include "Foundation/Tasks/Task.h"
+#include "Foundation/Tasks/Tasks.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/Entity.h"
@@ -675,4 +678,34 @@ TEST(AddInHostTest, ABareNameIsAFileOfTheWorkingFolderNeverALibraryLoadedAlready
                   "its command HoleCommand is already defined by " + client.filename().string());
     }
     std::filesystem::remove_all(elsewhere);
+}
+
+TEST(AddInHostTest, ATaskThatALinesCommandLeavesAndThatThrowsFailsTheLineWithItsReason)
+{
+    const std::string thrown = "running the tasks the line left threw: throw:linetask failed on purpose";
+    {
+        const Misbehaviour mistake("throw:linetask");
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        Kr::TextCommandResult result;
+        ASSERT_NO_THROW(result = host.run(L"Commands.Start TaskCommand"));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(Kr::toUtf8(result.message()), thrown);
+        // The task is gone with its throw, and the host runs on.
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+        bool ran = false;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("after", [&ran] { ran = true; }));
+        EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start TaskCommand").message()), thrown);
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(host.close().empty());
+    }
+
+    // Through kvhost: the line fails as one whose listener threw does, and the run ends there.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"},
+               "Commands.Start TaskCommand\nCommands.Start AddHoleCommand Name string::Vent Diameter double::4\n",
+               misbehaving("throw:linetask"));
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "-:1: " + thrown + "\n");
 }
