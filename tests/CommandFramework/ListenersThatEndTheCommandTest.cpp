@@ -9,6 +9,7 @@
 // names a command that went as the cause of its suspension.
 
 #include "CommandFixture.h"
+#include "DefinitionDeletedAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -1686,44 +1687,20 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandItsCompanionEndsAsItIsMadeIsNotAn
 // definition), and one that a listener of the run's pre-execute event deletes. Each run fails.
 TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsRunFails)
 {
+    using DefinitionFixture::LateDefinition;
     static int made = 0;
-    class LateDefinition final : public Kv::CommandDefinition {
-    public:
-        explicit LateDefinition(Kv::Info* info)
-            : Kv::CommandDefinition(info, false)
-        {
-            createCompanion(this, true);
-        }
-
-    protected:
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
-        {
-            ++made;
-            return new ProbeCommand(this, context, true);
-        }
+    const LateDefinition::Factory factory = [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        ++made;
+        return new ProbeCommand(definition, context, true);
     };
-    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit DeletingSide(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->id() == L"LeftToItsOwner")
-                delete static_cast<LateDefinition*>(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* definition) { return Kv::createCompanionOnce<DeletingSide>(definition); });
+    DefinitionFixture::DeletingSide<0>::addForThisTest(
+        [](const Kv::CommandDefinition& definition) { return definition.id() == L"LeftToItsOwner"; });
     Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
     context.assetSession(session);
 
     Kv::Info leftInfo(L"LeftToItsOwner", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
     {
-        LateDefinition left(&leftInfo);
+        LateDefinition left(&leftInfo, factory);
         ASSERT_TRUE(left.destroyed());
         const std::vector<std::pair<const char*, std::function<Kr::Status()>>> runs{
             {"by the manager", [&] { return manager->executeCommand(&left, context, false); }},
@@ -1751,7 +1728,7 @@ TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsR
         LateDefinition* doomed = nullptr;
     } deleting;
     Kv::Info doomedInfo(L"DeletedAsItRuns", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
-    deleting.doomed = new LateDefinition(&doomedInfo);
+    deleting.doomed = new LateDefinition(&doomedInfo, factory);
     made = 0;
     const Kr::Status status = manager->executeCommand(deleting.doomed, context, false);
     EXPECT_EQ(deleting.doomed, nullptr);
