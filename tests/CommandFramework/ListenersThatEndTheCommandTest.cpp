@@ -1769,13 +1769,19 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCom
     static DoomedDefinition* doomed = nullptr;
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
 
+    const auto deleteAsItRuns = [&] {
+        manager->commandRunningNotification()->subscribe(&info, [](bool running) {
+            if (running && doomed)
+                delete std::exchange(doomed, nullptr);
+        });
+    };
     const std::vector<std::pair<const char*, std::function<void()>>> roads{
-        {"by a listener of the running notice",
+        {"by a listener of the running notice", deleteAsItRuns},
+        // Asking nothing as it makes its command, it finds only by itself that it went.
+        {"by a listener of the running notice, read-only",
          [&] {
-             manager->commandRunningNotification()->subscribe(&info, [](bool running) {
-                 if (running && doomed)
-                     delete std::exchange(doomed, nullptr);
-             });
+             doomed->readonly(true);
+             deleteAsItRuns();
          }},
         {"by the reaction to the editing question",
          [&] {
@@ -1929,20 +1935,24 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMake
         ++made;
         return new ProbeCommand(definition, made_in, true);
     };
-    for (const bool immediately : {true, false}) {
-        SCOPED_TRACE(immediately ? "at once" : "deferred");
-        made = 0;
-        auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
-        doomedByMode = doomed;
-        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-        context.assetSession(session);
-        context.executeImmediately(immediately);
-        const Kr::Status status = manager->executeCommand(doomed, context, false);
-        EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
-        EXPECT_FALSE(status.isOk());
-        runTasks();
-        EXPECT_EQ(made, 0);
-    }
+    // The manager takes the context to copy, or to run on as it is.
+    for (const bool handedOver : {false, true})
+        for (const bool immediately : {true, false}) {
+            SCOPED_TRACE(std::string(immediately ? "at once" : "deferred")
+                         + (handedOver ? ", handed the context" : ""));
+            made = 0;
+            auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
+            doomedByMode = doomed;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(session);
+            context.executeImmediately(immediately);
+            const Kr::Status status = handedOver ? manager->executeCommand(doomed, std::move(context), nullptr, false)
+                                                 : manager->executeCommand(doomed, context, false);
+            EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
+            EXPECT_FALSE(status.isOk());
+            runTasks();
+            EXPECT_EQ(made, 0);
+        }
     Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"DeletingMode", false);
 }
 
