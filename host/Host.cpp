@@ -621,11 +621,8 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
     host.drain();
     // What its terminate opened, started or posted ends before its code may go: a message left
     // open would outlive the host, with what of the library it holds.
-    if (closes) {
-        host.endLateWork();
-        cancelOpenMessages(failures);
-        host.drain();
-    }
+    if (closes)
+        host.endLateWorkAndMessages();
     if (!added.library)
         return failure;
     // The registry would release a set through the code that shared it, after the library went.
@@ -720,6 +717,20 @@ void Host::endLateWork()
         const std::size_t before = Kr::DocumentMgr::get().documents();
         closeDocuments();
         if (!commands && Kr::DocumentMgr::get().documents() == before)
+            return;
+    }
+}
+
+void Host::endLateWorkAndMessages()
+{
+    // A listener of a message cancelled here may open a design or start a command again, which is
+    // closed or ended as the others were; the rounds are bounded.
+    for (int round = 0; round < 3; ++round) {
+        endLateWork();
+        const std::vector<const Kv::CommandBase*> leftOpen = openCommands();
+        cancelOpenMessages(m_parts->failures);
+        drain();
+        if (!documentsLeftToClose() && !startedSince(leftOpen))
             return;
     }
 }
@@ -851,8 +862,15 @@ void Host::leaveTheWindows(std::vector<const Kv::CommandBase*> leftOpen)
 
 std::vector<std::wstring> Host::close()
 {
-    if (!m_parts)
+    // A listener that closes the host while it closes leaves the close under way to finish. A close
+    // that a throw cut short may be asked again.
+    if (!m_parts || m_closing)
         return {};
+    m_closing = true;
+    struct UnderWay {
+        bool& closing;
+        ~UnderWay() { closing = false; }
+    } const underWay{m_closing};
     auto closes = std::make_unique<Kv::SwitchBound::Call>(m_parts->closes);
     m_parts->closesBeforeTheBound = Kr::DocumentMgr::get().documents();
     closeDocuments();
@@ -881,8 +899,7 @@ std::vector<std::wstring> Host::close()
     }
     Kv::SessionMgr::shutdown();
     drain();
-    cancelOpenMessages(m_parts->failures);
-    drain();
+    endLateWorkAndMessages();
     // The wrappers of a document that a listener kept open may be of an add-in's classes.
     m_parts->catalogs.releaseAll();
     drain();
@@ -922,6 +939,12 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn)
 
 std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name)
 {
+    // The end terminates the add-ins it has, in order: one given meanwhile, or after, would never be.
+    if (m_closing || !m_parts) {
+        if (library)
+            Kr::OS::platformCloseLibrary(library);
+        return m_parts ? L"the host is closing" : L"the host has closed";
+    }
     // The same add-in given again, by another path or through a link, keeps its first place: it
     // is initialised and terminated once, in its first place's order. The loader counted the
     // library opened again.
@@ -957,6 +980,8 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
 
 std::wstring Host::loadAddIn(const std::filesystem::path& path)
 {
+    if (m_closing || !m_parts)
+        return m_parts ? L"the host is closing" : L"the host has closed";
     if (path.empty())
         return L"no path was given";
     LibraryFile file(path);

@@ -57,12 +57,12 @@ struct CancelledCommand {
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
 /// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
-/// command's end, an add-in's `terminate` or a listener of a window left at the end) is closed or cancelled before the
-/// library whose code it may be goes; what a listener of a window left at the end opens or starts, before the add-ins
-/// terminate, and no design kept open runs its commands when `close` returns, in whichever window it is shown or in
-/// none. What client code throws while the host cancels its commands or closes (a listener
-/// of a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation
-/// or of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
+/// command's end, an add-in's `terminate`, a listener of a message it cancels or of a window left at the end) is closed
+/// or cancelled before the library whose code it may be goes; what a listener of a window left at the end opens or
+/// starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in whichever
+/// window it is shown or in none. What client code throws while the host cancels its commands or closes (a listener of
+/// a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation or
+/// of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
 /// its commands, unless a listener of the window's leaving throws the same each time it is left: `close` answers it,
 /// each thing thrown once.
 class Host {
@@ -78,21 +78,22 @@ public:
     /// host neither copies nor deletes it. An add-in given again keeps its first place and is not
     /// initialised again. Answers why the add-in was refused, or nothing: its
     /// `initialize` threw (the answer is what it threw), or it defined a command id that another
-    /// library defines already. A refused add-in is terminated again and nothing of it is kept.
+    /// library defines already, or the host is closing or has closed, whose end would never
+    /// terminate it ("the host is closing", "the host has closed"). A refused add-in is terminated
+    /// again and nothing of it is kept.
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
     /// been terminated. The path is a file's, relative to the working folder as every path is; the
     /// file is opened once, without waiting, and what is checked of it is what is loaded, whatever
     /// takes the path's place meanwhile. Answers why the add-in could not be loaded, or nothing
-    /// when it was: no path, a file that cannot be opened or is not a regular one (a FIFO is never
-    /// waited on), the framework library itself or a library that brings a second copy of it, a
-    /// library built against the headers of another version (read from its file before anything of
-    /// it runs), a library that the loader refuses, that has no entry of its own, whose entry throws
-    /// or answers null, or whose add-in `addAddIn` refuses. A refused library is closed again, when it may be,
-    /// and nothing of it is kept. No exception can pass the loader, so a library whose load-time
-    /// constructor throws ends the process, with exit code 2, once it has said so on standard
-    /// error as kvhost says why it cannot load an add-in.
+    /// when it was: the host is closing or closed (nothing is loaded), no path, a file that cannot be opened or is not
+    /// a regular one (a FIFO is never waited on), the framework library itself or a library that brings a second copy
+    /// of it, a library built against the headers of another version (read from its file before anything of it runs), a
+    /// library that the loader refuses, that has no entry of its own, whose entry throws or answers null, or whose
+    /// add-in `addAddIn` refuses. A refused library is closed again, when it may be, and nothing of it is kept. No
+    /// exception can pass the loader, so a library whose load-time constructor throws ends the process, with exit code
+    /// 2, once it has said so on standard error as kvhost says why it cannot load an add-in.
     std::wstring loadAddIn(const std::filesystem::path& path);
 
     /// Ends every running command, closes the documents, terminates the add-ins and stops the
@@ -100,7 +101,8 @@ public:
     /// what client code threw as the host cancelled a command or closed ("closing the document
     /// Sample threw: ..."), and an add-in whose `terminate` threw, whose library is then left
     /// open, while the others are still terminated and closed. After it the host runs nothing
-    /// more; a second call answers nothing.
+    /// more; a second call answers nothing, and so does one that a listener asks for while the host
+    /// closes, which leaves the close under way to finish.
     std::vector<std::wstring> close();
 
     /// The entity type of the sample design's base plate.
@@ -168,8 +170,9 @@ public:
     /// framework's, so a program ends without running them (`runProgram` does).
     bool librariesLeftLoaded() const { return m_librariesLeftLoaded; }
     /// Whether this host, once closed, left a document open, whoever opened it: one that a listener
-    /// kept open as it closed, or one that its end's last work (a listener of a message it cancels)
-    /// opened once it had closed the documents. Its sessions would be destroyed at the process's exit
+    /// kept open as it closed, or one that its end's last work opened once it had closed the documents
+    /// for the last time (listeners of the messages it cancels that open a design again each round
+    /// past the end's bounded rounds). Its sessions would be destroyed at the process's exit
     /// after the framework, so a program ends without destroying them (`runProgram` does).
     bool documentsLeftOpen() const { return m_documentsLeftOpen; }
 
@@ -182,6 +185,9 @@ private:
     /// Ends the commands and closes the documents that the host's own close, an add-in's
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
+    /// `endLateWork`, then cancels the messages left open, until what their listeners open or start
+    /// is closed or ended too.
+    void endLateWorkAndMessages();
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;
     /// Leaves what every window still shows at the host's end, however its listeners answer, and
@@ -192,6 +198,8 @@ private:
     std::vector<std::filesystem::path> m_librariesBefore;
     bool m_librariesLeftLoaded = false;
     bool m_documentsLeftOpen = false;
+    /// While `close` runs: a close asked meanwhile answers nothing, an add-in is refused.
+    bool m_closing = false;
     std::unique_ptr<Parts> m_parts;
 };
 

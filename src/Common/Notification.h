@@ -293,15 +293,18 @@ private:
         alignas(void*) unsigned char m_storage[InPlaceSize];
     };
 
-    /// Brackets a firing, or the settling of the list outside one.
+    /// Brackets a firing, or the settling of the list outside one. The brackets inside it are on
+    /// the same thread and leave the depth as they found it, so its own depth is kept here rather
+    /// than read again at its end, which would wait for the store of the firing before.
     struct FiringScope {
         Notification& notification;
+        const unsigned depth;
         explicit FiringScope(Notification& n)
             : notification(n)
+            , depth(n.enter())
         {
-            notification.enter();
         }
-        ~FiringScope() { notification.leave(); }
+        ~FiringScope() { notification.leave(depth); }
     };
 
     /// What the last reference calls: the notification is freed now, or once the firing under
@@ -339,16 +342,18 @@ private:
     // Only the firing thread writes the depth, so a plain load and store keep it. Another thread
     // reads it only when it lets the last reference go, and a firing that let a reference go
     // before that release wrote its depth before that, in the order the reference count keeps.
-    void enter() noexcept
+    unsigned enter() noexcept
     {
         // A nested firing is on the same thread, so the thread may be written at every depth.
         m_state.thread.store(NotificationDetail::currentThread(), std::memory_order_relaxed);
-        m_state.depth.store(m_state.depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const unsigned depth = m_state.depth.load(std::memory_order_relaxed) + 1;
+        m_state.depth.store(depth, std::memory_order_relaxed);
+        return depth;
     }
 
-    void leave() noexcept
+    /// Ends a bracket entered at DEPTH.
+    void leave(unsigned depth) noexcept
     {
-        const unsigned depth = m_state.depth.load(std::memory_order_relaxed);
         if (depth == 1 && (m_hasRemoved | m_hasJoined | m_releasedWhileFiring)) [[unlikely]] {
             closeOutermost();
             return;

@@ -11,6 +11,8 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Notifications/AlertMessage.h"
+#include "Notifications/MessageManager.h"
 #include "Services/EntityEvents.h"
 #include "Support/ManipulatorGraphics.h"
 
@@ -2936,4 +2938,220 @@ TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
         runTasks();
     }
+}
+
+namespace {
+
+/// Runs its work once, from the first entity change it hears being made.
+class OnFirstChange final : public Kr::EntityEventSite {
+public:
+    explicit OnFirstChange(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Kr::EntityEventSource::get().subscribe(this);
+    }
+    ~OnFirstChange() override { Kr::EntityEventSource::get().unsubscribe(this); }
+
+private:
+    void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+    void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+    void entityChanged(Kr::EntityChangeEvent* event) override { heard(event); }
+    void heard(Kr::EntityEvent* event)
+    {
+        if (event->transact() != Kr::DataChange::eDo)
+            return;
+        if (std::function<void()> work = std::exchange(m_work, nullptr))
+            work();
+    }
+    std::function<void()> m_work;
+};
+
+/// A request that adds a sketch to TARGET and counts its runs.
+Kr::StrongRef<Kr::Request> sketchRequest(Kr::Asset* target, int& ran)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+        ++ran;
+        return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+    }));
+}
+
+/// What ends the command, closes its document or stacks it, from a listener told during a run of
+/// requests.
+enum class Ending { Completes, CommitsThroughTheManager, StacksIt, Cancels, ClosesTheDocument };
+
+struct EndingRoad {
+    const char* name;
+    Ending ending;
+    /// Whether what the run's request changed stands once the listener is done.
+    bool stands;
+};
+
+} // namespace
+
+// The first request's change ends the command, or starts a command that stacks it and opens its own
+// levels above the command's step. What is left to run is not run, so nothing is made outside the
+// command's step, and the run says it was interrupted. A run whose only request's work stands,
+// kept by the command's end or in the step of the stacked command, did all it was asked and says
+// so. Either way its status is the command's last one, also for a caller that keeps the command
+// across the run, as a command's own request hook is kept.
+TEST_F(InteractiveCommandTest, ARunWhoseRequestEndsOrStacksTheCommandSaysWhetherItDidAllItWasAsked)
+{
+    defineInteractive<LevelsInBeginExtrude>(L"Stacking");
+    const EndingRoad roads[] = {
+        {"completes", Ending::Completes, true},
+        {"commits through the manager", Ending::CommitsThroughTheManager, true},
+        {"stacks it under a command with levels of its own", Ending::StacksIt, true},
+        {"cancels", Ending::Cancels, false},
+        {"closes the document", Ending::ClosesTheDocument, false},
+    };
+    for (const EndingRoad& road : roads) {
+        for (const std::size_t asked : {std::size_t{1}, std::size_t{2}}) {
+            SCOPED_TRACE(std::string(road.name) + (asked == 1 ? ", the only request" : ", a request left"));
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(document));
+            const std::size_t before = entities();
+            ProbeCommand* const* made = defineProbe(L"Probe");
+            ASSERT_TRUE(run(L"Probe").isOk());
+            ProbeCommand* const command = *made;
+            int ran = 0;
+            std::vector<Kr::StrongRef<Kr::Request>> kept;
+            std::vector<Kr::Request*> requests;
+            for (std::size_t i = 0; i < asked; ++i) {
+                kept.push_back(sketchRequest(document->activeAsset(), ran));
+                requests.push_back(kept.back().get());
+            }
+            std::optional<OnFirstChange> ender(std::in_place, [this, command, &road] {
+                switch (road.ending) {
+                case Ending::Completes: command->destroy(Reason::eCompleted); break;
+                case Ending::CommitsThroughTheManager: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
+                case Ending::StacksIt: EXPECT_TRUE(run(L"Stacking").isOk()); break;
+                case Ending::Cancels: command->destroy(Reason::eCancelled); break;
+                case Ending::ClosesTheDocument: EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document)); break;
+                }
+            });
+            Kr::Status status;
+            {
+                const Kv::Lifetime::Call keep(*command);
+                command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+                EXPECT_EQ(command->lastExecutionStatus().isError(), status.isError()) << "the last status is the run's";
+            }
+            ender.reset();
+
+            EXPECT_EQ(ran, 1) << "a request ran outside the command's step";
+            EXPECT_EQ(status.isError(), !(road.stands && asked == 1)) << "the run says whether it did all it was asked";
+            if (road.ending == Ending::ClosesTheDocument) {
+                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+                runTasks();
+                document = open(L"Design");
+                session = activate(document);
+                manager = session->commandManager();
+                continue;
+            }
+            EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
+            if (road.ending == Ending::StacksIt) {
+                ASSERT_TRUE(command->isSuspended());
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+                ASSERT_EQ(manager->activeCommand(), command);
+                EXPECT_EQ(entities(), before + 1) << "the stacking command took nothing of the run with it";
+                EXPECT_TRUE(run(L"CancelCommand").isOk());
+            }
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+                << "nothing left open";
+            while (transactions()->canUndo())
+                transactions()->undo();
+            runTasks();
+        }
+    }
+}
+
+// The run clears the session's alerts once its requests succeeded; a listener of an alert's end
+// ends the command or closes its document. The run goes no further on the command or its session,
+// and says it was interrupted unless the command's end kept its work.
+TEST_F(InteractiveCommandTest, ARunWhoseClearedAlertsEndTheCommandStopsThere)
+{
+    const EndingRoad roads[] = {
+        {"completes", Ending::Completes, true},
+        {"cancels", Ending::Cancels, false},
+        {"closes the document", Ending::ClosesTheDocument, false},
+    };
+    for (const EndingRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        ProbeCommand* const* made = defineProbe(L"Probe");
+        ASSERT_TRUE(run(L"Probe").isOk());
+        ProbeCommand* const command = *made;
+        Kr::Status earlier;
+        earlier.addError(L"The profile was open.");
+        Kv::AlertMessage::pushAlert(session, earlier, Kv::Message::Sensitivity::Default);
+        ASSERT_EQ(Kv::AlertMessage::numberOfAlerts(session), 1u);
+        bool told = false;
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(
+            &told, [this, command, &road, &told](Kv::Message*) {
+                if (std::exchange(told, true))
+                    return;
+                if (road.ending == Ending::ClosesTheDocument)
+                    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+                else
+                    command->destroy(road.ending == Ending::Completes ? Reason::eCompleted : Reason::eCancelled);
+            });
+        int ran = 0;
+        auto request = sketchRequest(document->activeAsset(), ran);
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+
+        command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(&told);
+        EXPECT_TRUE(told);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(status.isError(), !road.stands);
+        if (road.ending == Ending::ClosesTheDocument) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+            break;
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
+        while (transactions()->canUndo())
+            transactions()->undo();
+        runTasks();
+    }
+}
+
+// A request's change has the command run again, with a fresh list in the vector the run was given
+// (as a command that keeps its list and previews anew). The outer run goes on with its own list:
+// each request runs once, and nothing freed is read.
+TEST_F(InteractiveCommandTest, ARunAskedFromInsideARequestLeavesTheOuterRunItsOwnList)
+{
+    const std::size_t before = entities();
+    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+    ASSERT_TRUE(run(L"Steps").isOk());
+    StepsExtrude* command = *made;
+    Kr::Asset* target = document->activeAsset();
+    int outer = 0;
+    int inner = 0;
+    std::vector<Kr::StrongRef<Kr::Request>> kept{sketchRequest(target, outer), sketchRequest(target, outer)};
+    std::vector<Kr::Request*> requests{kept[0].get(), kept[1].get()};
+    requests.shrink_to_fit();
+    Kr::Status innerStatus;
+    std::optional<OnFirstChange> again(std::in_place, [&] {
+        requests.clear();
+        for (int i = 0; i < 3; ++i) {
+            kept.push_back(sketchRequest(target, inner));
+            requests.push_back(kept.back().get());
+        }
+        command->executeRequests(requests, false, Kv::eJoinTransaction, innerStatus);
+    });
+    Kr::Status status;
+
+    command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+    again.reset();
+    EXPECT_TRUE(innerStatus.isOk());
+    EXPECT_TRUE(status.isOk());
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(inner, 3);
+    EXPECT_EQ(entities(), before + 5);
+    EXPECT_EQ(manager->activeCommand(), command);
+    runTasks();
 }

@@ -19,6 +19,7 @@
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
+#include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/Workspace.h"
 
@@ -1160,26 +1161,43 @@ struct KeepsTheSampleOpen final : Kr::DocumentEventSite {
     std::_Exit(99);
 }
 
-/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, after
-/// the host's last closing of the documents. The listener is never unsubscribed, for the process it
-/// is made in ends with it.
-class OpensAsItsMessageGoes final : public Kr::IAddIn {
+/// An add-in whose terminate posts a message; a listener opens a design as the host cancels it, and
+/// posts the message again as that design closes, until it gives up long after the end should have
+/// stopped it: the host's last closing of the documents is followed by one more design. The
+/// listeners are never unsubscribed, for the process they are made in ends with them.
+class OpensAsItsMessageGoes final : public Kr::IAddIn, private Kr::DocumentEventSite {
 public:
+    static constexpr int givesUpAfter = 50;
+
     void initialize() override {}
     void terminate() override
     {
-        Kv::Message* message =
-            Kv::Message::make(L"Left by a terminate", L"OpeningMessage", Kv::Message::Severity::Warning, L"Late", 2,
-                              Kv::Message::Sensitivity::Default, {L"OK"}, nullptr);
         Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
-            if (removed->key() == L"OpeningMessage" && !std::exchange(m_opened, true))
-                Kr::DocumentMgr::get().createDocument(L"Opened late")->createAsset(L"Design", "TalvexAssetType");
+            if (removed->key() == L"OpeningMessage" && m_opened < givesUpAfter) {
+                ++m_opened;
+                m_design = Kr::DocumentMgr::get().createDocument(L"Opened late");
+                m_design->createAsset(L"Design", "TalvexAssetType");
+            }
         });
-        Kv::MessageManager::get().addMessage(message);
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        post();
     }
 
 private:
-    bool m_opened = false;
+    static void post()
+    {
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Left by a terminate", L"OpeningMessage",
+                                                               Kv::Message::Severity::Warning, L"Late", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (event->document() == m_design)
+            post();
+    }
+
+    int m_opened = 0;
+    Kr::Document* m_design = nullptr;
 };
 
 /// Runs the program with that add-in built in: the design opened last is left open, and the program
@@ -1209,8 +1227,9 @@ TEST(TheHostsEndTest, ARunThatKeepsItsDesignOpenEndsTheProcessWhateverItFoundOpe
     EXPECT_EXIT(runAfterAnEarlierHostsDesign(), testing::ExitedWithCode(0), "");
 }
 
-// A design opened after the host's last closing of the documents, as a listener of a message that the
-// host cancels at its end opens one, is left open too: the run ends the process all the same.
+// A design opened after the host's last closing of the documents, as listeners that open a design
+// at each message the host cancels and post a message at each close keep opening one, is left open
+// too: the run ends the process all the same.
 TEST(TheHostsEndTest, ARunThatLeavesADesignOpenedAfterItsLastCloseEndsTheProcess)
 {
     EXPECT_EXIT(runWithADesignOpenedAfterTheLastClose(), testing::ExitedWithCode(0), "");
@@ -1395,6 +1414,24 @@ TEST(TheHostsEndTest, AListenerThatOpensADesignAtEveryCloseAtTheEndIsStoppedAndT
     Kr::DocumentMgr::get().closeAll();
 }
 
+// The bound counts only the closes past those of the designs open as the end began: a user who has
+// more designs open than the bound has every one closed, and the log says nothing of listeners.
+TEST(TheHostsEndTest, MoreDesignsOpenAsTheEndBeginsThanTheBoundAreAllClosed)
+{
+    const long stoppedBefore = stoppedClosingTheDocuments();
+    bool leftOpen = true;
+    {
+        KvHost::Host host;
+        for (int i = 0; i < Kv::SwitchBound::mostSwitches + 5; ++i)
+            ASSERT_NE(host.openSampleDesign(L"Open " + std::to_wstring(i)), nullptr);
+        EXPECT_TRUE(closed(host).empty());
+        leftOpen = host.documentsLeftOpen();
+    }
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    EXPECT_EQ(stoppedClosingTheDocuments(), stoppedBefore);
+}
+
 namespace {
 
 /// As the end closes the first design, lets the design that a listener kept open go and closes it,
@@ -1416,6 +1453,8 @@ public:
     const Kr::Document* first = nullptr;
     const Kr::Document* opened = nullptr;
     bool threw = false;
+    /// Where it says that it opened the later design, if set.
+    std::vector<std::wstring>* calls = nullptr;
 
 private:
     void documentClosed(Kr::DocumentEvent* event) override
@@ -1433,6 +1472,8 @@ private:
         } catch (const std::runtime_error&) {
         }
         opened = host->openSampleDesign(L"Late");
+        if (calls)
+            calls->push_back(L"the later design opened");
     }
 
     KeptDesigns& m_kept;
@@ -1443,16 +1484,33 @@ private:
 // A listener that throws as a document closes keeps the host's later listeners from hearing it.
 // A design that a listener kept open, closed so, is not taken for kept once it has gone: a design
 // opened afterwards, wherever it comes, is closed by the end.
+// It is kept in memory until then, so that no later design comes at its address, and freed before
+// the add-ins end, whose code what it holds may be.
 TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpenedLater)
 {
+    std::vector<std::wstring> calls;
+    CountedAddIn probe(L"Probe", L"", calls);
+    struct RecordsItsEnd final : DesignAdapter {
+        explicit RecordsItsEnd(std::vector<std::wstring>& calls)
+            : m_calls(calls)
+        {
+        }
+        ~RecordsItsEnd() override { m_calls.push_back(L"the kept design freed"); }
+        std::vector<std::wstring>& m_calls;
+    };
     KeptDesigns kept;
     ClosesTheKeptDesignThrowing listener(kept);
     {
         KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
         listener.first = host.openSampleDesign(L"First");
         ASSERT_NE(listener.first, nullptr);
         ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+        kept.documents.front()
+            ->createAsset(L"Recorder", "RecorderType")
+            ->adapter(std::make_unique<RecordsItsEnd>(calls));
         listener.host = &host;
+        listener.calls = &calls;
 
         EXPECT_TRUE(closed(host).empty());
         listener.host = nullptr;
@@ -1460,6 +1518,221 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
         ASSERT_NE(listener.opened, nullptr);
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened later is closed";
         EXPECT_FALSE(host.documentsLeftOpen());
+        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"the later design opened",
+                                                    L"the kept design freed", L"Probe terminated"}));
+    }
+    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+}
+
+namespace {
+
+/// Where a listener opens a design once the end has closed the documents: as the host cancels the
+/// messages left open, before any add-in ends, or as it cancels one that an add-in's terminate left.
+enum class LateStage { MessagesLeftOpen, AnAddInsTerminate };
+
+/// Opens a design "Late" as the message it posts goes, and hears which documents close. Unsubscribes
+/// itself as it goes.
+class OpensALateDesign final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    explicit OpensALateDesign(KvHost::Host& host)
+        : m_host(host)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"OpensLate" && !opened)
+                opened = m_host.openSampleDesign(L"Late");
+        });
+    }
+    ~OpensALateDesign() override
+    {
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this);
+        Kr::DocumentEventSource::get().unsubscribe(this, {});
+    }
+    OpensALateDesign(const OpensALateDesign&) = delete;
+    OpensALateDesign& operator=(const OpensALateDesign&) = delete;
+
+    static void post()
+    {
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Opens a design as it goes", L"OpensLate",
+                                                               Kv::Message::Severity::Warning, L"Late", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+
+    void initialize() override {}
+    void terminate() override
+    {
+        if (postsAtTerminate)
+            post();
+    }
+
+    bool postsAtTerminate = false;
+    const Kr::Document* opened = nullptr;
+    bool lateClosed = false;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (opened && event->document() == opened)
+            lateClosed = true;
+    }
+
+    KvHost::Host& m_host;
+};
+
+} // namespace
+
+// A design that a listener opens after the end has closed the documents, as the host cancels the
+// messages left open or one that an add-in's terminate left, is closed as the others are: its close
+// is heard, and the host leaves nothing open.
+TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
+{
+    for (const LateStage stage : {LateStage::MessagesLeftOpen, LateStage::AnAddInsTerminate}) {
+        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen ? "as a message left open goes" : "as a terminate's goes");
+        bool leftOpen = true;
+        {
+            KvHost::Host host;
+            OpensALateDesign listener(host);
+            if (stage == LateStage::AnAddInsTerminate) {
+                listener.postsAtTerminate = true;
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
+            } else {
+                OpensALateDesign::post();
+            }
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+
+            EXPECT_TRUE(closed(host).empty());
+            leftOpen = host.documentsLeftOpen();
+            EXPECT_NE(listener.opened, nullptr) << "the road was reached";
+            EXPECT_TRUE(listener.lateClosed) << "the late design's close is heard";
+        }
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        Kr::DocumentMgr::get().closeAll();
+    }
+}
+
+namespace {
+
+/// What a listener does with the host as the design that an add-in's terminate opened closes.
+enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn };
+
+/// An add-in whose terminate opens a design "Opened by a terminate", and a listener that acts on the
+/// host once as that design closes.
+class ActsOnTheHostAsItEnds final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    ActsOnTheHostAsItEnds(KvHost::Host& host, AsTheEndGoes act, Kr::IAddIn& another)
+        : m_host(host)
+        , m_act(act)
+        , m_another(another)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+    }
+    ~ActsOnTheHostAsItEnds() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+    ActsOnTheHostAsItEnds(const ActsOnTheHostAsItEnds&) = delete;
+    ActsOnTheHostAsItEnds& operator=(const ActsOnTheHostAsItEnds&) = delete;
+
+    void initialize() override {}
+    void terminate() override { m_opened = m_host.openSampleDesign(L"Opened by a terminate"); }
+
+    bool acted = false;
+    std::vector<std::wstring> closeAnswered;
+    std::wstring refusal;
+
+private:
+    void documentClosed(Kr::DocumentEvent* event) override
+    {
+        if (!m_opened || event->document() != m_opened || std::exchange(acted, true))
+            return;
+        switch (m_act) {
+        case AsTheEndGoes::ClosesTheHost: closeAnswered = m_host.close(); break;
+        case AsTheEndGoes::GivesAnAddIn: refusal = m_host.addAddIn(&m_another); break;
+        case AsTheEndGoes::LoadsAnAddIn: refusal = m_host.loadAddIn(KV_CLIENT_ADDIN); break;
+        }
+    }
+
+    KvHost::Host& m_host;
+    AsTheEndGoes m_act;
+    Kr::IAddIn& m_another;
+    const Kr::Document* m_opened = nullptr;
+};
+
+} // namespace
+
+// A listener that closes the host, or gives it an add-in, while the host ends its add-ins finds the
+// end under way: a close answers nothing and an add-in is refused, and the end goes on to finish,
+// each add-in terminated once.
+TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTheEndToFinish)
+{
+    const struct {
+        AsTheEndGoes act;
+        const char* does;
+    } roads[] = {
+        {AsTheEndGoes::ClosesTheHost, "closes the host"},
+        {AsTheEndGoes::GivesAnAddIn, "gives it an add-in"},
+        {AsTheEndGoes::LoadsAnAddIn, "loads an add-in's library"},
+    };
+    for (const auto& each : roads) {
+        SCOPED_TRACE(each.does);
+        std::vector<std::wstring> calls;
+        CountedAddIn probe(L"Probe", L"", calls);
+        CountedAddIn another(L"Another", L"", calls);
+        {
+            KvHost::Host host;
+            ActsOnTheHostAsItEnds listener(host, each.act, another);
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
+
+            EXPECT_TRUE(closed(host).empty());
+
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_TRUE(listener.closeAnswered.empty());
+            if (each.act != AsTheEndGoes::ClosesTheHost) {
+                EXPECT_EQ(Kr::toUtf8(listener.refusal), "the host is closing");
+            }
+            EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host has closed");
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+namespace {
+
+/// Throws as the task list runs it.
+class ThrowingTask final : public Kr::Task {
+public:
+    bool onExecute() override { throw std::runtime_error("a task's own failure"); }
+};
+
+} // namespace
+
+// What a task throws in the host's own drain at its end cuts its close short; the close asked again
+// ends the host whole.
+TEST(TheHostsEndTest, ACloseThatAThrowCutShortEndsTheHostWhenItIsAskedAgain)
+{
+    std::vector<std::wstring> calls;
+    CountedAddIn probe(L"Probe", L"", calls);
+    const struct QueuesAThrowingTask {
+        QueuesAThrowingTask()
+        {
+            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [](Kv::Message* removed) {
+                if (removed->key() == L"QueuesATask")
+                    Kr::Application::get()->tasks()->add(new ThrowingTask);
+            });
+        }
+        ~QueuesAThrowingTask() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+    } listener;
+    {
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Queues a task as it goes", L"QueuesATask",
+                                                               Kv::Message::Severity::Warning, L"Task", 2,
+                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+
+        EXPECT_THROW(host.close(), std::runtime_error);
+        EXPECT_TRUE(host.close().empty());
+        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
     }
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
 }

@@ -1,5 +1,7 @@
 #include "CommandFramework/Commands/CommandRequests.h"
 
+#include "CommandFramework/Commands/CommandTransactionStack.h"
+
 #include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "Foundation/AppLog.h"
@@ -9,6 +11,9 @@
 #include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace Kv {
 
@@ -64,22 +69,47 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
                                                CommandServices::localText("lclzExecuteRequests", L"executeRequests: ")
                                                    + CommandServices::infoKey(definition),
                                                &m_command);
+    run(requests, preview, options, status);
+    // Also after a run that stopped early: a caller who reads the last status reads this run's.
+    m_lastStatus = status;
+    m_captureStepCachePending = false;
+}
 
-    // Taking the last preview back, or closing the step before, tells the entities' observers, who
-    // may close the command's document and end the command with it. They, a listener of the step
-    // that begins, the command's own hook or a request's change may also end the command, which
-    // closes its levels: the command then holds no step, and what is left to run would change the
-    // design outside it. So the run stops, reported as interrupted, wherever that may have happened.
+void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options,
+                          Kr::Status& status)
+{
+    // The requests change the design inside the command's step, and nowhere else. Taking the last
+    // preview back or closing the step before tells the entities' observers; they, a listener of
+    // the step that begins, the command's own hook, a request's change, or a listener of the alerts
+    // cleared after them may close the command's document, end the command, which closes its
+    // levels, or start a command that stacks it and opens levels of its own above its step. What is
+    // left to run would then change the design outside the command, so the run stops there.
     Kr::TransactionMgr* transactions = m_command.transactionManager();
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
-    auto endedUnderIt = [&] {
-        if (!(open && !kept.open()) && !(transactions && !m_command.transaction()))
+    const CommandTransactionStack& levels = *m_command.m_transactionStack;
+    auto inItsStep = [&] {
+        // By serial too: a transaction made where the command's step was is not its step.
+        const Kr::Transaction* current = transactions->currentTransaction();
+        return current == levels.top() && current->serial() == levels.topSerial();
+    };
+    auto stopsHere = [&](bool requestsLeft) {
+        const bool closed = open && !kept.open();
+        if (!closed && (!transactions || inItsStep()))
             return false;
-        status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
-                        operationInterruptedCode());
+        // A run that did all it was asked says so, as one that went to its end does: every request
+        // ran, and their work stands, in the step of a command that lives or in the levels that
+        // its end kept.
+        const CommandBase::ETerminationReason closedAs = levels.closedOnEnd();
+        const bool workStands = closedAs == CommandBase::eNotEnded
+                                  ? levels.top() != nullptr
+                                  : closedAs != CommandBase::eCancelled && closedAs != CommandBase::eAborted;
+        if (closed || requestsLeft || !workStands)
+            status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
+                            operationInterruptedCode());
         return true;
     };
+
     if (m_command.transaction()) {
         if (options == eRestartTransaction)
             m_command.abortStepAndRestart();
@@ -88,7 +118,8 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
     } else {
         m_command.beginStep(false, false);
     }
-    if (endedUnderIt())
+    // The command's hook, not told yet, may still add requests.
+    if (stopsHere(true))
         return;
     if (Kr::Transaction* top = m_command.transaction())
         top->markAsPreview(preview);
@@ -97,10 +128,18 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         renameParentAfterActiveInfo();
 
     beforeExecution(requests, m_captureStepCachePending, preview);
-    if (endedUnderIt())
+    // The list as the hook left it is the run's: a listener that refills the caller's vector (a
+    // request's change that has the command run again) shifts nothing under this loop.
+    const std::vector<Kr::Request*> list = requests;
+    auto leftAfter = [&list](std::size_t done) {
+        return std::any_of(list.begin() + static_cast<std::ptrdiff_t>(done), list.end(),
+                           [](const Kr::Request* request) { return request != nullptr; });
+    };
+    if (stopsHere(leftAfter(0)))
         return;
 
-    for (Kr::Request* request : requests) {
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        Kr::Request* request = list[index];
         if (!request) {
             Kr::bugAlertInternal(
                 "Invalid request while processing requests. Please report this to data model team with workflow.",
@@ -110,29 +149,34 @@ void CommandRequests::execute(std::vector<Kr::Request*>& requests, bool preview,
         if (Kr::CurrentChangeBehavior::get().type() == Kr::Change::eInheritCurrent)
             request->updateChangeType(Kr::Change::eInheritCurrent);
         Kr::RequestProcessor::processChangeRequest(request, preview, status);
-        if (endedUnderIt())
+        // A failed request ends the run anyway: nothing is left that it would run.
+        if (stopsHere(status.isOk() && leftAfter(index + 1)))
             return;
         if (status.isError())
             break;
     }
 
-    if (!preview && Kr::IConfigRulesUtil::get().configRulesApply())
+    if (!preview && Kr::IConfigRulesUtil::get().configRulesApply()) {
         Kr::IConfigRulesUtil::get().checkConfigRules(m_command.asset(), status);
+        if (stopsHere(false))
+            return;
+    }
 
     if (status.isOk()) {
         if (m_tickMetricAfterRequest)
             m_command.tickMetric();
         CommandServices::clearAllAlerts(m_command.assetSession());
+        if (stopsHere(false))
+            return;
         CommandServices::enableAlerts(m_command.assetSession(), false);
     }
     CommandServices::invalidateWorkspaceWindow(19);
+    if (stopsHere(false))
+        return;
 
     if (Kr::OperationInterrupter::isCanceled())
         status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
                         operationInterruptedCode());
-
-    m_lastStatus = status;
-    m_captureStepCachePending = false;
 }
 
 } // namespace Kv

@@ -26,7 +26,10 @@ public:
     /// A null request only adds an error to the status.
     void execute(Kr::Request* request, bool preview, ExecutionOptions options, Kr::Status& status);
     /// The command's hooks see the list first and may change it; a null entry raises a bug alert
-    /// and is skipped. The status always becomes the last status, also when the run stopped early.
+    /// and is skipped. A listener told on the way may end the command, close its document or stack
+    /// it under a command with levels of its own: the run stops there, so that nothing is changed
+    /// outside the command's step, and says it was interrupted, unless every request ran and their
+    /// work stands. The status always becomes the last status, also when the run stopped early.
     void execute(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options, Kr::Status& status);
     /// Captures the step cache when asked, then lets the command see the requests.
     void beforeExecution(std::vector<Kr::Request*>& requests, bool captureStepCache, bool preview);
@@ -44,6 +47,8 @@ public:
     void tickMetricAfterRequest(bool value) { m_tickMetricAfterRequest = value; }
 
 private:
+    /// The run itself, which stops where the command ended under it; `execute` keeps its status.
+    void run(std::vector<Kr::Request*>& requests, bool preview, ExecutionOptions options, Kr::Status& status);
     void renameParentAfterActiveInfo();
 
     CommandBase& m_command;

@@ -600,9 +600,9 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
     // A command asked to complete is asked for its wish even with nothing open: one that does not
     // wish to commit kept nothing, and did not complete.
     if (!top())
-        return reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason)
-                 ? CommandBase::eAborted
-                 : reason;
+        return m_closedOnEnd = reason == CommandBase::eCompleted && !m_command.onCommitTransactionOnDestroy(reason)
+                                 ? CommandBase::eAborted
+                                 : reason;
     const bool wishToCommit = m_command.onCommitTransactionOnDestroy(reason);
     const Kr::DocumentLocker lock =
         m_command.m_editedAssets.lockWithReferencedDocuments(L"From CommandBase::commitOrAbortTransactionOnCommandEnd");
@@ -644,6 +644,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
             }
         }
     }
+    m_closedOnEnd = result;
     return result;
 }
 

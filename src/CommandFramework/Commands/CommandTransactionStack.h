@@ -75,6 +75,9 @@ public:
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
     /// Aborted when the levels had to be aborted.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// What the command's end answered as it closed every level: the reason it ended with when the
+    /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
+    CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
     /// True for an interruption or a configuration-rules violation, else the command's hook.
     bool abortOnFailure(const Kr::Status& status);
 
@@ -168,6 +171,7 @@ private:
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
     bool m_closingAll = false;
+    CommandBase::ETerminationReason m_closedOnEnd = CommandBase::eNotEnded;
 };
 
 } // namespace Kv
