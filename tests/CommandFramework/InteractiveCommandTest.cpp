@@ -35,6 +35,9 @@ std::size_t activeEditChildren()
     return group ? group->children().size() : 0;
 }
 
+/// How a nested command comes onto the active extrusion and suspends it.
+enum class Nesting : std::int32_t;
+
 } // namespace
 
 class InteractiveCommandTest : public InteractiveTest {
@@ -64,6 +67,17 @@ protected:
         return command;
     }
 
+    /// Runs each settling extrusion, in its first step and after a committed one, under a nested
+    /// command that comes by NESTING and then does nothing or works in the extrusion's transaction
+    /// (when NESTEDBEFORE, once a first nested command that came the same way has gone and the
+    /// extrusion has previewed again): the transaction that the suspension left the extrusion in
+    /// keeps the caches it holds across one that did nothing, and has the inputs recorded afresh
+    /// after one that works.
+    void expectCachesCarriedAcross(Nesting nesting, bool nestedBefore = false);
+    /// Runs "GraphicsDiagnosticsCommand" on BELOW, the active command, by NESTING; the manager is
+    /// left suspended where the road suspends it.
+    void nest(Nesting nesting, const Kv::CommandBase* below);
+
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
     void expectOneStepInTheCommandLevel(const Kv::CommandBase* command)
@@ -73,6 +87,9 @@ protected:
         ASSERT_NE(step->parent(), transactions()->sessionTransaction()) << "the step sits in the command level";
         EXPECT_EQ(step->parent()->parent(), transactions()->sessionTransaction()) << "one step level";
     }
+
+private:
+    bool m_settlingDefined = false;
 };
 
 TEST_F(InteractiveCommandTest, ATypedValuePreviewsCommitsAndUndoesAsOneEntry)
@@ -1985,15 +2002,39 @@ public:
 
 } // namespace
 
-// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
-// extrusion in another transaction than the step it was suspended in: its command level, or the new
-// step. A nested command that works there has it record the inputs afresh as the extrusion comes
-// back; one that did nothing leaves it the caches it holds, also after committed steps.
-TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+namespace {
+
+enum class Nesting : std::int32_t {
+    AtOnce,                    // run on top of it
+    FromTheManagersSuspension, // run from the announcement of the suspension that the manager makes
+    OnASuspendedManager,       // run while the manager has the extrusion suspended already
+};
+
+} // namespace
+
+void InteractiveCommandTest::nest(Nesting nesting, const Kv::CommandBase* below)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    switch (nesting) {
+    case Nesting::AtOnce: run(L"GraphicsDiagnosticsCommand"); break;
+    case Nesting::FromTheManagersSuspension: {
+        const StacksFromTheSuspension stacker(below, [this] { run(L"GraphicsDiagnosticsCommand"); });
+        manager->suspend();
+        break;
+    }
+    case Nesting::OnASuspendedManager:
+        manager->suspend();
+        run(L"GraphicsDiagnosticsCommand");
+        break;
+    }
+}
+
+void InteractiveCommandTest::expectCachesCarriedAcross(Nesting nesting, bool nestedBefore)
+{
+    if (!std::exchange(m_settlingDefined, true)) {
+        defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+        defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+        defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    }
     const MarkingCacher cacher;
     for (const std::wstring_view id : {L"TakingBack", L"Closing"})
         for (const bool committedStep : {false, true})
@@ -2008,14 +2049,25 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
                     extrude->beginStep(false, false);
                     extrude->distance->value(3.0);
                 }
+                if (nestedBefore) {
+                    nest(nesting, extrude);
+                    if (nesting != Nesting::AtOnce)
+                        manager->resume();
+                    run(L"CancelCommand");
+                    ASSERT_EQ(manager->activeCommand(), extrude);
+                    extrude->distance->value(4.0);
+                }
                 Kr::Transaction* suspendedIn = extrude->transaction();
 
-                run(L"GraphicsDiagnosticsCommand");
+                nest(nesting, extrude);
+                ASSERT_NE(manager->activeCommand(), extrude);
                 Kr::Transaction* left = extrude->transaction();
                 ASSERT_NE(left, nullptr);
                 ASSERT_NE(left, suspendedIn);
                 const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
                 left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
+                if (nesting != Nesting::AtOnce)
+                    manager->resume();
                 if (nestedWorks)
                     static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
                 run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
@@ -2030,84 +2082,71 @@ TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheT
             }
 }
 
+// A suspension that takes the extrusion's step back, or closes it and begins the next, leaves the
+// extrusion in another transaction than the step it was suspended in: its command level, or the new
+// step. A nested command that works there has it record the inputs afresh as the extrusion comes
+// back; one that did nothing leaves it the caches it holds, also after committed steps.
+TEST_F(InteractiveCommandTest, ANestedCommandThatDidNothingLeavesItsCachesToTheTransactionThatTheSuspensionLeft)
+{
+    expectCachesCarriedAcross(Nesting::AtOnce);
+}
+
 // A command that works in the extrusion's transaction, stacked from the announcement of the
 // suspension that the manager makes, comes after the extrusion's suspension has run: the extrusion
-// still carries its caches across it, as under a command stacked on it at once. One that did nothing
-// leaves the transaction that the suspension left what it held, also after committed steps; one that
-// works has it record the inputs afresh.
+// still carries its caches across it, as under a command stacked on it at once.
 TEST_F(InteractiveCommandTest, ACommandStackedFromTheManagersSuspensionCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
-
-            {
-                const StacksFromTheSuspension stacker(extrude, [this] { run(L"GraphicsDiagnosticsCommand"); });
-                manager->suspend();
-            }
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
-            ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
-            run(L"CancelCommand");
-            runTasks();
-        }
+    expectCachesCarriedAcross(Nesting::FromTheManagersSuspension);
 }
 
 // A command that works in the extrusion's transaction, pushed while the manager has the extrusion
 // suspended already, finds nothing to suspend: the extrusion still records, as the command comes,
-// what the resumption compares with, so that one that did nothing leaves the transaction its
-// caches and one that works has the inputs recorded afresh.
+// what the resumption compares with.
 TEST_F(InteractiveCommandTest, ACommandPushedOnASuspendedManagerCarriesTheCachesAcrossIt)
 {
-    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
-    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    const MarkingCacher cacher;
-    for (const std::wstring_view id : {L"TakingBack", L"Closing"})
-        for (const bool nestedWorks : {false, true}) {
-            SCOPED_TRACE(Kr::toUtf8(std::wstring(id))
-                         + (nestedWorks ? ", the nested command works" : ", the nested command does nothing"));
-            ASSERT_TRUE(run(std::wstring(id)).isOk());
-            auto* extrude = static_cast<SettlingExtrude*>(manager->activeCommand());
-            extrude->distance->value(2.0);
-            extrude->beginStep(false, false);
-            extrude->distance->value(3.0);
+    expectCachesCarriedAcross(Nesting::OnASuspendedManager);
+}
 
-            manager->suspend();
-            run(L"GraphicsDiagnosticsCommand");
-            ASSERT_NE(manager->activeCommand(), extrude);
-            Kr::Transaction* left = extrude->transaction();
-            ASSERT_NE(left, nullptr);
-            const auto mark = std::make_shared<Kr::TransactionStepUserCache>(const_cast<MarkingCacher*>(&cacher));
-            left->addStepCache(Kr::ITransactionStepCacher::eStepBegin, mark);
-            manager->resume();
-            if (nestedWorks)
-                static_cast<Extrude*>(manager->activeCommand())->distance->value(1.0);
-            run(nestedWorks ? L"CommitCommand" : L"CancelCommand");
+// Nested again once a nested command has gone and it has previewed again, the extrusion compares
+// with what its new suspension found, not with what the one before recorded, however the nested
+// commands come.
+TEST_F(InteractiveCommandTest, ASecondNestedCommandIsComparedWithWhatItsOwnSuspensionFound)
+{
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager}) {
+        SCOPED_TRACE(nesting == Nesting::AtOnce                      ? "stacked at once"
+                     : nesting == Nesting::FromTheManagersSuspension ? "stacked from the manager's suspension"
+                                                                     : "pushed on a suspended manager");
+        expectCachesCarriedAcross(nesting, true);
+    }
+}
+
+// However a nested command comes, the extrusion's open inputs are closed under it and open again
+// once it has gone: also when it comes after the suspension, from its announcement or while the
+// manager has the extrusion suspended already, whose suspension left them open. For an extrusion
+// that nests by the default rule, and for one that shares its transaction.
+TEST_F(InteractiveCommandTest, TheInputsAreClosedUnderANestedCommandHoweverItComes)
+{
+    defineInteractive<Extrude>(L"ExtrudeCommand");
+    defineInteractive<SharingExtrude>(L"SharingExtrude");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    for (const Nesting nesting : {Nesting::AtOnce, Nesting::FromTheManagersSuspension, Nesting::OnASuspendedManager})
+        for (const std::wstring id : {L"ExtrudeCommand", L"SharingExtrude"}) {
+            SCOPED_TRACE(Kr::toUtf8(id)
+                         + (nesting == Nesting::AtOnce                      ? ", stacked at once"
+                            : nesting == Nesting::FromTheManagersSuspension ? ", stacked from the manager's suspension"
+                                                                            : ", pushed on a suspended manager"));
+            ASSERT_TRUE(run(id).isOk());
+            auto* extrude = static_cast<Extrude*>(manager->activeCommand());
+            ASSERT_TRUE(extrude->distance->enabled());
+            nest(nesting, extrude);
+            EXPECT_FALSE(extrude->distance->enabled());
+            if (nesting != Nesting::AtOnce)
+                manager->resume();
+            ASSERT_TRUE(extrude->isSuspended());
+            EXPECT_FALSE(extrude->distance->enabled()) << "open under the nested command";
+            run(L"CancelCommand");
             ASSERT_EQ(manager->activeCommand(), extrude);
-            ASSERT_EQ(id == L"TakingBack" ? extrude->getCommandTransaction() : extrude->transaction(), left);
-            const auto caches = left->stepCaches();
-            EXPECT_EQ(std::find(caches.begin(), caches.end(), mark) != caches.end(), !nestedWorks);
+            EXPECT_TRUE(extrude->distance->enabled());
             run(L"CancelCommand");
             runTasks();
         }
@@ -2584,6 +2623,7 @@ TEST_F(InteractiveCommandTest, AnExtrusionThatItsResumptionBeginsRunsAsOneBegunA
 TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes)
 {
     defineInteractive<Extrude>(L"LeaveModeCommand");
+    defineInteractive<CachingExtrude>(L"SharingLeaveMode");
     defineInteractive<Extrude>(L"Chained");
     defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const auto execute = [this](const std::wstring& id, Kv::CommandContext::ECommandExecutionBehavior behavior) {
@@ -2593,30 +2633,47 @@ TEST_F(InteractiveCommandTest, ACallersNestingSurvivesABeginThatAResumptionMakes
         return manager->executeCommand(id, context);
     };
     const std::pair<std::uint32_t, bool> asBegunAtOnce{Kv::CommandContext::eBehaviorNesting, false};
-    for (const std::wstring stacked : {L"", L"Chained", L"GraphicsDiagnosticsCommand"}) {
-        SCOPED_TRACE(stacked.empty() ? std::string("begun at once")
-                                     : "suspended before it began by " + Kr::toUtf8(stacked));
-        if (stacked.empty()) {
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-        } else {
-            manager->suspend();
-            execute(L"LeaveModeCommand", Kv::CommandContext::eBehaviorNesting);
-            execute(stacked, stacked == L"Chained" ? Kv::CommandContext::eBehaviorChained
-                                                   : Kv::CommandContext::eNoExecutionBehavior);
-            manager->resume();
-            ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), stacked);
+    // Nested commands stacked in turn on the command before it began, each gone before the next.
+    const std::vector<std::vector<std::wstring>> roads{{},
+                                                       {L"Chained"},
+                                                       {L"GraphicsDiagnosticsCommand"},
+                                                       {L"GraphicsDiagnosticsCommand", L"GraphicsDiagnosticsCommand"}};
+    for (const std::wstring leaveId : {L"LeaveModeCommand", L"SharingLeaveMode"})
+        for (const auto& stacked : roads) {
+            SCOPED_TRACE(Kr::toUtf8(leaveId)
+                         + (stacked.empty() ? std::string(", begun at once")
+                                            : ", suspended before it began by " + std::to_string(stacked.size()) + " "
+                                                  + Kr::toUtf8(stacked.front())));
+            if (stacked.empty()) {
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+            } else {
+                manager->suspend();
+                execute(leaveId, Kv::CommandContext::eBehaviorNesting);
+                for (std::size_t i = 0; i < stacked.size(); ++i) {
+                    const std::wstring& id = stacked[i];
+                    execute(id, id == L"Chained" ? Kv::CommandContext::eBehaviorChained
+                                                 : Kv::CommandContext::eNoExecutionBehavior);
+                    ASSERT_EQ(manager->activeCommand()->commandDefinition()->id(), id);
+                    // The manager ends no command while it is suspended: the earlier ones are
+                    // destroyed directly.
+                    if (i + 1 < stacked.size()) {
+                        manager->activeCommand()->destroy(Kv::CommandBase::eCancelled);
+                        continue;
+                    }
+                    manager->resume();
+                    run(L"CancelCommand");
+                }
+            }
+            Kv::CommandBase* leave = manager->activeCommand();
+            ASSERT_NE(leave, nullptr);
+            ASSERT_EQ(leave->commandDefinition()->id(), leaveId);
+            ASSERT_TRUE(leave->isBegun());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
+                                     leave->repeatable()),
+                      asBegunAtOnce);
             run(L"CancelCommand");
+            runTasks();
         }
-        Kv::CommandBase* leave = manager->activeCommand();
-        ASSERT_NE(leave, nullptr);
-        ASSERT_EQ(leave->commandDefinition()->id(), L"LeaveModeCommand");
-        ASSERT_TRUE(leave->isBegun());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(leave->commandContext()->executionBehavior()),
-                                 leave->repeatable()),
-                  asBegunAtOnce);
-        run(L"CancelCommand");
-        runTasks();
-    }
 }
 
 namespace {
@@ -2738,6 +2795,168 @@ TEST_F(InteractiveCommandTest, ACommandStackedFromThePreBeginNoticeSuspendsTheBe
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);
     }
+}
+
+namespace {
+
+/// Runs WORK once, from the first pre-begin notice that it hears, with the command beginning.
+class OnFirstPreBegin final : public Kv::CommandEventSite {
+public:
+    explicit OnFirstPreBegin(std::function<void(Kv::CommandBase*)> work)
+        : m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnFirstPreBegin() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandPreBegin(Kv::CommandPreBeginEvent* event) override
+    {
+        if (auto work = std::exchange(m_work, nullptr))
+            work(event->command());
+    }
+
+    std::function<void(Kv::CommandBase*)> m_work;
+};
+
+} // namespace
+
+// A listener of the extrusion's suspension ends the nested command whose push makes it, after the
+// nesting rule has given the extrusion the behaviour of a command that nests. The push fails, and
+// the extrusion comes back with the behaviour it had, begun or in the middle of its begin (pushed
+// from its pre-begin notice): it begins repeatable, and a later suspension by its manager leaves
+// its inputs open, as for an extrusion that nothing was pushed on.
+TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehaviourBelowAsItWas)
+{
+    Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
+    Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
+    for (const bool fromThePreBegin : {false, true}) {
+        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
+        std::optional<StacksFromTheSuspension> ender;
+        const auto pushFailing = [&](Kv::CommandBase* below) {
+            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
+            run(L"GraphicsDiagnosticsCommand");
+        };
+        std::optional<OnFirstPreBegin> pusher;
+        if (fromThePreBegin)
+            pusher.emplace(pushFailing);
+        run(L"ExtrudeCommand");
+        Extrude* extrude = *made;
+        if (!fromThePreBegin)
+            pushFailing(extrude);
+        pusher.reset();
+        ender.reset();
+        ASSERT_EQ(manager->activeCommand(), extrude);
+        ASSERT_TRUE(extrude->isBegun());
+        ASSERT_FALSE(extrude->isSuspended());
+        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                 extrude->repeatable()),
+                  asBegunAlone);
+        ASSERT_TRUE(extrude->distance->enabled());
+        manager->suspend();
+        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+        manager->resume();
+        run(L"CancelCommand");
+        runTasks();
+    }
+}
+
+// Something ends while a nested command is being stacked on the extrusion, from the announcement
+// of the manager's suspension, after a push on a suspended manager, from the extrusion's pre-begin
+// notice, or after a push on the extrusion before it began: the nested command is cancelled, the
+// extrusion destroyed, the document closed, or a second command nested in the first. Nothing freed
+// is used, and an extrusion that is left comes back begun and active, with its inputs open and live
+// and no behaviour left of the nesting.
+TEST_F(InteractiveCommandTest, WhatEndsAsANestedCommandIsStackedLeavesTheExtrusionWhole)
+{
+    defineInteractive<SettlingExtrudeBy<Settling::TakesItsStepBack>>(L"TakingBack");
+    defineInteractive<SettlingExtrudeBy<Settling::ClosesItsStep>>(L"Closing");
+    defineInteractive<CachingExtrude>(L"Caching");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    enum class Where { ManagersSuspension, SuspendedManager, PreBegin, BeforeItBegan };
+    enum class Act { CancelNested, DestroyExtrusion, CloseDocument, NestAgain };
+    for (const Where where :
+         {Where::ManagersSuspension, Where::SuspendedManager, Where::PreBegin, Where::BeforeItBegan})
+        for (const Act act : {Act::CancelNested, Act::DestroyExtrusion, Act::CloseDocument, Act::NestAgain})
+            for (const std::wstring id : {L"TakingBack", L"Closing", L"Caching"}) {
+                SCOPED_TRACE(Kr::toUtf8(id) + ", where " + std::to_string(static_cast<int>(where)) + ", act "
+                             + std::to_string(static_cast<int>(act)));
+                Kr::Document* closing = open(L"Closable");
+                Kv::AssetSession* own = activate(closing);
+                Kv::CommandMgr* ownManager = own->commandManager();
+                const Kr::KeptDocument kept(closing);
+                const auto runHere = [own, ownManager](const std::wstring& what) {
+                    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                    context.assetSession(own);
+                    ownManager->executeCommand(what, context);
+                };
+                Kv::CommandBase* extrude = nullptr;
+                const auto nestAndAct = [&] {
+                    runHere(L"GraphicsDiagnosticsCommand");
+                    switch (act) {
+                    case Act::CancelNested: ownManager->activeCommand()->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::DestroyExtrusion: extrude->destroy(Kv::CommandBase::eCancelled); break;
+                    case Act::CloseDocument: Kr::DocumentMgr::get().closeDocument(closing); break;
+                    case Act::NestAgain: runHere(L"GraphicsDiagnosticsCommand"); break;
+                    }
+                };
+                switch (where) {
+                case Where::ManagersSuspension: {
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    const StacksFromTheSuspension stacker(extrude, nestAndAct);
+                    ownManager->suspend();
+                    break;
+                }
+                case Where::SuspendedManager:
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    static_cast<Extrude*>(extrude)->distance->value(2.0);
+                    ownManager->suspend();
+                    nestAndAct();
+                    break;
+                case Where::PreBegin: {
+                    const OnFirstPreBegin stacker([&](Kv::CommandBase* beginning) {
+                        extrude = beginning;
+                        nestAndAct();
+                    });
+                    runHere(id);
+                    break;
+                }
+                case Where::BeforeItBegan:
+                    ownManager->suspend();
+                    runHere(id);
+                    extrude = ownManager->activeCommand();
+                    nestAndAct();
+                    break;
+                }
+                if (!kept.open()) {
+                    runTasks();
+                    continue;
+                }
+                if (!ownManager->isActive())
+                    ownManager->resume();
+                // The nested commands, then the extrusion, are cancelled from the top.
+                const auto ours = [&id](const Kv::CommandBase* top) {
+                    const Kv::CommandDefinition* definition = top ? top->commandDefinition() : nullptr;
+                    return definition && (definition->id() == id || definition->id() == L"GraphicsDiagnosticsCommand");
+                };
+                while (ours(ownManager->activeCommand())) {
+                    Kv::CommandBase* top = ownManager->activeCommand();
+                    if (top->commandDefinition()->id() == id) {
+                        auto* left = static_cast<Extrude*>(top);
+                        EXPECT_TRUE(left->isBegun() && left->isActive() && !left->isSuspended());
+                        EXPECT_EQ(static_cast<std::uint32_t>(left->commandContext()->executionBehavior()), 0u);
+                        EXPECT_TRUE(left->distance->enabled());
+                        EXPECT_FALSE(left->distance->suspended());
+                    }
+                    top->destroy(Kv::CommandBase::eCancelled);
+                }
+                Kr::DocumentMgr::get().closeDocument(closing);
+                runTasks();
+            }
 }
 
 namespace {

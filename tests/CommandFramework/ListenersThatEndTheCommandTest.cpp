@@ -1984,3 +1984,49 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionMakesN
     Kr::IDocMgmtHandler::setReaction({});
     runTasks();
 }
+
+// The command asks the editing question again as it begins. The answer may close a document that
+// the command edits: its own, which ends the command with its session, or that of another asset it
+// edits. The command does not begin, and reads nothing of the assets that the closing took away.
+TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionOfTheBeginLeavesTheCommandUnbegun)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    for (const bool itsOwn : {true, false}) {
+        SCOPED_TRACE(itsOwn ? "its own document" : "the document of another asset it edits");
+        Kr::Document* own = open(L"EditedByTheCommand");
+        Kv::AssetSession* ownSession = activate(own);
+        Kr::Document* other = open(L"AlsoEdited");
+        Kr::Asset* otherAsset = other->assets().front().get();
+        Kr::Document* closing = itsOwn ? own : other;
+
+        ProbeCommand* command = nullptr;
+        ProbeDefinition definition(L"AskedAsItBegins",
+                                   [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                                       command = new ProbeCommand(madeBy, madeIn, true);
+                                       command->addAssetForEdit(otherAsset);
+                                       return command;
+                                   });
+        // The make asks first, before there is a command; the begin's question closes the document.
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            if (command)
+                Kr::DocumentMgr::get().closeDocument(std::exchange(closing, nullptr));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(ownSession);
+        Kv::CommandMgr* ownManager = ownSession->commandManager();
+        ownManager->executeCommand(&definition, context, false);
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(closing, nullptr) << "the question was asked as the command began";
+        EXPECT_THAT(journalOf("AskedAsItBegins."), testing::Not(testing::Contains("onBegin")));
+        if (!itsOwn) {
+            EXPECT_FALSE(command->isBegun());
+            command->destroy(Reason::eCancelled);
+        }
+        runTasks();
+        Kr::DocumentMgr::get().closeDocument(itsOwn ? other : own);
+        runTasks();
+        journal().clear();
+    }
+}

@@ -31,6 +31,7 @@
 #include "Sessions/SessionMgr.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -321,14 +322,8 @@ void CommandBase::begin()
 
     const bool edits = m_definition && !m_definition->readonly() && !m_definition->smudges();
     const std::set<Kr::Document*> documents = edits ? m_editedAssets.documents() : std::set<Kr::Document*>();
-    if (edits) {
-        if (Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition))
-            == 0)
-            return;
-        for (Kr::Asset* edited : m_editedAssets.assets())
-            if (!edited || !edited->canMarkDirty())
-                return;
-    }
+    if (edits && !mayEditAsItBegins(documents))
+        return;
     if (isBegun() || beginCutShort())
         return;
 
@@ -370,6 +365,29 @@ void CommandBase::begin()
     m_begun.change(true);
     CommandBeginEvent beginEvent(this);
     CommandEventSource::get().fireCommandBegin(&beginEvent);
+}
+
+bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
+{
+    const Call call(*this);
+    std::deque<Kr::KeptDocument> keptDocuments;
+    for (Kr::Document* document : documents)
+        keptDocuments.emplace_back(document);
+    const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(m_editedAssets.assets().begin(),
+                                                           m_editedAssets.assets().end());
+    const int answer =
+        Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition));
+    if (answer == Kr::IDocMgmtHandler::eRefuse || !call.lives())
+        return false;
+    // As the make refuses a command whose document the answer closed, the begin refuses one that
+    // would edit what is no longer open.
+    for (const Kr::KeptDocument& document : keptDocuments)
+        if (!document.open())
+            return false;
+    for (const Kr::StrongRef<Kr::Asset>& edited : keptAssets)
+        if (!edited || !edited->canMarkDirty())
+            return false;
+    return true;
 }
 
 void CommandBase::activate()

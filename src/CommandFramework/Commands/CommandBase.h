@@ -448,6 +448,11 @@ private:
     void closeLevelsOfInterruptedBegin(ETerminationReason reason);
     /// Undoes what else a `begin` that the command's end cut short had switched on.
     void undoInterruptedBegin();
+    /// Asks whether the edited DOCUMENTS may be edited, keeping them and the edited assets across
+    /// the question: its answer may close one of them, freeing its assets, or end the command.
+    /// True only when the answer allows the edit, everything edited is still open and may be
+    /// marked dirty, and the command lives.
+    bool mayEditAsItBegins(const std::set<Kr::Document*>& documents);
     std::wstring prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report);
     std::wstring prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report);
 

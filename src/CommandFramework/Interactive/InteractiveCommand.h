@@ -213,6 +213,7 @@ protected:
     bool onCommitTransactionOnDestroy(ETerminationReason reason) override;
     void onForcePreviewAfterSkippedCycle() override;
     void onSuspend() override;
+    void onStackedWhileSuspended(CommandBase* stacked) override;
     void onResume() override;
     ECmdTxnBehaviorOnSuspend onUpdateCommandTxnBehaviorForSuspend(bool affectsParent) override;
     void onCommandInputEvent(CommandInputEvent* event) override;
@@ -241,8 +242,10 @@ private:
     void abortTransactionUntilPostActivated();
     /// Closes the open inputs under a nesting command (execution bit 2) or bit 16, to be opened
     /// again as the command resumes; under a nesting, CLEAR_CLOSED_SELECTIONS also takes the
-    /// selections of closed selection inputs out of the session's. False once a listener of an
-    /// input's change ended the command.
+    /// selections of closed selection inputs out of the session's. An input that this suspension
+    /// has closed already is left as it is, so that the inputs can be closed again once a nested
+    /// command comes after the suspension. False once a listener of an input's change ended the
+    /// command.
     bool closeInputsOnSuspend(bool clearClosedSelections);
 
     NotificationField<bool> m_manipulatorChangeNotification;

@@ -113,6 +113,9 @@ bool InteractiveCommand::closeInputsOnSuspend(bool clearClosedSelections)
     const Call call(*this);
     const CommandInputAccess& access = CommandInputAccess::get();
     access.tellInputs(set, [this, &access, nesting, clearClosedSelections](CommandInputBase* input) {
+        if (std::find(m_inputsDisabledOnSuspend.begin(), m_inputsDisabledOnSuspend.end(), input)
+            != m_inputsDisabledOnSuspend.end())
+            return;
         SelectionCommandInput* selection = SelectionInputAccess::asSelectionInput(input);
         if (access.enabled(input)) {
             if (selection)
@@ -142,6 +145,17 @@ void InteractiveCommand::onSuspend()
         commitStepOrRestart();
 }
 
+void InteractiveCommand::onStackedWhileSuspended(CommandBase* stacked)
+{
+    // A listener of an input's caching or change may end the command.
+    const Call call(*this);
+    InteractiveCommandBase::onStackedWhileSuspended(stacked);
+    // A nested command pushed while the manager has this one suspended closes the inputs that the
+    // manager's suspension left open, as one stacked on it at once does.
+    if (call.lives())
+        closeInputsOnSuspend(true);
+}
+
 CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBehaviorForSuspend(bool affectsParent)
 {
     // Asked again as every resumption ends, also that of a command suspended before it began, which
@@ -161,6 +175,10 @@ CommandBase::ECmdTxnBehaviorOnSuspend InteractiveCommand::onUpdateCommandTxnBeha
         if (!call.lives())
             return behavior;
     }
+    // Its inputs, which `onSuspend` left open for a suspension without a nesting, are closed under
+    // it, as under a command stacked on this one at once.
+    if (m_transactionSettledOnSuspend && commandSuspendInProgress() && !closeInputsOnSuspend(true))
+        return behavior;
     // Such a command becomes the cause after `onSuspend` has settled the transaction for the one before: a cause whose
     // work affects the transaction has it aborted before it begins, as when it is stacked on this command at once.
     if (m_transactionSettledOnSuspend && commandSuspendInProgress()

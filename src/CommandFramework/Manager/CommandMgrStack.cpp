@@ -126,13 +126,30 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     const InTransition pushing(m_pushingCommandId, command);
     const bool begun = m_begun;
     bool touchTop = ignoreActiveCommand;
+    // The nesting rule gives the command on top the behaviour of one that nests. A push that fails
+    // after it, its new command ended on the way, gives that command back what it had once it has
+    // come back; one still suspended (with the manager, or by a suspension under way) keeps what
+    // its suspension was made with until it resumes.
+    CommandBase* top = ignoreActiveCommand ? nullptr : activeCommand();
+    CommandContext* topContext = top ? top->commandContext() : nullptr;
+    Lifetime::MaybeCall keepTop(topContext ? top : nullptr);
+    const auto topBehavior = topContext ? topContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const auto topBeforeNesting = top ? top->m_behaviorBeforeNesting : std::nullopt;
+    bool ruleChangedTop = false;
     if (!ignoreActiveCommand) {
         const CommandBase::EStackingBehavior behavior = command->stackingBehavior();
+        ruleChangedTop = topContext && topContext->executionBehavior() != topBehavior;
         if (behavior == CommandBase::ePushesStack)
             touchTop = true;
         else if (behavior == CommandBase::eClearsStack)
             clearStackingCommands();
     }
+    const auto failed = [&] {
+        if (ruleChangedTop && keepTop.lives() && !top->isSuspended()) {
+            topContext->executionBehavior(topBehavior);
+            top->m_behaviorBeforeNesting = topBeforeNesting;
+        }
+    };
     // A listener of the top's suspension may stack a command of its own, which is active on top
     // then: the new command makes room for that one too.
     for (CommandBase* handled = nullptr; touchTop;) {
@@ -164,14 +181,19 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         return;
     }
     // A listener of the top's suspension or end may have ended the new command: it is not stacked.
-    if (command->destroyed())
+    if (command->destroyed()) {
+        failed();
         return;
+    }
     const bool wasIdle = idle();
     m_stack.push_back(command);
     noteIdleChange(wasIdle);
     // A listener of the change may have ended it, which took it off the stack again.
-    if (command->destroyed())
+    if (command->destroyed()) {
+        failed();
         return;
+    }
+    keepTop.reset();
     beginCommand(command);
     // The begin may have ended or destroyed the command already, or stacked another command that
     // suspended it: only a command still on top becomes active. A begin that suspended the manager
