@@ -373,6 +373,10 @@ protected:
         const Kr::OperationContext::Entry* operation = Kr::OperationContext::current();
         note(this, "onPreStepAbort " + (operation ? operation->stringId : std::string()));
     }
+    void onPreCommandEndNotification(bool committing) override
+    {
+        note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
+    }
 };
 
 } // namespace
@@ -617,6 +621,195 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
             << "no change was taken back twice";
         EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
         expectEndedWithItsDocument(life);
+    }
+}
+
+namespace {
+
+/// Runs `onAbort` once, from the first change that it hears an abort take back.
+class AbortingObserver final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> onAbort;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if ((transact & Kr::DataChange::eAbort) && onAbort)
+            std::exchange(onAbort, nullptr)();
+    }
+};
+
+} // namespace
+
+// A commit first commits what was opened above its level; a transaction there that fails to commit
+// is taken back, and an entity observer of that abort may take the level back, take back the
+// command's levels or end the command. The commit stops there and commits nothing below: the command
+// runs on with what is left, or is ended, and a command level is told its end once, as the abort
+// that took it back, or as the commit when its own commit failed.
+TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheCommitThere)
+{
+    enum class Level { Step, Command, CompletedCommand };
+    enum class Observer { AbortsTheLevel, AbortsTheCommandLevels, CancelsTheCommand };
+    struct Case {
+        const char* story;
+        Level level;
+        /// Whether the change is made in a transaction above the level, whose commit fails; else
+        /// the level's own commit fails.
+        bool above;
+        Observer observer;
+        bool runsOn;
+        int commandEndsTold;
+        /// For a completed command: whether it ends aborted, its level's changes taken back.
+        bool endsAborted = false;
+    };
+    const Case cases[] = {
+        {"a step, whose observer aborts it", Level::Step, true, Observer::AbortsTheLevel, true, 0},
+        {"a step, whose observer aborts the command's levels", Level::Step, true, Observer::AbortsTheCommandLevels,
+         true, 1},
+        {"a step, whose observer cancels the command", Level::Step, true, Observer::CancelsTheCommand, false, 1},
+        {"the command level, whose observer aborts it", Level::Command, true, Observer::AbortsTheLevel, true, 1},
+        {"the command level, whose observer cancels the command", Level::Command, true, Observer::CancelsTheCommand,
+         false, 1},
+        {"the completed command's level, whose observer aborts it", Level::CompletedCommand, true,
+         Observer::AbortsTheLevel, false, 1},
+        {"the command level's own commit, whose observer aborts it", Level::Command, false, Observer::AbortsTheLevel,
+         true, 1},
+        {"the completed command's own commit, whose observer aborts it", Level::CompletedCommand, false,
+         Observer::AbortsTheLevel, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (c.level != Level::Step)
+            command.abortTransaction(); // the command level alone is left
+        ASSERT_NE(command.transaction(), nullptr);
+        Kr::Transaction* level = command.transaction();
+        if (c.above)
+            transactions->start(L"Raw", "raw");
+        sketch->setValue("width", 3.0);
+
+        AbortingObserver observer;
+        int aborts = 0;
+        observer.onAbort = [this, &command, &aborts, how = c.observer] {
+            ++aborts;
+            switch (how) {
+            case Observer::AbortsTheLevel: command.abortTransaction(); break;
+            case Observer::AbortsTheCommandLevels: command.abortCommandTransaction(); break;
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        Kr::FaultInjection::failNth(1);
+        if (c.level == Level::CompletedCommand)
+            run(L"CommitCommand");
+        else
+            EXPECT_FALSE(command.commitTransaction(false, false));
+        Kr::FaultInjection::disarm();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_EQ(aborts, 1);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; }),
+                  c.commandEndsTold);
+        if (c.level == Level::CompletedCommand) {
+            const auto reason = c.endsAborted ? Kv::CommandBase::eAborted : Kv::CommandBase::eCompleted;
+            EXPECT_THAT(lines, testing::Contains("end event " + std::to_string(reason) + "/0"));
+        }
+        if (c.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_NE(command.transaction(), level) << "the level taken back is not the command's";
+            if (c.level == Level::Step && c.observer == Observer::AbortsTheLevel) {
+                EXPECT_NE(transactions->currentTransaction(), transactions->sessionTransaction())
+                    << "the command level was committed from under the running command";
+                EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+            } else {
+                EXPECT_EQ(command.transaction(), nullptr);
+            }
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the command did was kept";
+    }
+}
+
+// An abort first takes back what was opened above its level, and an entity observer of that abort
+// may end the command, or commit the level or begin a step in its place: the abort stops there.
+// The command is told its end once and nothing after, and a level that the observer committed, or
+// the step it began, stays the command's own, neither taken back nor left held once closed.
+TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverStopsTheAbortThere)
+{
+    enum class Observer { CancelsTheCommand, CommitsTheLevel, BeginsAStep };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        int commandEndsTold;
+    };
+    const Case cases[] = {
+        {"a step, whose observer cancels the command", true, Observer::CancelsTheCommand, 1},
+        {"a step, whose observer commits it", true, Observer::CommitsTheLevel, 0},
+        {"a step, whose observer begins another", true, Observer::BeginsAStep, 0},
+        {"the command level, whose observer commits it", false, Observer::CommitsTheLevel, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        transactions->start(L"Raw", "raw");
+        sketch->setValue("width", 3.0);
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &command, how = c.observer] {
+            switch (how) {
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            case Observer::CommitsTheLevel: command.commitTransaction(false, false); break;
+            case Observer::BeginsAStep: command.beginStep(false, false); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        command.abortTransaction();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_FALSE(observer.onAbort) << "the observer was told";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; }),
+                  c.commandEndsTold);
+        if (c.observer == Observer::CancelsTheCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        } else {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), c.step ? transactions->currentTransaction() : nullptr)
+                << "the command holds what is open";
+            if (c.step) {
+                EXPECT_NE(transactions->currentTransaction(), transactions->sessionTransaction())
+                    << "the command level was taken back under the observer's work";
+            }
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->canUndo())
+            transactions->undo();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -721,6 +722,7 @@ public:
     using Kv::CommandBase::abortCommandTransaction;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::beginTransaction;
     using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::getCommandTransaction;
@@ -1503,7 +1505,9 @@ TEST_F(InteractiveCommandTest, APreemptedCommandWhoseLevelsCommitAListenerBegins
 
 // A command asked to complete commits its step, then its command level. A listener of either
 // closing may begin a step there or abort the step, and the command ends saying what became of its
-// work: completed when it was kept, aborted when the listener took it back.
+// work: completed when it was kept, aborted when the listener took it back. One that aborts the step
+// and commits the command level itself, with the steps committed before, kept that work: the
+// command completed.
 TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSayingWhetherItsWorkWasKept)
 {
     struct Case {
@@ -1512,6 +1516,9 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         Takeover takeover;
         std::size_t kept;
         const char* end;
+        /// Whether the listener then commits the command level itself, which holds a step committed
+        /// before the one that the command's completion commits.
+        bool commitsTheLevel = false;
     };
     const Case cases[] = {
         {"as the command level commits, a listener begins a step", StepHook::PreCommandEnd, Takeover::BeginAnother, 1,
@@ -1519,6 +1526,10 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         {"as the step ends, a listener begins a step", StepHook::PreStepEnd, Takeover::BeginAnother, 1,
          "end event 0/0"},
         {"as the step ends, a listener aborts it", StepHook::PreStepEnd, Takeover::AbortStep, 0, "end event 4/0"},
+        {"as the step ends, a listener aborts it and commits the command level", StepHook::PreStepEnd,
+         Takeover::AbortStep, 1, "end event 0/0", true},
+        {"as the step applies, a listener aborts it and commits the command level", StepHook::ApplyStep,
+         Takeover::AbortStep, 1, "end event 0/0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
@@ -1527,14 +1538,20 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
         HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
         ASSERT_NE(command, nullptr);
         ASSERT_EQ(entities(), before + 1);
+        if (c.commitsTheLevel) {
+            command->beginStep(false, false);
+            command->distance->value(2.0);
+        }
         command->at = c.hook;
         bool told = false;
-        command->onHook = [command, takeover = c.takeover, &told] {
+        command->onHook = [command, takeover = c.takeover, commitsTheLevel = c.commitsTheLevel, &told] {
             told = true;
             if (takeover == Takeover::BeginAnother)
                 command->beginStep(false, false);
             else
                 command->abortStep();
+            if (commitsTheLevel)
+                command->commitTransaction(false, false);
         };
 
         EXPECT_TRUE(run(L"CommitCommand").isOk());
@@ -2183,6 +2200,47 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseStepsOrLevelsClosingBeginsA
     }
 }
 
+// A listener of the command level's commit in a commit-and-restart may take the level back and open
+// a command level of its own in its place, with work of its own. Committed by the listener, that
+// level counts as the restart's commit; left open, the restart closes it, keeping its work, as the
+// command's end would. Either way the fresh levels open on their own, not inside the listener's,
+// the restart is announced once, and cancelling the restarted command keeps the listener's work.
+TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseCommandLevelAListenerReplacesRestartsOnItsOwn)
+{
+    for (const bool listenerCommits : {true, false}) {
+        SCOPED_TRACE(listenerCommits ? "the listener commits its level" : "the listener leaves its level open");
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        command->at = StepHook::PreCommandEnd;
+        command->onHook = [this, command, listenerCommits] {
+            command->abortTransaction();
+            ASSERT_NE(command->beginTransaction(false), nullptr);
+            ASSERT_NE(document->assets().front()->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+            if (listenerCommits) {
+                EXPECT_TRUE(command->commitTransaction(false, false));
+            }
+        };
+        int restarts = 0;
+        command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        command->commitCommandAndRestart();
+
+        ASSERT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(restarts, 1);
+        if (listenerCommits) {
+            EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+        }
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        EXPECT_EQ(entities(), before + 1) << "the listener's work stays, the command's preview went";
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
 namespace {
 
 /// A sharing extrusion with a drop-down that records itself at every step, before it begins too.
@@ -2368,6 +2426,7 @@ public:
     using Extrude::Extrude;
     using Kv::CommandBase::abortStepAndRestart;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::midCmdStepCommitBehavior;
 
     std::function<void()> onBegin;
@@ -3338,39 +3397,218 @@ TEST_F(InteractiveCommandTest, ARunWhoseClearedAlertsEndTheCommandStopsThere)
 }
 
 // A request's change has the command run again, with a fresh list in the vector the run was given
-// (as a command that keeps its list and previews anew). The outer run goes on with its own list:
-// each request runs once, and nothing freed is read.
+// (as a command that keeps its list and previews anew), and may let the old requests go with the
+// old list. The outer run goes on with its own list: each request runs once, and nothing freed is
+// read.
 TEST_F(InteractiveCommandTest, ARunAskedFromInsideARequestLeavesTheOuterRunItsOwnList)
 {
+    for (const bool dropsTheOldRequests : {false, true}) {
+        SCOPED_TRACE(dropsTheOldRequests ? "the old requests are let go" : "the old requests are kept");
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        Kr::Asset* target = document->activeAsset();
+        int outer = 0;
+        int inner = 0;
+        std::vector<Kr::StrongRef<Kr::Request>> kept{sketchRequest(target, outer), sketchRequest(target, outer)};
+        std::vector<Kr::Request*> requests{kept[0].get(), kept[1].get()};
+        requests.shrink_to_fit();
+        Kr::Status innerStatus;
+        std::optional<OnFirstChange> again(std::in_place, [&] {
+            if (dropsTheOldRequests)
+                kept.clear();
+            requests.clear();
+            for (int i = 0; i < 3; ++i) {
+                kept.push_back(sketchRequest(target, inner));
+                requests.push_back(kept.back().get());
+            }
+            command->executeRequests(requests, false, Kv::eJoinTransaction, innerStatus);
+        });
+        Kr::Status status;
+
+        command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+        again.reset();
+        EXPECT_TRUE(innerStatus.isOk());
+        EXPECT_TRUE(status.isOk());
+        EXPECT_EQ(outer, 2);
+        EXPECT_EQ(inner, 3);
+        EXPECT_EQ(entities(), before + 5);
+        EXPECT_EQ(manager->activeCommand(), command);
+        EXPECT_TRUE(run(L"CommitCommand").isOk());
+        while (transactions()->canUndo())
+            transactions()->undo();
+        runTasks();
+    }
+}
+
+// A request's change closes the command's step and opens another one of the same command (a new
+// step, a commit and restart of the command, a restart of the step). The command did not lose its
+// step: the run goes on in the one now open, and says that it did all it was asked.
+TEST_F(InteractiveCommandTest, ARunWhoseRequestGivesTheCommandANewStepGoesOnInIt)
+{
+    struct StepRoad {
+        const char* name;
+        std::function<void(StepsExtrude&)> change;
+        /// Entities that the two requests leave: a restart takes the first one's back.
+        std::size_t made;
+    };
+    const StepRoad roads[] = {
+        {"begins a step", [](StepsExtrude& command) { command.beginStep(false, false); }, 2},
+        {"commits the command and restarts", [](StepsExtrude& command) { command.commitCommandAndRestart(); }, 2},
+        {"restarts the step", [](StepsExtrude& command) { command.abortStepAndRestart(); }, 1},
+    };
+    for (const StepRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+        ASSERT_TRUE(run(L"Steps").isOk());
+        StepsExtrude* command = *made;
+        int ran = 0;
+        auto first = sketchRequest(document->activeAsset(), ran);
+        auto second = sketchRequest(document->activeAsset(), ran);
+        std::vector<Kr::Request*> requests{first.get(), second.get()};
+        std::optional<OnFirstChange> changer(std::in_place, [command, &road] { road.change(*command); });
+        Kr::Status status;
+
+        command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+
+        changer.reset();
+        EXPECT_EQ(ran, 2);
+        EXPECT_TRUE(status.isOk()) << "the command kept a step of its own";
+        EXPECT_EQ(manager->activeCommand(), command);
+        EXPECT_EQ(transactions()->currentTransaction(), command->transaction());
+        EXPECT_EQ(entities(), before + road.made);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        while (transactions()->canUndo())
+            transactions()->undo();
+        runTasks();
+    }
+}
+
+namespace {
+
+/// An extrusion whose end throws once as it is asked whether to keep its work.
+class ThrowingEndExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    bool throws = true;
+
+protected:
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
+    {
+        if (std::exchange(throws, false))
+            throw std::runtime_error("the end failed");
+        return Extrude::onCommitTransactionOnDestroy(reason);
+    }
+};
+
+} // namespace
+
+// A request's change completes the command, whose end throws before it closed its levels; the
+// listener that asked for the end catches the throw. The run does not go on in the levels of the
+// command that went, and says it was interrupted, also for its only request: the end that threw
+// decided nothing about its work.
+TEST_F(InteractiveCommandTest, ARunWhoseCommandsEndThrowsUnderARequestStopsThere)
+{
     const std::size_t before = entities();
-    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
-    ASSERT_TRUE(run(L"Steps").isOk());
-    StepsExtrude* command = *made;
-    Kr::Asset* target = document->activeAsset();
-    int outer = 0;
-    int inner = 0;
-    std::vector<Kr::StrongRef<Kr::Request>> kept{sketchRequest(target, outer), sketchRequest(target, outer)};
-    std::vector<Kr::Request*> requests{kept[0].get(), kept[1].get()};
-    requests.shrink_to_fit();
-    Kr::Status innerStatus;
-    std::optional<OnFirstChange> again(std::in_place, [&] {
-        requests.clear();
-        for (int i = 0; i < 3; ++i) {
-            kept.push_back(sketchRequest(target, inner));
-            requests.push_back(kept.back().get());
+    ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
+    ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+    ThrowingEndExtrude* command = *made;
+    int ran = 0;
+    auto first = sketchRequest(document->activeAsset(), ran);
+    auto second = sketchRequest(document->activeAsset(), ran);
+    std::vector<Kr::Request*> requests{first.get(), second.get()};
+    bool caught = false;
+    std::optional<OnFirstChange> ender(std::in_place, [command, &caught] {
+        try {
+            command->destroy(Reason::eCompleted);
+        } catch (const std::runtime_error&) {
+            caught = true;
         }
-        command->executeRequests(requests, false, Kv::eJoinTransaction, innerStatus);
     });
     Kr::Status status;
 
     command->executeRequests(requests, false, Kv::eJoinTransaction, status);
 
-    again.reset();
-    EXPECT_TRUE(innerStatus.isOk());
-    EXPECT_TRUE(status.isOk());
-    EXPECT_EQ(outer, 2);
-    EXPECT_EQ(inner, 3);
-    EXPECT_EQ(entities(), before + 5);
-    EXPECT_EQ(manager->activeCommand(), command);
+    ender.reset();
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(ran, 1) << "a request ran outside a living command";
+    EXPECT_TRUE(status.isError());
+    EXPECT_LE(entities(), before + 1);
+    // The end that threw left its levels as they were: they are taken back here.
+    while (transactions()->currentTransaction() != transactions()->sessionTransaction())
+        transactions()->abort(false);
+    while (transactions()->canUndo())
+        transactions()->undo();
     runTasks();
+}
+
+// A command runs nested on a suspended extrusion and undoes a step of its own; an observer of that
+// replay asks the suspended extrusion to undo its step, or to redo one. The nested command's levels
+// are not the extrusion's to take back: they stay as the replay leaves them, and the nested
+// command runs on in its own step.
+TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoFromTheActiveCommandsReplayLeavesItsLevelsAlone)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const std::size_t before = entities();
+        StepsExtrude* const lower = startPreviewing<StepsExtrude>(L"Steps");
+        ASSERT_NE(lower, nullptr);
+        lower->midCmdStepCommitBehavior(0);
+        lower->beginStep(false, false);
+        if (redo)
+            lower->undoStep();
+        StepsExtrude* const upper = startPreviewing<StepsExtrude>(L"GraphicsDiagnosticsCommand");
+        ASSERT_NE(upper, nullptr);
+        ASSERT_TRUE(lower->isSuspended());
+        ASSERT_EQ(manager->activeCommand(), upper);
+        upper->midCmdStepCommitBehavior(0);
+        upper->beginStep(false, false);
+        const std::size_t upperMade = entities();
+        bool told = false;
+        struct Undone final : Kr::EntityEventSite {
+            std::function<void()> work;
+            Undone() { Kr::EntityEventSource::get().subscribe(this); }
+            ~Undone() override { Kr::EntityEventSource::get().unsubscribe(this); }
+            void entityAdded(Kr::EntityEvent* event) override { heard(event); }
+            void entityRemoved(Kr::EntityEvent* event) override { heard(event); }
+            void heard(Kr::EntityEvent* event)
+            {
+                if (event->transact() == Kr::DataChange::eUndo)
+                    if (std::function<void()> go = std::exchange(work, nullptr))
+                        go();
+            }
+        };
+        {
+            Undone undone;
+            undone.work = [lower, redo, &told] {
+                told = true;
+                if (redo)
+                    lower->redoStep();
+                else
+                    lower->undoStep();
+            };
+
+            upper->undoStep();
+        }
+
+        EXPECT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), upper);
+        EXPECT_FALSE(upper->destroyed());
+        EXPECT_EQ(transactions()->currentTransaction(), upper->transaction()) << "the nested command keeps its step";
+        EXPECT_LT(entities(), upperMade) << "the nested command's step was undone";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), lower);
+        EXPECT_EQ(transactions()->currentTransaction(), lower->transaction());
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before);
+    }
 }

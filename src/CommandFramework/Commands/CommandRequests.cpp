@@ -88,6 +88,7 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     const Kr::KeptDocument kept(transactions ? transactions->document() : nullptr);
     const bool open = kept.open();
     const CommandTransactionStack& levels = *m_command.m_transactionStack;
+    const bool destroyedBefore = m_command.destroyed();
     auto inItsStep = [&] {
         // By serial too: a transaction made where the command's step was is not its step.
         const Kr::Transaction* current = transactions->currentTransaction();
@@ -95,14 +96,18 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     };
     auto stopsHere = [&](bool requestsLeft) {
         const bool closed = open && !kept.open();
-        if (!closed && (!transactions || inItsStep()))
+        // A command destroyed under the run may hold its step still, when its end threw before it
+        // closed its levels: that step is no longer a living command's. (A command's end runs its
+        // last requests once it is destroyed already: for those, only a later destruction counts.)
+        const bool gone = !destroyedBefore && m_command.destroyed();
+        if (!closed && !gone && (!transactions || inItsStep()))
             return false;
         // A run that did all it was asked says so, as one that went to its end does: every request
         // ran, and their work stands, in the step of a command that lives or in the levels that
-        // its end kept.
+        // its end kept. An end that did not get as far as closing the levels kept nothing.
         const CommandBase::ETerminationReason closedAs = levels.closedOnEnd();
         const bool workStands = closedAs == CommandBase::eNotEnded
-                                  ? levels.top() != nullptr
+                                  ? !gone && levels.top() != nullptr
                                   : closedAs != CommandBase::eCancelled && closedAs != CommandBase::eAborted;
         if (closed || requestsLeft || !workStands)
             status.addError(CommandServices::localText("TALVEX_OPERATION_INTERRUPTED", L"Operation Canceled."),
@@ -128,18 +133,19 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         renameParentAfterActiveInfo();
 
     beforeExecution(requests, m_captureStepCachePending, preview);
-    // The list as the hook left it is the run's: a listener that refills the caller's vector (a
-    // request's change that has the command run again) shifts nothing under this loop.
-    const std::vector<Kr::Request*> list = requests;
+    // The list as the hook left it is the run's, and it keeps its requests: a listener that refills
+    // the caller's vector (a request's change that has the command run again) shifts nothing under
+    // this loop, and one that lets the old requests go frees none that is still to run.
+    const std::vector<Kr::StrongRef<Kr::Request>> list(requests.begin(), requests.end());
     auto leftAfter = [&list](std::size_t done) {
         return std::any_of(list.begin() + static_cast<std::ptrdiff_t>(done), list.end(),
-                           [](const Kr::Request* request) { return request != nullptr; });
+                           [](const Kr::StrongRef<Kr::Request>& request) { return static_cast<bool>(request); });
     };
     if (stopsHere(leftAfter(0)))
         return;
 
     for (std::size_t index = 0; index < list.size(); ++index) {
-        Kr::Request* request = list[index];
+        Kr::Request* request = list[index].get();
         if (!request) {
             Kr::bugAlertInternal(
                 "Invalid request while processing requests. Please report this to data model team with workflow.",

@@ -223,6 +223,14 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
+bool CommandTransactionStack::endToldOfTop() const
+{
+    const std::uint64_t serial = topSerial();
+    return std::any_of(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
+        return !mark->aborting && mark->endTold && mark->serial == serial;
+    });
+}
+
 bool CommandTransactionStack::forgetAll()
 {
     m_held.clear();
@@ -287,9 +295,15 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         transactions->commit(false);
         if (watch.closed())
             return forgetAll();
+        // A commit that fails takes that transaction back, and an entity observer of the abort may
+        // take this level back too, begin another in its place or end the command: the level is no
+        // longer ours to commit, nor is anything below it.
+        if (!topIsStill(committing, transactions))
+            return false;
     }
     const bool innerStep = m_held.size() > 1;
     if (m_held.size() == 1) {
+        closing.endTold = true;
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
         if (watch.closed())
@@ -422,9 +436,11 @@ bool CommandTransactionStack::abort()
     // A listener of this level's own abort that asks for it again: the abort under way does it.
     if (closingOfTop(true))
         return false;
-    // The command level whose commit is under way told its end as it began to commit: taken back
-    // from inside that commit, it is not told its end again.
-    const bool endTold = m_held.size() == 1 && closingOfTop(false);
+    // The command level whose commit under way told its end, or is telling it, is taken back from
+    // inside that commit without telling its end again; so too when its own commit failed and the
+    // abort that took its place is heard. One whose commit is still closing what was opened above
+    // it has not told its end yet, and is told it here.
+    const bool endTold = m_held.size() == 1 && endToldOfTop();
     Closing closing{aborting, m_held.size() - 1};
     closing.aborting = true;
     const ClosingMark underWay(m_closing, closing);
@@ -434,6 +450,10 @@ bool CommandTransactionStack::abort()
         transactions->abort(false);
         if (watch.closed())
             return forgetAll();
+        // An entity observer of that abort may have ended the command, or committed this level or
+        // begun a step in its place: what took its place stays, and nothing below it is taken back.
+        if (!topIsStill(aborting, transactions))
+            return false;
     }
     if (m_held.size() > 1) {
         m_command.onPreStepAbort();
@@ -624,9 +644,10 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
                 result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
             } else {
                 // A level that holds changes and still does not commit was refused: what the
-                // command did is gone, and it did not complete, unless the level was kept in this
-                // commit's place. One whose commit is under way further out, where a listener of its
-                // closing ended the command, was told that closing already: its commit ends here.
+                // command did is gone, and it did not complete, unless a listener of its closing
+                // committed a level in its place. One whose commit is under way further out, where
+                // a listener of its closing ended the command, was told that closing already: its
+                // commit ends here.
                 const bool changed = topIsOpenIn(manager()) && top()->isChanged();
                 const std::uint64_t keptBefore = m_keptLevels;
                 Closing* const underWay = closingOfTop(false);

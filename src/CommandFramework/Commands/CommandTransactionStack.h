@@ -115,6 +115,10 @@ private:
         /// Its hooks were told and its transaction is being closed, by this commit or by the
         /// command's end that a listener there asked for.
         bool finished = false;
+        /// A command level whose commit has begun to tell its end: taken back from inside that
+        /// commit, it is not told its end again. Before that, while the commit closes what was
+        /// opened above the level, its end is still to be told.
+        bool endTold = false;
         /// A listener there asked for the step that follows it, or for a commit-and-restart.
         bool stepAsked = false;
         bool restartAsked = false;
@@ -123,6 +127,8 @@ private:
 
     /// The commit, or the abort when ABORTING, under way of the top level, or null.
     Closing* closingOfTop(bool aborting) const;
+    /// Whether a commit of the top level has told its end, also one that is closing its transaction.
+    bool endToldOfTop() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
@@ -163,9 +169,9 @@ private:
 
     CommandBase& m_command;
     std::vector<Held> m_held;
-    /// How many levels the commits kept. A listener of a level's closing may end the command, whose
-    /// end commits that level in the commit's place, which then answers that it did not: the count
-    /// tells that from a refusal.
+    /// How many levels the commits kept. A listener of a level's closing may take the level back and
+    /// commit another in its place (the command level below a step, or a command level of its own),
+    /// and the commit under way then answers that it did not: the count tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
