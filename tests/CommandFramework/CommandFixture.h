@@ -68,9 +68,12 @@ public:
     bool affectsParent = false;
     Kv::StackingCategory* category = nullptr;
 
+    using Kv::CommandBase::abortCommandTransaction;
     using Kv::CommandBase::begin;
+    using Kv::CommandBase::beginStep;
     using Kv::CommandBase::end;
     using Kv::CommandBase::executeRequests;
+    using Kv::CommandBase::globalCommand;
     using Kv::CommandBase::spawnCommand;
 
     ECommandType commandType() const override { return eOrdinary; }

@@ -2890,35 +2890,51 @@ TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehavio
     Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
     Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
-    for (const bool fromThePreBegin : {false, true}) {
-        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
-        std::optional<StacksFromTheSuspension> ender;
-        const auto pushFailing = [&](Kv::CommandBase* below) {
-            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
-            run(L"GraphicsDiagnosticsCommand");
-        };
-        std::optional<OnFirstPreBegin> pusher;
-        if (fromThePreBegin)
-            pusher.emplace(pushFailing);
-        run(L"ExtrudeCommand");
-        Extrude* extrude = *made;
-        if (!fromThePreBegin)
-            pushFailing(extrude);
-        pusher.reset();
-        ender.reset();
-        ASSERT_EQ(manager->activeCommand(), extrude);
-        ASSERT_TRUE(extrude->isBegun());
-        ASSERT_FALSE(extrude->isSuspended());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
-                                 extrude->repeatable()),
-                  asBegunAlone);
-        ASSERT_TRUE(extrude->distance->enabled());
-        manager->suspend();
-        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
-        manager->resume();
-        run(L"CancelCommand");
-        runTasks();
-    }
+    // Once; twice in a row; or with a second push, stacked and ended, inside the listener that
+    // ends the first push's command.
+    enum class Failing { Once, Twice, AroundAnInnerPush };
+    for (const Failing failing : {Failing::Once, Failing::Twice, Failing::AroundAnInnerPush})
+        for (const bool fromThePreBegin : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(failing))
+                         + (fromThePreBegin ? ", pushed from its pre-begin notice" : ", pushed once it has begun"));
+            std::optional<StacksFromTheSuspension> ender;
+            const auto pushFailing = [&](Kv::CommandBase* below) {
+                ender.emplace(below, [&] {
+                    Extrude* outer = *nested;
+                    if (failing == Failing::AroundAnInnerPush) {
+                        run(L"GraphicsDiagnosticsCommand");
+                        if (*nested != outer)
+                            (*nested)->destroy(Kv::CommandBase::eCancelled);
+                    }
+                    outer->destroy(Kv::CommandBase::eCancelled);
+                });
+                run(L"GraphicsDiagnosticsCommand");
+            };
+            std::optional<OnFirstPreBegin> pusher;
+            if (fromThePreBegin)
+                pusher.emplace(pushFailing);
+            run(L"ExtrudeCommand");
+            Extrude* extrude = *made;
+            if (!fromThePreBegin || failing == Failing::Twice)
+                pushFailing(extrude);
+            if (failing == Failing::Twice && !fromThePreBegin)
+                pushFailing(extrude);
+            pusher.reset();
+            ender.reset();
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_TRUE(extrude->isBegun());
+            ASSERT_FALSE(extrude->isSuspended());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                     extrude->repeatable()),
+                      asBegunAlone);
+            ASSERT_TRUE(extrude->distance->enabled());
+            manager->suspend();
+            EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+            manager->resume();
+            run(L"CancelCommand");
+            runTasks();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        }
 }
 
 // Something ends while a nested command is being stacked on the extrusion, from the announcement

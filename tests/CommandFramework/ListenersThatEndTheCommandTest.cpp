@@ -2030,3 +2030,115 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionOfTheB
         journal().clear();
     }
 }
+
+// The begin's editing question may be answered by a listener that deletes the command's
+// definition, or that starts another command, stacked or not, or ends the top one. The begin reads
+// its definition after the question only while it has one, and the manager is left consistent.
+TEST_F(ListenersThatEndTheCommandTest, WhatTheAnswerToTheEditingQuestionOfTheBeginDoesLeavesTheManagerWhole)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class Answer {
+        DeletesTheDefinition,
+        DestroysTheCommand,
+        StartsAStackedCommand,
+        StartsAPlainCommand,
+        CancelsTheTop
+    };
+    for (const Answer answer : {Answer::DeletesTheDefinition, Answer::DestroysTheCommand, Answer::StartsAStackedCommand,
+                                Answer::StartsAPlainCommand, Answer::CancelsTheTop}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        journal().clear();
+        ProbeCommand* command = nullptr;
+        auto definition = std::make_unique<ProbeDefinition>(
+            L"Asking", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                return command = new ProbeCommand(madeBy, madeIn, true);
+            });
+        // The make asks first, before there is a command; only the begin's question acts.
+        bool acted = false;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            if (command && !std::exchange(acted, true)) {
+                switch (answer) {
+                case Answer::DeletesTheDefinition: definition.reset(); break;
+                case Answer::DestroysTheCommand: command->destroy(Reason::eCancelled); break;
+                case Answer::StartsAStackedCommand: run(L"Other"); break;
+                case Answer::StartsAPlainCommand: run(L"Plain"); break;
+                case Answer::CancelsTheTop: run(L"CancelCommand"); break;
+                }
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        run(L"Asking");
+        Kr::IDocMgmtHandler::setReaction({});
+        EXPECT_TRUE(acted) << "the question was asked as the command began";
+        if (answer == Answer::DeletesTheDefinition || answer == Answer::DestroysTheCommand) {
+            EXPECT_THAT(journalOf("Asking."), testing::Not(testing::Contains("onBegin")))
+                << "a command that went, or whose definition went, as it began does not begin";
+        }
+        // Whatever is left ends, each command once.
+        for (int round = 0; round < 4 && manager->activeCommand(); ++round)
+            run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_TRUE(manager->commandStack().empty());
+        for (const std::string id : {"Asking.", "?.", "Plain.", "Other."}) {
+            const std::vector<std::string> lines = journalOf(id);
+            EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << id;
+        }
+        definition.reset();
+        command = nullptr;
+    }
+}
+
+// A command edits an asset of a second document, which closes while the command runs. The list of
+// edited assets forgets the asset as it goes, keeping its place, and what reads the list later (a
+// global command's first level, taking the command's levels back, its end) reads only what lives.
+TEST_F(ListenersThatEndTheCommandTest, AnEditedAssetWhoseDocumentClosesIsForgottenByItsCommand)
+{
+    enum class Then { BeginsAGlobalLevel, AbortsItsLevels, Ends };
+    for (const Then then : {Then::BeginsAGlobalLevel, Then::AbortsItsLevels, Then::Ends}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        journal().clear();
+        Kr::Document* own = open(L"Editing");
+        Kv::AssetSession* ownSession = activate(own);
+        Kr::Document* other = open(L"EditedToo");
+        Kr::Asset* otherAsset = other->assets().front().get();
+        ProbeCommand* command = nullptr;
+        ProbeDefinition definition(L"EditsTwo",
+                                   [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                                       command = new ProbeCommand(madeBy, madeIn, true);
+                                       command->addAssetForEdit(otherAsset);
+                                       command->globalCommand(then == Then::BeginsAGlobalLevel);
+                                       return command;
+                                   });
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(ownSession);
+        Kv::CommandMgr* ownManager = ownSession->commandManager();
+        ownManager->executeCommand(&definition, context, false);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isBegun());
+        if (then != Then::BeginsAGlobalLevel)
+            command->beginStep(false, false);
+        Kr::Asset* const ownAsset = command->asset();
+
+        Kr::DocumentMgr::get().closeDocument(other);
+        runTasks();
+        ASSERT_EQ(ownManager->activeCommand(), command) << "the command edits its own document still";
+        EXPECT_EQ(command->numEditedAssets(), 2u);
+        EXPECT_EQ(command->editedAsset(0), ownAsset);
+        EXPECT_EQ(command->editedAsset(1), nullptr);
+
+        switch (then) {
+        case Then::BeginsAGlobalLevel:
+            command->beginStep(false, false);
+            EXPECT_NE(command->transaction(), nullptr);
+            break;
+        case Then::AbortsItsLevels: command->abortCommandTransaction(); break;
+        case Then::Ends: break;
+        }
+        command->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_EQ(ownManager->activeCommand(), nullptr);
+        Kr::DocumentMgr::get().closeDocument(own);
+        runTasks();
+    }
+}

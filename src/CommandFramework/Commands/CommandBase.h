@@ -451,7 +451,7 @@ private:
     /// Asks whether the edited DOCUMENTS may be edited, keeping them and the edited assets across
     /// the question: its answer may close one of them, freeing its assets, or end the command.
     /// True only when the answer allows the edit, everything edited is still open and may be
-    /// marked dirty, and the command lives.
+    /// marked dirty, and the command lives and still has its definition.
     bool mayEditAsItBegins(const std::set<Kr::Document*>& documents);
     std::wstring prepareBasicAnalyticsReport(const std::wstring& text, Kr::Analytics::Report& report);
     std::wstring prepareBasicAnalyticsReportV2(const std::wstring& text, Kr::Analytics::ReportV2& report);
