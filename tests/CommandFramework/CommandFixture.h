@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Sessions/SessionFixture.h"
+#include "DefinitionDeletedAsMade.h"
 
 #include "CommandFramework/Commands/Command.h"
 #include "CommandFramework/Commands/CommandBase.h"
@@ -67,9 +68,12 @@ public:
     bool affectsParent = false;
     Kv::StackingCategory* category = nullptr;
 
+    using Kv::CommandBase::abortCommandTransaction;
     using Kv::CommandBase::begin;
+    using Kv::CommandBase::beginStep;
     using Kv::CommandBase::end;
     using Kv::CommandBase::executeRequests;
+    using Kv::CommandBase::globalCommand;
     using Kv::CommandBase::spawnCommand;
 
     ECommandType commandType() const override { return eOrdinary; }
@@ -115,7 +119,7 @@ public:
     using Factory = std::function<Kv::CommandBase*(Kv::CommandDefinition*, Kv::CommandContext*)>;
 
     ProbeDefinition(const std::wstring& id, Factory factory)
-        : Kv::CommandDefinition(owned(id), true)
+        : Kv::CommandDefinition(DefinitionFixture::ownedInfo(id), true)
         , m_factory(std::move(factory))
     {
     }
@@ -124,12 +128,6 @@ protected:
     Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return m_factory(this, context); }
 
 private:
-    static Kv::Info* owned(const std::wstring& id)
-    {
-        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-        info->markAsNeedingDeletion(true);
-        return info;
-    }
     Factory m_factory;
 };
 

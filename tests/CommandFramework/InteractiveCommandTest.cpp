@@ -2978,35 +2978,51 @@ TEST_F(InteractiveCommandTest, APushThatFailsAfterTheNestingRuleLeavesTheBehavio
     Extrude* const* made = defineInteractive<Extrude>(L"ExtrudeCommand");
     Extrude* const* nested = defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
     const std::pair<std::uint32_t, bool> asBegunAlone{Kv::CommandContext::eNoExecutionBehavior, true};
-    for (const bool fromThePreBegin : {false, true}) {
-        SCOPED_TRACE(fromThePreBegin ? "pushed from its pre-begin notice" : "pushed once it has begun");
-        std::optional<StacksFromTheSuspension> ender;
-        const auto pushFailing = [&](Kv::CommandBase* below) {
-            ender.emplace(below, [nested] { (*nested)->destroy(Kv::CommandBase::eCancelled); });
-            run(L"GraphicsDiagnosticsCommand");
-        };
-        std::optional<OnFirstPreBegin> pusher;
-        if (fromThePreBegin)
-            pusher.emplace(pushFailing);
-        run(L"ExtrudeCommand");
-        Extrude* extrude = *made;
-        if (!fromThePreBegin)
-            pushFailing(extrude);
-        pusher.reset();
-        ender.reset();
-        ASSERT_EQ(manager->activeCommand(), extrude);
-        ASSERT_TRUE(extrude->isBegun());
-        ASSERT_FALSE(extrude->isSuspended());
-        EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
-                                 extrude->repeatable()),
-                  asBegunAlone);
-        ASSERT_TRUE(extrude->distance->enabled());
-        manager->suspend();
-        EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
-        manager->resume();
-        run(L"CancelCommand");
-        runTasks();
-    }
+    // Once; twice in a row; or with a second push, stacked and ended, inside the listener that
+    // ends the first push's command.
+    enum class Failing { Once, Twice, AroundAnInnerPush };
+    for (const Failing failing : {Failing::Once, Failing::Twice, Failing::AroundAnInnerPush})
+        for (const bool fromThePreBegin : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(failing))
+                         + (fromThePreBegin ? ", pushed from its pre-begin notice" : ", pushed once it has begun"));
+            std::optional<StacksFromTheSuspension> ender;
+            const auto pushFailing = [&](Kv::CommandBase* below) {
+                ender.emplace(below, [&] {
+                    Extrude* outer = *nested;
+                    if (failing == Failing::AroundAnInnerPush) {
+                        run(L"GraphicsDiagnosticsCommand");
+                        if (*nested != outer)
+                            (*nested)->destroy(Kv::CommandBase::eCancelled);
+                    }
+                    outer->destroy(Kv::CommandBase::eCancelled);
+                });
+                run(L"GraphicsDiagnosticsCommand");
+            };
+            std::optional<OnFirstPreBegin> pusher;
+            if (fromThePreBegin)
+                pusher.emplace(pushFailing);
+            run(L"ExtrudeCommand");
+            Extrude* extrude = *made;
+            if (!fromThePreBegin || failing == Failing::Twice)
+                pushFailing(extrude);
+            if (failing == Failing::Twice && !fromThePreBegin)
+                pushFailing(extrude);
+            pusher.reset();
+            ender.reset();
+            ASSERT_EQ(manager->activeCommand(), extrude);
+            ASSERT_TRUE(extrude->isBegun());
+            ASSERT_FALSE(extrude->isSuspended());
+            EXPECT_EQ(std::make_pair(static_cast<std::uint32_t>(extrude->commandContext()->executionBehavior()),
+                                     extrude->repeatable()),
+                      asBegunAlone);
+            ASSERT_TRUE(extrude->distance->enabled());
+            manager->suspend();
+            EXPECT_TRUE(extrude->distance->enabled()) << "closed as under a nested command";
+            manager->resume();
+            run(L"CancelCommand");
+            runTasks();
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+        }
 }
 
 // Something ends while a nested command is being stacked on the extrusion, from the announcement
@@ -3636,27 +3652,39 @@ TEST_F(InteractiveCommandTest, ARunWhoseCommandsEndThrowsUnderARequestStopsThere
 }
 
 // A command runs nested on a suspended extrusion and undoes a step of its own; an observer of that
-// replay asks the suspended extrusion to undo its step, or to redo one. The nested command's levels
-// are not the extrusion's to take back: they stay as the replay leaves them, and the nested
-// command runs on in its own step.
-TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoFromTheActiveCommandsReplayLeavesItsLevelsAlone)
+// replay asks the suspended extrusion to undo its step, or to redo one; or the extrusion is asked to
+// undo outside any replay. The nested command's levels are not the extrusion's to take back: they
+// stay, with the nested command's work and what it can redo, and the nested command runs on in its
+// own step. Resumed, the extrusion undoes its own step again.
+TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLevelsAlone)
 {
-    for (const bool redo : {false, true}) {
-        SCOPED_TRACE(redo ? "redo" : "undo");
+    enum class Asked { UndoFromTheReplay, RedoFromTheReplay, UndoOutsideAReplay };
+    for (const Asked asked : {Asked::UndoFromTheReplay, Asked::RedoFromTheReplay, Asked::UndoOutsideAReplay}) {
+        const bool redo = asked == Asked::RedoFromTheReplay;
+        const bool fromTheReplay = asked != Asked::UndoOutsideAReplay;
+        SCOPED_TRACE(asked == Asked::UndoFromTheReplay   ? "undo from the replay"
+                     : asked == Asked::RedoFromTheReplay ? "redo from the replay"
+                                                         : "undo outside a replay");
         const std::size_t before = entities();
         StepsExtrude* const lower = startPreviewing<StepsExtrude>(L"Steps");
         ASSERT_NE(lower, nullptr);
         lower->midCmdStepCommitBehavior(0);
         lower->beginStep(false, false);
+        const std::size_t lowerMade = entities();
         if (redo)
             lower->undoStep();
+        const std::size_t lowerLeft = entities();
         StepsExtrude* const upper = startPreviewing<StepsExtrude>(L"GraphicsDiagnosticsCommand");
         ASSERT_NE(upper, nullptr);
         ASSERT_TRUE(lower->isSuspended());
         ASSERT_EQ(manager->activeCommand(), upper);
         upper->midCmdStepCommitBehavior(0);
         upper->beginStep(false, false);
+        const std::size_t firstStepMade = entities();
+        upper->distance->value(2.0);
+        upper->beginStep(false, false);
         const std::size_t upperMade = entities();
+        ASSERT_GT(upperMade, firstStepMade);
         bool told = false;
         struct Undone final : Kr::EntityEventSite {
             std::function<void()> work;
@@ -3671,32 +3699,90 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoFromTheActiveCommandsReplay
                         go();
             }
         };
-        {
+        auto askTheLower = [lower, redo, &told] {
+            told = true;
+            if (redo)
+                lower->redoStep();
+            else
+                lower->undoStep();
+        };
+        if (fromTheReplay) {
             Undone undone;
-            undone.work = [lower, redo, &told] {
-                told = true;
-                if (redo)
-                    lower->redoStep();
-                else
-                    lower->undoStep();
-            };
+            undone.work = askTheLower;
 
             upper->undoStep();
+        } else {
+            askTheLower();
         }
 
         EXPECT_TRUE(told);
         ASSERT_EQ(manager->activeCommand(), upper);
         EXPECT_FALSE(upper->destroyed());
         EXPECT_EQ(transactions()->currentTransaction(), upper->transaction()) << "the nested command keeps its step";
-        EXPECT_LT(entities(), upperMade) << "the nested command's step was undone";
+        if (fromTheReplay) {
+            EXPECT_EQ(entities(), firstStepMade) << "only the nested command's last step was undone";
+            EXPECT_TRUE(upper->canRedoStep()) << "the undone step is still there to redo";
+        } else {
+            EXPECT_EQ(entities(), upperMade) << "the nested command's work stays";
+        }
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         ASSERT_EQ(manager->activeCommand(), lower);
         EXPECT_EQ(transactions()->currentTransaction(), lower->transaction());
+        EXPECT_EQ(entities(), lowerLeft) << "the extrusion's work is as the nested command found it";
+        if (!redo) {
+            lower->undoStep();
+            EXPECT_LT(entities(), lowerMade) << "resumed, the extrusion undoes its step";
+        }
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
         EXPECT_EQ(entities(), before);
     }
+}
+
+// The extrusion closes its inputs as the manager suspends it (execution bit 16); a listener of that
+// suspension destroys one closed input and nests a command, which closes the rest. Once the nested
+// command is cancelled, the inputs that are left open again, and nothing freed is read.
+namespace {
+
+/// An extrusion with a second distance, the latest of which it names.
+class TwoDistancesExtrude final : public Extrude {
+public:
+    TwoDistancesExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) { latestSecond = Distance::make(set); })
+    {
+    }
+    static inline Distance* latestSecond = nullptr;
+};
+
+} // namespace
+
+TEST_F(InteractiveCommandTest, AnInputDestroyedBetweenTheTwoClosingsOfASuspensionIsForgotten)
+{
+    TwoDistancesExtrude* const* made = defineInteractive<TwoDistancesExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    Distance* second = std::exchange(TwoDistancesExtrude::latestSecond, nullptr);
+    ASSERT_NE(second, nullptr);
+    extrude->commandContext()->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+    std::optional<StacksFromTheSuspension> nester(std::in_place, extrude, [&] {
+        EXPECT_FALSE(extrude->distance->enabled()) << "closed by the suspension";
+        extrude->distance->destroy();
+        run(L"GraphicsDiagnosticsCommand");
+    });
+    manager->suspend();
+    nester.reset();
+    manager->resume();
+    ASSERT_NE(manager->activeCommand(), extrude);
+    EXPECT_FALSE(second->enabled()) << "closed under the nested command";
+    run(L"CancelCommand");
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_FALSE(extrude->isSuspended());
+    EXPECT_TRUE(second->enabled());
+    run(L"CancelCommand");
+    runTasks();
 }

@@ -9,6 +9,7 @@
 // names a command that went as the cause of its suspension.
 
 #include "CommandFixture.h"
+#include "DefinitionDeletedAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -1686,44 +1687,20 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandItsCompanionEndsAsItIsMadeIsNotAn
 // definition), and one that a listener of the run's pre-execute event deletes. Each run fails.
 TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsRunFails)
 {
+    using DefinitionFixture::LateDefinition;
     static int made = 0;
-    class LateDefinition final : public Kv::CommandDefinition {
-    public:
-        explicit LateDefinition(Kv::Info* info)
-            : Kv::CommandDefinition(info, false)
-        {
-            createCompanion(this, true);
-        }
-
-    protected:
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
-        {
-            ++made;
-            return new ProbeCommand(this, context, true);
-        }
+    const LateDefinition::Factory factory = [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        ++made;
+        return new ProbeCommand(definition, context, true);
     };
-    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit DeletingSide(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->id() == L"LeftToItsOwner")
-                delete static_cast<LateDefinition*>(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* definition) { return Kv::createCompanionOnce<DeletingSide>(definition); });
+    DefinitionFixture::DeletingSide<0>::addForThisTest(
+        [](const Kv::CommandDefinition& definition) { return definition.id() == L"LeftToItsOwner"; });
     Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
     context.assetSession(session);
 
     Kv::Info leftInfo(L"LeftToItsOwner", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
     {
-        LateDefinition left(&leftInfo);
+        LateDefinition left(&leftInfo, factory);
         ASSERT_TRUE(left.destroyed());
         const std::vector<std::pair<const char*, std::function<Kr::Status()>>> runs{
             {"by the manager", [&] { return manager->executeCommand(&left, context, false); }},
@@ -1751,7 +1728,7 @@ TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsR
         LateDefinition* doomed = nullptr;
     } deleting;
     Kv::Info doomedInfo(L"DeletedAsItRuns", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
-    deleting.doomed = new LateDefinition(&doomedInfo);
+    deleting.doomed = new LateDefinition(&doomedInfo, factory);
     made = 0;
     const Kr::Status status = manager->executeCommand(deleting.doomed, context, false);
     EXPECT_EQ(deleting.doomed, nullptr);
@@ -1792,13 +1769,19 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCom
     static DoomedDefinition* doomed = nullptr;
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
 
+    const auto deleteAsItRuns = [&] {
+        manager->commandRunningNotification()->subscribe(&info, [](bool running) {
+            if (running && doomed)
+                delete std::exchange(doomed, nullptr);
+        });
+    };
     const std::vector<std::pair<const char*, std::function<void()>>> roads{
-        {"by a listener of the running notice",
+        {"by a listener of the running notice", deleteAsItRuns},
+        // Asking nothing as it makes its command, it finds only by itself that it went.
+        {"by a listener of the running notice, read-only",
          [&] {
-             manager->commandRunningNotification()->subscribe(&info, [](bool running) {
-                 if (running && doomed)
-                     delete std::exchange(doomed, nullptr);
-             });
+             doomed->readonly(true);
+             deleteAsItRuns();
          }},
         {"by the reaction to the editing question",
          [&] {
@@ -1952,20 +1935,24 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMake
         ++made;
         return new ProbeCommand(definition, made_in, true);
     };
-    for (const bool immediately : {true, false}) {
-        SCOPED_TRACE(immediately ? "at once" : "deferred");
-        made = 0;
-        auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
-        doomedByMode = doomed;
-        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-        context.assetSession(session);
-        context.executeImmediately(immediately);
-        const Kr::Status status = manager->executeCommand(doomed, context, false);
-        EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
-        EXPECT_FALSE(status.isOk());
-        runTasks();
-        EXPECT_EQ(made, 0);
-    }
+    // The manager takes the context to copy, or to run on as it is.
+    for (const bool handedOver : {false, true})
+        for (const bool immediately : {true, false}) {
+            SCOPED_TRACE(std::string(immediately ? "at once" : "deferred")
+                         + (handedOver ? ", handed the context" : ""));
+            made = 0;
+            auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
+            doomedByMode = doomed;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(session);
+            context.executeImmediately(immediately);
+            const Kr::Status status = handedOver ? manager->executeCommand(doomed, std::move(context), nullptr, false)
+                                                 : manager->executeCommand(doomed, context, false);
+            EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
+            EXPECT_FALSE(status.isOk());
+            runTasks();
+            EXPECT_EQ(made, 0);
+        }
     Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"DeletingMode", false);
 }
 
@@ -2041,5 +2028,117 @@ TEST_F(ListenersThatEndTheCommandTest, ADocumentClosedByTheEditingQuestionOfTheB
         Kr::DocumentMgr::get().closeDocument(itsOwn ? other : own);
         runTasks();
         journal().clear();
+    }
+}
+
+// The begin's editing question may be answered by a listener that deletes the command's
+// definition, or that starts another command, stacked or not, or ends the top one. The begin reads
+// its definition after the question only while it has one, and the manager is left consistent.
+TEST_F(ListenersThatEndTheCommandTest, WhatTheAnswerToTheEditingQuestionOfTheBeginDoesLeavesTheManagerWhole)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class Answer {
+        DeletesTheDefinition,
+        DestroysTheCommand,
+        StartsAStackedCommand,
+        StartsAPlainCommand,
+        CancelsTheTop
+    };
+    for (const Answer answer : {Answer::DeletesTheDefinition, Answer::DestroysTheCommand, Answer::StartsAStackedCommand,
+                                Answer::StartsAPlainCommand, Answer::CancelsTheTop}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        journal().clear();
+        ProbeCommand* command = nullptr;
+        auto definition = std::make_unique<ProbeDefinition>(
+            L"Asking", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                return command = new ProbeCommand(madeBy, madeIn, true);
+            });
+        // The make asks first, before there is a command; only the begin's question acts.
+        bool acted = false;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            if (command && !std::exchange(acted, true)) {
+                switch (answer) {
+                case Answer::DeletesTheDefinition: definition.reset(); break;
+                case Answer::DestroysTheCommand: command->destroy(Reason::eCancelled); break;
+                case Answer::StartsAStackedCommand: run(L"Other"); break;
+                case Answer::StartsAPlainCommand: run(L"Plain"); break;
+                case Answer::CancelsTheTop: run(L"CancelCommand"); break;
+                }
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        run(L"Asking");
+        Kr::IDocMgmtHandler::setReaction({});
+        EXPECT_TRUE(acted) << "the question was asked as the command began";
+        if (answer == Answer::DeletesTheDefinition || answer == Answer::DestroysTheCommand) {
+            EXPECT_THAT(journalOf("Asking."), testing::Not(testing::Contains("onBegin")))
+                << "a command that went, or whose definition went, as it began does not begin";
+        }
+        // Whatever is left ends, each command once.
+        for (int round = 0; round < 4 && manager->activeCommand(); ++round)
+            run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_TRUE(manager->commandStack().empty());
+        for (const std::string id : {"Asking.", "?.", "Plain.", "Other."}) {
+            const std::vector<std::string> lines = journalOf(id);
+            EXPECT_LE(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << id;
+        }
+        definition.reset();
+        command = nullptr;
+    }
+}
+
+// A command edits an asset of a second document, which closes while the command runs. The list of
+// edited assets forgets the asset as it goes, keeping its place, and what reads the list later (a
+// global command's first level, taking the command's levels back, its end) reads only what lives.
+TEST_F(ListenersThatEndTheCommandTest, AnEditedAssetWhoseDocumentClosesIsForgottenByItsCommand)
+{
+    enum class Then { BeginsAGlobalLevel, AbortsItsLevels, Ends };
+    for (const Then then : {Then::BeginsAGlobalLevel, Then::AbortsItsLevels, Then::Ends}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        journal().clear();
+        Kr::Document* own = open(L"Editing");
+        Kv::AssetSession* ownSession = activate(own);
+        Kr::Document* other = open(L"EditedToo");
+        Kr::Asset* otherAsset = other->assets().front().get();
+        ProbeCommand* command = nullptr;
+        ProbeDefinition definition(L"EditsTwo",
+                                   [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                                       command = new ProbeCommand(madeBy, madeIn, true);
+                                       command->addAssetForEdit(otherAsset);
+                                       command->globalCommand(then == Then::BeginsAGlobalLevel);
+                                       return command;
+                                   });
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(ownSession);
+        Kv::CommandMgr* ownManager = ownSession->commandManager();
+        ownManager->executeCommand(&definition, context, false);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isBegun());
+        if (then != Then::BeginsAGlobalLevel)
+            command->beginStep(false, false);
+        Kr::Asset* const ownAsset = command->asset();
+
+        Kr::DocumentMgr::get().closeDocument(other);
+        runTasks();
+        ASSERT_EQ(ownManager->activeCommand(), command) << "the command edits its own document still";
+        EXPECT_EQ(command->numEditedAssets(), 2u);
+        EXPECT_EQ(command->editedAsset(0), ownAsset);
+        EXPECT_EQ(command->editedAsset(1), nullptr);
+
+        switch (then) {
+        case Then::BeginsAGlobalLevel:
+            command->beginStep(false, false);
+            EXPECT_NE(command->transaction(), nullptr);
+            break;
+        case Then::AbortsItsLevels: command->abortCommandTransaction(); break;
+        case Then::Ends: break;
+        }
+        command->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_EQ(ownManager->activeCommand(), nullptr);
+        Kr::DocumentMgr::get().closeDocument(own);
+        runTasks();
     }
 }

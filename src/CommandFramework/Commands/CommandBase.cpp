@@ -373,19 +373,22 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
     std::deque<Kr::KeptDocument> keptDocuments;
     for (Kr::Document* document : documents)
         keptDocuments.emplace_back(document);
-    const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(m_editedAssets.assets().begin(),
-                                                           m_editedAssets.assets().end());
+    const std::vector<Kr::Asset*> edited = m_editedAssets.assets();
+    const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(edited.begin(), edited.end());
     const int answer =
         Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition));
-    if (answer == Kr::IDocMgmtHandler::eRefuse || !call.lives())
+    // A definition deleted by the answer makes no command, as when the make asked.
+    if (answer == Kr::IDocMgmtHandler::eRefuse || !call.lives() || !m_definition)
         return false;
     // As the make refuses a command whose document the answer closed, the begin refuses one that
     // would edit what is no longer open.
     for (const Kr::KeptDocument& document : keptDocuments)
         if (!document.open())
             return false;
-    for (const Kr::StrongRef<Kr::Asset>& edited : keptAssets)
-        if (!edited || !edited->canMarkDirty())
+    if (m_editedAssets.lostAny())
+        return false;
+    for (const Kr::StrongRef<Kr::Asset>& asset : keptAssets)
+        if (!asset->canMarkDirty())
             return false;
     return true;
 }
@@ -994,17 +997,30 @@ CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoCo
     return m_transactionStack->redoContext();
 }
 
+bool CommandBase::stepIsUnderAnothersLevels() const
+{
+    // Suspended under another command, the command's step holds that command's levels: taking the
+    // step back would abort them, and that command's work with them. It waits for its resumption.
+    if (!isSuspended())
+        return false;
+    const Kr::TransactionMgr* transactions = transactionManager();
+    const Kr::Transaction* top = m_transactionStack->top();
+    return transactions && top && transactions->currentTransaction() != top;
+}
+
 void CommandBase::undoStep()
 {
     // The entities' observers hear the step go back, and may end the command (close its document).
     const Call call(*this);
-    m_transactionStack->undoStep();
+    if (!stepIsUnderAnothersLevels())
+        m_transactionStack->undoStep();
 }
 
 void CommandBase::redoStep()
 {
     const Call call(*this);
-    m_transactionStack->redoStep();
+    if (!stepIsUnderAnothersLevels())
+        m_transactionStack->redoStep();
 }
 
 void CommandBase::postStepUndoNotification()

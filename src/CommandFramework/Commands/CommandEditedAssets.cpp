@@ -11,8 +11,10 @@ bool CommandEditedAssets::add(Kr::Asset* asset, bool includeReferenced, bool ref
 {
     if (!asset)
         return false;
-    if (std::find(m_assets.begin(), m_assets.end(), asset) == m_assets.end())
-        m_assets.push_back(asset);
+    // A reference tells a live asset apart from a dead one at the same address.
+    const Kr::PassiveRef<Kr::Asset> edited(asset);
+    if (std::find(m_assets.begin(), m_assets.end(), edited) == m_assets.end())
+        m_assets.push_back(edited);
     if (includeReferenced) {
         std::vector<Kr::Asset*> referenced;
         asset->refdAssets(referenced, referencedFlag, false, false);
@@ -30,15 +32,31 @@ void CommandEditedAssets::remove(std::size_t index)
 
 Kr::Asset* CommandEditedAssets::at(std::size_t index) const
 {
-    return index < m_assets.size() ? m_assets[index] : nullptr;
+    return index < m_assets.size() ? m_assets[index].get() : nullptr;
+}
+
+std::vector<Kr::Asset*> CommandEditedAssets::assets() const
+{
+    std::vector<Kr::Asset*> live;
+    live.reserve(m_assets.size());
+    for (const Kr::PassiveRef<Kr::Asset>& edited : m_assets)
+        if (Kr::Asset* asset = edited.get())
+            live.push_back(asset);
+    return live;
+}
+
+bool CommandEditedAssets::lostAny() const
+{
+    return std::any_of(m_assets.begin(), m_assets.end(),
+                       [](const Kr::PassiveRef<Kr::Asset>& edited) { return !edited; });
 }
 
 std::set<Kr::Document*> CommandEditedAssets::documents() const
 {
     std::set<Kr::Document*> documents;
-    for (Kr::Asset* edited : m_assets)
-        if (edited && edited->document())
-            documents.insert(edited->document());
+    for (const Kr::PassiveRef<Kr::Asset>& edited : m_assets)
+        if (Kr::Asset* asset = edited.get(); asset && asset->document())
+            documents.insert(asset->document());
     return documents;
 }
 
