@@ -23,6 +23,8 @@ public:
     }
 
     std::function<void()> step;
+    /// Called as the list asks whether the task is still valid.
+    std::function<void()> checked;
     bool valid = true;
 
     bool onExecute() override
@@ -32,7 +34,12 @@ public:
             step();
         return --m_runsLeft <= 0;
     }
-    bool isValid() const override { return valid; }
+    bool isValid() const override
+    {
+        if (checked)
+            checked();
+        return valid;
+    }
     void onPreDelete() override { m_log.push_back("~" + m_name); }
 
 private:
@@ -153,6 +160,15 @@ TEST_F(TaskListTest, ATaskThatThrowsIsDestroyedAndTheListRunsOn)
     EXPECT_EQ(list->size(), 1u);
     list->executeAll();
     EXPECT_EQ(log, (Log{"thrower", "~thrower", "after", "~after"}));
+
+    // Its check of whether it is still valid is its own code too.
+    log.clear();
+    task("invalid thrower")->checked = [] { throw std::runtime_error("on purpose"); };
+    task("after it");
+    EXPECT_THROW(list->executeAll(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"~invalid thrower"}));
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"~invalid thrower", "after it", "~after it"}));
 
     log.clear();
     task("destroys and throws")->step = [&] {

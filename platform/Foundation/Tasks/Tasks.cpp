@@ -136,7 +136,6 @@ void Tasks::executeAll()
 
     for (const auto serial : pass) {
         Task* task = nullptr;
-        bool valid = true;
         {
             std::unique_lock lock(m_mutex);
             if (m_destroyRequested)
@@ -147,10 +146,11 @@ void Tasks::executeAll()
             task = entry->task;
             entry->running = true;
         }
-        valid = task->isValid();
-        task->m_waited = false;
         bool finished = true;
         try {
+            // Its check of whether it is still valid is its own code, as its run is.
+            const bool valid = task->isValid();
+            task->m_waited = false;
             finished = !valid || task->onExecute();
         } catch (...) {
             // A task that throws is done with: it leaves the list, which stays fit to run and to
