@@ -1179,6 +1179,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
 
 void Host::cancelRunningCommand()
 {
+    // Once the host has closed, no command is left to end.
+    if (!m_parts)
+        return;
     for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
         if (manager && isOpen(*manager, manager->activeCommand())) {
             Kv::CommandBase* command = manager->activeCommand();
@@ -1200,6 +1203,8 @@ std::vector<std::wstring> Host::cancelOpenCommands()
 std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 {
     std::vector<CancelledCommand> cancelled;
+    if (!m_parts)
+        return cancelled;
     m_parts->forgetWhatWent();
     auto& stayedOpen = m_parts->stayedOpen;
     // A listener of a command's end may close any design, its own among them, and its manager
@@ -1245,7 +1250,17 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 void Host::drain()
 {
     QCoreApplication::processEvents();
-    Kr::Application::get()->runUntilIdle();
+    if (!m_closing || !m_parts) {
+        Kr::Application::get()->runUntilIdle();
+        return;
+    }
+    // At the end nothing would run the tasks left after a throw, nor finish the end: what a task
+    // throws is said as a listener's throw is, the task is gone with it, and the rest still run.
+    // Tasks that keep leaving one that throws are followed so far.
+    constexpr int throwsFollowed = 100;
+    for (int thrown = 0; thrown < throwsFollowed; ++thrown)
+        if (guarded(m_parts->failures, L"running the tasks left", [] { Kr::Application::get()->runUntilIdle(); }))
+            return;
 }
 
 namespace {

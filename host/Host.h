@@ -62,9 +62,9 @@ struct CancelledCommand {
 /// starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in whichever
 /// window it is shown or in none. What client code throws while the host cancels its commands or closes (a listener of
 /// a closing document, of a command's end, of a message it cancels, of the primary window's switch or deactivation or
-/// of a window's leaving, a command's `onEnd` or `onDestroy`) does not stop it, nor leaves a window's design running
-/// its commands, unless a listener of the window's leaving throws the same each time it is left: `close` answers it,
-/// each thing thrown once.
+/// of a window's leaving, a command's `onEnd` or `onDestroy`, a task left to run) does not stop it, nor leaves a
+/// window's design running its commands, unless a listener of the window's leaving throws the same each time it is
+/// left: `close` answers it, each thing thrown once.
 class Host {
 public:
     Host();
@@ -149,9 +149,12 @@ public:
     /// design.
     std::vector<std::wstring> cancelOpenCommands();
     /// As `cancelOpenCommands`, answering every command asked, in that order, and whether it
-    /// stayed open.
+    /// stayed open. Once the host has closed, both answer nothing, and `cancelRunningCommand` does
+    /// nothing.
     std::vector<CancelledCommand> askOpenCommandsToCancel();
-    /// Delivers the delayed events and runs the task lists until no work is left.
+    /// Delivers the delayed events and runs the task lists until no work is left. While the host
+    /// closes, what a task throws is kept for `close` to answer ("running the tasks left threw:
+    /// ..."), the task is gone, and the tasks left still run.
     void drain();
 
     /// The document's design, one entity a line, then its undo entries, oldest first, each marked

@@ -20,7 +20,7 @@ namespace {
 
 class FrameworkSessionCommands final : public SessionCommands {
 public:
-    CommandMgr* makeCommandMgr(AssetSession* session) override { return CommandMgr::make(session); }
+    void makeCommandMgr(AssetSession* session, CommandMgr*& made) override { CommandMgr::make(session, made); }
     void destroyCommandMgr(CommandMgr* manager) override { CommandMgr::destroy(manager); }
 
     void begin(CommandMgr* manager) override { manager->begin(); }

@@ -50,10 +50,19 @@ ScNotifier::~ScNotifier()
 void ScNotifier::postCreation()
 {
     // Steps queued while this pass runs wait for the next one.
-    for (auto i = m_creationSteps.size(); i-- > 0;)
-        if (const auto step = m_creationSteps[i])
-            step(*this);
-    m_createdNotification->notify();
+    bool goesOn = m_brokenOff.has_value();
+    BrokenOff at = m_brokenOff.value_or(BrokenOff{static_cast<std::uint32_t>(m_creationSteps.size()), 0});
+    m_brokenOff.reset();
+    try {
+        for (; at.step > 0; --at.step, at.creator = 0, goesOn = false)
+            if (const auto step = m_creationSteps[at.step - 1])
+                step(*this, at.creator, goesOn);
+        // A companion told already does not hear it again (`ScCompanionBase` keeps that).
+        m_createdNotification->notify();
+    } catch (...) {
+        m_brokenOff = at;
+        throw;
+    }
 }
 
 void ScNotifier::notifyDestruction()

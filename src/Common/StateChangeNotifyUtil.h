@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -94,7 +95,9 @@ public:
     virtual ~ScNotifier();
 
     /// Makes the missing companions, then fires the created notification. May run again later,
-    /// adding only companions that are still missing.
+    /// adding only companions that are still missing. A throw of a creator or of a companion told
+    /// passes on, and the next pass goes on from there: the creator that threw runs again, those
+    /// before it do not, and the companions told already are not told again.
     void postCreation();
     /// Fires the destroying notification, the first time only. Called first by the destructor of
     /// a class that announces its destruction.
@@ -121,17 +124,20 @@ protected:
     }
 
 private:
-    using CreationStep = void (*)(ScNotifier&);
+    /// Runs a level's creators from the one at NEXT, which it moves past each creator whose
+    /// companion was taken. A pass that does not go on with a step broken off runs it only while
+    /// companions are missing.
+    using CreationStep = void (*)(ScNotifier&, std::uint32_t& next, bool goesOn);
 
     template <class X>
-    static void createCompanionsOf(ScNotifier& self)
+    static void createCompanionsOf(ScNotifier& self, std::uint32_t& next, bool goesOn)
     {
         const auto creators = CompanionClassFactoryFor<X>::get().getCreators();
-        if (!self.expectCompanions(creators.size()))
+        if (!goesOn && !self.expectCompanions(creators.size()))
             return;
         auto& object = static_cast<X&>(self);
-        for (const auto& create : creators)
-            if (create)
+        for (; next < creators.size(); ++next)
+            if (const auto& create = creators[next])
                 self.adoptCompanion(create(&object));
     }
 
@@ -146,6 +152,13 @@ private:
     boost::container::small_vector<CreationStep, 2> m_creationSteps;
     std::uint64_t m_expectedNoOfCompanions = 0;
     std::vector<Kr::StrongRef<ScCompanionBase>> m_scCompanions;
+    /// Where the pass that a throw broke off stopped: the steps still to run, the next being
+    /// `step - 1` (none left: only the telling), and that step's next creator.
+    struct BrokenOff {
+        std::uint32_t step;
+        std::uint32_t creator;
+    };
+    std::optional<BrokenOff> m_brokenOff;
     bool m_destructionAnnounced = false;
 };
 
@@ -154,7 +167,8 @@ private:
 /// it stands, outside the static's building: a companion that asks for the notifier as it is told
 /// gets the one being made, instead of entering the building again, which would wait for itself or
 /// end the process. The first `get` answers once every companion was told; later calls answer at
-/// once (one made on another thread meanwhile may find the companions still being told).
+/// once (one made on another thread meanwhile may find the companions still being told). A throw
+/// of a companion passes on, and the next `get` goes on with the companions from where it stopped.
 ///
 ///     MessageManager& MessageManager::get()
 ///     {
@@ -165,8 +179,16 @@ private:
 template <class T>
 T& toldOnce(T& notifier, std::atomic<bool>& told)
 {
-    if (!told.exchange(true))
+    if (told.exchange(true))
+        return notifier;
+    // A companion that throws passes the throw on and leaves the others unmade or untold: the next
+    // `get` goes on from where it stopped.
+    try {
         notifier.postCreation();
+    } catch (...) {
+        told.store(false);
+        throw;
+    }
     return notifier;
 }
 

@@ -70,7 +70,7 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     , m_entityManager(EntityManagers::get().make(this))
 {
     SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
-                                  [this] { m_commandMgr = SessionCommands::get().makeCommandMgr(this); });
+                                  [this] { SessionCommands::get().makeCommandMgr(this, m_commandMgr); });
     m_idleTasks = Kr::Tasks::make(true);
     SessionEventSite::wndIndex(workspaceIndex);
     InteractionEventSource::get().subscribe(this);

@@ -23,8 +23,9 @@ extern template class KV_API InstalledHooks<SessionCommands>;
 /// The calls that take a manager are made only with one.
 class KV_API SessionCommands : public InstalledHooks<SessionCommands> {
 public:
-    /// Owned by the session, which gives it back to `destroyCommandMgr`.
-    virtual CommandMgr* makeCommandMgr(AssetSession*) { return nullptr; }
+    /// Owned by the session, which gives it back to `destroyCommandMgr`. MADE holds it from before
+    /// its companions are told, so that one that asks the session for its manager then gets it.
+    virtual void makeCommandMgr(AssetSession*, CommandMgr*& made) { made = nullptr; }
     virtual void destroyCommandMgr(CommandMgr*) {}
 
     virtual void begin(CommandMgr*) {}

@@ -12,8 +12,8 @@
 // What outlives `terminate`: "keep" keeps its definition "KeptCommand" past it, "keep:throw" throws
 // from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
-// waiting in the application's list. Work left at the host's close: "late:open" opens a document
-// from `terminate`, "late:start" starts its command "LateCommand" there,
+// waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs. Work left at the
+// host's close: "late:open" opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
 // "late:message" posts a message there whose status a callback of the library hears, "late:end"
 // defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
 // the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
@@ -147,6 +147,16 @@ public:
     {
         waiting();
         return false;
+    }
+};
+
+/// Throws as the list runs it.
+class ThrowingTask final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        throwAt("throw:task");
+        return true;
     }
 };
 
@@ -363,6 +373,8 @@ public:
         throwAt("keep:throw");
         if (misbehaviour() == "late:open")
             Kr::DocumentMgr::get().createDocument(L"Opened by a terminate");
+        if (misbehaviour() == "throw:task")
+            Kr::Application::get()->tasks()->add(new ThrowingTask);
         if (misbehaviour() == "late:start") {
             Kr::TextCommandMgr::Options options;
             options.record = false;

@@ -1,3 +1,5 @@
+#include "DefinitionDeletedAsMade.h"
+
 #include "CommandFramework/Definitions/CommandDefinition.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroup.h"
@@ -21,12 +23,14 @@
 #include <string>
 #include <vector>
 
+using namespace DefinitionFixture;
+
 namespace {
 
 class TestDefinition final : public Kv::CommandDefinition {
 public:
     explicit TestDefinition(const std::wstring& id)
-        : Kv::CommandDefinition(owned(id), true)
+        : Kv::CommandDefinition(ownedInfo(id), true)
     {
     }
     ~TestDefinition() override = default;
@@ -41,14 +45,6 @@ protected:
         return applicable;
     }
     Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
-
-private:
-    static Kv::Info* owned(const std::wstring& id)
-    {
-        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-        info->markAsNeedingDeletion(true);
-        return info;
-    }
 };
 
 /// Answers the override-state event as a user interface would.
@@ -284,44 +280,9 @@ TEST(CommandDefinitionTest, GroupsFindTheirMembersAndADestroyedDefinitionLeavesT
 // goodbye.
 TEST(CommandDefinitionTest, ADefinitionItsCompanionDeletesAsItIsMadeIsLeftDestroyedToItsOwner)
 {
-    static std::vector<std::string> heard;
-    class LateDefinition final : public Kv::CommandDefinition {
-    public:
-        explicit LateDefinition(const std::wstring& id)
-            : Kv::CommandDefinition(owned(id), false)
-        {
-            createCompanion(this, true);
-        }
-        ~LateDefinition() override = default;
-
-    private:
-        static Kv::Info* owned(const std::wstring& id)
-        {
-            auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-            info->markAsNeedingDeletion(true);
-            return info;
-        }
-
-    protected:
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
-    };
-    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit DeletingSide(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            heard.push_back("created");
-            delete static_cast<LateDefinition*>(getNotifier());
-        }
-        void onNotifierDestroyed() override { heard.push_back("goodbye"); }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<DeletingSide>(made); });
+    using Deleting = DeletingSide<0>;
+    Deleting::addForThisTest();
+    std::vector<std::string>& heard = Deleting::heard;
     const std::vector<std::string> madeAndGone{"created", "goodbye"};
 
     heard.clear();
@@ -512,57 +473,17 @@ TEST(CommandDefinitionTest, ADefinitionDeletedByAListenerOfItsStateTellsNothingM
 // finds it destroyed and does nothing: the definition is still its owner's to free, once.
 TEST(CommandDefinitionTest, ADefinitionDeletedTwiceAsItIsMadeIsFreedOnceByItsOwner)
 {
-    static int goodbyes = 0;
-    class TwiceDefinition final : public Kv::CommandDefinition {
-    public:
-        explicit TwiceDefinition(const std::wstring& id)
-            : Kv::CommandDefinition(owned(id), false)
-        {
-            createCompanion(this, true);
-        }
-
-    private:
-        static Kv::Info* owned(const std::wstring& id)
-        {
-            auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-            info->markAsNeedingDeletion(true);
-            return info;
-        }
-
-    protected:
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext*) override { return nullptr; }
+    DeletingSide<0>::addForThisTest();
+    DeletingSide<1>::addForThisTest();
+    const auto goodbyes = [] {
+        const auto& heard = DeletingSide<0>::heard;
+        return std::count(heard.begin(), heard.end(), "goodbye");
     };
-    class FirstDeleter final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit FirstDeleter(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
 
-    private:
-        void onNotifierCreated() override { delete static_cast<TwiceDefinition*>(getNotifier()); }
-        void onNotifierDestroyed() override { ++goodbyes; }
-    };
-    class SecondDeleter final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit SecondDeleter(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override { delete static_cast<TwiceDefinition*>(getNotifier()); }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<FirstDeleter>(made); });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* made) { return Kv::createCompanionOnce<SecondDeleter>(made); });
-
-    goodbyes = 0;
-    auto* made = new TwiceDefinition(L"DeletedTwiceAsMade");
+    auto* made = new LateDefinition(L"DeletedTwiceAsMade");
     EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"DeletedTwiceAsMade"), nullptr);
     EXPECT_TRUE(made->destroyed());
-    EXPECT_EQ(goodbyes, 1);
+    EXPECT_EQ(goodbyes(), 1);
     delete made;
-    EXPECT_EQ(goodbyes, 1) << "said goodbye once";
+    EXPECT_EQ(goodbyes(), 1) << "said goodbye once";
 }

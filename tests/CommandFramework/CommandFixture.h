@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Sessions/SessionFixture.h"
+#include "DefinitionDeletedAsMade.h"
 
 #include "CommandFramework/Commands/Command.h"
 #include "CommandFramework/Commands/CommandBase.h"
@@ -118,7 +119,7 @@ public:
     using Factory = std::function<Kv::CommandBase*(Kv::CommandDefinition*, Kv::CommandContext*)>;
 
     ProbeDefinition(const std::wstring& id, Factory factory)
-        : Kv::CommandDefinition(owned(id), true)
+        : Kv::CommandDefinition(DefinitionFixture::ownedInfo(id), true)
         , m_factory(std::move(factory))
     {
     }
@@ -127,12 +128,6 @@ protected:
     Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override { return m_factory(this, context); }
 
 private:
-    static Kv::Info* owned(const std::wstring& id)
-    {
-        auto* info = new Kv::Info(id, id, static_cast<Kr::ImageSetResource*>(nullptr));
-        info->markAsNeedingDeletion(true);
-        return info;
-    }
     Factory m_factory;
 };
 

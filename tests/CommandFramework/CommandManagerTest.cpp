@@ -699,3 +699,44 @@ TEST_F(CommandManagerTest, AContextHandedOverIsRefusedWhereAKeptOneIsWhileTheApp
         EXPECT_THAT(made, testing::IsEmpty());
     }
 }
+
+// A companion of a session's new command manager, told the manager was made, finds it as the
+// session's: asked for the session's manager, the session and `find` answer the one being made,
+// not none.
+TEST_F(CommandManagerTest, ASessionsNewManagerIsTheSessionsBeforeItsCompanionsAreTold)
+{
+    struct Found {
+        Kv::CommandMgr* made = nullptr;
+        Kv::CommandMgr* bySession = nullptr;
+        Kv::CommandMgr* byFind = nullptr;
+    };
+    static std::vector<Found> found;
+    class AskingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit AskingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            Kv::AssetSession* session = getNotifier()->assetSession();
+            if (!session)
+                return;
+            found.push_back({getNotifier(), session->commandManager(), Kv::CommandMgr::find(session)});
+        }
+    };
+    found.clear();
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<AskingSide>(made); });
+
+    Kr::Document* document = open(L"AskedAsItsManagerIsMade");
+    Kv::AssetSession* asked = sessionOf(document);
+    ASSERT_NE(asked, nullptr);
+    ASSERT_EQ(found.size(), 1u) << "the companion was told once";
+    EXPECT_EQ(found.front().made, asked->commandManager());
+    EXPECT_EQ(found.front().bySession, found.front().made);
+    EXPECT_EQ(found.front().byFind, found.front().made);
+    Kr::DocumentMgr::get().closeDocument(document);
+}

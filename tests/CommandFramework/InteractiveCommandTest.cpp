@@ -3564,27 +3564,39 @@ TEST_F(InteractiveCommandTest, ARunWhoseCommandsEndThrowsUnderARequestStopsThere
 }
 
 // A command runs nested on a suspended extrusion and undoes a step of its own; an observer of that
-// replay asks the suspended extrusion to undo its step, or to redo one. The nested command's levels
-// are not the extrusion's to take back: they stay as the replay leaves them, and the nested
-// command runs on in its own step.
-TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoFromTheActiveCommandsReplayLeavesItsLevelsAlone)
+// replay asks the suspended extrusion to undo its step, or to redo one; or the extrusion is asked to
+// undo outside any replay. The nested command's levels are not the extrusion's to take back: they
+// stay, with the nested command's work and what it can redo, and the nested command runs on in its
+// own step. Resumed, the extrusion undoes its own step again.
+TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLevelsAlone)
 {
-    for (const bool redo : {false, true}) {
-        SCOPED_TRACE(redo ? "redo" : "undo");
+    enum class Asked { UndoFromTheReplay, RedoFromTheReplay, UndoOutsideAReplay };
+    for (const Asked asked : {Asked::UndoFromTheReplay, Asked::RedoFromTheReplay, Asked::UndoOutsideAReplay}) {
+        const bool redo = asked == Asked::RedoFromTheReplay;
+        const bool fromTheReplay = asked != Asked::UndoOutsideAReplay;
+        SCOPED_TRACE(asked == Asked::UndoFromTheReplay   ? "undo from the replay"
+                     : asked == Asked::RedoFromTheReplay ? "redo from the replay"
+                                                         : "undo outside a replay");
         const std::size_t before = entities();
         StepsExtrude* const lower = startPreviewing<StepsExtrude>(L"Steps");
         ASSERT_NE(lower, nullptr);
         lower->midCmdStepCommitBehavior(0);
         lower->beginStep(false, false);
+        const std::size_t lowerMade = entities();
         if (redo)
             lower->undoStep();
+        const std::size_t lowerLeft = entities();
         StepsExtrude* const upper = startPreviewing<StepsExtrude>(L"GraphicsDiagnosticsCommand");
         ASSERT_NE(upper, nullptr);
         ASSERT_TRUE(lower->isSuspended());
         ASSERT_EQ(manager->activeCommand(), upper);
         upper->midCmdStepCommitBehavior(0);
         upper->beginStep(false, false);
+        const std::size_t firstStepMade = entities();
+        upper->distance->value(2.0);
+        upper->beginStep(false, false);
         const std::size_t upperMade = entities();
+        ASSERT_GT(upperMade, firstStepMade);
         bool told = false;
         struct Undone final : Kr::EntityEventSite {
             std::function<void()> work;
@@ -3599,28 +3611,41 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoFromTheActiveCommandsReplay
                         go();
             }
         };
-        {
+        auto askTheLower = [lower, redo, &told] {
+            told = true;
+            if (redo)
+                lower->redoStep();
+            else
+                lower->undoStep();
+        };
+        if (fromTheReplay) {
             Undone undone;
-            undone.work = [lower, redo, &told] {
-                told = true;
-                if (redo)
-                    lower->redoStep();
-                else
-                    lower->undoStep();
-            };
+            undone.work = askTheLower;
 
             upper->undoStep();
+        } else {
+            askTheLower();
         }
 
         EXPECT_TRUE(told);
         ASSERT_EQ(manager->activeCommand(), upper);
         EXPECT_FALSE(upper->destroyed());
         EXPECT_EQ(transactions()->currentTransaction(), upper->transaction()) << "the nested command keeps its step";
-        EXPECT_LT(entities(), upperMade) << "the nested command's step was undone";
+        if (fromTheReplay) {
+            EXPECT_EQ(entities(), firstStepMade) << "only the nested command's last step was undone";
+            EXPECT_TRUE(upper->canRedoStep()) << "the undone step is still there to redo";
+        } else {
+            EXPECT_EQ(entities(), upperMade) << "the nested command's work stays";
+        }
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         ASSERT_EQ(manager->activeCommand(), lower);
         EXPECT_EQ(transactions()->currentTransaction(), lower->transaction());
+        EXPECT_EQ(entities(), lowerLeft) << "the extrusion's work is as the nested command found it";
+        if (!redo) {
+            lower->undoStep();
+            EXPECT_LT(entities(), lowerMade) << "resumed, the extrusion undoes its step";
+        }
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         EXPECT_EQ(manager->activeCommand(), nullptr);

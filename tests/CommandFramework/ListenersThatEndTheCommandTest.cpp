@@ -9,6 +9,7 @@
 // names a command that went as the cause of its suspension.
 
 #include "CommandFixture.h"
+#include "DefinitionDeletedAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -1686,44 +1687,20 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandItsCompanionEndsAsItIsMadeIsNotAn
 // definition), and one that a listener of the run's pre-execute event deletes. Each run fails.
 TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsRunFails)
 {
+    using DefinitionFixture::LateDefinition;
     static int made = 0;
-    class LateDefinition final : public Kv::CommandDefinition {
-    public:
-        explicit LateDefinition(Kv::Info* info)
-            : Kv::CommandDefinition(info, false)
-        {
-            createCompanion(this, true);
-        }
-
-    protected:
-        Kv::CommandBase* onCreateCommand(Kv::CommandContext* context) override
-        {
-            ++made;
-            return new ProbeCommand(this, context, true);
-        }
+    const LateDefinition::Factory factory = [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+        ++made;
+        return new ProbeCommand(definition, context, true);
     };
-    class DeletingSide final : public Kv::ScCompanion<Kv::CommandDefinition> {
-    public:
-        explicit DeletingSide(Kv::CommandDefinition* definition)
-            : Kv::ScCompanion<Kv::CommandDefinition>(definition)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->id() == L"LeftToItsOwner")
-                delete static_cast<LateDefinition*>(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandDefinition>(
-        [](Kv::CommandDefinition* definition) { return Kv::createCompanionOnce<DeletingSide>(definition); });
+    DefinitionFixture::DeletingSide<0>::addForThisTest(
+        [](const Kv::CommandDefinition& definition) { return definition.id() == L"LeftToItsOwner"; });
     Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
     context.assetSession(session);
 
     Kv::Info leftInfo(L"LeftToItsOwner", L"Left", static_cast<Kr::ImageSetResource*>(nullptr));
     {
-        LateDefinition left(&leftInfo);
+        LateDefinition left(&leftInfo, factory);
         ASSERT_TRUE(left.destroyed());
         const std::vector<std::pair<const char*, std::function<Kr::Status()>>> runs{
             {"by the manager", [&] { return manager->executeCommand(&left, context, false); }},
@@ -1751,7 +1728,7 @@ TEST_F(ListenersThatEndTheCommandTest, ADestroyedDefinitionMakesNoCommandAndItsR
         LateDefinition* doomed = nullptr;
     } deleting;
     Kv::Info doomedInfo(L"DeletedAsItRuns", L"Doomed", static_cast<Kr::ImageSetResource*>(nullptr));
-    deleting.doomed = new LateDefinition(&doomedInfo);
+    deleting.doomed = new LateDefinition(&doomedInfo, factory);
     made = 0;
     const Kr::Status status = manager->executeCommand(deleting.doomed, context, false);
     EXPECT_EQ(deleting.doomed, nullptr);
@@ -1792,13 +1769,19 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedAsItIsAboutToMakeItsCom
     static DoomedDefinition* doomed = nullptr;
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
 
+    const auto deleteAsItRuns = [&] {
+        manager->commandRunningNotification()->subscribe(&info, [](bool running) {
+            if (running && doomed)
+                delete std::exchange(doomed, nullptr);
+        });
+    };
     const std::vector<std::pair<const char*, std::function<void()>>> roads{
-        {"by a listener of the running notice",
+        {"by a listener of the running notice", deleteAsItRuns},
+        // Asking nothing as it makes its command, it finds only by itself that it went.
+        {"by a listener of the running notice, read-only",
          [&] {
-             manager->commandRunningNotification()->subscribe(&info, [](bool running) {
-                 if (running && doomed)
-                     delete std::exchange(doomed, nullptr);
-             });
+             doomed->readonly(true);
+             deleteAsItRuns();
          }},
         {"by the reaction to the editing question",
          [&] {
@@ -1952,20 +1935,24 @@ TEST_F(ListenersThatEndTheCommandTest, ADefinitionDeletedByTheModeAskedForItMake
         ++made;
         return new ProbeCommand(definition, made_in, true);
     };
-    for (const bool immediately : {true, false}) {
-        SCOPED_TRACE(immediately ? "at once" : "deferred");
-        made = 0;
-        auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
-        doomedByMode = doomed;
-        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-        context.assetSession(session);
-        context.executeImmediately(immediately);
-        const Kr::Status status = manager->executeCommand(doomed, context, false);
-        EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
-        EXPECT_FALSE(status.isOk());
-        runTasks();
-        EXPECT_EQ(made, 0);
-    }
+    // The manager takes the context to copy, or to run on as it is.
+    for (const bool handedOver : {false, true})
+        for (const bool immediately : {true, false}) {
+            SCOPED_TRACE(std::string(immediately ? "at once" : "deferred")
+                         + (handedOver ? ", handed the context" : ""));
+            made = 0;
+            auto* doomed = new ProbeDefinition(L"DeletedByItsMode", factory);
+            doomedByMode = doomed;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(session);
+            context.executeImmediately(immediately);
+            const Kr::Status status = handedOver ? manager->executeCommand(doomed, std::move(context), nullptr, false)
+                                                 : manager->executeCommand(doomed, context, false);
+            EXPECT_EQ(doomedByMode, nullptr) << "the mode was asked";
+            EXPECT_FALSE(status.isOk());
+            runTasks();
+            EXPECT_EQ(made, 0);
+        }
     Kv::CommandGroupMode::deactivateCommandGroupMode(*manager, L"DeletingMode", false);
 }
 

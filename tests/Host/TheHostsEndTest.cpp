@@ -1527,8 +1527,9 @@ TEST(TheHostsEndTest, ADesignKeptOpenThatClosesWithAThrowIsNotTakenForADesignOpe
 namespace {
 
 /// Where a listener opens a design once the end has closed the documents: as the host cancels the
-/// messages left open, before any add-in ends, or as it cancels one that an add-in's terminate left.
-enum class LateStage { MessagesLeftOpen, AnAddInsTerminate };
+/// messages left open, before any add-in ends, from a task it leaves there, or as the host cancels
+/// one that an add-in's terminate left.
+enum class LateStage { MessagesLeftOpen, ATaskOfAMessageLeftOpen, AnAddInsTerminate };
 
 /// Opens a design "Late" as the message it posts goes, and hears which documents close. Unsubscribes
 /// itself as it goes.
@@ -1539,8 +1540,13 @@ public:
     {
         Kr::DocumentEventSource::get().subscribe(this, {}, true);
         Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
-            if (removed->key() == L"OpensLate" && !opened)
+            if (removed->key() != L"OpensLate" || opened)
+                return;
+            if (!byATask)
                 opened = m_host.openSampleDesign(L"Late");
+            else
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make("opens late", [this] { opened = m_host.openSampleDesign(L"Late"); }));
         });
     }
     ~OpensALateDesign() override
@@ -1566,6 +1572,7 @@ public:
     }
 
     bool postsAtTerminate = false;
+    bool byATask = false;
     const Kr::Document* opened = nullptr;
     bool lateClosed = false;
 
@@ -1586,8 +1593,11 @@ private:
 // is heard, and the host leaves nothing open.
 TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
 {
-    for (const LateStage stage : {LateStage::MessagesLeftOpen, LateStage::AnAddInsTerminate}) {
-        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen ? "as a message left open goes" : "as a terminate's goes");
+    for (const LateStage stage :
+         {LateStage::MessagesLeftOpen, LateStage::ATaskOfAMessageLeftOpen, LateStage::AnAddInsTerminate}) {
+        SCOPED_TRACE(stage == LateStage::MessagesLeftOpen          ? "as a message left open goes"
+                     : stage == LateStage::ATaskOfAMessageLeftOpen ? "from a task left as a message goes"
+                                                                   : "as a terminate's goes");
         bool leftOpen = true;
         {
             KvHost::Host host;
@@ -1596,6 +1606,7 @@ TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
                 listener.postsAtTerminate = true;
                 ASSERT_EQ(Kr::toUtf8(host.addAddIn(&listener)), "");
             } else {
+                listener.byATask = stage == LateStage::ATaskOfAMessageLeftOpen;
                 OpensALateDesign::post();
             }
             ASSERT_NE(host.openSampleDesign(), nullptr);
@@ -1614,7 +1625,7 @@ TEST(TheHostsEndTest, ADesignOpenedAfterTheEndClosedTheDocumentsIsClosedToo)
 namespace {
 
 /// What a listener does with the host as the design that an add-in's terminate opened closes.
-enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn };
+enum class AsTheEndGoes { ClosesTheHost, GivesAnAddIn, LoadsAnAddIn, LoadsALibraryWithoutAnEntry };
 
 /// An add-in whose terminate opens a design "Opened by a terminate", and a listener that acts on the
 /// host once as that design closes.
@@ -1647,6 +1658,7 @@ private:
         case AsTheEndGoes::ClosesTheHost: closeAnswered = m_host.close(); break;
         case AsTheEndGoes::GivesAnAddIn: refusal = m_host.addAddIn(&m_another); break;
         case AsTheEndGoes::LoadsAnAddIn: refusal = m_host.loadAddIn(KV_CLIENT_ADDIN); break;
+        case AsTheEndGoes::LoadsALibraryWithoutAnEntry: refusal = m_host.loadAddIn(KV_NO_ENTRY_ADDIN); break;
         }
     }
 
@@ -1670,6 +1682,8 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
         {AsTheEndGoes::ClosesTheHost, "closes the host"},
         {AsTheEndGoes::GivesAnAddIn, "gives it an add-in"},
         {AsTheEndGoes::LoadsAnAddIn, "loads an add-in's library"},
+        // Refused before anything of the library is loaded: it is never opened to be found no add-in.
+        {AsTheEndGoes::LoadsALibraryWithoutAnEntry, "loads a library without an entry"},
     };
     for (const auto& each : roads) {
         SCOPED_TRACE(each.does);
@@ -1691,6 +1705,9 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
             }
             EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
             EXPECT_EQ(Kr::toUtf8(host.addAddIn(&another)), "the host has closed");
+            // Nothing is left to cancel once the host has closed.
+            EXPECT_TRUE(host.askOpenCommandsToCancel().empty());
+            host.cancelRunningCommand();
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
@@ -1698,41 +1715,102 @@ TEST(TheHostsEndTest, AListenerThatClosesTheHostOrGivesItAnAddInAsItEndsLeavesTh
 
 namespace {
 
-/// Throws as the task list runs it.
+/// Throws as the task list runs it, and says when it is freed.
 class ThrowingTask final : public Kr::Task {
 public:
+    explicit ThrowingTask(bool& freed)
+        : m_freed(freed)
+    {
+    }
+    ~ThrowingTask() override { m_freed = true; }
     bool onExecute() override { throw std::runtime_error("a task's own failure"); }
+
+private:
+    bool& m_freed;
+};
+
+/// Where the end comes to the throwing task: in the drain after it cancels the messages left open,
+/// or in the one after an add-in's terminate.
+enum class TaskQueued { AsAMessageGoes, ByATerminate };
+
+/// An add-in that queues the throwing task from its terminate, or as the message it posts is
+/// cancelled.
+class QueuesAThrowingTask final : public Kr::IAddIn {
+public:
+    QueuesAThrowingTask(TaskQueued where, bool& freed)
+        : m_where(where)
+        , m_freed(freed)
+    {
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"QueuesATask")
+                queue();
+        });
+    }
+    ~QueuesAThrowingTask() override { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
+    QueuesAThrowingTask(const QueuesAThrowingTask&) = delete;
+    QueuesAThrowingTask& operator=(const QueuesAThrowingTask&) = delete;
+
+    void initialize() override
+    {
+        if (m_where == TaskQueued::AsAMessageGoes)
+            Kv::MessageManager::get().addMessage(
+                Kv::Message::make(L"Queues a task as it goes", L"QueuesATask", Kv::Message::Severity::Warning, L"Task",
+                                  2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+    }
+    void terminate() override
+    {
+        if (m_where == TaskQueued::ByATerminate)
+            queue();
+    }
+
+private:
+    void queue() { Kr::Application::get()->tasks()->add(new ThrowingTask(m_freed)); }
+
+    TaskQueued m_where;
+    bool& m_freed;
 };
 
 } // namespace
 
-// What a task throws in the host's own drain at its end cuts its close short; the close asked again
-// ends the host whole.
-TEST(TheHostsEndTest, ACloseThatAThrowCutShortEndsTheHostWhenItIsAskedAgain)
+// A task that throws as the end runs the tasks left is said as what a listener throws there is,
+// and the end finishes its work: every add-in is terminated, the designs are closed, the task is
+// freed with its list in order, and a second close has nothing left to do.
+TEST(TheHostsEndTest, ATaskThatThrowsAsTheEndRunsTheTasksLeftIsSaidAndTheEndFinishes)
 {
-    std::vector<std::wstring> calls;
-    CountedAddIn probe(L"Probe", L"", calls);
-    const struct QueuesAThrowingTask {
-        QueuesAThrowingTask()
+    for (const TaskQueued where : {TaskQueued::AsAMessageGoes, TaskQueued::ByATerminate}) {
+        SCOPED_TRACE(where == TaskQueued::AsAMessageGoes ? "queued as a message goes" : "queued by a terminate");
+        std::vector<std::wstring> calls;
+        CountedAddIn probe(L"Probe", L"", calls);
+        bool freed = false;
         {
-            Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [](Kv::Message* removed) {
-                if (removed->key() == L"QueuesATask")
-                    Kr::Application::get()->tasks()->add(new ThrowingTask);
-            });
-        }
-        ~QueuesAThrowingTask() { Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this); }
-    } listener;
-    {
-        KvHost::Host host;
-        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
-        ASSERT_NE(host.openSampleDesign(), nullptr);
-        Kv::MessageManager::get().addMessage(Kv::Message::make(L"Queues a task as it goes", L"QueuesATask",
-                                                               Kv::Message::Severity::Warning, L"Task", 2,
-                                                               Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+            QueuesAThrowingTask queues(where, freed);
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&queues)), "");
+            ASSERT_NE(host.openSampleDesign(), nullptr);
 
-        EXPECT_THROW(host.close(), std::runtime_error);
-        EXPECT_TRUE(host.close().empty());
-        EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            std::vector<std::string> failures;
+            EXPECT_NO_THROW(failures = closed(host));
+            EXPECT_EQ(failures, (std::vector<std::string>{"running the tasks left threw: a task's own failure"}));
+            EXPECT_TRUE(host.close().empty());
+            EXPECT_EQ(calls, (std::vector<std::wstring>{L"Probe initialised", L"Probe terminated"}));
+            EXPECT_TRUE(freed);
+            EXPECT_FALSE(host.documentsLeftOpen());
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+        // The list the task threw in runs again.
+        bool ran = false;
+        Kr::Application::get()->tasks()->add(Kr::LambdaTask::make("after", [&ran] { ran = true; }));
+        Kr::Application::get()->runUntilIdle();
+        EXPECT_TRUE(ran);
     }
-    EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+
+    // Through kvhost: a task of the add-in's own library that throws after its terminate is said,
+    // and the program ends as one whose end failed.
+    const KvTest::KvhostOutcome run =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, kAddHole, misbehaving("throw:task"));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(quiet(run)) << run.err;
+    EXPECT_EQ(run.err, "kvhost: running the tasks left threw: throw:task failed on purpose\n");
 }

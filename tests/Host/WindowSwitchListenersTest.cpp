@@ -321,32 +321,37 @@ TEST_F(HostTest, AListenerOfAWindowSwitchMaySwitchAgainAndItsSwitchHolds)
         }
 }
 
-// A listener of a window switch may bring a third window forward and then close it. The switch it
-// asked for names a window that went: it is dropped, so no window is made again for it, and the
-// window the switch under way comes to stays the active one.
+// A listener of a window switch may bring a third window forward and then close it, through the
+// registry or by deleting its manager. The switch it asked for names a window that went: it is
+// dropped, so no window is made again for it, and the window the switch under way comes to stays
+// the active one.
 TEST_F(HostTest, AWindowSwitchAskedByAListenerIsDroppedWhenItsWindowCloses)
 {
-    for (const Road road : {Road::End, Road::Suspend, Road::Resume, Road::EnterEnvironment}) {
-        SCOPED_TRACE(nameOf(road));
-        KvTest::Workspace workspace(L"SwitchedEnvironment");
-        std::vector<Kr::Document*> documents;
-        std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        run(L"Commands.Start HeldCommand");
-        SwitchListener listener(road, [] {
-            Kv::SessionMgr::activate(2);
-            Kv::SessionMgr::remove(2);
-        });
+    for (const Road road : {Road::End, Road::Suspend, Road::Resume, Road::EnterEnvironment})
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(road)) + (deleted ? ", its manager deleted" : ""));
+            KvTest::Workspace workspace(L"SwitchedEnvironment");
+            std::vector<Kr::Document*> documents;
+            std::vector<Kv::AssetSession*> sessions;
+            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
+            run(L"Commands.Start HeldCommand");
+            SwitchListener listener(road, [deleted] {
+                Kv::SessionMgr::activate(2);
+                if (deleted)
+                    delete Kv::SessionMgr::get(2, false);
+                else
+                    Kv::SessionMgr::remove(2);
+            });
 
-        host().switchWindow(1);
+            host().switchWindow(1);
 
-        EXPECT_TRUE(listener.acted) << "the road was reached";
-        EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr) << "the closed window is not made again";
-        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
-        ASSERT_NE(host().activeSession(), nullptr);
-        EXPECT_TRUE(host().activeSession()->activeEnvironmentState()->isActive());
-        closeTheDesigns(host(), documents);
-    }
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_EQ(Kv::SessionMgr::get(2, false), nullptr) << "the closed window is not made again";
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 1);
+            ASSERT_NE(host().activeSession(), nullptr);
+            EXPECT_TRUE(host().activeSession()->activeEnvironmentState()->isActive());
+            closeTheDesigns(host(), documents);
+        }
 }
 
 // A listener of a window switch may make current a design that a third window shows. The switch to

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,30 @@ TEST_F(TaskListTest, AListDestroyedByItsOwnTaskGoesOnceTheRunEnds)
     auto* running = list;
     running->executeAll();
     EXPECT_EQ(log, (Log{"destroyer", "~destroyer", "~never run"}));
+}
+
+// A task that throws is destroyed and its throw passes on; the list is left fit to run the tasks
+// after it, and to go when a task that throws has destroyed it.
+TEST_F(TaskListTest, ATaskThatThrowsIsDestroyedAndTheListRunsOn)
+{
+    task("thrower", 2)->step = [] { throw std::runtime_error("on purpose"); };
+    task("after");
+    EXPECT_THROW(list->executeAll(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"thrower", "~thrower"}));
+    EXPECT_EQ(list->size(), 1u);
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"thrower", "~thrower", "after", "~after"}));
+
+    log.clear();
+    task("destroys and throws")->step = [&] {
+        list->destroy();
+        list = nullptr;
+        throw std::runtime_error("on purpose");
+    };
+    task("never run");
+    auto* running = list;
+    EXPECT_THROW(running->executeAll(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"destroys and throws", "~destroys and throws", "~never run"}));
 }
 
 TEST_F(TaskListTest, TasksAreFoundByInterfaceAndAddedOnce)

@@ -68,7 +68,10 @@ public:
     {
     }
 
-    Kv::CommandMgr* makeCommandMgr(Kv::AssetSession* session) override { return m_framework.makeCommandMgr(session); }
+    void makeCommandMgr(Kv::AssetSession* session, Kv::CommandMgr*& made) override
+    {
+        m_framework.makeCommandMgr(session, made);
+    }
     void destroyCommandMgr(Kv::CommandMgr* manager) override { m_framework.destroyCommandMgr(manager); }
     void begin(Kv::CommandMgr* manager) override { m_framework.begin(manager); }
     void activate(Kv::CommandMgr* manager) override { m_framework.activate(manager); }

@@ -731,7 +731,8 @@ TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
 
 // A window has one manager. A companion of a new one that asks for its window's manager as it is
 // told the manager was made gets the one being made; one that deletes it first and then asks
-// without creating gets none. A manager deleted outside its making leaves its window too.
+// without creating gets none, and one that makes the window another has that one answered. A
+// manager deleted outside its making leaves its window too.
 TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow)
 {
     static std::function<void(Kv::SessionMgr*)> onMade;
@@ -768,6 +769,18 @@ TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow
     EXPECT_EQ(Kv::SessionMgr::get(8, true), nullptr);
     EXPECT_EQ(found, nullptr) << "the deleted manager was still the window's";
     EXPECT_EQ(Kv::SessionMgr::get(8, false), nullptr);
+
+    // One that deletes it and makes the window another: the lookup answers the one the window has.
+    Kv::SessionMgr* replacement = nullptr;
+    onMade = [&replacement](Kv::SessionMgr* self) {
+        delete self;
+        replacement = Kv::SessionMgr::get(9, true);
+    };
+    Kv::SessionMgr* const answered = Kv::SessionMgr::get(9, true);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(answered, replacement) << "the lookup answered no manager for a window that has one";
+    EXPECT_EQ(Kv::SessionMgr::get(9, false), replacement);
+    delete replacement;
 
     delete made;
     EXPECT_EQ(Kv::SessionMgr::get(7, false), nullptr) << "a deleted manager is still the window's";

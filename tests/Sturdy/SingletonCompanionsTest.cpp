@@ -14,6 +14,10 @@
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Notifications/MessageManager.h"
 
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
 #include <unistd.h>
 
 namespace {
@@ -81,4 +85,109 @@ KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, TheWorkspaceActionIsTheOneItsCom
 KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, TheGlobalCommandManagerIsTheOneItsCompanionAsksFor)
 {
     expectTheOneBeingMade<Kv::CommandMgr, &Kv::CommandMgr::get>();
+}
+
+namespace {
+
+/// What befell companion N of X and its creator: how often the creator ran, how often the companion
+/// was made and told that its singleton was made, and what it got as it asked for the singleton
+/// through GET then. `throws` names the first creator run or the first telling to throw.
+template <class X, X* (*Get)(), int N>
+struct Counted {
+    enum class Throws { Never, AsMade, AsTold };
+    static inline int ran = 0;
+    static inline int made = 0;
+    static inline int told = 0;
+    static inline X* answer = nullptr;
+    static inline Throws throws = Throws::Never;
+
+    class Side final : public Kv::ScCompanion<X> {
+    public:
+        explicit Side(X* notifier)
+            : Kv::ScCompanion<X>(notifier)
+        {
+            ++made;
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            ++told;
+            if (std::exchange(throws, Throws::Never) == Throws::AsTold)
+                throw std::runtime_error("the companion failed as it was told");
+            answer = Get();
+        }
+    };
+
+    static void addCreator(Throws how)
+    {
+        throws = how;
+        KvTest::addCompanionCreatorForThisTest<X>([](X* notifier) {
+            ++ran;
+            if (throws == Throws::AsMade) {
+                throws = Throws::Never;
+                throw std::runtime_error("the companion failed as it was made");
+            }
+            return Kv::createCompanionOnce<Side>(notifier);
+        });
+    }
+};
+
+} // namespace
+
+// A companion creator that throws on the first `get` passes the throw on. The next `get` goes on
+// from there: the creator that threw runs again, the ones before it do not, and every companion is
+// made once and told once, about the registry that answers.
+KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldIsToldAgain)
+{
+    ::alarm(kInstanceSeconds);
+    using Kv::CommandDefinitionMgr;
+    using Before = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 0>;
+    using Thrower = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 1>;
+    using After = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 2>;
+    Before::addCreator(Before::Throws::Never);
+    Thrower::addCreator(Thrower::Throws::AsMade);
+    After::addCreator(After::Throws::Never);
+
+    EXPECT_THROW(CommandDefinitionMgr::get(), std::runtime_error);
+    EXPECT_EQ(Before::told + Thrower::told + After::told, 0) << "told before every companion was made";
+    CommandDefinitionMgr* const got = CommandDefinitionMgr::get();
+    EXPECT_EQ(CommandDefinitionMgr::get(), got);
+
+    EXPECT_EQ(Before::ran, 1) << "a creator that made its companion ran again";
+    EXPECT_EQ(Thrower::ran, 2);
+    EXPECT_EQ(After::ran, 1);
+    for (const auto& [made, told, answer] : {std::tuple{Before::made, Before::told, Before::answer},
+                                             std::tuple{Thrower::made, Thrower::told, Thrower::answer},
+                                             std::tuple{After::made, After::told, After::answer}}) {
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(answer, got);
+    }
+    EXPECT_EQ(got->companions().size(), got->expectedCompanionCount());
+}
+
+// A companion that throws as it is told that the singleton was made passes the throw on. The next
+// `get` tells those that were not told yet, and none twice; no companion is made again.
+KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldLeavesTheRestToTheNextGet)
+{
+    ::alarm(kInstanceSeconds);
+    using Kv::WorkSpaceUIAction;
+    using First = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 0>;
+    using Thrower = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 1>;
+    using Last = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 2>;
+    First::addCreator(First::Throws::Never);
+    Thrower::addCreator(Thrower::Throws::AsTold);
+    Last::addCreator(Last::Throws::Never);
+
+    EXPECT_THROW(WorkSpaceUIAction::get(), std::runtime_error);
+    WorkSpaceUIAction* const got = WorkSpaceUIAction::get();
+    EXPECT_EQ(WorkSpaceUIAction::get(), got);
+
+    EXPECT_EQ(First::ran + Thrower::ran + Last::ran, 3) << "a creator ran again";
+    EXPECT_EQ(First::made + Thrower::made + Last::made, 3);
+    EXPECT_EQ(First::told, 1);
+    EXPECT_EQ(Thrower::told, 1) << "the companion that threw was told again";
+    EXPECT_EQ(Last::told, 1) << "the companion after the throw was never told";
+    EXPECT_EQ(Last::answer, got);
 }

@@ -149,7 +149,26 @@ void Tasks::executeAll()
         }
         valid = task->isValid();
         task->m_waited = false;
-        const bool finished = !valid || task->onExecute();
+        bool finished = true;
+        try {
+            finished = !valid || task->onExecute();
+        } catch (...) {
+            // A task that throws is done with: it leaves the list, which stays fit to run and to
+            // destroy, and the throw goes on to whoever runs the list.
+            bool ours = false;
+            {
+                std::lock_guard lock(m_mutex);
+                if (auto* entry = findLocked(serial)) {
+                    task->m_list = nullptr;
+                    m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
+                    ours = true;
+                }
+            }
+            if (ours)
+                task->destroy();
+            endRun();
+            throw;
+        }
         {
             std::lock_guard lock(m_mutex);
             auto* entry = findLocked(serial);
@@ -166,7 +185,11 @@ void Tasks::executeAll()
         }
         task->destroy();
     }
+    endRun();
+}
 
+void Tasks::endRun()
+{
     bool destroyNow = false;
     {
         std::lock_guard lock(m_mutex);

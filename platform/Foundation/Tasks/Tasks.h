@@ -39,7 +39,8 @@ public:
     /// Runs once each task that is here when the call begins: a finished task is destroyed, an
     /// unfinished one waits for the next call, an invalid one is destroyed unrun. Tasks added
     /// meanwhile wait for the next call, tasks removed meanwhile are not run. A task may run the
-    /// list again from inside its work; that inner run leaves the running task alone.
+    /// list again from inside its work; that inner run leaves the running task alone. A task that
+    /// throws is destroyed, and the exception passes on: the tasks after it wait for the next call.
     void executeAll();
 
     Tasks(const Tasks&) = delete;
@@ -59,6 +60,8 @@ private:
     /// A task that is being deleted leaves the list.
     void forget(Task* task);
     Entry* findLocked(std::uint64_t serial);
+    /// Ends a run of `executeAll`: the list is deleted here when it was destroyed during the run.
+    void endRun();
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;

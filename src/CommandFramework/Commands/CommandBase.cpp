@@ -1007,17 +1007,30 @@ CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandRedoCo
     return m_transactionStack->redoContext();
 }
 
+bool CommandBase::stepIsUnderAnothersLevels() const
+{
+    // Suspended under another command, the command's step holds that command's levels: taking the
+    // step back would abort them, and that command's work with them. It waits for its resumption.
+    if (!isSuspended())
+        return false;
+    const Kr::TransactionMgr* transactions = transactionManager();
+    const Kr::Transaction* top = m_transactionStack->top();
+    return transactions && top && transactions->currentTransaction() != top;
+}
+
 void CommandBase::undoStep()
 {
     // The entities' observers hear the step go back, and may end the command (close its document).
     const Call call(*this);
-    m_transactionStack->undoStep();
+    if (!stepIsUnderAnothersLevels())
+        m_transactionStack->undoStep();
 }
 
 void CommandBase::redoStep()
 {
     const Call call(*this);
-    m_transactionStack->redoStep();
+    if (!stepIsUnderAnothersLevels())
+        m_transactionStack->redoStep();
 }
 
 void CommandBase::postStepUndoNotification()

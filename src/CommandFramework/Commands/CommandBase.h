@@ -247,6 +247,8 @@ public:
     std::uint64_t transactionSerial() const;
     void abortStep();
     bool hasAnyComittedSteps() const;
+    /// Undo and redo of a step do nothing while the command is suspended under another command's
+    /// levels, which they would otherwise abort.
     void undoStep();
     void redoStep();
     bool canUndoStep() const;
@@ -448,6 +450,8 @@ private:
     void closeLevelsOfInterruptedBegin(ETerminationReason reason);
     /// Undoes what else a `begin` that the command's end cut short had switched on.
     void undoInterruptedBegin();
+    /// True while the command is suspended and another command's levels are open above its step.
+    bool stepIsUnderAnothersLevels() const;
     /// Asks whether the edited DOCUMENTS may be edited, keeping them and the edited assets across
     /// the question: its answer may close one of them, freeing its assets, or end the command.
     /// True only when the answer allows the edit, everything edited is still open and may be

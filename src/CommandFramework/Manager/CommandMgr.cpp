@@ -85,9 +85,15 @@ CommandMgr* CommandMgr::get()
 
 CommandMgr* CommandMgr::make(AssetSession* session)
 {
-    auto* manager = new CommandMgr(session);
-    manager->postCreation();
-    return manager;
+    CommandMgr* made = nullptr;
+    make(session, made);
+    return made;
+}
+
+void CommandMgr::make(AssetSession* session, CommandMgr*& made)
+{
+    made = new CommandMgr(session);
+    made->postCreation();
 }
 
 void CommandMgr::destroy(CommandMgr* manager)

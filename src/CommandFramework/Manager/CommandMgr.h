@@ -64,6 +64,9 @@ public:
     static CommandMgr* get();
     /// A manager for the session, with its companions; the session owns it.
     static CommandMgr* make(AssetSession* session);
+    /// The same, held in MADE from before its companions are told: the session's own slot, so that
+    /// a companion that asks the session for its manager gets the one being made.
+    static void make(AssetSession* session, CommandMgr*& made);
     /// Null does nothing.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
