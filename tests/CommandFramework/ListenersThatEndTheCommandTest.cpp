@@ -2142,3 +2142,117 @@ TEST_F(ListenersThatEndTheCommandTest, AnEditedAssetWhoseDocumentClosesIsForgott
         runTasks();
     }
 }
+
+TEST_F(ListenersThatEndTheCommandTest, AMainAssetWhoseDocumentClosesKeepsItsPlaceUntilTheCommandRemovesIt)
+{
+    enum class Then { RemovesIt, UndoesAStep, Completes, IsCancelled };
+    for (const Then then : {Then::RemovesIt, Then::UndoesAStep, Then::Completes, Then::IsCancelled}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        journal().clear();
+        Kr::Document* own = open(L"Editing");
+        Kv::AssetSession* ownSession = activate(own);
+        Kr::Document* other = open(L"EditedFirst");
+        Kr::Asset* otherAsset = other->assets().front().get();
+        Kr::Asset* ownAsset = nullptr;
+        ProbeCommand* command = nullptr;
+        ProbeDefinition definition(L"EditsAnotherFirst",
+                                   [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                                       command = new ProbeCommand(madeBy, madeIn, true);
+                                       ownAsset = command->asset();
+                                       command->removeAssetForEdit(0);
+                                       command->addAssetForEdit(otherAsset);
+                                       command->addAssetForEdit(ownAsset);
+                                       return command;
+                                   });
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(ownSession);
+        Kv::CommandMgr* ownManager = ownSession->commandManager();
+        Kr::Transaction* const sessionLevel = own->transactionMgr()->currentTransaction();
+        ownManager->executeCommand(&definition, context, false);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isBegun());
+        ASSERT_EQ(command->asset(), otherAsset);
+        command->beginStep(false, false);
+        command->beginStep(false, false);
+
+        Kr::DocumentMgr::get().closeDocument(other);
+        runTasks();
+        ASSERT_EQ(ownManager->activeCommand(), command) << "the command edits its own document still";
+        EXPECT_EQ(command->numEditedAssets(), 2u);
+        EXPECT_EQ(command->asset(), nullptr);
+        EXPECT_EQ(command->assetAdapter(), nullptr);
+        EXPECT_EQ(command->editedAsset(1), ownAsset);
+        // The place of the asset that went is not taken by one added afresh.
+        EXPECT_TRUE(command->addAssetForEdit(ownAsset));
+        EXPECT_EQ(command->numEditedAssets(), 2u);
+
+        switch (then) {
+        case Then::RemovesIt:
+            command->removeAssetForEdit(0);
+            EXPECT_EQ(command->numEditedAssets(), 1u);
+            EXPECT_EQ(command->asset(), ownAsset);
+            command->destroy(Reason::eCompleted);
+            break;
+        case Then::UndoesAStep:
+            command->undoStep();
+            EXPECT_NE(command->transaction(), nullptr);
+            command->destroy(Reason::eCancelled);
+            break;
+        case Then::Completes: command->destroy(Reason::eCompleted); break;
+        case Then::IsCancelled: command->destroy(Reason::eCancelled); break;
+        }
+        runTasks();
+        EXPECT_EQ(ownManager->activeCommand(), nullptr);
+        EXPECT_EQ(own->transactionMgr()->currentTransaction(), sessionLevel) << "the command's steps are closed";
+        Kr::DocumentMgr::get().closeDocument(own);
+        runTasks();
+    }
+}
+
+TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsAwayFromTheTopLeavesTheActiveCommandsBehaviourAsItWas)
+{
+    using Behavior = Kv::CommandContext::ECommandExecutionBehavior;
+    // The command on top of its own stack, for which one below it ends.
+    {
+        ProbeCommand* const* outer = defineProbe(L"Outer");
+        ProbeCommand* const* inner = defineProbe(L"Inner");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Inner").isOk());
+        ASSERT_EQ(manager->activeCommand(), *inner);
+        ASSERT_TRUE((*outer)->isSuspended());
+        const Behavior nested = (*inner)->commandContext()->executionBehavior();
+        ASSERT_EQ(nested, Kv::CommandContext::eBehaviorNested);
+        (*outer)->destroy(Reason::eCancelled);
+        runTasks();
+        if (manager->activeCommand() == *inner) {
+            EXPECT_EQ((*inner)->commandContext()->executionBehavior(), nested);
+            (*inner)->destroy(Reason::eCancelled);
+        }
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
+    // The active command of the active session, for which a command of another session ends.
+    {
+        Kr::Document* elsewhere = open(L"Elsewhere");
+        Kv::AssetSession* elsewhereSession = activate(elsewhere);
+        ProbeCommand* const* away = defineProbe(L"Away");
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(elsewhereSession);
+        ASSERT_TRUE(elsewhereSession->commandManager()->executeCommand(L"Away", context).isOk());
+        ASSERT_NE(*away, nullptr);
+        ASSERT_EQ(activate(document), session);
+        ProbeCommand* const* here = defineProbe(L"Here");
+        ASSERT_TRUE(run(L"Here").isOk());
+        ASSERT_EQ(manager->activeCommand(), *here);
+        const Behavior before = (*here)->commandContext()->executionBehavior();
+        ASSERT_NE(*away, nullptr) << "the command of the other session runs still";
+        (*away)->destroy(Reason::eCompleted);
+        runTasks();
+        ASSERT_EQ(manager->activeCommand(), *here);
+        EXPECT_EQ((*here)->commandContext()->executionBehavior(), before);
+        EXPECT_FALSE((*here)->isExecutionBehavior(Kv::CommandContext::eBehaviorNesting));
+        (*here)->destroy(Reason::eCancelled);
+        Kr::DocumentMgr::get().closeDocument(elsewhere);
+        runTasks();
+    }
+}

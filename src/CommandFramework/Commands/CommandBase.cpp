@@ -133,6 +133,10 @@ struct CommandBase::Parts {
     CommandRequests requests;
     CommandTransactionStack transactionStack;
     std::optional<RequestSite> requestSite;
+
+    /// The stacking rule's answer for COMMAND, leaving its and the active command's contexts as
+    /// they were.
+    static EStackingBehavior stackingBehaviorAsItStands(CommandBase& command);
 };
 
 CommandBase::CommandBase(CommandDefinition* definition, const CommandContext* context)
@@ -590,10 +594,11 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     onPostEnd();
     if (commandType() == eOrdinary && selectionState())
         popSelectionState();
-    // The stacking rule is asked only where there are selections to clean, as it may rewrite the
-    // execution behaviours of this and the active command.
+    // The stacking rule is asked only where there are selections to clean, and as it stands: the
+    // command on top, which this one may not be, or which may be another manager's, keeps how it
+    // runs.
     if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
-        && onStackingBehavior() == eClearsStack)
+        && Parts::stackingBehaviorAsItStands(*this) == eClearsStack)
         m_selection->removeInvalidSelections();
     endAlternateSelectionSet();
     if (commandInteractivityMetric().isRunning()) {
@@ -747,28 +752,33 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     return ePushesStack;
 }
 
-std::wstring CommandBase::stackTypeText() const
+CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(CommandBase& command)
 {
-    if (commandType() == eNonStacking)
-        return L"eNonStacking";
-    // Describing a command must not change how it or the active command runs: the rule is asked
-    // as it stands, and both contexts get their execution behaviour back afterwards.
-    auto* self = const_cast<CommandBase*>(this);
+    CommandContext* const own = command.m_context;
     CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
     CommandBase* active = manager ? manager->activeCommand() : nullptr;
     CommandContext* activeContext = active ? active->commandContext() : nullptr;
-    const auto ownBehavior = m_context->executionBehavior();
+    const auto ownBehavior = own->executionBehavior();
     const auto activeBehavior =
         activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
     const auto activeBeforeNesting =
         active ? active->m_behaviorBeforeNesting : std::optional<CommandContext::ECommandExecutionBehavior>();
-    const EStackingBehavior behavior = self->onStackingBehavior();
-    m_context->executionBehavior(ownBehavior);
-    if (activeContext && activeContext != m_context)
+    const EStackingBehavior behavior = command.onStackingBehavior();
+    own->executionBehavior(ownBehavior);
+    if (activeContext && activeContext != own)
         activeContext->executionBehavior(activeBehavior);
     if (active)
         active->m_behaviorBeforeNesting = activeBeforeNesting;
-    return behavior == eClearsStack ? L"eClearsStack" : L"ePushesStack";
+    return behavior;
+}
+
+std::wstring CommandBase::stackTypeText() const
+{
+    if (commandType() == eNonStacking)
+        return L"eNonStacking";
+    // Describing a command must not change how it or the active command runs.
+    return Parts::stackingBehaviorAsItStands(*const_cast<CommandBase*>(this)) == eClearsStack ? L"eClearsStack"
+                                                                                              : L"ePushesStack";
 }
 
 std::wstring CommandBase::onToString() const
