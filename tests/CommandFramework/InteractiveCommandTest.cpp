@@ -40,6 +40,7 @@ std::size_t activeEditChildren()
 
 /// How a nested command comes onto the active extrusion and suspends it.
 enum class Nesting : std::int32_t;
+class CachingInputExtrude;
 
 } // namespace
 
@@ -80,6 +81,10 @@ protected:
     /// Runs "GraphicsDiagnosticsCommand" on BELOW, the active command, by NESTING; the manager is
     /// left suspended where the road suspends it.
     void nest(Nesting nesting, const Kv::CommandBase* below);
+    /// Has COMMAND, which restores its neighbour's caches, told its undo or redo by TELL while a
+    /// listener of the restored cache cancels it: the command ends there, hears no undo or redo hook
+    /// of its own after its end and leaves nothing open.
+    void expectEndedByTheRestoredCache(CachingInputExtrude* command, const std::function<void()>& tell);
 
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
@@ -881,24 +886,7 @@ TEST_F(InteractiveCommandTest, ACommandThatAStepsRestoredCacheEndsBeginsNoStepAf
             command->undoStep();
             ASSERT_TRUE(command->canRedoStep());
         }
-        bool restored = false;
-        command->caching->onRestore = [this, &restored] {
-            restored = true;
-            EXPECT_TRUE(run(L"CancelCommand").isOk());
-        };
-        int hooksAfterEnd = 0;
-        command->hooksAfterEnd = &hooksAfterEnd;
-
-        if (undo)
-            command->undoStep();
-        else
-            command->redoStep();
-
-        EXPECT_TRUE(restored);
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
-        runTasks();
+        expectEndedByTheRestoredCache(command, [command, undo] { undo ? command->undoStep() : command->redoStep(); });
     }
 }
 
@@ -919,25 +907,30 @@ TEST_F(InteractiveCommandTest, ACommandThatACacheRestoredByItsOwnStepNoticeEndsH
         if (!undo) {
             ASSERT_TRUE(transactions()->redo());
         }
-        bool restored = false;
-        command->caching->onRestore = [this, &restored] {
-            restored = true;
-            EXPECT_TRUE(run(L"CancelCommand").isOk());
-        };
-        int hooksAfterEnd = 0;
-        command->hooksAfterEnd = &hooksAfterEnd;
-
-        if (undo)
-            command->postStepUndoNotification();
-        else
-            command->postStepRedoNotification();
-
-        EXPECT_TRUE(restored);
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
-        runTasks();
+        expectEndedByTheRestoredCache(command, [command, undo] {
+            undo ? command->postStepUndoNotification() : command->postStepRedoNotification();
+        });
     }
+}
+
+void InteractiveCommandTest::expectEndedByTheRestoredCache(CachingInputExtrude* command,
+                                                           const std::function<void()>& tell)
+{
+    bool restored = false;
+    command->caching->onRestore = [this, &restored] {
+        restored = true;
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+    };
+    int hooksAfterEnd = 0;
+    command->hooksAfterEnd = &hooksAfterEnd;
+
+    tell();
+
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(hooksAfterEnd, 0) << "told its undo or redo after its end";
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    runTasks();
 }
 
 // As a command is suspended or resumed, its inputs are suspended or resumed first; with execution
