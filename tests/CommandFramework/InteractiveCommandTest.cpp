@@ -3630,6 +3630,8 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLeve
             else
                 lower->undoStep();
         };
+        EXPECT_FALSE(redo ? lower->canRedoStep() : lower->canUndoStep())
+            << "under the nested command's levels, the extrusion has nothing it may take back";
         if (fromTheReplay) {
             Undone undone;
             undone.work = askTheLower;
@@ -3655,6 +3657,7 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLeve
         EXPECT_EQ(transactions()->currentTransaction(), lower->transaction());
         EXPECT_EQ(entities(), lowerLeft) << "the extrusion's work is as the nested command found it";
         if (!redo) {
+            EXPECT_TRUE(lower->canUndoStep());
             lower->undoStep();
             EXPECT_LT(entities(), lowerMade) << "resumed, the extrusion undoes its step";
         }

@@ -988,14 +988,15 @@ bool CommandBase::hasNonCancellableComittedSteps() const
     return m_transactionStack->hasNonCancellableCommittedSteps();
 }
 
+// Answered as `undoStep` and `redoStep` do: under another command's levels they do nothing.
 bool CommandBase::canUndoStep() const
 {
-    return m_transactionStack->canUndoStep();
+    return !stepIsUnderAnothersLevels() && m_transactionStack->canUndoStep();
 }
 
 bool CommandBase::canRedoStep() const
 {
-    return m_transactionStack->canRedoStep();
+    return !stepIsUnderAnothersLevels() && m_transactionStack->canRedoStep();
 }
 
 CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandUndoContext() const
