@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Common/Scene/SceneUtilitiesDI.h"
+#include "Foundation/Test/FaultInjection.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandExpressionTranslator.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -2228,14 +2230,100 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseCommandLevelAListenerReplac
 
         ASSERT_EQ(manager->activeCommand(), command);
         EXPECT_EQ(restarts, 1);
-        if (listenerCommits) {
-            EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
-        }
+        EXPECT_TRUE(command->atleastOneCommitAndRestartDone()) << "the listener's level was kept in its place";
         ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
         EXPECT_TRUE(run(L"CancelCommand").isOk());
         runTasks();
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
         EXPECT_EQ(entities(), before + 1) << "the listener's work stays, the command's preview went";
+        while (transactions()->canUndo())
+            transactions()->undo();
+    }
+}
+
+namespace {
+
+/// Runs `onAbort` once, from the first change that it hears an abort take back.
+class AbortingObserver final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> onAbort;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if ((transact & Kr::DataChange::eAbort) && onAbort)
+            std::exchange(onAbort, nullptr)();
+    }
+};
+
+} // namespace
+
+// The restart closes a level that a listener of the command level's commit left open in its place,
+// with what was opened above it; a transaction there that fails to commit is taken back, and an
+// entity observer of that abort may take the level back, commit it or end the command. What took
+// the level's place stays: nothing lands on the session's transaction, the restart opens its fresh
+// levels on their own, and a level the observer committed is kept and counted as the restart's.
+TEST_F(InteractiveCommandTest, AnObserverOfTheRestartsUntoldCloseThatTakesTheLevelOverStopsTheCloseThere)
+{
+    enum class Observer { AbortsTheLevel, CommitsTheLevel, CancelsTheCommand };
+    struct Case {
+        const char* story;
+        Observer observer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the observer aborts the level", Observer::AbortsTheLevel, false},
+        {"the observer commits the level", Observer::CommitsTheLevel, true},
+        {"the observer cancels the command", Observer::CancelsTheCommand, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::StrongRef<Kr::Entity> sketch = document->assets().front()->createEntity(Kr::EntityMetaType::find("Sketch"));
+        ASSERT_NE(sketch, nullptr);
+        const std::size_t before = entities();
+        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+        ASSERT_NE(command, nullptr);
+        AbortingObserver observer;
+        int aborts = 0;
+        observer.onAbort = [this, command, &aborts, how = c.observer] {
+            ++aborts;
+            switch (how) {
+            case Observer::AbortsTheLevel: command->abortTransaction(); break;
+            case Observer::CommitsTheLevel: EXPECT_TRUE(command->commitTransaction(false, false)); break;
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        command->at = StepHook::PreCommandEnd;
+        command->onHook = [this, command, &sketch] {
+            command->abortTransaction();
+            ASSERT_NE(command->beginTransaction(false), nullptr);
+            ASSERT_NE(document->assets().front()->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+            transactions()->start(L"Raw", "raw");
+            sketch->setValue("width", 3.0);
+            Kr::FaultInjection::failNth(1);
+        };
+        int restarts = 0;
+        command->commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        command->commitCommandAndRestart();
+        Kr::FaultInjection::disarm();
+        sketch->unsubscribe(&observer);
+
+        EXPECT_EQ(aborts, 1);
+        if (c.observer == Observer::CancelsTheCommand) {
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_EQ(restarts, 0) << "an ended command announces no restart";
+        } else {
+            ASSERT_EQ(manager->activeCommand(), command);
+            EXPECT_EQ(restarts, 1);
+            EXPECT_EQ(command->atleastOneCommitAndRestartDone(), c.kept);
+            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        }
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+        EXPECT_EQ(entities(), before + (c.kept ? 1 : 0)) << "the observer's choice stands, the preview went";
         while (transactions()->canUndo())
             transactions()->undo();
     }

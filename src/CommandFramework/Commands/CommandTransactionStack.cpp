@@ -592,11 +592,12 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
         return false;
     // What a listener of the command level's closing left standing alone where the level stood is
     // closed untold, as at the command's end, so that the fresh levels do not open inside it.
-    while (m_held.size() > below && m_held[below].serial != level) {
-        if (!closeUntold(true))
+    while (m_held.size() > below && m_held[below].serial != level)
+        if (!closeUntold(true) || m_command.destroyed())
             return false;
-        m_held.pop_back();
-    }
+    // A level closed untold with its work kept was committed in the restart's place too.
+    if (m_keptLevels != keptBefore)
+        m_command.m_atLeastOneCommitAndRestartDone = true;
     begin(false);
     begin(true);
     return true;
@@ -677,9 +678,10 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // restart) is closed by the level below it, which takes it in without the hooks that
             // would apply the command again; with none below, it is closed here.
             if (m_held.size() >= before) {
-                if (m_held.size() == 1 && !closeUntold(keep))
+                if (m_held.size() > 1)
+                    m_held.pop_back();
+                else if (!closeUntold(keep))
                     break;
-                m_held.pop_back();
             }
         }
     }
@@ -689,10 +691,15 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
 
 bool CommandTransactionStack::closeUntold(bool keep)
 {
-    Kr::TransactionMgr* transactions = manager();
-    if (!topIsOpenIn(transactions))
+    if (m_held.empty())
         return true;
+    Kr::TransactionMgr* transactions = manager();
+    if (!topIsOpenIn(transactions)) {
+        m_held.pop_back();
+        return true;
+    }
     const Kr::Transaction* level = top();
+    const std::uint64_t closing = topSerial();
     const DocumentWatch watch(transactions);
     while (transactions->currentTransaction() != level
            && transactions->currentTransaction() != transactions->sessionTransaction()) {
@@ -702,12 +709,22 @@ bool CommandTransactionStack::closeUntold(bool keep)
             transactions->abort(false);
         if (watch.closed())
             return forgetAll();
+        // A commit that fails takes that transaction back, and an entity observer of either abort
+        // may take this level back, commit it or end the command: what took its place stays, and
+        // nothing below it is closed here.
+        if (!topIsStill(closing, transactions))
+            return true;
     }
-    if (keep && transactions->isChanged())
-        transactions->commit(false);
-    else
+    if (keep && transactions->isChanged()) {
+        if (transactions->commit(false))
+            ++m_keptLevels;
+    } else {
         transactions->abort(false);
-    return !watch.closed() || forgetAll();
+    }
+    if (watch.closed())
+        return forgetAll();
+    forget(closing);
+    return true;
 }
 
 bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)

@@ -156,8 +156,9 @@ private:
     /// The body of `closeOnCommandEnd`.
     CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// Closes the top level, and what was opened inside it, without telling the command: committed
-    /// when KEEP and it holds changes, else aborted. False when the entities' observers closed the
-    /// document, which leaves nothing held.
+    /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
+    /// is closed above it that takes the level over leaves the levels as it put them. False when the
+    /// entities' observers closed the document, which leaves nothing held.
     bool closeUntold(bool keep);
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top.
