@@ -621,11 +621,7 @@ CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(Comma
         // The command's own code threw on the way (its wish, a hook of a level's closing): what is
         // still open is taken back without telling it again, as for an end that failed, and the
         // throw goes on to the command's end.
-        while (!m_held.empty()) {
-            if (!closeUntold(false))
-                break;
-            m_held.pop_back();
-        }
+        while (!m_held.empty() && closeUntold(false)) {}
         m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
         throw;
     }
