@@ -3604,44 +3604,56 @@ protected:
 
 } // namespace
 
-// A request's change completes the command, whose end throws before it closed its levels; the
-// listener that asked for the end catches the throw. The run does not go on in the levels of the
-// command that went, and says it was interrupted, also for its only request: the end that threw
-// decided nothing about its work.
+// A request's change completes or cancels the command, whose end throws before it closed its
+// levels; the listener that asked for the end catches the throw. The run does not go on in the
+// levels of the command that went, and says it was interrupted, also for its only request: the end
+// that threw decided nothing about its work. Its levels are taken back, as for an end that failed,
+// so that the next command opens a step of its own.
 TEST_F(InteractiveCommandTest, ARunWhoseCommandsEndThrowsUnderARequestStopsThere)
 {
-    const std::size_t before = entities();
     ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
-    ASSERT_TRUE(run(L"ThrowingEnd").isOk());
-    ThrowingEndExtrude* command = *made;
-    int ran = 0;
-    auto first = sketchRequest(document->activeAsset(), ran);
-    auto second = sketchRequest(document->activeAsset(), ran);
-    std::vector<Kr::Request*> requests{first.get(), second.get()};
-    bool caught = false;
-    std::optional<OnFirstChange> ender(std::in_place, [command, &caught] {
-        try {
-            command->destroy(Reason::eCompleted);
-        } catch (const std::runtime_error&) {
-            caught = true;
-        }
-    });
-    Kr::Status status;
+    Extrude* const* next = defineInteractive(L"ExtrudeCommand");
+    for (const Reason reason : {Reason::eCompleted, Reason::eCancelled}) {
+        SCOPED_TRACE(reason == Reason::eCompleted ? "completed" : "cancelled");
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+        ThrowingEndExtrude* command = *made;
+        int ran = 0;
+        auto first = sketchRequest(document->activeAsset(), ran);
+        auto second = sketchRequest(document->activeAsset(), ran);
+        std::vector<Kr::Request*> requests{first.get(), second.get()};
+        bool caught = false;
+        std::optional<OnFirstChange> ender(std::in_place, [command, reason, &caught] {
+            try {
+                command->destroy(reason);
+            } catch (const std::runtime_error&) {
+                caught = true;
+            }
+        });
+        Kr::Status status;
 
-    command->executeRequests(requests, false, Kv::eJoinTransaction, status);
+        command->executeRequests(requests, false, Kv::eJoinTransaction, status);
 
-    ender.reset();
-    EXPECT_TRUE(caught);
-    EXPECT_EQ(manager->activeCommand(), nullptr);
-    EXPECT_EQ(ran, 1) << "a request ran outside a living command";
-    EXPECT_TRUE(status.isError());
-    EXPECT_LE(entities(), before + 1);
-    // The end that threw left its levels as they were: they are taken back here.
-    while (transactions()->currentTransaction() != transactions()->sessionTransaction())
-        transactions()->abort(false);
-    while (transactions()->canUndo())
-        transactions()->undo();
-    runTasks();
+        ender.reset();
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(ran, 1) << "a request ran outside a living command";
+        EXPECT_TRUE(status.isError());
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+            << "the levels of the command that went are closed";
+        EXPECT_EQ(entities(), before) << "its work is taken back";
+        runTasks();
+
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        ASSERT_EQ(manager->activeCommand(), *next);
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
+            << "the next command worked in a level of its own";
+        while (transactions()->currentTransaction() != transactions()->sessionTransaction())
+            transactions()->abort(false);
+        EXPECT_EQ(entities(), before);
+    }
 }
 
 // A command runs nested on a suspended extrusion and undoes a step of its own; an observer of that
@@ -3699,6 +3711,8 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLeve
             else
                 lower->undoStep();
         };
+        EXPECT_FALSE(redo ? lower->canRedoStep() : lower->canUndoStep())
+            << "under the nested command's levels, the extrusion has nothing it may take back";
         if (fromTheReplay) {
             Undone undone;
             undone.work = askTheLower;
@@ -3724,6 +3738,7 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandsUndoLeavesTheActiveCommandsLeve
         EXPECT_EQ(transactions()->currentTransaction(), lower->transaction());
         EXPECT_EQ(entities(), lowerLeft) << "the extrusion's work is as the nested command found it";
         if (!redo) {
+            EXPECT_TRUE(lower->canUndoStep());
             lower->undoStep();
             EXPECT_LT(entities(), lowerMade) << "resumed, the extrusion undoes its step";
         }

@@ -589,7 +589,16 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         return reason;
     }
 
-    const ETerminationReason finalReason = commitOrAbortTransactionOnCommandEnd(reason);
+    // What the command's own code throws as its levels close leaves them taken back, as for an
+    // end that failed: the end runs out as such, and the throw goes on to the caller then.
+    std::exception_ptr thrown;
+    ETerminationReason finalReason = eAborted;
+    try {
+        finalReason = commitOrAbortTransactionOnCommandEnd(reason);
+    } catch (...) {
+        thrown = std::current_exception();
+        finalReason = m_transactionStack->closedOnEnd();
+    }
     onEnd(reason);
     onPostEnd();
     if (commandType() == eOrdinary && selectionState())
@@ -623,6 +632,8 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         if (Kr::DocumentMgr::get().isValid(document))
             Kr::AutoSaveController::get().enable(document);
     m_beginTrace = BeginTrace();
+    if (thrown)
+        std::rethrow_exception(thrown);
     return finalReason;
 }
 
@@ -987,14 +998,15 @@ bool CommandBase::hasNonCancellableComittedSteps() const
     return m_transactionStack->hasNonCancellableCommittedSteps();
 }
 
+// Answered as `undoStep` and `redoStep` do: under another command's levels they do nothing.
 bool CommandBase::canUndoStep() const
 {
-    return m_transactionStack->canUndoStep();
+    return !stepIsUnderAnothersLevels() && m_transactionStack->canUndoStep();
 }
 
 bool CommandBase::canRedoStep() const
 {
-    return m_transactionStack->canRedoStep();
+    return !stepIsUnderAnothersLevels() && m_transactionStack->canRedoStep();
 }
 
 CommandBase::EMidCommandUndoRedoContext CommandBase::getPossibleMidCommandUndoContext() const

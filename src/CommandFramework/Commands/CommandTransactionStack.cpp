@@ -615,6 +615,20 @@ void CommandTransactionStack::announceRestart()
 
 CommandBase::ETerminationReason CommandTransactionStack::closeOnCommandEnd(CommandBase::ETerminationReason reason)
 {
+    try {
+        return closeEveryLevel(reason);
+    } catch (...) {
+        // The command's own code threw on the way (its wish, a hook of a level's closing): what is
+        // still open is taken back without telling it again, as for an end that failed, and the
+        // throw goes on to the command's end.
+        while (!m_held.empty() && closeUntold(false)) {}
+        m_closedOnEnd = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
+        throw;
+    }
+}
+
+CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(CommandBase::ETerminationReason reason)
+{
     // A step that went, whose end a listener is still being told, holds nothing any more.
     while (!m_held.empty() && !top())
         m_held.pop_back();

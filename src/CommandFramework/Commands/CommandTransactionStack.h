@@ -73,7 +73,8 @@ public:
     /// a listener told as the current level commits, it is done once that commit closed the level.
     void commitCommandAndRestart();
     /// Closes every level when the command ends; the answer is the reason, or Cancelled or
-    /// Aborted when the levels had to be aborted.
+    /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
+    /// what is still open is taken back without telling the command, and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
@@ -152,6 +153,8 @@ private:
     /// Drops every level, once the entities' observers of an abort or a commit closed the
     /// command's document with its transactions; answers false, as a commit that did not commit.
     bool forgetAll();
+    /// The body of `closeOnCommandEnd`.
+    CommandBase::ETerminationReason closeEveryLevel(CommandBase::ETerminationReason reason);
     /// Closes the top level, and what was opened inside it, without telling the command: committed
     /// when KEEP and it holds changes, else aborted, and no longer held. An entity observer of what
     /// is closed above it that takes the level over leaves the levels as it put them. False when the
