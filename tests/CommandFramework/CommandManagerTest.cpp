@@ -740,3 +740,50 @@ TEST_F(CommandManagerTest, ASessionsNewManagerIsTheSessionsBeforeItsCompanionsAr
     EXPECT_EQ(found.front().byFind, found.front().made);
     Kr::DocumentMgr::get().closeDocument(document);
 }
+
+TEST_F(CommandManagerTest, ASessionsManagerDestroyedByACompanionAsItIsToldIsForgottenBySession)
+{
+    static std::vector<Kv::CommandMgr*> laterSaw;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit DestroyingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->assetSession())
+                Kv::CommandMgr::destroy(getNotifier());
+        }
+    };
+    class LaterSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit LaterSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (Kv::AssetSession* session = getNotifier()->assetSession())
+                laterSaw.push_back(session->commandManager());
+        }
+    };
+    laterSaw.clear();
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<LaterSide>(made); });
+
+    Kr::Document* document = open(L"DestroyedAsItsManagerIsMade");
+    Kv::AssetSession* session = sessionOf(document);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed as it was made";
+    EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
+    ASSERT_EQ(laterSaw.size(), 1u);
+    EXPECT_EQ(laterSaw.front(), nullptr) << "a companion told after the destroying one finds no manager";
+    Kr::DocumentMgr::get().closeDocument(document);
+}

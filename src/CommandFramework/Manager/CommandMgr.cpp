@@ -30,6 +30,23 @@ bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
 
 namespace {
 
+/// The session managers whose companions are being told, each with the session's slot that holds
+/// it. A companion that destroys one as it is told empties the slot, and the manager is freed once
+/// the telling is over. Sessions and their managers are made on the main thread.
+struct BeingMade {
+    CommandMgr* manager;
+    CommandMgr** slot;
+    bool destroyAsked = false;
+};
+std::vector<BeingMade> s_beingMade;
+
+BeingMade* beingMade(const CommandMgr* manager)
+{
+    const auto found = std::find_if(s_beingMade.begin(), s_beingMade.end(),
+                                    [manager](const BeingMade& made) { return made.manager == manager; });
+    return found != s_beingMade.end() ? &*found : nullptr;
+}
+
 /// Tells, as a walk, each command of RUNNING, the commands running beside the stack: one that a
 /// telling ends, destroys or takes out of RUNNING is left out, and so is one that LEFTOUT names
 /// (one whose begin or end is under way).
@@ -92,12 +109,32 @@ CommandMgr* CommandMgr::make(AssetSession* session)
 
 void CommandMgr::make(AssetSession* session, CommandMgr*& made)
 {
-    made = new CommandMgr(session);
-    made->postCreation();
+    auto* manager = new CommandMgr(session);
+    made = manager;
+    struct Telling {
+        CommandMgr* manager;
+        ~Telling()
+        {
+            BeingMade* entry = beingMade(manager);
+            const bool destroyAsked = entry->destroyAsked;
+            s_beingMade.erase(s_beingMade.begin() + (entry - s_beingMade.data()));
+            if (destroyAsked)
+                delete manager;
+        }
+    };
+    s_beingMade.push_back({manager, &made});
+    const Telling telling{manager};
+    manager->postCreation();
 }
 
 void CommandMgr::destroy(CommandMgr* manager)
 {
+    if (BeingMade* entry = manager ? beingMade(manager) : nullptr) {
+        if (*entry->slot == manager)
+            *entry->slot = nullptr;
+        entry->destroyAsked = true;
+        return;
+    }
     delete manager;
 }
 
