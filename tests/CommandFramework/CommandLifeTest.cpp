@@ -367,6 +367,8 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    void onPreStepEnd() override { note(this, "onPreStepEnd"); }
+    void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
     // Names the operation that the abort of a step runs under, as a crash report would.
     void onPreStepAbort() override
     {
@@ -953,5 +955,92 @@ TEST_F(CommandLifeTest, TheInnerStepIsNamedAfterTheCommandWhateverItsNameHolds)
         ASSERT_NE(step->parent(), nullptr);
         EXPECT_EQ(step->parent()->userName(), name);
         run(L"CancelCommand");
+    }
+}
+
+// A level whose own commit fails is taken back by its transaction manager, and an entity observer
+// of that abort may take the level back itself, commit it again, or end the command, completing or
+// cancelling it. The level is closed once: its step's end, or the command's, is told once, nothing
+// of its closing is told again, and a command that ended hears no step after its end.
+TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce)
+{
+    enum class Observer { AbortsTheLevel, CommitsTheLevel, CancelsTheCommand, CompletesTheCommand };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        bool runsOn;
+        int commandEndsTold;
+    };
+    const Case cases[] = {
+        {"a step, whose observer aborts it", true, Observer::AbortsTheLevel, true, 0},
+        {"a step, whose observer commits it", true, Observer::CommitsTheLevel, true, 0},
+        {"a step, whose observer cancels the command", true, Observer::CancelsTheCommand, false, 1},
+        {"a step, whose observer completes the command", true, Observer::CompletesTheCommand, false, 1},
+        {"the command level, whose observer commits it", false, Observer::CommitsTheLevel, true, 1},
+        {"the command level, whose observer cancels the command", false, Observer::CancelsTheCommand, false, 1},
+        {"the command level, whose observer completes the command", false, Observer::CompletesTheCommand, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        ASSERT_NE(command.transaction(), nullptr);
+        sketch->setValue("width", 3.0);
+        journal().clear();
+
+        AbortingObserver observer;
+        int aborts = 0;
+        observer.onAbort = [this, &command, &aborts, how = c.observer] {
+            ++aborts;
+            switch (how) {
+            case Observer::AbortsTheLevel: command.abortTransaction(); break;
+            case Observer::CommitsTheLevel: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            case Observer::CompletesTheCommand: run(L"CommitCommand"); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        Kr::FaultInjection::failNth(1);
+        EXPECT_FALSE(command.commitTransaction(false, false));
+        Kr::FaultInjection::disarm();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_EQ(aborts, 1);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto told = [&lines](const std::string& hook) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&hook](const std::string& line) { return line.rfind(hook, 0) == 0; });
+        };
+        EXPECT_EQ(told("onPreStepEnd"), c.step ? 1 : 0);
+        EXPECT_EQ(told("onStepEnd"), c.step ? 1 : 0);
+        EXPECT_EQ(told("onPreCommandEnd"), c.commandEndsTold);
+        if (c.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), c.step ? transactions->currentTransaction() : nullptr)
+                << "the command holds what is open";
+            run(L"CancelCommand");
+        } else {
+            const auto ended = std::find_if(lines.begin(), lines.end(),
+                                            [](const std::string& line) { return line.rfind("onEnd", 0) == 0; });
+            ASSERT_NE(ended, lines.end());
+            EXPECT_EQ(
+                std::count_if(ended, lines.end(), [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+                0)
+                << "an ended command hears no step after its end";
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the command did was kept";
     }
 }

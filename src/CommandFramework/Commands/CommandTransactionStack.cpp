@@ -193,6 +193,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     return pushed;
 }
 
+bool CommandTransactionStack::holds(std::uint64_t serial) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
+}
+
 void CommandTransactionStack::forget(std::uint64_t serial)
 {
     const auto held =
@@ -217,7 +222,7 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     const std::size_t place = m_held.size() - 1;
     const auto closing =
         std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
-            return mark->aborting == aborting && !mark->finished
+            return mark->aborting == aborting && (!mark->finished || mark->transactionClosing)
                 && (mark->serial == serial || (mark->applying && mark->place == place));
         });
     return closing == m_closing.end() ? nullptr : *closing;
@@ -350,6 +355,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     Kr::TransactionMgr* transactions = manager();
     const DocumentWatch watch(transactions);
     bool result = false;
+    closing.transactionClosing = true;
     if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         if (global->isChanged())
@@ -367,11 +373,14 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     } else {
         result = innerStep ? closing.applied : true;
     }
+    closing.transactionClosing = false;
     if (watch.closed())
         return forgetAll();
     if (result)
         ++m_keptLevels;
-    if (innerStep) {
+    // An entity observer of a failed commit that took the level back told its end as it did, and
+    // one that ended the command took the levels with it: the level's end is not told again.
+    if (innerStep && holds(committing)) {
         // The step keeps its place while its end is told, committed or not: a listener there that
         // begins another step finds a step to close, not the lone command level, which it would
         // commit. A step that was not committed is gone from its document, and is held without it.

@@ -116,6 +116,11 @@ private:
         /// Its hooks were told and its transaction is being closed, by this commit or by the
         /// command's end that a listener there asked for.
         bool finished = false;
+        /// Its transaction manager is closing its transaction. A commit that fails takes it back,
+        /// and the entities' observers told so may take the level back, commit it or end the
+        /// command: the level is not committed again inside that close, and whoever took it back
+        /// told its end.
+        bool transactionClosing = false;
         /// A command level whose commit has begun to tell its end: taken back from inside that
         /// commit, it is not told its end again. Before that, while the commit closes what was
         /// opened above the level, its end is still to be told.
@@ -126,7 +131,8 @@ private:
     };
     class ClosingMark;
 
-    /// The commit, or the abort when ABORTING, under way of the top level, or null.
+    /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
+    /// hooks were told is under way as long as its transaction is being closed.
     Closing* closingOfTop(bool aborting) const;
     /// Whether a commit of the top level has told its end, also one that is closing its transaction.
     bool endToldOfTop() const;
@@ -146,6 +152,8 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
+    /// Whether the level held under SERIAL is still held, wherever it stands.
+    bool holds(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
     void forget(std::uint64_t serial);
     /// Keeps the place of the level held under SERIAL, whose transaction went, without it.
