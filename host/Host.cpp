@@ -1173,18 +1173,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     Kr::TextCommandMgr::Options options;
     options.echo = false;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
-    if (m_closing || !m_parts) {
-        drain();
-        return result;
-    }
     // A task that the line left stands for the line, as a listener it told does: what it throws
-    // fails the line with its reason. The task is gone with it, and the tasks after it still run.
-    QCoreApplication::processEvents();
-    std::vector<std::wstring> thrown;
-    constexpr int throwsFollowed = 100;
-    for (int each = 0; each < throwsFollowed; ++each)
-        if (guarded(thrown, L"running the tasks the line left", [] { Kr::Application::get()->runUntilIdle(); }))
-            break;
+    // fails the line with its reason.
+    const std::vector<std::wstring> thrown = runTasksLeft();
     if (thrown.empty())
         return result;
     std::wstring reason = result.succeeded() ? thrown.front() : result.message() + L"; " + thrown.front();
@@ -1265,17 +1256,33 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 
 void Host::drain()
 {
-    QCoreApplication::processEvents();
-    if (!m_closing || !m_parts) {
+    if (!m_parts) {
+        QCoreApplication::processEvents();
         Kr::Application::get()->runUntilIdle();
         return;
     }
-    // At the end nothing would run the tasks left after a throw, nor finish the end: what a task
-    // throws is said as a listener's throw is, the task is gone with it, and the rest still run.
-    // Tasks that keep leaving one that throws are followed so far.
+    drainInto(m_parts->failures, L"running the tasks left");
+}
+
+std::vector<std::wstring> Host::runTasksLeft()
+{
+    std::vector<std::wstring> thrown;
+    if (m_closing || !m_parts)
+        drain();
+    else
+        drainInto(thrown, L"running the tasks the line left");
+    return thrown;
+}
+
+void Host::drainInto(std::vector<std::wstring>& failures, const std::wstring& step)
+{
+    QCoreApplication::processEvents();
+    // Nothing else would run the tasks left after a throw: what a task throws is said as a
+    // listener's throw is, the task is gone with it, and the rest still run. Tasks that keep
+    // leaving one that throws are followed so far.
     constexpr int throwsFollowed = 100;
     for (int thrown = 0; thrown < throwsFollowed; ++thrown)
-        if (guarded(m_parts->failures, L"running the tasks left", [] { Kr::Application::get()->runUntilIdle(); }))
+        if (guarded(failures, step, [] { Kr::Application::get()->runUntilIdle(); }))
             return;
 }
 
