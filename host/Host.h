@@ -157,12 +157,14 @@ public:
     /// Delivers the delayed events and runs the task lists until no work is left but tasks that
     /// wait (`Kr::Task::waiting`), which run again at the next drain. What a task throws never
     /// passes: the task is gone, the tasks left still run, and `close` answers the throw
-    /// ("running the tasks left threw: ..."). Once the host has closed, a throw passes on.
+    /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
+    /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on.
     void drain();
     /// Drains as the time after a line or an action does, whose work it stands for, answering what
-    /// the tasks threw, one text a throw ("running the tasks the line left threw: ..."), in place of
-    /// keeping it for `close`: a task that only waited as a line ran may throw at this later run.
-    /// While the host closes, or once it has closed, it drains as `drain` does and answers nothing.
+    /// the tasks threw, one text a throw, counted as `drain` counts ("running the tasks the line
+    /// left threw: ..."), in place of keeping it for `close`: a task that only waited as a line
+    /// ran may throw at this later run. While the host closes, or once it has closed, it drains as
+    /// `drain` does and answers nothing.
     std::vector<std::wstring> runTasksLeft();
 
     /// The document's design, one entity a line, then its undo entries, oldest first, each marked

@@ -1814,3 +1814,43 @@ TEST(TheHostsEndTest, ATaskThatThrowsAsTheEndRunsTheTasksLeftIsSaidAndTheEndFini
     EXPECT_TRUE(quiet(run)) << run.err;
     EXPECT_EQ(run.err, "kvhost: running the tasks left threw: throw:task failed on purpose\n");
 }
+
+namespace {
+
+/// Throws as it runs, leaving another of its kind while retries are left, as a task that retries
+/// failing work does.
+class RetryingThrower final : public Kr::Task {
+public:
+    explicit RetryingThrower(int& retriesLeft)
+        : m_retriesLeft(retriesLeft)
+    {
+    }
+    bool onExecute() override
+    {
+        if (m_retriesLeft-- > 0)
+            Kr::Application::get()->tasks()->add(new RetryingThrower(m_retriesLeft));
+        throw std::runtime_error("retried");
+    }
+
+private:
+    int& m_retriesLeft;
+};
+
+} // namespace
+
+// A task that keeps leaving one that throws is said once with the count of its throws, in the
+// line's answer and in the end's, over every drain that it reaches.
+TEST(TheHostsEndTest, ATaskThatKeepsLeavingOneThatThrowsIsSaidOnceWithItsCount)
+{
+    int retriesLeft = 249;
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    Kr::Application::get()->tasks()->add(new RetryingThrower(retriesLeft));
+    // The start runs the tasks once, which fails it; then each run of the tasks follows so many
+    // throws, and what is left waits for the next one.
+    EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()),
+              "Commands.Start failed: retried; running the tasks the line left threw 100 times: retried");
+    host.drain();
+    EXPECT_EQ(closed(host), (std::vector<std::string>{"running the tasks left threw 149 times: retried"}));
+    EXPECT_EQ(retriesLeft, -1) << "every retry ran";
+}
