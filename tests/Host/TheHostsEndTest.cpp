@@ -1854,3 +1854,61 @@ TEST(TheHostsEndTest, ATaskThatKeepsLeavingOneThatThrowsIsSaidOnceWithItsCount)
     EXPECT_EQ(closed(host), (std::vector<std::string>{"running the tasks left threw 149 times: retried"}));
     EXPECT_EQ(retriesLeft, -1) << "every retry ran";
 }
+
+namespace {
+
+/// Leaves from its terminate a task that waits so many runs, as one that polls for a file does,
+/// and then opens a design.
+class OpensLateFromATask final : public Kr::IAddIn {
+public:
+    explicit OpensLateFromATask(int waits)
+        : m_waits(waits)
+    {
+    }
+    void initialize() override {}
+    void terminate() override { Kr::Application::get()->tasks()->add(new Opening(m_waits)); }
+
+private:
+    class Opening final : public Kr::Task {
+    public:
+        explicit Opening(int waits)
+            : m_waits(waits)
+        {
+        }
+        bool onExecute() override
+        {
+            if (m_waits-- > 0) {
+                waiting();
+                return false;
+            }
+            Kr::DocumentMgr::get().createDocument(L"Opened by a task");
+            return true;
+        }
+
+    private:
+        int m_waits;
+    };
+
+    int m_waits;
+};
+
+} // namespace
+
+// The last add-in's end runs the tasks its terminate left at several drains: a design that one
+// opens at any of them, however many it waited first, is closed before the end goes on.
+TEST(TheHostsEndTest, ADesignThatATaskLeftByTheLastTerminateOpensIsClosed)
+{
+    for (const int waits : {0, 1, 2}) {
+        SCOPED_TRACE(waits);
+        OpensLateFromATask late(waits);
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            EXPECT_TRUE(closed(host).empty());
+            EXPECT_FALSE(host.documentsLeftOpen());
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}
