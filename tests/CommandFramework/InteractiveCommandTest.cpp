@@ -2234,23 +2234,6 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseCommandLevelAListenerReplac
     }
 }
 
-namespace {
-
-/// Runs `onAbort` once, from the first change that it hears an abort take back.
-class AbortingObserver final : public Kr::INonTxdEntityObserver {
-public:
-    std::function<void()> onAbort;
-
-    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
-                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
-    {
-        if ((transact & Kr::DataChange::eAbort) && onAbort)
-            std::exchange(onAbort, nullptr)();
-    }
-};
-
-} // namespace
-
 // The restart closes a level that a listener of the command level's commit left open in its place,
 // with what was opened above it; a transaction there that fails to commit is taken back, and an
 // entity observer of that abort may take the level back, commit it or end the command. What took
