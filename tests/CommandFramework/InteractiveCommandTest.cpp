@@ -12,6 +12,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Model/Documents/DocumentServices.h"
 #include "Notifications/AlertMessage.h"
 #include "Notifications/MessageManager.h"
 #include "Services/EntityEvents.h"
@@ -3793,4 +3794,93 @@ TEST_F(InteractiveCommandTest, AnInputDestroyedBetweenTheTwoClosingsOfASuspensio
     EXPECT_TRUE(second->enabled());
     run(L"CancelCommand");
     runTasks();
+}
+
+namespace {
+
+/// An extrusion that opens its levels in its begin and then destroys itself there, its end
+/// throwing once as it is asked whether to keep its work; the begin catches the throw.
+class ThrowingEndInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    bool caught = false;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        try {
+            destroy(Reason::eCompleted);
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    }
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
+    {
+        if (std::exchange(m_throws, false))
+            throw std::runtime_error("the end failed");
+        return Extrude::onCommitTransactionOnDestroy(reason);
+    }
+
+private:
+    bool m_throws = true;
+};
+
+} // namespace
+
+// The command destroys itself inside its own begin, and its end throws as its levels close: the
+// levels are taken back, and what the begin switched on is switched off all the same.
+TEST_F(InteractiveCommandTest, AnEndThatThrowsUnderTheCommandsOwnBeginGivesBackWhatTheBeginTook)
+{
+    ThrowingEndInBeginExtrude* const* made = defineInteractive<ThrowingEndInBeginExtrude>(L"ThrowingInBegin");
+    const int holds = Kr::AutoSaveController::get().disableCount(document);
+    Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+    const std::size_t before = entities();
+
+    run(L"ThrowingInBegin");
+
+    ASSERT_NE(*made, nullptr);
+    EXPECT_TRUE((*made)->caught) << "the end's throw reached the destroy";
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore) << "its selection state is left pushed";
+    EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+    runTasks();
+    EXPECT_EQ(entities(), before);
+}
+
+// A command suspended below the top is destroyed, and its end throws: it leaves the manager as it
+// would with an end that does not throw, told finished once, and the throw goes on to the caller.
+// The commands above run on.
+TEST_F(InteractiveCommandTest, AStackedCommandWhoseEndThrowsAsItIsDestroyedLeavesTheManagerEven)
+{
+    ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
+    ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+    ThrowingEndExtrude* lower = *made;
+    const std::size_t before = entities();
+    lower->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    Extrude* const* upperMade = defineInteractive(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"GraphicsDiagnosticsCommand").isOk());
+    Extrude* upper = *upperMade;
+    ASSERT_TRUE(lower->isSuspended());
+    ASSERT_EQ(manager->activeCommand(), upper);
+    int tag = 0;
+    std::vector<Kv::CommandBase*> finished;
+    manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) { finished.push_back(c); });
+
+    EXPECT_THROW(lower->destroy(Reason::eCancelled), std::runtime_error);
+
+    manager->commandFinishedNotification()->unsubscribe(&tag);
+    EXPECT_EQ(finished, std::vector<Kv::CommandBase*>{lower}) << "told finished once";
+    EXPECT_EQ(manager->commandStack().size(), 1u);
+    ASSERT_EQ(manager->activeCommand(), upper);
+    EXPECT_FALSE(manager->isCommandBeingDestroyed(lower));
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before);
 }

@@ -580,12 +580,22 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         // Ended by its manager, it is ended even when it refuses the destroy that follows: its
         // begin goes no further.
         m_endedInBegin = m_endedInBegin || m_beginInProgress;
-        if (interrupted)
-            closeLevelsOfInterruptedBegin(reason);
+        // What the command's own code throws as they close leaves them taken back, and the rest of
+        // the begin is given back before the throw goes on, as for a begun end.
+        std::exception_ptr thrown;
+        if (interrupted) {
+            try {
+                closeLevelsOfInterruptedBegin(reason);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
         if (interrupted)
             undoInterruptedBegin();
+        if (thrown)
+            std::rethrow_exception(thrown);
         return reason;
     }
 

@@ -505,6 +505,9 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         const int count = std::uncaught_exceptions();
     } const unwinding{*this, command};
     bool flag = true;
+    // What the end of a command below the top throws leaves it off the stack and told finished, as
+    // the pop of the top does with its own; the throw goes on to the caller then.
+    std::exception_ptr thrown;
     if (m_running.count(command)) {
         endCommand(command, reason);
         m_running.erase(command);
@@ -518,7 +521,11 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         deactivateCommand(command);
         if (!m_ending.count(command)) {
             m_ending.insert(command);
-            command->end(reason);
+            try {
+                command->end(reason);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             m_ending.erase(command);
         }
         removeFromStack(command);
@@ -527,6 +534,8 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
     removeFromStack(command);
     m_finished->notify(command, flag);
     removeBeingDestroyed(command);
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void CommandMgr::suspendCommand(CommandBase* command, CommandBase* cause)
