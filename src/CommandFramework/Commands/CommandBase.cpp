@@ -763,7 +763,9 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
         return ePushesStack;
     CommandBase* active = manager->activeCommand();
-    if (!active || !active->canCommandRunAsNested(this))
+    // Its hooks are its own code, which may destroy it: one that went takes no nesting.
+    const Lifetime::MaybeCall keepActive(active);
+    if (!active || !active->canCommandRunAsNested(this) || keepActive.destroyed())
         return eClearsStack;
     CommandContext* activeContext = active->commandContext();
     if (!active->isBegun() && !active->m_beginInProgress && !active->m_behaviorBeforeNesting)
@@ -773,23 +775,66 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     return ePushesStack;
 }
 
+namespace {
+
+/// A context's execution behaviour as it stood, to be put back as it was: the value and, since a
+/// recording transcript makes the setter write it as an argument too, which wins over the value
+/// from then on, the argument or its absence.
+class KeptExecutionBehavior {
+public:
+    explicit KeptExecutionBehavior(CommandContext* context)
+        : m_context(context)
+    {
+        if (!m_context)
+            return;
+        if (const CommandContext::Argument* argument = m_context->findArgument(name()))
+            m_argument = argument->text();
+        m_behavior = m_context->executionBehavior();
+    }
+
+    void restore() const
+    {
+        if (!m_context)
+            return;
+        m_context->executionBehavior(m_behavior);
+        if (m_argument)
+            m_context->addArgument(name(), *m_argument, nullptr);
+        else
+            m_context->removeArgument(name());
+    }
+
+private:
+    static const Kr::UniqueString* name() { return CommandContext::executionBehaviorArgumentName(); }
+
+    CommandContext* m_context;
+    std::optional<std::wstring> m_argument;
+    CommandContext::ECommandExecutionBehavior m_behavior = CommandContext::eNoExecutionBehavior;
+};
+
+} // namespace
+
 CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(CommandBase& command)
 {
-    CommandContext* const own = command.m_context;
+    // The rule runs the active command's nesting hooks, which may destroy it or this command: both
+    // are kept across it, and one that the rule destroyed is left as it is.
+    const Call keepOwn(command);
     CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
     CommandBase* active = manager ? manager->activeCommand() : nullptr;
+    const Lifetime::MaybeCall keepActive(active);
     CommandContext* activeContext = active ? active->commandContext() : nullptr;
-    const auto ownBehavior = own->executionBehavior();
-    const auto activeBehavior =
-        activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const KeptExecutionBehavior own(command.m_context);
+    const KeptExecutionBehavior activeBehavior(activeContext != command.m_context ? activeContext : nullptr);
     const auto activeBeforeNesting =
         active ? active->m_behaviorBeforeNesting : std::optional<CommandContext::ECommandExecutionBehavior>();
+    const bool ownDestroyed = command.destroyed();
+    const bool activeDestroyed = active && active->destroyed();
     const EStackingBehavior behavior = command.onStackingBehavior();
-    own->executionBehavior(ownBehavior);
-    if (activeContext && activeContext != own)
-        activeContext->executionBehavior(activeBehavior);
-    if (active)
+    if (command.destroyed() == ownDestroyed)
+        own.restore();
+    if (active && active->destroyed() == activeDestroyed) {
+        activeBehavior.restore();
         active->m_behaviorBeforeNesting = activeBeforeNesting;
+    }
     return behavior;
 }
 
