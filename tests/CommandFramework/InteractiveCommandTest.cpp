@@ -3884,3 +3884,41 @@ TEST_F(InteractiveCommandTest, AStackedCommandWhoseEndThrowsAsItIsDestroyedLeave
     EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
     EXPECT_EQ(entities(), before);
 }
+
+// A begun command whose end throws as its levels close, cancelled or destroyed: its end runs out
+// as one that failed, told once, and gives back what its begin took before the throw goes on.
+TEST_F(InteractiveCommandTest, ABegunCommandWhoseEndThrowsStillGivesBackWhatItsBeginTook)
+{
+    ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
+    for (const bool byTheCancelCommand : {false, true}) {
+        SCOPED_TRACE(byTheCancelCommand ? "cancel command" : "destroyed");
+        journal().clear();
+        const int holds = Kr::AutoSaveController::get().disableCount(document);
+        Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+        ThrowingEndExtrude* command = *made;
+        command->distance->value(1.0);
+        ASSERT_EQ(entities(), before + 1);
+        ASSERT_NE(session->selectionManager()->selectionState(), stateBefore);
+
+        bool threw = false;
+        try {
+            if (byTheCancelCommand)
+                run(L"CancelCommand");
+            else
+                command->destroy(Reason::eCancelled);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("ThrowingEnd."), testing::Contains(testing::StartsWith("end event")).Times(1));
+        EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore) << "its selection state is left pushed";
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before);
+        runTasks();
+    }
+}
