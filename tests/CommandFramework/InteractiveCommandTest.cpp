@@ -3922,3 +3922,111 @@ TEST_F(InteractiveCommandTest, ABegunCommandWhoseEndThrowsStillGivesBackWhatItsB
         runTasks();
     }
 }
+
+namespace {
+
+/// Where the end of a begun command throws, after its levels have closed.
+enum class EndThrowsIn { OnEnd, OnPostEnd, AListenerOfTheEndEvent };
+
+/// An extrusion whose end hook or post-end hook throws once, when armed.
+class ThrowingHookExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::optional<EndThrowsIn> throwsIn;
+
+protected:
+    void onEnd(ETerminationReason reason) override
+    {
+        Extrude::onEnd(reason);
+        if (throwsIn == EndThrowsIn::OnEnd) {
+            throwsIn.reset();
+            throw std::runtime_error("the end hook failed");
+        }
+    }
+    void onPostEnd() override
+    {
+        Extrude::onPostEnd();
+        if (throwsIn == EndThrowsIn::OnPostEnd) {
+            throwsIn.reset();
+            throw std::runtime_error("the post-end hook failed");
+        }
+    }
+};
+
+/// Throws once from the end event of the command it is given.
+class ThrowsAtTheEndEvent final : public Kv::CommandEventSite {
+public:
+    explicit ThrowsAtTheEndEvent(const Kv::CommandBase* command)
+        : m_command(command)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ThrowsAtTheEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        if (event->command() == std::exchange(m_command, nullptr) && event->command())
+            throw std::runtime_error("a listener failed");
+    }
+
+private:
+    const Kv::CommandBase* m_command;
+};
+
+} // namespace
+
+// The end of a begun command throws from its end hook, its post-end hook or a listener of its end
+// event, as it is destroyed or cancelled: the end runs out all the same, told once, and gives back
+// what the begin took; the manager tells that it finished and is left without it; the throw goes
+// on to the caller.
+TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAllTheSame)
+{
+    ThrowingHookExtrude* const* made = defineInteractive<ThrowingHookExtrude>(L"ThrowingHook");
+    for (const EndThrowsIn where : {EndThrowsIn::OnEnd, EndThrowsIn::OnPostEnd, EndThrowsIn::AListenerOfTheEndEvent})
+        for (const bool byTheCancelCommand : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(where)) + (byTheCancelCommand ? " cancelled" : " destroyed"));
+            journal().clear();
+            const int holds = Kr::AutoSaveController::get().disableCount(document);
+            Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+            const std::size_t before = entities();
+            ASSERT_TRUE(run(L"ThrowingHook").isOk());
+            ThrowingHookExtrude* command = *made;
+            command->distance->value(1.0);
+            ASSERT_EQ(entities(), before + 1);
+            std::optional<ThrowsAtTheEndEvent> listener;
+            if (where == EndThrowsIn::AListenerOfTheEndEvent)
+                listener.emplace(command);
+            else
+                command->throwsIn = where;
+            int tag = 0;
+            int finished = 0;
+            manager->commandFinishedNotification()->subscribe(
+                &tag, [&](Kv::CommandBase* c, bool) { finished += c == command; });
+
+            bool threw = false;
+            try {
+                if (byTheCancelCommand)
+                    run(L"CancelCommand");
+                else
+                    command->destroy(Reason::eCancelled);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+
+            manager->commandFinishedNotification()->unsubscribe(&tag);
+            listener.reset();
+            EXPECT_TRUE(threw);
+            EXPECT_EQ(finished, 1);
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_TRUE(manager->commandStack().empty());
+            EXPECT_THAT(journalOf("ThrowingHook."), testing::Contains(testing::StartsWith("end event")).Times(1));
+            EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore)
+                << "its selection state is left pushed";
+            EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+            EXPECT_EQ(entities(), before);
+            runTasks();
+            EXPECT_TRUE(run(L"ThrowingHook").isOk()) << "the next run begins";
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
+}

@@ -600,8 +600,17 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     }
 
     // What the command's own code throws as its levels close leaves them taken back, as for an
-    // end that failed: the end runs out as such, and the throw goes on to the caller then.
+    // end that failed; what its end hooks or a listener of its end throw leaves the rest of the end
+    // to do. The end runs out as such, and the first throw goes on to the caller then.
     std::exception_ptr thrown;
+    const auto keepingFirstThrow = [&thrown](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     ETerminationReason finalReason = eAborted;
     try {
         finalReason = commitOrAbortTransactionOnCommandEnd(reason);
@@ -609,8 +618,8 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         thrown = std::current_exception();
         finalReason = m_transactionStack->closedOnEnd();
     }
-    onEnd(reason);
-    onPostEnd();
+    keepingFirstThrow([&] { onEnd(reason); });
+    keepingFirstThrow([&] { onPostEnd(); });
     if (commandType() == eOrdinary && selectionState())
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, and as it stands: the
@@ -631,7 +640,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     m_terminationReason = reason;
 
     CommandEndEvent event(this, finalReason, reason);
-    CommandEventSource::get().fireCommandEnd(&event);
+    keepingFirstThrow([&] { CommandEventSource::get().fireCommandEnd(&event); });
     if (call.lives() || !livedAtStart)
         m_begun.change(false);
     else

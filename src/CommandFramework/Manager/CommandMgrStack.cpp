@@ -444,9 +444,22 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         const int count = std::uncaught_exceptions();
     } const unwinding{*this, command};
     CommandBase::ETerminationReason settled = reason;
+    // The command's end runs out even when its own code throws: the end that failed is finished
+    // here as any other, told and destroyed, and the throw goes on once it is.
+    std::exception_ptr thrown;
+    const auto settle = [&] {
+        if (thrown)
+            std::rethrow_exception(thrown);
+        return settled;
+    };
     {
         ManagerOperation operation(Kr::OperationContext::CommandEnd, "lclzEndCommand", L"Command end: ", command);
-        settled = command->end(reason);
+        try {
+            settled = command->end(reason);
+        } catch (...) {
+            thrown = std::current_exception();
+            settled = CommandBase::eAborted;
+        }
         if (settled == CommandBase::eCompleted && command->repeatable()) {
             const std::wstring repeat = command->cmdIdForRepeat();
             if (!repeat.empty() && repeat != m_lastCommandId)
@@ -456,13 +469,13 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         m_finished->notify(command, stacked);
         if (m_beingDestroyed.count(command) || !keep.lives()) {
             m_ending.erase(command);
-            return settled;
+            return settle();
         }
         CommandPostEndEvent postEnd(command);
         CommandEventSource::get().fireCommandPostEnd(&postEnd);
         if (!keep.lives()) {
             m_ending.erase(command);
-            return settled;
+            return settle();
         }
         // Listeners have had the last look at the command on the stack; it leaves it now, by
         // identity, before it is destroyed.
@@ -472,7 +485,7 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
     m_ending.erase(command);
     command->destroy(reason);
     removeBeingDestroyed(command);
-    return settled;
+    return settle();
 }
 
 void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason)
