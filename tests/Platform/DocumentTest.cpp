@@ -27,6 +27,20 @@ TEST_F(ModelTest, ValidityIsAnsweredForDeadPointersWithoutTouchingThem)
     EXPECT_EQ(Kr::DocumentMgr::get().documents(), 1u);
 }
 
+// A record of a document that closed is not taken for one opened later, wherever it is made.
+TEST_F(ModelTest, APassiveReferenceToADocumentReadsNullOnceTheDocumentIsGone)
+{
+    Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+    const Kr::PassiveRef<const Kr::Document> reference(lid);
+    const Kr::PassiveRef<const Kr::Document> again(lid);
+    EXPECT_EQ(reference.get(), lid);
+    EXPECT_EQ(reference, again);
+
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(lid));
+    EXPECT_EQ(reference.get(), nullptr);
+    EXPECT_EQ(again.get(), nullptr);
+}
+
 TEST_F(ModelTest, AListenerThatClosesAClosingDocumentAgainLeavesTheCloseToTheFirst)
 {
     /// Closes the document again when told of its closing in one phase.

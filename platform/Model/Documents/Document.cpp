@@ -366,12 +366,21 @@ Document::Document(std::wstring name)
 
 Document::~Document()
 {
+    if (m_liveness)
+        m_liveness->alive = false;
     m_closing = true;
     m_transactions.reset();
     for (auto& asset : m_assets)
         asset->closeAll();
     for (auto& asset : m_assets)
         asset->m_document = nullptr;
+}
+
+const std::shared_ptr<detail::Liveness>& Document::liveness() const
+{
+    if (!m_liveness)
+        m_liveness = std::make_shared<detail::Liveness>();
+    return m_liveness;
 }
 
 Asset* Document::createAsset(const std::wstring& name, const std::string& type)

@@ -288,6 +288,10 @@ public:
 
     DesignSnapshot snapshot() const;
 
+    /// The block that tells passive references whether this document still lives, so that one
+    /// made at the address of a closed document is not taken for it; made on first use.
+    const std::shared_ptr<detail::Liveness>& liveness() const;
+
 private:
     friend class DocumentMgr;
     friend class DocumentLocker;
@@ -332,6 +336,7 @@ private:
     Asset* m_activeAsset = nullptr;
     std::map<std::wstring, int> m_sourceLocks;
     bool m_unlockNeeded = false;
+    mutable std::shared_ptr<detail::Liveness> m_liveness;
 };
 
 /// Keeps a document's memory while a stretch of work on it tells listeners, any of whom may close
