@@ -8,6 +8,7 @@
 #include "Foundation/Test/FaultInjection.h"
 #include "Inputs/Choices/DropDownValueCommandInput.h"
 #include "Inputs/CommandExpressionTranslator.h"
+#include "Inputs/Groups/CommandInputGroup.h"
 #include "Inputs/Values/AngleValueCommandInput.h"
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
@@ -3876,6 +3877,80 @@ TEST_F(InteractiveCommandTest, AnInputMadeAtTheAddressOfAClosedOneIsNotTakenForI
     runTasks();
     ASSERT_EQ(manager->activeCommand(), extrude);
     EXPECT_TRUE(extrude->offset->enabled());
+    run(L"CancelCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}
+
+// Under a nested command the closed distance moves into a group made meanwhile, out of it and into
+// it again: it never leaves the set for good, so the resumption opens it.
+TEST_F(InteractiveCommandTest, AClosedInputThatOnlyMovesIsOpenedByTheResumption)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    run(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(extrude->isSuspended());
+    Distance* distance = extrude->distance;
+    ASSERT_FALSE(distance->enabled()) << "closed under the nested command";
+
+    auto* info = new Kv::Info(L"Group", L"Group", static_cast<Kr::ImageSetResource*>(nullptr));
+    info->markAsNeedingDeletion(true);
+    Kv::CommandInputGroup* group = Kv::CommandInputGroup::makeGroup(extrude->commandInputSet(), 0, info,
+                                                                    Kv::CommandInputGroup::eGroupItemsEnabled);
+    ASSERT_NE(group, nullptr);
+    group->createdAdHoc();
+    ASSERT_TRUE(group->addGroupItem(distance, false, -1));
+    ASSERT_TRUE(group->removeGroupItem(distance, false, true));
+    ASSERT_TRUE(group->addGroupItem(distance, false, -1));
+    run(L"CancelCommand");
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_TRUE(distance->enabled()) << "left closed by the resumption";
+    run(L"CancelCommand");
+    runTasks();
+}
+
+// A listener of every set, told before the command, cancels the suspended extrusion as it hears
+// that the closed offset left; the command's record of what it closed is not read freed. Another
+// extrusion is cancelled while suspended, its set going after it, without telling it.
+TEST_F(InteractiveCommandTest, ASuspendedCommandEndedAsAClosedInputLeavesIsToldNothingOnceFreed)
+{
+    struct Ender final : Kv::CommandInputSetEventSite {
+        Ender() { Kv::CommandInputSetEventSource::get().subscribe(this); }
+        ~Ender() override { Kv::CommandInputSetEventSource::get().unsubscribe(this); }
+        void onCommandInputSetEvent(Kv::CommandInputSetEvent* event) override
+        {
+            if (command && event->type == Kv::CommandInputSetEvent::eInputRemoved && event->commandInput == leaving)
+                std::exchange(command, nullptr)->destroy(Reason::eCancelled);
+        }
+        const Kv::CommandInputBase* leaving = nullptr;
+        Kv::CommandBase* command = nullptr;
+    } ender;
+    SamePlaceExtrude* const* made = defineInteractive<SamePlaceExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    SamePlaceExtrude* extrude = *made;
+    run(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(extrude->isSuspended());
+    ender.leaving = extrude->offset;
+    ender.command = extrude;
+    extrude->offset->destroyAdHoc();
+    EXPECT_EQ(ender.command, nullptr) << "the listener heard the offset leave";
+    runTasks();
+    EXPECT_NE(manager->activeCommand(), nullptr) << "the nested command runs on";
+    run(L"CancelCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    extrude = *made;
+    run(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(extrude->isSuspended());
+    extrude->destroy(Reason::eCancelled);
+    runTasks();
     run(L"CancelCommand");
     runTasks();
     EXPECT_EQ(manager->activeCommand(), nullptr);
