@@ -63,6 +63,11 @@ bool InputFrameworkAccess::destroyed(const CommandInputSet* set) const
     return set->destroyed();
 }
 
+const Lifetime* InputFrameworkAccess::lifetime(const CommandInputSet* set) const
+{
+    return set;
+}
+
 void InputFrameworkAccess::resetExecutionSequences(CommandInputSet* set) const
 {
     set->resetExecutionSequences();

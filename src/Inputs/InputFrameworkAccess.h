@@ -20,6 +20,7 @@ public:
     void resume(CommandInputSet* set) const override;
     bool valid(const CommandInputSet* set) const override;
     bool destroyed(const CommandInputSet* set) const override;
+    const Lifetime* lifetime(const CommandInputSet* set) const override;
     void resetExecutionSequences(CommandInputSet* set) const override;
 
     const Kr::Object* asObject(const CommandInputBase* input) const override;

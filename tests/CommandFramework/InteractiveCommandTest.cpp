@@ -4190,3 +4190,30 @@ TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAll
             runTasks();
         }
 }
+
+// A client closes the whole dialog of a command, destroying the set it owns, once while the command
+// is suspended under a nested one and once while it runs. The command goes on without its inputs:
+// it resumes, ends and goes without reading the freed set.
+TEST_F(InteractiveCommandTest, ACommandWhoseSetAClientDestroysGoesOnWithoutItsInputs)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    for (const bool suspended : {true, false}) {
+        SCOPED_TRACE(suspended ? "suspended" : "running");
+        ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+        Extrude* extrude = *made;
+        if (suspended)
+            run(L"GraphicsDiagnosticsCommand");
+        ASSERT_EQ(extrude->isSuspended(), suspended);
+        extrude->commandInputSet()->destroy();
+        extrude->distance = nullptr;
+        if (suspended) {
+            run(L"CancelCommand");
+            runTasks();
+            ASSERT_EQ(manager->activeCommand(), extrude);
+        }
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+    }
+}

@@ -55,6 +55,7 @@ public:
         createCommandInputs();
     }
 
+    /// Null once a test that takes the inputs away says so.
     Distance* distance = nullptr;
     bool failRequest = false;
     bool waitsForSelection = false;
@@ -74,7 +75,7 @@ public:
 
     void createCommandPreviewGraphics(std::vector<Kr::StrongRef<Kv::CommandPreview>>& previews) override
     {
-        if (!validPreviewStarted())
+        if (!validPreviewStarted() || !distance)
             return;
         Kr::StrongRef<Kv::PointPreview> point = Kv::PointPreview::make({distance->value(), 0, 0}, "tip", {1, 0, 0});
         point->resetOnEveryPreview(!keepPreviews);
@@ -98,7 +99,7 @@ protected:
     {
         if (waitsForSelection)
             status = eSelectionDependentInputsUnusable;
-        else if (distance->value() <= 0)
+        else if (!distance || distance->value() <= 0)
             status = static_cast<CommandInputStatus>(1);
         return status == eInputsValid;
     }

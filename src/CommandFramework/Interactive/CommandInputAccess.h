@@ -62,6 +62,8 @@ public:
     virtual bool valid(const CommandInputSet* set) const = 0;
     /// Whether a listener destroyed the set and it waits to be freed.
     virtual bool destroyed(const CommandInputSet* set) const = 0;
+    /// What keeps the set's memory while its command holds it; null for null.
+    virtual const Lifetime* lifetime(const CommandInputSet* set) const = 0;
     virtual void resetExecutionSequences(CommandInputSet* set) const = 0;
 
     /// Null for null.

@@ -74,11 +74,14 @@ InteractiveCommandBase::~InteractiveCommandBase()
         CommandInputAccess::get().end(set);
         CommandInputAccess::get().destroy(set);
     }
+    m_keptInputSet.reset();
 }
 
 void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
 {
     m_inputSet = set;
+    m_keptInputSet.reset();
+    m_keptInputSet.emplace(CommandInputAccess::get().lifetime(set));
     if (set) {
         CommandInputSetEventSource::get().subscribe(this, set);
         if (commandContext()->runBatchMode()) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,9 @@ private:
     std::vector<std::shared_ptr<Kr::TransactionStepUserCache>> m_suspensionCaches;
     bool m_suspensionRecorded = false;
     CommandInputSet* m_inputSet = nullptr;
+    /// Keeps the set's memory while the command holds it: a client that closes the dialog may
+    /// destroy the set, and the command goes on with a set that holds and tells nothing.
+    std::optional<Lifetime::MaybeCall> m_keptInputSet;
     bool m_commitEnabled = true;
     bool m_commitVisible = true;
     std::unique_ptr<ProblemReportContext> m_problemReportContext;
