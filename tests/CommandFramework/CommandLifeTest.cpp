@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <set>
 
 #include "CommandFramework/Commands/CommandTasks.h"
@@ -1086,7 +1087,8 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
             }
         };
         sketch->subscribe(&observer);
-        const Kr::Transaction* const level = command.transaction();
+        // The fresh step may be made at the address of the level that went.
+        const std::uint64_t level = command.transactionSerial();
         command.abortTransaction();
         sketch->unsubscribe(&observer);
         runTasks();
@@ -1115,7 +1117,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
         if (c.inAFreshStep) {
             ASSERT_EQ(manager->activeCommand(), &command);
             ASSERT_NE(command.transaction(), nullptr);
-            EXPECT_NE(command.transaction(), level);
+            EXPECT_NE(command.transactionSerial(), level);
             EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step asked for is current";
             EXPECT_NE(command.transaction()->parent(), transactions->sessionTransaction())
                 << "it opens inside a command level";
