@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -1910,5 +1913,141 @@ TEST(TheHostsEndTest, ADesignThatATaskLeftByTheLastTerminateOpensIsClosed)
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
         EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}
+
+namespace {
+
+/// Closes the host from its run, as the task of a program that quits does, and throws after the
+/// close when it is told to, as one that says why it quit does.
+class ClosesTheHost final : public Kr::Task {
+public:
+    ClosesTheHost(KvHost::Host& host, bool throws, std::vector<std::string>& answered, bool& ran)
+        : m_host(host)
+        , m_throws(throws)
+        , m_answered(answered)
+        , m_ran(ran)
+    {
+    }
+    bool onExecute() override
+    {
+        m_ran = true;
+        m_answered = closed(m_host);
+        if (m_throws)
+            throw std::runtime_error("quit on purpose");
+        return true;
+    }
+
+private:
+    KvHost::Host& m_host;
+    bool m_throws;
+    std::vector<std::string>& m_answered;
+    bool& m_ran;
+};
+
+/// Where the host comes to the task that closes it.
+enum class ClosedFrom {
+    ADrain,
+    ALine,
+    ACancel,
+    TheCancelOfTheOpenCommands,
+    AnAddInGiven,
+    ADesignOpened,
+    ADesignClosed
+};
+
+} // namespace
+
+// A task that closes the host from its run, whichever call of the host runs it, closes it whole, and
+// the call that ran it finds the host closed and stops: nothing of the closed host is used, the call
+// lets no throw of the task pass, and an add-in given as the host closed is terminated.
+TEST(TheHostsEndTest, ATaskThatClosesTheHostLeavesTheCallThatRanItToStop)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const struct {
+        ClosedFrom from;
+        const char* does;
+    } roads[] = {
+        {ClosedFrom::ADrain, "a drain"},
+        {ClosedFrom::ALine, "a line"},
+        {ClosedFrom::ACancel, "the cancel of the running command"},
+        {ClosedFrom::TheCancelOfTheOpenCommands, "the cancel of the open commands"},
+        {ClosedFrom::AnAddInGiven, "an add-in given"},
+        {ClosedFrom::ADesignOpened, "a design opened"},
+        {ClosedFrom::ADesignClosed, "a design closed"},
+    };
+    for (const auto& road : roads)
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::string(road.does) + (throws ? ", throwing after the close" : ""));
+            std::vector<std::wstring> calls;
+            CountedAddIn probe(L"Probe", L"", calls);
+            CountedAddIn given(L"Given", L"", calls);
+            std::vector<std::string> answered;
+            bool ran = false;
+            {
+                KvHost::Host host;
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+                Kr::Document* design = host.openSampleDesign();
+                ASSERT_NE(design, nullptr);
+                ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+                Kr::Application::get()->tasks()->add(new ClosesTheHost(host, throws, answered, ran));
+                std::wstring refusal;
+                EXPECT_NO_THROW({
+                    switch (road.from) {
+                    case ClosedFrom::ADrain: host.drain(); break;
+                    case ClosedFrom::ALine: host.run(L"Commands.Start SelectCommand"); break;
+                    case ClosedFrom::ACancel: host.cancelRunningCommand(); break;
+                    case ClosedFrom::TheCancelOfTheOpenCommands: host.askOpenCommandsToCancel(); break;
+                    case ClosedFrom::AnAddInGiven: refusal = host.addAddIn(&given); break;
+                    case ClosedFrom::ADesignOpened: host.openSampleDesign(L"Another"); break;
+                    case ClosedFrom::ADesignClosed: host.closeDocument(design); break;
+                    }
+                });
+                EXPECT_TRUE(ran) << "the road was reached";
+                EXPECT_EQ(answered, std::vector<std::string>{});
+                EXPECT_EQ(Kr::toUtf8(host.addAddIn(&given)), "the host has closed");
+                EXPECT_TRUE(closed(host).empty());
+                EXPECT_TRUE(host.askOpenCommandsToCancel().empty());
+                if (road.from == ClosedFrom::AnAddInGiven) {
+                    EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+                }
+            }
+            EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            std::vector<std::wstring> expected{L"Probe initialised", L"Probe terminated"};
+            if (road.from == ClosedFrom::AnAddInGiven)
+                expected = {L"Probe initialised", L"Given initialised", L"Given terminated", L"Probe terminated"};
+            EXPECT_EQ(calls, expected);
+        }
+}
+
+// What a queued call throws as the host delivers the events left is the work's throw, as a task's
+// is: a drain keeps it for the end, the time after a line fails the line, and the events queued
+// after it are still delivered.
+TEST(TheHostsEndTest, AQueuedCallThatThrowsAsTheHostDrainsIsSaidAsATasksThrow)
+{
+    for (const bool afterALine : {false, true}) {
+        SCOPED_TRACE(afterALine ? "after a line" : "a drain");
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        bool after = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { throw std::runtime_error("a queued call's own failure"); },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
+        std::string line;
+        if (afterALine)
+            EXPECT_NO_THROW(line = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+        else
+            EXPECT_NO_THROW(host.drain());
+        EXPECT_TRUE(after) << "the call queued after it was delivered";
+        if (afterALine) {
+            EXPECT_EQ(line, "running the tasks the line left threw: a queued call's own failure");
+            EXPECT_TRUE(closed(host).empty());
+        } else {
+            EXPECT_EQ(closed(host),
+                      std::vector<std::string>{"running the tasks left threw: a queued call's own failure"});
+        }
     }
 }
