@@ -30,6 +30,9 @@ bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
 
 namespace {
 
+/// The global manager, once its `get` made it.
+std::atomic<const CommandMgr*> s_global{nullptr};
+
 /// Tells, as a walk, each command of RUNNING, the commands running beside the stack: one that a
 /// telling ends, destroys or takes out of RUNNING is left out, and so is one that LEFTOUT names
 /// (one whose begin or end is under way).
@@ -77,8 +80,14 @@ CommandMgr::~CommandMgr()
 
 CommandMgr* CommandMgr::get()
 {
-    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(new CommandMgr(nullptr),
-                                                                           &CommandMgr::destroy);
+    // The library's own, freed at unload: a `destroy` before then leaves it alone.
+    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(
+        [] {
+            auto* made = new CommandMgr(nullptr);
+            s_global.store(made, std::memory_order_release);
+            return made;
+        }(),
+        [](CommandMgr* made) { made->retire(); });
     static std::atomic<bool> told{false};
     return &toldOnce(*global, told);
 }
@@ -108,7 +117,7 @@ void CommandMgr::make(AssetSession* session, CommandMgr*& made)
 
 void CommandMgr::destroy(CommandMgr* manager)
 {
-    if (manager)
+    if (manager && manager != s_global.load(std::memory_order_acquire))
         manager->retire();
 }
 

@@ -75,7 +75,8 @@ public:
     /// a companion that asks the session for its manager gets the one being made. MADE is null
     /// afterwards when a companion destroyed the manager.
     static void make(AssetSession* session, CommandMgr*& made);
-    /// Null does nothing, and so does a manager destroyed already. Its session forgets it.
+    /// Null does nothing, and so does a manager destroyed already or the global one, which the
+    /// library frees at unload. A session's manager leaves its session at once.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);
