@@ -320,6 +320,35 @@ bool guarded(std::vector<std::wstring>& failures, const std::wstring& step, Step
     }
 }
 
+/// Says in FAILURES that STEP threw WHAT ("STEP threw: WHAT"). The same throw said there already is
+/// counted in its line instead ("STEP threw 3 times: WHAT"), so that a task that keeps leaving one
+/// that throws makes one line.
+void sayThrown(std::vector<std::wstring>& failures, const std::wstring& step, const std::wstring& what)
+{
+    const std::wstring once = step + L" threw: " + what;
+    const std::wstring countedFrom = step + L" threw ";
+    const std::wstring countedTo = L" times: " + what;
+    for (std::wstring& failure : failures) {
+        std::size_t times = 0;
+        if (failure == once)
+            times = 1;
+        else if (failure.size() > countedFrom.size() + countedTo.size() && failure.starts_with(countedFrom)
+                 && failure.ends_with(countedTo)) {
+            const std::wstring_view count = std::wstring_view(failure).substr(
+                countedFrom.size(), failure.size() - countedFrom.size() - countedTo.size());
+            if (count.size() < 10 && std::all_of(count.begin(), count.end(), [](wchar_t digit) {
+                    return digit >= L'0' && digit <= L'9';
+                }))
+                times = std::stoul(std::wstring(count));
+        }
+        if (times > 0) {
+            failure = countedFrom + std::to_wstring(times + 1) + countedTo;
+            return;
+        }
+    }
+    failures.push_back(once);
+}
+
 /// Cancels the messages left open, as closing the application's message panel does: the message
 /// manager is the process's, and a message would outlive the host into the next one. A listener of
 /// a cancellation may post another message; so many rounds end it. What a listener throws is said
@@ -1173,18 +1202,9 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     Kr::TextCommandMgr::Options options;
     options.echo = false;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
-    if (m_closing || !m_parts) {
-        drain();
-        return result;
-    }
     // A task that the line left stands for the line, as a listener it told does: what it throws
-    // fails the line with its reason. The task is gone with it, and the tasks after it still run.
-    QCoreApplication::processEvents();
-    std::vector<std::wstring> thrown;
-    constexpr int throwsFollowed = 100;
-    for (int each = 0; each < throwsFollowed; ++each)
-        if (guarded(thrown, L"running the tasks the line left", [] { Kr::Application::get()->runUntilIdle(); }))
-            break;
+    // fails the line with its reason.
+    const std::vector<std::wstring> thrown = runTasksLeft();
     if (thrown.empty())
         return result;
     std::wstring reason = result.succeeded() ? thrown.front() : result.message() + L"; " + thrown.front();
@@ -1265,18 +1285,38 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 
 void Host::drain()
 {
-    QCoreApplication::processEvents();
-    if (!m_closing || !m_parts) {
+    if (!m_parts) {
+        QCoreApplication::processEvents();
         Kr::Application::get()->runUntilIdle();
         return;
     }
-    // At the end nothing would run the tasks left after a throw, nor finish the end: what a task
-    // throws is said as a listener's throw is, the task is gone with it, and the rest still run.
-    // Tasks that keep leaving one that throws are followed so far.
+    drainInto(m_parts->failures, L"running the tasks left");
+}
+
+std::vector<std::wstring> Host::runTasksLeft()
+{
+    std::vector<std::wstring> thrown;
+    if (m_closing || !m_parts)
+        drain();
+    else
+        drainInto(thrown, L"running the tasks the line left");
+    return thrown;
+}
+
+void Host::drainInto(std::vector<std::wstring>& failures, const std::wstring& step)
+{
+    QCoreApplication::processEvents();
+    // Nothing else would run the tasks left after a throw: what a task throws is said as a
+    // listener's throw is, the task is gone with it, and the rest still run. Tasks that keep
+    // leaving one that throws are followed so far.
     constexpr int throwsFollowed = 100;
-    for (int thrown = 0; thrown < throwsFollowed; ++thrown)
-        if (guarded(m_parts->failures, L"running the tasks left", [] { Kr::Application::get()->runUntilIdle(); }))
+    for (int each = 0; each < throwsFollowed; ++each)
+        try {
+            Kr::Application::get()->runUntilIdle();
             return;
+        } catch (...) {
+            sayThrown(failures, step, thrownText());
+        }
 }
 
 namespace {

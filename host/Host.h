@@ -134,9 +134,9 @@ public:
     /// The command manager of the active session, or null.
     Kv::CommandMgr* commandManager() const;
 
-    /// Runs one text-command line as a user types it, then drains the deferred work. What a task
-    /// the line left throws fails the line ("running the tasks the line left threw: ..."); the
-    /// task is gone and the tasks after it still run.
+    /// Runs one text-command line as a user types it, then the work it left (`runTasksLeft`): what
+    /// a task throws there fails the line ("running the tasks the line left threw: ..."), a line
+    /// that failed already adding it to its reason. While the host closes, `drain` runs that work.
     Kr::TextCommandResult run(std::wstring_view line);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's
@@ -154,10 +154,18 @@ public:
     /// stayed open. Once the host has closed, both answer nothing, and `cancelRunningCommand` does
     /// nothing.
     std::vector<CancelledCommand> askOpenCommandsToCancel();
-    /// Delivers the delayed events and runs the task lists until no work is left. While the host
-    /// closes, what a task throws is kept for `close` to answer ("running the tasks left threw:
-    /// ..."), the task is gone, and the tasks left still run.
+    /// Delivers the delayed events and runs the task lists until no work is left but tasks that
+    /// wait (`Kr::Task::waiting`), which run again at the next drain. What a task throws never
+    /// passes: the task is gone, the tasks left still run, and `close` answers the throw
+    /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
+    /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on.
     void drain();
+    /// Drains as the time after a line or an action does, whose work it stands for, answering what
+    /// the tasks threw, one text a throw, counted as `drain` counts ("running the tasks the line
+    /// left threw: ..."), in place of keeping it for `close`: a task that only waited as a line
+    /// ran may throw at this later run. While the host closes, or once it has closed, it drains as
+    /// `drain` does and answers nothing.
+    std::vector<std::wstring> runTasksLeft();
 
     /// The document's design, one entity a line, then its undo entries, oldest first, each marked
     /// when it is undone. Each line goes to LINE as it is written, without its line break, so that
@@ -185,6 +193,9 @@ private:
     struct Parts;
 
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
+    /// Delivers the delayed events and runs the task lists, saying in FAILURES what their tasks
+    /// throw as "STEP threw: ...", and running the tasks left after each throw.
+    void drainInto(std::vector<std::wstring>& failures, const std::wstring& step);
     /// Closes every open document, the last opened first.
     void closeDocuments();
     /// Ends the commands and closes the documents that the host's own close, an add-in's

@@ -579,7 +579,12 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
             host.cancelRunningCommand();
             return finish(failure->code);
         }
-        host.drain();
+        if (const std::vector<std::wstring> thrown = host.runTasksLeft(); !thrown.empty()) {
+            writeError(QStringLiteral("kvhost: ") + option + QStringLiteral(" failed: ")
+                       + QString::fromStdWString(Kr::Strings::escapeControls(thrown.front())));
+            host.cancelRunningCommand();
+            return finish(eLineFailed);
+        }
     }
 
     if (const QStringList positional = parser.positionalArguments(); !positional.isEmpty()) {
@@ -589,18 +594,21 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
             writeError(QStringLiteral("kvhost: cannot read ") + path + QStringLiteral(": ") + transcript.error());
             return finish(eUnusable);
         }
+        // The message may quote the line: a byte of it must not reach the terminal as it is.
+        const auto lineFailed = [&](std::size_t number, const std::wstring& message) {
+            host.cancelRunningCommand();
+            writeError(path + QLatin1Char(':') + QString::number(number) + QStringLiteral(": ")
+                       + QString::fromStdWString(Kr::Strings::escapeControls(message)));
+            return finish(eLineFailed);
+        };
+        std::size_t lastLine = 0;
         while (const std::optional<std::wstring> line = transcript.next()) {
             if (isSkipped(*line))
                 continue;
+            lastLine = transcript.lineNumber();
             const Kr::TextCommandResult result = runLine(host, *line);
-            if (!result.succeeded()) {
-                const std::wstring message = failureReason(*line, result);
-                host.cancelRunningCommand();
-                // The message may quote the line: a byte of it must not reach the terminal as it is.
-                writeError(path + QLatin1Char(':') + QString::number(transcript.lineNumber()) + QStringLiteral(": ")
-                           + QString::fromStdWString(Kr::Strings::escapeControls(message)));
-                return finish(eLineFailed);
-            }
+            if (!result.succeeded())
+                return lineFailed(lastLine, failureReason(*line, result));
             writeOutput(result.message());
         }
         if (!transcript.error().isEmpty()) {
@@ -608,6 +616,10 @@ int runHost(Host& host, const QCommandLineParser& parser, const HostOptions& opt
             writeError(QStringLiteral("kvhost: cannot read ") + path + QStringLiteral(": ") + transcript.error());
             return finish(eUnusable);
         }
+        // The time after the last line runs what it left waiting, which stands for that line.
+        if (lastLine > 0)
+            if (const std::vector<std::wstring> thrown = host.runTasksLeft(); !thrown.empty())
+                return lineFailed(lastLine, thrown.front());
     }
 
     host.drain();

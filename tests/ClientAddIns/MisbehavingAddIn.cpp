@@ -13,14 +13,14 @@
 // from `terminate` before it releases it, "nest:FILE" loads and initialises the add-in of the
 // library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
 // waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs, and
-// "throw:linetask" defines "TaskCommand", whose start leaves one that throws as the line's tasks run. Work left at the
-// host's close: "late:open" opens a document from `terminate`, "late:start" starts its command "LateCommand" there,
-// "late:message" posts a message there whose status a callback of the library hears, "late:end"
-// defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and,
-// the first time one has closed, leaves a task that opens "Reopened", as a client that keeps a
-// start page open does; "late:leave" keeps every document open, refusing its close, starts
-// "LateCommand" as the first design is left once a close was refused, which is at the host's end,
-// and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
+// "throw:linetask" defines "TaskCommand", whose start leaves one that throws as the line's tasks run, and
+// "throw:waitingtask" defines it leaving one that only waits then, and throws at the next run of the tasks. Work left
+// at the host's close: "late:open" opens a document from `terminate`, "late:start" starts its command "LateCommand"
+// there, "late:message" posts a message there whose status a callback of the library hears, "late:end" defines
+// "LateCommand", whose end opens a document, and "late:reopen" listens to documents and, the first time one has closed,
+// leaves a task that opens "Reopened", as a client that keeps a start page open does; "late:leave" keeps every document
+// open, refusing its close, starts "LateCommand" as the first design is left once a close was refused, which is at the
+// host's end, and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
 // "StubbornCommand", which stays open when it is cancelled, as one that asks its user first does,
 // and "refuse:message" does so and posts the message "LateMessage" from `terminate` besides.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
@@ -160,6 +160,24 @@ public:
         throwAt("throw:linetask");
         return true;
     }
+};
+
+/// Waits at its first run, as a task that polls for a file does, and throws at the next.
+class WaitsThenThrows final : public Kr::Task {
+public:
+    bool onExecute() override
+    {
+        if (m_firstRun) {
+            m_firstRun = false;
+            waiting();
+            return false;
+        }
+        throwAt("throw:waitingtask");
+        return true;
+    }
+
+private:
+    bool m_firstRun = true;
 };
 
 /// Destroys the definition after the line that started its command, as an add-in that drops a
@@ -345,6 +363,9 @@ public:
         if (misbehaviour() == "throw:linetask" && !m_definition)
             m_definition = std::make_unique<ImpostorDefinition>(
                 L"TaskCommand", [] { Kr::Application::get()->tasks(false)->add(new ThrowingTask); });
+        if (misbehaviour() == "throw:waitingtask" && !m_definition)
+            m_definition = std::make_unique<ImpostorDefinition>(
+                L"TaskCommand", [] { Kr::Application::get()->tasks(false)->add(new WaitsThenThrows); });
         // Made once and never unsubscribed; kept only so that it is not lost.
         static ForgottenListener* listener = nullptr;
         if (misbehaviour() == "listen" && !listener)

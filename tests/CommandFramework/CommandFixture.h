@@ -168,6 +168,20 @@ private:
     std::function<void()> m_work;
 };
 
+/// An entity observer that runs `onAbort` once, from the first change that it hears an abort take
+/// back.
+class AbortingObserver final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void()> onAbort;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if ((transact & Kr::DataChange::eAbort) && onAbort)
+            std::exchange(onAbort, nullptr)();
+    }
+};
+
 /// A session with an open design whose command manager runs the probe commands, and the
 /// "CommitCommand" and "CancelCommand" that end the top command as a host registers them.
 class CommandTest : public SessionTest {

@@ -624,23 +624,6 @@ TEST_F(CommandStepsTest, AnEntityObserverThatClosesTheDocumentAsAStepIsAbortedEn
     }
 }
 
-namespace {
-
-/// Runs `onAbort` once, from the first change that it hears an abort take back.
-class AbortingObserver final : public Kr::INonTxdEntityObserver {
-public:
-    std::function<void()> onAbort;
-
-    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
-                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
-    {
-        if ((transact & Kr::DataChange::eAbort) && onAbort)
-            std::exchange(onAbort, nullptr)();
-    }
-};
-
-} // namespace
-
 // A commit first commits what was opened above its level; a transaction there that fails to commit
 // is taken back, and an entity observer of that abort may take the level back, take back the
 // command's levels or end the command. The commit stops there and commits nothing below: the command

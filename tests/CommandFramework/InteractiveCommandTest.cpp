@@ -41,6 +41,8 @@ std::size_t activeEditChildren()
 /// How a nested command comes onto the active extrusion and suspends it.
 enum class Nesting : std::int32_t;
 class CachingInputExtrude;
+enum class StepHook;
+class HookedExtrude;
 
 } // namespace
 
@@ -85,6 +87,16 @@ protected:
     /// listener of the restored cache cancels it: the command ends there, hears no undo or redo hook
     /// of its own after its end and leaves nothing open.
     void expectEndedByTheRestoredCache(CachingInputExtrude* command, const std::function<void()>& tell);
+
+    /// What became of a command whose level a listener closed again from inside its closing.
+    enum class Closed { Completed, Preempted, RunsOn, Restarted };
+    /// Previews a "Hooked" extrusion whose listener at HOOK does LISTEN each time it is told, and has
+    /// CLOSE close its level: the listener is told once, the step's end once, one step opens after
+    /// unless the command ended, and the work is kept. The command is left as CLOSED says (preempted
+    /// by NEXT), or runs on with one step, which its cancel takes back unless a restart kept the work.
+    void expectToldOnceThoughAListenerClosesAgain(StepHook hook, const std::function<void(HookedExtrude&)>& listen,
+                                                  const std::function<void(HookedExtrude&)>& close, Closed closed,
+                                                  Extrude* const* next = nullptr);
 
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
@@ -1562,6 +1574,57 @@ TEST_F(InteractiveCommandTest, ACommittedCommandWhoseLevelAListenerClosesEndsSay
     }
 }
 
+void InteractiveCommandTest::expectToldOnceThoughAListenerClosesAgain(StepHook hook,
+                                                                      const std::function<void(HookedExtrude&)>& listen,
+                                                                      const std::function<void(HookedExtrude&)>& close,
+                                                                      Closed closed, Extrude* const* next)
+{
+    journal().clear();
+    const std::size_t before = entities();
+    HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
+    ASSERT_NE(command, nullptr);
+    ASSERT_EQ(entities(), before + 1);
+    command->at = hook;
+    // Bounds the telling where a level's closing recurses.
+    command->times = 20;
+    int told = 0;
+    command->onHook = [command, listen, &told] {
+        ++told;
+        listen(*command);
+    };
+    HookedExtrude::Steps steps;
+    command->steps = &steps;
+
+    close(*command);
+
+    EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
+    EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
+    const bool ends = closed == Closed::Completed || closed == Closed::Preempted;
+    EXPECT_EQ(steps.began, ends ? 0 : 1) << "one step opens after, none at the end";
+    EXPECT_EQ(entities(), before + 1) << "the work is kept";
+    if (closed == Closed::Completed) {
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
+    } else if (closed == Closed::Preempted) {
+        EXPECT_EQ(manager->activeCommand(), *next);
+        EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 2/2"));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    } else {
+        ASSERT_EQ(manager->activeCommand(), command);
+        command->onHook = nullptr;
+        const bool restarted = closed == Closed::Restarted;
+        EXPECT_EQ(command->atleastOneCommitAndRestartDone(), restarted);
+        ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+        EXPECT_EQ(entities(), before + (restarted ? 1 : 0)) << "only a restart keeps the work";
+    }
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
+    while (transactions()->canUndo())
+        transactions()->undo();
+}
+
 // A listener told as a level closes may begin a step there every time it is told: the level under
 // way is not closed again inside its own closing, so that its end is told once; the work is kept and
 // the step that the listener asked for opens once the level closed, as the one step of the command.
@@ -1585,63 +1648,27 @@ TEST_F(InteractiveCommandTest, ALevelsEndIsToldOnceThoughAListenerThereBeginsASt
         {"a commit-and-restart, as the command level commits", Close::CommitAndRestart, StepHook::PreCommandEnd},
         {"a commit-and-restart, as the step ends", Close::CommitAndRestart, StepHook::PreStepEnd},
     };
-    // Bounds the telling where a level's closing recurses.
-    constexpr int cap = 20;
     Extrude* const* next = defineInteractive(L"Next");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        const std::size_t before = entities();
-        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
-        ASSERT_NE(command, nullptr);
-        ASSERT_EQ(entities(), before + 1);
-        command->at = c.hook;
-        command->times = cap;
-        int told = 0;
-        command->onHook = [command, &told] {
-            ++told;
-            command->beginStep(false, false);
-        };
-        HookedExtrude::Steps steps;
-        command->steps = &steps;
-
-        switch (c.close) {
-        case Close::CommitCommand:
-            EXPECT_TRUE(run(L"CommitCommand").isOk());
-            runTasks();
-            break;
-        case Close::Preempt: EXPECT_TRUE(run(L"Next").isOk()); break;
-        case Close::CommitStep: EXPECT_TRUE(command->commitTransaction(false, false)); break;
-        case Close::BeginStep: command->beginStep(false, false); break;
-        case Close::CommitAndRestart: command->commitCommandAndRestart(); break;
-        }
-
-        EXPECT_EQ(told, 1) << "the level's end was told again inside its closing";
-        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
-        const bool ends = c.close == Close::CommitCommand || c.close == Close::Preempt;
-        EXPECT_EQ(steps.began, ends ? 0 : 1) << "one step opens after, none at the end";
-        EXPECT_EQ(entities(), before + 1) << "the work is kept";
-        if (c.close == Close::CommitCommand) {
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
-        } else if (c.close == Close::Preempt) {
-            EXPECT_EQ(manager->activeCommand(), *next);
-            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 2/2"));
-            EXPECT_TRUE(run(L"CancelCommand").isOk());
-            runTasks();
-        } else {
-            ASSERT_EQ(manager->activeCommand(), command);
-            command->onHook = nullptr;
-            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
-            if (c.close == Close::CommitAndRestart) {
-                EXPECT_TRUE(command->atleastOneCommitAndRestartDone());
+        const auto close = [this, how = c.close](HookedExtrude& command) {
+            switch (how) {
+            case Close::CommitCommand:
+                EXPECT_TRUE(run(L"CommitCommand").isOk());
+                runTasks();
+                break;
+            case Close::Preempt: EXPECT_TRUE(run(L"Next").isOk()); break;
+            case Close::CommitStep: EXPECT_TRUE(command.commitTransaction(false, false)); break;
+            case Close::BeginStep: command.beginStep(false, false); break;
+            case Close::CommitAndRestart: command.commitCommandAndRestart(); break;
             }
-            EXPECT_TRUE(run(L"CancelCommand").isOk());
-            runTasks();
-        }
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
-        while (transactions()->canUndo())
-            transactions()->undo();
+        };
+        const Closed closed = c.close == Close::CommitCommand    ? Closed::Completed
+                            : c.close == Close::Preempt          ? Closed::Preempted
+                            : c.close == Close::CommitAndRestart ? Closed::Restarted
+                                                                 : Closed::RunsOn;
+        ASSERT_NO_FATAL_FAILURE(expectToldOnceThoughAListenerClosesAgain(
+            c.hook, [](HookedExtrude& command) { command.beginStep(false, false); }, close, closed, next));
     }
 }
 
@@ -1777,48 +1804,23 @@ TEST_F(InteractiveCommandTest, AStepThatAListenerCommitsCompletesOrRestartsAsItC
         {"as the step ends, a listener commits it", StepHook::PreStepEnd, Then::CommitStep},
         {"as the step applies, a listener commits it", StepHook::ApplyStep, Then::CommitStep},
     };
-    constexpr int cap = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        const std::size_t before = entities();
-        HookedExtrude* const command = startPreviewing<HookedExtrude>(L"Hooked");
-        ASSERT_NE(command, nullptr);
-        command->at = c.hook;
-        command->times = cap;
-        int told = 0;
-        command->onHook = [this, command, then = c.then, &told] {
-            ++told;
+        const auto listen = [this, then = c.then](HookedExtrude& command) {
             switch (then) {
             case Then::Complete: EXPECT_TRUE(run(L"CommitCommand").isOk()); break;
-            case Then::Restart: command->commitCommandAndRestart(); break;
-            case Then::CommitStep: command->commitTransaction(false, false); break;
+            case Then::Restart: command.commitCommandAndRestart(); break;
+            case Then::CommitStep: command.commitTransaction(false, false); break;
             }
         };
-        HookedExtrude::Steps steps;
-        command->steps = &steps;
-
-        command->beginStep(false, false);
-        runTasks();
-
-        EXPECT_EQ(told, 1) << "the step's end was told again inside its closing";
-        EXPECT_EQ(steps.committed, 1) << "the step's end is told once";
-        EXPECT_EQ(entities(), before + 1) << "the work is kept";
-        if (c.then == Then::Complete) {
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_THAT(journalOf("Hooked."), testing::Contains("end event 0/0"));
-        } else {
-            ASSERT_EQ(manager->activeCommand(), command);
-            command->onHook = nullptr;
-            EXPECT_EQ(command->atleastOneCommitAndRestartDone(), c.then == Then::Restart);
-            ASSERT_NO_FATAL_FAILURE(expectOneStepInTheCommandLevel(command));
-            EXPECT_TRUE(run(L"CancelCommand").isOk());
+        const auto close = [this](HookedExtrude& command) {
+            command.beginStep(false, false);
             runTasks();
-            EXPECT_EQ(entities(), before + (c.then == Then::Restart ? 1 : 0)) << "only a restart keeps the work";
-        }
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "left open";
-        while (transactions()->canUndo())
-            transactions()->undo();
+        };
+        const Closed closed = c.then == Then::Complete ? Closed::Completed
+                            : c.then == Then::Restart  ? Closed::Restarted
+                                                       : Closed::RunsOn;
+        ASSERT_NO_FATAL_FAILURE(expectToldOnceThoughAListenerClosesAgain(c.hook, listen, close, closed));
     }
 }
 
@@ -2233,23 +2235,6 @@ TEST_F(InteractiveCommandTest, ACommitAndRestartWhoseCommandLevelAListenerReplac
             transactions()->undo();
     }
 }
-
-namespace {
-
-/// Runs `onAbort` once, from the first change that it hears an abort take back.
-class AbortingObserver final : public Kr::INonTxdEntityObserver {
-public:
-    std::function<void()> onAbort;
-
-    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
-                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
-    {
-        if ((transact & Kr::DataChange::eAbort) && onAbort)
-            std::exchange(onAbort, nullptr)();
-    }
-};
-
-} // namespace
 
 // The restart closes a level that a listener of the command level's commit left open in its place,
 // with what was opened above it; a transaction there that fails to commit is taken back, and an

@@ -709,3 +709,68 @@ TEST(AddInHostTest, ATaskThatALinesCommandLeavesAndThatThrowsFailsTheLineWithIts
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_EQ(run.err, "-:1: " + thrown + "\n");
 }
+
+// A task that only waits as the line runs throws at a later run of the tasks: whatever runs them
+// then, the throw stays in the host, said once.
+TEST(AddInHostTest, ATaskThatWaitsAndThenThrowsNeverEscapesTheHost)
+{
+    const std::string thrown = "throw:waitingtask failed on purpose";
+    const Misbehaviour mistake("throw:waitingtask");
+    const std::vector<std::pair<const char*, std::function<std::vector<std::string>(KvHost::Host&)>>> later = {
+        {"the cancel of the running command",
+         [](KvHost::Host& host) {
+             host.cancelRunningCommand();
+             return std::vector<std::string>();
+         }},
+        {"a drain",
+         [](KvHost::Host& host) {
+             host.drain();
+             return std::vector<std::string>();
+         }},
+        {"the run of the tasks a line left",
+         [](KvHost::Host& host) {
+             std::vector<std::string> said;
+             for (const std::wstring& failure : host.runTasksLeft())
+                 said.push_back(Kr::toUtf8(failure));
+             return said;
+         }},
+        {"the next line",
+         [](KvHost::Host& host) {
+             return std::vector<std::string>{Kr::toUtf8(host.run(L"Commands.Start CancelCommand").message())};
+         }},
+    };
+    for (const auto& [name, runLater] : later) {
+        SCOPED_TRACE(name);
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        ASSERT_TRUE(host.run(L"Commands.Start TaskCommand").succeeded()) << "the task only waited";
+        ASSERT_EQ(Kr::Application::get()->queuedTasks().size(), 1u);
+        std::vector<std::string> answered;
+        ASSERT_NO_THROW(answered = runLater(host));
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+        std::vector<std::string> closed;
+        for (const std::wstring& failure : host.close())
+            closed.push_back(Kr::toUtf8(failure));
+        // Asked for, the throw is the caller's to say; otherwise the close says it.
+        if (answered.empty())
+            EXPECT_EQ(closed, std::vector<std::string>{"running the tasks left threw: " + thrown});
+        else {
+            EXPECT_EQ(answered, std::vector<std::string>{"running the tasks the line left threw: " + thrown});
+            EXPECT_TRUE(closed.empty());
+        }
+    }
+
+    // Through kvhost: the time after the last line stands for it, which fails as it would have
+    // failed at once; a task left by an executed text fails the option.
+    const KvTest::KvhostOutcome last = kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Commands.Start TaskCommand\n",
+                                              misbehaving("throw:waitingtask"));
+    EXPECT_EQ(last.code, 1) << last.err;
+    EXPECT_EQ(last.err, "-:1: running the tasks the line left threw: " + thrown + "\n");
+    const KvTest::KvhostOutcome executed =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "--execute", R"(Commands.Start "TaskCommand")", "-"}, "",
+               misbehaving("throw:linetask"));
+    EXPECT_EQ(executed.code, 1) << executed.err;
+    EXPECT_EQ(executed.err,
+              "kvhost: --execute failed: running the tasks the line left threw: throw:linetask failed on purpose\n");
+}

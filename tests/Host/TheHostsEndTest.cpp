@@ -1814,3 +1814,101 @@ TEST(TheHostsEndTest, ATaskThatThrowsAsTheEndRunsTheTasksLeftIsSaidAndTheEndFini
     EXPECT_TRUE(quiet(run)) << run.err;
     EXPECT_EQ(run.err, "kvhost: running the tasks left threw: throw:task failed on purpose\n");
 }
+
+namespace {
+
+/// Throws as it runs, leaving another of its kind while retries are left, as a task that retries
+/// failing work does.
+class RetryingThrower final : public Kr::Task {
+public:
+    explicit RetryingThrower(int& retriesLeft)
+        : m_retriesLeft(retriesLeft)
+    {
+    }
+    bool onExecute() override
+    {
+        if (m_retriesLeft-- > 0)
+            Kr::Application::get()->tasks()->add(new RetryingThrower(m_retriesLeft));
+        throw std::runtime_error("retried");
+    }
+
+private:
+    int& m_retriesLeft;
+};
+
+} // namespace
+
+// A task that keeps leaving one that throws is said once with the count of its throws, in the
+// line's answer and in the end's, over every drain that it reaches.
+TEST(TheHostsEndTest, ATaskThatKeepsLeavingOneThatThrowsIsSaidOnceWithItsCount)
+{
+    int retriesLeft = 249;
+    KvHost::Host host;
+    ASSERT_NE(host.openSampleDesign(), nullptr);
+    Kr::Application::get()->tasks()->add(new RetryingThrower(retriesLeft));
+    // The start runs the tasks once, which fails it; then each run of the tasks follows so many
+    // throws, and what is left waits for the next one.
+    EXPECT_EQ(Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()),
+              "Commands.Start failed: retried; running the tasks the line left threw 100 times: retried");
+    host.drain();
+    EXPECT_EQ(closed(host), (std::vector<std::string>{"running the tasks left threw 149 times: retried"}));
+    EXPECT_EQ(retriesLeft, -1) << "every retry ran";
+}
+
+namespace {
+
+/// Leaves from its terminate a task that waits so many runs, as one that polls for a file does,
+/// and then opens a design.
+class OpensLateFromATask final : public Kr::IAddIn {
+public:
+    explicit OpensLateFromATask(int waits)
+        : m_waits(waits)
+    {
+    }
+    void initialize() override {}
+    void terminate() override { Kr::Application::get()->tasks()->add(new Opening(m_waits)); }
+
+private:
+    class Opening final : public Kr::Task {
+    public:
+        explicit Opening(int waits)
+            : m_waits(waits)
+        {
+        }
+        bool onExecute() override
+        {
+            if (m_waits-- > 0) {
+                waiting();
+                return false;
+            }
+            Kr::DocumentMgr::get().createDocument(L"Opened by a task");
+            return true;
+        }
+
+    private:
+        int m_waits;
+    };
+
+    int m_waits;
+};
+
+} // namespace
+
+// The last add-in's end runs the tasks its terminate left at several drains: a design that one
+// opens at any of them, however many it waited first, is closed before the end goes on.
+TEST(TheHostsEndTest, ADesignThatATaskLeftByTheLastTerminateOpensIsClosed)
+{
+    for (const int waits : {0, 1, 2}) {
+        SCOPED_TRACE(waits);
+        OpensLateFromATask late(waits);
+        {
+            KvHost::Host host;
+            ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            EXPECT_TRUE(closed(host).empty());
+            EXPECT_FALSE(host.documentsLeftOpen());
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+        EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}

@@ -25,6 +25,8 @@ public:
     std::function<void()> step;
     /// Called as the list asks whether the task is still valid.
     std::function<void()> checked;
+    /// Called as the task is told that it goes, once logged.
+    std::function<void()> goodbye;
     bool valid = true;
 
     bool onExecute() override
@@ -40,7 +42,12 @@ public:
             checked();
         return valid;
     }
-    void onPreDelete() override { m_log.push_back("~" + m_name); }
+    void onPreDelete() override
+    {
+        m_log.push_back("~" + m_name);
+        if (goodbye)
+            goodbye();
+    }
 
 private:
     std::string m_name;
@@ -180,6 +187,39 @@ TEST_F(TaskListTest, ATaskThatThrowsIsDestroyedAndTheListRunsOn)
     auto* running = list;
     EXPECT_THROW(running->executeAll(), std::runtime_error);
     EXPECT_EQ(log, (Log{"destroys and throws", "~destroys and throws", "~never run"}));
+}
+
+// Its goodbye is its own code too: what it throws there is the task's throw. The task is freed all
+// the same (the leak check holds that), and the list runs on and goes with what it holds.
+TEST_F(TaskListTest, ATaskWhoseGoodbyeThrowsIsFreedAndTheListRunsOnAndGoes)
+{
+    const auto throwing = [](const char* what) { return [what] { throw std::runtime_error(what); }; };
+    task("finished")->goodbye = throwing("its goodbye");
+    task("after", 2);
+    EXPECT_THROW(list->executeAll(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"finished", "~finished"}));
+    list->executeAll();
+    EXPECT_EQ(log, (Log{"finished", "~finished", "after"}));
+
+    // A throw of its run comes first, its goodbye's after it says nothing more.
+    auto* thrower = task("thrower");
+    thrower->step = throwing("its run");
+    thrower->goodbye = throwing("its goodbye");
+    try {
+        list->executeAll();
+        ADD_FAILURE() << "the run's throw was lost";
+    } catch (const std::runtime_error& thrown) {
+        EXPECT_STREQ(thrown.what(), "its run");
+    }
+    EXPECT_EQ(log, (Log{"finished", "~finished", "after", "after", "~after", "thrower", "~thrower"}));
+
+    // A list that goes has nobody to pass a goodbye's throw to: it goes with every task it holds.
+    task("left thrower")->goodbye = throwing("its goodbye");
+    task("left");
+    log.clear();
+    list->destroy();
+    list = nullptr;
+    EXPECT_EQ(log, (Log{"~left thrower", "~left"})) << "the list went with the tasks it held";
 }
 
 TEST_F(TaskListTest, TasksAreFoundByInterfaceAndAddedOnce)

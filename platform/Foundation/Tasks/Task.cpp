@@ -25,8 +25,12 @@ std::wstring Task::onToString() const
 
 void Task::onDestroy()
 {
+    // Its goodbye is client code: the task goes whatever it throws, and the throw passes on.
+    struct Deletes {
+        Task* task;
+        ~Deletes() { delete task; }
+    } const deletes{this};
     onPreDelete();
-    delete this;
 }
 
 void Task::executeUntilCompleted()

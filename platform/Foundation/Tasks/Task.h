@@ -29,8 +29,9 @@ public:
     virtual bool onExecute() = 0;
     virtual std::wstring onToString() const;
 
-    /// Runs `onPreDelete`, then deletes the task; a task whose run may reach code that destroys it
-    /// leaves the deletion to the end of that run (`onDestroy`).
+    /// Runs `onPreDelete`, then deletes the task, also when `onPreDelete` throws, whose throw then
+    /// passes on; a task whose run may reach code that destroys it leaves the deletion to the end
+    /// of that run (`onDestroy`).
     void destroy() { onDestroy(); }
     /// Runs the task step after step until it finishes or becomes invalid, waiting a step interval
     /// between steps on the clock in force.

@@ -3,10 +3,12 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
+#include "Foundation/TextConversion.h"
 
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <exception>
 
 namespace Kr {
 
@@ -34,7 +36,15 @@ Tasks::~Tasks()
     }
     for (auto& entry : left) {
         entry.task->m_list = nullptr;
-        entry.task->destroy();
+        // Nobody is there to hear what a task's goodbye throws as its list goes: it is logged,
+        // and the other tasks still go.
+        try {
+            entry.task->destroy();
+        } catch (const std::exception& thrown) {
+            AppLogMgr::get().appLog(2, L"A task threw as its list went: " + fromUtf8(thrown.what()));
+        } catch (...) {
+            AppLogMgr::get().appLog(2, L"A task threw as its list went");
+        }
     }
 }
 
@@ -133,6 +143,11 @@ void Tasks::executeAll()
         for (const auto& entry : m_entries)
             pass.push_back(entry.serial);
     }
+    // The run ends however it leaves, a throw of a task's run or of its goodbye among them.
+    struct Run {
+        Tasks& list;
+        ~Run() { list.endRun(); }
+    } const run{*this};
 
     for (const auto serial : pass) {
         Task* task = nullptr;
@@ -164,9 +179,12 @@ void Tasks::executeAll()
                     ours = true;
                 }
             }
+            // What its goodbye throws then says no more than its run's throw, which passes on.
             if (ours)
-                task->destroy();
-            endRun();
+                try {
+                    task->destroy();
+                } catch (...) {
+                }
             throw;
         }
         {
@@ -183,9 +201,9 @@ void Tasks::executeAll()
             task->m_list = nullptr;
             m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
         }
+        // A throw of its goodbye is the task's throw, as one of its run is.
         task->destroy();
     }
-    endRun();
 }
 
 void Tasks::endRun()

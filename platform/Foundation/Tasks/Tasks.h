@@ -20,7 +20,8 @@ public:
     /// A list made to RUNWHENIDLE is run by every pass of the application's idle loop until it is
     /// destroyed; the others are run by whoever owns them.
     static Tasks* make(bool runWhenIdle = false);
-    /// Destroys the list and its tasks; inside a run of its own, once that run has ended.
+    /// Destroys the list and its tasks; inside a run of its own, once that run has ended. A task
+    /// whose goodbye throws then goes all the same, the throw written to the application log.
     void destroy();
 
     /// Takes the task over; false for null or for a task that is already here.
@@ -40,7 +41,9 @@ public:
     /// unfinished one waits for the next call, an invalid one is destroyed unrun. Tasks added
     /// meanwhile wait for the next call, tasks removed meanwhile are not run. A task may run the
     /// list again from inside its work; that inner run leaves the running task alone. A task that
-    /// throws is destroyed, and the exception passes on: the tasks after it wait for the next call.
+    /// throws, from its check of whether it is valid, its run or its goodbye (`onPreDelete`), is
+    /// destroyed, and the exception passes on, the run's when its goodbye throws too: the tasks after
+    /// it wait for the next call, and the list stays fit to run and to destroy.
     void executeAll();
 
     Tasks(const Tasks&) = delete;
