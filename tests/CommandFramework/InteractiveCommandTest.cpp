@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -3778,4 +3779,103 @@ TEST_F(InteractiveCommandTest, AnInputDestroyedBetweenTheTwoClosingsOfASuspensio
     EXPECT_TRUE(second->enabled());
     run(L"CancelCommand");
     runTasks();
+}
+
+namespace {
+
+/// A number input that is always made in the one place, as an allocator that hands a freed block
+/// straight back makes it, so that a newcomer has the address of the one before. One lives at a
+/// time.
+class SamePlaceInput final : public Kv::CommandInput<double> {
+public:
+    static SamePlaceInput* make(Kv::CommandInputSet* set, bool open)
+    {
+        auto* info = new Kv::Info(L"Offset", L"Offset", static_cast<Kr::ImageSetResource*>(nullptr));
+        info->markAsNeedingDeletion(true);
+        auto* input = new SamePlaceInput(set, info);
+        input->postCreation();
+        input->enabled(open);
+        return input;
+    }
+    static void* operator new(std::size_t size)
+    {
+        if (size > sizeof(s_place) || std::exchange(s_taken, true))
+            throw std::bad_alloc();
+        return s_place;
+    }
+    static void operator delete(void*) { s_taken = false; }
+
+private:
+    SamePlaceInput(Kv::CommandInputSet* set, Kv::Info* info)
+        : Kv::CommandInput<double>(set, 0, info)
+    {
+    }
+    void onValidate() override { valid(true); }
+    void onCreateTranscriptEntry(std::wstring&) override {}
+
+    alignas(std::max_align_t) static inline std::byte s_place[4096];
+    static inline bool s_taken = false;
+};
+
+/// An extrusion with an offset made in the one place.
+class SamePlaceExtrude final : public Extrude {
+public:
+    SamePlaceExtrude(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : Extrude(definition, context, [](Kv::CommandInputSet* set) { s_made = SamePlaceInput::make(set, true); })
+        , offset(std::exchange(s_made, nullptr))
+    {
+    }
+    /// Destroys the offset and makes a newcomer in its place, while the command runs.
+    void replaceOffset(bool open)
+    {
+        const void* const before = offset;
+        offset->destroyAdHoc();
+        offset = SamePlaceInput::make(commandInputSet(), open);
+        offset->createdAdHoc();
+        ASSERT_EQ(static_cast<const void*>(offset), before);
+    }
+    SamePlaceInput* offset;
+
+private:
+    /// The offset the base's making of the inputs made, for the constructor to take.
+    static inline SamePlaceInput* s_made = nullptr;
+};
+
+} // namespace
+
+// A nested command closes the extrusion's offset, which is destroyed under it, and a closed
+// newcomer is made at its address: the resumption opens what the suspension closed and nothing
+// else. The manager's suspension closes the offset (execution bit 16), and an open newcomer is made
+// at its address: a command nested then closes it, and the resumption opens it again.
+TEST_F(InteractiveCommandTest, AnInputMadeAtTheAddressOfAClosedOneIsNotTakenForIt)
+{
+    SamePlaceExtrude* const* made = defineInteractive<SamePlaceExtrude>(L"ExtrudeCommand");
+    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    SamePlaceExtrude* extrude = *made;
+
+    run(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(extrude->isSuspended());
+    ASSERT_FALSE(extrude->offset->enabled()) << "closed under the nested command";
+    extrude->replaceOffset(false);
+    run(L"CancelCommand");
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_FALSE(extrude->offset->enabled()) << "opened by a resumption that never closed it";
+
+    extrude->offset->enable();
+    extrude->commandContext()->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+    manager->suspend();
+    ASSERT_FALSE(extrude->offset->enabled()) << "closed by the manager's suspension";
+    extrude->replaceOffset(true);
+    run(L"GraphicsDiagnosticsCommand");
+    manager->resume();
+    ASSERT_NE(manager->activeCommand(), extrude);
+    EXPECT_FALSE(extrude->offset->enabled()) << "open under the nested command";
+    run(L"CancelCommand");
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), extrude);
+    EXPECT_TRUE(extrude->offset->enabled());
+    run(L"CancelCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
 }

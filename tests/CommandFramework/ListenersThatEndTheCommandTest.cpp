@@ -2256,3 +2256,49 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandThatEndsAwayFromTheTopLeavesTheAc
         runTasks();
     }
 }
+
+// A listener told that the command was made closes the document of another asset it edits, before
+// the begin asks its editing question. The question is asked of what is left; the begin, finding
+// the place of the asset that went empty, leaves the command unbegun.
+TEST_F(ListenersThatEndTheCommandTest, AnEditedAssetGoneBeforeTheBeginLeavesTheCommandUnbegun)
+{
+    Kr::Document* own = open(L"EditedByTheCommand");
+    Kv::AssetSession* ownSession = activate(own);
+    Kr::Document* other = open(L"ClosedBeforeTheBegin");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    ProbeCommand* command = nullptr;
+    ProbeDefinition definition(L"LosesAnAsset",
+                               [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                                   command = new ProbeCommand(madeBy, madeIn, true);
+                                   command->addAssetForEdit(otherAsset);
+                                   return command;
+                               });
+    struct Closer final : Kv::CommandEventSite {
+        explicit Closer(Kr::Document*& closing)
+            : closing(closing)
+        {
+            Kv::CommandEventSource::get().subscribe(this, true);
+        }
+        ~Closer() override { Kv::CommandEventSource::get().unsubscribe(this); }
+        void commandCreated(Kv::CommandCreatedEvent*) override
+        {
+            if (closing)
+                Kr::DocumentMgr::get().closeDocument(std::exchange(closing, nullptr));
+        }
+        Kr::Document*& closing;
+    } closer(other);
+
+    Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+    context.assetSession(ownSession);
+    ownSession->commandManager()->executeCommand(&definition, context, false);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(other, nullptr) << "the listener closed the other document";
+    EXPECT_EQ(command->editedAsset(1), nullptr);
+    EXPECT_FALSE(command->isBegun());
+    EXPECT_THAT(journalOf("LosesAnAsset."), testing::Not(testing::Contains("onBegin")));
+    if (!command->destroyed())
+        command->destroy(Reason::eCancelled);
+    runTasks();
+    Kr::DocumentMgr::get().closeDocument(own);
+    runTasks();
+}

@@ -125,8 +125,19 @@ void InteractiveCommand::createCommandInputs()
             if (selection && isExecutionBehavior(CommandContext::eBehaviorNested))
                 SelectionInputAccess::enableBehavior(selection, kNestedSelectionEnableBehavior);
         }
+        CommandInputSetEventSource::get().subscribe(&m_forgetsLeavingInputs, set);
     }
     commandInputSet(set);
+}
+
+void InteractiveCommand::ForgetsLeavingInputs::onCommandInputSetEvent(CommandInputSetEvent* event)
+{
+    // An item taken out of its group stays in the set; only an input that goes leaves it.
+    if (event->type != CommandInputSetEvent::eInputRemoved)
+        return;
+    const Lifetime* input = CommandInputAccess::get().lifetime(event->commandInput);
+    if (input && input->destroyed())
+        std::erase(m_closed, event->commandInput);
 }
 
 void InteractiveCommand::disableSelectionDependentInputs()

@@ -269,7 +269,25 @@ private:
     std::uint32_t m_selectionChangeAllowMode = eLockWhileValidPreview;
     InterCommandTransferData* m_transferData = nullptr;
     std::vector<Kr::StrongRef<CommandPreview>> m_previews;
+    /// The inputs that the suspension under way closed, to be opened again as the command resumes.
     std::vector<CommandInputBase*> m_inputsDisabledOnSuspend;
+
+    /// Forgets a closed input as it leaves the command's set for good, so that a newcomer made at
+    /// its address is neither opened by the resumption nor left open under a nested command.
+    class ForgetsLeavingInputs final : public CommandInputSetEventSite {
+    public:
+        explicit ForgetsLeavingInputs(std::vector<CommandInputBase*>& closed)
+            : m_closed(closed)
+        {
+        }
+        ForgetsLeavingInputs(const ForgetsLeavingInputs&) = delete;
+        ForgetsLeavingInputs& operator=(const ForgetsLeavingInputs&) = delete;
+        void onCommandInputSetEvent(CommandInputSetEvent* event) override;
+
+    private:
+        std::vector<CommandInputBase*>& m_closed;
+    };
+    ForgetsLeavingInputs m_forgetsLeavingInputs{m_inputsDisabledOnSuspend};
 };
 
 } // namespace Kv
