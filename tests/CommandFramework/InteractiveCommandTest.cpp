@@ -12,6 +12,7 @@
 #include "Inputs/Values/RealValueCommandInput.h"
 #include "Manipulators/Angle/RotationManipulator.h"
 #include "Manipulators/Linear/DistanceManipulator.h"
+#include "Model/Documents/DocumentServices.h"
 #include "Notifications/AlertMessage.h"
 #include "Notifications/MessageManager.h"
 #include "Services/EntityEvents.h"
@@ -3878,4 +3879,239 @@ TEST_F(InteractiveCommandTest, AnInputMadeAtTheAddressOfAClosedOneIsNotTakenForI
     run(L"CancelCommand");
     runTasks();
     EXPECT_EQ(manager->activeCommand(), nullptr);
+}
+
+namespace {
+
+/// An extrusion that opens its levels in its begin and then destroys itself there, its end
+/// throwing once as it is asked whether to keep its work; the begin catches the throw.
+class ThrowingEndInBeginExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    bool caught = false;
+
+protected:
+    void onBegin() override
+    {
+        Extrude::onBegin();
+        beginTransaction(false);
+        beginTransaction(true);
+        try {
+            destroy(Reason::eCompleted);
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    }
+    bool onCommitTransactionOnDestroy(ETerminationReason reason) override
+    {
+        if (std::exchange(m_throws, false))
+            throw std::runtime_error("the end failed");
+        return Extrude::onCommitTransactionOnDestroy(reason);
+    }
+
+private:
+    bool m_throws = true;
+};
+
+} // namespace
+
+// The command destroys itself inside its own begin, and its end throws as its levels close: the
+// levels are taken back, and what the begin switched on is switched off all the same.
+TEST_F(InteractiveCommandTest, AnEndThatThrowsUnderTheCommandsOwnBeginGivesBackWhatTheBeginTook)
+{
+    ThrowingEndInBeginExtrude* const* made = defineInteractive<ThrowingEndInBeginExtrude>(L"ThrowingInBegin");
+    const int holds = Kr::AutoSaveController::get().disableCount(document);
+    Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+    const std::size_t before = entities();
+
+    run(L"ThrowingInBegin");
+
+    ASSERT_NE(*made, nullptr);
+    EXPECT_TRUE((*made)->caught) << "the end's throw reached the destroy";
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore) << "its selection state is left pushed";
+    EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+    runTasks();
+    EXPECT_EQ(entities(), before);
+}
+
+// A command suspended below the top is destroyed, and its end throws: it leaves the manager as it
+// would with an end that does not throw, told finished once, and the throw goes on to the caller.
+// The commands above run on.
+TEST_F(InteractiveCommandTest, AStackedCommandWhoseEndThrowsAsItIsDestroyedLeavesTheManagerEven)
+{
+    ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
+    ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+    ThrowingEndExtrude* lower = *made;
+    const std::size_t before = entities();
+    lower->distance->value(1.0);
+    ASSERT_EQ(entities(), before + 1);
+    Extrude* const* upperMade = defineInteractive(L"GraphicsDiagnosticsCommand");
+    ASSERT_TRUE(run(L"GraphicsDiagnosticsCommand").isOk());
+    Extrude* upper = *upperMade;
+    ASSERT_TRUE(lower->isSuspended());
+    ASSERT_EQ(manager->activeCommand(), upper);
+    int tag = 0;
+    std::vector<Kv::CommandBase*> finished;
+    manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) { finished.push_back(c); });
+
+    EXPECT_THROW(lower->destroy(Reason::eCancelled), std::runtime_error);
+
+    manager->commandFinishedNotification()->unsubscribe(&tag);
+    EXPECT_EQ(finished, std::vector<Kv::CommandBase*>{lower}) << "told finished once";
+    EXPECT_EQ(manager->commandStack().size(), 1u);
+    ASSERT_EQ(manager->activeCommand(), upper);
+    EXPECT_FALSE(manager->isCommandBeingDestroyed(lower));
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+    EXPECT_EQ(entities(), before);
+}
+
+// A begun command whose end throws as its levels close, cancelled or destroyed: its end runs out
+// as one that failed, told once, and gives back what its begin took before the throw goes on.
+TEST_F(InteractiveCommandTest, ABegunCommandWhoseEndThrowsStillGivesBackWhatItsBeginTook)
+{
+    ThrowingEndExtrude* const* made = defineInteractive<ThrowingEndExtrude>(L"ThrowingEnd");
+    for (const bool byTheCancelCommand : {false, true}) {
+        SCOPED_TRACE(byTheCancelCommand ? "cancel command" : "destroyed");
+        journal().clear();
+        const int holds = Kr::AutoSaveController::get().disableCount(document);
+        Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ThrowingEnd").isOk());
+        ThrowingEndExtrude* command = *made;
+        command->distance->value(1.0);
+        ASSERT_EQ(entities(), before + 1);
+        ASSERT_NE(session->selectionManager()->selectionState(), stateBefore);
+
+        bool threw = false;
+        try {
+            if (byTheCancelCommand)
+                run(L"CancelCommand");
+            else
+                command->destroy(Reason::eCancelled);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_THAT(journalOf("ThrowingEnd."), testing::Contains(testing::StartsWith("end event")).Times(1));
+        EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore) << "its selection state is left pushed";
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before);
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Where the end of a begun command throws, after its levels have closed.
+enum class EndThrowsIn { OnEnd, OnPostEnd, AListenerOfTheEndEvent };
+
+/// An extrusion whose end hook or post-end hook throws once, when armed.
+class ThrowingHookExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::optional<EndThrowsIn> throwsIn;
+
+protected:
+    void onEnd(ETerminationReason reason) override
+    {
+        Extrude::onEnd(reason);
+        if (throwsIn == EndThrowsIn::OnEnd) {
+            throwsIn.reset();
+            throw std::runtime_error("the end hook failed");
+        }
+    }
+    void onPostEnd() override
+    {
+        Extrude::onPostEnd();
+        if (throwsIn == EndThrowsIn::OnPostEnd) {
+            throwsIn.reset();
+            throw std::runtime_error("the post-end hook failed");
+        }
+    }
+};
+
+/// Throws once from the end event of the command it is given.
+class ThrowsAtTheEndEvent final : public Kv::CommandEventSite {
+public:
+    explicit ThrowsAtTheEndEvent(const Kv::CommandBase* command)
+        : m_command(command)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ThrowsAtTheEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        if (event->command() == std::exchange(m_command, nullptr) && event->command())
+            throw std::runtime_error("a listener failed");
+    }
+
+private:
+    const Kv::CommandBase* m_command;
+};
+
+} // namespace
+
+// The end of a begun command throws from its end hook, its post-end hook or a listener of its end
+// event, as it is destroyed or cancelled: the end runs out all the same, told once, and gives back
+// what the begin took; the manager tells that it finished and is left without it; the throw goes
+// on to the caller.
+TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAllTheSame)
+{
+    ThrowingHookExtrude* const* made = defineInteractive<ThrowingHookExtrude>(L"ThrowingHook");
+    for (const EndThrowsIn where : {EndThrowsIn::OnEnd, EndThrowsIn::OnPostEnd, EndThrowsIn::AListenerOfTheEndEvent})
+        for (const bool byTheCancelCommand : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(where)) + (byTheCancelCommand ? " cancelled" : " destroyed"));
+            journal().clear();
+            const int holds = Kr::AutoSaveController::get().disableCount(document);
+            Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
+            const std::size_t before = entities();
+            ASSERT_TRUE(run(L"ThrowingHook").isOk());
+            ThrowingHookExtrude* command = *made;
+            command->distance->value(1.0);
+            ASSERT_EQ(entities(), before + 1);
+            std::optional<ThrowsAtTheEndEvent> listener;
+            if (where == EndThrowsIn::AListenerOfTheEndEvent)
+                listener.emplace(command);
+            else
+                command->throwsIn = where;
+            int tag = 0;
+            int finished = 0;
+            manager->commandFinishedNotification()->subscribe(
+                &tag, [&](Kv::CommandBase* c, bool) { finished += c == command; });
+
+            bool threw = false;
+            try {
+                if (byTheCancelCommand)
+                    run(L"CancelCommand");
+                else
+                    command->destroy(Reason::eCancelled);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+
+            manager->commandFinishedNotification()->unsubscribe(&tag);
+            listener.reset();
+            EXPECT_TRUE(threw);
+            EXPECT_EQ(finished, 1);
+            EXPECT_EQ(manager->activeCommand(), nullptr);
+            EXPECT_TRUE(manager->commandStack().empty());
+            EXPECT_THAT(journalOf("ThrowingHook."), testing::Contains(testing::StartsWith("end event")).Times(1));
+            EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore)
+                << "its selection state is left pushed";
+            EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
+            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+            EXPECT_EQ(entities(), before);
+            runTasks();
+            EXPECT_TRUE(run(L"ThrowingHook").isOk()) << "the next run begins";
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+            runTasks();
+        }
 }

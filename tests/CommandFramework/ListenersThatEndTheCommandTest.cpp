@@ -19,6 +19,7 @@
 #include "Support/Workspace.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/Text/Transcript.h"
 #include "Model/Documents/DocumentManagement.h"
 
 #include <gmock/gmock.h>
@@ -2300,5 +2301,91 @@ TEST_F(ListenersThatEndTheCommandTest, AnEditedAssetGoneBeforeTheBeginLeavesTheC
         command->destroy(Reason::eCancelled);
     runTasks();
     Kr::DocumentMgr::get().closeDocument(own);
+    runTasks();
+}
+
+namespace {
+
+/// A probe that destroys itself the first time it is asked, once armed, whether another command may
+/// nest on it.
+class QuitsWhenAskedToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable bool armed = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (!std::exchange(armed, false))
+            return ProbeCommand::canCommandRunAsNested(other);
+        const_cast<QuitsWhenAskedToNest*>(this)->destroy(Reason::eCancelled);
+        return true;
+    }
+};
+
+} // namespace
+
+// The command on top destroys itself as the stacking rule asks whether another may nest on it, for
+// the end of a command below it or for that command's description: the rule and what puts its
+// effects back go no further on the command that went, and the manager is left with the one below,
+// or with none.
+TEST_F(ListenersThatEndTheCommandTest, TheActiveCommandDestroyedByTheStackingRuleItAnswersIsLeftAlone)
+{
+    QuitsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    enum class Asks { EndOfTheCommandBelow, DescriptionOfTheCommandBelow };
+    for (const Asks asks : {Asks::EndOfTheCommandBelow, Asks::DescriptionOfTheCommandBelow}) {
+        SCOPED_TRACE(asks == Asks::EndOfTheCommandBelow ? "end" : "description");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Quitter").isOk());
+        ASSERT_EQ(manager->activeCommand(), inner);
+        ASSERT_TRUE((*outer)->isSuspended());
+        inner->armed = true;
+
+        if (asks == Asks::EndOfTheCommandBelow) {
+            (*outer)->destroy(Reason::eCancelled);
+            runTasks();
+        } else {
+            EXPECT_NE((*outer)->toString().find(L"StackType: "), std::wstring::npos);
+            runTasks();
+            ASSERT_EQ(manager->activeCommand(), *outer);
+            (*outer)->destroy(Reason::eCancelled);
+            runTasks();
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+}
+
+// While a transcript records, the end of a command below the top asks the stacking rule, which
+// writes the top command's behaviour as an argument too: what it wrote is taken back with the
+// behaviour, so that the top command's behaviour follows its later changes.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedAsItStandsLeavesNoBehaviourArgumentBehind)
+{
+    const Kr::UniqueString* const name = Kv::CommandContext::executionBehaviorArgumentName();
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ProbeCommand* const* inner = defineProbe(L"Inner");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Inner").isOk());
+    ASSERT_EQ(manager->activeCommand(), *inner);
+    Kv::CommandContext* context = (*inner)->commandContext();
+    ASSERT_FALSE(context->hasArgument(name));
+    const auto nested = context->executionBehavior();
+
+    Kr::TranscriptMgr::get().startRecording();
+    (*outer)->destroy(Reason::eCancelled);
+    Kr::TranscriptMgr::get().stopRecording();
+    runTasks();
+
+    ASSERT_EQ(manager->activeCommand(), *inner);
+    EXPECT_EQ(context->executionBehavior(), nested);
+    EXPECT_FALSE(context->hasArgument(name)) << "the restore pinned the behaviour as an argument";
+    context->executionBehavior(Kv::CommandContext::eBehaviorFlag16);
+    EXPECT_EQ(context->executionBehavior(), Kv::CommandContext::eBehaviorFlag16);
+    context->executionBehavior(nested);
+    (*inner)->destroy(Reason::eCancelled);
     runTasks();
 }

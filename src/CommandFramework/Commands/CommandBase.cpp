@@ -580,18 +580,37 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         // Ended by its manager, it is ended even when it refuses the destroy that follows: its
         // begin goes no further.
         m_endedInBegin = m_endedInBegin || m_beginInProgress;
-        if (interrupted)
-            closeLevelsOfInterruptedBegin(reason);
+        // What the command's own code throws as they close leaves them taken back, and the rest of
+        // the begin is given back before the throw goes on, as for a begun end.
+        std::exception_ptr thrown;
+        if (interrupted) {
+            try {
+                closeLevelsOfInterruptedBegin(reason);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
         if (interrupted)
             undoInterruptedBegin();
+        if (thrown)
+            std::rethrow_exception(thrown);
         return reason;
     }
 
     // What the command's own code throws as its levels close leaves them taken back, as for an
-    // end that failed: the end runs out as such, and the throw goes on to the caller then.
+    // end that failed; what its end hooks or a listener of its end throw leaves the rest of the end
+    // to do. The end runs out as such, and the first throw goes on to the caller then.
     std::exception_ptr thrown;
+    const auto keepingFirstThrow = [&thrown](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     ETerminationReason finalReason = eAborted;
     try {
         finalReason = commitOrAbortTransactionOnCommandEnd(reason);
@@ -599,8 +618,8 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         thrown = std::current_exception();
         finalReason = m_transactionStack->closedOnEnd();
     }
-    onEnd(reason);
-    onPostEnd();
+    keepingFirstThrow([&] { onEnd(reason); });
+    keepingFirstThrow([&] { onPostEnd(); });
     if (commandType() == eOrdinary && selectionState())
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, and as it stands: the
@@ -621,7 +640,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     m_terminationReason = reason;
 
     CommandEndEvent event(this, finalReason, reason);
-    CommandEventSource::get().fireCommandEnd(&event);
+    keepingFirstThrow([&] { CommandEventSource::get().fireCommandEnd(&event); });
     if (call.lives() || !livedAtStart)
         m_begun.change(false);
     else
@@ -753,7 +772,9 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
         return ePushesStack;
     CommandBase* active = manager->activeCommand();
-    if (!active || !active->canCommandRunAsNested(this))
+    // Its hooks are its own code, which may destroy it: one that went takes no nesting.
+    const Lifetime::MaybeCall keepActive(active);
+    if (!active || !active->canCommandRunAsNested(this) || keepActive.destroyed())
         return eClearsStack;
     CommandContext* activeContext = active->commandContext();
     if (!active->isBegun() && !active->m_beginInProgress && !active->m_behaviorBeforeNesting)
@@ -763,23 +784,66 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     return ePushesStack;
 }
 
+namespace {
+
+/// A context's execution behaviour as it stood, to be put back as it was: the value and, since a
+/// recording transcript makes the setter write it as an argument too, which wins over the value
+/// from then on, the argument or its absence.
+class KeptExecutionBehavior {
+public:
+    explicit KeptExecutionBehavior(CommandContext* context)
+        : m_context(context)
+    {
+        if (!m_context)
+            return;
+        if (const CommandContext::Argument* argument = m_context->findArgument(name()))
+            m_argument = argument->text();
+        m_behavior = m_context->executionBehavior();
+    }
+
+    void restore() const
+    {
+        if (!m_context)
+            return;
+        m_context->executionBehavior(m_behavior);
+        if (m_argument)
+            m_context->addArgument(name(), *m_argument, nullptr);
+        else
+            m_context->removeArgument(name());
+    }
+
+private:
+    static const Kr::UniqueString* name() { return CommandContext::executionBehaviorArgumentName(); }
+
+    CommandContext* m_context;
+    std::optional<std::wstring> m_argument;
+    CommandContext::ECommandExecutionBehavior m_behavior = CommandContext::eNoExecutionBehavior;
+};
+
+} // namespace
+
 CommandBase::EStackingBehavior CommandBase::Parts::stackingBehaviorAsItStands(CommandBase& command)
 {
-    CommandContext* const own = command.m_context;
+    // The rule runs the active command's nesting hooks, which may destroy it or this command: both
+    // are kept across it, and one that the rule destroyed is left as it is.
+    const Call keepOwn(command);
     CommandMgr* manager = CommandMgr::getActiveCommandManager(-1);
     CommandBase* active = manager ? manager->activeCommand() : nullptr;
+    const Lifetime::MaybeCall keepActive(active);
     CommandContext* activeContext = active ? active->commandContext() : nullptr;
-    const auto ownBehavior = own->executionBehavior();
-    const auto activeBehavior =
-        activeContext ? activeContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
+    const KeptExecutionBehavior own(command.m_context);
+    const KeptExecutionBehavior activeBehavior(activeContext != command.m_context ? activeContext : nullptr);
     const auto activeBeforeNesting =
         active ? active->m_behaviorBeforeNesting : std::optional<CommandContext::ECommandExecutionBehavior>();
+    const bool ownDestroyed = command.destroyed();
+    const bool activeDestroyed = active && active->destroyed();
     const EStackingBehavior behavior = command.onStackingBehavior();
-    own->executionBehavior(ownBehavior);
-    if (activeContext && activeContext != own)
-        activeContext->executionBehavior(activeBehavior);
-    if (active)
+    if (command.destroyed() == ownDestroyed)
+        own.restore();
+    if (active && active->destroyed() == activeDestroyed) {
+        activeBehavior.restore();
         active->m_behaviorBeforeNesting = activeBeforeNesting;
+    }
     return behavior;
 }
 

@@ -444,9 +444,22 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         const int count = std::uncaught_exceptions();
     } const unwinding{*this, command};
     CommandBase::ETerminationReason settled = reason;
+    // The command's end runs out even when its own code throws: the end that failed is finished
+    // here as any other, told and destroyed, and the throw goes on once it is.
+    std::exception_ptr thrown;
+    const auto settle = [&] {
+        if (thrown)
+            std::rethrow_exception(thrown);
+        return settled;
+    };
     {
         ManagerOperation operation(Kr::OperationContext::CommandEnd, "lclzEndCommand", L"Command end: ", command);
-        settled = command->end(reason);
+        try {
+            settled = command->end(reason);
+        } catch (...) {
+            thrown = std::current_exception();
+            settled = CommandBase::eAborted;
+        }
         if (settled == CommandBase::eCompleted && command->repeatable()) {
             const std::wstring repeat = command->cmdIdForRepeat();
             if (!repeat.empty() && repeat != m_lastCommandId)
@@ -456,13 +469,13 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         m_finished->notify(command, stacked);
         if (m_beingDestroyed.count(command) || !keep.lives()) {
             m_ending.erase(command);
-            return settled;
+            return settle();
         }
         CommandPostEndEvent postEnd(command);
         CommandEventSource::get().fireCommandPostEnd(&postEnd);
         if (!keep.lives()) {
             m_ending.erase(command);
-            return settled;
+            return settle();
         }
         // Listeners have had the last look at the command on the stack; it leaves it now, by
         // identity, before it is destroyed.
@@ -472,7 +485,7 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
     m_ending.erase(command);
     command->destroy(reason);
     removeBeingDestroyed(command);
-    return settled;
+    return settle();
 }
 
 void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationReason reason)
@@ -505,6 +518,9 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         const int count = std::uncaught_exceptions();
     } const unwinding{*this, command};
     bool flag = true;
+    // What the end of a command below the top throws leaves it off the stack and told finished, as
+    // the pop of the top does with its own; the throw goes on to the caller then.
+    std::exception_ptr thrown;
     if (m_running.count(command)) {
         endCommand(command, reason);
         m_running.erase(command);
@@ -518,7 +534,11 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         deactivateCommand(command);
         if (!m_ending.count(command)) {
             m_ending.insert(command);
-            command->end(reason);
+            try {
+                command->end(reason);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             m_ending.erase(command);
         }
         removeFromStack(command);
@@ -527,6 +547,8 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
     removeFromStack(command);
     m_finished->notify(command, flag);
     removeBeingDestroyed(command);
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void CommandMgr::suspendCommand(CommandBase* command, CommandBase* cause)
