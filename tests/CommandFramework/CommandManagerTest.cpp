@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -384,6 +385,48 @@ TEST_F(CommandManagerTest, AutoSaveComesBackForExactlyTheDocumentsTheBeginSwitch
     EXPECT_TRUE(autoSave.isEnabled(document));
     EXPECT_EQ(autoSave.disableCount(other), 1);
     autoSave.enable(other);
+}
+
+// The command edits a second document, which closes while the command runs; a document opened
+// afterwards is made at its address and has auto-save switched off by somebody else. The end
+// switches on again only what the begin switched off, so the newcomer keeps its switch. Only an
+// allocator that hands freed memory straight back, as the optimised build's does, puts the newcomer
+// there; where none lands at that address within a few documents, the test says so and skips.
+TEST_F(CommandManagerTest, ADocumentOpenedWhereAnEditedOneClosedKeepsItsAutoSaveSwitch)
+{
+    constexpr int kTries = 32;
+    auto& autoSave = Kr::AutoSaveController::get();
+    Kr::Document* other = open(L"Other");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    ProbeCommand* const* probe =
+        defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+    run(L"Probe");
+    ASSERT_TRUE((*probe)->isBegun());
+    ASSERT_EQ(autoSave.disableCount(other), 1);
+
+    const auto closedAt = reinterpret_cast<std::uintptr_t>(other);
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    runTasks();
+    ASSERT_TRUE((*probe)->isBegun()) << "the command goes on without the other document";
+    Kr::Document* fresh = nullptr;
+    std::vector<Kr::Document*> elsewhere;
+    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
+        Kr::Document* opened = open(L"Fresh");
+        if (reinterpret_cast<std::uintptr_t>(opened) == closedAt)
+            fresh = opened;
+        else
+            elsewhere.push_back(opened);
+    }
+    for (Kr::Document* opened : elsewhere)
+        Kr::DocumentMgr::get().closeDocument(opened);
+    if (!fresh)
+        GTEST_SKIP() << "none of " << kTries << " documents was opened at the closed one's address";
+
+    autoSave.disable(fresh); // as another command's begin would
+    run(L"CommitCommand");
+    EXPECT_TRUE(autoSave.isEnabled(document));
+    EXPECT_EQ(autoSave.disableCount(fresh), 1) << "the end took the newcomer's switch away";
+    autoSave.enable(fresh);
 }
 
 namespace {

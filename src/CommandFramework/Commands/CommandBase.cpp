@@ -647,9 +647,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         m_begun.store(false);
 
     // Exactly the documents that `begin` switched off, also when an edited asset went since.
-    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
-        if (Kr::DocumentMgr::get().isValid(document))
-            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace.enableAutoSave();
     m_beginTrace = BeginTrace();
     if (thrown)
         std::rethrow_exception(thrown);
@@ -672,10 +670,16 @@ void CommandBase::undoInterruptedBegin()
         commandInteractivityMetric().stop();
         commandInteractivityMetric().reset();
     }
-    for (const Kr::Document* document : m_beginTrace.autoSaveDisabled)
-        if (Kr::DocumentMgr::get().isValid(document))
-            Kr::AutoSaveController::get().enable(document);
+    m_beginTrace.enableAutoSave();
     m_beginTrace = BeginTrace();
+}
+
+void CommandBase::BeginTrace::enableAutoSave() const
+{
+    // A document that closed since is skipped, and so is one opened later at its address.
+    for (const Kr::PassiveRef<const Kr::Document>& recorded : autoSaveDisabled)
+        if (const Kr::Document* document = recorded.get(); document && Kr::DocumentMgr::get().isValid(document))
+            Kr::AutoSaveController::get().enable(document);
 }
 
 namespace {

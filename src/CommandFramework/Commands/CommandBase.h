@@ -520,8 +520,13 @@ private:
     /// What a `begin` switched on, so that an `end` after the command was destroyed under its
     /// `begin` can undo exactly that.
     struct BeginTrace {
-        /// In the order of the edited documents' set, each once; usually the one document.
-        boost::container::small_vector<const Kr::Document*, 1> autoSaveDisabled;
+        /// Switches auto-save on again for each document of `autoSaveDisabled` that is still open.
+        void enableAutoSave() const;
+
+        /// In the order of the edited documents' set, each once; usually the one document. Each
+        /// reads null once its document is gone, so that one opened at its address keeps its own
+        /// switch.
+        boost::container::small_vector<Kr::PassiveRef<const Kr::Document>, 1> autoSaveDisabled;
         bool alertsDisabled = false;
         bool alternateSetPushed = false;
         bool metricStarted = false;
