@@ -1129,3 +1129,48 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
         EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
     }
 }
+
+// A command whose end closed its levels opens none again: a listener of its post-end that begins a
+// step would leave transactions open that nobody closes. So too when the end is asked by an entity
+// observer of the step's own abort, whose step's end is then told once.
+TEST_F(CommandStepsTest, ACommandThatEndedOpensNoLevelForAListenerOfItsPostEnd)
+{
+    defineProbe(L"Next");
+    for (const bool fromTheAbort : {false, true}) {
+        SCOPED_TRACE(fromTheAbort ? "preempted by an observer of its step's abort" : "preempted");
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.supportsSuspend = false; // the next command ends it
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        sketch->setValue("width", 3.0);
+        journal().clear();
+
+        RunOnPostEnd postEnd("Steps", [&command] { command.beginStep(false, false); });
+        AbortingObserver observer;
+        observer.onAbort = [this] { run(L"Next"); };
+        if (fromTheAbort) {
+            sketch->subscribe(&observer);
+            command.abortTransaction();
+            sketch->unsubscribe(&observer);
+        } else {
+            run(L"Next");
+        }
+        runTasks();
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_THAT(lines, testing::Contains("postEnd event"));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("onStepEnd", 0) == 0; }),
+                  1);
+        while (manager->activeCommand())
+            run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}

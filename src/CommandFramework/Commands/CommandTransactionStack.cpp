@@ -155,9 +155,10 @@ Kr::TransactionMgr* CommandTransactionStack::manager() const
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
-    // A listener told on the way here may have ended the command: one that went opens nothing,
-    // which nobody would close.
-    if (m_command.destroyed())
+    // A listener told on the way here may have ended the command: one that went, or whose end
+    // closed its levels already (a listener of its end, or of its post-end), opens nothing, which
+    // nobody would close.
+    if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
