@@ -1130,6 +1130,33 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
     }
 }
 
+namespace {
+
+/// Hears every change an entity's observers are told, and hands each to the test with its kind.
+class EveryChangeObserver final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void(Kr::DataChange::ETransact)> heard;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (heard)
+            heard(transact);
+    }
+};
+
+/// How many transactions are open in TRANSACTIONS above its session transaction.
+int openDepth(Kr::TransactionMgr* transactions)
+{
+    int depth = 0;
+    for (const Kr::Transaction* open = transactions->currentTransaction();
+         open && open != transactions->sessionTransaction(); open = open->parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
 // A command whose end closed its levels opens none again: a listener of its post-end that begins a
 // step would leave transactions open that nobody closes. So too when the end is asked by an entity
 // observer of the step's own abort, whose step's end is then told once.
@@ -1172,5 +1199,74 @@ TEST_F(CommandStepsTest, ACommandThatEndedOpensNoLevelForAListenerOfItsPostEnd)
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
         while (transactions->currentTransaction() != transactions->sessionTransaction())
             transactions->abort();
+    }
+}
+
+// A mid-command undo or redo replays the neighbouring step in the command level, and an entity
+// observer of that replay may take the level over: begin a step (which commits the lone level),
+// commit and restart the command, or take the level back. The undo goes no further then: no fresh
+// step opens inside what the observer left.
+TEST_F(CommandStepsTest, AnObserverOfAMidCommandUndoOrRedoThatTakesTheLevelOverHasNoStepOpenedInsideIt)
+{
+    enum class Observer { BeginsAStep, Restarts, AbortsTheLevel };
+    struct Case {
+        const char* story;
+        bool redo;
+        Observer observer;
+        /// The transactions left open by the observer's work: a step over the session, a fresh
+        /// command level and its step, nothing.
+        int depth;
+    };
+    const Case cases[] = {
+        {"undo, whose observer begins a step", false, Observer::BeginsAStep, 1},
+        {"undo, whose observer restarts", false, Observer::Restarts, 2},
+        {"undo, whose observer takes the level back", false, Observer::AbortsTheLevel, 0},
+        {"redo, whose observer begins a step", true, Observer::BeginsAStep, 1},
+        {"redo, whose observer restarts", true, Observer::Restarts, 2},
+        {"redo, whose observer takes the level back", true, Observer::AbortsTheLevel, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false); // a committed step to undo
+        if (c.redo)
+            command.undoStep();
+
+        EveryChangeObserver observer;
+        bool told = false;
+        observer.heard = [&, how = c.observer](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                return;
+            told = true;
+            switch (how) {
+            case Observer::BeginsAStep: command.beginStep(false, false); break;
+            case Observer::Restarts: command.commitCommandAndRestart(); break;
+            case Observer::AbortsTheLevel: command.abortTransaction(); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        c.redo ? command.redoStep() : command.undoStep();
+        sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
+            << "the command holds what is open";
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+        while (transactions->canUndo())
+            transactions->undo();
     }
 }

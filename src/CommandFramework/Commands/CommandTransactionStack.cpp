@@ -916,12 +916,15 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
+    // The level that the step is replayed in, once the pending step went.
+    std::uint64_t level = 0;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
         if (!abort() || watch.closed())
             return;
+        level = topSerial();
         if (global && undo)
             global->undo();
         else if (global)
@@ -930,16 +933,23 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
             transactions->undo(nullptr);
         else
             transactions->redo(nullptr);
+        if (watch.closed())
+            return;
     }
     // The entities' observers of the step may have ended the command, closing its document with
-    // the transactions: the command, kept by its caller, goes no further.
-    if (m_command.destroyed())
+    // the transactions, or taken its level over: committed or taken back the level, begun a step
+    // or restarted the command. The command, kept by its caller, goes no further, and no fresh
+    // step opens inside what they left.
+    if (m_command.destroyed() || !topIsStill(level, transactions))
         return;
     if (undo)
         afterStepUndo();
     else
         afterStepRedo();
-    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command.
+    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
+    // take its level over likewise.
+    if (m_command.destroyed() || !topIsStill(level, transactions))
+        return;
     begin(true);
 }
 
