@@ -379,7 +379,13 @@ protected:
     void onPreCommandEndNotification(bool committing) override
     {
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
+        if (committing && whileItsLevelCommits)
+            std::exchange(whileItsLevelCommits, nullptr)();
     }
+
+public:
+    /// Run once as the command level's commit is told.
+    std::function<void()> whileItsLevelCommits;
 };
 
 } // namespace
@@ -1268,5 +1274,52 @@ TEST_F(CommandStepsTest, AnObserverOfAMidCommandUndoOrRedoThatTakesTheLevelOverH
             transactions->abort();
         while (transactions->canUndo())
             transactions->undo();
+    }
+}
+
+// A command's own hook told as its level commits in a commit-and-restart may run requests in a
+// fresh step, or restart its step: the restart still commits the command level, with that work
+// taken in, and opens the fresh levels at the top, not inside the step the hook opened.
+TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheLevelAndReopensAtTheTop)
+{
+    for (const Kv::ExecutionOptions option : {Kv::eNewInnerStep, Kv::eRestartTransaction}) {
+        SCOPED_TRACE(option == Kv::eNewInnerStep ? "in a step of their own" : "restarting the step");
+        journal().clear();
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const Kr::Transaction* const level = command.transaction()->parent();
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+        command.whileItsLevelCommits = [&command, asset, option] {
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, option, status);
+            EXPECT_TRUE(status.isOk());
+        };
+
+        command.commitCommandAndRestart();
+
+        EXPECT_FALSE(command.whileItsLevelCommits) << "the hook ran";
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+        EXPECT_NE(command.transaction()->parent(), level) << "the restart left its level open";
+        command.commitAndRestartNotification()->unsubscribe(&restarts);
+        const auto restarted = document->snapshot();
+        EXPECT_NE(restarted, before);
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), restarted) << "the work the restart committed stays";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
     }
 }

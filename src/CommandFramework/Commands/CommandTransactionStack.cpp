@@ -646,6 +646,14 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     while (m_held.size() > below && m_held[below].serial != level)
         if (!closeUntold(true) || m_command.destroyed())
             return false;
+    // A level that its closing's listener opened inside it (requests run in a step of their own)
+    // made the commit stop there: the command level takes it in as it is closed untold, its work
+    // kept, so that the restart commits what the command did and opens nothing inside it.
+    if (m_held.size() > below + 1 && m_held[below].serial == level) {
+        m_held.resize(below + 1);
+        if (!closeUntold(true) || m_command.destroyed())
+            return false;
+    }
     // A level closed untold with its work kept was committed in the restart's place too.
     if (m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
