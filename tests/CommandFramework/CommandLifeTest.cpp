@@ -1163,6 +1163,81 @@ int openDepth(Kr::TransactionMgr* transactions)
 
 } // namespace
 
+// More of what an entity observer of a level's own abort may do: destroy the command, begin a step
+// and then cancel the command, ask for a restart twice. The level's end is told once, the restart
+// is done once the level went, and nothing is left open.
+TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatEndsTheCommandOrAsksTwiceIsHeardOnce)
+{
+    enum class Observer { DestroysTheCommand, BeginsAStepThenCancels, RestartsTwice };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        bool runsOn;
+    };
+    const Case cases[] = {
+        {"a step, whose observer destroys the command", true, Observer::DestroysTheCommand, false},
+        {"the command level, whose observer destroys the command", false, Observer::DestroysTheCommand, false},
+        {"a step, whose observer begins another and cancels", true, Observer::BeginsAStepThenCancels, false},
+        {"a step, whose observer restarts twice", true, Observer::RestartsTwice, true},
+        {"the command level, whose observer restarts twice", false, Observer::RestartsTwice, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        sketch->setValue("width", 3.0);
+        journal().clear();
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &command, how = c.observer] {
+            switch (how) {
+            case Observer::DestroysTheCommand: command.destroy(Kv::CommandBase::eCancelled); break;
+            case Observer::BeginsAStepThenCancels:
+                command.beginStep(false, false);
+                run(L"CancelCommand");
+                break;
+            case Observer::RestartsTwice:
+                command.commitCommandAndRestart();
+                command.commitCommandAndRestart();
+                break;
+            }
+        };
+        sketch->subscribe(&observer);
+        command.abortTransaction();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_FALSE(observer.onAbort) << "the observer was told";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onStepEnd " + std::to_string(Kv::CommandBase::eAborted)),
+                  c.step ? 1 : 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onPreCommandEnd abort"), c.step && c.runsOn ? 0 : 1);
+        EXPECT_EQ(restarts, c.runsOn ? 1 : 0);
+        if (c.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+            EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
+            command.commitAndRestartNotification()->unsubscribe(&restarts);
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
+    }
+}
+
 // A command whose end closed its levels opens none again: a listener of its post-end that begins a
 // step would leave transactions open that nobody closes. So too when the end is asked by an entity
 // observer of the step's own abort, whose step's end is then told once.
