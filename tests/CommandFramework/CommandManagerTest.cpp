@@ -6,6 +6,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
+#include "Selections/SelectionMgr.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"
@@ -817,6 +818,38 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionIsForgottenB
     Kv::ActiveNotifiers::get().createCompanion();
     EXPECT_EQ(target->commandManager(), nullptr) << "the session forgets the manager destroyed as it was told";
     EXPECT_EQ(Kv::CommandMgr::find(target), nullptr);
+    Kr::DocumentMgr::get().closeDocument(document);
+    target = nullptr;
+}
+
+// The same for the session's selection manager: one that a late companion destroys is forgotten by
+// the session, which neither clears its sets nor frees it again as its document closes.
+TEST_F(CommandManagerTest, ASessionsSelectionManagerDestroyedByALateCompanionIsForgottenBySession)
+{
+    static Kv::AssetSession* target = nullptr;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
+    public:
+        explicit DestroyingSide(Kv::SelectionMgr* made)
+            : Kv::ScCompanion<Kv::SelectionMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (target && target->selectionManager() == getNotifier())
+                Kv::SelectionMgr::destroy(getNotifier());
+        }
+    };
+    Kr::Document* document = open(L"SelectionsDestroyedByALateCompanion");
+    target = sessionOf(document);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->selectionManager(), nullptr);
+    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
+        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+
+    Kv::ActiveNotifiers::get().createCompanion();
+    EXPECT_EQ(target->selectionManager(), nullptr) << "the session forgets the manager destroyed as it was told";
     Kr::DocumentMgr::get().closeDocument(document);
     target = nullptr;
 }
