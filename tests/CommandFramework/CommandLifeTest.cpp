@@ -683,7 +683,7 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         if (c.level != Level::Step)
             command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
-        Kr::Transaction* level = command.transaction();
+        const std::uint64_t level = command.transaction()->serial();
         if (c.above)
             transactions->start(L"Raw", "raw");
         sketch->setValue("width", 3.0);
@@ -719,7 +719,8 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         }
         if (c.runsOn) {
             ASSERT_EQ(manager->activeCommand(), &command);
-            EXPECT_NE(command.transaction(), level) << "the level taken back is not the command's";
+            const Kr::Transaction* const now = command.transaction();
+            EXPECT_TRUE(!now || now->serial() != level) << "the level taken back is not the command's";
             if (c.level == Level::Step && c.observer == Observer::AbortsTheLevel) {
                 EXPECT_NE(transactions->currentTransaction(), transactions->sessionTransaction())
                     << "the command level was committed from under the running command";
@@ -1092,7 +1093,8 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
             }
         };
         sketch->subscribe(&observer);
-        const Kr::Transaction* const level = command.transaction();
+        // Told apart by serial: the fresh step may be made at the freed level's address.
+        const std::uint64_t level = command.transaction()->serial();
         command.abortTransaction();
         sketch->unsubscribe(&observer);
         runTasks();
@@ -1121,7 +1123,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
         if (c.inAFreshStep) {
             ASSERT_EQ(manager->activeCommand(), &command);
             ASSERT_NE(command.transaction(), nullptr);
-            EXPECT_NE(command.transaction(), level);
+            EXPECT_NE(command.transaction()->serial(), level);
             EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step asked for is current";
             EXPECT_NE(command.transaction()->parent(), transactions->sessionTransaction())
                 << "it opens inside a command level";
