@@ -941,3 +941,42 @@ TEST_F(CommandManagerTest, ADocumentClosedAsItsSessionIsMadeLeavesNoSessionBehin
     play(ClosingSide<Kv::AssetSession>::closing, ClosingSide<Kv::AssetSession>::closed);
     play(ClosingSide<Kv::DocumentSession>::closing, ClosingSide<Kv::DocumentSession>::closed);
 }
+
+// A library may load while the manager is at work (here from a command's begin, inside the
+// manager's run of it): a late companion that destroys the session's manager then leaves it to be
+// freed once the manager's own calls have returned, and the session forgets it at once.
+TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwnCallIsFreedAfterIt)
+{
+    static Kv::CommandMgr* target = nullptr;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit DestroyingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier() == target)
+                Kv::CommandMgr::destroy(getNotifier());
+        }
+    };
+    target = manager;
+    defineProbe(
+        L"LoadsALibrary",
+        [](ProbeCommand& command) {
+            command.onBeginWork = [](ProbeCommand&) {
+                KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+                    [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+                Kv::ActiveNotifiers::get().createCompanion();
+            };
+        },
+        false);
+
+    run(L"LoadsALibrary");
+    EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed in its call";
+    EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
+    target = nullptr;
+    manager = nullptr;
+}
