@@ -56,7 +56,16 @@ void ScNotifier::postCreation()
     BrokenOff at = m_brokenOff.value_or(BrokenOff{static_cast<std::uint32_t>(m_creationSteps.size()), 0});
     m_brokenOff.reset();
     Pass pass{m_passUnderWay.pass};
+    // The pass is known to the notifier only while it runs: `ended` takes it back while the notifier
+    // lives, and a notifier that goes takes the mark with it. The optimiser cannot see the second.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     m_passUnderWay.pass = &pass;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Answers whether the notifier outlived the pass; one that went tells the pass around this one.
     const auto ended = [this, &pass] {
         if (!pass.notifierLives) {
