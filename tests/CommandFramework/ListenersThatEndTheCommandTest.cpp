@@ -2389,3 +2389,51 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedAsItStandsLeavesNoBeh
     (*inner)->destroy(Reason::eCancelled);
     runTasks();
 }
+
+namespace {
+
+/// A command run in place, beside the stack, whose end hook throws while its maker says so.
+class ThrowingPlainCommand final : public Kv::Command {
+public:
+    ThrowingPlainCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const bool& throws)
+        : Kv::Command(definition, context)
+        , m_throws(throws)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override {}
+    void onEnd(ETerminationReason reason) override
+    {
+        Kv::Command::onEnd(reason);
+        if (m_throws)
+            throw std::runtime_error("the end hook failed");
+    }
+    const bool& m_throws;
+};
+
+} // namespace
+
+// A command run in place whose end throws: the run fails with the throw, and the manager is left
+// without the command, so that its own end later does not end it again.
+TEST_F(ListenersThatEndTheCommandTest, ACommandRunInPlaceWhoseEndThrowsLeavesTheManager)
+{
+    bool throws = true;
+    ProbeDefinition plain(L"Plain", [&throws](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        return new ThrowingPlainCommand(madeBy, madeIn, throws);
+    });
+
+    EXPECT_THROW(run(L"Plain"), std::runtime_error);
+    throws = false;
+
+    EXPECT_FALSE(manager->hasCommandRunning());
+    EXPECT_EQ(manager->runningCommands().find(L"NonStackedCommands"), std::wstring::npos);
+    runTasks();
+    EXPECT_TRUE(run(L"Plain").isOk()) << "the next run goes through";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    runTasks();
+    document = open(L"Design");
+    session = activate(document);
+    manager = session->commandManager();
+}

@@ -494,6 +494,10 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
     m_ending.erase(command);
     keepingFirstThrow([&] { command->destroy(reason); });
     removeBeingDestroyed(command);
+    // A caller that ran the command in place forgets it once this returns; the throw takes it past
+    // that, and the command is gone.
+    if (thrown)
+        m_running.erase(command);
     return settle();
 }
 
