@@ -2392,6 +2392,53 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedAsItStandsLeavesNoBeh
 
 namespace {
 
+/// A probe whose nesting hook throws once, when armed.
+class ThrowsWhenAskedToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable bool armed = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the nesting hook failed");
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The command on top throws as the stacking rule asks whether another may nest on it, for the end
+// of a command below it: the end runs out, told once, the command leaves the stack, and the throw
+// goes on to the caller.
+TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommandBelowLetsTheEndRunOut)
+{
+    ThrowsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition thrower(L"Thrower", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new ThrowsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Thrower").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    ProbeCommand* const below = *outer;
+    ASSERT_TRUE(below->isSuspended());
+    journal().clear();
+    inner->armed = true;
+
+    EXPECT_THROW(below->destroy(Reason::eCancelled), std::runtime_error);
+
+    EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+    runTasks();
+    inner->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+namespace {
+
 /// A command run in place, beside the stack, whose end hook throws while its maker says so.
 class ThrowingPlainCommand final : public Kv::Command {
 public:
