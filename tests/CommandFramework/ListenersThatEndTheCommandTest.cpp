@@ -2392,6 +2392,56 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedAsItStandsLeavesNoBeh
 
 namespace {
 
+/// A probe that, once armed, destroys the command that the stacking rule asks whether it may nest
+/// on it.
+class EndsWhoAsksToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable bool armed = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(armed, false))
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The description of a command below the top asks the stacking rule, whose nesting hook on the top
+// command destroys the command being described: the description is finished over the command it
+// describes, which is freed only after, and the manager is left with the command on top.
+TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDescriptionAsksIsDescribedWhole)
+{
+    EndsWhoAsksToNest* inner = nullptr;
+    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new EndsWhoAsksToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    for (const bool detailed : {false, true}) {
+        SCOPED_TRACE(detailed ? "detailed" : "short");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Ender").isOk());
+        ASSERT_EQ(manager->activeCommand(), inner);
+        ASSERT_TRUE((*outer)->isSuspended());
+        inner->armed = true;
+
+        const std::wstring text = detailed ? (*outer)->toDetailedString(true) : (*outer)->toString();
+
+        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+        EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
+        runTasks();
+        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+        inner->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+}
+
+namespace {
+
 /// A probe whose nesting hook throws once, when armed.
 class ThrowsWhenAskedToNest final : public ProbeCommand {
 public:
