@@ -2534,3 +2534,28 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandRunInPlaceWhoseEndThrowsLeavesThe
     session = activate(document);
     manager = session->commandManager();
 }
+
+// The stacking rule asked by itself, as a client may ask it of a command below the top, runs the
+// top command's nesting hook, which destroys that command: the rule answers that the stack clears,
+// leaves the command that went alone, and the manager is left with the one below.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActiveCommandItsHookDestroyedAlone)
+{
+    QuitsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Quitter").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    inner->armed = true;
+
+    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), *outer);
+    (*outer)->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
