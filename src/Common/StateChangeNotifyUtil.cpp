@@ -37,6 +37,8 @@ ScNotifier::ScNotifier(const ScNotifier& other) = default;
 
 ScNotifier::~ScNotifier()
 {
+    if (Pass* pass = m_passUnderWay.pass)
+        pass->notifierLives = false;
     ActiveNotifiers::get().deleteNotifier(this);
     // Companions go in the order they were made, before the notifications they observe.
     for (auto& companion : m_scCompanions)
@@ -53,6 +55,27 @@ void ScNotifier::postCreation()
     bool goesOn = m_brokenOff.has_value();
     BrokenOff at = m_brokenOff.value_or(BrokenOff{static_cast<std::uint32_t>(m_creationSteps.size()), 0});
     m_brokenOff.reset();
+    Pass pass{m_passUnderWay.pass};
+    // The pass is known to the notifier only while it runs: `ended` takes it back while the notifier
+    // lives, and a notifier that goes takes the mark with it. The optimiser cannot see the second.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    m_passUnderWay.pass = &pass;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    // Answers whether the notifier outlived the pass; one that went tells the pass around this one.
+    const auto ended = [this, &pass] {
+        if (!pass.notifierLives) {
+            if (pass.outer)
+                pass.outer->notifierLives = false;
+            return false;
+        }
+        m_passUnderWay.pass = pass.outer;
+        return true;
+    };
     try {
         for (; at.step > 0; --at.step, at.creator = 0, goesOn = false)
             if (const auto step = m_creationSteps[at.step - 1])
@@ -60,9 +83,11 @@ void ScNotifier::postCreation()
         // A companion told already does not hear it again (`ScCompanionBase` keeps that).
         m_createdNotification->notify();
     } catch (...) {
-        m_brokenOff = at;
+        if (ended())
+            m_brokenOff = at;
         throw;
     }
+    ended();
 }
 
 void ScNotifier::notifyDestruction()

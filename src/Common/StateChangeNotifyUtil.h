@@ -97,7 +97,8 @@ public:
     /// Makes the missing companions, then fires the created notification. May run again later,
     /// adding only companions that are still missing. A throw of a creator or of a companion told
     /// passes on, and the next pass goes on from there: the creator that threw runs again, those
-    /// before it do not, and the companions told already are not told again.
+    /// before it do not, and the companions told already are not told again. A companion that
+    /// destroys the notifier as it is told, and then throws, leaves nothing to go on with.
     void postCreation();
     /// Fires the destroying notification, the first time only. Called first by the destructor of
     /// a class that announces its destruction.
@@ -133,7 +134,9 @@ private:
     static void createCompanionsOf(ScNotifier& self, std::uint32_t& next, bool goesOn)
     {
         const auto creators = CompanionClassFactoryFor<X>::get().getCreators();
-        if (!goesOn && !self.expectCompanions(creators.size()))
+        // A step that goes on also counts the creators added since it was broken off.
+        const bool missing = self.expectCompanions(creators.size());
+        if (!goesOn && !missing)
             return;
         auto& object = static_cast<X&>(self);
         for (; next < creators.size(); ++next)
@@ -159,6 +162,19 @@ private:
         std::uint32_t creator;
     };
     std::optional<BrokenOff> m_brokenOff;
+    /// The innermost pass under way, which the destructor tells that the notifier went: a companion
+    /// may destroy it and then throw, and the pass notes nothing in freed memory. A copy has none.
+    struct Pass {
+        Pass* outer;
+        bool notifierLives = true;
+    };
+    struct PassUnderWay {
+        Pass* pass = nullptr;
+        PassUnderWay() = default;
+        PassUnderWay(const PassUnderWay&) noexcept {}
+        PassUnderWay& operator=(const PassUnderWay&) noexcept { return *this; }
+    };
+    PassUnderWay m_passUnderWay;
     bool m_destructionAnnounced = false;
 };
 

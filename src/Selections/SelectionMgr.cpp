@@ -238,6 +238,11 @@ void SelectionMgr::destroy(SelectionMgr* manager)
 
 bool SelectionMgr::onRetire(bool deferred)
 {
+    // Its session lets it go now, also when a telling still runs on it and frees it later (a
+    // companion that a library loading late gives it): a session that kept it would clear its sets
+    // and free it again.
+    if (m_assetSession && m_assetSession->m_selectionMgr == this)
+        m_assetSession->m_selectionMgr = nullptr;
     // Freed later: the session that held it goes first, and what its sets still hold leaves them
     // unannounced.
     if (deferred) {

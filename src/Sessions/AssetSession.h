@@ -135,6 +135,9 @@ protected:
 
 private:
     friend class AssetSessionSerializableObjectFactory;
+    /// A manager destroyed by a companion as it is told it was made empties the slot that holds it.
+    friend class CommandMgr;
+    friend class SelectionMgr;
     friend class SessionMgr;
     friend class SessionMgrGlobal;
 

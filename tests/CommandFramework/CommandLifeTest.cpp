@@ -361,12 +361,15 @@ public:
     using Kv::CommandBase::abortStepAndRestart;
     using Kv::CommandBase::abortTransaction;
     using Kv::CommandBase::beginStep;
+    using Kv::CommandBase::commitCommandAndRestart;
     using Kv::CommandBase::commitTransaction;
     using Kv::CommandBase::midCmdStepCommitBehavior;
 
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    void onPreStepEnd() override { note(this, "onPreStepEnd"); }
+    void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
     // Names the operation that the abort of a step runs under, as a crash report would.
     void onPreStepAbort() override
     {
@@ -936,5 +939,193 @@ TEST_F(CommandLifeTest, TheInnerStepIsNamedAfterTheCommandWhateverItsNameHolds)
         ASSERT_NE(step->parent(), nullptr);
         EXPECT_EQ(step->parent()->userName(), name);
         run(L"CancelCommand");
+    }
+}
+
+// A level whose own commit fails is taken back by its transaction manager, and an entity observer
+// of that abort may take the level back itself, commit it again, or end the command, completing or
+// cancelling it. The level is closed once: its step's end, or the command's, is told once, nothing
+// of its closing is told again, and a command that ended hears no step after its end.
+TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce)
+{
+    enum class Observer { AbortsTheLevel, CommitsTheLevel, CancelsTheCommand, CompletesTheCommand };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        bool runsOn;
+        int commandEndsTold;
+    };
+    const Case cases[] = {
+        {"a step, whose observer aborts it", true, Observer::AbortsTheLevel, true, 0},
+        {"a step, whose observer commits it", true, Observer::CommitsTheLevel, true, 0},
+        {"a step, whose observer cancels the command", true, Observer::CancelsTheCommand, false, 1},
+        {"a step, whose observer completes the command", true, Observer::CompletesTheCommand, false, 1},
+        {"the command level, whose observer commits it", false, Observer::CommitsTheLevel, true, 1},
+        {"the command level, whose observer cancels the command", false, Observer::CancelsTheCommand, false, 1},
+        {"the command level, whose observer completes the command", false, Observer::CompletesTheCommand, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        ASSERT_NE(command.transaction(), nullptr);
+        sketch->setValue("width", 3.0);
+        journal().clear();
+
+        AbortingObserver observer;
+        int aborts = 0;
+        observer.onAbort = [this, &command, &aborts, how = c.observer] {
+            ++aborts;
+            switch (how) {
+            case Observer::AbortsTheLevel: command.abortTransaction(); break;
+            case Observer::CommitsTheLevel: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+            case Observer::CancelsTheCommand: run(L"CancelCommand"); break;
+            case Observer::CompletesTheCommand: run(L"CommitCommand"); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        Kr::FaultInjection::failNth(1);
+        EXPECT_FALSE(command.commitTransaction(false, false));
+        Kr::FaultInjection::disarm();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_EQ(aborts, 1);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto told = [&lines](const std::string& hook) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&hook](const std::string& line) { return line.rfind(hook, 0) == 0; });
+        };
+        EXPECT_EQ(told("onPreStepEnd"), c.step ? 1 : 0);
+        EXPECT_EQ(told("onStepEnd"), c.step ? 1 : 0);
+        EXPECT_EQ(told("onPreCommandEnd"), c.commandEndsTold);
+        if (c.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), c.step ? transactions->currentTransaction() : nullptr)
+                << "the command holds what is open";
+            run(L"CancelCommand");
+        } else {
+            const auto ended = std::find_if(lines.begin(), lines.end(),
+                                            [](const std::string& line) { return line.rfind("onEnd", 0) == 0; });
+            ASSERT_NE(ended, lines.end());
+            EXPECT_EQ(
+                std::count_if(ended, lines.end(), [](const std::string& line) { return line.rfind("onStep", 0) == 0; }),
+                0)
+                << "an ended command hears no step after its end";
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the command did was kept";
+    }
+}
+
+// An entity observer of a level's own abort may commit the level, begin the step that follows it,
+// commit and restart the command, or complete it, whose end would commit the level: the abort under
+// way takes the level back once, and nothing of the level's commit is told inside it. The level's
+// end is told once, a step's as aborted, nothing it held is kept, and the step or the restart asked
+// for is done once the level went.
+TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTakenBackOnce)
+{
+    enum class Observer { CommitsTheLevel, BeginsAStep, Restarts, CompletesTheCommand };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        /// How often the command level is told that it commits: by the restart, or the command's end.
+        int commandCommitsTold;
+        /// Whether the command runs on in a step it did not hold before.
+        bool inAFreshStep;
+    };
+    const Case cases[] = {
+        {"a step, whose observer commits it", true, Observer::CommitsTheLevel, 0, false},
+        {"a step, whose observer begins another", true, Observer::BeginsAStep, 0, true},
+        {"a step, whose observer commits and restarts the command", true, Observer::Restarts, 1, true},
+        {"a step, whose observer completes the command", true, Observer::CompletesTheCommand, 1, false},
+        {"the command level, whose observer commits it", false, Observer::CommitsTheLevel, 0, false},
+        {"the command level, whose observer completes the command", false, Observer::CompletesTheCommand, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        ASSERT_NE(command.transaction(), nullptr);
+        sketch->setValue("width", 3.0);
+        journal().clear();
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts, &command](bool) {
+            ++restarts;
+            note(&command, "restarted");
+        });
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &command, how = c.observer] {
+            switch (how) {
+            case Observer::CommitsTheLevel: EXPECT_FALSE(command.commitTransaction(false, false)); break;
+            case Observer::BeginsAStep: command.beginStep(false, false); break;
+            case Observer::Restarts: command.commitCommandAndRestart(); break;
+            case Observer::CompletesTheCommand: run(L"CommitCommand"); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        const Kr::Transaction* const level = command.transaction();
+        command.abortTransaction();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_FALSE(observer.onAbort) << "the observer was told";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        const auto told = [&lines](const std::string& hook) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&hook](const std::string& line) { return line.rfind(hook, 0) == 0; });
+        };
+        EXPECT_EQ(told("onPreStepEnd"), 0) << "no commit of the level is told inside its abort";
+        EXPECT_EQ(told("onPreStepAbort"), c.step ? 1 : 0);
+        EXPECT_EQ(told("onStepEnd"), c.step ? 1 : 0);
+        if (c.step) {
+            EXPECT_THAT(lines, testing::Contains("onStepEnd " + std::to_string(Kv::CommandBase::eAborted)));
+        }
+        EXPECT_EQ(told("onPreCommandEnd commit"), c.commandCommitsTold);
+        EXPECT_EQ(told("onPreCommandEnd abort"), c.step ? 0 : 1);
+        EXPECT_EQ(restarts, c.observer == Observer::Restarts ? 1 : 0);
+        if (c.observer == Observer::Restarts) {
+            EXPECT_THAT(lines, testing::IsSupersetOf({"onStepEnd 4", "restarted"}));
+            EXPECT_LT(std::find(lines.begin(), lines.end(), "onStepEnd 4"),
+                      std::find(lines.begin(), lines.end(), "restarted"))
+                << "the step is told its end before the command restarts";
+        }
+        if (c.inAFreshStep) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            ASSERT_NE(command.transaction(), nullptr);
+            EXPECT_NE(command.transaction(), level);
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step asked for is current";
+            EXPECT_NE(command.transaction()->parent(), transactions->sessionTransaction())
+                << "it opens inside a command level";
+        }
+        if (manager->activeCommand() == &command) {
+            command.commitAndRestartNotification()->unsubscribe(&restarts);
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
     }
 }

@@ -6,6 +6,7 @@
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
+#include "Selections/SelectionMgr.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/Files/FileUtil.h"
@@ -786,4 +787,69 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByACompanionAsItIsToldIsForg
     ASSERT_EQ(laterSaw.size(), 1u);
     EXPECT_EQ(laterSaw.front(), nullptr) << "a companion told after the destroying one finds no manager";
     Kr::DocumentMgr::get().closeDocument(document);
+}
+
+// A library that loads late gives the managers that exist their companions: one that destroys its
+// session's manager as it is told leaves the session without it, and the manager is freed once.
+TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionIsForgottenBySession)
+{
+    static Kv::AssetSession* target = nullptr;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit DestroyingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->assetSession() == target)
+                Kv::CommandMgr::destroy(getNotifier());
+        }
+    };
+    Kr::Document* document = open(L"DestroyedByALateCompanion");
+    target = sessionOf(document);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->commandManager(), nullptr);
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+
+    Kv::ActiveNotifiers::get().createCompanion();
+    EXPECT_EQ(target->commandManager(), nullptr) << "the session forgets the manager destroyed as it was told";
+    EXPECT_EQ(Kv::CommandMgr::find(target), nullptr);
+    Kr::DocumentMgr::get().closeDocument(document);
+    target = nullptr;
+}
+
+// The same for the session's selection manager: one that a late companion destroys is forgotten by
+// the session, which neither clears its sets nor frees it again as its document closes.
+TEST_F(CommandManagerTest, ASessionsSelectionManagerDestroyedByALateCompanionIsForgottenBySession)
+{
+    static Kv::AssetSession* target = nullptr;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
+    public:
+        explicit DestroyingSide(Kv::SelectionMgr* made)
+            : Kv::ScCompanion<Kv::SelectionMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (target && target->selectionManager() == getNotifier())
+                Kv::SelectionMgr::destroy(getNotifier());
+        }
+    };
+    Kr::Document* document = open(L"SelectionsDestroyedByALateCompanion");
+    target = sessionOf(document);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->selectionManager(), nullptr);
+    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
+        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+
+    Kv::ActiveNotifiers::get().createCompanion();
+    EXPECT_EQ(target->selectionManager(), nullptr) << "the session forgets the manager destroyed as it was told";
+    Kr::DocumentMgr::get().closeDocument(document);
+    target = nullptr;
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -332,4 +334,74 @@ KV_TEST_IN_AN_INSTANCE(CompanionClassFactoryTest, OneInstancePerClassAcrossLibra
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(upper->expectedCompanionCount(), loaded + 1);
     ::Test::NtfrUpper::getLog().clear();
+}
+
+namespace {
+
+/// A housing made by hand, whose companions a test tells when it likes.
+class Gasket final : public Housing {
+public:
+    Gasket() = default;
+};
+
+template <int N>
+class NumberedCompanion final : public HousingCompanion {
+public:
+    explicit NumberedCompanion(Housing* part)
+        : HousingCompanion(part)
+    {
+    }
+};
+
+} // namespace
+
+// A pass that a creator's throw broke off goes on at the next one, which also runs a creator added
+// to that level meanwhile: the check then finds as many companions as it expects.
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ACreatorAddedAfterAThrowIsExpectedByThePassThatGoesOn)
+{
+    auto& housings = Kv::CompanionClassFactoryFor<Housing>::get();
+    housings.addCreator(recordingCreator<NumberedCompanion<1>, Housing>("first"));
+    static bool thrown = false;
+    housings.addCreator([](Housing* part) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("the creator failed");
+        return Kv::createCompanionOnce<NumberedCompanion<2>>(part);
+    });
+    Gasket part;
+    EXPECT_THROW(part.postCreation(), std::runtime_error);
+    housings.addCreator(recordingCreator<NumberedCompanion<3>, Housing>("third"));
+
+    part.postCreation();
+    EXPECT_EQ(part.companions().size(), 3u);
+    EXPECT_EQ(part.expectedCompanionCount(), 3u);
+    const bool headless = Kr::AppMgr::isRunningHeadlessApp();
+    Kr::AppMgr::setRunningHeadlessApp(false);
+    part.assertCompanion();
+    Kr::AppMgr::setRunningHeadlessApp(headless);
+    EXPECT_TRUE(Kr::bugAlerts().empty());
+}
+
+// A companion told that its notifier was made may destroy it and then throw: the throw passes on,
+// and nothing is noted for a next pass in the freed notifier.
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ACompanionThatDestroysItsNotifierAndThrowsPassesTheThrowOn)
+{
+    class DestroyingCompanion final : public Kv::ScCompanion<Housing> {
+    public:
+        explicit DestroyingCompanion(Housing* part)
+            : ScCompanion(part)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            const Kr::StrongRef<Kv::ScCompanionBase> self(this);
+            delete getNotifier();
+            throw std::runtime_error("the companion failed");
+        }
+    };
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator(&Kv::createCompanionOnce<DestroyingCompanion, Housing>);
+    auto* part = new Gasket;
+    EXPECT_THROW(part->postCreation(), std::runtime_error);
+    EXPECT_EQ(Kv::ActiveNotifiers::get().size(), 0u);
 }

@@ -191,3 +191,34 @@ KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldLe
     EXPECT_EQ(Last::told, 1) << "the companion after the throw was never told";
     EXPECT_EQ(Last::answer, got);
 }
+
+// A companion of the global command manager that destroys it as it is told leaves it standing: it
+// is the library's, which frees it at unload, and every `get` answers it live.
+KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, AGlobalCommandManagerThatItsCompanionDestroysStaysTheLibrarys)
+{
+    ::alarm(kInstanceSeconds);
+    static bool told = false;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit DestroyingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            told = true;
+            Kv::CommandMgr::destroy(getNotifier());
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+
+    Kv::CommandMgr* const global = Kv::CommandMgr::get();
+    ASSERT_TRUE(told) << "the global manager was built before the test";
+    EXPECT_FALSE(global->destroyed());
+    EXPECT_EQ(Kv::CommandMgr::get(), global);
+    EXPECT_EQ(Kv::CommandMgr::find(nullptr), global);
+    EXPECT_EQ(global->activeCommand(), nullptr);
+}

@@ -193,6 +193,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     return pushed;
 }
 
+bool CommandTransactionStack::holds(std::uint64_t serial) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [serial](const Held& entry) { return entry.serial == serial; });
+}
+
 void CommandTransactionStack::forget(std::uint64_t serial)
 {
     const auto held =
@@ -217,7 +222,7 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     const std::size_t place = m_held.size() - 1;
     const auto closing =
         std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
-            return mark->aborting == aborting && !mark->finished
+            return mark->aborting == aborting && (!mark->finished || mark->transactionClosing)
                 && (mark->serial == serial || (mark->applying && mark->place == place));
         });
     return closing == m_closing.end() ? nullptr : *closing;
@@ -229,6 +234,15 @@ bool CommandTransactionStack::endToldOfTop() const
     return std::any_of(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
         return !mark->aborting && mark->endTold && mark->serial == serial;
     });
+}
+
+CommandTransactionStack::Closing* CommandTransactionStack::takingBackTop() const
+{
+    const std::uint64_t serial = topSerial();
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial](const Closing* mark) {
+        return mark->aborting && mark->transactionClosing && !mark->finished && mark->serial == serial;
+    });
+    return closing == m_closing.end() ? nullptr : *closing;
 }
 
 bool CommandTransactionStack::forgetAll()
@@ -249,6 +263,12 @@ void CommandTransactionStack::beginStep(bool notUndoable, bool nonCancellable)
         // would tell its end again, and a listener that asks each time would never stop. The commit
         // under way opens the step once the level is closed.
         if (Closing* closing = closingOfTop(false)) {
+            closing->stepAsked = true;
+            return;
+        }
+        // Asked by an entity observer of the level's abort: the abort opens the step once it took
+        // the level back.
+        if (Closing* closing = takingBackTop()) {
             closing->stepAsked = true;
             return;
         }
@@ -280,8 +300,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
     Kr::Transaction* current = top();
     std::uint64_t committing = topSerial();
     // A listener of this level's own closing that asks for its commit again: the commit under way
-    // does it, once.
-    if (closingOfTop(false))
+    // does it, once. An entity observer of the level's abort commits nothing: the abort under way
+    // takes the level back, once.
+    if (closingOfTop(false) || takingBackTop())
         return false;
     const std::size_t place = m_held.size() - 1;
     Closing closing{committing, place};
@@ -350,6 +371,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     Kr::TransactionMgr* transactions = manager();
     const DocumentWatch watch(transactions);
     bool result = false;
+    closing.transactionClosing = true;
     if (Kr::GlobalTransaction* global = top()->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         if (global->isChanged())
@@ -367,11 +389,14 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     } else {
         result = innerStep ? closing.applied : true;
     }
+    closing.transactionClosing = false;
     if (watch.closed())
         return forgetAll();
     if (result)
         ++m_keptLevels;
-    if (innerStep) {
+    // An entity observer of a failed commit that took the level back told its end as it did, and
+    // one that ended the command took the levels with it: the level's end is not told again.
+    if (innerStep && holds(committing)) {
         // The step keeps its place while its end is told, committed or not: a listener there that
         // begins another step finds a step to close, not the lone command level, which it would
         // commit. A step that was not committed is gone from its document, and is held without it.
@@ -468,15 +493,27 @@ bool CommandTransactionStack::abort()
     if (!topIsStill(aborting, transactions))
         return false;
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
+    closing.transactionClosing = true;
     if (Kr::GlobalTransaction* global = current->globalTransaction()) {
         Kr::StrongRef<Kr::GlobalTransaction> keep(global);
         global->abort(flag);
     } else if (transactions->currentTransaction()) {
         transactions->abort(flag);
     }
+    closing.transactionClosing = false;
     if (watch.closed())
         return forgetAll();
+    // An entity observer of the taking back that ended the command had the command's end drop the
+    // level and tell its end.
+    if (closing.finished)
+        return false;
+    return finishAbort(closing);
+}
+
+bool CommandTransactionStack::finishAbort(Closing& closing)
+{
     closing.finished = true;
+    const std::uint64_t aborting = closing.serial;
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
@@ -487,7 +524,14 @@ bool CommandTransactionStack::abort()
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
     // A listener of the step's end that began a step in its place or ended the command took over.
-    return m_held.size() < place && !m_command.destroyed();
+    if (m_held.size() >= place || m_command.destroyed())
+        return false;
+    if (!closing.stepAsked && !closing.restartAsked)
+        return true;
+    // What an entity observer of the taking back asked for, a step or a commit-and-restart, is done
+    // now that the level went, and stays.
+    openWhatWasAsked(closing, false);
+    return false;
 }
 
 void CommandTransactionStack::abortCommandLevels()
@@ -560,6 +604,12 @@ void CommandTransactionStack::commitCommandAndRestart()
     // Asked as the current level commits, by a listener of its hooks: restarting here would commit
     // that level again inside its own closing. The commit under way restarts once it closed it.
     if (Closing* closing = closingOfTop(false)) {
+        closing->restartAsked = true;
+        return;
+    }
+    // Asked by an entity observer of the level's abort: the abort restarts once it took the level
+    // back.
+    if (Closing* closing = takingBackTop()) {
         closing->restartAsked = true;
         return;
     }
@@ -648,6 +698,14 @@ CommandBase::ETerminationReason CommandTransactionStack::closeEveryLevel(Command
             // A level that went meanwhile is dropped unread.
             if (!topIsOpenIn(manager())) {
                 m_held.pop_back();
+                continue;
+            }
+            // A level whose abort is under way further out, where an entity observer of its taking
+            // back ended the command, is taken back by that abort, whatever the command wished:
+            // its end is told here.
+            if (Closing* const takingBack = takingBackTop()) {
+                finishAbort(*takingBack);
+                result = reason == CommandBase::eCancelled ? CommandBase::eCancelled : CommandBase::eAborted;
                 continue;
             }
             const std::size_t before = m_held.size();

@@ -52,7 +52,8 @@ public:
     void beginStep(bool notUndoable, bool nonCancellable);
     /// True when something was committed; a level without changes is aborted instead. False as well
     /// when a listener of the level's closing took the level over, also when it committed it itself,
-    /// and for a level whose commit is already under way, which is not committed again inside it.
+    /// for a level whose commit is already under way, which is not committed again inside it, and
+    /// for one that an abort under way is taking back.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
@@ -116,6 +117,11 @@ private:
         /// Its hooks were told and its transaction is being closed, by this commit or by the
         /// command's end that a listener there asked for.
         bool finished = false;
+        /// Its transaction manager is closing its transaction, which an abort, or a commit that
+        /// fails, takes back: the entities' observers told so may take the level back, commit it,
+        /// begin a step or end the command. The level is not committed again inside that close,
+        /// and whoever took it back told its end.
+        bool transactionClosing = false;
         /// A command level whose commit has begun to tell its end: taken back from inside that
         /// commit, it is not told its end again. Before that, while the commit closes what was
         /// opened above the level, its end is still to be told.
@@ -126,13 +132,21 @@ private:
     };
     class ClosingMark;
 
-    /// The commit, or the abort when ABORTING, under way of the top level, or null.
+    /// The commit, or the abort when ABORTING, under way of the top level, or null. A commit whose
+    /// hooks were told is under way as long as its transaction is being closed.
     Closing* closingOfTop(bool aborting) const;
     /// Whether a commit of the top level has told its end, also one that is closing its transaction.
     bool endToldOfTop() const;
+    /// The abort under way of the top level whose transaction its manager is taking back, or null.
+    Closing* takingBackTop() const;
     /// Closes the top level of CLOSING, whose hooks were told, and tells a step's end. Also the way
     /// by which the command's end that a listener of those hooks asked for closes that level.
     bool finishCommit(Closing& closing);
+    /// Drops the top level of CLOSING, whose transaction was taken back, and tells a step's end;
+    /// then opens the step, or does the commit-and-restart, that an entity observer of the taking
+    /// back asked for. Also the way by which the command's end that such an observer asked for
+    /// drops that level. The answer is `abort`'s.
+    bool finishAbort(Closing& closing);
     /// Once the level of CLOSING was committed (KEPT when it held changes): opens the step or does
     /// the commit-and-restart that a listener of its closing asked for.
     void openWhatWasAsked(const Closing& closing, bool kept);
@@ -146,6 +160,8 @@ private:
     enum class StepDirection { Undo, Redo };
 
     void push(Kr::Transaction* transaction);
+    /// Whether the level held under SERIAL is still held, wherever it stands.
+    bool holds(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
     void forget(std::uint64_t serial);
     /// Keeps the place of the level held under SERIAL, whose transaction went, without it.

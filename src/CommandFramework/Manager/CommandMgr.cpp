@@ -30,22 +30,8 @@ bool deferredRunBelongsTo(const Kr::Task* task, const CommandMgr* manager);
 
 namespace {
 
-/// The session managers whose companions are being told, each with the session's slot that holds
-/// it. A companion that destroys one as it is told empties the slot, and the manager is freed once
-/// the telling is over. Sessions and their managers are made on the main thread.
-struct BeingMade {
-    CommandMgr* manager;
-    CommandMgr** slot;
-    bool destroyAsked = false;
-};
-std::vector<BeingMade> s_beingMade;
-
-BeingMade* beingMade(const CommandMgr* manager)
-{
-    const auto found = std::find_if(s_beingMade.begin(), s_beingMade.end(),
-                                    [manager](const BeingMade& made) { return made.manager == manager; });
-    return found != s_beingMade.end() ? &*found : nullptr;
-}
+/// The global manager, once its `get` made it.
+std::atomic<const CommandMgr*> s_global{nullptr};
 
 /// Tells, as a walk, each command of RUNNING, the commands running beside the stack: one that a
 /// telling ends, destroys or takes out of RUNNING is left out, and so is one that LEFTOUT names
@@ -94,8 +80,14 @@ CommandMgr::~CommandMgr()
 
 CommandMgr* CommandMgr::get()
 {
-    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(new CommandMgr(nullptr),
-                                                                           &CommandMgr::destroy);
+    // The library's own, freed at unload: a `destroy` before then leaves it alone.
+    static const std::unique_ptr<CommandMgr, void (*)(CommandMgr*)> global(
+        [] {
+            auto* made = new CommandMgr(nullptr);
+            s_global.store(made, std::memory_order_release);
+            return made;
+        }(),
+        [](CommandMgr* made) { made->retire(); });
     static std::atomic<bool> told{false};
     return &toldOnce(*global, told);
 }
@@ -111,31 +103,32 @@ void CommandMgr::make(AssetSession* session, CommandMgr*& made)
 {
     auto* manager = new CommandMgr(session);
     made = manager;
+    // A companion may destroy the manager as it is told it was made: MADE forgets it then, and it is
+    // freed as this ends, a throw included.
     struct Telling {
-        CommandMgr* manager;
-        ~Telling()
-        {
-            BeingMade* entry = beingMade(manager);
-            const bool destroyAsked = entry->destroyAsked;
-            s_beingMade.erase(s_beingMade.begin() + (entry - s_beingMade.data()));
-            if (destroyAsked)
-                delete manager;
-        }
+        CommandMgr& manager;
+        ~Telling() { manager.m_madeInto = nullptr; }
     };
-    s_beingMade.push_back({manager, &made});
-    const Telling telling{manager};
+    const Call call(*manager);
+    manager->m_madeInto = &made;
+    const Telling telling{*manager};
     manager->postCreation();
 }
 
 void CommandMgr::destroy(CommandMgr* manager)
 {
-    if (BeingMade* entry = manager ? beingMade(manager) : nullptr) {
-        if (*entry->slot == manager)
-            *entry->slot = nullptr;
-        entry->destroyAsked = true;
-        return;
-    }
-    delete manager;
+    if (manager && manager != s_global.load(std::memory_order_acquire))
+        manager->retire();
+}
+
+bool CommandMgr::onRetire(bool)
+{
+    // Whoever holds the manager lets it go now, also when a telling still runs on it and frees it
+    // later: a session that went on with a freed manager would end it, and delete it, again.
+    for (CommandMgr** slot : {m_madeInto, m_assetSession ? &m_assetSession->m_commandMgr : nullptr})
+        if (slot && *slot == this)
+            *slot = nullptr;
+    return true;
 }
 
 void CommandMgr::afterCalls(std::function<void()> work)

@@ -2,6 +2,7 @@
 
 #include "CommandFramework/Commands/CommandBase.h"
 #include "Common/Export.h"
+#include "Common/Lifetime.h"
 #include "Common/Notification.h"
 #include "Common/StateChangeNotifyUtil.h"
 #include "Foundation/Object.h"
@@ -52,8 +53,13 @@ using CompanionClassFactoryForCommandMgr = CompanionClassFactoryFor<CommandMgr>;
 /// step of the manager (its beginning, idle and finished notifications, the command's events): a
 /// step that goes on with a command after listeners were told keeps it with a `Lifetime::Call`,
 /// and stops where the command was destroyed, which has taken it off the stack.
+///
+/// A companion told that the manager was made may destroy it (`Kv::Lifetime`), as it is made or as
+/// a library that loads late tells it: the session, and whoever asked `make` for it, then hold it no
+/// more, and it is freed once that telling has returned.
 class KV_API CommandMgr : public Kr::Object,
                           public ScNotifier,
+                          public Lifetime,
                           private ProblemReportEventSite,
                           public Kr::RelationshipGraphEventSite {
     KR_INTERFACE(Kv::CommandMgr, Kr::Object)
@@ -62,12 +68,15 @@ public:
     /// The global manager, made on first use from any thread, with its companions (one that asks
     /// for it as it is told gets it), and destroyed at unload.
     static CommandMgr* get();
-    /// A manager for the session, with its companions; the session owns it.
+    /// A manager for the session, with its companions; the session owns it. Null when a companion
+    /// destroyed it as it was told.
     static CommandMgr* make(AssetSession* session);
     /// The same, held in MADE from before its companions are told: the session's own slot, so that
-    /// a companion that asks the session for its manager gets the one being made.
+    /// a companion that asks the session for its manager gets the one being made. MADE is null
+    /// afterwards when a companion destroyed the manager.
     static void make(AssetSession* session, CommandMgr*& made);
-    /// Null does nothing.
+    /// Null does nothing, and so does a manager destroyed already or the global one, which the
+    /// library frees at unload. A session's manager leaves its session at once.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);
@@ -332,7 +341,11 @@ private:
     /// The calls of the manager under way, and the work held back until the outermost returns.
     int m_calls = 0;
     std::vector<std::function<void()>> m_afterCalls;
+    /// The caller's slot of `make` while the companions are told the manager was made.
+    CommandMgr** m_madeInto = nullptr;
     /// Commands whose run in place is under way, as the run knows them.
+
+    bool onRetire(bool deferred) override;
 };
 
 /// The identity of the task that runs a deferred command; its class stays private to the source
