@@ -635,8 +635,20 @@ struct Host::Parts {
 
     /// Terminates the add-in and closes its library, unless something of the library is still
     /// held; answers what went wrong, or nothing. While the host CLOSES, what the terminate opened
-    /// or started is ended first.
+    /// or started is ended first. A task that closes the host on the way frees these parts: the
+    /// end stops there (`closedUnder`).
     std::wstring end(const AddedAddIn& added, Host& host, bool closes);
+
+    /// The end of an add-in whose host closed under it, once these parts have gone: its library,
+    /// which the framework's end may still reach, stays loaded, and the log says so.
+    static std::wstring closedUnder(const AddedAddIn& added, const std::wstring& failure)
+    {
+        if (added.library)
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
+                                        L"The library of the add-in " + added.name
+                                            + L" stays loaded: the host closed as the add-in ended");
+        return failure;
+    }
 };
 
 std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
@@ -648,6 +660,9 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
     host.drain();
+    // A task that closed the host meanwhile has taken these parts with it, and the framework's work.
+    if (!host.m_parts)
+        return closedUnder(added, failure);
     // What its terminate opened, started or posted ends before its code may go: a message left
     // open would outlive the host, with what of the library it holds.
     if (closes)
@@ -664,6 +679,8 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
             == added.presetsBefore.end())
             Kv::CommandPresetsOptions::get().removePresets(set.get());
     host.drain();
+    if (!host.m_parts)
+        return closedUnder(added, failure);
     forgetWhatWent();
     keptOpen.forgetClosed();
     // What is left of a terminate that threw may still be held, and what of the library is still
@@ -994,14 +1011,21 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
     } catch (...) {
         refusal = thrownText();
     }
+    // Among the add-ins while the work it left runs: a task that closes the host meanwhile ends it
+    // with the others, in its place, and its library after it.
+    m_parts->addIns.push_back(added);
     drain();
+    if (!m_parts)
+        return L"the host has closed";
     if (refusal.empty())
         if (const auto taken = takenId(before, definedBefore))
             refusal = L"its command " + taken->first + L" is already defined by " + wide(taken->second);
-    if (refusal.empty()) {
-        m_parts->addIns.push_back(std::move(added));
+    if (refusal.empty())
         return {};
-    }
+    const auto given = std::find_if(m_parts->addIns.rbegin(), m_parts->addIns.rend(),
+                                    [addIn](const AddedAddIn& each) { return each.addIn == addIn; });
+    if (given != m_parts->addIns.rend())
+        m_parts->addIns.erase(std::next(given).base());
     // What it made is taken back; a failure to do so is not what the caller is told.
     m_parts->end(added, *this, false);
     return refusal;
@@ -1218,11 +1242,12 @@ void Host::cancelRunningCommand()
     // Once the host has closed, no command is left to end.
     if (!m_parts)
         return;
+    // A listener of the first command's end may close the host, and the global manager's command
+    // with it.
     for (Kv::CommandMgr* manager : {commandManager(), Kv::CommandMgr::get()})
-        if (manager && isOpen(*manager, manager->activeCommand())) {
+        if (m_parts && manager && isOpen(*manager, manager->activeCommand())) {
             Kv::CommandBase* command = manager->activeCommand();
-            guarded(m_parts->failures, L"cancelling " + named(command),
-                    [command] { command->destroy(Kv::CommandBase::eCancelled); });
+            attempt(L"cancelling " + named(command), [command] { command->destroy(Kv::CommandBase::eCancelled); });
         }
     drain();
 }
@@ -1242,31 +1267,29 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
     if (!m_parts)
         return cancelled;
     m_parts->forgetWhatWent();
-    auto& stayedOpen = m_parts->stayedOpen;
     // A listener of a command's end may close any design, its own among them, and its manager
     // goes with it: each design is kept across the walk, skipped once it went, and its stack is
-    // left as soon as it goes.
-    const auto cancelStack = [this, &cancelled, &stayedOpen](Kv::CommandMgr& manager, const Kv::AssetSession* design) {
+    // left as soon as it goes. A listener or a task may close the host: the walk stops with it.
+    const auto cancelStack = [this, &cancelled](Kv::CommandMgr& manager, const Kv::AssetSession* design) {
         // Each end resumes the command below; a stack holds only so many.
-        for (std::size_t ended = 0, most = manager.commandStack().size(); ended < most; ++ended) {
+        for (std::size_t ended = 0, most = manager.commandStack().size(); ended < most && m_parts; ++ended) {
             Kv::CommandBase* top = manager.activeCommand();
-            if (!isOpen(manager, top) || stayedOpen.count(top))
+            if (!isOpen(manager, top) || m_parts->stayedOpen.count(top))
                 return;
             cancelled.push_back({top->commandDefinition() ? top->commandDefinition()->id() : std::wstring()});
             // Kept across its cancel and the work it leaves, so that a command started meanwhile,
             // which may come where a freed one was, is never taken for it.
             auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(top);
-            guarded(m_parts->failures, L"cancelling " + named(top),
-                    [top] { top->destroy(Kv::CommandBase::eCancelled); });
+            attempt(L"cancelling " + named(top), [top] { top->destroy(Kv::CommandBase::eCancelled); });
             drain();
-            if (design && design->destroyed())
+            if (!m_parts || (design && design->destroyed()))
                 return;
             if (kept->destroyed())
                 continue;
             // A command that stays on the stack, refusing to go or throwing as it is cancelled, is
             // not asked again, as a document whose close threw is not.
             if (manager.activeCommand() == top && isOpen(manager, top)) {
-                stayedOpen.emplace(top, std::move(kept));
+                m_parts->stayedOpen.emplace(top, std::move(kept));
                 cancelled.back().stayedOpen = true;
                 return;
             }
@@ -1275,11 +1298,12 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
     Kv::Lifetime::Walk<Kv::AssetSession> designs;
     for (Kv::CommandMgr* manager : commandManagers())
         designs.keep(manager->assetSession());
-    designs.tell([&cancelStack](Kv::AssetSession* design) {
-        if (Kv::CommandMgr* manager = design->commandManager())
+    designs.tell([this, &cancelStack](Kv::AssetSession* design) {
+        if (Kv::CommandMgr* manager = m_parts ? design->commandManager() : nullptr)
             cancelStack(*manager, design);
     });
-    cancelStack(*Kv::CommandMgr::get(), nullptr);
+    if (m_parts)
+        cancelStack(*Kv::CommandMgr::get(), nullptr);
     return cancelled;
 }
 
@@ -1290,7 +1314,7 @@ void Host::drain()
         Kr::Application::get()->runUntilIdle();
         return;
     }
-    drainInto(m_parts->failures, L"running the tasks left");
+    drainInto(nullptr, L"running the tasks left");
 }
 
 std::vector<std::wstring> Host::runTasksLeft()
@@ -1299,24 +1323,44 @@ std::vector<std::wstring> Host::runTasksLeft()
     if (m_closing || !m_parts)
         drain();
     else
-        drainInto(thrown, L"running the tasks the line left");
+        drainInto(&thrown, L"running the tasks the line left");
     return thrown;
 }
 
-void Host::drainInto(std::vector<std::wstring>& failures, const std::wstring& step)
+void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& step)
 {
-    QCoreApplication::processEvents();
-    // Nothing else would run the tasks left after a throw: what a task throws is said as a
-    // listener's throw is, the task is gone with it, and the rest still run. Tasks that keep
-    // leaving one that throws are followed so far.
+    // Nothing else would run the work left after a throw: what a queued call or a task throws is
+    // said as a listener's throw is, the task is gone with it, and the rest still run. Work that
+    // keeps leaving work that throws is followed so far. A task may close the host: the drain
+    // stops with it, and what is thrown after the close has only the log to hear it.
     constexpr int throwsFollowed = 100;
-    for (int each = 0; each < throwsFollowed; ++each)
+    for (int each = 0; each < throwsFollowed && m_parts; ++each)
         try {
+            QCoreApplication::processEvents();
             Kr::Application::get()->runUntilIdle();
             return;
         } catch (...) {
-            sayThrown(failures, step, thrownText());
+            const std::wstring what = thrownText();
+            if (answered)
+                sayThrown(*answered, step, what);
+            else if (m_parts)
+                sayThrown(m_parts->failures, step, what);
+            else
+                Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning, step + L" threw after the host closed: " + what);
         }
+}
+
+bool Host::attempt(const std::wstring& step, const std::function<void()>& run)
+{
+    std::vector<std::wstring> failure;
+    const bool ran = guarded(failure, step, run);
+    if (!failure.empty()) {
+        if (m_parts)
+            m_parts->failures.push_back(failure.front());
+        else
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning, failure.front() + L" after the host closed");
+    }
+    return ran;
 }
 
 namespace {

@@ -80,7 +80,8 @@ public:
     /// `initialize` threw (the answer is what it threw), or it defined a command id that another
     /// library defines already, or the host is closing or has closed, whose end would never
     /// terminate it ("the host is closing", "the host has closed"). A refused add-in is terminated
-    /// again and nothing of it is kept.
+    /// again and nothing of it is kept. A task that closes the host as the work that the add-in's
+    /// `initialize` left runs ends it with the others ("the host has closed").
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
@@ -158,7 +159,9 @@ public:
     /// wait (`Kr::Task::waiting`), which run again at the next drain. What a task throws never
     /// passes: the task is gone, the tasks left still run, and `close` answers the throw
     /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
-    /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on.
+    /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on. A
+    /// task may close the host: the drain ends with it, what is thrown after the close goes to the
+    /// application log, and the call that drained finds the host closed and stops.
     void drain();
     /// Drains as the time after a line or an action does, whose work it stands for, answering what
     /// the tasks threw, one text a throw, counted as `drain` counts ("running the tasks the line
@@ -193,9 +196,14 @@ private:
     struct Parts;
 
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
-    /// Delivers the delayed events and runs the task lists, saying in FAILURES what their tasks
-    /// throw as "STEP threw: ...", and running the tasks left after each throw.
-    void drainInto(std::vector<std::wstring>& failures, const std::wstring& step);
+    /// Delivers the delayed events and runs the task lists, saying what their work throws as "STEP
+    /// threw: ..." in ANSWERED, or, for null, among the failures that `close` answers, and running
+    /// the work left after each throw. A task that closes the host ends the drain.
+    void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
+    /// Runs client code as `close` does, keeping what it throws, as "STEP threw: ...", for `close` to
+    /// answer, or for the log once a listener has closed the host on the way. Answers whether it ran
+    /// through.
+    bool attempt(const std::wstring& step, const std::function<void()>& run);
     /// Closes every open document, the last opened first.
     void closeDocuments();
     /// Ends the commands and closes the documents that the host's own close, an add-in's

@@ -225,17 +225,22 @@ Kr::TextCommandResult runSelfCheck(const Kr::TextCommandParameters& parameters)
 } // namespace
 
 struct HostCommands::Items {
-    HostDefinition commit{kCommitId, L"OK", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                              return new EndRunningCommand(definition, context, Kv::CommandBase::eCompleted);
-                          }};
-    HostDefinition cancel{kCancelId, L"Cancel", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                              return new EndRunningCommand(definition, context, Kv::CommandBase::eCancelled);
-                          }};
-    HostDefinition select{Kv::CommandDefinition::selectCommandId(), L"Select",
-                          [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
-                              return new SelectCommand(definition, context);
-                          }};
-    DefaultCommandSite defaultCommand{&select};
+    // Made with `new`, so that a definition that goes during its own run, under a task that closes
+    // the host as it runs, is freed once that run returns.
+    std::unique_ptr<HostDefinition> commit = std::make_unique<HostDefinition>(
+        kCommitId, L"OK", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            return new EndRunningCommand(definition, context, Kv::CommandBase::eCompleted);
+        });
+    std::unique_ptr<HostDefinition> cancel = std::make_unique<HostDefinition>(
+        kCancelId, L"Cancel", [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+            return new EndRunningCommand(definition, context, Kv::CommandBase::eCancelled);
+        });
+    std::unique_ptr<HostDefinition> select =
+        std::make_unique<HostDefinition>(Kv::CommandDefinition::selectCommandId(), L"Select",
+                                         [](Kv::CommandDefinition* definition, Kv::CommandContext* context) {
+                                             return new SelectCommand(definition, context);
+                                         });
+    DefaultCommandSite defaultCommand{select.get()};
     PreferredEnvironmentSite preferredEnvironment;
     Kr::FunctionTextCommand selfCheck{L"Host", L"SelfCheck", L"Run the self-check of the given name", &runSelfCheck};
 };

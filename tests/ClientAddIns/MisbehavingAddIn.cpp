@@ -14,13 +14,14 @@
 // library FILE from `initialize` and never terminates it, and "task" leaves a task of its own
 // waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs, and
 // "throw:linetask" defines "TaskCommand", whose start leaves one that throws as the line's tasks run, and
-// "throw:waitingtask" defines it leaving one that only waits then, and throws at the next run of the tasks. Work left
-// at the host's close: "late:open" opens a document from `terminate`, "late:start" starts its command "LateCommand"
-// there, "late:message" posts a message there whose status a callback of the library hears, "late:end" defines
-// "LateCommand", whose end opens a document, and "late:reopen" listens to documents and, the first time one has closed,
-// leaves a task that opens "Reopened", as a client that keeps a start page open does; "late:leave" keeps every document
-// open, refusing its close, starts "LateCommand" as the first design is left once a close was refused, which is at the
-// host's end, and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
+// "throw:waitingtask" defines it leaving one that only waits then, and throws at the next run of the tasks;
+// "throw:available" registers the text command "Misbehaving.Unavailable", whose check of whether it may run throws.
+// Work left at the host's close: "late:open" opens a document from `terminate`, "late:start" starts its command
+// "LateCommand" there, "late:message" posts a message there whose status a callback of the library hears, "late:end"
+// defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and, the first time one has
+// closed, leaves a task that opens "Reopened", as a client that keeps a start page open does; "late:leave" keeps every
+// document open, refusing its close, starts "LateCommand" as the first design is left once a close was refused, which
+// is at the host's end, and throws from that command's end if it comes after the add-in's terminate; "refuse" defines
 // "StubbornCommand", which stays open when it is cancelled, as one that asks its user first does,
 // and "refuse:message" does so and posts the message "LateMessage" from `terminate` besides.
 // "end:INPUT" listens to every input and cancels the command of the input named INPUT from the
@@ -46,6 +47,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
@@ -178,6 +180,24 @@ public:
 
 private:
     bool m_firstRun = true;
+};
+
+/// A text command whose check of whether it may run throws, as one that asks a service that is down
+/// does.
+class UnavailableTextCommand final : public Kr::TextCommand {
+public:
+    UnavailableTextCommand()
+        : Kr::TextCommand(L"Misbehaving", L"Unavailable", L"Throws as it is asked whether it may run")
+    {
+    }
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+protected:
+    bool onIsAvailable() const override
+    {
+        throwAt("throw:available");
+        return true;
+    }
 };
 
 /// Destroys the definition after the line that started its command, as an add-in that drops a
@@ -366,6 +386,8 @@ public:
         if (misbehaviour() == "throw:waitingtask" && !m_definition)
             m_definition = std::make_unique<ImpostorDefinition>(
                 L"TaskCommand", [] { Kr::Application::get()->tasks(false)->add(new WaitsThenThrows); });
+        if (misbehaviour() == "throw:available" && !m_textCommand)
+            m_textCommand = std::make_unique<UnavailableTextCommand>();
         // Made once and never unsubscribed; kept only so that it is not lost.
         static ForgottenListener* listener = nullptr;
         if (misbehaviour() == "listen" && !listener)
@@ -416,6 +438,7 @@ public:
         m_listener.reset();
         m_reopening.reset();
         m_definition.reset();
+        m_textCommand.reset();
         throwAt("terminate");
     }
 
@@ -426,6 +449,7 @@ private:
     std::unique_ptr<EndingListener> m_ending;
     std::unique_ptr<ReopeningListener> m_reopening;
     std::unique_ptr<KeepingListener> m_keeping;
+    std::unique_ptr<UnavailableTextCommand> m_textCommand;
     /// Owned by its list, and never taken back.
     WaitingTask* m_waiting = nullptr;
 };

@@ -379,7 +379,13 @@ protected:
     void onPreCommandEndNotification(bool committing) override
     {
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
+        if (committing && whileItsLevelCommits)
+            std::exchange(whileItsLevelCommits, nullptr)();
     }
+
+public:
+    /// Run once as the command level's commit is told.
+    std::function<void()> whileItsLevelCommits;
 };
 
 } // namespace
@@ -677,7 +683,7 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         if (c.level != Level::Step)
             command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
-        Kr::Transaction* level = command.transaction();
+        const std::uint64_t level = command.transaction()->serial();
         if (c.above)
             transactions->start(L"Raw", "raw");
         sketch->setValue("width", 3.0);
@@ -713,7 +719,8 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
         }
         if (c.runsOn) {
             ASSERT_EQ(manager->activeCommand(), &command);
-            EXPECT_NE(command.transaction(), level) << "the level taken back is not the command's";
+            const Kr::Transaction* const now = command.transaction();
+            EXPECT_TRUE(!now || now->serial() != level) << "the level taken back is not the command's";
             if (c.level == Level::Step && c.observer == Observer::AbortsTheLevel) {
                 EXPECT_NE(transactions->currentTransaction(), transactions->sessionTransaction())
                     << "the command level was committed from under the running command";
@@ -1086,7 +1093,8 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
             }
         };
         sketch->subscribe(&observer);
-        const Kr::Transaction* const level = command.transaction();
+        // Told apart by serial: the fresh step may be made at the freed level's address.
+        const std::uint64_t level = command.transaction()->serial();
         command.abortTransaction();
         sketch->unsubscribe(&observer);
         runTasks();
@@ -1115,7 +1123,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
         if (c.inAFreshStep) {
             ASSERT_EQ(manager->activeCommand(), &command);
             ASSERT_NE(command.transaction(), nullptr);
-            EXPECT_NE(command.transaction(), level);
+            EXPECT_NE(command.transaction()->serial(), level);
             EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step asked for is current";
             EXPECT_NE(command.transaction()->parent(), transactions->sessionTransaction())
                 << "it opens inside a command level";
@@ -1127,5 +1135,268 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
         EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
+    }
+}
+
+namespace {
+
+/// Hears every change an entity's observers are told, and hands each to the test with its kind.
+class EveryChangeObserver final : public Kr::INonTxdEntityObserver {
+public:
+    std::function<void(Kr::DataChange::ETransact)> heard;
+
+    void onObservedEntityPostChange(Kr::StrongRef<Kr::Entity>, Kr::DataChange::ETransact transact,
+                                    const Kr::DataChange::EChangeType&, Kr::DataChange*) override
+    {
+        if (heard)
+            heard(transact);
+    }
+};
+
+/// How many transactions are open in TRANSACTIONS above its session transaction.
+int openDepth(Kr::TransactionMgr* transactions)
+{
+    int depth = 0;
+    for (const Kr::Transaction* open = transactions->currentTransaction();
+         open && open != transactions->sessionTransaction(); open = open->parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+// More of what an entity observer of a level's own abort may do: destroy the command, begin a step
+// and then cancel the command, ask for a restart twice. The level's end is told once, the restart
+// is done once the level went, and nothing is left open.
+TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatEndsTheCommandOrAsksTwiceIsHeardOnce)
+{
+    enum class Observer { DestroysTheCommand, BeginsAStepThenCancels, RestartsTwice };
+    struct Case {
+        const char* story;
+        bool step;
+        Observer observer;
+        bool runsOn;
+    };
+    const Case cases[] = {
+        {"a step, whose observer destroys the command", true, Observer::DestroysTheCommand, false},
+        {"the command level, whose observer destroys the command", false, Observer::DestroysTheCommand, false},
+        {"a step, whose observer begins another and cancels", true, Observer::BeginsAStepThenCancels, false},
+        {"a step, whose observer restarts twice", true, Observer::RestartsTwice, true},
+        {"the command level, whose observer restarts twice", false, Observer::RestartsTwice, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        if (!c.step)
+            command.abortTransaction(); // the command level alone is left
+        sketch->setValue("width", 3.0);
+        journal().clear();
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+
+        AbortingObserver observer;
+        observer.onAbort = [this, &command, how = c.observer] {
+            switch (how) {
+            case Observer::DestroysTheCommand: command.destroy(Kv::CommandBase::eCancelled); break;
+            case Observer::BeginsAStepThenCancels:
+                command.beginStep(false, false);
+                run(L"CancelCommand");
+                break;
+            case Observer::RestartsTwice:
+                command.commitCommandAndRestart();
+                command.commitCommandAndRestart();
+                break;
+            }
+        };
+        sketch->subscribe(&observer);
+        command.abortTransaction();
+        sketch->unsubscribe(&observer);
+        runTasks();
+
+        EXPECT_FALSE(observer.onAbort) << "the observer was told";
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onStepEnd " + std::to_string(Kv::CommandBase::eAborted)),
+                  c.step ? 1 : 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onPreCommandEnd abort"), c.step && c.runsOn ? 0 : 1);
+        EXPECT_EQ(restarts, c.runsOn ? 1 : 0);
+        if (c.runsOn) {
+            ASSERT_EQ(manager->activeCommand(), &command);
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+            EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
+            command.commitAndRestartNotification()->unsubscribe(&restarts);
+            run(L"CancelCommand");
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
+    }
+}
+
+// A command whose end closed its levels opens none again: a listener of its post-end that begins a
+// step would leave transactions open that nobody closes. So too when the end is asked by an entity
+// observer of the step's own abort, whose step's end is then told once.
+TEST_F(CommandStepsTest, ACommandThatEndedOpensNoLevelForAListenerOfItsPostEnd)
+{
+    defineProbe(L"Next");
+    for (const bool fromTheAbort : {false, true}) {
+        SCOPED_TRACE(fromTheAbort ? "preempted by an observer of its step's abort" : "preempted");
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.supportsSuspend = false; // the next command ends it
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.beginStep(false, false);
+        sketch->setValue("width", 3.0);
+        journal().clear();
+
+        RunOnPostEnd postEnd("Steps", [&command] { command.beginStep(false, false); });
+        AbortingObserver observer;
+        observer.onAbort = [this] { run(L"Next"); };
+        if (fromTheAbort) {
+            sketch->subscribe(&observer);
+            command.abortTransaction();
+            sketch->unsubscribe(&observer);
+        } else {
+            run(L"Next");
+        }
+        runTasks();
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_THAT(lines, testing::Contains("postEnd event"));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("onStepEnd", 0) == 0; }),
+                  1);
+        while (manager->activeCommand())
+            run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}
+
+// A mid-command undo or redo replays the neighbouring step in the command level, and an entity
+// observer of that replay may take the level over: begin a step (which commits the lone level),
+// commit and restart the command, or take the level back. The undo goes no further then: no fresh
+// step opens inside what the observer left.
+TEST_F(CommandStepsTest, AnObserverOfAMidCommandUndoOrRedoThatTakesTheLevelOverHasNoStepOpenedInsideIt)
+{
+    enum class Observer { BeginsAStep, Restarts, AbortsTheLevel };
+    struct Case {
+        const char* story;
+        bool redo;
+        Observer observer;
+        /// The transactions left open by the observer's work: a step over the session, a fresh
+        /// command level and its step, nothing.
+        int depth;
+    };
+    const Case cases[] = {
+        {"undo, whose observer begins a step", false, Observer::BeginsAStep, 1},
+        {"undo, whose observer restarts", false, Observer::Restarts, 2},
+        {"undo, whose observer takes the level back", false, Observer::AbortsTheLevel, 0},
+        {"redo, whose observer begins a step", true, Observer::BeginsAStep, 1},
+        {"redo, whose observer restarts", true, Observer::Restarts, 2},
+        {"redo, whose observer takes the level back", true, Observer::AbortsTheLevel, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false); // a committed step to undo
+        if (c.redo)
+            command.undoStep();
+
+        EveryChangeObserver observer;
+        bool told = false;
+        observer.heard = [&, how = c.observer](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                return;
+            told = true;
+            switch (how) {
+            case Observer::BeginsAStep: command.beginStep(false, false); break;
+            case Observer::Restarts: command.commitCommandAndRestart(); break;
+            case Observer::AbortsTheLevel: command.abortTransaction(); break;
+            }
+        };
+        sketch->subscribe(&observer);
+        c.redo ? command.redoStep() : command.undoStep();
+        sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
+            << "the command holds what is open";
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// A command's own hook told as its level commits in a commit-and-restart may run requests in a
+// fresh step, or restart its step: the restart still commits the command level, with that work
+// taken in, and opens the fresh levels at the top, not inside the step the hook opened.
+TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheLevelAndReopensAtTheTop)
+{
+    for (const Kv::ExecutionOptions option : {Kv::eNewInnerStep, Kv::eRestartTransaction}) {
+        SCOPED_TRACE(option == Kv::eNewInnerStep ? "in a step of their own" : "restarting the step");
+        journal().clear();
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const Kr::Transaction* const level = command.transaction()->parent();
+        int restarts = 0;
+        command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
+        command.whileItsLevelCommits = [&command, asset, option] {
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, option, status);
+            EXPECT_TRUE(status.isOk());
+        };
+
+        command.commitCommandAndRestart();
+
+        EXPECT_FALSE(command.whileItsLevelCommits) << "the hook ran";
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+        EXPECT_NE(command.transaction()->parent(), level) << "the restart left its level open";
+        command.commitAndRestartNotification()->unsubscribe(&restarts);
+        const auto restarted = document->snapshot();
+        EXPECT_NE(restarted, before);
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), restarted) << "the work the restart committed stays";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
     }
 }

@@ -774,3 +774,30 @@ TEST(AddInHostTest, ATaskThatWaitsAndThenThrowsNeverEscapesTheHost)
     EXPECT_EQ(executed.err,
               "kvhost: --execute failed: running the tasks the line left threw: throw:linetask failed on purpose\n");
 }
+
+// A text command's check of whether it may run is its own code, as its run is: what it throws fails
+// its line, typed or given to --execute, and never leaves the host.
+TEST(AddInHostTest, ATextCommandWhoseCheckOfWhetherItMayRunThrowsFailsItsLine)
+{
+    const std::string thrown = "Misbehaving.Unavailable failed: throw:available failed on purpose";
+    {
+        const Misbehaviour mistake("throw:available");
+        KvHost::Host host;
+        ASSERT_EQ(Kr::toUtf8(host.loadAddIn(KV_MISBEHAVING_ADDIN)), "");
+        Kr::TextCommandResult result;
+        ASSERT_NO_THROW(result = host.run(L"Misbehaving.Unavailable"));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(Kr::toUtf8(result.message()), thrown);
+        EXPECT_TRUE(host.close().empty());
+    }
+
+    const KvTest::KvhostOutcome typed =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "Misbehaving.Unavailable\n", misbehaving("throw:available"));
+    EXPECT_EQ(typed.code, 1) << typed.err;
+    EXPECT_EQ(typed.err, "-:1: " + thrown + "\n");
+    const KvTest::KvhostOutcome executed =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "--execute", "Misbehaving.Unavailable", "-"}, "",
+               misbehaving("throw:available"));
+    EXPECT_EQ(executed.code, 1) << executed.err;
+    EXPECT_EQ(executed.err, "kvhost: --execute failed: " + thrown + "\n");
+}

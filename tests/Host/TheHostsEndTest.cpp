@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -43,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -1910,5 +1914,179 @@ TEST(TheHostsEndTest, ADesignThatATaskLeftByTheLastTerminateOpensIsClosed)
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
         EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+    }
+}
+
+namespace {
+
+/// Closes the host from its run or from its goodbye, as the task of a program that quits does.
+class ClosesTheHost final : public Kr::Task {
+public:
+    ClosesTheHost(std::function<void()> close, bool fromItsGoodbye)
+        : m_close(std::move(close))
+        , m_fromItsGoodbye(fromItsGoodbye)
+    {
+    }
+    bool onExecute() override
+    {
+        if (!m_fromItsGoodbye)
+            m_close();
+        return true;
+    }
+    void onPreDelete() override
+    {
+        if (m_fromItsGoodbye)
+            m_close();
+    }
+
+private:
+    std::function<void()> m_close;
+    bool m_fromItsGoodbye;
+};
+
+/// Closes the host once, as the first command it hears of ends, when armed.
+struct ClosesAsACommandEnds final : Kv::CommandEventSite {
+    explicit ClosesAsACommandEnds(std::function<void()> close)
+        : m_close(std::move(close))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ClosesAsACommandEnds() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent*) override
+    {
+        if (std::exchange(armed, false))
+            m_close();
+    }
+    bool armed = false;
+
+private:
+    std::function<void()> m_close;
+};
+
+enum class Closer { ATasksRun, ATasksGoodbye, AListenerOfTheCommandsEnd };
+
+/// Where the host comes to the code that closes it.
+enum class ClosedFrom {
+    ADrain,
+    ALine,
+    ACancel,
+    TheCancelOfTheOpenCommands,
+    AnAddInGiven,
+    ADesignOpened,
+    ADesignClosed
+};
+
+} // namespace
+
+// Client code that closes the host, from a task's run or goodbye or from a listener of the end of the
+// command that the host cancels, whichever call of the host comes to it, closes it whole, and the
+// call finds the host closed and stops: nothing of the closed host is used, the call lets no throw
+// of that code pass, and an add-in given as the host closed is terminated, in its place.
+TEST(TheHostsEndTest, ClientCodeThatClosesTheHostLeavesTheCallThatCameToItToStop)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const struct {
+        ClosedFrom from;
+        const char* does;
+    } roads[] = {
+        {ClosedFrom::ADrain, "a drain"},
+        {ClosedFrom::ALine, "a line"},
+        {ClosedFrom::ACancel, "the cancel of the running command"},
+        {ClosedFrom::TheCancelOfTheOpenCommands, "the cancel of the open commands"},
+        {ClosedFrom::AnAddInGiven, "an add-in given"},
+        {ClosedFrom::ADesignOpened, "a design opened"},
+        {ClosedFrom::ADesignClosed, "a design closed"},
+    };
+    for (const Closer closer : {Closer::ATasksRun, Closer::ATasksGoodbye, Closer::AListenerOfTheCommandsEnd})
+        for (const auto& road : roads)
+            for (const bool throws : {false, true}) {
+                const bool listens = closer == Closer::AListenerOfTheCommandsEnd;
+                // Only a cancel ends the held command.
+                if (listens && road.from != ClosedFrom::ACancel && road.from != ClosedFrom::TheCancelOfTheOpenCommands)
+                    continue;
+                SCOPED_TRACE(std::string(closer == Closer::ATasksRun       ? "a task's run, "
+                                         : closer == Closer::ATasksGoodbye ? "a task's goodbye, "
+                                                                           : "a listener, ")
+                             + road.does + (throws ? ", throwing after the close" : ""));
+                std::vector<std::wstring> calls;
+                CountedAddIn probe(L"Probe", L"", calls);
+                CountedAddIn given(L"Given", L"", calls);
+                std::vector<std::string> answered;
+                bool ran = false;
+                {
+                    KvHost::Host host;
+                    const auto close = [&host, &answered, &ran, throws] {
+                        ran = true;
+                        answered = closed(host);
+                        if (throws)
+                            throw std::runtime_error("quit on purpose");
+                    };
+                    ClosesAsACommandEnds listener(close);
+                    ASSERT_EQ(Kr::toUtf8(host.addAddIn(&probe)), "");
+                    Kr::Document* design = host.openSampleDesign();
+                    ASSERT_NE(design, nullptr);
+                    ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+                    if (listens)
+                        listener.armed = true;
+                    else
+                        Kr::Application::get()->tasks()->add(new ClosesTheHost(close, closer == Closer::ATasksGoodbye));
+                    std::wstring refusal;
+                    EXPECT_NO_THROW({
+                        switch (road.from) {
+                        case ClosedFrom::ADrain: host.drain(); break;
+                        case ClosedFrom::ALine: host.run(L"Commands.Start SelectCommand"); break;
+                        case ClosedFrom::ACancel: host.cancelRunningCommand(); break;
+                        case ClosedFrom::TheCancelOfTheOpenCommands: host.askOpenCommandsToCancel(); break;
+                        case ClosedFrom::AnAddInGiven: refusal = host.addAddIn(&given); break;
+                        case ClosedFrom::ADesignOpened: host.openSampleDesign(L"Another"); break;
+                        case ClosedFrom::ADesignClosed: host.closeDocument(design); break;
+                        }
+                    });
+                    EXPECT_TRUE(ran) << "the road was reached";
+                    EXPECT_EQ(answered, std::vector<std::string>{});
+                    EXPECT_EQ(Kr::toUtf8(host.addAddIn(&given)), "the host has closed");
+                    EXPECT_TRUE(closed(host).empty());
+                    EXPECT_TRUE(host.askOpenCommandsToCancel().empty());
+                    if (road.from == ClosedFrom::AnAddInGiven) {
+                        EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+                    }
+                }
+                EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+                EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+                std::vector<std::wstring> expected{L"Probe initialised", L"Probe terminated"};
+                if (road.from == ClosedFrom::AnAddInGiven)
+                    expected = {L"Probe initialised", L"Given initialised", L"Given terminated", L"Probe terminated"};
+                EXPECT_EQ(calls, expected);
+            }
+}
+
+// What a queued call throws as the host delivers the events left is the work's throw, as a task's
+// is: a drain keeps it for the end, the time after a line fails the line, and the events queued
+// after it are still delivered.
+TEST(TheHostsEndTest, AQueuedCallThatThrowsAsTheHostDrainsIsSaidAsATasksThrow)
+{
+    for (const bool afterALine : {false, true}) {
+        SCOPED_TRACE(afterALine ? "after a line" : "a drain");
+        KvHost::Host host;
+        ASSERT_NE(host.openSampleDesign(), nullptr);
+        bool after = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { throw std::runtime_error("a queued call's own failure"); },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&after] { after = true; }, Qt::QueuedConnection);
+        std::string line;
+        if (afterALine)
+            EXPECT_NO_THROW(line = Kr::toUtf8(host.run(L"Commands.Start SelectCommand").message()));
+        else
+            EXPECT_NO_THROW(host.drain());
+        EXPECT_TRUE(after) << "the call queued after it was delivered";
+        if (afterALine) {
+            EXPECT_EQ(line, "running the tasks the line left threw: a queued call's own failure");
+            EXPECT_TRUE(closed(host).empty());
+        } else {
+            EXPECT_EQ(closed(host),
+                      std::vector<std::string>{"running the tasks left threw: a queued call's own failure"});
+        }
     }
 }

@@ -247,3 +247,53 @@ TEST_F(TaskListTest, LambdaTasksFinishAfterOneRunOrWhenTheirFunctionSaysSo)
     EXPECT_EQ(countedRuns, 3);
     EXPECT_TRUE(list->empty());
 }
+
+// A list that goes tells each task it holds goodbye; what a goodbye does to the list then finds it
+// going: destroyed again, it goes once, and a task added to it goes with it, thrown or not.
+TEST_F(TaskListTest, WhatAGoodbyeDoesToItsGoingListLeavesItToGoOnceWithEveryTask)
+{
+    auto* running = list;
+    task("adds one")->goodbye = [this, running] {
+        running->add(new StepTask("added as the list goes", log));
+        throw std::runtime_error("on purpose");
+    };
+    task("destroys its list")->goodbye = [running] { running->destroy(); };
+    task("left");
+    list->destroy();
+    list = nullptr;
+    EXPECT_EQ(log, (Log{"~adds one", "~destroys its list", "~left", "~added as the list goes"}));
+}
+
+// A goodbye may go on with the list, whatever it throws: a task it adds waits for the next call,
+// and a list it destroys goes once the run has ended, with the tasks it still held.
+TEST_F(TaskListTest, AGoodbyeThatThrowsMayAddATaskOrDestroyTheList)
+{
+    auto* running = list;
+    for (const bool afterItsRun : {false, true}) {
+        SCOPED_TRACE(afterItsRun ? "its run threw" : "its run finished");
+        log.clear();
+        auto* adds = task("adds one");
+        if (afterItsRun)
+            adds->step = [] { throw std::runtime_error("its run"); };
+        adds->goodbye = [this, running] {
+            running->add(new StepTask("added", log));
+            throw std::runtime_error("its goodbye");
+        };
+        task("after");
+        EXPECT_THROW(running->executeAll(), std::runtime_error);
+        EXPECT_EQ(running->size(), 2u);
+        running->executeAll();
+        EXPECT_EQ(log, (Log{"adds one", "~adds one", "after", "~after", "added", "~added"}));
+    }
+
+    log.clear();
+    auto* destroys = task("destroys the list");
+    destroys->goodbye = [this, running] {
+        running->destroy();
+        list = nullptr;
+        throw std::runtime_error("its goodbye");
+    };
+    task("never run");
+    EXPECT_THROW(running->executeAll(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"destroys the list", "~destroys the list", "~never run"}));
+}

@@ -25,34 +25,53 @@ Tasks::Tasks(bool runWhenIdle)
 {
 }
 
+namespace {
+// Goodbyes that keep adding a task to the list as it goes are followed so far.
+constexpr int kGoodbyeRounds = 100;
+} // namespace
+
 Tasks::~Tasks()
 {
     if (m_runWhenIdle)
         Application::get()->removeIdleList(this);
-    std::vector<Entry> left;
     {
+        // A goodbye said from here finds the list going: destroyed again, it is freed once.
         std::lock_guard lock(m_mutex);
-        left.swap(m_entries);
+        m_destroyRequested = true;
     }
-    for (auto& entry : left) {
-        entry.task->m_list = nullptr;
-        // Nobody is there to hear what a task's goodbye throws as its list goes: it is logged,
-        // and the other tasks still go.
-        try {
-            entry.task->destroy();
-        } catch (const std::exception& thrown) {
-            AppLogMgr::get().appLog(2, L"A task threw as its list went: " + fromUtf8(thrown.what()));
-        } catch (...) {
-            AppLogMgr::get().appLog(2, L"A task threw as its list went");
+    // A task that a goodbye adds meanwhile is the list's too, and goes in the next round.
+    for (int round = 0; round < kGoodbyeRounds; ++round) {
+        std::vector<Entry> left;
+        {
+            std::lock_guard lock(m_mutex);
+            left.swap(m_entries);
+        }
+        if (left.empty())
+            return;
+        for (auto& entry : left) {
+            entry.task->m_list = nullptr;
+            // Nobody is there to hear what a task's goodbye throws as its list goes: it is logged,
+            // and the other tasks still go.
+            try {
+                entry.task->destroy();
+            } catch (const std::exception& thrown) {
+                AppLogMgr::get().appLog(AppLogMgr::Warning,
+                                        L"A task threw as its list went: " + fromUtf8(thrown.what()));
+            } catch (...) {
+                AppLogMgr::get().appLog(AppLogMgr::Warning, L"A task threw as its list went");
+            }
         }
     }
+    AppLogMgr::get().appLog(AppLogMgr::Warning,
+                            L"Tasks kept being added to a list as it went; the last of them are left");
 }
 
 void Tasks::destroy()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_runDepth > 0) {
+        // Inside a run of its own, or going already.
+        if (m_runDepth > 0 || m_destroyRequested) {
             m_destroyRequested = true;
             return;
         }

@@ -20,8 +20,9 @@ public:
     /// A list made to RUNWHENIDLE is run by every pass of the application's idle loop until it is
     /// destroyed; the others are run by whoever owns them.
     static Tasks* make(bool runWhenIdle = false);
-    /// Destroys the list and its tasks; inside a run of its own, once that run has ended. A task
-    /// whose goodbye throws then goes all the same, the throw written to the application log.
+    /// Destroys the list and its tasks; inside a run of its own, once that run has ended; while it
+    /// goes already, from a task's goodbye, nothing more. A task whose goodbye throws then goes all
+    /// the same, the throw written to the application log, and a task that a goodbye adds goes too.
     void destroy();
 
     /// Takes the task over; false for null or for a task that is already here.

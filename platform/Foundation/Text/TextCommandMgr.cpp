@@ -118,6 +118,19 @@ private:
     std::atomic<int>& m_count;
 };
 
+/// Runs STEP, code of the command's own: what it throws fails the line, named after the command.
+template <class Step>
+TextCommandResult ownCode(const TextCommand& command, Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        return failure(command.fullName() + L" failed: " + fromUtf8(error.what()));
+    } catch (...) {
+        return failure(command.fullName() + L" failed");
+    }
+}
+
 } // namespace
 
 TextCommandMgr& TextCommandMgr::get()
@@ -306,8 +319,16 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
 
 TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
 {
-    if (options.checkAvailability && !command.isAvailable())
-        return failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+    // Its check of whether it may run is its own code, as its run is.
+    if (options.checkAvailability) {
+        TextCommandResult refused = ownCode(command, [&command] {
+            return command.isAvailable()
+                     ? TextCommandResult()
+                     : failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+        });
+        if (!refused.succeeded())
+            return refused;
+    }
     // A line given whole has no one to take its output elsewhere: the execute action hands its
     // commands over without the redirection, which it writes itself. Taken silently, the output
     // would go nowhere, and the recording would leave out what the line said.
@@ -341,13 +362,7 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     }
 
     RunningScope running(m_running);
-    try {
-        return command.execute(parameters);
-    } catch (const std::exception& error) {
-        return failure(command.fullName() + L" failed: " + fromUtf8(error.what()));
-    } catch (...) {
-        return failure(command.fullName() + L" failed");
-    }
+    return ownCode(command, [&command, &parameters] { return command.execute(parameters); });
 }
 
 } // namespace Kr

@@ -155,9 +155,10 @@ Kr::TransactionMgr* CommandTransactionStack::manager() const
 
 Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
 {
-    // A listener told on the way here may have ended the command: one that went opens nothing,
-    // which nobody would close.
-    if (m_command.destroyed())
+    // A listener told on the way here may have ended the command: one that went, or whose end
+    // closed its levels already (a listener of its end, or of its post-end), opens nothing, which
+    // nobody would close.
+    if (m_command.destroyed() || m_closedOnEnd != CommandBase::eNotEnded)
         return nullptr;
     Kr::TransactionMgr* transactions = manager();
     if (!transactions)
@@ -645,6 +646,14 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     while (m_held.size() > below && m_held[below].serial != level)
         if (!closeUntold(true) || m_command.destroyed())
             return false;
+    // A level that its closing's listener opened inside it (requests run in a step of their own)
+    // made the commit stop there: the command level takes it in as it is closed untold, its work
+    // kept, so that the restart commits what the command did and opens nothing inside it.
+    if (m_held.size() > below + 1 && m_held[below].serial == level) {
+        m_held.resize(below + 1);
+        if (!closeUntold(true) || m_command.destroyed())
+            return false;
+    }
     // A level closed untold with its work kept was committed in the restart's place too.
     if (m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
@@ -915,12 +924,15 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
+    // The level that the step is replayed in, once the pending step went.
+    std::uint64_t level = 0;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
         const DocumentWatch watch(transactions);
         if (!abort() || watch.closed())
             return;
+        level = topSerial();
         if (global && undo)
             global->undo();
         else if (global)
@@ -929,16 +941,23 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
             transactions->undo(nullptr);
         else
             transactions->redo(nullptr);
+        if (watch.closed())
+            return;
     }
     // The entities' observers of the step may have ended the command, closing its document with
-    // the transactions: the command, kept by its caller, goes no further.
-    if (m_command.destroyed())
+    // the transactions, or taken its level over: committed or taken back the level, begun a step
+    // or restarted the command. The command, kept by its caller, goes no further, and no fresh
+    // step opens inside what they left.
+    if (m_command.destroyed() || !topIsStill(level, transactions))
         return;
     if (undo)
         afterStepUndo();
     else
         afterStepRedo();
-    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command.
+    // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
+    // take its level over likewise.
+    if (m_command.destroyed() || !topIsStill(level, transactions))
+        return;
     begin(true);
 }
 

@@ -43,8 +43,8 @@ public:
     /// The outermost open transaction of this command, or null.
     Kr::Transaction* commandTransaction() const;
 
-    /// Opens a transaction and pushes it; null, with nothing changed, without a manager or for a
-    /// command that was destroyed.
+    /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
+    /// command that was destroyed, or once the command's end closed every level.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
