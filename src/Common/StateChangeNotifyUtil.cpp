@@ -78,8 +78,14 @@ void ScNotifier::postCreation()
     };
     try {
         for (; at.step > 0; --at.step, at.creator = 0, goesOn = false)
-            if (const auto step = m_creationSteps[at.step - 1])
-                step(*this, at.creator, goesOn);
+            if (const auto step = m_creationSteps[at.step - 1]) {
+                step(*this, at.creator, goesOn, pass);
+                // A creator destroyed the notifier: nothing of it is left to make companions for.
+                if (!pass.notifierLives) {
+                    ended();
+                    return;
+                }
+            }
         // A companion told already does not hear it again (`ScCompanionBase` keeps that).
         m_createdNotification->notify();
     } catch (...) {

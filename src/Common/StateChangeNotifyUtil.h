@@ -20,6 +20,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kv {
@@ -97,8 +98,9 @@ public:
     /// Makes the missing companions, then fires the created notification. May run again later,
     /// adding only companions that are still missing. A throw of a creator or of a companion told
     /// passes on, and the next pass goes on from there: the creator that threw runs again, those
-    /// before it do not, and the companions told already are not told again. A companion that
-    /// destroys the notifier as it is told, and then throws, leaves nothing to go on with.
+    /// before it do not, and the companions told already are not told again. A creator that destroys
+    /// the notifier ends the pass there, and a companion that destroys it as it is told, and then
+    /// throws, leaves nothing to go on with.
     void postCreation();
     /// Fires the destroying notification, the first time only. Called first by the destructor of
     /// a class that announces its destruction.
@@ -125,13 +127,20 @@ protected:
     }
 
 private:
+    /// A pass of `postCreation` under way, which the destructor tells that the notifier went: a
+    /// creator or a companion told may destroy it, and the pass then touches nothing more of it.
+    struct Pass {
+        Pass* outer;
+        bool notifierLives = true;
+    };
+
     /// Runs a level's creators from the one at NEXT, which it moves past each creator whose
     /// companion was taken. A pass that does not go on with a step broken off runs it only while
-    /// companions are missing.
-    using CreationStep = void (*)(ScNotifier&, std::uint32_t& next, bool goesOn);
+    /// companions are missing. Stops once a creator destroyed the notifier, dropping what it made.
+    using CreationStep = void (*)(ScNotifier&, std::uint32_t& next, bool goesOn, const Pass& pass);
 
     template <class X>
-    static void createCompanionsOf(ScNotifier& self, std::uint32_t& next, bool goesOn)
+    static void createCompanionsOf(ScNotifier& self, std::uint32_t& next, bool goesOn, const Pass& pass)
     {
         const auto creators = CompanionClassFactoryFor<X>::get().getCreators();
         // A step that goes on also counts the creators added since it was broken off.
@@ -140,8 +149,12 @@ private:
             return;
         auto& object = static_cast<X&>(self);
         for (; next < creators.size(); ++next)
-            if (const auto& create = creators[next])
-                self.adoptCompanion(create(&object));
+            if (const auto& create = creators[next]) {
+                auto companion = create(&object);
+                if (!pass.notifierLives)
+                    return;
+                self.adoptCompanion(std::move(companion));
+            }
     }
 
     /// Raises the expected count to `creatorCount`; answers whether companions are missing.
@@ -164,10 +177,6 @@ private:
     std::optional<BrokenOff> m_brokenOff;
     /// The innermost pass under way, which the destructor tells that the notifier went: a companion
     /// may destroy it and then throw, and the pass notes nothing in freed memory. A copy has none.
-    struct Pass {
-        Pass* outer;
-        bool notifierLives = true;
-    };
     struct PassUnderWay {
         Pass* pass = nullptr;
         PassUnderWay() = default;

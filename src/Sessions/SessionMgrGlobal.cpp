@@ -284,15 +284,29 @@ void SessionMgrGlobal::releaseDocumentLocks()
     m_locks.clear();
 }
 
-bool SessionMgrGlobal::beginUnregistered(Session* session, const void* of)
+SessionMgrGlobal::ClosingWatch::ClosingWatch(SessionMgrGlobal& registry, const void* of)
+    : m_registry(registry)
+    , m_at(registry.m_beginning.size())
 {
-    m_beginning.push_back({of, false});
-    session->begin();
-    const auto found =
-        std::find_if(m_beginning.begin(), m_beginning.end(), [of](const Beginning& entry) { return entry.of == of; });
-    const bool closed = found->closed;
-    m_beginning.erase(found);
-    return !closed;
+    m_registry.m_beginning.push_back({of, false});
+}
+
+SessionMgrGlobal::ClosingWatch::~ClosingWatch()
+{
+    // Watches stand on the stack, the innermost last.
+    m_registry.m_beginning.erase(m_registry.m_beginning.begin() + static_cast<std::ptrdiff_t>(m_at));
+}
+
+bool SessionMgrGlobal::ClosingWatch::closed() const
+{
+    return m_registry.m_beginning[m_at].closed;
+}
+
+bool SessionMgrGlobal::beginUnregistered(Session* session, const ClosingWatch& watch)
+{
+    if (!watch.closed())
+        session->begin();
+    return !watch.closed();
 }
 
 void SessionMgrGlobal::closedWhileBeginning(const void* of)
@@ -306,16 +320,21 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
     if (!asset || m_assetSessions.count(asset))
         return;
-    auto* session = AssetSession::make(asset, m_activeIndex);
-    // A companion destroyed it as it was made: the asset stays without a session.
-    if (!session)
-        return;
-    if (!beginUnregistered(session, asset)) {
-        // A listener of the begin closed the asset, which is gone by now.
-        session->forgetAsset();
-        session->end();
-        session->destroy();
-        return;
+    AssetSession* session = nullptr;
+    {
+        const ClosingWatch watch(*this, asset);
+        session = AssetSession::make(asset, m_activeIndex);
+        // A companion destroyed it as it was made: the asset stays without a session.
+        if (!session)
+            return;
+        if (!beginUnregistered(session, watch)) {
+            // A companion told that it was made, or a listener of the begin, closed the asset, which
+            // is gone by now.
+            session->forgetAsset();
+            session->end();
+            session->destroy();
+            return;
+        }
     }
     m_assetSessions[asset] = session;
     if (SessionMgr* window = manager(-1, true))
@@ -397,13 +416,14 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
+    const ClosingWatch watch(*this, event->document());
     auto* session = DocumentSession::make(event->document(), m_activeIndex);
     if (!session)
         return;
     // A listener of the begin may close the window that was active: it then hears nothing.
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
-    if (!beginDocumentSession(session))
+    if (!beginDocumentSession(session, watch))
         return;
     m_documentSessions[event->document()] = session;
     if (keptOwner.lives())
@@ -417,12 +437,13 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     auto* document = event->document();
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
+    const ClosingWatch watch(*this, document);
     auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
     if (!session)
         return;
     SessionMgr* owner = manager(-1, false);
     const Lifetime::MaybeCall keptOwner(owner);
-    if (!beginDocumentSession(session))
+    if (!beginDocumentSession(session, watch))
         return;
     m_documentSessions[document] = session;
     if (keptOwner.lives())
@@ -431,11 +452,12 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
 }
 
-bool SessionMgrGlobal::beginDocumentSession(DocumentSession* session)
+bool SessionMgrGlobal::beginDocumentSession(DocumentSession* session, const ClosingWatch& watch)
 {
-    if (beginUnregistered(session, session->document()))
+    if (beginUnregistered(session, watch))
         return true;
-    // A listener of the begin closed the document, which is gone by now: nothing is told of it.
+    // A companion told that it was made, or a listener of the begin, closed the document, which is
+    // gone by now: nothing is told of it.
     session->document(nullptr);
     session->end();
     session->destroy();

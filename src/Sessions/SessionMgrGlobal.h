@@ -9,6 +9,7 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,13 +105,31 @@ private:
 
     /// One switch, told as `switchActiveWindow` describes it.
     void switchWindowOnce(int wndIndex);
-    /// Begins a session that is not registered yet; false when a listener of its begin closed
-    /// what the session is of (`of`, its asset or document, then no more than a key).
-    bool beginUnregistered(Session* session, const void* of);
-    /// Notes that `of` closed while its session was beginning, if it was.
+    /// Notes, while it stands, whether what a session that is not registered yet is of (`of`, its
+    /// asset or document, then no more than a key) closes: from before the session is made, since
+    /// a companion told that the session or one of its managers was made may close it, to the end
+    /// of its begin.
+    class ClosingWatch {
+    public:
+        ClosingWatch(SessionMgrGlobal& registry, const void* of);
+        ~ClosingWatch();
+        ClosingWatch(const ClosingWatch&) = delete;
+        ClosingWatch& operator=(const ClosingWatch&) = delete;
+
+        bool closed() const;
+
+    private:
+        SessionMgrGlobal& m_registry;
+        std::size_t m_at;
+    };
+
+    /// Begins a session that is not registered yet, unless what it is of closed already; false
+    /// when that closed, as it was made or by a listener of its begin.
+    static bool beginUnregistered(Session* session, const ClosingWatch& watch);
+    /// Notes that `of` closed before its session was registered, if a watch follows it.
     void closedWhileBeginning(const void* of);
     /// Begins it, or ends and destroys it when its document closed meanwhile.
-    bool beginDocumentSession(DocumentSession* session);
+    bool beginDocumentSession(DocumentSession* session, const ClosingWatch& watch);
     void openAsset(Kr::Asset* asset);
     /// Takes the session out of every window, ends it, gives up its lock and deletes it.
     void closeAssetSession(AssetSession* session);
@@ -129,11 +148,12 @@ private:
     std::map<const Kr::Document*, DocumentSession*> m_documentSessions;
     std::map<const AssetSession*, DocumentLock> m_locks;
     std::map<int, SessionMgr*> m_managers;
-    /// What the sessions being begun are of, and whether a listener of the begin closed it.
+    /// What the sessions being made and begun are of, and whether it closed meanwhile.
     struct Beginning {
         const void* of;
         bool closed;
     };
+    /// One for each closing watch, the innermost last.
     std::vector<Beginning> m_beginning;
     int m_activeIndex = 0;
     bool m_switching = false;

@@ -853,3 +853,130 @@ TEST_F(CommandManagerTest, ASessionsSelectionManagerDestroyedByALateCompanionIsF
     Kr::DocumentMgr::get().closeDocument(document);
     target = nullptr;
 }
+
+namespace {
+
+/// The document of a session's asset; null once the asset is gone.
+Kr::Document* documentOf(Kv::AssetSession* session)
+{
+    Kr::Asset* asset = session ? session->asset() : nullptr;
+    return Kr::AssetUtil::isValidAsset(asset) ? asset->document() : nullptr;
+}
+Kr::Document* documentOf(Kv::CommandMgr* manager)
+{
+    return documentOf(manager->assetSession());
+}
+Kr::Document* documentOf(Kv::DocumentSession* session)
+{
+    return session->document();
+}
+
+/// Closes the document named `closing` as it is told that its object, of that document, was made.
+template <class T>
+class ClosingSide final : public Kv::ScCompanion<T> {
+public:
+    explicit ClosingSide(T* made)
+        : Kv::ScCompanion<T>(made)
+    {
+    }
+    static inline std::wstring closing;
+    static inline int closed = 0;
+
+private:
+    void onNotifierCreated() override
+    {
+        Kr::Document* document = documentOf(this->getNotifier());
+        if (!document || document->documentName() != closing)
+            return;
+        ++closed;
+        Kr::DocumentMgr::get().closeDocument(document);
+    }
+};
+
+} // namespace
+
+// A companion told that a new session, or its command manager, was made may close the document:
+// the registry, which has not entered the session yet, drops it instead of keeping a session of
+// an asset or a document that is gone.
+TEST_F(CommandManagerTest, ADocumentClosedAsItsSessionIsMadeLeavesNoSessionBehind)
+{
+    const auto play = [this](const std::wstring& name, int& closed) {
+        SCOPED_TRACE(Kr::toUtf8(name));
+        auto& documents = Kr::DocumentMgr::get();
+        const std::size_t documentsBefore = documents.documents();
+        std::vector<Kv::AssetSession*> assetSessions;
+        Kv::SessionMgr::assetSessions(assetSessions);
+        const std::size_t assetSessionsBefore = assetSessions.size();
+
+        closed = 0;
+        Kr::Document* made = documents.createDocument(name);
+        // Nothing made is touched once the companion closed it.
+        if (documents.isValid(made) && closed == 0)
+            made->createAsset(L"Design", "TalvexAssetType");
+        EXPECT_EQ(closed, 1) << "the companion was told and closed the document";
+        EXPECT_EQ(documents.documents(), documentsBefore);
+        std::vector<Kv::DocumentSession*> documentSessions;
+        Kv::SessionMgr::documentSessions(documentSessions);
+        EXPECT_EQ(documentSessions.size(), documents.documents()) << "no session outlives its document";
+        assetSessions.clear();
+        Kv::SessionMgr::assetSessions(assetSessions);
+        EXPECT_EQ(assetSessions.size(), assetSessionsBefore) << "no session outlives its asset";
+        for (Kv::AssetSession* left : assetSessions)
+            EXPECT_NE(left->asset(), nullptr);
+        // The window neither shows nor remembers a session that went.
+        for (Kv::AssetSession* shown : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+    };
+    ClosingSide<Kv::CommandMgr>::closing = L"ClosedAsItsCommandManagerIsMade";
+    ClosingSide<Kv::AssetSession>::closing = L"ClosedAsItsAssetSessionIsMade";
+    ClosingSide<Kv::DocumentSession>::closing = L"ClosedAsItsDocumentSessionIsMade";
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<ClosingSide<Kv::CommandMgr>>(made); });
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<ClosingSide<Kv::AssetSession>>(made); });
+    KvTest::addCompanionCreatorForThisTest<Kv::DocumentSession>(
+        [](Kv::DocumentSession* made) { return Kv::createCompanionOnce<ClosingSide<Kv::DocumentSession>>(made); });
+
+    play(ClosingSide<Kv::CommandMgr>::closing, ClosingSide<Kv::CommandMgr>::closed);
+    play(ClosingSide<Kv::AssetSession>::closing, ClosingSide<Kv::AssetSession>::closed);
+    play(ClosingSide<Kv::DocumentSession>::closing, ClosingSide<Kv::DocumentSession>::closed);
+}
+
+// A library may load while the manager is at work (here from a command's begin, inside the
+// manager's run of it): a late companion that destroys the session's manager then leaves it to be
+// freed once the manager's own calls have returned, and the session forgets it at once.
+TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwnCallIsFreedAfterIt)
+{
+    static Kv::CommandMgr* target = nullptr;
+    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit DestroyingSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier() == target)
+                Kv::CommandMgr::destroy(getNotifier());
+        }
+    };
+    target = manager;
+    defineProbe(
+        L"LoadsALibrary",
+        [](ProbeCommand& command) {
+            command.onBeginWork = [](ProbeCommand&) {
+                KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+                    [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+                Kv::ActiveNotifiers::get().createCompanion();
+            };
+        },
+        false);
+
+    run(L"LoadsALibrary");
+    EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed in its call";
+    EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
+    target = nullptr;
+    manager = nullptr;
+}

@@ -405,3 +405,29 @@ KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ACompanionThatDestroysItsNotifie
     EXPECT_THROW(part->postCreation(), std::runtime_error);
     EXPECT_EQ(Kv::ActiveNotifiers::get().size(), 0u);
 }
+
+// A creator, not only a companion told, may destroy the object it makes a companion for: the pass
+// stops there, adopting nothing into the freed object and running no creator after it, at that
+// level or a lower one.
+KV_TEST_IN_AN_INSTANCE(StateChangeNotifierTest, ACreatorThatDestroysItsNotifierEndsThePass)
+{
+    static int laterCreators = 0;
+    auto& bolts = Kv::CompanionClassFactoryFor<Bolt>::get();
+    bolts.addCreator([](Bolt* bolt) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+        auto made = Kv::createCompanionOnce<BoltCompanion>(bolt);
+        delete bolt;
+        return made;
+    });
+    bolts.addCreator([](Bolt*) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+        ++laterCreators;
+        return nullptr;
+    });
+    Kv::CompanionClassFactoryFor<Housing>::get().addCreator([](Housing*) -> Kr::StrongRefCreator<Kv::ScCompanionBase> {
+        ++laterCreators;
+        return nullptr;
+    });
+
+    Bolt::make();
+    EXPECT_EQ(laterCreators, 0);
+    EXPECT_EQ(Kv::ActiveNotifiers::get().size(), 0u);
+}

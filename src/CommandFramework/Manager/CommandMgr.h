@@ -197,11 +197,15 @@ public:
 
 private:
     /// Counts one call of the manager while it runs; as the outermost returns, it runs the work
-    /// held back for it. Nothing may touch the manager after the scope has ended.
+    /// held back for it. It is also a call of the manager's `Lifetime`: a manager destroyed
+    /// meanwhile (by a companion that a library loading in the call gives it, or by its session
+    /// freed in the work held back) is freed once the scope has ended. Nothing may touch the
+    /// manager after that.
     class CallScope {
     public:
         explicit CallScope(CommandMgr& manager)
             : m_manager(manager)
+            , m_kept(manager)
         {
             ++m_manager.m_calls;
         }
@@ -216,6 +220,7 @@ private:
 
     private:
         CommandMgr& m_manager;
+        const Lifetime::Call m_kept;
     };
 
     /// A few commands, each at most once, in the order they came, asked as a set is. The commands
