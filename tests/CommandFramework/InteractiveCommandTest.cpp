@@ -4217,3 +4217,209 @@ TEST_F(InteractiveCommandTest, ACommandWhoseSetAClientDestroysGoesOnWithoutItsIn
         EXPECT_EQ(manager->activeCommand(), nullptr);
     }
 }
+
+namespace {
+
+/// An extrusion that says when it is destroyed.
+class WatchedExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void()> onDestroyed;
+
+protected:
+    void onDestroy(ETerminationReason reason) override
+    {
+        if (onDestroyed)
+            onDestroyed();
+        Extrude::onDestroy(reason);
+    }
+};
+
+/// Throws once from the post-end event of the command it is given.
+class ThrowsAtThePostEndEvent final : public Kv::CommandEventSite {
+public:
+    explicit ThrowsAtThePostEndEvent(const Kv::CommandBase* command)
+        : m_command(command)
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~ThrowsAtThePostEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override
+    {
+        if (event->command() == std::exchange(m_command, nullptr) && event->command())
+            throw std::runtime_error("a listener failed");
+    }
+
+private:
+    const Kv::CommandBase* m_command;
+};
+
+} // namespace
+
+// A listener of the manager's finished notice, or of the post-end event, throws as the manager ends
+// the command on top, cancelled or preempted by another command: the command leaves the stack and is
+// destroyed once all the same, its work kept or taken back by its end, and the throw goes on to the
+// caller.
+TEST_F(InteractiveCommandTest, AListenerThatThrowsAsTheManagerFinishesAnEndLeavesTheCommandDestroyed)
+{
+    WatchedExtrude* const* made = defineInteractive<WatchedExtrude>(L"Watched");
+    defineInteractive(L"ExtrudeCommand");
+    enum class Throws { FinishedNotice, PostEndEvent };
+    struct Road {
+        const char* name;
+        Throws throws;
+        const wchar_t* ends;
+        bool keepsItsWork;
+    };
+    const Road roads[] = {
+        {"finished notice, cancelled", Throws::FinishedNotice, L"CancelCommand", false},
+        {"finished notice, preempted", Throws::FinishedNotice, L"ExtrudeCommand", true},
+        {"post-end event, preempted", Throws::PostEndEvent, L"ExtrudeCommand", true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"Watched").isOk());
+        WatchedExtrude* command = *made;
+        int destroys = 0;
+        command->onDestroyed = [&destroys] { ++destroys; };
+        command->distance->value(1.0);
+        ASSERT_EQ(entities(), before + 1);
+        std::optional<ThrowsAtThePostEndEvent> postEnd;
+        if (road.throws == Throws::PostEndEvent)
+            postEnd.emplace(command);
+        int tag = 0;
+        bool armed = road.throws == Throws::FinishedNotice;
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {
+            if (c == command && std::exchange(armed, false))
+                throw std::runtime_error("a listener failed");
+        });
+
+        EXPECT_THROW(run(road.ends), std::runtime_error);
+
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        postEnd.reset();
+        EXPECT_EQ(destroys, 1) << "the command is left ended and alive";
+        EXPECT_TRUE(std::find(manager->commandStack().begin(), manager->commandStack().end(), command)
+                    == manager->commandStack().end());
+        EXPECT_FALSE(manager->isCommandBeingDestroyed(command));
+        EXPECT_EQ(entities(), before + (road.keepsItsWork ? 1 : 0));
+        runTasks();
+        while (Kv::CommandBase* top = manager->activeCommand()) {
+            top->destroy(Reason::eCancelled);
+            runTasks();
+        }
+        EXPECT_TRUE(run(L"Watched").isOk()) << "the next run begins";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+// Several steps of one end throw: the hook's, a listener's of the end event, a listener's of the
+// finished notice or of the post-end event. The first throw goes on to the caller, the others are
+// dropped; the command is told its end once and finished once, and leaves the stack destroyed.
+TEST_F(InteractiveCommandTest, AnEndWhoseStepsThrowOneAfterAnotherPassesOnTheFirst)
+{
+    ThrowingHookExtrude* const* made = defineInteractive<ThrowingHookExtrude>(L"ThrowingHook");
+    for (const EndThrowsIn hook : {EndThrowsIn::OnEnd, EndThrowsIn::OnPostEnd}) {
+        SCOPED_TRACE(hook == EndThrowsIn::OnEnd ? "end hook" : "post-end hook");
+        journal().clear();
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"ThrowingHook").isOk());
+        ThrowingHookExtrude* command = *made;
+        command->distance->value(1.0);
+        command->throwsIn = hook;
+        const ThrowsAtTheEndEvent endListener(command);
+        const ThrowsAtThePostEndEvent postEndListener(command);
+        int tag = 0;
+        int finished = 0;
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {
+            if (c == command && ++finished == 1)
+                throw std::runtime_error("a listener of the finished notice failed");
+        });
+
+        std::string what;
+        try {
+            run(L"CancelCommand");
+        } catch (const std::runtime_error& thrown) {
+            what = thrown.what();
+        }
+
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        EXPECT_EQ(what, hook == EndThrowsIn::OnEnd ? "the end hook failed" : "the post-end hook failed");
+        EXPECT_EQ(finished, 1);
+        EXPECT_THAT(journalOf("ThrowingHook."), testing::Contains(testing::StartsWith("end event")).Times(1));
+        EXPECT_TRUE(manager->commandStack().empty());
+        EXPECT_EQ(entities(), before);
+        runTasks();
+        EXPECT_TRUE(run(L"ThrowingHook").isOk()) << "the next run begins";
+        EXPECT_TRUE(run(L"CancelCommand").isOk());
+        runTasks();
+    }
+}
+
+namespace {
+
+/// An extrusion whose end hook, once armed, does some work and then throws.
+class WorksThenThrowsExtrude final : public Extrude {
+public:
+    using Extrude::Extrude;
+    std::function<void(WorksThenThrowsExtrude&)> beforeThrowing;
+
+protected:
+    void onEnd(ETerminationReason reason) override
+    {
+        Extrude::onEnd(reason);
+        if (const auto work = std::exchange(beforeThrowing, nullptr)) {
+            work(*this);
+            throw std::runtime_error("the end hook failed");
+        }
+    }
+};
+
+} // namespace
+
+// The end hook destroys its own command, or closes its document with the manager, and then throws,
+// as the command is cancelled: the throw goes on to the caller over a manager left without the
+// command, or over the closed document, and nothing is used after it went.
+TEST_F(InteractiveCommandTest, AnEndHookThatThrowsAfterEndingItsCommandOrItsManagerLeavesNothingBehind)
+{
+    WorksThenThrowsExtrude* const* made = defineInteractive<WorksThenThrowsExtrude>(L"WorksThenThrows");
+    for (const bool closesTheDocument : {false, true}) {
+        SCOPED_TRACE(closesTheDocument ? "closes the document" : "destroys the command");
+        const std::size_t before = entities();
+        ASSERT_TRUE(run(L"WorksThenThrows").isOk());
+        WorksThenThrowsExtrude* command = *made;
+        command->distance->value(1.0);
+        int tag = 0;
+        int finished = 0;
+        manager->commandFinishedNotification()->subscribe(&tag,
+                                                          [&](Kv::CommandBase* c, bool) { finished += c == command; });
+        command->beforeThrowing = [this, closesTheDocument](WorksThenThrowsExtrude& self) {
+            if (closesTheDocument)
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            else
+                self.destroy(Reason::eCancelled);
+        };
+
+        EXPECT_THROW(run(L"CancelCommand"), std::runtime_error);
+
+        if (closesTheDocument) {
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+            runTasks();
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+            continue;
+        }
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(manager->commandStack().empty());
+        EXPECT_FALSE(manager->isCommandBeingDestroyed(command));
+        EXPECT_EQ(entities(), before);
+        runTasks();
+    }
+    EXPECT_TRUE(run(L"WorksThenThrows").isOk()) << "the next run begins";
+    EXPECT_TRUE(run(L"CancelCommand").isOk());
+    runTasks();
+}

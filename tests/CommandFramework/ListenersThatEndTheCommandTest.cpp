@@ -2389,3 +2389,173 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedAsItStandsLeavesNoBeh
     (*inner)->destroy(Reason::eCancelled);
     runTasks();
 }
+
+namespace {
+
+/// A probe that, once armed, destroys the command that the stacking rule asks whether it may nest
+/// on it.
+class EndsWhoAsksToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable bool armed = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(armed, false))
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The description of a command below the top asks the stacking rule, whose nesting hook on the top
+// command destroys the command being described: the description is finished over the command it
+// describes, which is freed only after, and the manager is left with the command on top.
+TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDescriptionAsksIsDescribedWhole)
+{
+    EndsWhoAsksToNest* inner = nullptr;
+    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new EndsWhoAsksToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    for (const bool detailed : {false, true}) {
+        SCOPED_TRACE(detailed ? "detailed" : "short");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Ender").isOk());
+        ASSERT_EQ(manager->activeCommand(), inner);
+        ASSERT_TRUE((*outer)->isSuspended());
+        inner->armed = true;
+
+        const std::wstring text = detailed ? (*outer)->toDetailedString(true) : (*outer)->toString();
+
+        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+        EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
+        runTasks();
+        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+        inner->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+}
+
+namespace {
+
+/// A probe whose nesting hook throws once, when armed.
+class ThrowsWhenAskedToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable bool armed = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(armed, false))
+            throw std::runtime_error("the nesting hook failed");
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The command on top throws as the stacking rule asks whether another may nest on it, for the end
+// of a command below it: the end runs out, told once, the command leaves the stack, and the throw
+// goes on to the caller.
+TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommandBelowLetsTheEndRunOut)
+{
+    ThrowsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition thrower(L"Thrower", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new ThrowsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Thrower").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    ProbeCommand* const below = *outer;
+    ASSERT_TRUE(below->isSuspended());
+    journal().clear();
+    inner->armed = true;
+
+    EXPECT_THROW(below->destroy(Reason::eCancelled), std::runtime_error);
+
+    EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+    runTasks();
+    inner->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+namespace {
+
+/// A command run in place, beside the stack, whose end hook throws while its maker says so.
+class ThrowingPlainCommand final : public Kv::Command {
+public:
+    ThrowingPlainCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const bool& throws)
+        : Kv::Command(definition, context)
+        , m_throws(throws)
+    {
+    }
+
+private:
+    ECommandType onCommandType() const override { return eNonStacking; }
+    void onExecute(Kr::Status&) override {}
+    void onEnd(ETerminationReason reason) override
+    {
+        Kv::Command::onEnd(reason);
+        if (m_throws)
+            throw std::runtime_error("the end hook failed");
+    }
+    const bool& m_throws;
+};
+
+} // namespace
+
+// A command run in place whose end throws: the run fails with the throw, and the manager is left
+// without the command, so that its own end later does not end it again.
+TEST_F(ListenersThatEndTheCommandTest, ACommandRunInPlaceWhoseEndThrowsLeavesTheManager)
+{
+    bool throws = true;
+    ProbeDefinition plain(L"Plain", [&throws](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        return new ThrowingPlainCommand(madeBy, madeIn, throws);
+    });
+
+    EXPECT_THROW(run(L"Plain"), std::runtime_error);
+    throws = false;
+
+    EXPECT_FALSE(manager->hasCommandRunning());
+    EXPECT_EQ(manager->runningCommands().find(L"NonStackedCommands"), std::wstring::npos);
+    runTasks();
+    EXPECT_TRUE(run(L"Plain").isOk()) << "the next run goes through";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    runTasks();
+    document = open(L"Design");
+    session = activate(document);
+    manager = session->commandManager();
+}
+
+// The stacking rule asked by itself, as a client may ask it of a command below the top, runs the
+// top command's nesting hook, which destroys that command: the rule answers that the stack clears,
+// leaves the command that went alone, and the manager is left with the one below.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActiveCommandItsHookDestroyedAlone)
+{
+    QuitsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Quitter").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    inner->armed = true;
+
+    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    runTasks();
+    ASSERT_EQ(manager->activeCommand(), *outer);
+    (*outer)->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}

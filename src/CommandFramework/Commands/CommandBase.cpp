@@ -624,10 +624,12 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, and as it stands: the
     // command on top, which this one may not be, or which may be another manager's, keeps how it
-    // runs.
-    if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet()
-        && Parts::stackingBehaviorAsItStands(*this) == eClearsStack)
-        m_selection->removeInvalidSelections();
+    // runs. Its nesting hooks are that command's own code: a throw there cleans nothing.
+    if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet())
+        keepingFirstThrow([&] {
+            if (Parts::stackingBehaviorAsItStands(*this) == eClearsStack)
+                m_selection->removeInvalidSelections();
+        });
     endAlternateSelectionSet();
     if (commandInteractivityMetric().isRunning()) {
         commandInteractivityMetric().stop();

@@ -205,8 +205,18 @@ public:
     /// True when every flag of the behaviour is set in the context's execution behaviour.
     bool isExecutionBehavior(std::int32_t behavior) const;
 
-    std::wstring toString() const { return onToString(); }
-    std::wstring toDetailedString(bool detailed) const { return onToDetailedString(detailed); }
+    /// The command is kept while it is described: the stacking rule that the text asks runs the
+    /// active command's nesting hooks, which may destroy this command.
+    std::wstring toString() const
+    {
+        const Call call(*this);
+        return onToString();
+    }
+    std::wstring toDetailedString(bool detailed) const
+    {
+        const Call call(*this);
+        return onToDetailedString(detailed);
+    }
     EStackingBehavior stackingBehavior() { return onStackingBehavior(); }
     /// The category that whoever started the command set in its context, else the command's own.
     StackingCategory* stackingCategory() const

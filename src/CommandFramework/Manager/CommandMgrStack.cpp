@@ -444,9 +444,18 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         const int count = std::uncaught_exceptions();
     } const unwinding{*this, command};
     CommandBase::ETerminationReason settled = reason;
-    // The command's end runs out even when its own code throws: the end that failed is finished
-    // here as any other, told and destroyed, and the throw goes on once it is.
+    // The command's end runs out even when its own code or a listener of its finishing throws: the
+    // end that failed is finished here as any other, told and destroyed, and the first throw goes on
+    // once it is.
     std::exception_ptr thrown;
+    const auto keepingFirstThrow = [&thrown](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     const auto settle = [&] {
         if (thrown)
             std::rethrow_exception(thrown);
@@ -466,13 +475,13 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
                 m_lastCommandId = repeat;
         }
         const bool stacked = !(command->commandType() == CommandBase::eNonStacking || m_executing > 1);
-        m_finished->notify(command, stacked);
+        keepingFirstThrow([&] { m_finished->notify(command, stacked); });
         if (m_beingDestroyed.count(command) || !keep.lives()) {
             m_ending.erase(command);
             return settle();
         }
         CommandPostEndEvent postEnd(command);
-        CommandEventSource::get().fireCommandPostEnd(&postEnd);
+        keepingFirstThrow([&] { CommandEventSource::get().fireCommandPostEnd(&postEnd); });
         if (!keep.lives()) {
             m_ending.erase(command);
             return settle();
@@ -483,8 +492,12 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         addBeingDestroyed(command);
     }
     m_ending.erase(command);
-    command->destroy(reason);
+    keepingFirstThrow([&] { command->destroy(reason); });
     removeBeingDestroyed(command);
+    // A caller that ran the command in place forgets it once this returns; the throw takes it past
+    // that, and the command is gone.
+    if (thrown)
+        m_running.erase(command);
     return settle();
 }
 
