@@ -1400,3 +1400,34 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
             transactions->abort();
     }
 }
+
+TEST_F(CommandStepsTest, AMidCommandUndoOfAStepThatStandsAloneIsToldAndOpensAFreshStep)
+{
+    Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(sketch, nullptr);
+    StepCommand* made = startSteps();
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+    command.midCmdStepCommitBehavior(0);
+    command.beginStep(false, false);
+    sketch->setValue("width", 2.0);
+    command.commitTransaction(false, false); // the command level alone is left
+    command.beginStep(false, false);         // commits it: the new step stands alone
+    ASSERT_EQ(openDepth(transactions), 1);
+    const auto done = document->snapshot();
+    journal().clear();
+
+    command.undoStep();
+    EXPECT_NE(document->snapshot(), done) << "undone";
+    EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepUndo"));
+    EXPECT_NE(command.transaction(), nullptr) << "a fresh step after the undo";
+    command.redoStep();
+    EXPECT_EQ(document->snapshot(), done) << "redone";
+    EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepRedo"));
+
+    run(L"CancelCommand");
+    EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+    while (transactions->currentTransaction() != transactions->sessionTransaction())
+        transactions->abort();
+}

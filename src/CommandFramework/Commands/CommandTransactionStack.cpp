@@ -924,8 +924,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
-    // The level that the step is replayed in, once the pending step went.
+    // The level that the step is replayed in, once the pending step went; none where the step
+    // stood alone, on the session's transaction.
     std::uint64_t level = 0;
+    bool alone = false;
     {
         const StepOperation& named = stepOperations[undo ? 0 : 1][global ? 1 : 0];
         CommandOperation operation(named.id, named.defaultText, m_command);
@@ -933,6 +935,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         if (!abort() || watch.closed())
             return;
         level = topSerial();
+        alone = m_held.empty();
         if (global && undo)
             global->undo();
         else if (global)
@@ -947,8 +950,11 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // The entities' observers of the step may have ended the command, closing its document with
     // the transactions, or taken its level over: committed or taken back the level, begun a step
     // or restarted the command. The command, kept by its caller, goes no further, and no fresh
-    // step opens inside what they left.
-    if (m_command.destroyed() || !topIsStill(level, transactions))
+    // step opens inside what they left. Above a lone step they can only have opened levels.
+    const auto levelTakenOver = [&] {
+        return m_command.destroyed() || (alone ? !m_held.empty() : !topIsStill(level, transactions));
+    };
+    if (levelTakenOver())
         return;
     if (undo)
         afterStepUndo();
@@ -956,7 +962,7 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         afterStepRedo();
     // Restoring the neighbour's caches tells the inputs, whose listeners may end the command or
     // take its level over likewise.
-    if (m_command.destroyed() || !topIsStill(level, transactions))
+    if (levelTakenOver())
         return;
     begin(true);
 }
