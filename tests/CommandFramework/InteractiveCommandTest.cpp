@@ -4113,23 +4113,31 @@ protected:
     }
 };
 
-/// Throws once from the end event of the command it is given.
-class ThrowsAtTheEndEvent final : public Kv::CommandEventSite {
+/// Throws from the end event, or the post-end event, of the command it is given, when that is the
+/// first such event it hears; it is disarmed after it.
+class ThrowsAtAnEndEvent final : public Kv::CommandEventSite {
 public:
-    explicit ThrowsAtTheEndEvent(const Kv::CommandBase* command)
+    enum class Event { End, PostEnd };
+
+    ThrowsAtAnEndEvent(const Kv::CommandBase* command, Event event)
         : m_command(command)
+        , m_event(event)
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~ThrowsAtTheEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    void commandEnd(Kv::CommandEndEvent* event) override
+    ~ThrowsAtAnEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent* event) override { heard(Event::End, event->command()); }
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override { heard(Event::PostEnd, event->command()); }
+
+private:
+    void heard(Event event, const Kv::CommandBase* command)
     {
-        if (event->command() == std::exchange(m_command, nullptr) && event->command())
+        if (event == m_event && command == std::exchange(m_command, nullptr) && command)
             throw std::runtime_error("a listener failed");
     }
 
-private:
     const Kv::CommandBase* m_command;
+    const Event m_event;
 };
 
 } // namespace
@@ -4152,9 +4160,9 @@ TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAll
             ThrowingHookExtrude* command = *made;
             command->distance->value(1.0);
             ASSERT_EQ(entities(), before + 1);
-            std::optional<ThrowsAtTheEndEvent> listener;
+            std::optional<ThrowsAtAnEndEvent> listener;
             if (where == EndThrowsIn::AListenerOfTheEndEvent)
-                listener.emplace(command);
+                listener.emplace(command, ThrowsAtAnEndEvent::Event::End);
             else
                 command->throwsIn = where;
             int tag = 0;
@@ -4235,25 +4243,6 @@ protected:
     }
 };
 
-/// Throws once from the post-end event of the command it is given.
-class ThrowsAtThePostEndEvent final : public Kv::CommandEventSite {
-public:
-    explicit ThrowsAtThePostEndEvent(const Kv::CommandBase* command)
-        : m_command(command)
-    {
-        Kv::CommandEventSource::get().subscribe(this, true);
-    }
-    ~ThrowsAtThePostEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    void commandPostEnd(Kv::CommandPostEndEvent* event) override
-    {
-        if (event->command() == std::exchange(m_command, nullptr) && event->command())
-            throw std::runtime_error("a listener failed");
-    }
-
-private:
-    const Kv::CommandBase* m_command;
-};
-
 } // namespace
 
 // A listener of the manager's finished notice, or of the post-end event, throws as the manager ends
@@ -4285,9 +4274,9 @@ TEST_F(InteractiveCommandTest, AListenerThatThrowsAsTheManagerFinishesAnEndLeave
         command->onDestroyed = [&destroys] { ++destroys; };
         command->distance->value(1.0);
         ASSERT_EQ(entities(), before + 1);
-        std::optional<ThrowsAtThePostEndEvent> postEnd;
+        std::optional<ThrowsAtAnEndEvent> postEnd;
         if (road.throws == Throws::PostEndEvent)
-            postEnd.emplace(command);
+            postEnd.emplace(command, ThrowsAtAnEndEvent::Event::PostEnd);
         int tag = 0;
         bool armed = road.throws == Throws::FinishedNotice;
         manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {
@@ -4329,8 +4318,8 @@ TEST_F(InteractiveCommandTest, AnEndWhoseStepsThrowOneAfterAnotherPassesOnTheFir
         ThrowingHookExtrude* command = *made;
         command->distance->value(1.0);
         command->throwsIn = hook;
-        const ThrowsAtTheEndEvent endListener(command);
-        const ThrowsAtThePostEndEvent postEndListener(command);
+        const ThrowsAtAnEndEvent endListener(command, ThrowsAtAnEndEvent::Event::End);
+        const ThrowsAtAnEndEvent postEndListener(command, ThrowsAtAnEndEvent::Event::PostEnd);
         int tag = 0;
         int finished = 0;
         manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {
