@@ -312,7 +312,7 @@ TEST(CoupledAngleInputsTest, APlainAngleHandleDrivesACoupledInputAsItDrivesAnyAn
 namespace {
 
 /// An angle input of a set of its own, whose handle is placed on a frame handle of its own. The
-/// input and its handle are null when they could not be made.
+/// input is null when it could not be made, and the handle then too.
 struct AngleOnAFrame {
     AngleOnAFrame()
     {
@@ -334,7 +334,6 @@ struct AngleOnAFrame {
 TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHandlesAngle)
 {
     AngleOnAFrame angle;
-    ASSERT_NE(angle.input, nullptr);
     ASSERT_NE(angle.handle, nullptr);
     Kv::AngleValueCommandInput* const input = angle.input;
     Kv::AngleManipulator* const handle = angle.handle;
@@ -382,7 +381,6 @@ TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHand
 TEST(AngleStepCacheTest, AnAngleThatAListenerOfItsShownTextDestroysAsItRestoresAStepStopsThere)
 {
     AngleOnAFrame angle;
-    ASSERT_NE(angle.input, nullptr);
     ASSERT_NE(angle.handle, nullptr);
     Kv::AngleValueCommandInput* const input = angle.input;
     Kv::AngleManipulator* const handle = angle.handle;
