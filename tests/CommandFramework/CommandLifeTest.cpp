@@ -479,14 +479,24 @@ protected:
         Kr::TransactionMgr* transactions;
     };
 
-    /// Clears the journal, makes a sketch in the design and starts a "Steps" command after it.
-    Stage stageACase()
+    /// What the command of a case holds open once it started.
+    enum class Opens { Nothing, AStep, TheCommandLevelAlone };
+    static Opens aStepOrTheCommandLevelAlone(bool step) { return step ? Opens::AStep : Opens::TheCommandLevelAlone; }
+
+    /// Clears the journal, makes a sketch in the design and starts a "Steps" command after it, which
+    /// then opens what OPENS says.
+    Stage stageACase(Opens opens = Opens::Nothing)
     {
         journal().clear();
         Kr::Asset* asset = document->assets().front().get();
         Kr::Entity* sketch = asset->createEntity(sketchType()).get();
         Kr::DesignSnapshot before = document->snapshot();
         StepCommand* command = sketch ? startSteps() : nullptr;
+        if (command && opens != Opens::Nothing) {
+            command->beginStep(false, false);
+            if (opens == Opens::TheCommandLevelAlone)
+                command->abortTransaction(); // the command level alone is left
+        }
         return {sketch, std::move(before), command, asset->transactionMgr()};
     }
 
@@ -709,13 +719,11 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [sketch, before, made, transactions] = stageACase();
+        const auto [sketch, before, made, transactions] =
+            stageACase(aStepOrTheCommandLevelAlone(c.level == Level::Step));
         ASSERT_NE(sketch, nullptr);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.beginStep(false, false);
-        if (c.level != Level::Step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         const std::uint64_t level = command.transaction()->serial();
         if (c.above)
@@ -789,13 +797,10 @@ TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverSt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [sketch, before, made, transactions] = stageACase();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         transactions->start(L"Raw", "raw");
         sketch->setValue("width", 3.0);
 
@@ -1001,13 +1006,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [sketch, before, made, transactions] = stageACase();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         sketch->setValue("width", 3.0);
         journal().clear();
@@ -1083,13 +1085,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [sketch, before, made, transactions] = stageACase();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         sketch->setValue("width", 3.0);
         journal().clear();
@@ -1199,13 +1198,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatEndsTheCommandOrAsksTwic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        const auto [sketch, before, made, transactions] = stageACase();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         sketch->setValue("width", 3.0);
         journal().clear();
         int restarts = 0;
