@@ -27,12 +27,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace CommandFixture;
@@ -927,6 +931,7 @@ TEST_F(CommandManagerTest, ADocumentClosedAsItsSessionIsMadeLeavesNoSessionBehin
             EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
     };
     ClosingSide<Kv::CommandMgr>::closing = L"ClosedAsItsCommandManagerIsMade";
+    ClosingSide<Kv::CommandMgr>::closed = 0;
     ClosingSide<Kv::AssetSession>::closing = L"ClosedAsItsAssetSessionIsMade";
     ClosingSide<Kv::DocumentSession>::closing = L"ClosedAsItsDocumentSessionIsMade";
     KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
@@ -961,4 +966,223 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed in its call";
     EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
     manager = nullptr;
+}
+
+namespace {
+
+/// The manager that a library which loads late destroys as it gives the managers their companions.
+Kv::CommandMgr* s_destroyedLate = nullptr;
+
+/// A library's companion of the command managers; each LIBRARY is another, which the managers that
+/// exist as it loads get then.
+template <int Library>
+class LateDestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+public:
+    explicit LateDestroyingSide(Kv::CommandMgr* made)
+        : Kv::ScCompanion<Kv::CommandMgr>(made)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (getNotifier() == s_destroyedLate)
+            Kv::CommandMgr::destroy(getNotifier());
+    }
+};
+
+/// Loads a library whose companion destroys MANAGER as it is told of it.
+template <int Library = 0>
+void loadLibraryThatDestroys(Kv::CommandMgr* manager)
+{
+    s_destroyedLate = manager;
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<LateDestroyingSide<Library>>(made); });
+    Kv::ActiveNotifiers::get().createCompanion();
+    s_destroyedLate = nullptr;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Runs the work once, as the command of that id is made.
+class OnCreated final : public Kv::CommandEventSite {
+public:
+    OnCreated(std::string id, std::function<void()> work)
+        : m_id(std::move(id))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnCreated() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandCreated(Kv::CommandCreatedEvent* event) override
+    {
+        if (m_work && idOf(event->command()) == m_id)
+            std::exchange(m_work, nullptr)();
+    }
+    std::string m_id;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A begun manager that someone other than its session destroys ends its commands as it goes, as
+// its end does, whether that comes inside its run of a command or outside any of its calls: no
+// command outlives the session it names, and the user's later cancel and the close of the document
+// find nothing of the manager. A run under way on it places no command any more.
+TEST_F(CommandManagerTest, ABegunManagerDestroyedByALateCompanionEndsItsCommandsAsItGoes)
+{
+    enum class When { InTheBeginOfItsTop, AsItsTopIsMade, OutsideItsCalls };
+    const struct {
+        const char* name;
+        When when;
+        void (*load)(Kv::CommandMgr*);
+    } roads[] = {
+        {"InTheBegin", When::InTheBeginOfItsTop, &loadLibraryThatDestroys<1>},
+        {"AsMade", When::AsItsTopIsMade, &loadLibraryThatDestroys<2>},
+        {"Outside", When::OutsideItsCalls, &loadLibraryThatDestroys<3>},
+    };
+    // Each manager is made before the library loads, which gives it its companion then.
+    std::vector<Kr::Document*> documents;
+    for (const auto& road : roads)
+        documents.push_back(open(Kr::fromUtf8(road.name)));
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string below = std::string(road.name) + "Below";
+        const std::string top = std::string(road.name) + "Top";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        defineProbe(Kr::fromUtf8(below));
+        defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+            if (road.when == When::InTheBeginOfItsTop)
+                command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
+        });
+        run(Kr::fromUtf8(below));
+        ASSERT_EQ(manager->commandStack().size(), 1u);
+        {
+            const OnCreated made(top, [&] {
+                if (road.when == When::AsItsTopIsMade)
+                    road.load(destroyed);
+            });
+            run(Kr::fromUtf8(top));
+        }
+        if (road.when == When::OutsideItsCalls) {
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            road.load(destroyed);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
+        EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
+        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
+        if (road.when == When::AsItsTopIsMade) {
+            EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
+        }
+        // Nothing is left to cancel, and the close ends nothing twice.
+        session->cancelActiveCommand();
+        Kr::DocumentMgr::get().closeDocument(opened);
+    }
+}
+
+// Destroyed inside its run, the manager has its session wait for the calls under way: the
+// command's begin that then closes the document leaves the run over live memory, and the session
+// is freed once the run has returned.
+TEST_F(CommandManagerTest, ASessionClosedUnderTheRunOfItsDestroyedManagerWaitsForTheRun)
+{
+    static Kr::Document* closing = nullptr;
+    static bool freed = false;
+    static bool freedUnderTheRun = false;
+    /// Goes when its session is freed.
+    class FreedWitness final : public Kv::ScCompanion<Kv::AssetSession> {
+    public:
+        explicit FreedWitness(Kv::AssetSession* made)
+            : Kv::ScCompanion<Kv::AssetSession>(made)
+        {
+        }
+        ~FreedWitness() override { freed = true; }
+    };
+    closing = document;
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<FreedWitness>(made); });
+    defineProbe(
+        L"LoadsThenCloses",
+        [destroyed = manager](ProbeCommand& command) {
+            command.onBeginWork = [destroyed](ProbeCommand&) {
+                loadLibraryThatDestroys(destroyed);
+                Kr::DocumentMgr::get().closeDocument(closing);
+                freedUnderTheRun = freed;
+            };
+        },
+        false);
+    run(L"LoadsThenCloses");
+    manager = nullptr;
+    closing = nullptr;
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+    EXPECT_TRUE(contains(journalOf("LoadsThenCloses."), "onDestroy"));
+    EXPECT_FALSE(freedUnderTheRun) << "the session waits for the run of its destroyed manager";
+    EXPECT_TRUE(freed);
+}
+
+// The manager's end, and its destroy by someone other than its session, end every command though
+// the end of one throws, end the manager and tell that it finished; the first throw goes on then.
+TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEndedAll)
+{
+    class ThrowingEnd final : public Kv::CommandEventSite {
+    public:
+        ThrowingEnd() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~ThrowingEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()).ends_with("Top"))
+                throw std::runtime_error("the end of the top failed");
+        }
+    };
+    for (const bool byDestroy : {false, true}) {
+        SCOPED_TRACE(byDestroy ? "destroy" : "end");
+        const std::string name = byDestroy ? "Destroyed" : "Ended";
+        Kr::Document* opened = open(Kr::fromUtf8(name));
+        session = activate(opened);
+        manager = session->commandManager();
+        defineProbe(Kr::fromUtf8(name + "Below"));
+        defineProbe(Kr::fromUtf8(name + "Top"));
+        run(Kr::fromUtf8(name + "Below"));
+        run(Kr::fromUtf8(name + "Top"));
+        ASSERT_EQ(manager->commandStack().size(), 2u);
+        int finished = 0;
+        manager->commandFinishedNotification()->subscribe(&finished,
+                                                          [&finished](Kv::CommandBase* command, bool stacked) {
+                                                              if (!command && !stacked)
+                                                                  ++finished;
+                                                          });
+        {
+            const ThrowingEnd throwing;
+            if (byDestroy) {
+                EXPECT_THROW(Kv::CommandMgr::destroy(manager), std::runtime_error);
+            } else {
+                EXPECT_THROW(manager->end(), std::runtime_error);
+            }
+        }
+        EXPECT_TRUE(contains(journalOf(name + "Top."), "onDestroy"));
+        EXPECT_TRUE(contains(journalOf(name + "Below."), "onEnd 3")) << "the command below is ended all the same";
+        EXPECT_TRUE(contains(journalOf(name + "Below."), "onDestroy"));
+        EXPECT_EQ(finished, 1) << "the manager tells that it finished";
+        if (byDestroy) {
+            EXPECT_EQ(session->commandManager(), nullptr);
+        } else {
+            EXPECT_FALSE(manager->isBegun());
+            EXPECT_TRUE(manager->commandStack().empty());
+            manager->commandFinishedNotification()->unsubscribe(&finished);
+        }
+        manager = nullptr;
+        Kr::DocumentMgr::get().closeDocument(opened);
+    }
 }
