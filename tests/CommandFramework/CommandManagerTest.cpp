@@ -1130,6 +1130,71 @@ TEST_F(CommandManagerTest, ASessionClosedUnderTheRunOfItsDestroyedManagerWaitsFo
     EXPECT_TRUE(freed);
 }
 
+namespace {
+
+/// Notes whether the new session of its kind still names what it is of as it is told it was made.
+template <class S>
+class NamingReader final : public Kv::ScCompanion<S> {
+public:
+    explicit NamingReader(S* made)
+        : Kv::ScCompanion<S>(made)
+    {
+    }
+    static inline std::vector<bool> named;
+
+private:
+    void onNotifierCreated() override
+    {
+        if constexpr (std::is_same_v<S, Kv::AssetSession>)
+            named.push_back(this->getNotifier()->asset() != nullptr);
+        else
+            named.push_back(this->getNotifier()->document() != nullptr);
+    }
+};
+
+/// Has the sessions of its kind closed as they are made, when of the document named `closing`,
+/// and read by a companion told after the one that closed it.
+template <class S>
+void closeAndReadAsMade(const std::wstring& closing)
+{
+    ClosingSide<S>::closing = closing;
+    ClosingSide<S>::closed = 0;
+    NamingReader<S>::named.clear();
+    KvTest::addCompanionCreatorForThisTest<S>([](S* made) { return Kv::createCompanionOnce<ClosingSide<S>>(made); });
+    KvTest::addCompanionCreatorForThisTest<S>([](S* made) { return Kv::createCompanionOnce<NamingReader<S>>(made); });
+}
+
+} // namespace
+
+// A companion of a new session told after another one closed what the session is of finds that
+// the session names it no more, for a document session and an asset session alike.
+TEST_F(CommandManagerTest, ACompanionToldAfterTheCloseFindsNothingClosedInItsSession)
+{
+    closeAndReadAsMade<Kv::DocumentSession>(L"ClosedAsItsDocumentSessionIsMade");
+    closeAndReadAsMade<Kv::AssetSession>(L"ClosedAsItsAssetSessionIsMade");
+
+    Kr::DocumentMgr::get().createDocument(L"ClosedAsItsDocumentSessionIsMade");
+    EXPECT_EQ(ClosingSide<Kv::DocumentSession>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::DocumentSession>::named, std::vector<bool>{false}) << "a document session";
+
+    Kr::Document* opened = Kr::DocumentMgr::get().createDocument(L"ClosedAsItsAssetSessionIsMade");
+    NamingReader<Kv::AssetSession>::named.clear();
+    opened->createAsset(L"Design", "TalvexAssetType");
+    EXPECT_EQ(ClosingSide<Kv::AssetSession>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::AssetSession>::named, std::vector<bool>{false}) << "an asset session";
+
+    // Closed as the session's command manager is made, inside the session's making.
+    ClosingSide<Kv::CommandMgr>::closing = L"ClosedAsItsCommandManagerIsMade";
+    ClosingSide<Kv::CommandMgr>::closed = 0;
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<ClosingSide<Kv::CommandMgr>>(made); });
+    opened = Kr::DocumentMgr::get().createDocument(L"ClosedAsItsCommandManagerIsMade");
+    NamingReader<Kv::AssetSession>::named.clear();
+    opened->createAsset(L"Design", "TalvexAssetType");
+    EXPECT_EQ(ClosingSide<Kv::CommandMgr>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::AssetSession>::named, std::vector<bool>{false}) << "closed as its manager is made";
+}
+
 // The manager's end, and its destroy by someone other than its session, end every command though
 // the end of one throws, end the manager and tell that it finished; the first throw goes on then.
 TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEndedAll)
