@@ -28,6 +28,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
@@ -2089,4 +2090,35 @@ TEST(TheHostsEndTest, AQueuedCallThatThrowsAsTheHostDrainsIsSaidAsATasksThrow)
                       std::vector<std::string>{"running the tasks left threw: a queued call's own failure"});
         }
     }
+}
+
+namespace {
+
+/// A text command whose help text, its own code, throws.
+struct HelpThatThrows final : Kr::TextCommand {
+    HelpThatThrows()
+        : Kr::TextCommand(L"Helpless", L"Command", L"never said")
+    {
+    }
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+    std::wstring onHelpText() const override { throw std::runtime_error("no help today"); }
+};
+
+} // namespace
+
+// A command's help text is its own code, as its check of whether it may run is: what it throws as
+// the help lists it fails the line, named after the command, and leaves the host to go on.
+TEST(TheHostsEndTest, AHelpTextThatThrowsFailsTheHelpLineAsTheCommandsOwnFailure)
+{
+    const HelpThatThrows command;
+    KvHost::Host host;
+    for (const wchar_t* line : {L"?", L"? Helpless", L"Helpless.?", L"? Helpless.Command"}) {
+        SCOPED_TRACE(Kr::toUtf8(line));
+        Kr::TextCommandResult result;
+        EXPECT_NO_THROW(result = host.run(line));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(Kr::toUtf8(result.message()), "Helpless.Command failed: no help today");
+    }
+    EXPECT_TRUE(host.run(L"? Commands.Start").succeeded()) << "the help of the others is still listed";
+    EXPECT_TRUE(closed(host).empty());
 }
