@@ -2122,3 +2122,54 @@ TEST(TheHostsEndTest, AHelpTextThatThrowsFailsTheHelpLineAsTheCommandsOwnFailure
     EXPECT_TRUE(host.run(L"? Commands.Start").succeeded()) << "the help of the others is still listed";
     EXPECT_TRUE(closed(host).empty());
 }
+
+// Client code that closes the host and leaves a task that throws, from a listener of the end of the
+// command that a cancel ends or from a line's own command: the drain that follows the close runs
+// that task, whose throw only the log hears, and the call lets it not pass.
+TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const std::wstring logged = L"threw after the host closed: left after the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    for (const ClosedFrom from : {ClosedFrom::ACancel, ClosedFrom::TheCancelOfTheOpenCommands, ClosedFrom::ALine}) {
+        SCOPED_TRACE(from == ClosedFrom::ACancel                      ? "the cancel of the running command"
+                     : from == ClosedFrom::TheCancelOfTheOpenCommands ? "the cancel of the open commands"
+                                                                      : "a line");
+        const auto before = timesLogged();
+        bool ran = false;
+        {
+            KvHost::Host host;
+            const auto close = [&host, &ran] {
+                ran = true;
+                closed(host);
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make([] { throw std::runtime_error("left after the close"); }));
+            };
+            ClosesAsACommandEnds listener(close);
+            const Kr::FunctionTextCommand closes(L"Closing", L"TheHost", L"closes the host",
+                                                 [&close](const Kr::TextCommandParameters&) {
+                                                     close();
+                                                     return Kr::TextCommandResult();
+                                                 });
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            listener.armed = from != ClosedFrom::ALine;
+            EXPECT_NO_THROW({
+                switch (from) {
+                case ClosedFrom::ACancel: host.cancelRunningCommand(); break;
+                case ClosedFrom::TheCancelOfTheOpenCommands: host.askOpenCommandsToCancel(); break;
+                default: EXPECT_TRUE(host.run(L"Closing.TheHost").succeeded()); break;
+                }
+            });
+            EXPECT_TRUE(ran) << "the road was reached";
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty()) << "the task left ran";
+            EXPECT_EQ(timesLogged() - before, 1);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
