@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -1196,7 +1197,8 @@ TEST_F(CommandManagerTest, ACompanionToldAfterTheCloseFindsNothingClosedInItsSes
 }
 
 // The manager's end, and its destroy by someone other than its session, end every command though
-// the end of one throws, end the manager and tell that it finished; the first throw goes on then.
+// the end of one throws, or its deactivation as it is popped, end the manager and tell that it
+// finished; the first throw goes on then.
 TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEndedAll)
 {
     class ThrowingEnd final : public Kv::CommandEventSite {
@@ -1211,9 +1213,19 @@ TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEnd
                 throw std::runtime_error("the end of the top failed");
         }
     };
-    for (const bool byDestroy : {false, true}) {
-        SCOPED_TRACE(byDestroy ? "destroy" : "end");
-        const std::string name = byDestroy ? "Destroyed" : "Ended";
+    const struct {
+        const char* name;
+        bool byDestroy;
+        bool fromDeactivation;
+    } roads[] = {
+        {"EndedThrowingEnd", false, false},
+        {"DestroyedThrowingEnd", true, false},
+        {"EndedThrowingDeactivation", false, true},
+        {"DestroyedThrowingDeactivation", true, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string name = road.name;
         Kr::Document* opened = open(Kr::fromUtf8(name));
         session = activate(opened);
         manager = session->commandManager();
@@ -1228,19 +1240,30 @@ TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEnd
                                                               if (!command && !stacked)
                                                                   ++finished;
                                                           });
+        // Every deactivation of the top throws: it is never left inactive.
+        Kv::CommandDefinition* top =
+            Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(Kr::fromUtf8(name + "Top"));
+        ASSERT_NE(top, nullptr);
+        if (road.fromDeactivation)
+            top->activeNotification()->subscribe(&finished, [](bool active, Kv::AssetSession*) {
+                if (!active)
+                    throw std::runtime_error("the deactivation of the top failed");
+            });
         {
-            const ThrowingEnd throwing;
-            if (byDestroy) {
+            const std::optional<ThrowingEnd> throwing =
+                road.fromDeactivation ? std::nullopt : std::make_optional<ThrowingEnd>();
+            if (road.byDestroy) {
                 EXPECT_THROW(Kv::CommandMgr::destroy(manager), std::runtime_error);
             } else {
                 EXPECT_THROW(manager->end(), std::runtime_error);
             }
         }
+        top->activeNotification()->unsubscribe(&finished);
         EXPECT_TRUE(contains(journalOf(name + "Top."), "onDestroy"));
         EXPECT_TRUE(contains(journalOf(name + "Below."), "onEnd 3")) << "the command below is ended all the same";
         EXPECT_TRUE(contains(journalOf(name + "Below."), "onDestroy"));
         EXPECT_EQ(finished, 1) << "the manager tells that it finished";
-        if (byDestroy) {
+        if (road.byDestroy) {
             EXPECT_EQ(session->commandManager(), nullptr);
         } else {
             EXPECT_FALSE(manager->isBegun());
