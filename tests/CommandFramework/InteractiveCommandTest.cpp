@@ -4423,3 +4423,28 @@ TEST_F(InteractiveCommandTest, AnEndHookThatThrowsAfterEndingItsCommandOrItsMana
     EXPECT_TRUE(run(L"CancelCommand").isOk());
     runTasks();
 }
+
+// A client closes the dialog of a running command. The command still names the set, whose memory it
+// keeps: the set answers that it went and holds nothing. Validated, previewed, described, given its
+// own set again and committed, the command reads nothing freed.
+TEST_F(InteractiveCommandTest, ACommandWhoseSetAClientDestroyedValidatesPreviewsAndCommitsWithoutIt)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    Kv::CommandInputSet* set = extrude->commandInputSet();
+    set->destroy();
+    extrude->distance = nullptr;
+    ASSERT_EQ(extrude->commandInputSet(), set);
+    EXPECT_TRUE(set->destroyed());
+    EXPECT_EQ(set->getInputCount(), 0);
+
+    extrude->updateCommitState();
+    extrude->manualPreview();
+    EXPECT_EQ(extrude->toDetailedString(true).find(L"(1)"), std::wstring::npos) << "no input is described";
+    extrude->commandInputSet(set);
+    EXPECT_EQ(extrude->commandInputSet(), set);
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}
