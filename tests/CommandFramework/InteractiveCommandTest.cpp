@@ -4448,3 +4448,31 @@ TEST_F(InteractiveCommandTest, ACommandWhoseSetAClientDestroyedValidatesPreviews
     runTasks();
     EXPECT_EQ(manager->activeCommand(), nullptr);
 }
+
+// A client closes the dialog from a listener of an input's change: the command, told of the change
+// after it, handles the event of an input and a set that went and commits without them.
+TEST_F(InteractiveCommandTest, ACommandWhoseSetGoesFromAnInputsChangeHandlesTheChangeWithoutIt)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    struct ClosesTheDialog final : Kv::CommandInputEventSite {
+        explicit ClosesTheDialog(Kv::CommandInputBase* input)
+        {
+            Kv::CommandInputEventSource::get().subscribe(this, input);
+        }
+        ~ClosesTheDialog() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+        void onCommandInputEvent(Kv::CommandInputEvent* event) override
+        {
+            Kv::CommandInputSet* set = event->commandInput()->commandInputSet();
+            if (set && !set->destroyed() && Kv::isValueChange(event, Kv::ValueChangeContext::Changed))
+                set->destroy();
+        }
+    } closes(extrude->distance);
+    Distance* distance = std::exchange(extrude->distance, nullptr);
+    distance->value(4.0);
+    ASSERT_TRUE(extrude->commandInputSet()->destroyed());
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}
