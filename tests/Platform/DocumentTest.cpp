@@ -7,7 +7,10 @@
 #include "Model/Paths/ObjectPath.h"
 #include "Services/EntityEvents.h"
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -330,6 +333,28 @@ TEST_F(ModelTest, ADocumentRecordedAsItsEntitiesGoReadsNullOnceItIsGone)
         for (const auto& record : recorder.records)
             EXPECT_FALSE(record.isValid());
     }
+}
+
+// A lock outlives the document it locked, which closes; documents opened afterwards, one of which
+// the allocator may make at the closed one's address, are locked for the same reason. Letting the
+// first lock go leaves each of them locked.
+TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
+{
+    constexpr int kOpened = 32;
+    auto& documents = Kr::DocumentMgr::get();
+    std::optional<Kr::DocumentLocker> first(std::in_place, L"Commit",
+                                            std::set<Kr::Document*>{documents.createDocument(L"Lid")});
+    ASSERT_TRUE(documents.closeDocument(*first->documents().begin()));
+
+    std::vector<Kr::Document*> opened;
+    std::deque<Kr::DocumentLocker> locks;
+    for (int count = 0; count < kOpened; ++count) {
+        opened.push_back(documents.createDocument(L"Fresh"));
+        locks.emplace_back(L"Commit", std::set<Kr::Document*>{opened.back()});
+    }
+    first.reset();
+    for (const Kr::Document* document : opened)
+        EXPECT_TRUE(document->isLocked()) << "the closed document's lock took a newcomer's away";
 }
 
 } // namespace
