@@ -1431,3 +1431,86 @@ TEST_F(CommandStepsTest, AMidCommandUndoOfAStepThatStandsAloneIsToldAndOpensAFre
     while (transactions->currentTransaction() != transactions->sessionTransaction())
         transactions->abort();
 }
+
+// A command's hook told as its level commits may run requests that restart the step: with no step
+// open, the current transaction is the level itself, which holds the steps the command committed.
+// Restarting it would take that work back, so the requests get a fresh step instead, on every road
+// that commits the level; so too for requests run on the lone level outside its commit.
+TEST_F(CommandStepsTest, RequestsThatRestartTheStepOnALevelHoldingCommittedStepsKeepTheCommandsWork)
+{
+    enum class Road { CommitAndRestart, CommandEnd, BeginStepOnTheLoneLevel, RequestsOnTheLoneLevel };
+    const struct {
+        const char* story;
+        Road road;
+        /// What is open once the road is done: the fresh levels of the restart, nothing, the new
+        /// step alone, the level and the requests' step.
+        int depth;
+        /// How often the level was told that it commits: once, as it did, or not at all.
+        long levelCommitsTold;
+    } cases[] = {
+        {"a commit-and-restart", Road::CommitAndRestart, 2, 1},
+        {"the command's completed end", Road::CommandEnd, 0, 1},
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel, 1, 1},
+        {"requests on the lone level, outside its commit", Road::RequestsOnTheLoneLevel, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::Entity* worked = asset->createEntity(sketchType()).get();
+        Kr::Entity* requested = asset->createEntity(sketchType()).get();
+        ASSERT_TRUE(worked && requested);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        command.beginStep(false, false);
+        worked->setValue("width", 2.0);
+        if (c.road != Road::CommitAndRestart)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto restartingRequests = [&command, requested, &ran] {
+            ran = true;
+            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([requested](bool, Kr::Status&) {
+                requested->setValue("width", 5.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::eRestartTransaction, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        if (c.road == Road::RequestsOnTheLoneLevel)
+            restartingRequests();
+        else
+            command.whileItsLevelCommits = restartingRequests;
+        const auto widthOf = [](Kr::Entity* entity) {
+            const double* width = entity->_getValue<double>("width");
+            return width ? *width : 0.0;
+        };
+
+        switch (c.road) {
+        case Road::CommitAndRestart: command.commitCommandAndRestart(); break;
+        case Road::CommandEnd: run(L"CommitCommand"); break;
+        case Road::BeginStepOnTheLoneLevel: command.beginStep(false, false); break;
+        case Road::RequestsOnTheLoneLevel: break;
+        }
+
+        EXPECT_TRUE(ran) << "the requests ran";
+        EXPECT_EQ(widthOf(worked), 2.0) << "the command's committed work";
+        EXPECT_EQ(widthOf(requested), 5.0) << "the requests' work";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Steps.onPreCommandEnd commit"), c.levelCommitsTold);
+        if (c.road == Road::CommandEnd)
+            EXPECT_THAT(journalOf("Steps."), testing::Contains("onEnd 0")) << "completed";
+        else
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(widthOf(worked), 2.0) << "kept as the command ended";
+        EXPECT_EQ(widthOf(requested), 5.0) << "kept as the command ended";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}

@@ -579,6 +579,17 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
+    // With no step open, the current transaction is a level that holds the steps the command
+    // committed (the command level once its step was committed): it holds no preview of its own,
+    // and restarting it would take those steps back. A fresh step opens above it instead, unless
+    // the level's commit is telling its end (a hook of the command runs requests there): then the
+    // requests join the level and are committed with it. A level that is being taken back is
+    // restarted as asked.
+    if (!top()->steps().empty() && !closingOfTop(true)) {
+        if (!closingOfTop(false))
+            begin(true);
+        return;
+    }
     const std::uint64_t restarting = topSerial();
     const DocumentWatch watch(transactions);
     Kr::Transaction* fresh = transactions->abortAndRestart();

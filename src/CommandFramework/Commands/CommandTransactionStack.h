@@ -68,7 +68,10 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
+    /// that holds committed steps is never restarted, which would take them back: a fresh step opens
+    /// above it, or, while its commit tells its end, nothing opens and what follows joins it. One
+    /// that is being taken back is restarted as asked.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
