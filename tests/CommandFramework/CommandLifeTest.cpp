@@ -1514,3 +1514,108 @@ TEST_F(CommandStepsTest, RequestsThatRestartTheStepOnALevelHoldingCommittedSteps
             transactions->abort();
     }
 }
+
+namespace {
+
+/// A step's cacher that counts its restores and hands each to the test.
+class RestoreHearingCacher final : public Kr::ITransactionStepCacher {
+public:
+    int restores = 0;
+    std::function<void()> restored;
+
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override { return nullptr; }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override
+    {
+        ++restores;
+        if (restored)
+            std::exchange(restored, nullptr)();
+    }
+};
+
+} // namespace
+
+// Who may take the level over in a mid-command undo or redo: an entity observer of the replay, or
+// a listener of the neighbouring step's cache as it is restored. The move goes no further then: no
+// fresh step opens inside what the listener left, and one that took over during the replay has
+// neither the cache restored nor the command told of a step it no longer holds.
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseLevelAListenerTakesOverGoesNoFurther)
+{
+    enum class Listener { OfTheReplay, OfTheRestoredCache };
+    enum class Observer { BeginsAStep, Restarts, AbortsTheLevel };
+    const struct {
+        const char* story;
+        Observer observer;
+        /// What the listener's work leaves open: a step over the session, a fresh command level
+        /// and its step, nothing.
+        int depth;
+    } takeovers[] = {
+        {"begins a step", Observer::BeginsAStep, 1},
+        {"restarts", Observer::Restarts, 2},
+        {"takes the level back", Observer::AbortsTheLevel, 0},
+    };
+    for (const Listener listener : {Listener::OfTheReplay, Listener::OfTheRestoredCache})
+        for (const bool redo : {false, true})
+            for (const auto& takeover : takeovers) {
+                SCOPED_TRACE(std::string(redo ? "redo" : "undo")
+                             + (listener == Listener::OfTheReplay ? ", an observer of the replay "
+                                                                  : ", a listener of the restored cache ")
+                             + takeover.story);
+                Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+                ASSERT_NE(sketch, nullptr);
+                StepCommand* made = startSteps();
+                ASSERT_NE(made, nullptr);
+                StepCommand& command = *made;
+                Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+                RestoreHearingCacher cacher;
+                command.midCmdStepCommitBehavior(0);
+                command.beginStep(false, false);
+                sketch->setValue("width", 2.0);
+                command.transaction()->addStepCache(Kr::ITransactionStepCacher::eStepBegin,
+                                                    std::make_shared<Kr::TransactionStepUserCache>(&cacher));
+                command.beginStep(false, false); // a committed step, with its cache, to undo
+                if (redo)
+                    command.undoStep();
+
+                bool told = false;
+                const auto takeOver = [&command, &told, how = takeover.observer] {
+                    told = true;
+                    switch (how) {
+                    case Observer::BeginsAStep: command.beginStep(false, false); break;
+                    case Observer::Restarts: command.commitCommandAndRestart(); break;
+                    case Observer::AbortsTheLevel: command.abortTransaction(); break;
+                    }
+                };
+                EveryChangeObserver observer;
+                if (listener == Listener::OfTheReplay)
+                    observer.heard = [&told, &takeOver](Kr::DataChange::ETransact transact) {
+                        if (!told && (transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            takeOver();
+                    };
+                else
+                    cacher.restored = takeOver;
+                cacher.restores = 0;
+                journal().clear();
+                sketch->subscribe(&observer);
+                redo ? command.redoStep() : command.undoStep();
+                sketch->unsubscribe(&observer);
+
+                ASSERT_TRUE(told);
+                ASSERT_EQ(manager->activeCommand(), &command);
+                EXPECT_EQ(openDepth(transactions), takeover.depth);
+                EXPECT_EQ(command.transaction(), takeover.depth == 0 ? nullptr : transactions->currentTransaction())
+                    << "the command holds what is open";
+                if (listener == Listener::OfTheReplay) {
+                    EXPECT_EQ(cacher.restores, 0) << "the cache of a step the command no longer holds";
+                    EXPECT_THAT(journalOf("Steps."),
+                                testing::Not(testing::Contains(redo ? "onStepRedo" : "onStepUndo")));
+                }
+                cacher.restored = nullptr;
+                run(L"CancelCommand");
+                EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+                while (transactions->currentTransaction() != transactions->sessionTransaction())
+                    transactions->abort();
+                while (transactions->canUndo())
+                    transactions->undo();
+            }
+}
