@@ -1619,3 +1619,47 @@ TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseLevelAListenerTakesOverGoesNo
                     transactions->undo();
             }
 }
+
+// A step that stands alone sits on the document's own transaction, where the work from before the
+// command lies too. Until the command committed something there, that work is not its own: the
+// command has no committed step, its mid-command undo and redo offer nothing and change nothing,
+// and cancelling it leaves the design as it found it.
+TEST_F(CommandStepsTest, AStepThatStandsAloneLeavesTheWorkFromBeforeTheCommandAlone)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "an undone edit to redo" : "an edit to undo");
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
+        sketch->setValue("width", 1.0);
+        ASSERT_TRUE(transactions->commit(false));
+        if (redo) {
+            ASSERT_TRUE(transactions->undo(nullptr));
+        }
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        command.commitTransaction(false, false); // nothing done: the lone command level is empty
+        command.beginStep(false, false);         // which goes, and the new step stands alone
+        ASSERT_EQ(openDepth(transactions), 1);
+
+        EXPECT_FALSE(command.hasAnyComittedSteps());
+        EXPECT_FALSE(redo ? command.canRedoStep() : command.canUndoStep());
+        EXPECT_EQ(redo ? command.getPossibleMidCommandRedoContext() : command.getPossibleMidCommandUndoContext(),
+                  Kv::CommandBase::eNothingToUndoRedo);
+        redo ? command.redoStep() : command.undoStep();
+        EXPECT_EQ(document->snapshot(), before) << "the earlier edit as it was";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step stays";
+
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "after the cancel";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}
