@@ -1,6 +1,7 @@
 #include "Model/Documents/Document.h"
 
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Text/Strings.h"
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/AutorunScripts.h"
@@ -542,45 +543,35 @@ bool DocumentMgr::closeDocument(Document* document)
     document->m_closeUnderWay = true;
     // The close finishes whatever a listener throws, which is no answer to the question: the first
     // throw goes on to the caller once the document has gone.
-    std::exception_ptr thrown;
-    const auto tell = [&thrown](auto&& fire) {
-        try {
-            fire();
-        } catch (...) {
-            if (!thrown)
-                thrown = std::current_exception();
-        }
-    };
+    FirstThrow thrown;
     DocumentClosingEvent asking(document, Event::Before);
-    tell([&] { DocumentEventSource::get().fireDocumentClosing(&asking); });
+    thrown.run([&] { DocumentEventSource::get().fireDocumentClosing(&asking); });
     if (asking.veto()) {
         document->m_closeUnderWay = false;
-        if (thrown)
-            std::rethrow_exception(thrown);
+        thrown.rethrow();
         return false;
     }
     const std::vector<StrongRef<Asset>> assets = document->assets();
     for (const auto& asset : assets) {
         AssetEvent before(asset.get(), Event::Before);
-        tell([&] { AssetEventSource::get().fireAssetClosing(&before); });
+        thrown.run([&] { AssetEventSource::get().fireAssetClosing(&before); });
     }
     document->m_closing = true;
     for (const auto& asset : assets) {
         AssetEvent after(asset.get(), Event::After);
-        tell([&] { AssetEventSource::get().fireAssetClosing(&after); });
+        thrown.run([&] { AssetEventSource::get().fireAssetClosing(&after); });
     }
     DocumentClosingEvent closing(document, Event::After);
-    tell([&] { DocumentEventSource::get().fireDocumentClosing(&closing); });
+    thrown.run([&] { DocumentEventSource::get().fireDocumentClosing(&closing); });
     m_documents.erase(std::find(m_documents.begin(), m_documents.end(), document));
     DocumentEvent closed(document, Event::After);
-    tell([&] { DocumentEventSource::get().fireDocumentClosed(&closed); });
+    thrown.run([&] { DocumentEventSource::get().fireDocumentClosed(&closed); });
     AutoSaveController::get().forget(document);
     MissingXRefUtil::setComputeNeeded(document, false);
     document->m_closed = true;
     if (document->m_keeps == 0)
         delete document;
-    if (thrown)
-        std::rethrow_exception(thrown);
+    thrown.rethrow();
     return true;
 }
 

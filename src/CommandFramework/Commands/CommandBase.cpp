@@ -14,6 +14,7 @@
 #include "CommandFramework/Manager/CommandMgr.h"
 #include "Foundation/AddIns/AppMgr.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Metrics/Metrics.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
@@ -582,51 +583,37 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
         m_endedInBegin = m_endedInBegin || m_beginInProgress;
         // What the command's own code throws as they close leaves them taken back, and the rest of
         // the begin is given back before the throw goes on, as for a begun end.
-        std::exception_ptr thrown;
-        if (interrupted) {
-            try {
-                closeLevelsOfInterruptedBegin(reason);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-        }
+        Kr::FirstThrow thrown;
+        if (interrupted)
+            thrown.run([&] { closeLevelsOfInterruptedBegin(reason); });
         if (commandType() == eOrdinary && selectionState())
             popSelectionState();
         if (interrupted)
             undoInterruptedBegin();
-        if (thrown)
-            std::rethrow_exception(thrown);
+        thrown.rethrow();
         return reason;
     }
 
     // What the command's own code throws as its levels close leaves them taken back, as for an
     // end that failed; what its end hooks or a listener of its end throw leaves the rest of the end
     // to do. The end runs out as such, and the first throw goes on to the caller then.
-    std::exception_ptr thrown;
-    const auto keepingFirstThrow = [&thrown](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-            if (!thrown)
-                thrown = std::current_exception();
-        }
-    };
+    Kr::FirstThrow thrown;
     ETerminationReason finalReason = eAborted;
     try {
         finalReason = commitOrAbortTransactionOnCommandEnd(reason);
     } catch (...) {
-        thrown = std::current_exception();
+        thrown.keepCurrent();
         finalReason = m_transactionStack->closedOnEnd();
     }
-    keepingFirstThrow([&] { onEnd(reason); });
-    keepingFirstThrow([&] { onPostEnd(); });
+    thrown.run([&] { onEnd(reason); });
+    thrown.run([&] { onPostEnd(); });
     if (commandType() == eOrdinary && selectionState())
         popSelectionState();
     // The stacking rule is asked only where there are selections to clean, and as it stands: the
     // command on top, which this one may not be, or which may be another manager's, keeps how it
     // runs. Its nesting hooks are that command's own code: a throw there cleans nothing.
     if (commandType() == eOrdinary && selectionManager() && selectionManager()->selectionSet())
-        keepingFirstThrow([&] {
+        thrown.run([&] {
             if (Parts::stackingBehaviorAsItStands(*this) == eClearsStack)
                 m_selection->removeInvalidSelections();
         });
@@ -642,7 +629,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     m_terminationReason = reason;
 
     CommandEndEvent event(this, finalReason, reason);
-    keepingFirstThrow([&] { CommandEventSource::get().fireCommandEnd(&event); });
+    thrown.run([&] { CommandEventSource::get().fireCommandEnd(&event); });
     if (call.lives() || !livedAtStart)
         m_begun.change(false);
     else
@@ -651,8 +638,7 @@ CommandBase::ETerminationReason CommandBase::end(ETerminationReason reason)
     // Exactly the documents that `begin` switched off, also when an edited asset went since.
     m_beginTrace.enableAutoSave();
     m_beginTrace = BeginTrace();
-    if (thrown)
-        std::rethrow_exception(thrown);
+    thrown.rethrow();
     return finalReason;
 }
 
@@ -687,7 +673,7 @@ void CommandBase::BeginTrace::enableAutoSave() const
 namespace {
 
 /// Where the outermost destroy under way on this thread keeps the first throw of the code it ran.
-thread_local std::exception_ptr* t_thrownWhileDestroying = nullptr;
+thread_local Kr::FirstThrow* t_thrownWhileDestroying = nullptr;
 
 /// Runs a step of the destruction that reaches client code: a throw does not stop the destruction,
 /// so that the command leaves its manager all the same; it is kept for the outermost destroy.
@@ -697,8 +683,8 @@ void keepingThrown(Step&& step)
     try {
         step();
     } catch (...) {
-        if (t_thrownWhileDestroying && !*t_thrownWhileDestroying)
-            *t_thrownWhileDestroying = std::current_exception();
+        if (t_thrownWhileDestroying)
+            t_thrownWhileDestroying->keepCurrent();
     }
 }
 
@@ -712,7 +698,7 @@ void CommandBase::destroy(ETerminationReason reason)
     m_destroyReason = reason;
     // The outermost destroy keeps what is thrown, in a place that is its own and never the command's.
     struct Keeper {
-        std::exception_ptr thrown;
+        Kr::FirstThrow thrown;
         const bool outermost = !t_thrownWhileDestroying;
         Keeper()
         {
@@ -727,8 +713,8 @@ void CommandBase::destroy(ETerminationReason reason)
     } keeper;
     retire();
     // The command may be freed now.
-    if (keeper.outermost && keeper.thrown)
-        std::rethrow_exception(keeper.thrown);
+    if (keeper.outermost)
+        keeper.thrown.rethrow();
 }
 
 bool CommandBase::onRetire(bool)

@@ -11,6 +11,7 @@
 #include "CommandFramework/Transcripts/CommandTranscriptTriggers.h"
 #include "Foundation/Files/FileUtil.h"
 #include "Foundation/Files/PathInfo.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/TextConversion.h"
@@ -256,19 +257,18 @@ void CommandMgr::popStackingCommand(CommandBase::ETerminationReason reason, bool
         return;
     // What the top's own end throws leaves it off the stack all the same; the pop ends as it
     // would, and the throw goes on to the caller then.
-    std::exception_ptr thrown;
+    Kr::FirstThrow thrown;
     try {
         endStacked(top, reason);
     } catch (...) {
-        thrown = std::current_exception();
+        thrown.keepCurrent();
         removeFromStack(top);
     }
     m_finished->notify(nullptr, true);
     noteIdleChange(wasIdle);
     if (reason != CommandBase::eSessionEnded && !noResume && below && activeCommand() == below)
         resumeTop(below, true);
-    if (thrown)
-        std::rethrow_exception(thrown);
+    thrown.rethrow();
 }
 
 void CommandMgr::resumeTop(CommandBase* command, bool andPostActivate)
@@ -447,18 +447,9 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
     // The command's end runs out even when its own code or a listener of its finishing throws: the
     // end that failed is finished here as any other, told and destroyed, and the first throw goes on
     // once it is.
-    std::exception_ptr thrown;
-    const auto keepingFirstThrow = [&thrown](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-            if (!thrown)
-                thrown = std::current_exception();
-        }
-    };
+    Kr::FirstThrow thrown;
     const auto settle = [&] {
-        if (thrown)
-            std::rethrow_exception(thrown);
+        thrown.rethrow();
         return settled;
     };
     {
@@ -466,7 +457,7 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         try {
             settled = command->end(reason);
         } catch (...) {
-            thrown = std::current_exception();
+            thrown.keepCurrent();
             settled = CommandBase::eAborted;
         }
         if (settled == CommandBase::eCompleted && command->repeatable()) {
@@ -475,13 +466,13 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
                 m_lastCommandId = repeat;
         }
         const bool stacked = !(command->commandType() == CommandBase::eNonStacking || m_executing > 1);
-        keepingFirstThrow([&] { m_finished->notify(command, stacked); });
+        thrown.run([&] { m_finished->notify(command, stacked); });
         if (m_beingDestroyed.count(command) || !keep.lives()) {
             m_ending.erase(command);
             return settle();
         }
         CommandPostEndEvent postEnd(command);
-        keepingFirstThrow([&] { CommandEventSource::get().fireCommandPostEnd(&postEnd); });
+        thrown.run([&] { CommandEventSource::get().fireCommandPostEnd(&postEnd); });
         if (!keep.lives()) {
             m_ending.erase(command);
             return settle();
@@ -492,7 +483,7 @@ CommandBase::ETerminationReason CommandMgr::endCommand(CommandBase* command, Com
         addBeingDestroyed(command);
     }
     m_ending.erase(command);
-    keepingFirstThrow([&] { command->destroy(reason); });
+    thrown.run([&] { command->destroy(reason); });
     removeBeingDestroyed(command);
     // A caller that ran the command in place forgets it once this returns; the throw takes it past
     // that, and the command is gone.
@@ -533,7 +524,7 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
     bool flag = true;
     // What the end of a command below the top throws leaves it off the stack and told finished, as
     // the pop of the top does with its own; the throw goes on to the caller then.
-    std::exception_ptr thrown;
+    Kr::FirstThrow thrown;
     if (m_running.count(command)) {
         endCommand(command, reason);
         m_running.erase(command);
@@ -547,11 +538,7 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
         deactivateCommand(command);
         if (!m_ending.count(command)) {
             m_ending.insert(command);
-            try {
-                command->end(reason);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
+            thrown.run([&] { command->end(reason); });
             m_ending.erase(command);
         }
         removeFromStack(command);
@@ -560,8 +547,7 @@ void CommandMgr::destroyCommand(CommandBase* command, CommandBase::ETerminationR
     removeFromStack(command);
     m_finished->notify(command, flag);
     removeBeingDestroyed(command);
-    if (thrown)
-        std::rethrow_exception(thrown);
+    thrown.rethrow();
 }
 
 void CommandMgr::suspendCommand(CommandBase* command, CommandBase* cause)
