@@ -2559,3 +2559,32 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
+
+// The manager describes its stack, for its running-commands text or for a problem report, while
+// each description runs the top command's nesting hook, which destroys that top: the walk goes on
+// with the commands that are left, and the manager is left with the one below.
+TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPastATopThatADescriptionDestroyed)
+{
+    QuitsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    for (const bool report : {false, true}) {
+        SCOPED_TRACE(report ? "problem report" : "running commands");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Quitter").isOk());
+        ASSERT_EQ(manager->activeCommand(), inner);
+        inner->armed = true;
+
+        const std::wstring text = report ? manager->commandStackReport() : manager->runningCommands();
+
+        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+        runTasks();
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*outer});
+        (*outer)->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+}
