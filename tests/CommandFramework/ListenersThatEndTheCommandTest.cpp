@@ -2588,3 +2588,116 @@ TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPas
         EXPECT_TRUE(manager->commandStack().empty());
     }
 }
+
+namespace {
+
+/// A probe whose nesting hook destroys the command that asks it, once, when that is the one named.
+class EndsTheNamedAsker final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable const Kv::CommandBase* victim = nullptr;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (other && other == victim) {
+            victim = nullptr;
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        }
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The stacking rule asked by itself of a command below the top runs the top's nesting hook, which
+// destroys the command asked: the rule answers that the stack clears and writes nothing on the
+// command that went, and the manager is left with the top.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandItsHookDestroysLeavesItAlone)
+{
+    EndsTheNamedAsker* inner = nullptr;
+    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new EndsTheNamedAsker(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Ender").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    inner->victim = *outer;
+
+    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    runTasks();
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+    inner->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+namespace {
+
+/// A probe whose hooks throw, each once, when armed: the nesting hook, the one that gives the
+/// behaviour of a command that others nest on, or its suspension.
+class ThrowingTop final : public ProbeCommand {
+public:
+    ThrowingTop(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+        onPreSuspendWork = [this](ProbeCommand&) {
+            if (std::exchange(throwsAtSuspension, false))
+                throw std::runtime_error("the suspension failed");
+        };
+    }
+    mutable bool throwsAtNestingQuestion = false;
+    mutable bool throwsAtNestingBehavior = false;
+    bool throwsAtSuspension = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(throwsAtNestingQuestion, false))
+            throw std::runtime_error("the nesting hook failed");
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase* nested) const override
+    {
+        if (std::exchange(throwsAtNestingBehavior, false))
+            throw std::runtime_error("the nesting behaviour failed");
+        return ProbeCommand::getNestingCommandExecutionBehavior(nested);
+    }
+};
+
+} // namespace
+
+// The behaviour that a command on top gives to those nesting on it throws, as a command is pushed
+// on it while the manager is suspended: nothing of the top is noted as it stood before, so that a
+// later nesting notes what its caller has set since, and the top has that back once it resumes.
+TEST_F(ListenersThatEndTheCommandTest, ANestingBehaviourThatThrowsLeavesTheTopsOwnBehaviourToTheNextNesting)
+{
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        return top;
+    });
+    ProbeCommand* const* nested = defineProbe(L"Nested");
+    manager->suspend();
+    ASSERT_TRUE(run(L"Top").isOk());
+    ASSERT_FALSE(top->isBegun());
+    top->throwsAtNestingBehavior = true;
+    EXPECT_THROW(run(L"Nested"), std::runtime_error);
+    ASSERT_EQ(manager->activeCommand(), top);
+    const auto set = Kv::CommandContext::eBehaviorFlag16;
+    top->commandContext()->executionBehavior(set);
+
+    ASSERT_TRUE(run(L"Nested").isOk());
+    ASSERT_TRUE(top->isSuspended());
+    manager->resume();
+    (*nested)->destroy(Reason::eCancelled);
+
+    ASSERT_EQ(manager->activeCommand(), top);
+    EXPECT_TRUE(top->isBegun());
+    EXPECT_EQ(top->commandContext()->executionBehavior(), set);
+    top->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
