@@ -2701,3 +2701,77 @@ TEST_F(ListenersThatEndTheCommandTest, ANestingBehaviourThatThrowsLeavesTheTopsO
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
+
+// Making room for a new command throws: the finished notice of a top that the new command clears
+// away (alone, or above another) or preempts, the top's nesting hook, or its suspension. The run
+// ends with the throw: the new command is destroyed, never begun; every command the clear meant to
+// preempt is ended; and the command left on top is active again, not suspended with nothing to
+// resume it.
+TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItMakesRoomDestroysTheNewCommandAndLeavesTheStackEven)
+{
+    enum class Throws { FinishedNotice, NestingHook, Suspension };
+    struct Road {
+        const char* name;
+        bool withBottom;
+        bool topAcceptsNested;
+        bool topSupportsSuspend;
+        Throws throws;
+        bool topStays;
+    };
+    const Road roads[] = {
+        {"a clear of one command", false, false, true, Throws::FinishedNotice, false},
+        {"a clear of two commands", true, false, true, Throws::FinishedNotice, false},
+        {"a preemption of a top that cannot be suspended", true, true, false, Throws::FinishedNotice, false},
+        {"the nesting hook", true, true, true, Throws::NestingHook, true},
+        {"the suspension", true, true, true, Throws::Suspension, true},
+    };
+    const Road* road = nullptr;
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        top->acceptsNested = road->topAcceptsNested;
+        top->supportsSuspend = road->topSupportsSuspend;
+        return top;
+    });
+    ProbeCommand* const* bottom = defineProbe(L"Bottom");
+    defineProbe(L"New");
+    for (const Road& each : roads) {
+        road = &each;
+        SCOPED_TRACE(each.name);
+        if (each.withBottom) {
+            ASSERT_TRUE(run(L"Bottom").isOk());
+        }
+        ASSERT_TRUE(run(L"Top").isOk());
+        ASSERT_EQ(manager->activeCommand(), top);
+        journal().clear();
+        int tag = 0;
+        bool armed = each.throws == Throws::FinishedNotice;
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+            if (command == top && std::exchange(armed, false))
+                throw std::runtime_error("a listener failed");
+        });
+        top->throwsAtNestingQuestion = each.throws == Throws::NestingHook;
+        top->throwsAtSuspension = each.throws == Throws::Suspension;
+
+        EXPECT_THROW(run(L"New"), std::runtime_error);
+
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        EXPECT_THAT(journalOf("New."), testing::Not(testing::Contains("onBegin")));
+        EXPECT_THAT(journalOf("New."), testing::Contains("onDestroy").Times(1)) << "the new command is left unowned";
+        std::vector<Kv::CommandBase*> left;
+        if (each.withBottom && (each.topStays || each.topAcceptsNested))
+            left.push_back(*bottom);
+        if (each.topStays)
+            left.push_back(top);
+        EXPECT_EQ(manager->commandStack(), left);
+        if (Kv::CommandBase* active = manager->activeCommand()) {
+            EXPECT_FALSE(active->isSuspended()) << "left suspended, with nothing to resume it";
+            EXPECT_TRUE(active->isActive());
+        }
+        runTasks();
+        while (Kv::CommandBase* stacked = manager->activeCommand()) {
+            stacked->destroy(Reason::eCancelled);
+            runTasks();
+        }
+    }
+}
