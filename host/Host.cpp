@@ -659,7 +659,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
     } catch (...) {
         failure = L"cannot terminate the add-in " + added.name + L": " + thrownText();
     }
-    host.drain();
+    host.settle();
     // A task that closed the host meanwhile has taken these parts with it, and the framework's work.
     if (!host.m_parts)
         return closedUnder(added, failure);
@@ -678,7 +678,7 @@ std::wstring Host::Parts::end(const AddedAddIn& added, Host& host, bool closes)
                       std::pair<const Kv::CommandPresets*, boost::uuids::uuid>(set.get(), set->id()))
             == added.presetsBefore.end())
             Kv::CommandPresetsOptions::get().removePresets(set.get());
-    host.drain();
+    host.settle();
     if (!host.m_parts)
         return closedUnder(added, failure);
     forgetWhatWent();
@@ -714,7 +714,7 @@ Host::Host()
     // Commands that run without a session go to the global manager, which only the host starts.
     Kv::CommandMgr::get()->begin();
     Kr::Application::get()->initComplete(true);
-    drain();
+    settle();
 }
 
 Host::~Host()
@@ -751,7 +751,7 @@ void Host::closeDocuments()
         if (!closed.holds(last) && documents.isValid(last))
             m_parts->keptOpen.keep(last);
     }
-    drain();
+    settle();
     m_parts->keptOpen.forgetClosed();
 }
 
@@ -775,7 +775,7 @@ void Host::endLateWorkAndMessages()
         endLateWork();
         const std::vector<const Kv::CommandBase*> leftOpen = openCommands();
         cancelOpenMessages(m_parts->failures);
-        drain();
+        settle();
         if (!documentsLeftToClose() && !startedSince(leftOpen))
             return;
     }
@@ -923,7 +923,7 @@ std::vector<std::wstring> Host::close()
     // Commands that run without a document end with the manager that the host began, before the
     // add-ins whose code they are go; what their ends opened is closed again.
     guarded(m_parts->failures, L"ending the commands without a document", [] { Kv::CommandMgr::get()->end(); });
-    drain();
+    settle();
     endLateWork();
 
     // What a listener starts from here on is cancelled too; what stayed open is not asked again.
@@ -944,11 +944,11 @@ std::vector<std::wstring> Host::close()
         Kr::TextCommandsContext::get().setCurrentWorkspace(0);
     }
     Kv::SessionMgr::shutdown();
-    drain();
+    settle();
     endLateWorkAndMessages();
     // The wrappers of a document that a listener kept open may be of an add-in's classes.
     m_parts->catalogs.releaseAll();
-    drain();
+    settle();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);
     m_parts->failures.clear();
@@ -1014,7 +1014,7 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
     // Among the add-ins while the work it left runs: a task that closes the host meanwhile ends it
     // with the others, in its place, and its library after it.
     m_parts->addIns.push_back(added);
-    drain();
+    settle();
     if (!m_parts)
         return L"the host has closed";
     if (refusal.empty())
@@ -1093,13 +1093,13 @@ Kr::Document* Host::openDocument(const std::wstring& name)
     const auto gone = [&](const Kr::Document* document) {
         if (!closed.holds(document))
             return false;
-        drain();
+        settle();
         return true;
     };
     Kr::Document* document = Kr::DocumentMgr::get().createDocument(name);
     // Null when a listener closed it while its creation was announced.
     if (!document) {
-        drain();
+        settle();
         return nullptr;
     }
     if (gone(document))
@@ -1108,11 +1108,11 @@ Kr::Document* Host::openDocument(const std::wstring& name)
     if (gone(document))
         return nullptr;
     design->adapter(std::make_unique<DesignAdapter>());
-    drain();
+    settle();
     if (gone(document))
         return nullptr;
     setCurrent(document);
-    drain();
+    settle();
     return gone(document) ? nullptr : document;
 }
 
@@ -1127,7 +1127,7 @@ Kr::Document* Host::openSampleDesign(const std::wstring& name)
     Kr::StrongRef<Kr::Entity> plate = asset->createEntity(Kr::EntityMetaType::find(plateType()));
     plate->setValue("name", std::wstring(L"Base"));
     plate->setValue("thickness", 5.0);
-    drain();
+    settle();
     return document;
 }
 
@@ -1150,7 +1150,7 @@ bool Host::closeDocument(Kr::Document* document)
             if (Kv::AssetSession* session = Kv::SessionMgr::assetSession(asset.get());
                 session && std::find(marked.begin(), marked.end(), asset.get()) != marked.end())
                 session->setClosing(false);
-    drain();
+    settle();
     if (closed && !activeSession()) {
         // The window shows the next open design, as the application's tabs would.
         for (std::size_t i = documents.documents(); i-- > 0;)
@@ -1199,14 +1199,14 @@ bool Host::setCurrent(Kr::Document* document)
     // A listener of its activation or of its leaving may have closed the document on the way, or
     // the window, which then shows it nowhere.
     const bool shown = kept.lives() && keptWindow.lives();
-    drain();
+    settle();
     return shown;
 }
 
 void Host::switchWindow(int index)
 {
     Kv::SessionMgr::activate(index);
-    drain();
+    settle();
 }
 
 Kv::AssetSession* Host::activeSession() const
@@ -1226,6 +1226,11 @@ Kr::TextCommandResult Host::run(std::wstring_view line)
     Kr::TextCommandMgr::Options options;
     options.echo = false;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);
+    // A line that closed the host has nobody but the log to hear what its work throws.
+    if (!m_parts) {
+        settle();
+        return result;
+    }
     // A task that the line left stands for the line, as a listener it told does: what it throws
     // fails the line with its reason.
     const std::vector<std::wstring> thrown = runTasksLeft();
@@ -1249,7 +1254,7 @@ void Host::cancelRunningCommand()
             Kv::CommandBase* command = manager->activeCommand();
             attempt(L"cancelling " + named(command), [command] { command->destroy(Kv::CommandBase::eCancelled); });
         }
-    drain();
+    settle();
 }
 
 std::vector<std::wstring> Host::cancelOpenCommands()
@@ -1281,7 +1286,7 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
             // which may come where a freed one was, is never taken for it.
             auto kept = std::make_unique<Kv::Lifetime::MaybeCall>(top);
             attempt(L"cancelling " + named(top), [top] { top->destroy(Kv::CommandBase::eCancelled); });
-            drain();
+            settle();
             if (!m_parts || (design && design->destroyed()))
                 return;
             if (kept->destroyed())
@@ -1309,11 +1314,17 @@ std::vector<CancelledCommand> Host::askOpenCommandsToCancel()
 
 void Host::drain()
 {
+    // Asked for once the host has closed, the drain has its caller alone to hear a throw.
     if (!m_parts) {
         QCoreApplication::processEvents();
         Kr::Application::get()->runUntilIdle();
         return;
     }
+    settle();
+}
+
+void Host::settle()
+{
     drainInto(nullptr, L"running the tasks left");
 }
 
@@ -1332,9 +1343,11 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
     // Nothing else would run the work left after a throw: what a queued call or a task throws is
     // said as a listener's throw is, the task is gone with it, and the rest still run. Work that
     // keeps leaving work that throws is followed so far. A task may close the host: the drain
-    // stops with it, and what is thrown after the close has only the log to hear it.
+    // stops with it, and what is thrown after the close has only the log to hear it. A drain that
+    // begins once client code has closed the host under the call runs the work left so too.
     constexpr int throwsFollowed = 100;
-    for (int each = 0; each < throwsFollowed && m_parts; ++each)
+    const bool closedBefore = !m_parts;
+    for (int each = 0; each < throwsFollowed && (m_parts || closedBefore); ++each)
         try {
             QCoreApplication::processEvents();
             Kr::Application::get()->runUntilIdle();

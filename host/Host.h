@@ -137,7 +137,8 @@ public:
 
     /// Runs one text-command line as a user types it, then the work it left (`runTasksLeft`): what
     /// a task throws there fails the line ("running the tasks the line left threw: ..."), a line
-    /// that failed already adding it to its reason. While the host closes, `drain` runs that work.
+    /// that failed already adding it to its reason. While the host closes, `drain` runs that work;
+    /// once the line's own command has closed the host, what that work throws goes to the log.
     Kr::TextCommandResult run(std::wstring_view line);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's
@@ -161,7 +162,9 @@ public:
     /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
     /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on. A
     /// task may close the host: the drain ends with it, what is thrown after the close goes to the
-    /// application log, and the call that drained finds the host closed and stops.
+    /// application log, and the call that drained finds the host closed and stops. The host's own
+    /// calls drain so too after client code closed the host under them: what the work left then
+    /// throws goes to the log, and no throw passes the call.
     void drain();
     /// Drains as the time after a line or an action does, whose work it stands for, answering what
     /// the tasks threw, one text a throw, counted as `drain` counts ("running the tasks the line
@@ -198,8 +201,12 @@ private:
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
     /// Delivers the delayed events and runs the task lists, saying what their work throws as "STEP
     /// threw: ..." in ANSWERED, or, for null, among the failures that `close` answers, and running
-    /// the work left after each throw. A task that closes the host ends the drain.
+    /// the work left after each throw. A task that closes the host ends the drain; a drain that
+    /// begins after a close runs the work left, each throw said in the application log.
     void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
+    /// The drain of each of the host's own calls: `drain` while the host is open, and once client
+    /// code has closed it under the call, the work left run with every throw said in the log.
+    void settle();
     /// Runs client code as `close` does, keeping what it throws, as "STEP threw: ...", for `close` to
     /// answer, or for the log once a listener has closed the host on the way. Answers whether it ran
     /// through.

@@ -468,6 +468,54 @@ protected:
         manager = session->commandManager();
     }
 
+    /// What one case of a table plays on.
+    struct Stage {
+        /// Made for the case before the command starts; null when it could not be made.
+        Kr::Entity* sketch;
+        /// The design once the sketch was made.
+        Kr::DesignSnapshot before;
+        /// Null when the sketch or the command could not be made.
+        StepCommand* command;
+        Kr::TransactionMgr* transactions;
+    };
+
+    /// What the command of a case holds open once it started.
+    enum class Opens { Nothing, AStep, TheCommandLevelAlone };
+    static Opens aStepOrTheCommandLevelAlone(bool step) { return step ? Opens::AStep : Opens::TheCommandLevelAlone; }
+
+    /// Clears the journal, makes a sketch in the design and starts a "Steps" command after it, which
+    /// then opens what OPENS says.
+    Stage stageACase(Opens opens = Opens::Nothing)
+    {
+        journal().clear();
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        Kr::DesignSnapshot before = document->snapshot();
+        StepCommand* command = sketch ? startSteps() : nullptr;
+        if (command && opens != Opens::Nothing) {
+            command->beginStep(false, false);
+            if (opens == Opens::TheCommandLevelAlone)
+                command->abortTransaction(); // the command level alone is left
+        }
+        return {sketch, std::move(before), command, asset->transactionMgr()};
+    }
+
+    /// How many of LINES begin with PREFIX.
+    static std::ptrdiff_t startingWith(const std::vector<std::string>& lines, const std::string& prefix)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
+
+    /// Expects nothing opened above the session transaction of TRANSACTIONS, and takes back what was,
+    /// for the next case.
+    static void expectNothingLeftOpen(Kr::TransactionMgr* transactions)
+    {
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+
 private:
     StepCommand* m_made = nullptr;
     ProbeDefinition m_definition{L"Steps", [this](Kv::CommandDefinition* owner, Kv::CommandContext* context) {
@@ -671,17 +719,11 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] =
+            stageACase(aStepOrTheCommandLevelAlone(c.level == Level::Step));
         ASSERT_NE(sketch, nullptr);
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
-        command.beginStep(false, false);
-        if (c.level != Level::Step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         const std::uint64_t level = command.transaction()->serial();
         if (c.above)
@@ -710,9 +752,7 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
 
         EXPECT_EQ(aborts, 1);
         const std::vector<std::string> lines = journalOf("Steps.");
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; }),
-                  c.commandEndsTold);
+        EXPECT_EQ(startingWith(lines, "onPreCommandEnd"), c.commandEndsTold);
         if (c.level == Level::CompletedCommand) {
             const auto reason = c.endsAborted ? Kv::CommandBase::eAborted : Kv::CommandBase::eCompleted;
             EXPECT_THAT(lines, testing::Contains("end event " + std::to_string(reason) + "/0"));
@@ -731,7 +771,7 @@ TEST_F(CommandStepsTest, AnObserverOfAFailedCommitThatTakesTheLevelBackStopsTheC
             run(L"CancelCommand");
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before) << "nothing the command did was kept";
     }
 }
@@ -757,16 +797,10 @@ TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverSt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         transactions->start(L"Raw", "raw");
         sketch->setValue("width", 3.0);
 
@@ -785,9 +819,7 @@ TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverSt
 
         EXPECT_FALSE(observer.onAbort) << "the observer was told";
         const std::vector<std::string> lines = journalOf("Steps.");
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return line.rfind("onPreCommandEnd", 0) == 0; }),
-                  c.commandEndsTold);
+        EXPECT_EQ(startingWith(lines, "onPreCommandEnd"), c.commandEndsTold);
         if (c.observer == Observer::CancelsTheCommand) {
             EXPECT_EQ(manager->activeCommand(), nullptr);
         } else {
@@ -800,7 +832,7 @@ TEST_F(CommandStepsTest, AnObserverOfAnAbortAboveTheLevelThatTakesTheLevelOverSt
             }
             run(L"CancelCommand");
         }
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         while (transactions->canUndo())
             transactions->undo();
     }
@@ -974,17 +1006,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         sketch->setValue("width", 3.0);
         journal().clear();
@@ -1009,10 +1034,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
 
         EXPECT_EQ(aborts, 1);
         const std::vector<std::string> lines = journalOf("Steps.");
-        const auto told = [&lines](const std::string& hook) {
-            return std::count_if(lines.begin(), lines.end(),
-                                 [&hook](const std::string& line) { return line.rfind(hook, 0) == 0; });
-        };
+        const auto told = [&lines](const std::string& hook) { return startingWith(lines, hook); };
         EXPECT_EQ(told("onPreStepEnd"), c.step ? 1 : 0);
         EXPECT_EQ(told("onStepEnd"), c.step ? 1 : 0);
         EXPECT_EQ(told("onPreCommandEnd"), c.commandEndsTold);
@@ -1031,7 +1053,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnFailedCommitHasTheLevelClosedOnce
                 << "an ended command hears no step after its end";
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before) << "nothing the command did was kept";
     }
 }
@@ -1063,17 +1085,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         ASSERT_NE(command.transaction(), nullptr);
         sketch->setValue("width", 3.0);
         journal().clear();
@@ -1101,10 +1116,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
 
         EXPECT_FALSE(observer.onAbort) << "the observer was told";
         const std::vector<std::string> lines = journalOf("Steps.");
-        const auto told = [&lines](const std::string& hook) {
-            return std::count_if(lines.begin(), lines.end(),
-                                 [&hook](const std::string& line) { return line.rfind(hook, 0) == 0; });
-        };
+        const auto told = [&lines](const std::string& hook) { return startingWith(lines, hook); };
         EXPECT_EQ(told("onPreStepEnd"), 0) << "no commit of the level is told inside its abort";
         EXPECT_EQ(told("onPreStepAbort"), c.step ? 1 : 0);
         EXPECT_EQ(told("onStepEnd"), c.step ? 1 : 0);
@@ -1133,7 +1145,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatCommitsItHasTheLevelTake
             run(L"CancelCommand");
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
     }
 }
@@ -1186,17 +1198,10 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatEndsTheCommandOrAsksTwic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase(aStepOrTheCommandLevelAlone(c.step));
         ASSERT_NE(sketch, nullptr);
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
-        command.beginStep(false, false);
-        if (!c.step)
-            command.abortTransaction(); // the command level alone is left
         sketch->setValue("width", 3.0);
         journal().clear();
         int restarts = 0;
@@ -1235,7 +1240,7 @@ TEST_F(CommandStepsTest, AnObserverOfALevelsOwnAbortThatEndsTheCommandOrAsksTwic
             run(L"CancelCommand");
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before) << "nothing the level held was kept";
     }
 }
@@ -1248,14 +1253,11 @@ TEST_F(CommandStepsTest, ACommandThatEndedOpensNoLevelForAListenerOfItsPostEnd)
     defineProbe(L"Next");
     for (const bool fromTheAbort : {false, true}) {
         SCOPED_TRACE(fromTheAbort ? "preempted by an observer of its step's abort" : "preempted");
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase();
         ASSERT_NE(sketch, nullptr);
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
         command.supportsSuspend = false; // the next command ends it
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
         command.beginStep(false, false);
         sketch->setValue("width", 3.0);
         journal().clear();
@@ -1274,14 +1276,10 @@ TEST_F(CommandStepsTest, ACommandThatEndedOpensNoLevelForAListenerOfItsPostEnd)
 
         const std::vector<std::string> lines = journalOf("Steps.");
         EXPECT_THAT(lines, testing::Contains("postEnd event"));
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return line.rfind("onStepEnd", 0) == 0; }),
-                  1);
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1);
         while (manager->activeCommand())
             run(L"CancelCommand");
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
-        while (transactions->currentTransaction() != transactions->sessionTransaction())
-            transactions->abort();
+        expectNothingLeftOpen(transactions);
     }
 }
 
@@ -1310,13 +1308,10 @@ TEST_F(CommandStepsTest, AnObserverOfAMidCommandUndoOrRedoThatTakesTheLevelOverH
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
-        journal().clear();
-        Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase();
         ASSERT_NE(sketch, nullptr);
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
         command.midCmdStepCommitBehavior(0);
         command.beginStep(false, false);
         sketch->setValue("width", 2.0);
@@ -1346,9 +1341,7 @@ TEST_F(CommandStepsTest, AnObserverOfAMidCommandUndoOrRedoThatTakesTheLevelOverH
         EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
             << "the command holds what is open";
         run(L"CancelCommand");
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
-        while (transactions->currentTransaction() != transactions->sessionTransaction())
-            transactions->abort();
+        expectNothingLeftOpen(transactions);
         while (transactions->canUndo())
             transactions->undo();
     }
@@ -1361,15 +1354,11 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
 {
     for (const Kv::ExecutionOptions option : {Kv::eNewInnerStep, Kv::eRestartTransaction}) {
         SCOPED_TRACE(option == Kv::eNewInnerStep ? "in a step of their own" : "restarting the step");
-        journal().clear();
         Kr::Asset* asset = document->assets().front().get();
-        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        const auto [sketch, before, made, transactions] = stageACase();
         ASSERT_NE(sketch, nullptr);
-        const auto before = document->snapshot();
-        StepCommand* made = startSteps();
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
-        Kr::TransactionMgr* transactions = asset->transactionMgr();
         command.beginStep(false, false);
         sketch->setValue("width", 2.0);
         const Kr::Transaction* const level = command.transaction()->parent();
@@ -1394,7 +1383,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
         const auto restarted = document->snapshot();
         EXPECT_NE(restarted, before);
         run(L"CancelCommand");
-        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), restarted) << "the work the restart committed stays";
         while (transactions->currentTransaction() != transactions->sessionTransaction())
             transactions->abort();

@@ -1,4 +1,5 @@
 #include "CommandFixture.h"
+#include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
 
@@ -788,20 +789,6 @@ TEST_F(CommandManagerTest, ASessionsNewManagerIsTheSessionsBeforeItsCompanionsAr
 TEST_F(CommandManagerTest, ASessionsManagerDestroyedByACompanionAsItIsToldIsForgottenBySession)
 {
     static std::vector<Kv::CommandMgr*> laterSaw;
-    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit DestroyingSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession())
-                Kv::CommandMgr::destroy(getNotifier());
-        }
-    };
     class LaterSide final : public Kv::ScCompanion<Kv::CommandMgr> {
     public:
         explicit LaterSide(Kv::CommandMgr* made)
@@ -817,8 +804,8 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByACompanionAsItIsToldIsForg
         }
     };
     laterSaw.clear();
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    KvTest::DestroyingSide<Kv::CommandMgr>::addForThisTest(
+        [](Kv::CommandMgr& made) { return made.assetSession() != nullptr; });
     KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
         [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<LaterSide>(made); });
 
@@ -836,65 +823,34 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByACompanionAsItIsToldIsForg
 // session's manager as it is told leaves the session without it, and the manager is freed once.
 TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionIsForgottenBySession)
 {
-    static Kv::AssetSession* target = nullptr;
-    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit DestroyingSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() == target)
-                Kv::CommandMgr::destroy(getNotifier());
-        }
-    };
     Kr::Document* document = open(L"DestroyedByALateCompanion");
-    target = sessionOf(document);
+    Kv::AssetSession* const target = sessionOf(document);
     ASSERT_NE(target, nullptr);
     ASSERT_NE(target->commandManager(), nullptr);
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    KvTest::DestroyingSide<Kv::CommandMgr>::addForThisTest(
+        [target](Kv::CommandMgr& made) { return made.assetSession() == target; });
 
     Kv::ActiveNotifiers::get().createCompanion();
     EXPECT_EQ(target->commandManager(), nullptr) << "the session forgets the manager destroyed as it was told";
     EXPECT_EQ(Kv::CommandMgr::find(target), nullptr);
     Kr::DocumentMgr::get().closeDocument(document);
-    target = nullptr;
 }
 
 // The same for the session's selection manager: one that a late companion destroys is forgotten by
 // the session, which neither clears its sets nor frees it again as its document closes.
 TEST_F(CommandManagerTest, ASessionsSelectionManagerDestroyedByALateCompanionIsForgottenBySession)
 {
-    static Kv::AssetSession* target = nullptr;
-    class DestroyingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
-    public:
-        explicit DestroyingSide(Kv::SelectionMgr* made)
-            : Kv::ScCompanion<Kv::SelectionMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (target && target->selectionManager() == getNotifier())
-                Kv::SelectionMgr::destroy(getNotifier());
-        }
-    };
     Kr::Document* document = open(L"SelectionsDestroyedByALateCompanion");
-    target = sessionOf(document);
+    Kv::AssetSession* const target = sessionOf(document);
     ASSERT_NE(target, nullptr);
-    ASSERT_NE(target->selectionManager(), nullptr);
-    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
-        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    Kv::SelectionMgr* const doomed = target->selectionManager();
+    ASSERT_NE(doomed, nullptr);
+    KvTest::DestroyingSide<Kv::SelectionMgr>::addForThisTest(
+        [doomed](Kv::SelectionMgr& made) { return &made == doomed; });
 
     Kv::ActiveNotifiers::get().createCompanion();
     EXPECT_EQ(target->selectionManager(), nullptr) << "the session forgets the manager destroyed as it was told";
     Kr::DocumentMgr::get().closeDocument(document);
-    target = nullptr;
 }
 
 namespace {
@@ -990,28 +946,12 @@ TEST_F(CommandManagerTest, ADocumentClosedAsItsSessionIsMadeLeavesNoSessionBehin
 // freed once the manager's own calls have returned, and the session forgets it at once.
 TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwnCallIsFreedAfterIt)
 {
-    static Kv::CommandMgr* target = nullptr;
-    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit DestroyingSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier() == target)
-                Kv::CommandMgr::destroy(getNotifier());
-        }
-    };
-    target = manager;
     defineProbe(
         L"LoadsALibrary",
-        [](ProbeCommand& command) {
-            command.onBeginWork = [](ProbeCommand&) {
-                KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-                    [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+        [target = manager](ProbeCommand& command) {
+            command.onBeginWork = [target](ProbeCommand&) {
+                KvTest::DestroyingSide<Kv::CommandMgr>::addForThisTest(
+                    [target](Kv::CommandMgr& made) { return &made == target; });
                 Kv::ActiveNotifiers::get().createCompanion();
             };
         },
@@ -1020,6 +960,5 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     run(L"LoadsALibrary");
     EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed in its call";
     EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
-    target = nullptr;
     manager = nullptr;
 }

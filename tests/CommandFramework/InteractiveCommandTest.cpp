@@ -101,6 +101,50 @@ protected:
                                                   const std::function<void(HookedExtrude&)>& close, Closed closed,
                                                   Extrude* const* next = nullptr);
 
+    /// What a command's begin takes and its end gives back: the document's auto-save holds and the
+    /// session's selection state, with the entities of the design, read before the command runs.
+    struct TakenByTheBegin {
+        int holds;
+        Kv::SelectionState* selectionState;
+        std::size_t entities;
+    };
+    TakenByTheBegin beforeTheBegin() const
+    {
+        return {Kr::AutoSaveController::get().disableCount(document), session->selectionManager()->selectionState(),
+                entities()};
+    }
+    /// Expects what the begin took given back, nothing left open and the design as it was BEFORE.
+    void expectGivenBack(const TakenByTheBegin& before)
+    {
+        EXPECT_EQ(session->selectionManager()->selectionState(), before.selectionState)
+            << "its selection state is left pushed";
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), before.holds) << "auto-save is left off";
+        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
+        EXPECT_EQ(entities(), before.entities);
+    }
+    /// Destroys COMMAND, or cancels it by the cancel command, which must go through.
+    void destroyOrCancel(Kv::CommandBase* command, bool destroys)
+    {
+        if (destroys)
+            command->destroy(Kv::CommandBase::eCancelled);
+        else
+            EXPECT_TRUE(run(L"CancelCommand").isOk());
+    }
+    /// Ends COMMAND by the cancel command or by destroying it, and answers whether a runtime error
+    /// came through to the caller.
+    bool endThrows(Kv::CommandBase* command, bool byTheCancelCommand)
+    {
+        try {
+            if (byTheCancelCommand)
+                run(L"CancelCommand");
+            else
+                command->destroy(Reason::eCancelled);
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+        return false;
+    }
+
     /// Expects the command's step to be the current transaction, one step level inside its command
     /// level.
     void expectOneStepInTheCommandLevel(const Kv::CommandBase* command)
@@ -2576,23 +2620,39 @@ TEST_F(InteractiveCommandTest, AStepsAbortUndoOrRedoWhoseObserverEndsTheCommandL
     }
 }
 
+namespace {
+
+/// A request that adds a sketch to TARGET and counts its runs.
+Kr::StrongRef<Kr::Request> sketchRequest(Kr::Asset* target, int& ran)
+{
+    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
+        ++ran;
+        return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
+    }));
+}
+
+/// A road by which a run of requests opens a step: the command's first, made as the options say, or
+/// a new inner one while a step is open.
+struct StepRoad {
+    const char* name;
+    bool stepOpen;
+    Kv::ExecutionOptions options;
+};
+const StepRoad stepRoads[] = {
+    {"the first step, restarting", false, Kv::eRestartTransaction},
+    {"the first step, joining", false, Kv::eJoinTransaction},
+    {"the first step, in a new inner step", false, Kv::eNewInnerStep},
+    {"a new inner step", true, Kv::eNewInnerStep},
+};
+
+} // namespace
+
 // A listener of the step that the requests open (the command's first, or a new inner one) ends the
 // command, which closes its levels: the requests are not run outside it, and the run says that it
 // was interrupted.
 TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
 {
-    struct Road {
-        const char* name;
-        bool stepOpen;
-        Kv::ExecutionOptions options;
-    };
-    const Road roads[] = {
-        {"the first step, restarting", false, Kv::eRestartTransaction},
-        {"the first step, joining", false, Kv::eJoinTransaction},
-        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
-        {"a new inner step", true, Kv::eNewInnerStep},
-    };
-    for (const Road& road : roads) {
+    for (const StepRoad& road : stepRoads) {
         SCOPED_TRACE(road.name);
         const std::size_t before = entities();
         StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
@@ -2601,19 +2661,15 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
         if (road.stepOpen)
             command->beginStep(false, false);
         command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
-        bool ran = false;
-        Kr::Asset* target = document->activeAsset();
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
-            ran = true;
-            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
-        }));
+        int ran = 0;
+        auto request = sketchRequest(document->activeAsset(), ran);
         std::vector<Kr::Request*> requests{request.get()};
         Kr::Status status;
 
         command->executeRequests(requests, true, road.options, status);
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_EQ(ran, 0) << "a request ran outside the command";
         EXPECT_TRUE(status.isError());
         EXPECT_EQ(entities(), before);
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
@@ -2623,8 +2679,10 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
 
 namespace {
 
-/// Opens its command level and a step in its own begin, then tells `s_inBegin`, once.
-class LevelsInBeginExtrude final : public Extrude {
+/// Opens its command level and a step in its own begin, then tells `s_inBegin` of its class SELF,
+/// once.
+template <class Self>
+class OpensItsLevelsInBegin : public Extrude {
 public:
     using Extrude::Extrude;
     static inline std::function<void()> s_inBegin;
@@ -2638,6 +2696,11 @@ protected:
         if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
             tell();
     }
+};
+
+class LevelsInBeginExtrude final : public OpensItsLevelsInBegin<LevelsInBeginExtrude> {
+public:
+    using OpensItsLevelsInBegin::OpensItsLevelsInBegin;
 };
 
 } // namespace
@@ -3106,22 +3169,13 @@ TEST_F(InteractiveCommandTest, WhatEndsAsANestedCommandIsStackedLeavesTheExtrusi
 namespace {
 
 /// As `LevelsInBeginExtrude`, and refuses to be destroyed while `s_refuses` holds.
-class RefusingInBeginExtrude final : public Extrude {
+class RefusingInBeginExtrude final : public OpensItsLevelsInBegin<RefusingInBeginExtrude> {
 public:
-    using Extrude::Extrude;
-    static inline std::function<void()> s_inBegin;
+    using OpensItsLevelsInBegin::OpensItsLevelsInBegin;
     static inline bool s_refuses = true;
     int begun = 0;
 
 protected:
-    void onBegin() override
-    {
-        Extrude::onBegin();
-        beginTransaction(false);
-        beginTransaction(true);
-        if (std::function<void()> tell = std::exchange(s_inBegin, nullptr))
-            tell();
-    }
     void onPostBegin() override
     {
         ++begun;
@@ -3164,19 +3218,8 @@ TEST_F(InteractiveCommandTest, ACommandEndedInItsBeginThatRefusesItsDestroyDoesN
 // by cancelling it or destroys it outright: the requests are not run outside the command.
 TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheCommandWithAreNotRun)
 {
-    struct Road {
-        const char* name;
-        bool stepOpen;
-        Kv::ExecutionOptions options;
-    };
-    const Road roads[] = {
-        {"the first step, restarting", false, Kv::eRestartTransaction},
-        {"the first step, joining", false, Kv::eJoinTransaction},
-        {"the first step, in a new inner step", false, Kv::eNewInnerStep},
-        {"a new inner step", true, Kv::eNewInnerStep},
-    };
     for (const bool destroys : {false, true}) {
-        for (const Road& road : roads) {
+        for (const StepRoad& road : stepRoads) {
             SCOPED_TRACE(std::string(destroys ? "destroys, " : "cancels, ") + road.name);
             const std::size_t before = entities();
             StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
@@ -3187,17 +3230,10 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheComman
             bool told = false;
             command->onBegin = [this, command, destroys, &told] {
                 told = true;
-                if (destroys)
-                    command->destroy(Kv::CommandBase::eCancelled);
-                else
-                    EXPECT_TRUE(run(L"CancelCommand").isOk());
+                destroyOrCancel(command, destroys);
             };
-            bool ran = false;
-            Kr::Asset* target = document->activeAsset();
-            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
-                ran = true;
-                return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
-            }));
+            int ran = 0;
+            auto request = sketchRequest(document->activeAsset(), ran);
             std::vector<Kr::Request*> requests{request.get()};
             Kr::Status status;
 
@@ -3205,7 +3241,7 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheComman
 
             ASSERT_TRUE(told) << "the step's listener was told";
             EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_FALSE(ran) << "a request ran outside the command";
+            EXPECT_EQ(ran, 0) << "a request ran outside the command";
             EXPECT_TRUE(status.isError());
             EXPECT_EQ(entities(), before);
             EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
@@ -3244,14 +3280,8 @@ TEST_F(InteractiveCommandTest, ARequestAfterOneWhoseChangeEndsTheCommandIsNotRun
     StepsExtrude* command = *made;
     Kr::Asset* target = document->activeAsset();
     int ran = 0;
-    auto make = [target, &ran] {
-        return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
-            ++ran;
-            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
-        }));
-    };
-    auto first = make();
-    auto second = make();
+    auto first = sketchRequest(target, ran);
+    auto second = sketchRequest(target, ran);
     std::vector<Kr::Request*> requests{first.get(), second.get()};
     Kr::Status status;
     std::optional<EndsOn> ender(std::in_place, command, Kr::DataChange::eDo);
@@ -3277,25 +3307,16 @@ TEST_F(InteractiveCommandTest, RequestsWhoseCommandEndsAsItIsToldOfThemAreNotRun
         EndsBeforeRequestsExtrude* const* made = defineInteractive<EndsBeforeRequestsExtrude>(L"EndsBefore");
         ASSERT_TRUE(run(L"EndsBefore").isOk());
         EndsBeforeRequestsExtrude* command = *made;
-        command->endsBeforeRequests = [this, command, destroys] {
-            if (destroys)
-                command->destroy(Kv::CommandBase::eCancelled);
-            else
-                EXPECT_TRUE(run(L"CancelCommand").isOk());
-        };
-        bool ran = false;
-        Kr::Asset* target = document->activeAsset();
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
-            ran = true;
-            return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
-        }));
+        command->endsBeforeRequests = [this, command, destroys] { destroyOrCancel(command, destroys); };
+        int ran = 0;
+        auto request = sketchRequest(document->activeAsset(), ran);
         std::vector<Kr::Request*> requests{request.get()};
         Kr::Status status;
 
         command->executeRequests(requests, true, Kv::eRestartTransaction, status);
 
         EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_FALSE(ran) << "a request ran outside the command";
+        EXPECT_EQ(ran, 0) << "a request ran outside the command";
         EXPECT_TRUE(status.isError());
         EXPECT_EQ(entities(), before);
         EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
@@ -3328,15 +3349,6 @@ private:
     }
     std::function<void()> m_work;
 };
-
-/// A request that adds a sketch to TARGET and counts its runs.
-Kr::StrongRef<Kr::Request> sketchRequest(Kr::Asset* target, int& ran)
-{
-    return Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([target, &ran](bool, Kr::Status&) {
-        ++ran;
-        return target->createEntity(Kr::EntityMetaType::find("Sketch")) != nullptr;
-    }));
-}
 
 /// What ends the command, closes its document or stacks it, from a listener told during a run of
 /// requests.
@@ -4053,32 +4065,19 @@ TEST_F(InteractiveCommandTest, ABegunCommandWhoseEndThrowsStillGivesBackWhatItsB
     for (const bool byTheCancelCommand : {false, true}) {
         SCOPED_TRACE(byTheCancelCommand ? "cancel command" : "destroyed");
         journal().clear();
-        const int holds = Kr::AutoSaveController::get().disableCount(document);
-        Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
-        const std::size_t before = entities();
+        const TakenByTheBegin before = beforeTheBegin();
         ASSERT_TRUE(run(L"ThrowingEnd").isOk());
         ThrowingEndExtrude* command = *made;
         command->distance->value(1.0);
-        ASSERT_EQ(entities(), before + 1);
-        ASSERT_NE(session->selectionManager()->selectionState(), stateBefore);
+        ASSERT_EQ(entities(), before.entities + 1);
+        ASSERT_NE(session->selectionManager()->selectionState(), before.selectionState);
 
-        bool threw = false;
-        try {
-            if (byTheCancelCommand)
-                run(L"CancelCommand");
-            else
-                command->destroy(Reason::eCancelled);
-        } catch (const std::runtime_error&) {
-            threw = true;
-        }
+        const bool threw = endThrows(command, byTheCancelCommand);
 
         EXPECT_TRUE(threw);
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_THAT(journalOf("ThrowingEnd."), testing::Contains(testing::StartsWith("end event")).Times(1));
-        EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore) << "its selection state is left pushed";
-        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
-        EXPECT_EQ(entities(), before);
+        expectGivenBack(before);
         runTasks();
     }
 }
@@ -4113,23 +4112,31 @@ protected:
     }
 };
 
-/// Throws once from the end event of the command it is given.
-class ThrowsAtTheEndEvent final : public Kv::CommandEventSite {
+/// Throws from the end event, or the post-end event, of the command it is given, when that is the
+/// first such event it hears; it is disarmed after it.
+class ThrowsAtAnEndEvent final : public Kv::CommandEventSite {
 public:
-    explicit ThrowsAtTheEndEvent(const Kv::CommandBase* command)
+    enum class Event { End, PostEnd };
+
+    ThrowsAtAnEndEvent(const Kv::CommandBase* command, Event event)
         : m_command(command)
+        , m_event(event)
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~ThrowsAtTheEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    void commandEnd(Kv::CommandEndEvent* event) override
+    ~ThrowsAtAnEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    void commandEnd(Kv::CommandEndEvent* event) override { heard(Event::End, event->command()); }
+    void commandPostEnd(Kv::CommandPostEndEvent* event) override { heard(Event::PostEnd, event->command()); }
+
+private:
+    void heard(Event event, const Kv::CommandBase* command)
     {
-        if (event->command() == std::exchange(m_command, nullptr) && event->command())
+        if (event == m_event && command == std::exchange(m_command, nullptr) && command)
             throw std::runtime_error("a listener failed");
     }
 
-private:
     const Kv::CommandBase* m_command;
+    const Event m_event;
 };
 
 } // namespace
@@ -4145,16 +4152,14 @@ TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAll
         for (const bool byTheCancelCommand : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(where)) + (byTheCancelCommand ? " cancelled" : " destroyed"));
             journal().clear();
-            const int holds = Kr::AutoSaveController::get().disableCount(document);
-            Kv::SelectionState* const stateBefore = session->selectionManager()->selectionState();
-            const std::size_t before = entities();
+            const TakenByTheBegin before = beforeTheBegin();
             ASSERT_TRUE(run(L"ThrowingHook").isOk());
             ThrowingHookExtrude* command = *made;
             command->distance->value(1.0);
-            ASSERT_EQ(entities(), before + 1);
-            std::optional<ThrowsAtTheEndEvent> listener;
+            ASSERT_EQ(entities(), before.entities + 1);
+            std::optional<ThrowsAtAnEndEvent> listener;
             if (where == EndThrowsIn::AListenerOfTheEndEvent)
-                listener.emplace(command);
+                listener.emplace(command, ThrowsAtAnEndEvent::Event::End);
             else
                 command->throwsIn = where;
             int tag = 0;
@@ -4162,15 +4167,7 @@ TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAll
             manager->commandFinishedNotification()->subscribe(
                 &tag, [&](Kv::CommandBase* c, bool) { finished += c == command; });
 
-            bool threw = false;
-            try {
-                if (byTheCancelCommand)
-                    run(L"CancelCommand");
-                else
-                    command->destroy(Reason::eCancelled);
-            } catch (const std::runtime_error&) {
-                threw = true;
-            }
+            const bool threw = endThrows(command, byTheCancelCommand);
 
             manager->commandFinishedNotification()->unsubscribe(&tag);
             listener.reset();
@@ -4179,11 +4176,7 @@ TEST_F(InteractiveCommandTest, ABegunEndThatThrowsAfterItsLevelsClosedRunsOutAll
             EXPECT_EQ(manager->activeCommand(), nullptr);
             EXPECT_TRUE(manager->commandStack().empty());
             EXPECT_THAT(journalOf("ThrowingHook."), testing::Contains(testing::StartsWith("end event")).Times(1));
-            EXPECT_EQ(session->selectionManager()->selectionState(), stateBefore)
-                << "its selection state is left pushed";
-            EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), holds) << "auto-save is left off";
-            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction());
-            EXPECT_EQ(entities(), before);
+            expectGivenBack(before);
             runTasks();
             EXPECT_TRUE(run(L"ThrowingHook").isOk()) << "the next run begins";
             EXPECT_TRUE(run(L"CancelCommand").isOk());
@@ -4235,25 +4228,6 @@ protected:
     }
 };
 
-/// Throws once from the post-end event of the command it is given.
-class ThrowsAtThePostEndEvent final : public Kv::CommandEventSite {
-public:
-    explicit ThrowsAtThePostEndEvent(const Kv::CommandBase* command)
-        : m_command(command)
-    {
-        Kv::CommandEventSource::get().subscribe(this, true);
-    }
-    ~ThrowsAtThePostEndEvent() override { Kv::CommandEventSource::get().unsubscribe(this); }
-    void commandPostEnd(Kv::CommandPostEndEvent* event) override
-    {
-        if (event->command() == std::exchange(m_command, nullptr) && event->command())
-            throw std::runtime_error("a listener failed");
-    }
-
-private:
-    const Kv::CommandBase* m_command;
-};
-
 } // namespace
 
 // A listener of the manager's finished notice, or of the post-end event, throws as the manager ends
@@ -4285,9 +4259,9 @@ TEST_F(InteractiveCommandTest, AListenerThatThrowsAsTheManagerFinishesAnEndLeave
         command->onDestroyed = [&destroys] { ++destroys; };
         command->distance->value(1.0);
         ASSERT_EQ(entities(), before + 1);
-        std::optional<ThrowsAtThePostEndEvent> postEnd;
+        std::optional<ThrowsAtAnEndEvent> postEnd;
         if (road.throws == Throws::PostEndEvent)
-            postEnd.emplace(command);
+            postEnd.emplace(command, ThrowsAtAnEndEvent::Event::PostEnd);
         int tag = 0;
         bool armed = road.throws == Throws::FinishedNotice;
         manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {
@@ -4329,8 +4303,8 @@ TEST_F(InteractiveCommandTest, AnEndWhoseStepsThrowOneAfterAnotherPassesOnTheFir
         ThrowingHookExtrude* command = *made;
         command->distance->value(1.0);
         command->throwsIn = hook;
-        const ThrowsAtTheEndEvent endListener(command);
-        const ThrowsAtThePostEndEvent postEndListener(command);
+        const ThrowsAtAnEndEvent endListener(command, ThrowsAtAnEndEvent::Event::End);
+        const ThrowsAtAnEndEvent postEndListener(command, ThrowsAtAnEndEvent::Event::PostEnd);
         int tag = 0;
         int finished = 0;
         manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* c, bool) {

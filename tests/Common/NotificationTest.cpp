@@ -88,6 +88,37 @@ private:
 
 int a, b, c; // subscriber keys
 
+/// Makes a notification by MAKE and fires it once, which must take ALLOCATIONS in all; then fires
+/// it ten times to two subscribers, one of which leaves as it is told, which must take none.
+template <class Make>
+void expectMadeWithAndFiredWithoutAllocating(Make make, int allocations, const char* what)
+{
+    std::shared_ptr<IntNotification> notification;
+    int madeWith = 0;
+    {
+        AllocationCounter counter;
+        notification = make();
+        notification->notify(1);
+        madeWith = counter.count();
+    }
+    EXPECT_EQ(madeWith, allocations) << what;
+    int sum = 0;
+    notification->subscribe(&a, [&](int value) { sum += value; });
+    notification->subscribe(&b, [&](int value) {
+        sum += value;
+        notification->unsubscribe(&b);
+    });
+    int firedWith = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 10; ++i)
+            notification->notify(1);
+        firedWith = counter.count();
+    }
+    EXPECT_EQ(firedWith, 0);
+    EXPECT_EQ(sum, 11);
+}
+
 } // namespace
 
 TEST(NotificationTest, AKeyKeepsItsFirstCallbackAndEmptyOrNullSubscriptionsAreIgnored)
@@ -180,33 +211,48 @@ struct DestructionWitness {
     bool* destroyed;
     ~DestructionWitness() { *destroyed = true; }
 };
-} // namespace
 
-TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilTheFiringEnds)
+/// A callback that counts, when the notification destroys it, how often it was destroyed.
+auto countingFrees(std::atomic<int>& frees)
 {
-    auto owner = IntNotification::make();
+    return [witness = std::shared_ptr<void>(nullptr, [&frees](void*) { ++frees; })](int) {};
+}
+
+/// Fires the notification of OWNER, the only owner, to two subscribers: whichever runs first drops
+/// the owner; the other still reaches the notification through a plain pointer, as a companion does
+/// that leaves it, and leaves, subscribing another in its place when SUBSCRIBES says so. The
+/// notification must stay whole until the firing ends, and be freed once then.
+void expectWholeUntilTheFiringEnds(std::shared_ptr<IntNotification> owner, bool subscribes)
+{
     IntNotification* notification = owner.get();
-    bool freed = false;
+    std::atomic<int> frees{0};
     int laterCalls = 0;
-    // Whichever runs first drops the owner; the other still reaches the notification through a
-    // plain pointer, as a companion does that leaves it.
     const auto dropOrLeave = [&](const void* key) {
         if (owner) {
             owner.reset();
             return;
         }
         ++laterCalls;
-        EXPECT_FALSE(freed);
+        EXPECT_EQ(frees, 0);
         notification->unsubscribe(key);
         EXPECT_EQ(notification->subscriberCount(), 2u);
+        if (subscribes)
+            notification->subscribe(&laterCalls, [](int) {});
     };
     owner->subscribe(&a, [&](int) { dropOrLeave(&a); });
     owner->subscribe(&b, [&](int) { dropOrLeave(&b); });
-    owner->subscribe(&c, [witness = std::make_shared<DestructionWitness>(&freed)](int) {});
+    owner->subscribe(&c, countingFrees(frees));
 
     notification->notify(1);
     EXPECT_EQ(laterCalls, 1);
-    EXPECT_TRUE(freed) << "freed once the firing ended";
+    EXPECT_EQ(frees, 1) << "freed once, when the firing ended";
+}
+
+} // namespace
+
+TEST(NotificationTest, ANotificationWhoseOwnerGoesDuringAFiringStaysUsableUntilTheFiringEnds)
+{
+    expectWholeUntilTheFiringEnds(IntNotification::make(), false);
 }
 
 TEST(NotificationTest, FiredOnAThreadOfItsOwnTheNotificationLastsUntilTheFiringEnds)
@@ -444,30 +490,8 @@ TEST(NotificationTest, ByValuePayloadsAreCopiedPerSubscriberAndReferencesAreShar
 
 TEST(NotificationTest, AnEmptyNotificationHoldsNothingAndFiringAllocatesNothing)
 {
-    std::shared_ptr<IntNotification> notification;
-    int madeWith = 0;
-    {
-        AllocationCounter counter;
-        notification = IntNotification::make();
-        notification->notify(1);
-        madeWith = counter.count();
-    }
-    EXPECT_EQ(madeWith, 2) << "the notification and its count";
-    int sum = 0;
-    notification->subscribe(&a, [&](int value) { sum += value; });
-    notification->subscribe(&b, [&](int value) {
-        sum += value;
-        notification->unsubscribe(&b);
-    });
-    int firedWith = 0;
-    {
-        AllocationCounter counter;
-        for (int i = 0; i < 10; ++i)
-            notification->notify(1);
-        firedWith = counter.count();
-    }
-    EXPECT_EQ(firedWith, 0);
-    EXPECT_EQ(sum, 11);
+    expectMadeWithAndFiredWithoutAllocating([] { return IntNotification::make(); }, 2,
+                                            "the notification and its count");
 }
 
 TEST(NotifiedValueTest, SetAlwaysNotifiesChangeOnlyOnADifferentValue)
@@ -682,12 +706,6 @@ const Maker makers[] = {
 class NotificationMadeEachWayTest : public ::testing::TestWithParam<Maker> {
 protected:
     std::shared_ptr<IntNotification> made() const { return GetParam().make(); }
-
-    /// A callback that counts, when the notification destroys it, how often it was destroyed.
-    static auto countingFrees(std::atomic<int>& frees)
-    {
-        return [witness = std::shared_ptr<void>(nullptr, [&frees](void*) { ++frees; })](int) {};
-    }
 };
 } // namespace
 
@@ -696,30 +714,7 @@ INSTANTIATE_TEST_SUITE_P(, NotificationMadeEachWayTest, ::testing::ValuesIn(make
 
 TEST_P(NotificationMadeEachWayTest, AnOwnerThatDropsItDuringAFiringLeavesItWholeUntilTheFiringEnds)
 {
-    auto owner = made();
-    IntNotification* notification = owner.get();
-    std::atomic<int> frees{0};
-    int laterCalls = 0;
-    // Whichever runs first drops the owner; the other still reaches the notification through a
-    // plain pointer, as a companion does that leaves it.
-    const auto dropOrLeave = [&](const void* key) {
-        if (owner) {
-            owner.reset();
-            return;
-        }
-        ++laterCalls;
-        EXPECT_EQ(frees, 0);
-        notification->unsubscribe(key);
-        EXPECT_EQ(notification->subscriberCount(), 2u);
-        notification->subscribe(&laterCalls, [](int) {});
-    };
-    owner->subscribe(&a, [&](int) { dropOrLeave(&a); });
-    owner->subscribe(&b, [&](int) { dropOrLeave(&b); });
-    owner->subscribe(&c, countingFrees(frees));
-
-    notification->notify(1);
-    EXPECT_EQ(laterCalls, 1);
-    EXPECT_EQ(frees, 1) << "freed once, when the firing ended";
+    expectWholeUntilTheFiringEnds(made(), true);
 }
 
 TEST_P(NotificationMadeEachWayTest, FiredAgainByASubscriberItLastsUntilTheOutermostFiringEnds)
@@ -795,30 +790,7 @@ TEST_P(NotificationMadeEachWayTest, ALastReleaseOnAnotherThreadDuringAFiringLeav
 
 TEST_P(NotificationMadeEachWayTest, MakingItAllocatesOnlyItselfAndFiringAllocatesNothing)
 {
-    std::shared_ptr<IntNotification> notification;
-    int madeWith = 0;
-    {
-        AllocationCounter counter;
-        notification = made();
-        notification->notify(1);
-        madeWith = counter.count();
-    }
-    EXPECT_EQ(madeWith, GetParam().allocations);
-    int sum = 0;
-    notification->subscribe(&a, [&](int value) { sum += value; });
-    notification->subscribe(&b, [&](int value) {
-        sum += value;
-        notification->unsubscribe(&b);
-    });
-    int firedWith = 0;
-    {
-        AllocationCounter counter;
-        for (int i = 0; i < 10; ++i)
-            notification->notify(1);
-        firedWith = counter.count();
-    }
-    EXPECT_EQ(firedWith, 0);
-    EXPECT_EQ(sum, 11);
+    expectMadeWithAndFiredWithoutAllocating([this] { return made(); }, GetParam().allocations, "");
 }
 
 TEST(NotificationTest, OneHeldByNoSharedPointerFiresAgainAndSettlesWithoutAReferenceToTake)

@@ -415,6 +415,51 @@ Outcome replayRecording(const std::vector<std::wstring>& lines)
     return replayed;
 }
 
+/// Records, in a fresh host, the start of the command, CHANGE and the commit: answers what the
+/// inputs read just before the commit and the design after it, and leaves the recording in LINES.
+Outcome recordInAFreshHost(std::vector<std::wstring>& lines,
+                           const std::function<void(FreshHost&, EveryInputCommand&)>& change)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    Outcome recorded;
+    FreshHost fresh;
+    transcript.startRecording(true);
+    EveryInputCommand& command = fresh.start();
+    change(fresh, command);
+    recorded.values = command.values();
+    fresh.host.run(kCommit);
+    transcript.stopRecording();
+    lines = transcript.lines();
+    recorded.design = KvHost::Host::describe(fresh.design);
+    return recorded;
+}
+
+/// Replays LINES, and then the recording of that replay, each in a fresh host, and expects each
+/// to give what was RECORDED.
+void expectEachReplayGives(std::vector<std::wstring> lines, const Outcome& recorded)
+{
+    auto& transcript = Kr::TranscriptMgr::get();
+    for (const char* generation : {"replay", "replay of the replay"}) {
+        SCOPED_TRACE(generation);
+        const Outcome replayed = replayRecording<FreshHost, EveryInputCommand>(lines);
+        EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
+        EXPECT_EQ(replayed.design, recorded.design);
+        lines = transcript.lines();
+    }
+}
+
+/// Runs each line of REFUSED in HOST and expects it refused, its message holding its reason.
+template <class Refused>
+void expectEachRefusedWithItsReason(KvHost::Host& host, const Refused& refused)
+{
+    for (const auto& line : refused) {
+        const Kr::TextCommandResult result = host.run(line.line);
+        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
+        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
+            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
+    }
+}
+
 struct Change {
     const char* kind;
     std::function<void(EveryInputCommand&)> make;
@@ -525,35 +570,19 @@ TEST(InputReplayTest, EveryInputsChangeRecordedThroughItsOwnOperationsReplaysToT
              EXPECT_EQ(EveryInputCommand::bodyThickness(), 5.0);
          }},
     };
-    auto& transcript = Kr::TranscriptMgr::get();
     for (const Change& change : changes) {
         SCOPED_TRACE(change.kind);
         std::vector<std::wstring> lines;
-        Outcome recorded;
         std::wstring untouched;
-        {
-            FreshHost fresh;
-            transcript.startRecording(true);
-            EveryInputCommand& command = fresh.start();
+        const Outcome recorded = recordInAFreshHost(lines, [&](FreshHost& fresh, EveryInputCommand& command) {
             untouched = command.values();
             change.make(command);
             fresh.host.drain();
-            recorded.values = command.values();
-            fresh.host.run(kCommit);
-            transcript.stopRecording();
-            lines = transcript.lines();
-            recorded.design = KvHost::Host::describe(fresh.design);
-        }
+        });
         ASSERT_NE(recorded.values, untouched) << "the change changes what the inputs read";
 
         // A replay that is itself recorded gives a recording that replays the same again.
-        for (const char* generation : {"replay", "replay of the replay"}) {
-            SCOPED_TRACE(generation);
-            const Outcome replayed = replayRecording<FreshHost, EveryInputCommand>(lines);
-            EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
-            EXPECT_EQ(replayed.design, recorded.design);
-            lines = transcript.lines();
-        }
+        expectEachReplayGives(lines, recorded);
     }
 }
 
@@ -681,12 +710,7 @@ TEST(InputReplayTest, ALineTheHostCannotApplyIsRefusedWithItsReasonAndChangesNot
     ASSERT_TRUE(fresh.host.run(L"Commands.SetSelections Holes \"Design/Plate:1/Hole:2\" (1,2,5)").succeeded());
     command.keepsItsPicks = true;
     const std::wstring before = command.values();
-    for (const auto& line : refused) {
-        const Kr::TextCommandResult result = fresh.host.run(line.line);
-        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
-        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
-            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
-    }
+    expectEachRefusedWithItsReason(fresh.host, refused);
     EXPECT_EQ(command.values(), before);
 
     // A line that gives an input it cannot change what the input holds already passes: every change
@@ -771,32 +795,16 @@ TEST(InputReplayTest, ARichTextThatHoldsARedirectionSignIsSetWholeAndItsRecordin
         // Its blanks at the end of the line are the text's too.
         {L"a > ", L"a > "},
     };
-    auto& transcript = Kr::TranscriptMgr::get();
     for (const auto& line : lines) {
         SCOPED_TRACE(Kr::toUtf8(line.written));
         std::vector<std::wstring> recording;
-        Outcome recorded;
-        {
-            FreshHost fresh;
-            transcript.startRecording(true);
-            EveryInputCommand& command = fresh.start();
+        const Outcome recorded = recordInAFreshHost(recording, [&line](FreshHost& fresh, EveryInputCommand& command) {
             const Kr::TextCommandResult result =
                 fresh.host.run(L"Commands.SetHTMLTextAreaString Rich " + std::wstring(line.written));
             EXPECT_TRUE(result.succeeded()) << Kr::toUtf8(result.message());
             EXPECT_EQ(command.rich->value(), line.text);
-            recorded.values = command.values();
-            fresh.host.run(kCommit);
-            transcript.stopRecording();
-            recording = transcript.lines();
-            recorded.design = KvHost::Host::describe(fresh.design);
-        }
-        for (const char* generation : {"replay", "replay of the replay"}) {
-            SCOPED_TRACE(generation);
-            const Outcome replayed = replayRecording<FreshHost, EveryInputCommand>(recording);
-            EXPECT_EQ(replayed.values, recorded.values) << Kr::toUtf8(transcript.script());
-            EXPECT_EQ(replayed.design, recorded.design);
-            recording = transcript.lines();
-        }
+        });
+        expectEachReplayGives(recording, recorded);
     }
 }
 
@@ -1240,12 +1248,7 @@ TEST(InputReplayTest, APresetLineTheHostCannotApplyIsRefusedWithItsReasonAndChan
         {L"CommandPresets.ResetValue \"Depth\"", L"There is no input Depth"},
     };
     const std::wstring before = command.values();
-    for (const auto& line : refused) {
-        const Kr::TextCommandResult result = fresh.host.run(line.line);
-        EXPECT_FALSE(result.succeeded()) << Kr::toUtf8(line.line);
-        EXPECT_NE(result.message().find(line.reason), std::wstring::npos)
-            << Kr::toUtf8(line.line) << ": " << Kr::toUtf8(result.message());
-    }
+    expectEachRefusedWithItsReason(fresh.host, refused);
     EXPECT_EQ(command.values(), before);
 
     // Without a running command that keeps presets there is no set to change.

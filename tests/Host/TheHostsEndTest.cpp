@@ -28,6 +28,7 @@
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
+#include "Foundation/Text/TextCommand.h"
 #include "Foundation/Text/TextCommandMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
@@ -2088,5 +2089,87 @@ TEST(TheHostsEndTest, AQueuedCallThatThrowsAsTheHostDrainsIsSaidAsATasksThrow)
             EXPECT_EQ(closed(host),
                       std::vector<std::string>{"running the tasks left threw: a queued call's own failure"});
         }
+    }
+}
+
+namespace {
+
+/// A text command whose help text, its own code, throws.
+struct HelpThatThrows final : Kr::TextCommand {
+    HelpThatThrows()
+        : Kr::TextCommand(L"Helpless", L"Command", L"never said")
+    {
+    }
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+    std::wstring onHelpText() const override { throw std::runtime_error("no help today"); }
+};
+
+} // namespace
+
+// A command's help text is its own code, as its check of whether it may run is: what it throws as
+// the help lists it fails the line, named after the command, and leaves the host to go on.
+TEST(TheHostsEndTest, AHelpTextThatThrowsFailsTheHelpLineAsTheCommandsOwnFailure)
+{
+    const HelpThatThrows command;
+    KvHost::Host host;
+    for (const wchar_t* line : {L"?", L"? Helpless", L"Helpless.?", L"? Helpless.Command"}) {
+        SCOPED_TRACE(Kr::toUtf8(line));
+        Kr::TextCommandResult result;
+        EXPECT_NO_THROW(result = host.run(line));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(Kr::toUtf8(result.message()), "Helpless.Command failed: no help today");
+    }
+    EXPECT_TRUE(host.run(L"? Commands.Start").succeeded()) << "the help of the others is still listed";
+    EXPECT_TRUE(closed(host).empty());
+}
+
+// Client code that closes the host and leaves a task that throws, from a listener of the end of the
+// command that a cancel ends or from a line's own command: the drain that follows the close runs
+// that task, whose throw only the log hears, and the call lets it not pass.
+TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const std::wstring logged = L"threw after the host closed: left after the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    for (const ClosedFrom from : {ClosedFrom::ACancel, ClosedFrom::TheCancelOfTheOpenCommands, ClosedFrom::ALine}) {
+        SCOPED_TRACE(from == ClosedFrom::ACancel                      ? "the cancel of the running command"
+                     : from == ClosedFrom::TheCancelOfTheOpenCommands ? "the cancel of the open commands"
+                                                                      : "a line");
+        const auto before = timesLogged();
+        bool ran = false;
+        {
+            KvHost::Host host;
+            const auto close = [&host, &ran] {
+                ran = true;
+                closed(host);
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make([] { throw std::runtime_error("left after the close"); }));
+            };
+            ClosesAsACommandEnds listener(close);
+            const Kr::FunctionTextCommand closes(L"Closing", L"TheHost", L"closes the host",
+                                                 [&close](const Kr::TextCommandParameters&) {
+                                                     close();
+                                                     return Kr::TextCommandResult();
+                                                 });
+            ASSERT_NE(host.openSampleDesign(), nullptr);
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            listener.armed = from != ClosedFrom::ALine;
+            EXPECT_NO_THROW({
+                switch (from) {
+                case ClosedFrom::ACancel: host.cancelRunningCommand(); break;
+                case ClosedFrom::TheCancelOfTheOpenCommands: host.askOpenCommandsToCancel(); break;
+                default: EXPECT_TRUE(host.run(L"Closing.TheHost").succeeded()); break;
+                }
+            });
+            EXPECT_TRUE(ran) << "the road was reached";
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty()) << "the task left ran";
+            EXPECT_EQ(timesLogged() - before, 1);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }

@@ -107,6 +107,34 @@ void openADesignInEachWindow(KvHost::Host& host, Kv::EnvironmentDefinition& work
     }
 }
 
+/// Opens a design in each window (`openADesignInEachWindow`), then a second one, NAME, in window 2,
+/// entering WORKSPACE, which ends DOCUMENTS; SECOND is its session. Window 0 ends as the active one.
+void openASecondDesignInWindow2(KvHost::Host& host, Kv::EnvironmentDefinition& workspace, const std::wstring& name,
+                                std::vector<Kr::Document*>& documents, std::vector<Kv::AssetSession*>& sessions,
+                                Kv::AssetSession*& second)
+{
+    ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host, workspace, documents, sessions));
+    host.switchWindow(2);
+    documents.push_back(host.openDocument(name));
+    ASSERT_NE(documents.back(), nullptr);
+    second = host.activeSession();
+    second->activateEnvironment(&workspace);
+    host.switchWindow(0);
+}
+
+/// A listener's work: arms ARMED, makes DESIGN current, noting in MADE whether it was, and then
+/// brings window THEN forward, when there is one.
+std::function<void()> armAndMakeCurrent(KvHost::Host& host, bool& armed, bool& made, Kr::Document* design,
+                                        std::optional<int> then)
+{
+    return [&host, &armed, &made, design, then] {
+        armed = true;
+        made = host.setCurrent(design);
+        if (then)
+            Kv::SessionMgr::activate(*then);
+    };
+}
+
 /// Closes those of DOCUMENTS still open, and brings window 0 forward again.
 void closeTheDesigns(KvHost::Host& host, const std::vector<Kr::Document*>& documents)
 {
@@ -402,14 +430,10 @@ TEST_F(HostTest, ADesignMadeCurrentByAListenerOfAWindowSwitchWaitsForItsWindowTo
             KvTest::Workspace workspace(L"SwitchedEnvironment");
             std::vector<Kr::Document*> documents;
             std::vector<Kv::AssetSession*> sessions;
-            ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
             // Window 2 shows a second design, which the listener's design replaces there.
-            host().switchWindow(2);
-            documents.push_back(host().openDocument(L"Replaced"));
-            ASSERT_NE(documents.back(), nullptr);
-            Kv::AssetSession* replaced = host().activeSession();
-            replaced->activateEnvironment(&workspace);
-            host().switchWindow(0);
+            Kv::AssetSession* replaced = nullptr;
+            ASSERT_NO_FATAL_FAILURE(
+                openASecondDesignInWindow2(host(), workspace, L"Replaced", documents, sessions, replaced));
             run(L"Commands.Start HeldCommand");
             std::vector<int> broughtForward;
             const int site = 0;
@@ -449,13 +473,9 @@ TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
         KvTest::Workspace workspace(L"SwitchedEnvironment");
         std::vector<Kr::Document*> documents;
         std::vector<Kv::AssetSession*> sessions;
-        ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
-        host().switchWindow(2);
-        documents.push_back(host().openDocument(L"Shown instead"));
-        ASSERT_NE(documents.back(), nullptr);
-        Kv::AssetSession* instead = host().activeSession();
-        instead->activateEnvironment(&workspace);
-        host().switchWindow(0);
+        Kv::AssetSession* instead = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            openASecondDesignInWindow2(host(), workspace, L"Shown instead", documents, sessions, instead));
         struct ShowsAnotherAsItIsLeft final : Kv::EnvironmentEventSite {
             ShowsAnotherAsItIsLeft() { Kv::EnvironmentEventSource::get().subscribe(this); }
             ~ShowsAnotherAsItIsLeft() override { Kv::EnvironmentEventSource::get().unsubscribe(this); }
@@ -476,12 +496,7 @@ TEST_F(HostTest, ADesignShownAsAWaitingDesignIsLeftIsLeftToo)
         shower.waiting = sessions[0];
         shower.instead = instead;
         bool made = false;
-        SwitchListener listener(Road::Resume, [this, &made, &shower, then, design = documents[0]] {
-            shower.armed = true;
-            made = host().setCurrent(design);
-            if (then)
-                Kv::SessionMgr::activate(*then);
-        });
+        SwitchListener listener(Road::Resume, armAndMakeCurrent(host(), shower.armed, made, documents[0], then));
 
         host().switchWindow(1);
 
@@ -561,14 +576,10 @@ TEST_F(HostTest, ADesignShownAgainAsAWaitingDesignIsShownIsLeftToo)
                 KvTest::Workspace workspace(L"SwitchedEnvironment");
                 std::vector<Kr::Document*> documents;
                 std::vector<Kv::AssetSession*> sessions;
-                ASSERT_NO_FATAL_FAILURE(openADesignInEachWindow(host(), workspace, documents, sessions));
                 // Window 2 shows a second design, which the waiting one replaces there for a moment.
-                host().switchWindow(2);
-                documents.push_back(host().openDocument(L"Shown before"));
-                ASSERT_NE(documents.back(), nullptr);
-                Kv::AssetSession* before = host().activeSession();
-                before->activateEnvironment(&workspace);
-                host().switchWindow(0);
+                Kv::AssetSession* before = nullptr;
+                ASSERT_NO_FATAL_FAILURE(
+                    openASecondDesignInWindow2(host(), workspace, L"Shown before", documents, sessions, before));
                 ShowsAgainAsItIsShown shower;
                 shower.road = road;
                 shower.closes = closes;
@@ -577,12 +588,8 @@ TEST_F(HostTest, ADesignShownAgainAsAWaitingDesignIsShownIsLeftToo)
                 shower.document = documents[0];
                 shower.before = before;
                 bool made = true;
-                SwitchListener listener(Road::Resume, [this, &made, &shower, then, design = documents[0]] {
-                    shower.armed = true;
-                    made = host().setCurrent(design);
-                    if (then)
-                        Kv::SessionMgr::activate(*then);
-                });
+                SwitchListener listener(Road::Resume,
+                                        armAndMakeCurrent(host(), shower.armed, made, documents[0], then));
 
                 host().switchWindow(1);
 

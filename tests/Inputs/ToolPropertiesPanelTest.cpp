@@ -537,6 +537,16 @@ Kr::ToolProperty<Kr::TabsProperty>* addBasicAndMorePages(Kr::ToolPropertySet& pr
                                             Kr::TabsProperty{{{L"basic", L"Basic"}, {L"more", L"More"}}, L"basic"});
 }
 
+/// A "Cells" table on the "more" page of `addBasicAndMorePages`, whose tabs are the one row.
+Kr::ToolProperty<Kr::TableProperty>* addCellsOnTheMorePage(Kr::ToolPropertySet& properties)
+{
+    auto* tabs = addBasicAndMorePages(properties);
+    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
+    cells->tab(L"more", L"More");
+    properties.addRow({tabs});
+    return cells;
+}
+
 /// The tab bar a panel made of its "Tabs" property.
 Kv::TabBarCommandInput* tabBarOf(const ToolPropertiesCommandInput* panel)
 {
@@ -843,10 +853,7 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
     for (const Goes goes : {Goes::TheTab, Goes::TheTabBar, Goes::ThePanel}) {
         SCOPED_TRACE(static_cast<int>(goes));
         Kr::ToolPropertySet properties{L"Points", "points-set"};
-        auto* tabs = addBasicAndMorePages(properties);
-        auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
-        cells->tab(L"more", L"More");
-        properties.addRow({tabs});
+        auto* cells = addCellsOnTheMorePage(properties);
         TableAdapter adapter;
         auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
         panel->commandInputSet()->begin();
@@ -883,10 +890,7 @@ TEST(ToolPropertiesTablePanelTest, ATableAddedToATabThatGoesAsItJoinsEndsThere)
 TEST(ToolPropertiesTablePanelTest, APanelClosedAloneAsItsTableJoinsATabMakesThatTabCurrentNoMore)
 {
     Kr::ToolPropertySet properties{L"Points", "points-set"};
-    auto* tabs = addBasicAndMorePages(properties);
-    auto* cells = properties.add<Kr::TableProperty>(L"Cells", L"Cells");
-    cells->tab(L"more", L"More");
-    properties.addRow({tabs});
+    auto* cells = addCellsOnTheMorePage(properties);
     TableAdapter adapter;
     auto* panel = ToolPropertiesCommandInput::make(L"PointsPanel", &properties, &adapter);
     Kv::CommandInputSet* set = panel->commandInputSet();

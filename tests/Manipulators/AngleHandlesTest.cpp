@@ -309,15 +309,34 @@ TEST(CoupledAngleInputsTest, APlainAngleHandleDrivesACoupledInputAsItDrivesAnyAn
 
 // --- Step caching ------------------------------------------------------------------------------
 
-TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHandlesAngle)
-{
+namespace {
+
+/// An angle input of a set of its own, whose handle is placed on a frame handle of its own. The
+/// input is null when it could not be made, and the handle then too.
+struct AngleOnAFrame {
+    AngleOnAFrame()
+    {
+        record.parentManipulator = frame.get();
+        input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
+        if (input)
+            handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
+    }
+
     SetHolder holder;
     ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
     Kv::AngleManipulatorPlacementData record;
-    record.parentManipulator = frame.get();
-    auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
-    auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
-    ASSERT_NE(handle, nullptr);
+    Kv::AngleValueCommandInput* input = nullptr;
+    Kv::AngleManipulator* handle = nullptr;
+};
+
+} // namespace
+
+TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHandlesAngle)
+{
+    AngleOnAFrame angle;
+    ASSERT_NE(angle.handle, nullptr);
+    Kv::AngleValueCommandInput* const input = angle.input;
+    Kv::AngleManipulator* const handle = angle.handle;
 
     // The graphics side numbers the caches it fills: begin caches from 1, the others from 100.
     int beginCaches = 0;
@@ -329,7 +348,7 @@ TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHand
     };
     handle->m_stepBeginCacheNotification->subscribe(&beginCaches, [&](auto& cache) { mark(*cache, ++beginCaches); });
     handle->m_stepCacheNotification->subscribe(&otherCaches, [&](auto& cache) { mark(*cache, ++otherCaches); });
-    handle->m_restoreCacheNotification->subscribe(&record, [&](Kv::AngleValueCommandStepCache* cache) {
+    handle->m_restoreCacheNotification->subscribe(&angle.record, [&](Kv::AngleValueCommandStepCache* cache) {
         handle->setRotationInRadian(cache->currentTransformCache().entry[0][3] / 100);
     });
     auto number = [](const std::shared_ptr<Kr::TransactionStepUserCache>& cache) {
@@ -356,33 +375,30 @@ TEST(AngleStepCacheTest, ASnapshotStandsInForOneStepBeginAndARestoreTakesTheHand
     EXPECT_TRUE(input->enabled());
     handle->m_stepBeginCacheNotification->unsubscribe(&beginCaches);
     handle->m_stepCacheNotification->unsubscribe(&otherCaches);
-    handle->m_restoreCacheNotification->unsubscribe(&record);
+    handle->m_restoreCacheNotification->unsubscribe(&angle.record);
 }
 
 TEST(AngleStepCacheTest, AnAngleThatAListenerOfItsShownTextDestroysAsItRestoresAStepStopsThere)
 {
-    SetHolder holder;
-    ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
-    Kv::AngleManipulatorPlacementData record;
-    record.parentManipulator = frame.get();
-    auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
-    auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
-    ASSERT_NE(handle, nullptr);
+    AngleOnAFrame angle;
+    ASSERT_NE(angle.handle, nullptr);
+    Kv::AngleValueCommandInput* const input = angle.input;
+    Kv::AngleManipulator* const handle = angle.handle;
     // The handle goes with the input: its notification with it.
     handle->m_restoreCacheNotification->subscribe(
-        &record, [handle](Kv::AngleValueCommandStepCache*) { handle->setRotationInRadian(0.5); });
+        &angle.record, [handle](Kv::AngleValueCommandStepCache*) { handle->setRotationInRadian(0.5); });
     input->cacheInputAtStepEnd(true);
     const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
     ASSERT_EQ(ended.size(), 1u);
     input->disable();
     int enablings = 0;
     input->enabledNotification()->subscribe(&enablings, [&](bool) { ++enablings; });
-    input->textRealValueNotification()->subscribe(&holder, [input](const std::wstring&) { input->destroy(); });
+    input->textRealValueNotification()->subscribe(&angle.holder, [input](const std::wstring&) { input->destroy(); });
 
     input->restoreCache(ended.front());
 
     EXPECT_EQ(enablings, 0) << "an angle that went is not enabled again";
-    EXPECT_EQ(holder.set->getInputCount(), 0);
+    EXPECT_EQ(angle.holder.set->getInputCount(), 0);
 }
 
 TEST(CoupledAngleLifeTest, ACoupledAngleThatAListenerOfItsShownTextDestroysAsItsLimitMovesLeavesItsFrameAlone)
@@ -441,14 +457,11 @@ TEST(AngleStepCacheTest, AListenerOfTheHandleThatDestroysTheAngleOrTheHandleAsAS
     for (const Road road :
          {Road::SnapshotDestroyingTheAngle, Road::RestoreDestroyingTheAngle, Road::RestoreDestroyingTheHandle}) {
         SCOPED_TRACE(static_cast<int>(road));
-        SetHolder holder;
-        ManipulatorPtr<TestLinearManipulator> frame{TestLinearManipulator::make()};
-        Kv::AngleManipulatorPlacementData record;
-        record.parentManipulator = frame.get();
-        auto* input = Kv::AngleValueCommandInput::make(holder.set, 0, makeInfo(L"Angle"), &record);
-        ASSERT_NE(input, nullptr);
-        auto* handle = dynamic_cast<Kv::AngleManipulator*>(input->getExistingManipulators().front());
-        ASSERT_NE(handle, nullptr);
+        AngleOnAFrame angle;
+        ASSERT_NE(angle.input, nullptr);
+        ASSERT_NE(angle.handle, nullptr);
+        Kv::AngleValueCommandInput* const input = angle.input;
+        Kv::AngleManipulator* const handle = angle.handle;
         input->cacheInputAtStepEnd(true);
         const auto ended = input->cacheStep(Kr::ITransactionStepCacher::eStepEnd);
         ASSERT_EQ(ended.size(), 1u);
@@ -460,25 +473,25 @@ TEST(AngleStepCacheTest, AListenerOfTheHandleThatDestroysTheAngleOrTheHandleAsAS
         switch (road) {
         case Road::SnapshotDestroyingTheAngle:
             handle->m_stepBeginCacheNotification->subscribe(
-                &record, [input](std::shared_ptr<Kv::AngleValueCommandStepCache>&) { input->destroy(); });
+                &angle.record, [input](std::shared_ptr<Kv::AngleValueCommandStepCache>&) { input->destroy(); });
             input->backupStepBeginCache();
             break;
         case Road::RestoreDestroyingTheAngle:
             handle->m_restoreCacheNotification->subscribe(
-                &record, [input](Kv::AngleValueCommandStepCache*) { input->destroy(); });
+                &angle.record, [input](Kv::AngleValueCommandStepCache*) { input->destroy(); });
             input->restoreCache(ended.front());
             break;
         case Road::RestoreDestroyingTheHandle:
             handle->m_restoreCacheNotification->subscribe(
-                &record, [handle](Kv::AngleValueCommandStepCache*) { handle->destroy(); });
+                &angle.record, [handle](Kv::AngleValueCommandStepCache*) { handle->destroy(); });
             input->restoreCache(ended.front());
             EXPECT_TRUE(input->getExistingManipulators().empty()) << "the angle forgot its handle";
             EXPECT_DOUBLE_EQ(input->value(), 0.25) << "nothing was taken from a handle that went";
             EXPECT_EQ(enablings, 0);
-            EXPECT_EQ(holder.set->getInputCount(), 1);
+            EXPECT_EQ(angle.holder.set->getInputCount(), 1);
             continue;
         }
         EXPECT_EQ(enablings, 0) << "an angle that went is not enabled again";
-        EXPECT_EQ(holder.set->getInputCount(), 0);
+        EXPECT_EQ(angle.holder.set->getInputCount(), 0);
     }
 }

@@ -168,24 +168,21 @@ const HandleKind handleKinds[] = {
      [](auto* set) { return bound(Kv::ScaleNonPropManipulator::make(noCommand), realInput(set), std::nullopt); }},
 };
 
-/// Owns the handle as its command does, and destroys it the first time it reports a move (with
-/// `onMove`) or a fetched record (with `onRecord`). Counts what the handle told after that.
-class Destroyer {
+/// Owns a handle of class T as its command does, and destroys it the first time it hears what the
+/// class deriving from it says destroys it. Counts what the handle told after that.
+template <class T>
+class OwningDestroyer {
 public:
-    Destroyer(ManipulatorPtr<Kv::Manipulator>& owned, const Subject& subject, bool onMove, bool onRecord)
-        : m_owned(owned)
-    {
-        if (subject.hearMove)
-            subject.hearMove(this, [this, onMove] { heard(onMove); });
-        else
-            owned->m_changedNotification->subscribe(this, [this, onMove](bool) { heard(onMove); });
-        owned->m_placementDataNotification->subscribe(this, [this, onRecord](auto*) { heard(onRecord); });
-    }
-
     bool destroyed() const { return !m_owned; }
     int toldAfterwards = 0;
 
-private:
+protected:
+    explicit OwningDestroyer(ManipulatorPtr<T>& owned)
+        : m_owned(owned)
+    {
+    }
+
+    /// What the handle told: DESTROYS when it is what destroys the handle.
     void heard(bool destroys)
     {
         if (!m_owned)
@@ -194,7 +191,22 @@ private:
             m_owned.reset();
     }
 
-    ManipulatorPtr<Kv::Manipulator>& m_owned;
+    ManipulatorPtr<T>& m_owned;
+};
+
+/// Owns the handle as its command does, and destroys it the first time it reports a move (with
+/// `onMove`) or a fetched record (with `onRecord`). Counts what the handle told after that.
+class Destroyer : public OwningDestroyer<Kv::Manipulator> {
+public:
+    Destroyer(ManipulatorPtr<Kv::Manipulator>& owned, const Subject& subject, bool onMove, bool onRecord)
+        : OwningDestroyer(owned)
+    {
+        if (subject.hearMove)
+            subject.hearMove(this, [this, onMove] { heard(onMove); });
+        else
+            owned->m_changedNotification->subscribe(this, [this, onMove](bool) { heard(onMove); });
+        owned->m_placementDataNotification->subscribe(this, [this, onRecord](auto*) { heard(onRecord); });
+    }
 };
 
 /// The kind's handle made into `handle` and following its input, the set begun so that its inputs
@@ -376,12 +388,12 @@ const MultiInputKind multiInputKinds[] = {
 
 /// Destroys the owned handle the first time it passes an input event on, reports a move or tells
 /// its fetched record, as chosen; counts what the handle told after that, events included.
-class MultiInputDestroyer : public Kv::ManipulatorEventSite {
+class MultiInputDestroyer : public Kv::ManipulatorEventSite, public OwningDestroyer<Kv::MultiInputManipulator> {
 public:
     enum class On { InputEvent, Move, Record };
 
     MultiInputDestroyer(ManipulatorPtr<Kv::MultiInputManipulator>& owned, On on)
-        : m_owned(owned)
+        : OwningDestroyer(owned)
         , m_handle(owned.get())
     {
         owned->m_commandInputEventNotification->subscribe(this, [this, on](auto*) { heard(on == On::InputEvent); });
@@ -397,19 +409,7 @@ public:
             ++toldAfterwards;
     }
 
-    bool destroyed() const { return !m_owned; }
-    int toldAfterwards = 0;
-
 private:
-    void heard(bool destroys)
-    {
-        if (!m_owned)
-            ++toldAfterwards;
-        else if (destroys)
-            m_owned.reset();
-    }
-
-    ManipulatorPtr<Kv::MultiInputManipulator>& m_owned;
     const Kv::Manipulator* m_handle;
 };
 

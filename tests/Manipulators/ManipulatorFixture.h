@@ -2,12 +2,14 @@
 
 #include "Inputs/ManipulatorEvents.h"
 #include "Manipulators/Linear/LinearManipulator.h"
+#include "Manipulators/ManipulatorPlacementData.h"
 #include "Support/ManipulatorGraphics.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KvTest {
@@ -59,6 +61,35 @@ struct ManipulatorDeleter {
 };
 template <class T>
 using ManipulatorPtr = std::unique_ptr<T, ManipulatorDeleter>;
+
+/// Answers every placement query of one handle with a record of kind Record, filled as the command
+/// would; the record is marked fetched unless `mark` is false.
+template <class Record>
+class RecordAnswer : public Kv::ManipulatorEventSite {
+public:
+    RecordAnswer(Kv::Manipulator* handle, std::function<void(Record&)> fill, bool mark = true)
+        : m_fill(std::move(fill))
+        , m_mark(mark)
+    {
+        Kv::ManipulatorEventSource::get().subscribe(this, handle);
+    }
+    // The handle may have gone first: leaving names only the site.
+    ~RecordAnswer() override { Kv::ManipulatorEventSource::get().unsubscribe(this); }
+
+    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
+    {
+        const auto* query = event ? event->query<Kv::ManipulatorPlacementQueryEvent>() : nullptr;
+        auto* record = query ? query->getPlacementData()->query<Record>() : nullptr;
+        if (!record)
+            return;
+        m_fill(*record);
+        record->isPlacementDataFetched = m_mark;
+    }
+
+private:
+    std::function<void(Record&)> m_fill;
+    bool m_mark;
+};
 
 /// Keeps a copy of what each handle event carried.
 class EventRecorder : public Kv::ManipulatorEventSite {

@@ -59,31 +59,6 @@ Kv::OneDGridManipulator* makeOneDGrid(bool withGroup = false, bool withSeparator
                                          withGroup ? &infos.group : nullptr, withSeparator);
 }
 
-/// Answers every placement query of one handle with a record of kind Record.
-template <class Record>
-class RecordAnswer : public Kv::ManipulatorEventSite {
-public:
-    RecordAnswer(Kv::Manipulator* handle, std::function<void(Record&)> fill)
-        : m_fill(std::move(fill))
-    {
-        Kv::ManipulatorEventSource::get().subscribe(this, handle);
-    }
-    ~RecordAnswer() override { Kv::ManipulatorEventSource::get().unsubscribe(this); }
-
-    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
-    {
-        const auto* query = event ? event->query<Kv::ManipulatorPlacementQueryEvent>() : nullptr;
-        auto* record = query ? query->getPlacementData()->query<Record>() : nullptr;
-        if (!record)
-            return;
-        m_fill(*record);
-        record->isPlacementDataFetched = true;
-    }
-
-private:
-    std::function<void(Record&)> m_fill;
-};
-
 struct Bound {
     double value = 0.0;
     bool inclusive = false;

@@ -18,35 +18,6 @@ namespace {
 constexpr double largest = std::numeric_limits<double>::max();
 Kv::InteractiveCommandBase* const noCommand = nullptr;
 
-/// Answers every placement query of one handle, filling the record as the command would.
-template <class Record>
-class RecordAnswer : public Kv::ManipulatorEventSite {
-public:
-    RecordAnswer(Kv::Manipulator* handle, std::function<void(Record&)> fill, bool mark = true)
-        : m_handle(handle)
-        , m_fill(std::move(fill))
-        , m_mark(mark)
-    {
-        Kv::ManipulatorEventSource::get().subscribe(this, m_handle);
-    }
-    ~RecordAnswer() override { Kv::ManipulatorEventSource::get().unsubscribe(this, m_handle); }
-
-    void onManipulatorEvent(Kv::ManipulatorEvent* event) override
-    {
-        const auto* query = event ? event->query<Kv::ManipulatorPlacementQueryEvent>() : nullptr;
-        auto* record = query ? query->getPlacementData()->query<Record>() : nullptr;
-        if (!record)
-            return;
-        m_fill(*record);
-        record->isPlacementDataFetched = m_mark;
-    }
-
-private:
-    Kv::Manipulator* m_handle;
-    std::function<void(Record&)> m_fill;
-    bool m_mark;
-};
-
 /// The input owns the handle the way `createManipulators` would make it, bound both ways.
 class ScaleInputPair {
 public:

@@ -1,8 +1,11 @@
+#include "Foundation/AppLog.h"
 #include "Foundation/Tasks/Task.h"
 #include "Foundation/Tasks/Tasks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -296,4 +299,46 @@ TEST_F(TaskListTest, AGoodbyeThatThrowsMayAddATaskOrDestroyTheList)
     task("never run");
     EXPECT_THROW(running->executeAll(), std::runtime_error);
     EXPECT_EQ(log, (Log{"destroys the list", "~destroys the list", "~never run"}));
+}
+
+// Goodbyes that keep adding a task as their list goes are followed for so many rounds: a task left
+// past them is handed to nobody, and no longer names the list that went, so that deleting it later
+// touches nothing of that list. The log says tasks were left only when some were.
+TEST_F(TaskListTest, ATaskLeftPastTheGoodbyeRoundsKeepsNoListThatWent)
+{
+    constexpr std::size_t rounds = 100;
+    const std::wstring leftLine = L"Tasks kept being added to a list as it went; the last of them are left";
+    const auto linesLeft = [&leftLine] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&leftLine](const Kr::AppLogMgr::Line& line) { return line.text == leftLine; });
+    };
+    // The goodbyes of the last round add none; then one more than the rounds.
+    for (const std::size_t made : {rounds, rounds + 1}) {
+        SCOPED_TRACE(made);
+        std::vector<StepTask*> tasks;
+        const std::function<void()> addsTheNext = [this, &tasks, &addsTheNext, made] {
+            if (tasks.size() == made)
+                return;
+            tasks.push_back(new StepTask("added " + std::to_string(tasks.size()), log));
+            tasks.back()->goodbye = addsTheNext;
+            list->add(tasks.back());
+        };
+        log.clear();
+        addsTheNext();
+        const auto linesBefore = linesLeft();
+        list->destroy();
+        list = nullptr;
+        ASSERT_EQ(tasks.size(), made);
+        const bool left = made > rounds;
+        EXPECT_EQ(log.size(), rounds) << "each round said one goodbye";
+        EXPECT_EQ(linesLeft() - linesBefore, left ? 1 : 0);
+        if (left) {
+            // Null, or its deletion would lock the freed list.
+            ASSERT_EQ(tasks.back()->list(), nullptr);
+            tasks.back()->destroy();
+            EXPECT_EQ(log.size(), rounds + 1) << "the task left said its goodbye as it went";
+        }
+        list = Kr::Tasks::make();
+    }
 }

@@ -416,6 +416,38 @@ TEST_F(SessionTest, AListenerOfAWindowsDeactivationMaySwitchItAndItsSwitchHolds)
     Kr::DocumentMgr::get().closeAll();
 }
 
+namespace {
+
+/// A listener of the document events of a switch under way that makes `named` current the first
+/// time `act` is called, from the event that the class deriving from it chooses: the one before or
+/// the one after, as `post` says. `leftTold` counts what `leftDocument` hears of its leaving.
+struct SwitchesAgain : Kr::DocumentEventSite {
+    SwitchesAgain() { Kr::DocumentEventSource::get().subscribe(this); }
+    ~SwitchesAgain() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+    void act()
+    {
+        if (!std::exchange(acted, true))
+            Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+    }
+    bool post = false;
+    Kr::Document* leftDocument = nullptr;
+    Kv::AssetSession* named = nullptr;
+    bool acted = false;
+    int leftTold = 0;
+};
+
+/// Expects the primary window to show NAMED, alone of SESSIONS active, with its document.
+void expectAloneActive(Kv::AssetSession* named, std::initializer_list<Kv::AssetSession*> sessions)
+{
+    EXPECT_EQ(Kv::SessionMgr::get(0, true)->currentAssetSession(), named);
+    for (Kv::AssetSession* session : sessions) {
+        EXPECT_EQ(session->isActive(), session == named);
+        EXPECT_EQ(session->documentSession()->isActive(), session == named);
+    }
+}
+
+} // namespace
+
 // A listener of the coming of the next session's document may make yet another session current.
 // Its switch overtakes the one under way there too: the window ends with the document of the
 // session it named as its one active document, and the document left hears of its leaving once.
@@ -431,9 +463,7 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
             Kv::AssetSession* asked = sessionOf(askedDocument);
             Kv::AssetSession* third = sessionOf(open(L"Third"));
             Kv::AssetSession* named = back ? left : third;
-            struct Switcher final : Kr::DocumentEventSite {
-                Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
-                ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+            struct Switcher final : SwitchesAgain {
                 void documentPreActivate(Kr::DocumentEvent* event) override
                 {
                     if (!post)
@@ -451,15 +481,10 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
                 }
                 void act(Kr::DocumentEvent* event)
                 {
-                    if (event->document() == askedDocument && !std::exchange(acted, true))
-                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
+                    if (event->document() == askedDocument)
+                        SwitchesAgain::act();
                 }
-                bool post = false;
-                Kr::Document* leftDocument = nullptr;
                 Kr::Document* askedDocument = nullptr;
-                Kv::AssetSession* named = nullptr;
-                bool acted = false;
-                int leftTold = 0;
             } switcher;
             switcher.post = post;
             switcher.leftDocument = leftDocument;
@@ -469,11 +494,7 @@ TEST_F(SessionTest, AListenerOfADocumentsComingMaySwitchAgainAndItsDocumentAlone
             EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
 
             EXPECT_TRUE(switcher.acted) << "the road was reached";
-            EXPECT_EQ(primary()->currentAssetSession(), named);
-            for (Kv::AssetSession* session : {left, asked, third}) {
-                EXPECT_EQ(session->isActive(), session == named);
-                EXPECT_EQ(session->documentSession()->isActive(), session == named);
-            }
+            expectAloneActive(named, {left, asked, third});
             EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of it once";
             Kr::DocumentMgr::get().closeAll();
         }
@@ -493,9 +514,7 @@ TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLe
             Kv::AssetSession* asked = sessionOf(open(L"Asked"));
             Kv::AssetSession* third = sessionOf(open(L"Third"));
             Kv::AssetSession* named = back ? left : third;
-            struct Switcher final : Kr::DocumentEventSite {
-                Switcher() { Kr::DocumentEventSource::get().subscribe(this); }
-                ~Switcher() override { Kr::DocumentEventSource::get().unsubscribe(this); }
+            struct Switcher final : SwitchesAgain {
                 void documentPreDeactivate(Kr::DocumentEvent* event) override
                 {
                     if (event->document() != leftDocument)
@@ -512,16 +531,6 @@ TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLe
                     if (post)
                         act();
                 }
-                void act()
-                {
-                    if (!std::exchange(acted, true))
-                        Kv::SessionMgr::get(0, true)->currentAssetSession(named);
-                }
-                bool post = false;
-                Kr::Document* leftDocument = nullptr;
-                Kv::AssetSession* named = nullptr;
-                bool acted = false;
-                int leftTold = 0;
                 int leftToldAfter = 0;
             } switcher;
             switcher.post = post;
@@ -531,11 +540,7 @@ TEST_F(SessionTest, AListenerOfADocumentsLeavingMaySwitchAgainAndTheDocumentIsLe
             EXPECT_FALSE(primary()->currentAssetSession(asked)) << "the switch was overtaken";
 
             EXPECT_TRUE(switcher.acted) << "the road was reached";
-            EXPECT_EQ(primary()->currentAssetSession(), named);
-            for (Kv::AssetSession* session : {left, asked, third}) {
-                EXPECT_EQ(session->isActive(), session == named);
-                EXPECT_EQ(session->documentSession()->isActive(), session == named);
-            }
+            expectAloneActive(named, {left, asked, third});
             EXPECT_EQ(switcher.leftTold, 1) << "the document left hears of its leaving once";
             EXPECT_EQ(switcher.leftToldAfter, 1);
             Kr::DocumentMgr::get().closeAll();

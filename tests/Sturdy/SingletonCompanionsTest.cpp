@@ -6,6 +6,7 @@
 // alarm: an ask that waits for itself ends that instance instead of the run.
 
 #include "Support/CompanionCreatorForATest.h"
+#include "Support/DestroyedAsMade.h"
 #include "Support/InstanceBodies.h"
 
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -133,6 +134,21 @@ struct Counted {
     }
 };
 
+/// Three counted creators of companions of X, added in order, the middle one throwing as HOW says.
+template <class X, X* (*Get)()>
+struct AroundAThrower {
+    using Before = Counted<X, Get, 0>;
+    using Thrower = Counted<X, Get, 1>;
+    using After = Counted<X, Get, 2>;
+
+    static void add(typename Thrower::Throws how)
+    {
+        Before::addCreator(Before::Throws::Never);
+        Thrower::addCreator(how);
+        After::addCreator(After::Throws::Never);
+    }
+};
+
 } // namespace
 
 // A companion creator that throws on the first `get` passes the throw on. The next `get` goes on
@@ -142,12 +158,11 @@ KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldIs
 {
     ::alarm(kInstanceSeconds);
     using Kv::CommandDefinitionMgr;
-    using Before = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 0>;
-    using Thrower = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 1>;
-    using After = Counted<CommandDefinitionMgr, &CommandDefinitionMgr::get, 2>;
-    Before::addCreator(Before::Throws::Never);
-    Thrower::addCreator(Thrower::Throws::AsMade);
-    After::addCreator(After::Throws::Never);
+    using Creators = AroundAThrower<CommandDefinitionMgr, &CommandDefinitionMgr::get>;
+    using Before = Creators::Before;
+    using Thrower = Creators::Thrower;
+    using After = Creators::After;
+    Creators::add(Thrower::Throws::AsMade);
 
     EXPECT_THROW(CommandDefinitionMgr::get(), std::runtime_error);
     EXPECT_EQ(Before::told + Thrower::told + After::told, 0) << "told before every companion was made";
@@ -173,12 +188,11 @@ KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldLe
 {
     ::alarm(kInstanceSeconds);
     using Kv::WorkSpaceUIAction;
-    using First = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 0>;
-    using Thrower = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 1>;
-    using Last = Counted<WorkSpaceUIAction, &WorkSpaceUIAction::get, 2>;
-    First::addCreator(First::Throws::Never);
-    Thrower::addCreator(Thrower::Throws::AsTold);
-    Last::addCreator(Last::Throws::Never);
+    using Creators = AroundAThrower<WorkSpaceUIAction, &WorkSpaceUIAction::get>;
+    using First = Creators::Before;
+    using Thrower = Creators::Thrower;
+    using Last = Creators::After;
+    Creators::add(Thrower::Throws::AsTold);
 
     EXPECT_THROW(WorkSpaceUIAction::get(), std::runtime_error);
     WorkSpaceUIAction* const got = WorkSpaceUIAction::get();
@@ -197,26 +211,11 @@ KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, ACompanionThatThrowsAsItIsToldLe
 KV_TEST_IN_AN_INSTANCE(SingletonCompanionsTest, AGlobalCommandManagerThatItsCompanionDestroysStaysTheLibrarys)
 {
     ::alarm(kInstanceSeconds);
-    static bool told = false;
-    class DestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit DestroyingSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            told = true;
-            Kv::CommandMgr::destroy(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<DestroyingSide>(made); });
+    using Side = KvTest::DestroyingSide<Kv::CommandMgr>;
+    Side::addForThisTest();
 
     Kv::CommandMgr* const global = Kv::CommandMgr::get();
-    ASSERT_TRUE(told) << "the global manager was built before the test";
+    ASSERT_GT(Side::told, 0) << "the global manager was built before the test";
     EXPECT_FALSE(global->destroyed());
     EXPECT_EQ(Kv::CommandMgr::get(), global);
     EXPECT_EQ(Kv::CommandMgr::find(nullptr), global);

@@ -62,6 +62,16 @@ Tasks::~Tasks()
             }
         }
     }
+    // Past the rounds, what the last goodbyes added is left to nobody: no task keeps this list as
+    // its own, so that one deleted later touches nothing of it.
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.empty())
+            return;
+        for (auto& entry : m_entries)
+            entry.task->m_list = nullptr;
+        m_entries.clear();
+    }
     AppLogMgr::get().appLog(AppLogMgr::Warning,
                             L"Tasks kept being added to a list as it went; the last of them are left");
 }

@@ -23,6 +23,8 @@ public:
     /// Destroys the list and its tasks; inside a run of its own, once that run has ended; while it
     /// goes already, from a task's goodbye, nothing more. A task whose goodbye throws then goes all
     /// the same, the throw written to the application log, and a task that a goodbye adds goes too.
+    /// Goodbyes that keep adding tasks are followed for a hundred rounds: a task added past them
+    /// is in no list any more, left to whoever holds it, and the log says so.
     void destroy();
 
     /// Takes the task over; false for null or for a task that is already here.

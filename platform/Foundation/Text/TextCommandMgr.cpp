@@ -206,7 +206,7 @@ std::vector<TextCommandSubjectArea*> TextCommandMgr::subjectAreas() const
     return firstOfEach(m_areas);
 }
 
-std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
+TextCommandResult TextCommandMgr::help(std::wstring_view prefix, bool all) const
 {
     std::wstring text;
     const auto appendLine = [&text](const std::wstring& line) {
@@ -233,10 +233,17 @@ std::wstring TextCommandMgr::help(std::wstring_view prefix, bool all) const
         const bool asked = oneCommand ? sameName(command->fullName(), prefix)
                          : oneGroup   ? sameName(command->group(), group)
                                       : startsWithFolded(command->fullName(), prefix);
-        if ((all || oneCommand || !command->hidden()) && asked)
+        if (!(all || oneCommand || !command->hidden()) || !asked)
+            continue;
+        // Its help text is its own code, as its check of whether it may run is.
+        TextCommandResult said = ownCode(*command, [&appendLine, command] {
             appendLine(command->fullName() + L"  " + command->helpText());
+            return TextCommandResult();
+        });
+        if (!said.succeeded())
+            return said;
     }
-    return text;
+    return TextCommandResult(0, std::move(text));
 }
 
 TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const Options& options)
@@ -304,7 +311,7 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
         const TextCommandParameters parameters(tokens, first + 1);
         const std::wstring prefix =
             groupHelp ? name.substr(0, name.size() - helpCommand.size() - 1) : parameters.parameter(0);
-        result = TextCommandResult(0, help(prefix, parameters.hasFlag(L"all")));
+        result = help(prefix, parameters.hasFlag(L"all"));
     } else if (auto* command = findCommand(name)) {
         result = run(*command, tokens, owned, options);
     } else {

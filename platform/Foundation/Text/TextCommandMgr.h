@@ -62,9 +62,10 @@ public:
     TextCommandSubjectArea* findSubjectArea(std::wstring_view name) const;
     std::vector<TextCommandSubjectArea*> subjectAreas() const;
 
-    /// The "?" listing: one line per area, then one line per command with its help text; a prefix
-    /// as the class comment says.
-    std::wstring help(std::wstring_view prefix = {}, bool all = false) const;
+    /// The "?" listing, as the result's message: one line per area, then one line per command with
+    /// its help text; a prefix as the class comment says. A help text that throws fails the listing
+    /// as a throw of the command's run does ("Group.Name failed: ...").
+    TextCommandResult help(std::wstring_view prefix = {}, bool all = false) const;
 
     /// Names compare equal without regard to ASCII case.
     static bool sameName(std::wstring_view a, std::wstring_view b);
