@@ -2706,10 +2706,11 @@ TEST_F(ListenersThatEndTheCommandTest, ANestingBehaviourThatThrowsLeavesTheTopsO
 // away (alone, or above another) or preempts, the top's nesting hook, or its suspension. The run
 // ends with the throw: the new command is destroyed, never begun; every command the clear meant to
 // preempt is ended; and the command left on top is active again, not suspended with nothing to
-// resume it.
-TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItMakesRoomDestroysTheNewCommandAndLeavesTheStackEven)
+// resume it. So it is too when a listener of the preempted top's finished notice cancels the new
+// command.
+TEST_F(ListenersThatEndTheCommandTest, APushStoppedAsItMakesRoomDestroysTheNewCommandAndLeavesTheStackEven)
 {
-    enum class Throws { FinishedNotice, NestingHook, Suspension };
+    enum class Throws { FinishedNotice, NestingHook, Suspension, NothingButTheNewCommandIsCancelled };
     struct Road {
         const char* name;
         bool withBottom;
@@ -2724,6 +2725,8 @@ TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItMakesRoomDestroysTheNe
         {"a preemption of a top that cannot be suspended", true, true, false, Throws::FinishedNotice, false},
         {"the nesting hook", true, true, true, Throws::NestingHook, true},
         {"the suspension", true, true, true, Throws::Suspension, true},
+        {"no throw, a preemption whose finished notice cancels the new command", true, true, false,
+         Throws::NothingButTheNewCommandIsCancelled, false},
     };
     const Road* road = nullptr;
     ThrowingTop* top = nullptr;
@@ -2734,7 +2737,7 @@ TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItMakesRoomDestroysTheNe
         return top;
     });
     ProbeCommand* const* bottom = defineProbe(L"Bottom");
-    defineProbe(L"New");
+    ProbeCommand* const* made = defineProbe(L"New");
     for (const Road& each : roads) {
         road = &each;
         SCOPED_TRACE(each.name);
@@ -2745,15 +2748,22 @@ TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItMakesRoomDestroysTheNe
         ASSERT_EQ(manager->activeCommand(), top);
         journal().clear();
         int tag = 0;
-        bool armed = each.throws == Throws::FinishedNotice;
+        bool armed = each.throws == Throws::FinishedNotice || each.throws == Throws::NothingButTheNewCommandIsCancelled;
         manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
-            if (command == top && std::exchange(armed, false))
+            if (command != top || !std::exchange(armed, false))
+                return;
+            if (each.throws == Throws::FinishedNotice)
                 throw std::runtime_error("a listener failed");
+            (*made)->destroy(Reason::eCancelled);
         });
         top->throwsAtNestingQuestion = each.throws == Throws::NestingHook;
         top->throwsAtSuspension = each.throws == Throws::Suspension;
 
-        EXPECT_THROW(run(L"New"), std::runtime_error);
+        if (each.throws == Throws::NothingButTheNewCommandIsCancelled) {
+            EXPECT_TRUE(run(L"New").isOk());
+        } else {
+            EXPECT_THROW(run(L"New"), std::runtime_error);
+        }
 
         manager->commandFinishedNotification()->unsubscribe(&tag);
         EXPECT_THAT(journalOf("New."), testing::Not(testing::Contains("onBegin")));

@@ -149,6 +149,12 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
             top->m_behaviorBeforeNesting = topBeforeNesting;
         }
     };
+    // A push that goes no further leaves the stack as a pop would: the command that the room
+    // making uncovered, suspended by a top preempted since, is brought back.
+    const auto bringBackTheTop = [this] {
+        if (CommandBase* uncovered = activeCommand(); uncovered && uncovered->isSuspended())
+            resumeTop(uncovered, !uncovered->isActive());
+    };
     // Idle as it stood once the stack was cleared, when it was, and before a top was preempted.
     std::optional<bool> idleBeforeRoom;
     try {
@@ -198,10 +204,7 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         thrown.keepCurrent();
         failed();
         thrown.run([&] { command->destroy(CommandBase::eCancelled); });
-        thrown.run([&] {
-            if (CommandBase* uncovered = activeCommand(); uncovered && uncovered->isSuspended())
-                resumeTop(uncovered, !uncovered->isActive());
-        });
+        thrown.run(bringBackTheTop);
         if (idleBeforeRoom)
             thrown.run([&] { noteIdleChange(*idleBeforeRoom); });
         thrown.rethrow();
@@ -215,6 +218,8 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // A listener of the top's suspension or end may have ended the new command: it is not stacked.
     if (command->destroyed()) {
         failed();
+        bringBackTheTop();
+        noteIdleChange(*idleBeforeRoom);
         return;
     }
     const bool wasIdle = idle();
