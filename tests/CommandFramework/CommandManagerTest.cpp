@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Model/Documents/DocumentEvents.h"
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -961,4 +962,38 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     EXPECT_EQ(session->commandManager(), nullptr) << "the session forgets the manager destroyed in its call";
     EXPECT_EQ(Kv::CommandMgr::find(session), nullptr);
     manager = nullptr;
+}
+
+// A listener told that a document closed runs a command that edits it. The document is no longer
+// open: the command does not begin, and switches off no auto-save for the document, whose switches
+// were forgotten as it closed and which nothing would switch on again.
+TEST_F(CommandManagerTest, ACommandRunForADocumentThatClosedDoesNotBeginToEditIt)
+{
+    auto& autoSave = Kr::AutoSaveController::get();
+    Kr::Document* other = open(L"Other");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    ProbeCommand* const* probe =
+        defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+    struct RunsOnClosed final : Kr::DocumentEventSite {
+        RunsOnClosed() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+        ~RunsOnClosed() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentClosed(Kr::DocumentEvent*) override
+        {
+            if (work)
+                std::exchange(work, {})();
+        }
+        std::function<void()> work;
+    } runsOnClosed;
+    bool begun = true;
+    int disabled = -1;
+    runsOnClosed.work = [&] {
+        run(L"Probe");
+        begun = *probe && (*probe)->isBegun();
+        disabled = autoSave.disableCount(other);
+    };
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    ASSERT_EQ(disabled, 0) << "the begin switched off auto-save for a document that closed";
+    EXPECT_FALSE(begun);
+    runTasks();
+    EXPECT_TRUE(autoSave.isEnabled(document));
 }

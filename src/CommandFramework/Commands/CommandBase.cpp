@@ -390,6 +390,11 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
     for (const Kr::KeptDocument& document : keptDocuments)
         if (!document.open())
             return false;
+    // Nor one that a close under way has taken out already, which a listener told of that close may
+    // begin the command in: its switches were forgotten, and nothing would give them back.
+    for (const Kr::Document* document : documents)
+        if (!Kr::DocumentMgr::get().isValid(document))
+            return false;
     if (m_editedAssets.lostAny())
         return false;
     for (const Kr::StrongRef<Kr::Asset>& asset : keptAssets)

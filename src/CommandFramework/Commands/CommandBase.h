@@ -72,7 +72,9 @@ class StackingCategory;
 using CompanionClassFactoryForCommandBase = CompanionClassFactoryFor<CommandBase>;
 
 /// What `executeRequests` does first to an open transaction of the command: 0 nothing (the
-/// requests join it), 1 restart it, 2 open a new inner step on top. Other values act as 0.
+/// requests join it), 1 restart it, 2 open a new inner step on top. Other values act as 0. A
+/// restart never takes back steps the command committed: with no step open above them, the
+/// requests get a fresh step, or join the level whose commit is telling its end.
 enum ExecutionOptions : std::int32_t { eJoinTransaction = 0, eRestartTransaction = 1, eNewInnerStep = 2 };
 
 /// The metric that times command interaction ("CommandInteractivity"): commands start, tick,
