@@ -485,31 +485,52 @@ void CommandMgr::reportBeingCompiled(ProblemReportEvent* event)
 
 std::wstring CommandMgr::runningCommands() const
 {
+    // Each description asks the stacking rule, whose nesting hooks may destroy the command being
+    // described, another one, or the manager: each list is walked as it stood when its turn came.
+    // A stacked or running command that went on the way is left out; those being destroyed are
+    // described as they go, which is what they are listed for.
     std::wstring text = L"CommandStack : ";
-    for (const CommandBase* command : m_stack)
-        text += command->toString() + L" ";
+    Lifetime::Walk<CommandBase> stacked(*this);
+    for (CommandBase* command : m_stack)
+        stacked.keep(command);
+    if (!stacked.tell([&](const CommandBase* command) { text += command->toString() + L" "; }))
+        return text;
     if (!m_running.empty()) {
         text += L"NonStackedCommands : ";
-        for (const CommandBase* command : m_running)
-            text += command->toString() + L" ";
+        Lifetime::Walk<CommandBase> running(*this);
+        for (CommandBase* command : m_running)
+            running.keep(command);
+        if (!running.tell([&](const CommandBase* command) { text += command->toString() + L" "; }))
+            return text;
     }
     if (!m_beingDestroyed.empty()) {
         text += L"Being Destroyed : ";
-        for (const CommandBase* command : m_beingDestroyed)
+        Lifetime::Walk<CommandBase> dying(*this);
+        for (CommandBase* command : m_beingDestroyed)
+            dying.keep(command);
+        for (const CommandBase* command : dying.objects()) {
+            if (!dying.walkerLives())
+                break;
             text += command->toString() + L" ";
+        }
     }
     return text;
 }
 
 std::wstring CommandMgr::commandStackReport() const
 {
+    // The detailed descriptions ask the stacking rule too: the stack is walked top first as it
+    // stood, without the commands that went on the way.
     std::wstring text;
-    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-        const std::wstring id = (*it)->commandDefinition() ? (*it)->commandDefinition()->id() : std::wstring();
+    Lifetime::Walk<CommandBase> walk(*this);
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+        walk.keep(*it);
+    walk.tell([&](const CommandBase* command) {
+        const std::wstring id = command->commandDefinition() ? command->commandDefinition()->id() : std::wstring();
         text += L"-- begin command " + id + L"\r\n";
-        text += (*it)->toDetailedString(true);
+        text += command->toDetailedString(true);
         text += L"-- end command" + id + L"\r\n";
-    }
+    });
     return text;
 }
 
