@@ -57,6 +57,11 @@ void reportCorruptFile()
 
 } // namespace
 
+AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
+{
+    return make(asset, workspaceIndex, [](AssetSession&) {});
+}
+
 AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex, const std::function<void(AssetSession&)>& made)
 {
     auto* session = new AssetSession(asset, workspaceIndex);

@@ -50,6 +50,11 @@ void showDesignWhileReferencesResolve(Kr::Document* document)
 
 } // namespace
 
+DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex)
+{
+    return make(document, workspaceIndex, [](DocumentSession&) {});
+}
+
 DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex,
                                        const std::function<void(DocumentSession&)>& made)
 {
