@@ -16,6 +16,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/ErrorCodeDefs.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Foundation/Text/TextCommandsContext.h"
 #include "Foundation/TextConversion.h"
@@ -118,6 +119,12 @@ void AssetSession::unsubscribe()
 bool AssetSession::onRetire(bool deferred)
 {
     notifyDestruction();
+    // Destroyed while begun, by anyone but the registry, which ends it first (a listener of its
+    // begin or of its end), it ends its commands as it goes: none stays begun on a session that
+    // goes. The first throw goes on once the session is let go.
+    Kr::FirstThrow thrown;
+    if (m_commandMgr)
+        thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
     // The command manager it owns may be at work further up: the session, and its managers with
     // it, go once those calls have returned too.
     if (m_commandMgr) {
@@ -134,6 +141,7 @@ bool AssetSession::onRetire(bool deferred)
         unsubscribe();
         forgetAsset();
     }
+    thrown.rethrow();
     return true;
 }
 

@@ -371,6 +371,9 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 
 void SessionMgrGlobal::closeAssetSession(AssetSession* session)
 {
+    // A listener of its leaving or of its end may destroy the session: it is freed as the close
+    // returns, which goes on over live memory.
+    const Lifetime::Call keptSession(*session);
     int index = session->workspaceIndex();
     if (index < 0)
         index = m_activeIndex;

@@ -1009,31 +1009,14 @@ namespace {
 /// The manager that a library which loads late destroys as it gives the managers their companions.
 Kv::CommandMgr* s_destroyedLate = nullptr;
 
-/// A library's companion of the command managers; each LIBRARY is another, which the managers that
-/// exist as it loads get then.
-template <int Library>
-class LateDestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-public:
-    explicit LateDestroyingSide(Kv::CommandMgr* made)
-        : Kv::ScCompanion<Kv::CommandMgr>(made)
-    {
-    }
-
-private:
-    void onNotifierCreated() override
-    {
-        if (getNotifier() == s_destroyedLate)
-            Kv::CommandMgr::destroy(getNotifier());
-    }
-};
-
-/// Loads a library whose companion destroys MANAGER as it is told of it.
+/// Loads a library whose companion destroys MANAGER as it is told of it; each LIBRARY is another,
+/// which the managers that exist as it loads get then.
 template <int Library = 0>
 void loadLibraryThatDestroys(Kv::CommandMgr* manager)
 {
     s_destroyedLate = manager;
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<LateDestroyingSide<Library>>(made); });
+    KvTest::DestroyingSide<Kv::CommandMgr, Library + 1>::addForThisTest(
+        [](Kv::CommandMgr& told) { return &told == s_destroyedLate; });
     Kv::ActiveNotifiers::get().createCompanion();
     s_destroyedLate = nullptr;
 }
@@ -1308,4 +1291,139 @@ TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEnd
         manager = nullptr;
         Kr::DocumentMgr::get().closeDocument(opened);
     }
+}
+
+namespace {
+
+/// Runs the work once, from the end of the command of that id.
+class OnEnd final : public Kv::CommandEventSite {
+public:
+    OnEnd(std::string id, std::function<void()> work)
+        : m_id(std::move(id))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        if (m_work && idOf(event->command()) == m_id)
+            std::exchange(m_work, nullptr)();
+    }
+    std::string m_id;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A manager's end that a command's end makes go further (a library loaded there whose companion
+// destroys the manager, a second destroy, the close of the session's document) ends each command
+// once and tells once that the manager finished.
+TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandOnce)
+{
+    enum class Start { CloseTheDocument, LoadALibraryThatDestroys };
+    enum class Then { LoadALibraryThatDestroys, DestroyAgain, CloseTheDocument };
+    const struct {
+        const char* name;
+        Start start;
+        Then then;
+    } roads[] = {
+        {"LateInsideTheSessionsEnd", Start::CloseTheDocument, Then::LoadALibraryThatDestroys},
+        {"DestroyedAgain", Start::LoadALibraryThatDestroys, Then::DestroyAgain},
+        {"ClosedInsideTheDestroy", Start::LoadALibraryThatDestroys, Then::CloseTheDocument},
+    };
+    std::vector<Kr::Document*> documents;
+    for (const auto& road : roads)
+        documents.push_back(open(Kr::fromUtf8(road.name)));
+    int library = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string below = std::string(road.name) + "Below";
+        const std::string top = std::string(road.name) + "Top";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        defineProbe(Kr::fromUtf8(below));
+        defineProbe(Kr::fromUtf8(top));
+        run(Kr::fromUtf8(below));
+        run(Kr::fromUtf8(top));
+        ASSERT_EQ(manager->commandStack().size(), 2u);
+
+        // The notification outlives the manager, so that it can be left afterwards.
+        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
+            manager->commandFinishedNotification();
+        int finished = 0;
+        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
+            if (!command && !stacked)
+                ++finished;
+        });
+        // Each road's library is another, which the manager has no companion of yet.
+        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
+            switch (++library) {
+            case 1: loadLibraryThatDestroys<11>(destroyed); break;
+            case 2: loadLibraryThatDestroys<12>(destroyed); break;
+            default: loadLibraryThatDestroys<13>(destroyed); break;
+            }
+        };
+        {
+            Kv::CommandMgr* const ending = manager;
+            const OnEnd then(top, [&, ending] {
+                switch (road.then) {
+                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
+                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
+                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                }
+            });
+            manager = nullptr;
+            if (road.start == Start::CloseTheDocument)
+                Kr::DocumentMgr::get().closeDocument(opened);
+            else
+                loadALibraryThatDestroys(ending);
+        }
+        session = nullptr;
+        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
+        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
+        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
+        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
+        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
+        finishedNotification->unsubscribe(&finished);
+        Kr::DocumentMgr::get().closeDocument(opened);
+    }
+}
+
+// A session destroyed by a listener of its own end ends its command manager all the same: no
+// command stays begun, nor outlives the session it names.
+TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAsItGoes)
+{
+    defineProbe(L"Below");
+    defineProbe(L"Top");
+    run(L"Below");
+    run(L"Top");
+    ASSERT_EQ(manager->commandStack().size(), 2u);
+    struct Destroyer final : Kv::SessionEventSite {
+        explicit Destroyer(Kv::AssetSession* session)
+            : watched(session)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (watched && event->assetSession() == watched)
+                std::exchange(watched, nullptr)->destroy();
+        }
+        Kv::AssetSession* watched;
+    } destroyer(session);
+    manager = nullptr;
+    session = nullptr;
+
+    Kr::DocumentMgr::get().closeDocument(document);
+    EXPECT_EQ(destroyer.watched, nullptr) << "the listener destroyed the session";
+    EXPECT_EQ(journalOf("Top.onEnd"), std::vector<std::string>{" 3"});
+    EXPECT_EQ(journalOf("Top.onDestroy"), std::vector<std::string>{""});
+    EXPECT_EQ(journalOf("Below.onEnd"), std::vector<std::string>{" 3"});
+    EXPECT_EQ(journalOf("Below.onDestroy"), std::vector<std::string>{""});
 }

@@ -14,8 +14,10 @@ namespace KvTest {
 
 /// Companion of every T told that it was made while the running test adds it (a T made from then
 /// on, or one that exists as a late library gives it its companions): it counts the tellings in
-/// `told` and destroys the T, by `T::destroy`, when `picks` takes it.
-template <class T>
+/// `told` and destroys the T, by `T::destroy`, when `picks` takes it. Each LIBRARY is the companion
+/// of another library, which a T that has the companion of an earlier one gets all the same as
+/// that library loads.
+template <class T, int Library = 0>
 class DestroyingSide final : public Kv::ScCompanion<T> {
 public:
     using Picks = std::function<bool(T&)>;

@@ -368,6 +368,12 @@ void CommandMgr::end()
             thrown.run([&] { endCommand(command, CommandBase::eSessionEnded); });
             m_running.erase(command);
         });
+    // A listener of a command's end ended the manager further up (its goodbye, when a late
+    // companion destroyed it, or the close of its document): that end has told that it finished.
+    if (!m_begun) {
+        thrown.rethrow();
+        return;
+    }
     thrown.run([this] { m_finished->notify(nullptr, false); });
     m_begun = false;
     m_activated = false;
