@@ -1342,12 +1342,11 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
 {
     // Nothing else would run the work left after a throw: what a queued call or a task throws is
     // said as a listener's throw is, the task is gone with it, and the rest still run. Work that
-    // keeps leaving work that throws is followed so far. A task may close the host: the drain
-    // stops with it, and what is thrown after the close has only the log to hear it. A drain that
-    // begins once client code has closed the host under the call runs the work left so too.
+    // keeps leaving work that throws is followed so far. Client code may close the host, before
+    // the drain or during it: the work left still runs, as it does when nothing throws, and what is
+    // thrown after the close has only the log to hear it, unless the caller takes it.
     constexpr int throwsFollowed = 100;
-    const bool closedBefore = !m_parts;
-    for (int each = 0; each < throwsFollowed && (m_parts || closedBefore); ++each)
+    for (int each = 0; each < throwsFollowed; ++each)
         try {
             QCoreApplication::processEvents();
             Kr::Application::get()->runUntilIdle();

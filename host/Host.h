@@ -161,8 +161,8 @@ public:
     /// passes: the task is gone, the tasks left still run, and `close` answers the throw
     /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
     /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on. A
-    /// task may close the host: the drain ends with it, what is thrown after the close goes to the
-    /// application log, and the call that drained finds the host closed and stops. The host's own
+    /// task may close the host: the drain goes on with the work left, what is thrown after the close
+    /// goes to the application log, and the call that drained finds the host closed and stops. The host's own
     /// calls drain so too after client code closed the host under them: what the work left then
     /// throws goes to the log, and no throw passes the call.
     void drain();
@@ -201,8 +201,8 @@ private:
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
     /// Delivers the delayed events and runs the task lists, saying what their work throws as "STEP
     /// threw: ..." in ANSWERED, or, for null, among the failures that `close` answers, and running
-    /// the work left after each throw. A task that closes the host ends the drain; a drain that
-    /// begins after a close runs the work left, each throw said in the application log.
+    /// the work left after each throw. Once client code has closed the host, before the drain or
+    /// during it, the work left still runs, each throw said in ANSWERED or, for null, in the log.
     void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
     /// The drain of each of the host's own calls: `drain` while the host is open, and once client
     /// code has closed it under the call, the work left run with every throw said in the log.

@@ -2173,3 +2173,75 @@ TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// Where a task queued beforehand comes to close the host: the drain of this call of the host.
+enum class DrainedBy { ADrain, ALine, ACancel, AnAddInGiven, ADesignOpened, ADesignClosed, AWindowSwitch, ACurrent };
+
+} // namespace
+
+// A task that closes the host in the drain of any call of the host, and leaves work after the close,
+// a task that throws and one after it: the drain goes on with that work as a drain after the close
+// does, the throw said once in the log and the work after it run, and the call lets no throw pass.
+TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPassesNoThrow)
+{
+    const std::wstring logged = L"threw after the host closed: left after the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const struct {
+        DrainedBy by;
+        const char* does;
+    } roads[] = {
+        {DrainedBy::ADrain, "a drain"},
+        {DrainedBy::ALine, "a line"},
+        {DrainedBy::ACancel, "the cancel of the running command"},
+        {DrainedBy::AnAddInGiven, "an add-in given"},
+        {DrainedBy::ADesignOpened, "a design opened"},
+        {DrainedBy::ADesignClosed, "a design closed"},
+        {DrainedBy::AWindowSwitch, "a window switch"},
+        {DrainedBy::ACurrent, "a design made current"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        std::vector<std::wstring> calls;
+        CountedAddIn given(L"Given", L"", calls);
+        const auto before = timesLogged();
+        bool closedIt = false;
+        bool after = false;
+        {
+            KvHost::Host host;
+            Kr::Document* design = host.openSampleDesign();
+            ASSERT_NE(design, nullptr);
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host, &closedIt, &after] {
+                closedIt = closed(host).empty();
+                Kr::Tasks* tasks = Kr::Application::get()->tasks();
+                tasks->add(Kr::LambdaTask::make([] { throw std::runtime_error("left after the close"); }));
+                tasks->add(Kr::LambdaTask::make([&after] { after = true; }));
+            }));
+            EXPECT_NO_THROW({
+                switch (road.by) {
+                case DrainedBy::ADrain: host.drain(); break;
+                case DrainedBy::ALine: host.run(L"Commands.Start SelectCommand"); break;
+                case DrainedBy::ACancel: host.cancelRunningCommand(); break;
+                case DrainedBy::AnAddInGiven: host.addAddIn(&given); break;
+                case DrainedBy::ADesignOpened: host.openSampleDesign(L"Another"); break;
+                case DrainedBy::ADesignClosed: host.closeDocument(design); break;
+                case DrainedBy::AWindowSwitch: host.switchWindow(1); break;
+                case DrainedBy::ACurrent: host.setCurrent(design); break;
+                }
+            });
+            EXPECT_TRUE(closedIt) << "the task closed the host";
+            EXPECT_TRUE(after) << "the work after the throw ran";
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            EXPECT_EQ(timesLogged() - before, 1);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
