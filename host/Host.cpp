@@ -1151,6 +1151,9 @@ bool Host::closeDocument(Kr::Document* document)
                 session && std::find(marked.begin(), marked.end(), asset.get()) != marked.end())
                 session->setClosing(false);
     settle();
+    // A close of the host meanwhile has left the designs it kept open: none is made current again.
+    if (!m_parts)
+        return closed;
     if (closed && !activeSession()) {
         // The window shows the next open design, as the application's tabs would.
         for (std::size_t i = documents.documents(); i-- > 0;)
@@ -1162,8 +1165,9 @@ bool Host::closeDocument(Kr::Document* document)
 
 bool Host::setCurrent(Kr::Document* document)
 {
-    // A document that is closing stays out of the window, even for the listeners of its closing.
-    if (!Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
+    // A document that is closing stays out of the window, even for the listeners of its closing;
+    // once the host has closed, a design kept open is shown nowhere.
+    if (!m_parts || !Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
         return false;
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
     if (!session || session->isClosing())
@@ -1200,7 +1204,7 @@ bool Host::setCurrent(Kr::Document* document)
     // the window, which then shows it nowhere.
     const bool shown = kept.lives() && keptWindow.lives();
     settle();
-    return shown;
+    return shown && m_parts;
 }
 
 void Host::switchWindow(int index)

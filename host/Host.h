@@ -116,14 +116,16 @@ public:
     /// `openDocument`.
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
-    /// deferred work. False when the document is not open or a listener refused to close it.
+    /// deferred work. False when the document is not open or a listener refused to close it. A
+    /// close of the host on the way ends the call there: no other design is made current.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
     /// active one (`switchWindow`). Asked for by a listener of a window switch, that switch waits for
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
-    /// for a document that is closing, and for one that a listener closed on the way.
+    /// for a document that is closing, for one that a listener closed on the way, and once the host
+    /// has closed, before the call or on the way: the closed host shows no design kept open.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.

@@ -2245,3 +2245,48 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+// A design that a listener keeps open at the host's end is left by it: a call of the host whose drain
+// closed the host under it goes no further, answers that it made no design current, and shows the
+// design kept in no window again, nor runs it; nor does the closed host when it is asked.
+TEST(TheHostsEndTest, ACallWhoseDrainClosedTheHostShowsNoDesignKeptOpenAgain)
+{
+    for (const DrainedBy by :
+         {DrainedBy::ADesignClosed, DrainedBy::ADesignOpened, DrainedBy::ACurrent, DrainedBy::AWindowSwitch}) {
+        SCOPED_TRACE(by == DrainedBy::ADesignClosed   ? "a design closed"
+                     : by == DrainedBy::ADesignOpened ? "a design opened"
+                     : by == DrainedBy::ACurrent      ? "a design made current"
+                                                      : "a design made current from another window");
+        // The design kept is in a window of its own when it is made current from another one.
+        const int home = by == DrainedBy::AWindowSwitch ? 1 : 0;
+        const int listener = 0;
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        Kr::Document* kept = nullptr;
+        {
+            KvHost::Host host;
+            host.switchWindow(home);
+            kept = host.openSampleDesign(L"Kept");
+            ASSERT_NE(kept, nullptr);
+            host.switchWindow(0);
+            Kr::Document* other = host.openSampleDesign(L"Other");
+            ASSERT_NE(other, nullptr);
+            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host] { closed(host); }));
+            switch (by) {
+            case DrainedBy::ADesignClosed: EXPECT_TRUE(host.closeDocument(other)); break;
+            case DrainedBy::ADesignOpened: EXPECT_EQ(host.openSampleDesign(L"Another"), nullptr); break;
+            default: EXPECT_FALSE(host.setCurrent(kept)); break;
+            }
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept)) << "the listener kept it open";
+            EXPECT_FALSE(host.setCurrent(kept)) << "asked again of the closed host";
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            ASSERT_NE(session, nullptr);
+            EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+            const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            EXPECT_TRUE(!window || window->activeAssetSession() != session) << "nor is it shown in the primary window";
+        }
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
+        Kr::DocumentMgr::get().closeDocument(kept);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
