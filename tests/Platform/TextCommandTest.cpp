@@ -400,3 +400,34 @@ TEST(TextCommandTest, ACommandThatDestroysItselfAndThrowsFailsItsLineUnderItsNam
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.message(), L"Test.Unloads failed: gone and thrown");
 }
+
+// Its check of whether it may run is its own code too, and may destroy the command: the line then
+// fails as a line of a command that is not there, and nothing of the command is read.
+TEST(TextCommandTest, ACheckOfWhetherItMayRunThatDestroysTheCommandFailsTheLine)
+{
+    class Vanishing final : public Kr::TextCommand {
+    public:
+        explicit Vanishing(Vanishing*& self)
+            : TextCommand(L"Test", L"Vanishing", L"")
+            , m_self(self)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            delete std::exchange(m_self, nullptr);
+            return true;
+        }
+
+    private:
+        Vanishing*& m_self;
+    };
+    Vanishing* command = nullptr;
+    command = new Vanishing(command);
+    const Kr::TextCommandResult result = run(L"Test.Vanishing");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(), L"There is no command Test.Vanishing. Use ? to get help on available commands");
+}

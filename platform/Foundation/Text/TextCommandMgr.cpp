@@ -17,6 +17,7 @@ namespace {
 
 constexpr int failureCode = 1;
 constexpr std::wstring_view helpCommand = L"?";
+constexpr std::wstring_view noCommand = L"There is no command %1%. Use ? to get help on available commands";
 
 wchar_t foldCase(wchar_t c)
 {
@@ -333,7 +334,7 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
     } else if (auto* command = findCommand(name)) {
         result = run(*command, tokens, owned, options);
     } else {
-        result = failure(replacePlaceholder(L"There is no command %1%. Use ? to get help on available commands", name));
+        result = failure(replacePlaceholder(noCommand, name));
     }
     if (options.log && !result.succeeded())
         AppLogMgr::get().appLog(AppLogMgr::Warning, result.message());
@@ -354,6 +355,9 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
         });
         if (!refused.succeeded())
             return refused;
+        // The check may have destroyed the command: compared, never read.
+        if (findCommand(name) != &command)
+            return failure(replacePlaceholder(noCommand, name));
     }
     // A line given whole has no one to take its output elsewhere: the execute action hands its
     // commands over without the redirection, which it writes itself. Taken silently, the output
