@@ -2177,7 +2177,17 @@ TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
 namespace {
 
 /// Where a task queued beforehand comes to close the host: the drain of this call of the host.
-enum class DrainedBy { ADrain, ALine, ACancel, AnAddInGiven, ADesignOpened, ADesignClosed, AWindowSwitch, ACurrent };
+enum class DrainedBy {
+    ADrain,
+    ALine,
+    ACancel,
+    AnAddInGiven,
+    ADesignOpened,
+    ADesignClosed,
+    AWindowSwitch,
+    ACurrent,
+    ATasksCall
+};
 
 } // namespace
 
@@ -2206,6 +2216,7 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
         {DrainedBy::ADesignClosed, "a design closed"},
         {DrainedBy::AWindowSwitch, "a window switch"},
         {DrainedBy::ACurrent, "a design made current"},
+        {DrainedBy::ATasksCall, "a design closed by a task that a drain runs"},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.does);
@@ -2219,6 +2230,9 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
             Kr::Document* design = host.openSampleDesign();
             ASSERT_NE(design, nullptr);
             ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            if (road.by == DrainedBy::ATasksCall)
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make([&host, design] { EXPECT_TRUE(host.closeDocument(design)); }));
             Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host, &closedIt, &after] {
                 closedIt = closed(host).empty();
                 Kr::Tasks* tasks = Kr::Application::get()->tasks();
@@ -2235,6 +2249,7 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
                 case DrainedBy::ADesignClosed: host.closeDocument(design); break;
                 case DrainedBy::AWindowSwitch: host.switchWindow(1); break;
                 case DrainedBy::ACurrent: host.setCurrent(design); break;
+                case DrainedBy::ATasksCall: host.drain(); break;
                 }
             });
             EXPECT_TRUE(closedIt) << "the task closed the host";
