@@ -2192,8 +2192,9 @@ enum class DrainedBy {
 } // namespace
 
 // A task that closes the host in the drain of any call of the host, and leaves work after the close,
-// a task that throws and one after it: the drain goes on with that work as a drain after the close
-// does, the throw said once in the log and the work after it run, and the call lets no throw pass.
+// a task that throws and one after it that closes the host again: the drain goes on with that work as
+// a drain after the close does, the throw said once in the log and the work after it run, the second
+// close answering nothing, and the call lets no throw pass.
 TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPassesNoThrow)
 {
     const std::wstring logged = L"threw after the host closed: left after the close";
@@ -2237,7 +2238,7 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
                 closedIt = closed(host).empty();
                 Kr::Tasks* tasks = Kr::Application::get()->tasks();
                 tasks->add(Kr::LambdaTask::make([] { throw std::runtime_error("left after the close"); }));
-                tasks->add(Kr::LambdaTask::make([&after] { after = true; }));
+                tasks->add(Kr::LambdaTask::make([&host, &after] { after = closed(host).empty(); }));
             }));
             EXPECT_NO_THROW({
                 switch (road.by) {
@@ -2253,7 +2254,7 @@ TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPass
                 }
             });
             EXPECT_TRUE(closedIt) << "the task closed the host";
-            EXPECT_TRUE(after) << "the work after the throw ran";
+            EXPECT_TRUE(after) << "the work after the throw ran, and closed nothing more";
             EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
             EXPECT_EQ(timesLogged() - before, 1);
         }
