@@ -1420,3 +1420,235 @@ TEST_F(CommandStepsTest, AMidCommandUndoOfAStepThatStandsAloneIsToldAndOpensAFre
     while (transactions->currentTransaction() != transactions->sessionTransaction())
         transactions->abort();
 }
+
+// A command's hook told as its level commits may run requests that restart the step: with no step
+// open, the current transaction is the level itself, which holds the steps the command committed.
+// Restarting it would take that work back, so the requests get a fresh step instead, on every road
+// that commits the level; so too for requests run on the lone level outside its commit.
+TEST_F(CommandStepsTest, RequestsThatRestartTheStepOnALevelHoldingCommittedStepsKeepTheCommandsWork)
+{
+    enum class Road { CommitAndRestart, CommandEnd, BeginStepOnTheLoneLevel, RequestsOnTheLoneLevel };
+    const struct {
+        const char* story;
+        Road road;
+        /// What is open once the road is done: the fresh levels of the restart, nothing, the new
+        /// step alone, the level and the requests' step.
+        int depth;
+        /// How often the level was told that it commits: once, as it did, or not at all.
+        long levelCommitsTold;
+    } cases[] = {
+        {"a commit-and-restart", Road::CommitAndRestart, 2, 1},
+        {"the command's completed end", Road::CommandEnd, 0, 1},
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel, 1, 1},
+        {"requests on the lone level, outside its commit", Road::RequestsOnTheLoneLevel, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        journal().clear();
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::Entity* worked = asset->createEntity(sketchType()).get();
+        Kr::Entity* requested = asset->createEntity(sketchType()).get();
+        ASSERT_TRUE(worked && requested);
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        command.beginStep(false, false);
+        worked->setValue("width", 2.0);
+        if (c.road != Road::CommitAndRestart)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto restartingRequests = [&command, requested, &ran] {
+            ran = true;
+            auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([requested](bool, Kr::Status&) {
+                requested->setValue("width", 5.0);
+                return true;
+            }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::eRestartTransaction, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        if (c.road == Road::RequestsOnTheLoneLevel)
+            restartingRequests();
+        else
+            command.whileItsLevelCommits = restartingRequests;
+        const auto widthOf = [](Kr::Entity* entity) {
+            const double* width = entity->_getValue<double>("width");
+            return width ? *width : 0.0;
+        };
+
+        switch (c.road) {
+        case Road::CommitAndRestart: command.commitCommandAndRestart(); break;
+        case Road::CommandEnd: run(L"CommitCommand"); break;
+        case Road::BeginStepOnTheLoneLevel: command.beginStep(false, false); break;
+        case Road::RequestsOnTheLoneLevel: break;
+        }
+
+        EXPECT_TRUE(ran) << "the requests ran";
+        EXPECT_EQ(widthOf(worked), 2.0) << "the command's committed work";
+        EXPECT_EQ(widthOf(requested), 5.0) << "the requests' work";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Steps.onPreCommandEnd commit"), c.levelCommitsTold);
+        if (c.road == Road::CommandEnd)
+            EXPECT_THAT(journalOf("Steps."), testing::Contains("onEnd 0")) << "completed";
+        else
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(widthOf(worked), 2.0) << "kept as the command ended";
+        EXPECT_EQ(widthOf(requested), 5.0) << "kept as the command ended";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}
+
+namespace {
+
+/// A step's cacher that counts its restores and hands each to the test.
+class RestoreHearingCacher final : public Kr::ITransactionStepCacher {
+public:
+    int restores = 0;
+    std::function<void()> restored;
+
+protected:
+    std::shared_ptr<Kr::TransactionStepUserCache> onCacheTransactionStep(CacheContext) override { return nullptr; }
+    void onRestoreCache(const std::shared_ptr<Kr::TransactionStepUserCache>&) override
+    {
+        ++restores;
+        if (restored)
+            std::exchange(restored, nullptr)();
+    }
+};
+
+} // namespace
+
+// Who may take the level over in a mid-command undo or redo: an entity observer of the replay, or
+// a listener of the neighbouring step's cache as it is restored. The move goes no further then: no
+// fresh step opens inside what the listener left, and one that took over during the replay has
+// neither the cache restored nor the command told of a step it no longer holds.
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseLevelAListenerTakesOverGoesNoFurther)
+{
+    enum class Listener { OfTheReplay, OfTheRestoredCache };
+    enum class Observer { BeginsAStep, Restarts, AbortsTheLevel };
+    const struct {
+        const char* story;
+        Observer observer;
+        /// What the listener's work leaves open: a step over the session, a fresh command level
+        /// and its step, nothing.
+        int depth;
+    } takeovers[] = {
+        {"begins a step", Observer::BeginsAStep, 1},
+        {"restarts", Observer::Restarts, 2},
+        {"takes the level back", Observer::AbortsTheLevel, 0},
+    };
+    for (const Listener listener : {Listener::OfTheReplay, Listener::OfTheRestoredCache})
+        for (const bool redo : {false, true})
+            for (const auto& takeover : takeovers) {
+                SCOPED_TRACE(std::string(redo ? "redo" : "undo")
+                             + (listener == Listener::OfTheReplay ? ", an observer of the replay "
+                                                                  : ", a listener of the restored cache ")
+                             + takeover.story);
+                Kr::Entity* sketch = document->assets().front()->createEntity(sketchType()).get();
+                ASSERT_NE(sketch, nullptr);
+                StepCommand* made = startSteps();
+                ASSERT_NE(made, nullptr);
+                StepCommand& command = *made;
+                Kr::TransactionMgr* transactions = document->assets().front()->transactionMgr();
+                RestoreHearingCacher cacher;
+                command.midCmdStepCommitBehavior(0);
+                command.beginStep(false, false);
+                sketch->setValue("width", 2.0);
+                command.transaction()->addStepCache(Kr::ITransactionStepCacher::eStepBegin,
+                                                    std::make_shared<Kr::TransactionStepUserCache>(&cacher));
+                command.beginStep(false, false); // a committed step, with its cache, to undo
+                if (redo)
+                    command.undoStep();
+
+                bool told = false;
+                const auto takeOver = [&command, &told, how = takeover.observer] {
+                    told = true;
+                    switch (how) {
+                    case Observer::BeginsAStep: command.beginStep(false, false); break;
+                    case Observer::Restarts: command.commitCommandAndRestart(); break;
+                    case Observer::AbortsTheLevel: command.abortTransaction(); break;
+                    }
+                };
+                EveryChangeObserver observer;
+                if (listener == Listener::OfTheReplay)
+                    observer.heard = [&told, &takeOver](Kr::DataChange::ETransact transact) {
+                        if (!told && (transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                            takeOver();
+                    };
+                else
+                    cacher.restored = takeOver;
+                cacher.restores = 0;
+                journal().clear();
+                sketch->subscribe(&observer);
+                redo ? command.redoStep() : command.undoStep();
+                sketch->unsubscribe(&observer);
+
+                ASSERT_TRUE(told);
+                ASSERT_EQ(manager->activeCommand(), &command);
+                EXPECT_EQ(openDepth(transactions), takeover.depth);
+                EXPECT_EQ(command.transaction(), takeover.depth == 0 ? nullptr : transactions->currentTransaction())
+                    << "the command holds what is open";
+                if (listener == Listener::OfTheReplay) {
+                    EXPECT_EQ(cacher.restores, 0) << "the cache of a step the command no longer holds";
+                    EXPECT_THAT(journalOf("Steps."),
+                                testing::Not(testing::Contains(redo ? "onStepRedo" : "onStepUndo")));
+                }
+                cacher.restored = nullptr;
+                run(L"CancelCommand");
+                EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+                while (transactions->currentTransaction() != transactions->sessionTransaction())
+                    transactions->abort();
+                while (transactions->canUndo())
+                    transactions->undo();
+            }
+}
+
+// A step that stands alone sits on the document's own transaction, where the work from before the
+// command lies too. Until the command committed something there, that work is not its own: the
+// command has no committed step, its mid-command undo and redo offer nothing and change nothing,
+// and cancelling it leaves the design as it found it.
+TEST_F(CommandStepsTest, AStepThatStandsAloneLeavesTheWorkFromBeforeTheCommandAlone)
+{
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "an undone edit to redo" : "an edit to undo");
+        Kr::Asset* asset = document->assets().front().get();
+        Kr::TransactionMgr* transactions = asset->transactionMgr();
+        Kr::Entity* sketch = asset->createEntity(sketchType()).get();
+        ASSERT_NE(sketch, nullptr);
+        transactions->start(L"Earlier", "earlier", Kr::Change::eNormal, std::string(), std::wstring());
+        sketch->setValue("width", 1.0);
+        ASSERT_TRUE(transactions->commit(false));
+        if (redo) {
+            ASSERT_TRUE(transactions->undo(nullptr));
+        }
+        const auto before = document->snapshot();
+        StepCommand* made = startSteps();
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        command.commitTransaction(false, false); // nothing done: the lone command level is empty
+        command.beginStep(false, false);         // which goes, and the new step stands alone
+        ASSERT_EQ(openDepth(transactions), 1);
+
+        EXPECT_FALSE(command.hasAnyComittedSteps());
+        EXPECT_FALSE(redo ? command.canRedoStep() : command.canUndoStep());
+        EXPECT_EQ(redo ? command.getPossibleMidCommandRedoContext() : command.getPossibleMidCommandUndoContext(),
+                  Kv::CommandBase::eNothingToUndoRedo);
+        redo ? command.redoStep() : command.undoStep();
+        EXPECT_EQ(document->snapshot(), before) << "the earlier edit as it was";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the step stays";
+
+        run(L"CancelCommand");
+        EXPECT_EQ(transactions->currentTransaction(), transactions->sessionTransaction()) << "left open";
+        EXPECT_EQ(document->snapshot(), before) << "after the cancel";
+        while (transactions->currentTransaction() != transactions->sessionTransaction())
+            transactions->abort();
+    }
+}

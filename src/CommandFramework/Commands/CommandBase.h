@@ -72,7 +72,9 @@ class StackingCategory;
 using CompanionClassFactoryForCommandBase = CompanionClassFactoryFor<CommandBase>;
 
 /// What `executeRequests` does first to an open transaction of the command: 0 nothing (the
-/// requests join it), 1 restart it, 2 open a new inner step on top. Other values act as 0.
+/// requests join it), 1 restart it, 2 open a new inner step on top. Other values act as 0. A
+/// restart never takes back steps the command committed: with no step open above them, the
+/// requests get a fresh step, or join the level whose commit is telling its end.
 enum ExecutionOptions : std::int32_t { eJoinTransaction = 0, eRestartTransaction = 1, eNewInnerStep = 2 };
 
 /// The metric that times command interaction ("CommandInteractivity"): commands start, tick,
@@ -217,7 +219,13 @@ public:
         const Call call(*this);
         return onToDetailedString(detailed);
     }
-    EStackingBehavior stackingBehavior() { return onStackingBehavior(); }
+    /// Runs the active command's nesting hooks, which may destroy this command: it is kept while
+    /// it is asked, and one that went is told to clear the stack, its context left as it was.
+    EStackingBehavior stackingBehavior()
+    {
+        const Call call(*this);
+        return onStackingBehavior();
+    }
     /// The category that whoever started the command set in its context, else the command's own.
     StackingCategory* stackingCategory() const
     {

@@ -395,6 +395,8 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         return forgetAll();
     if (result)
         ++m_keptLevels;
+    if (result && closing.place == 0)
+        m_keptAlone.push_back(committing);
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
     if (innerStep && holds(committing)) {
@@ -577,6 +579,17 @@ void CommandTransactionStack::abortAndRestart()
     if (!topIsOpenIn(transactions)) {
         m_held.pop_back();
         begin(true);
+        return;
+    }
+    // With no step open, the current transaction is a level that holds the steps the command
+    // committed (the command level once its step was committed): it holds no preview of its own,
+    // and restarting it would take those steps back. A fresh step opens above it instead, unless
+    // the level's commit is telling its end (a hook of the command runs requests there): then the
+    // requests join the level and are committed with it. A level that is being taken back is
+    // restarted as asked.
+    if (!top()->steps().empty() && !closingOfTop(true)) {
+        if (!closingOfTop(false))
+            begin(true);
         return;
     }
     const std::uint64_t restarting = topSerial();
@@ -824,10 +837,31 @@ Kr::Transaction* CommandTransactionStack::commandTransaction() const
              : nullptr;
 }
 
+Kr::Transaction* CommandTransactionStack::stepBeside(StepDirection direction) const
+{
+    const Kr::Transaction* current = top();
+    if (!current || !current->parent())
+        return nullptr;
+    return direction == StepDirection::Undo ? current->parent()->transactionToUndo(false, true)
+                                            : current->parent()->transactionToRedo();
+}
+
+bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
+{
+    // Above the command's own level, every step beside the top is one of its steps. A lone level
+    // stands on a transaction that others worked in before the command began.
+    return m_held.size() > 1 || std::find(m_keptAlone.begin(), m_keptAlone.end(), step->serial()) != m_keptAlone.end();
+}
+
+Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction) const
+{
+    Kr::Transaction* step = stepBeside(direction);
+    return step && isOwnStep(step) ? step : nullptr;
+}
+
 bool CommandTransactionStack::hasAnyCommittedSteps() const
 {
-    Kr::Transaction* current = top();
-    return current && current->parent() && current->parent()->transactionToUndo(false, true);
+    return ownStepBeside(StepDirection::Undo) != nullptr;
 }
 
 bool CommandTransactionStack::hasNonCancellableCommittedSteps() const
@@ -854,7 +888,7 @@ bool CommandTransactionStack::canRedoStep() const
         return false;
     if (current->canDoMidStepRedo())
         return true;
-    return current->parent() && current->parent()->transactionToRedo();
+    return ownStepBeside(StepDirection::Redo) != nullptr;
 }
 
 CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() const
@@ -864,7 +898,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::undoContext() c
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepUndo())
         return CommandBase::eUndoWithinStep;
-    if (current->parent() && current->parent()->transactionToUndo(false, true))
+    if (ownStepBeside(StepDirection::Undo))
         return CommandBase::eUndoCommittedStep;
     return CommandBase::eNothingToUndoRedo;
 }
@@ -876,7 +910,7 @@ CommandBase::EMidCommandUndoRedoContext CommandTransactionStack::redoContext() c
         return CommandBase::eNothingToUndoRedo;
     if (current->canDoMidStepRedo())
         return CommandBase::eRedoWithinStep;
-    if (current->parent() && current->parent()->transactionToRedo())
+    if (ownStepBeside(StepDirection::Redo))
         return CommandBase::eRedoStep;
     return CommandBase::eNothingToUndoRedo;
 }
@@ -923,6 +957,10 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         current->restoreStepCache(undo);
         return;
     }
+    // Beside a lone level, the step that the manager would replay may be another's work, from
+    // before the command began: the command leaves it alone.
+    if (const Kr::Transaction* step = stepBeside(direction); step && !isOwnStep(step))
+        return;
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step
     // stood alone, on the session's transaction.

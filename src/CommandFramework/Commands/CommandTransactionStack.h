@@ -68,7 +68,10 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
+    /// that holds committed steps is never restarted, which would take them back: a fresh step opens
+    /// above it, or, while its commit tells its end, nothing opens and what follows joins it. One
+    /// that is being taken back is restarted as asked.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -177,8 +180,16 @@ private:
     /// entities' observers closed the document, which leaves nothing held.
     bool closeUntold(bool keep);
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
-    /// which then gets a fresh step on top.
+    /// which then gets a fresh step on top. Nothing when that step is not the command's own.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);
+    /// The committed step beside the top that an undo, or a redo, across steps would replay, or
+    /// null; whoever's it is.
+    Kr::Transaction* stepBeside(StepDirection direction) const;
+    /// Whether STEP, beside the top, is the command's: one of its steps above its own level, or a
+    /// level it committed where it stands alone, on a transaction that is not its own.
+    bool isOwnStep(const Kr::Transaction* step) const;
+    /// The step beside the top when it is the command's own, else null.
+    Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
     /// Whether the top is still the open transaction of its serial in that manager.
@@ -193,6 +204,9 @@ private:
     /// commit another in its place (the command level below a step, or a command level of its own),
     /// and the commit under way then answers that it did not: the count tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
+    /// The serials of the levels that the command committed where they stood alone (its command
+    /// level, a lone step): beside a lone level, these are the steps that are its own to undo.
+    std::vector<std::uint64_t> m_keptAlone;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
