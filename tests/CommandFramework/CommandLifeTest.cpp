@@ -1652,3 +1652,45 @@ TEST_F(CommandStepsTest, AStepThatStandsAloneLeavesTheWorkFromBeforeTheCommandAl
             transactions->abort();
     }
 }
+
+// A restart takes back the step's preview, whatever the step holds: work that somebody committed
+// in a transaction of its own inside the step (a request that records its change so) is part of
+// that preview. Only a level that holds the command's committed steps is kept from a restart.
+TEST_F(CommandStepsTest, ARestartOfAStepTakesBackWhatWasCommittedInsideIt)
+{
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "a step that stands alone" : "a step above the command level");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        if (alone) {
+            command.commitTransaction(false, false); // the empty step goes: the command level alone
+            command.beginStep(false, false);         // which goes too, and the new step stands alone
+        }
+        const int depth = openDepth(transactions);
+        const auto preview = [&command, sketch = sketch, transactions = transactions](double width) {
+            auto request =
+                Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([sketch, transactions, width](bool, Kr::Status&) {
+                    transactions->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
+                    sketch->setValue("width", width);
+                    return transactions->commit(false);
+                }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, true, Kv::eRestartTransaction, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        preview(2.0);
+        preview(3.0);
+        EXPECT_EQ(openDepth(transactions), depth) << "the step was restarted, not stacked upon";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+        ASSERT_NE(command.transaction(), nullptr);
+        EXPECT_EQ(command.transaction()->steps().size(), 1u) << "only the last preview's work";
+
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+    }
+}

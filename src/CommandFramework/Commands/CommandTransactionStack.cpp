@@ -91,9 +91,9 @@ Kr::Transaction* CommandTransactionStack::top() const
     return m_held.empty() ? nullptr : m_held.back().transaction;
 }
 
-void CommandTransactionStack::push(Kr::Transaction* transaction)
+void CommandTransactionStack::push(Kr::Transaction* transaction, bool step)
 {
-    m_held.push_back({transaction, transaction ? transaction->serial() : 0});
+    m_held.push_back({transaction, transaction ? transaction->serial() : 0, step});
 }
 
 bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const
@@ -186,7 +186,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
         transactions->start(name, commandKey, type, environmentId, assetName);
     }
     Kr::Transaction* pushed = transactions->currentTransaction();
-    push(pushed);
+    push(pushed, innerStep);
     if (innerStep) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
@@ -581,13 +581,13 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
-    // With no step open, the current transaction is a level that holds the steps the command
-    // committed (the command level once its step was committed): it holds no preview of its own,
-    // and restarting it would take those steps back. A fresh step opens above it instead, unless
-    // the level's commit is telling its end (a hook of the command runs requests there): then the
-    // requests join the level and are committed with it. A level that is being taken back is
-    // restarted as asked.
-    if (!top()->steps().empty() && !closingOfTop(true)) {
+    // With no step open, the current transaction is the command level, which holds the steps the
+    // command committed: it holds no preview of its own, and restarting it would take those steps
+    // back. A fresh step opens above it instead, unless the level's commit is telling its end (a
+    // hook of the command runs requests there): then the requests join the level and are committed
+    // with it. A level that is being taken back is restarted as asked, and so is a step, whatever
+    // was committed inside it: that is its preview.
+    if (!m_held.back().step && !top()->steps().empty() && !closingOfTop(true)) {
         if (!closingOfTop(false))
             begin(true);
         return;
@@ -607,8 +607,9 @@ void CommandTransactionStack::abortAndRestart()
             transactions->abort(false);
         return;
     }
+    const bool step = m_held.back().step;
     m_held.pop_back();
-    push(fresh ? fresh : transactions->currentTransaction());
+    push(fresh ? fresh : transactions->currentTransaction(), step);
 }
 
 void CommandTransactionStack::commitCommandAndRestart()

@@ -68,10 +68,11 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
-    /// that holds committed steps is never restarted, which would take them back: a fresh step opens
-    /// above it, or, while its commit tells its end, nothing opens and what follows joins it. One
-    /// that is being taken back is restarted as asked.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. The
+    /// command level, once it holds committed steps, is never restarted, which would take them back:
+    /// a fresh step opens above it, or, while its commit tells its end, nothing opens and what
+    /// follows joins it; one that is being taken back is restarted as asked. A step is restarted
+    /// with whatever was committed inside it.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -105,6 +106,8 @@ private:
     struct Held {
         Kr::Transaction* transaction;
         std::uint64_t serial;
+        /// A step, above the command level or standing alone, and not the command level itself.
+        bool step;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -162,7 +165,7 @@ private:
 
     enum class StepDirection { Undo, Redo };
 
-    void push(Kr::Transaction* transaction);
+    void push(Kr::Transaction* transaction, bool step);
     /// Whether the level held under SERIAL is still held, wherever it stands.
     bool holds(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
