@@ -368,8 +368,19 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
-    void onPreStepEnd() override { note(this, "onPreStepEnd"); }
+    void onPreStepEnd() override
+    {
+        note(this, "onPreStepEnd");
+        if (whileItsStepEnds)
+            std::exchange(whileItsStepEnds, nullptr)();
+    }
     void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
+    bool applyStep() override
+    {
+        if (whileItsStepApplies)
+            std::exchange(whileItsStepApplies, nullptr)();
+        return Kv::CommandBase::applyStep();
+    }
     // Names the operation that the abort of a step runs under, as a crash report would.
     void onPreStepAbort() override
     {
@@ -381,11 +392,19 @@ protected:
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
         if (committing && whileItsLevelCommits)
             std::exchange(whileItsLevelCommits, nullptr)();
+        if (!committing && whileItsLevelAborts)
+            std::exchange(whileItsLevelAborts, nullptr)();
     }
 
 public:
     /// Run once as the command level's commit is told.
     std::function<void()> whileItsLevelCommits;
+    /// Run once as the command level's abort is told.
+    std::function<void()> whileItsLevelAborts;
+    /// Run once as a step's end is told, before it is committed.
+    std::function<void()> whileItsStepEnds;
+    /// Run once as a step applies, before its end is told.
+    std::function<void()> whileItsStepApplies;
 };
 
 } // namespace
@@ -1692,5 +1711,139 @@ TEST_F(CommandStepsTest, ARestartOfAStepTakesBackWhatWasCommittedInsideIt)
         run(L"CancelCommand");
         expectNothingLeftOpen(transactions);
         EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// A hook of the command level's commit that runs requests in a step of their own: the level is
+// committed once, with their work in it, on every road that commits it; no step is left open inside
+// it and the level is not told again that it commits.
+TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoinItsCommit)
+{
+    enum class Road { BeginStepOnTheLoneLevel, CommandEnd, CommitAndRestart };
+    const struct {
+        const char* story;
+        Road road;
+        /// What is open once the road is done: the new step alone, nothing, the fresh levels.
+        int depth;
+    } cases[] = {
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel, 1},
+        {"the command's completed end", Road::CommandEnd, 0},
+        {"a commit-and-restart", Road::CommitAndRestart, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        if (c.road != Road::CommitAndRestart)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        command.whileItsLevelCommits = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        const std::size_t sketches = asset->entities().size();
+
+        switch (c.road) {
+        case Road::BeginStepOnTheLoneLevel: command.beginStep(false, false); break;
+        case Road::CommandEnd: run(L"CommitCommand"); break;
+        case Road::CommitAndRestart: command.commitCommandAndRestart(); break;
+        }
+
+        EXPECT_TRUE(ran) << "the hook ran";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        if (c.road != Road::CommandEnd) {
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
+        }
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Steps.onPreCommandEnd commit"),
+                  c.road == Road::CommandEnd ? 1 : 2)
+            << "the level told once, and the level opened after it once";
+        EXPECT_EQ(asset->entities().size(), sketches + 1) << "the requests' work kept";
+        const double* width = sketch->_getValue<double>("width");
+        EXPECT_TRUE(width && *width == 2.0) << "the command's work kept";
+    }
+}
+
+// A hook told as a level closes may run requests in a step of their own, which opens inside the
+// closing level: the level takes that step in as it closes, committed with it or taken back with
+// it, so that it is closed once and its end is told once, and no step is left open inside it.
+TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWithTheLevel)
+{
+    enum class Hook { StepApply, StepEnd, LevelAbort };
+    enum class Road { CommitTheStep, AbortTheLevel, CancelTheCommand };
+    const struct {
+        const char* story;
+        Hook hook;
+        Road road;
+        /// What is open once the road is done, and the line that tells the level's closing.
+        int depth;
+        const char* told;
+        /// Whether the requests' work stands once the command committed what is left.
+        bool kept;
+    } cases[] = {
+        {"a step's apply, as the step commits", Hook::StepApply, Road::CommitTheStep, 1, "Steps.onPreStepEnd", true},
+        {"a step's end, as the step commits", Hook::StepEnd, Road::CommitTheStep, 1, "Steps.onPreStepEnd", true},
+        {"the lone level's abort", Hook::LevelAbort, Road::AbortTheLevel, 0, "Steps.onPreCommandEnd abort", false},
+        {"the command's cancelled end", Hook::LevelAbort, Road::CancelTheCommand, 0, "Steps.onPreCommandEnd abort",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        if (c.hook == Hook::LevelAbort)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        const std::size_t sketches = asset->entities().size();
+        bool ran = false;
+        const auto requests = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> list{request.get()};
+            Kr::Status status;
+            command.executeRequests(list, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = requests; break;
+        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
+        }
+
+        switch (c.road) {
+        case Road::CommitTheStep: command.commitTransaction(false, false); break;
+        case Road::AbortTheLevel: command.abortTransaction(); break;
+        case Road::CancelTheCommand: run(L"CancelCommand"); break;
+        }
+
+        EXPECT_TRUE(ran) << "the hook ran";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        if (c.road != Road::CancelTheCommand) {
+            EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
+                << "the command holds what is open";
+        }
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), c.told), 1) << "the level's closing told once";
+        EXPECT_EQ(asset->entities().size(), sketches + (c.kept ? 1 : 0)) << "the requests' work";
+        if (!c.kept) {
+            EXPECT_EQ(document->snapshot(), before) << "taken back with the level";
+        }
     }
 }

@@ -328,10 +328,12 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.endTold = true;
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
+        takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the command's end may have ended the command, and its level with it, or
-        // begun a step above it: the level is no longer ours to commit.
+        // A listener of the command's end may have ended the command, and its level with it: the
+        // level is no longer ours to commit. One that ran requests in a step of their own had the
+        // level take that step in.
         if (!topIsStill(committing, transactions))
             return false;
     }
@@ -339,6 +341,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.applying = true;
         closing.applied = m_command.applyStep();
         closing.applying = false;
+        if (m_held.size() > place)
+            takeInWhatOpenedAbove(place, m_held[place].serial, true);
         if (watch.closed())
             return forgetAll();
         // The step's request may have restarted the step, which replaces the top transaction;
@@ -350,6 +354,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.serial = committing;
         current->markAsNonCancellableStepTxn(nonCancellable);
         m_command.onPreStepEnd();
+        takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
         // A listener of the step's end that ended the step, began another or ended the command
@@ -489,6 +494,7 @@ bool CommandTransactionStack::abort()
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
     }
+    takeInWhatOpenedAbove(closing.place, aborting, false);
     if (watch.closed())
         return forgetAll();
     // A listener of those hooks may have ended the level itself, begun another step in its place
@@ -660,9 +666,10 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     while (m_held.size() > below && m_held[below].serial != level)
         if (!closeUntold(true) || m_command.destroyed())
             return false;
-    // A level that its closing's listener opened inside it (requests run in a step of their own)
-    // made the commit stop there: the command level takes it in as it is closed untold, its work
-    // kept, so that the restart commits what the command did and opens nothing inside it.
+    // A level that a listener opened inside it where its commit does not take it in (an entity
+    // observer of what the commit closed above it) made the commit stop there: the command level
+    // takes it in as it is closed untold, its work kept, so that the restart commits what the
+    // command did and opens nothing inside it.
     if (m_held.size() > below + 1 && m_held[below].serial == level) {
         m_held.resize(below + 1);
         if (!closeUntold(true) || m_command.destroyed())
@@ -802,6 +809,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
         return forgetAll();
     forget(closing);
     return true;
+}
+
+void CommandTransactionStack::takeInWhatOpenedAbove(std::size_t place, std::uint64_t level, bool keep)
+{
+    while (m_held.size() > place + 1 && m_held[place].serial == level && !m_command.destroyed())
+        if (!closeUntold(keep))
+            return;
 }
 
 bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
