@@ -1847,3 +1847,52 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
         }
     }
 }
+
+// An entity observer of a mid-command undo's or redo's replay may start another command, which runs
+// nested above this one and opens its levels at once: the move goes no further then, and opens no
+// step of this command inside that command's levels, which stay that command's to close.
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseReplayStartsAnotherCommandOpensNoStepAboveIt)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false); // a committed step to undo
+        if (redo)
+            command.undoStep();
+
+        EveryChangeObserver observer;
+        bool told = false;
+        observer.heard = [&](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                return;
+            told = true;
+            run(L"Nested");
+        };
+        sketch->subscribe(&observer);
+        redo ? command.redoStep() : command.undoStep();
+        sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        EXPECT_EQ((*nested)->transaction(), transactions->currentTransaction())
+            << "the nested command's step is the current transaction";
+        EXPECT_EQ(openDepth(transactions), 3) << "this command's level, and the nested command's two";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), 1) << "this command's level";
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}

@@ -1002,10 +1002,13 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     }
     // The entities' observers of the step may have ended the command, closing its document with
     // the transactions, or taken its level over: committed or taken back the level, begun a step
-    // or restarted the command. The command, kept by its caller, goes no further, and no fresh
-    // step opens inside what they left. Above a lone step they can only have opened levels.
+    // or restarted the command. Or they started another command, which runs nested above this one
+    // in levels of its own. The command, kept by its caller, goes no further, and no fresh step
+    // opens inside what they left. Above a lone step they can only have opened levels.
     const auto levelTakenOver = [&] {
-        return m_command.destroyed() || (alone ? !m_held.empty() : !topIsStill(level, transactions));
+        if (m_command.destroyed() || (alone ? !m_held.empty() : !topIsStill(level, transactions)))
+            return true;
+        return transactions->currentTransaction() != (alone ? transactions->sessionTransaction() : top());
     };
     if (levelTakenOver())
         return;
