@@ -1896,3 +1896,104 @@ TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseReplayStartsAnotherCommandOpe
             transactions->undo();
     }
 }
+
+// The requests that a restart joins to the level, or gives a fresh step above it, may end the
+// command through a listener of their change, or throw. Whichever the road, the command is told its
+// end once, and its level's closing once when nothing threw; what is open is closed, and an end that
+// kept the work keeps the command's and the requests' alike. A throw passes on to the caller: at the
+// command's end, what was open is taken back.
+TEST_F(CommandStepsTest, RestartingRequestsThatEndTheCommandOrThrowLeaveItsLevelsClosedOnce)
+{
+    enum class Road { CommitAndRestart, CommandEnd, BeginStepOnTheLoneLevel, RequestsOnTheLoneLevel };
+    enum class Listener { Cancels, Completes, Throws };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"a commit-and-restart", Road::CommitAndRestart},
+        {"the command's completed end", Road::CommandEnd},
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel},
+        {"requests on the lone level, outside its commit", Road::RequestsOnTheLoneLevel},
+    };
+    for (const auto& road : roads)
+        for (const Listener listener : {Listener::Cancels, Listener::Completes, Listener::Throws}) {
+            SCOPED_TRACE(std::string(road.story)
+                         + (listener == Listener::Cancels     ? ", the requests' listener cancels the command"
+                            : listener == Listener::Completes ? ", the requests' listener completes the command"
+                                                              : ", a request throws"));
+            const auto [sketch, before, made, transactions] = stageACase();
+            ASSERT_NE(sketch, nullptr);
+            ASSERT_NE(made, nullptr);
+            StepCommand& command = *made;
+            Kr::Entity* requested = document->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(requested, nullptr);
+            command.beginStep(false, false);
+            sketch->setValue("width", 2.0);
+            if (road.road != Road::CommitAndRestart)
+                command.commitTransaction(false, false); // the lone command level holds the step
+            const auto restartingRequests = [&command, requested, listener] {
+                auto request = Kr::StrongRef<Kr::Request>(
+                    Kr::FunctionRequest::make([requested, listener](bool, Kr::Status&) -> bool {
+                        requested->setValue("width", 5.0);
+                        if (listener == Listener::Throws)
+                            throw std::runtime_error("a request that throws");
+                        return true;
+                    }));
+                std::vector<Kr::Request*> requests{request.get()};
+                Kr::Status status;
+                command.executeRequests(requests, false, Kv::eRestartTransaction, status);
+            };
+            EveryChangeObserver observer;
+            bool heard = false;
+            observer.heard = [&](Kr::DataChange::ETransact) {
+                if (heard || listener == Listener::Throws)
+                    return;
+                heard = true;
+                command.destroy(listener == Listener::Cancels ? Kv::CommandBase::eCancelled
+                                                              : Kv::CommandBase::eCompleted);
+            };
+            requested->subscribe(&observer);
+            bool threw = false;
+            try {
+                switch (road.road) {
+                case Road::CommitAndRestart:
+                    command.whileItsLevelCommits = restartingRequests;
+                    command.commitCommandAndRestart();
+                    break;
+                case Road::CommandEnd:
+                    command.whileItsLevelCommits = restartingRequests;
+                    run(L"CommitCommand");
+                    break;
+                case Road::BeginStepOnTheLoneLevel:
+                    command.whileItsLevelCommits = restartingRequests;
+                    command.beginStep(false, false);
+                    break;
+                case Road::RequestsOnTheLoneLevel: restartingRequests(); break;
+                }
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            requested->unsubscribe(&observer);
+            EXPECT_EQ(threw, listener == Listener::Throws);
+            while (manager->activeCommand())
+                run(L"CancelCommand");
+            runTasks();
+
+            const std::vector<std::string> lines = journalOf("Steps.");
+            EXPECT_EQ(startingWith(lines, "onEnd "), 1) << "the end told once";
+            if (road.road != Road::CommitAndRestart && !threw) {
+                EXPECT_EQ(startingWith(lines, "onPreCommandEnd "), 1) << "the level's closing told once";
+            }
+            expectNothingLeftOpen(transactions);
+            const double* width = sketch->_getValue<double>("width");
+            const double* requestedWidth = requested->_getValue<double>("width");
+            const bool kept = width && *width == 2.0;
+            EXPECT_EQ(kept, requestedWidth && *requestedWidth == 5.0) << "the work kept, or taken back, alike";
+            if (listener == Listener::Completes || (road.road == Road::CommandEnd && !threw)) {
+                EXPECT_TRUE(kept) << "completed";
+            }
+            if (listener == Listener::Cancels && road.road != Road::CommandEnd && road.road != Road::CommitAndRestart) {
+                EXPECT_FALSE(kept) << "cancelled";
+            }
+        }
+}
