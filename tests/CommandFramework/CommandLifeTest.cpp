@@ -1684,7 +1684,10 @@ TEST_F(CommandStepsTest, ARestartOfAStepTakesBackWhatWasCommittedInsideIt)
         ASSERT_NE(made, nullptr);
         StepCommand& command = *made;
         command.beginStep(false, false);
-        if (alone) {
+        if (!alone) {
+            sketch->setValue("width", 1.0);
+            command.beginStep(false, false); // a committed step, which a restart of the step keeps
+        } else {
             command.commitTransaction(false, false); // the empty step goes: the command level alone
             command.beginStep(false, false);         // which goes too, and the new step stands alone
         }
@@ -1707,6 +1710,9 @@ TEST_F(CommandStepsTest, ARestartOfAStepTakesBackWhatWasCommittedInsideIt)
         EXPECT_EQ(command.transaction(), transactions->currentTransaction());
         ASSERT_NE(command.transaction(), nullptr);
         EXPECT_EQ(command.transaction()->steps().size(), 1u) << "only the last preview's work";
+        const double* width = sketch->_getValue<double>("width");
+        EXPECT_TRUE(width && *width == 3.0) << "the last preview's width";
+        EXPECT_EQ(command.hasAnyComittedSteps(), !alone) << "the committed step stays";
 
         run(L"CancelCommand");
         expectNothingLeftOpen(transactions);
