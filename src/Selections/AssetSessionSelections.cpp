@@ -14,7 +14,7 @@ void AssetSessionSelections::make(AssetSession* session, AdornerMgr*& adorners, 
 {
     adorners = AdornerMgr::make(session);
     makeCommandMgr();
-    selections = SelectionMgr::make(session);
+    SelectionMgr::make(session, selections);
 }
 
 void AssetSessionSelections::destroy(AdornerMgr*& adorners, SelectionMgr*& selections)

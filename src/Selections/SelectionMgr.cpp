@@ -219,15 +219,25 @@ private:
 
 SelectionMgr* SelectionMgr::make(AssetSession* session)
 {
+    SelectionMgr* made = nullptr;
+    make(session, made);
+    return made;
+}
+
+void SelectionMgr::make(AssetSession* session, SelectionMgr*& made)
+{
     auto* manager = new SelectionMgr(session);
-    bool made = false;
-    {
-        // A companion may destroy the manager as it is told it was made: it is freed as this ends.
-        const Call call(*manager);
-        manager->postCreation();
-        made = call.lives();
-    }
-    return made ? manager : nullptr;
+    made = manager;
+    // A companion may destroy the manager as it is told it was made: MADE forgets it then, and it is
+    // freed as this ends, a throw included.
+    struct Telling {
+        SelectionMgr& manager;
+        ~Telling() { manager.m_madeInto = nullptr; }
+    };
+    const Call call(*manager);
+    manager->m_madeInto = &made;
+    const Telling telling{*manager};
+    manager->postCreation();
 }
 
 void SelectionMgr::destroy(SelectionMgr* manager)
@@ -243,6 +253,8 @@ bool SelectionMgr::onRetire(bool deferred)
     // and free it again.
     if (m_assetSession && m_assetSession->m_selectionMgr == this)
         m_assetSession->m_selectionMgr = nullptr;
+    if (m_madeInto && *m_madeInto == this)
+        *m_madeInto = nullptr;
     // Freed later: the session that held it goes first, and what its sets still hold leaves them
     // unannounced.
     if (deferred) {

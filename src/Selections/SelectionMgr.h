@@ -45,6 +45,10 @@ public:
     /// The manager with its companions; the session is not owned. Null when a companion destroyed
     /// the manager as it was told it was made.
     static SelectionMgr* make(AssetSession* session);
+    /// Makes the manager into MADE, which holds it from before its companions are told, so that a
+    /// companion that asks the session for its selection manager finds this one. MADE is null again
+    /// when a companion destroyed the manager as it was told it was made.
+    static void make(AssetSession* session, SelectionMgr*& made);
     /// Null is ignored, and so is a manager destroyed already.
     static void destroy(SelectionMgr* manager);
 
@@ -136,6 +140,8 @@ private:
     std::unique_ptr<SelectionSetHandler> m_selectionHandler;
     std::unique_ptr<ResilientSetHandler> m_resilientHandler;
     AssetSession* m_assetSession;
+    /// Where `make` puts the manager, while its companions are told.
+    SelectionMgr** m_madeInto = nullptr;
     std::unique_ptr<Kr::SelectionSet> m_highlightSet;
     std::deque<std::unique_ptr<Kr::SelectionSet>> m_setStack;
     std::unique_ptr<Kr::SelectionSet> m_resilientSet;

@@ -27,7 +27,8 @@ extern template class KV_API InstalledHooks<SelectionManagers>;
 class KV_API SelectionManagers : public InstalledHooks<SelectionManagers> {
 public:
     /// Makes the adorner manager, then (through `makeCommandMgr`) the command manager, then the
-    /// selection manager. The session owns both managers.
+    /// selection manager, which is in SELECTIONS from before its companions are told. The session
+    /// owns both managers.
     virtual void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
                       const std::function<void()>& makeCommandMgr);
     /// Destroys the selection manager, then the adorner manager, and clears both pointers.

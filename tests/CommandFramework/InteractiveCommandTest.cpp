@@ -4397,3 +4397,56 @@ TEST_F(InteractiveCommandTest, AnEndHookThatThrowsAfterEndingItsCommandOrItsMana
     EXPECT_TRUE(run(L"CancelCommand").isOk());
     runTasks();
 }
+
+// A client closes the dialog of a running command. The command still names the set, whose memory it
+// keeps: the set answers that it went and holds nothing. Validated, previewed, described, given its
+// own set again and committed, the command reads nothing freed.
+TEST_F(InteractiveCommandTest, ACommandWhoseSetAClientDestroyedValidatesPreviewsAndCommitsWithoutIt)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    Kv::CommandInputSet* set = extrude->commandInputSet();
+    set->destroy();
+    extrude->distance = nullptr;
+    ASSERT_EQ(extrude->commandInputSet(), set);
+    EXPECT_TRUE(set->destroyed());
+    EXPECT_EQ(set->getInputCount(), 0);
+
+    extrude->updateCommitState();
+    extrude->manualPreview();
+    EXPECT_EQ(extrude->toDetailedString(true).find(L"(1)"), std::wstring::npos) << "no input is described";
+    extrude->commandInputSet(set);
+    EXPECT_EQ(extrude->commandInputSet(), set);
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}
+
+// A client closes the dialog from a listener of an input's change: the command, told of the change
+// after it, handles the event of an input and a set that went and commits without them.
+TEST_F(InteractiveCommandTest, ACommandWhoseSetGoesFromAnInputsChangeHandlesTheChangeWithoutIt)
+{
+    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
+    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
+    Extrude* extrude = *made;
+    struct ClosesTheDialog final : Kv::CommandInputEventSite {
+        explicit ClosesTheDialog(Kv::CommandInputBase* input)
+        {
+            Kv::CommandInputEventSource::get().subscribe(this, input);
+        }
+        ~ClosesTheDialog() override { Kv::CommandInputEventSource::get().unsubscribeAll(this); }
+        void onCommandInputEvent(Kv::CommandInputEvent* event) override
+        {
+            Kv::CommandInputSet* set = event->commandInput()->commandInputSet();
+            if (set && !set->destroyed() && Kv::isValueChange(event, Kv::ValueChangeContext::Changed))
+                set->destroy();
+        }
+    } closes(extrude->distance);
+    Distance* distance = std::exchange(extrude->distance, nullptr);
+    distance->value(4.0);
+    ASSERT_TRUE(extrude->commandInputSet()->destroyed());
+    run(L"CommitCommand");
+    runTasks();
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+}

@@ -2559,3 +2559,229 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
+
+// The manager describes its stack, for its running-commands text or for a problem report, while
+// each description runs the top command's nesting hook, which destroys that top: the walk goes on
+// with the commands that are left, and the manager is left with the one below.
+TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPastATopThatADescriptionDestroyed)
+{
+    QuitsWhenAskedToNest* inner = nullptr;
+    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    for (const bool report : {false, true}) {
+        SCOPED_TRACE(report ? "problem report" : "running commands");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Quitter").isOk());
+        ASSERT_EQ(manager->activeCommand(), inner);
+        inner->armed = true;
+
+        const std::wstring text = report ? manager->commandStackReport() : manager->runningCommands();
+
+        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+        runTasks();
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*outer});
+        (*outer)->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+}
+
+namespace {
+
+/// A probe whose nesting hook destroys the command that asks it, once, when that is the one named.
+class EndsTheNamedAsker final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable const Kv::CommandBase* victim = nullptr;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (other && other == victim) {
+            victim = nullptr;
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        }
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// The stacking rule asked by itself of a command below the top runs the top's nesting hook, which
+// destroys the command asked: the rule answers that the stack clears and writes nothing on the
+// command that went, and the manager is left with the top.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandItsHookDestroysLeavesItAlone)
+{
+    EndsTheNamedAsker* inner = nullptr;
+    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        inner = new EndsTheNamedAsker(madeBy, madeIn, true);
+        return inner;
+    });
+    ProbeCommand* const* outer = defineProbe(L"Outer");
+    ASSERT_TRUE(run(L"Outer").isOk());
+    ASSERT_TRUE(run(L"Ender").isOk());
+    ASSERT_EQ(manager->activeCommand(), inner);
+    inner->victim = *outer;
+
+    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    runTasks();
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+    inner->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+namespace {
+
+/// A probe whose hooks throw, each once, when armed: the nesting hook, the one that gives the
+/// behaviour of a command that others nest on, or its suspension.
+class ThrowingTop final : public ProbeCommand {
+public:
+    ThrowingTop(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
+        : ProbeCommand(definition, context, true)
+    {
+        onPreSuspendWork = [this](ProbeCommand&) {
+            if (std::exchange(throwsAtSuspension, false))
+                throw std::runtime_error("the suspension failed");
+        };
+    }
+    mutable bool throwsAtNestingQuestion = false;
+    mutable bool throwsAtNestingBehavior = false;
+    bool throwsAtSuspension = false;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (std::exchange(throwsAtNestingQuestion, false))
+            throw std::runtime_error("the nesting hook failed");
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase* nested) const override
+    {
+        if (std::exchange(throwsAtNestingBehavior, false))
+            throw std::runtime_error("the nesting behaviour failed");
+        return ProbeCommand::getNestingCommandExecutionBehavior(nested);
+    }
+};
+
+} // namespace
+
+// The behaviour that a command on top gives to those nesting on it throws, as a command is pushed
+// on it while the manager is suspended: nothing of the top is noted as it stood before, so that a
+// later nesting notes what its caller has set since, and the top has that back once it resumes.
+TEST_F(ListenersThatEndTheCommandTest, ANestingBehaviourThatThrowsLeavesTheTopsOwnBehaviourToTheNextNesting)
+{
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        return top;
+    });
+    ProbeCommand* const* nested = defineProbe(L"Nested");
+    manager->suspend();
+    ASSERT_TRUE(run(L"Top").isOk());
+    ASSERT_FALSE(top->isBegun());
+    top->throwsAtNestingBehavior = true;
+    EXPECT_THROW(run(L"Nested"), std::runtime_error);
+    ASSERT_EQ(manager->activeCommand(), top);
+    const auto set = Kv::CommandContext::eBehaviorFlag16;
+    top->commandContext()->executionBehavior(set);
+
+    ASSERT_TRUE(run(L"Nested").isOk());
+    ASSERT_TRUE(top->isSuspended());
+    manager->resume();
+    (*nested)->destroy(Reason::eCancelled);
+
+    ASSERT_EQ(manager->activeCommand(), top);
+    EXPECT_TRUE(top->isBegun());
+    EXPECT_EQ(top->commandContext()->executionBehavior(), set);
+    top->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+// Making room for a new command throws: the finished notice of a top that the new command clears
+// away (alone, or above another) or preempts, the top's nesting hook, or its suspension. The run
+// ends with the throw: the new command is destroyed, never begun; every command the clear meant to
+// preempt is ended; and the command left on top is active again, not suspended with nothing to
+// resume it. So it is too when a listener of the preempted top's finished notice cancels the new
+// command.
+TEST_F(ListenersThatEndTheCommandTest, APushStoppedAsItMakesRoomDestroysTheNewCommandAndLeavesTheStackEven)
+{
+    enum class Throws { FinishedNotice, NestingHook, Suspension, NothingButTheNewCommandIsCancelled };
+    struct Road {
+        const char* name;
+        bool withBottom;
+        bool topAcceptsNested;
+        bool topSupportsSuspend;
+        Throws throws;
+        bool topStays;
+    };
+    const Road roads[] = {
+        {"a clear of one command", false, false, true, Throws::FinishedNotice, false},
+        {"a clear of two commands", true, false, true, Throws::FinishedNotice, false},
+        {"a preemption of a top that cannot be suspended", true, true, false, Throws::FinishedNotice, false},
+        {"the nesting hook", true, true, true, Throws::NestingHook, true},
+        {"the suspension", true, true, true, Throws::Suspension, true},
+        {"no throw, a preemption whose finished notice cancels the new command", true, true, false,
+         Throws::NothingButTheNewCommandIsCancelled, false},
+    };
+    const Road* road = nullptr;
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        top->acceptsNested = road->topAcceptsNested;
+        top->supportsSuspend = road->topSupportsSuspend;
+        return top;
+    });
+    ProbeCommand* const* bottom = defineProbe(L"Bottom");
+    ProbeCommand* const* made = defineProbe(L"New");
+    for (const Road& each : roads) {
+        road = &each;
+        SCOPED_TRACE(each.name);
+        if (each.withBottom) {
+            ASSERT_TRUE(run(L"Bottom").isOk());
+        }
+        ASSERT_TRUE(run(L"Top").isOk());
+        ASSERT_EQ(manager->activeCommand(), top);
+        journal().clear();
+        int tag = 0;
+        bool armed = each.throws == Throws::FinishedNotice || each.throws == Throws::NothingButTheNewCommandIsCancelled;
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+            if (command != top || !std::exchange(armed, false))
+                return;
+            if (each.throws == Throws::FinishedNotice)
+                throw std::runtime_error("a listener failed");
+            (*made)->destroy(Reason::eCancelled);
+        });
+        top->throwsAtNestingQuestion = each.throws == Throws::NestingHook;
+        top->throwsAtSuspension = each.throws == Throws::Suspension;
+
+        if (each.throws == Throws::NothingButTheNewCommandIsCancelled) {
+            EXPECT_TRUE(run(L"New").isOk());
+        } else {
+            EXPECT_THROW(run(L"New"), std::runtime_error);
+        }
+
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        EXPECT_THAT(journalOf("New."), testing::Not(testing::Contains("onBegin")));
+        EXPECT_THAT(journalOf("New."), testing::Contains("onDestroy").Times(1)) << "the new command is left unowned";
+        std::vector<Kv::CommandBase*> left;
+        if (each.withBottom && (each.topStays || each.topAcceptsNested))
+            left.push_back(*bottom);
+        if (each.topStays)
+            left.push_back(top);
+        EXPECT_EQ(manager->commandStack(), left);
+        if (Kv::CommandBase* active = manager->activeCommand()) {
+            EXPECT_FALSE(active->isSuspended()) << "left suspended, with nothing to resume it";
+            EXPECT_TRUE(active->isActive());
+        }
+        runTasks();
+        while (Kv::CommandBase* stacked = manager->activeCommand()) {
+            stacked->destroy(Reason::eCancelled);
+            runTasks();
+        }
+    }
+}

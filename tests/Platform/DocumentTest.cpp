@@ -5,9 +5,15 @@
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Paths/ObjectPath.h"
+#include "Services/EntityEvents.h"
 
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -295,6 +301,60 @@ TEST(DesignSnapshotTest, EachEntityIsOneLineWithItsTextsEscapedAndItsNumbersExac
     const auto line = listing.substr(listing.find("Design/Plate:1/Hole:2"));
     const auto quoted = line.substr(line.find("name=") + 5, line.find('\n') - line.find("name=") - 5);
     EXPECT_EQ(Kr::Strings::unquote(Kr::fromUtf8(quoted)), forged);
+}
+
+// An observer of the entities that a document takes with it as it goes may record the document
+// then, on every road that closes it; such a record reads null once the document is gone, as one
+// taken before the close does.
+TEST_F(ModelTest, ADocumentRecordedAsItsEntitiesGoReadsNullOnceItIsGone)
+{
+    struct Recorder final : Kr::EntityEventSite {
+        Recorder() { Kr::EntityEventSource::get().subscribe(this); }
+        ~Recorder() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void entityRemoved(Kr::EntityEvent* event) override
+        {
+            const Kr::Asset* owner = event->entity()->asset();
+            if (owner && owner->document())
+                records.emplace_back(owner->document());
+        }
+        std::vector<Kr::PassiveRef<const Kr::Document>> records;
+    };
+    const std::vector<std::pair<const char*, std::function<void(Kr::Document*)>>> roads{
+        {"close", [](Kr::Document* lid) { Kr::DocumentMgr::get().closeDocument(lid); }},
+        {"close all", [](Kr::Document*) { Kr::DocumentMgr::get().closeAll(); }},
+    };
+    for (const auto& [road, close] : roads) {
+        SCOPED_TRACE(road);
+        Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+        lid->createAsset(L"Lid Design", "DesignAsset")->createEntity(bodyType());
+        Recorder recorder;
+        close(lid);
+        ASSERT_FALSE(recorder.records.empty()) << "the observer was told as the document went";
+        for (const auto& record : recorder.records)
+            EXPECT_FALSE(record.isValid());
+    }
+}
+
+// A lock outlives the document it locked, which closes; documents opened afterwards, one of which
+// the allocator may make at the closed one's address, are locked for the same reason. Letting the
+// first lock go leaves each of them locked.
+TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
+{
+    constexpr int kOpened = 32;
+    auto& documents = Kr::DocumentMgr::get();
+    std::optional<Kr::DocumentLocker> first(std::in_place, L"Commit",
+                                            std::set<Kr::Document*>{documents.createDocument(L"Lid")});
+    ASSERT_TRUE(documents.closeDocument(*first->documents().begin()));
+
+    std::vector<Kr::Document*> opened;
+    std::deque<Kr::DocumentLocker> locks;
+    for (int count = 0; count < kOpened; ++count) {
+        opened.push_back(documents.createDocument(L"Fresh"));
+        locks.emplace_back(L"Commit", std::set<Kr::Document*>{opened.back()});
+    }
+    first.reset();
+    for (const Kr::Document* document : opened)
+        EXPECT_TRUE(document->isLocked()) << "the closed document's lock took a newcomer's away";
 }
 
 } // namespace

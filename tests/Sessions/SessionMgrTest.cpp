@@ -790,3 +790,48 @@ TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow
     delete made;
     EXPECT_EQ(Kv::SessionMgr::get(7, false), nullptr) << "a deleted manager is still the window's";
 }
+
+// A companion told that a session's selection manager was made finds it as the session's, and the
+// session's selection set with it; one that destroys the manager and then asks finds none.
+TEST_F(SessionTest, ASelectionManagerBeingMadeIsTheOneItsCompanionsFindForItsSession)
+{
+    static std::function<void(Kv::SelectionMgr*)> onMade;
+    class AskingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
+    public:
+        explicit AskingSide(Kv::SelectionMgr* made)
+            : Kv::ScCompanion<Kv::SelectionMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (onMade)
+                std::exchange(onMade, {})(getNotifier());
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
+        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<AskingSide>(made); });
+    KvTest::restoreAfterThisTest([] { onMade = {}; });
+
+    Kv::SelectionMgr* found = nullptr;
+    Kv::SelectionMgr* told = nullptr;
+    onMade = [&found, &told](Kv::SelectionMgr* made) {
+        told = made;
+        found = made->assetSession()->selectionManager();
+    };
+    Kv::AssetSession* session = sessionOf(open(L"Asked"));
+    ASSERT_NE(told, nullptr) << "the companion was told";
+    EXPECT_EQ(found, told) << "the session had no selection manager while its companions were told";
+    EXPECT_EQ(session->selectionManager(), told);
+
+    bool foundNone = false;
+    onMade = [&foundNone](Kv::SelectionMgr* made) {
+        Kv::AssetSession* owner = made->assetSession();
+        Kv::SelectionMgr::destroy(made);
+        foundNone = owner->selectionManager() == nullptr;
+    };
+    session = sessionOf(open(L"Gone"));
+    EXPECT_TRUE(foundNone) << "the session kept a manager that was destroyed";
+    EXPECT_EQ(session->selectionManager(), nullptr);
+}

@@ -367,8 +367,9 @@ Document::Document(std::wstring name)
 
 Document::~Document()
 {
-    if (m_liveness)
-        m_liveness->alive = false;
+    // Made now if nobody asked yet: an observer of the entities that go below may record the
+    // document, and its record must read null once the document is gone.
+    liveness()->alive = false;
     m_closing = true;
     m_transactions.reset();
     for (auto& asset : m_assets)

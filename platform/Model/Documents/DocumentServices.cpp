@@ -13,6 +13,7 @@ DocumentLocker::DocumentLocker(std::wstring reason, const std::set<Document*>& d
         if (!DocumentMgr::get().isValid(document))
             continue;
         m_documents.insert(document);
+        m_locked.emplace_back(document);
         document->m_lockReasons.push_back(m_reason);
     }
 }
@@ -20,14 +21,17 @@ DocumentLocker::DocumentLocker(std::wstring reason, const std::set<Document*>& d
 DocumentLocker::DocumentLocker(DocumentLocker&& other) noexcept
     : m_reason(std::move(other.m_reason))
     , m_documents(std::move(other.m_documents))
+    , m_locked(std::move(other.m_locked))
 {
     other.m_documents.clear();
+    other.m_locked.clear();
 }
 
 DocumentLocker::~DocumentLocker()
 {
-    for (auto* document : m_documents) {
-        if (!DocumentMgr::get().isValid(document))
+    for (const PassiveRef<Document>& locked : m_locked) {
+        Document* document = locked.get();
+        if (!document || !DocumentMgr::get().isValid(document))
             continue;
         auto& reasons = document->m_lockReasons;
         auto found = std::find(reasons.rbegin(), reasons.rend(), m_reason);

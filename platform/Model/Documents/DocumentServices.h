@@ -14,7 +14,7 @@ class Document;
 
 /// A scoped lock on a set of documents: each is locked for the life of the locker, and locks
 /// count, so nested lockers keep a document locked until the last one goes. A document closed
-/// meanwhile is skipped on release.
+/// meanwhile is skipped on release, and so is one opened later at its address.
 class KR_PLATFORM_API DocumentLocker {
 public:
     DocumentLocker(std::wstring reason, const std::set<Document*>& documents);
@@ -30,6 +30,8 @@ public:
 private:
     std::wstring m_reason;
     std::set<Document*> m_documents;
+    /// The documents locked, each reading null once it is gone.
+    std::vector<PassiveRef<Document>> m_locked;
 };
 
 /// The references between documents, read from the references of their assets.

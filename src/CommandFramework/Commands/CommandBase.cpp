@@ -390,6 +390,11 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
     for (const Kr::KeptDocument& document : keptDocuments)
         if (!document.open())
             return false;
+    // Nor one that a close under way has taken out already, which a listener told of that close may
+    // begin the command in: its switches were forgotten, and nothing would give them back.
+    for (const Kr::Document* document : documents)
+        if (!Kr::DocumentMgr::get().isValid(document))
+            return false;
     if (m_editedAssets.lostAny())
         return false;
     for (const Kr::StrongRef<Kr::Asset>& asset : keptAssets)
@@ -764,14 +769,21 @@ CommandBase::EStackingBehavior CommandBase::onStackingBehavior()
     if (m_context && (m_context->executionBehavior() & CommandContext::eBehaviorChained))
         return ePushesStack;
     CommandBase* active = manager->activeCommand();
-    // Its hooks are its own code, which may destroy it: one that went takes no nesting.
+    // Its hooks are its own code, which may destroy it or this command, or throw: nothing is
+    // written before both hooks have answered, and nothing once either command went, which takes
+    // no nesting.
     const Lifetime::MaybeCall keepActive(active);
-    if (!active || !active->canCommandRunAsNested(this) || keepActive.destroyed())
+    const bool destroyedBefore = destroyed();
+    const auto went = [&] { return keepActive.destroyed() || destroyed() != destroyedBefore; };
+    if (!active || !active->canCommandRunAsNested(this) || went())
+        return eClearsStack;
+    const CommandContext::ECommandExecutionBehavior nesting = active->getNestingCommandExecutionBehavior(this);
+    if (went())
         return eClearsStack;
     CommandContext* activeContext = active->commandContext();
     if (!active->isBegun() && !active->m_beginInProgress && !active->m_behaviorBeforeNesting)
         active->m_behaviorBeforeNesting = activeContext->executionBehavior();
-    activeContext->executionBehavior(active->getNestingCommandExecutionBehavior(this));
+    activeContext->executionBehavior(nesting);
     m_context->executionBehavior(CommandContext::eBehaviorNested);
     return ePushesStack;
 }

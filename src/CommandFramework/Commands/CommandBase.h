@@ -219,7 +219,13 @@ public:
         const Call call(*this);
         return onToDetailedString(detailed);
     }
-    EStackingBehavior stackingBehavior() { return onStackingBehavior(); }
+    /// Runs the active command's nesting hooks, which may destroy this command: it is kept while
+    /// it is asked, and one that went is told to clear the stack, its context left as it was.
+    EStackingBehavior stackingBehavior()
+    {
+        const Call call(*this);
+        return onStackingBehavior();
+    }
     /// The category that whoever started the command set in its context, else the command's own.
     StackingCategory* stackingCategory() const
     {

@@ -79,6 +79,9 @@ InteractiveCommandBase::~InteractiveCommandBase()
 
 void InteractiveCommandBase::commandInputSet(CommandInputSet* set)
 {
+    // The set installed again may be the one held, destroyed and freed by its last release: it is
+    // held anew before the old hold goes.
+    const Lifetime::MaybeCall incoming(CommandInputAccess::get().lifetime(set));
     m_inputSet = set;
     m_keptInputSet.reset();
     m_keptInputSet.emplace(CommandInputAccess::get().lifetime(set));

@@ -118,8 +118,14 @@ void CommandMgr::preemptTop()
 {
     CommandBase* top = activeCommand();
     const Lifetime::Call keep(*top);
-    deactivateCommand(top);
-    endStacked(top, CommandBase::ePreempted);
+    // What its deactivation or its end throws leaves the top ended and off the stack all the same;
+    // the throw goes on once it is.
+    Kr::FirstThrow thrown;
+    thrown.run([&] { deactivateCommand(top); });
+    thrown.run([&] { endStacked(top, CommandBase::ePreempted); });
+    if (thrown)
+        removeFromStack(top);
+    thrown.rethrow();
 }
 
 void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveCommand)
@@ -137,43 +143,71 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     const auto topBehavior = topContext ? topContext->executionBehavior() : CommandContext::eNoExecutionBehavior;
     const auto topBeforeNesting = top ? top->m_behaviorBeforeNesting : std::nullopt;
     bool ruleChangedTop = false;
-    if (!ignoreActiveCommand) {
-        const CommandBase::EStackingBehavior behavior = command->stackingBehavior();
-        ruleChangedTop = topContext && topContext->executionBehavior() != topBehavior;
-        if (behavior == CommandBase::ePushesStack)
-            touchTop = true;
-        else if (behavior == CommandBase::eClearsStack)
-            clearStackingCommands();
-    }
     const auto failed = [&] {
         if (ruleChangedTop && keepTop.lives() && !top->isSuspended()) {
             topContext->executionBehavior(topBehavior);
             top->m_behaviorBeforeNesting = topBeforeNesting;
         }
     };
-    // A listener of the top's suspension may stack a command of its own, which is active on top
-    // then: the new command makes room for that one too.
-    for (CommandBase* handled = nullptr; touchTop;) {
-        CommandBase* top = activeCommand();
-        if (!top || top == handled || command->destroyed() || (handled && !top->isActive()))
-            break;
-        handled = top;
-        StackingCategory* category = command->stackingCategory();
-        if (category && category == top->stackingCategory())
-            preemptTop();
-        else if (top->isSupportSuspend()) {
-            const Lifetime::Call keep(*top);
-            // The suspension names the new command its cause, again after a command that a
-            // listener of it stacked went; a top the manager had suspended keeps no cause.
-            suspendCommand(top, command);
-            if (!command->destroyed())
-                deactivateCommand(top);
-            // A listener of the suspension or the deactivation has ended the new command: the top
-            // comes back as if it had never come.
-            if (command->destroyed() && keep.lives() && activeCommand() == top)
-                resumeTop(top, !top->isActive());
-        } else
-            preemptTop();
+    // A push that goes no further leaves the stack as a pop would: the command that the room
+    // making uncovered, suspended by a top preempted since, is brought back.
+    const auto bringBackTheTop = [this] {
+        if (CommandBase* uncovered = activeCommand(); uncovered && uncovered->isSuspended())
+            resumeTop(uncovered, !uncovered->isActive());
+    };
+    // Idle as it stood once the stack was cleared, when it was, and before a top was preempted.
+    std::optional<bool> idleBeforeRoom;
+    try {
+        if (!ignoreActiveCommand) {
+            const CommandBase::EStackingBehavior behavior = command->stackingBehavior();
+            ruleChangedTop = topContext && topContext->executionBehavior() != topBehavior;
+            // The top's nesting hook has ended the new command: nothing is cleared for it.
+            if (command->destroyed()) {
+                failed();
+                return;
+            }
+            if (behavior == CommandBase::ePushesStack)
+                touchTop = true;
+            else if (behavior == CommandBase::eClearsStack)
+                clearStackingCommands();
+        }
+        idleBeforeRoom = idle();
+        // A listener of the top's suspension may stack a command of its own, which is active on top
+        // then: the new command makes room for that one too.
+        for (CommandBase* handled = nullptr; touchTop;) {
+            CommandBase* top = activeCommand();
+            if (!top || top == handled || command->destroyed() || (handled && !top->isActive()))
+                break;
+            handled = top;
+            StackingCategory* category = command->stackingCategory();
+            if (category && category == top->stackingCategory())
+                preemptTop();
+            else if (top->isSupportSuspend()) {
+                const Lifetime::Call keep(*top);
+                // The suspension names the new command its cause, again after a command that a
+                // listener of it stacked went; a top the manager had suspended keeps no cause.
+                suspendCommand(top, command);
+                if (!command->destroyed())
+                    deactivateCommand(top);
+                // A listener of the suspension or the deactivation has ended the new command: the top
+                // comes back as if it had never come.
+                if (command->destroyed() && keep.lives() && activeCommand() == top)
+                    resumeTop(top, !top->isActive());
+            } else
+                preemptTop();
+        }
+    } catch (...) {
+        // A throw of the stacking rule, of a preempted command's end or its listeners, or of the
+        // top's suspension ends the run with it, as any throw of a run does: the new command is
+        // destroyed unbegun, and the stack is left as a pop would leave it, its top brought back.
+        Kr::FirstThrow thrown;
+        thrown.keepCurrent();
+        failed();
+        thrown.run([&] { command->destroy(CommandBase::eCancelled); });
+        thrown.run(bringBackTheTop);
+        if (idleBeforeRoom)
+            thrown.run([&] { noteIdleChange(*idleBeforeRoom); });
+        thrown.rethrow();
     }
     // Ending the top may have ended this manager with its session, as a listener that closes the
     // document does: a stack that is never run again would hold the command for good.
@@ -184,6 +218,8 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
     // A listener of the top's suspension or end may have ended the new command: it is not stacked.
     if (command->destroyed()) {
         failed();
+        bringBackTheTop();
+        noteIdleChange(*idleBeforeRoom);
         return;
     }
     const bool wasIdle = idle();
@@ -352,12 +388,13 @@ void CommandMgr::endStackedRun(CommandBase* command, bool noResume)
 void CommandMgr::clearStackingCommands()
 {
     const bool wasIdle = idle();
-    while (CommandBase* top = activeCommand()) {
-        const Lifetime::Call keep(*top);
-        deactivateCommand(top);
-        endStacked(top, CommandBase::ePreempted);
-    }
-    noteIdleChange(wasIdle);
+    // A throw out of one command's preemption leaves the commands below it to be preempted too: a
+    // stack cleared halfway would keep a suspended command on top with nothing to resume it.
+    Kr::FirstThrow thrown;
+    while (activeCommand())
+        thrown.run([&] { preemptTop(); });
+    thrown.run([&] { noteIdleChange(wasIdle); });
+    thrown.rethrow();
 }
 
 void CommandMgr::beginCommand(CommandBase* command)
