@@ -510,6 +510,8 @@ void SessionMgrGlobal::documentClosed(Kr::DocumentEvent* event)
         return;
     }
     auto* session = found->second;
+    // A listener of its end may destroy the session: it is freed as the close returns.
+    const Lifetime::Call keptSession(*session);
     session->end();
     if (auto* owner = manager(-1, false))
         owner->m_documentClosed->notify(session);

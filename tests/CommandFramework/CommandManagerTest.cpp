@@ -1427,3 +1427,30 @@ TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAs
     EXPECT_EQ(journalOf("Below.onEnd"), std::vector<std::string>{" 3"});
     EXPECT_EQ(journalOf("Below.onDestroy"), std::vector<std::string>{""});
 }
+
+// The same for a document session: a listener of its end that destroys it leaves the close going on
+// over live memory, and the session goes as the close returns.
+TEST_F(CommandManagerTest, ADocumentSessionDestroyedByAListenerOfItsEndGoesAsTheCloseReturns)
+{
+    struct Destroyer final : Kv::SessionEventSite {
+        explicit Destroyer(Kv::DocumentSession* session)
+            : watched(session)
+        {
+            Kv::SessionEventSource::get().subscribe(this, true);
+        }
+        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (watched && event->documentSession() == watched)
+                std::exchange(watched, nullptr)->destroy();
+        }
+        Kv::DocumentSession* watched;
+    } destroyer(Kv::SessionMgr::documentSession(document));
+    ASSERT_NE(destroyer.watched, nullptr);
+    manager = nullptr;
+    session = nullptr;
+
+    Kr::DocumentMgr::get().closeDocument(document);
+    EXPECT_EQ(destroyer.watched, nullptr) << "the listener destroyed the session";
+    document = nullptr;
+}
