@@ -337,7 +337,8 @@ TEST_F(ModelTest, ADocumentRecordedAsItsEntitiesGoReadsNullOnceItIsGone)
 
 // A lock outlives the document it locked, which closes; documents opened afterwards, one of which
 // the allocator may make at the closed one's address, are locked for the same reason. Letting the
-// first lock go leaves each of them locked.
+// first lock go leaves each of them locked. Only an allocator that hands that address back (the
+// optimised build's does, the sanitised build's never does) lets this find a fault.
 TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
 {
     constexpr int kOpened = 32;
