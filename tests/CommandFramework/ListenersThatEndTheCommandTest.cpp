@@ -2903,3 +2903,51 @@ TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocume
     }
 }
 
+// The run of a plain command throws once the command is on the stack: its own begin throws, or a
+// listener of the idle change that its push makes. The throw goes on to the caller, and the run
+// still ends the command: it is destroyed, the stack is left as it was, the command below is
+// active again, and the idle change is told back.
+TEST_F(ListenersThatEndTheCommandTest, APlainCommandWhoseRunThrowsOnTheStackIsEndedByTheRun)
+{
+    enum class Throws { Begin, IdleListener };
+    bool beginThrows = false;
+    defineProbe(
+        L"Failing",
+        [&beginThrows](ProbeCommand& command) {
+            command.onBeginWork = [&beginThrows](ProbeCommand&) {
+                if (beginThrows)
+                    throw std::runtime_error("the begin failed");
+            };
+        },
+        false);
+    ASSERT_TRUE(run(Kv::CommandDefinition::selectCommandId()).isOk());
+    Kv::CommandBase* const below = manager->activeCommand();
+    ASSERT_NE(below, nullptr);
+    for (const Throws throws : {Throws::Begin, Throws::IdleListener}) {
+        SCOPED_TRACE(throws == Throws::Begin ? "its begin" : "an idle listener");
+        journal().clear();
+        beginThrows = throws == Throws::Begin;
+        std::vector<bool> idle;
+        int tag = 0;
+        manager->idleNotification()->subscribe(&tag, [&](bool now) {
+            idle.push_back(now);
+            if (throws == Throws::IdleListener && idle.size() == 1)
+                throw std::runtime_error("a listener failed");
+        });
+
+        EXPECT_THROW(run(L"Failing"), std::runtime_error);
+
+        manager->idleNotification()->unsubscribe(&tag);
+        EXPECT_THAT(journalOf("Failing."), testing::Contains("onDestroy").Times(1));
+        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{below});
+        EXPECT_FALSE(below->isSuspended());
+        EXPECT_TRUE(below->isActive());
+        EXPECT_EQ(idle, (std::vector<bool>{false, true}));
+        EXPECT_EQ(manager->numCommandsExecuting(), 0);
+        runTasks();
+    }
+    beginThrows = false;
+    EXPECT_TRUE(run(L"Failing").isOk()) << "the next run goes through";
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{below});
+}
+
