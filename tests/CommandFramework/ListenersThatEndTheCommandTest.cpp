@@ -2951,3 +2951,30 @@ TEST_F(ListenersThatEndTheCommandTest, APlainCommandWhoseRunThrowsOnTheStackIsEn
     EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{below});
 }
 
+// A push preempts a top stacked on the select command, and a listener of the top's finished notice
+// throws: the run ends with the throw, and the stack, left with the select command on top, is
+// told idle again.
+TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItPreemptsTellsThatTheStackTurnedIdle)
+{
+    ProbeCommand* const* top = defineProbe(L"Top", [](ProbeCommand& command) { command.supportsSuspend = false; });
+    defineProbe(L"New");
+    ASSERT_TRUE(run(Kv::CommandDefinition::selectCommandId()).isOk());
+    Kv::CommandBase* const select = manager->activeCommand();
+    ASSERT_TRUE(run(L"Top").isOk());
+    ASSERT_EQ(manager->commandStack(), (std::vector<Kv::CommandBase*>{select, *top}));
+    int tag = 0;
+    manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+        if (command && command == *top)
+            throw std::runtime_error("a listener failed");
+    });
+    std::vector<bool> idle;
+    manager->idleNotification()->subscribe(&tag, [&idle](bool now) { idle.push_back(now); });
+
+    EXPECT_THROW(run(L"New"), std::runtime_error);
+
+    manager->commandFinishedNotification()->unsubscribe(&tag);
+    manager->idleNotification()->unsubscribe(&tag);
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{select});
+    EXPECT_TRUE(select->isActive());
+    EXPECT_EQ(idle, std::vector<bool>{true});
+}
