@@ -1151,6 +1151,9 @@ bool Host::closeDocument(Kr::Document* document)
                 session && std::find(marked.begin(), marked.end(), asset.get()) != marked.end())
                 session->setClosing(false);
     settle();
+    // A close of the host meanwhile has left the designs it kept open: none is made current again.
+    if (!m_parts)
+        return closed;
     if (closed && !activeSession()) {
         // The window shows the next open design, as the application's tabs would.
         for (std::size_t i = documents.documents(); i-- > 0;)
@@ -1162,8 +1165,9 @@ bool Host::closeDocument(Kr::Document* document)
 
 bool Host::setCurrent(Kr::Document* document)
 {
-    // A document that is closing stays out of the window, even for the listeners of its closing.
-    if (!Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
+    // A document that is closing stays out of the window, even for the listeners of its closing;
+    // once the host has closed, a design kept open is shown nowhere.
+    if (!m_parts || !Kr::DocumentMgr::get().isValid(document) || document->isClosing() || !document->activeAsset())
         return false;
     Kv::AssetSession* session = Kv::SessionMgr::assetSession(document->activeAsset());
     if (!session || session->isClosing())
@@ -1200,7 +1204,7 @@ bool Host::setCurrent(Kr::Document* document)
     // the window, which then shows it nowhere.
     const bool shown = kept.lives() && keptWindow.lives();
     settle();
-    return shown;
+    return shown && m_parts;
 }
 
 void Host::switchWindow(int index)
@@ -1342,12 +1346,11 @@ void Host::drainInto(std::vector<std::wstring>* answered, const std::wstring& st
 {
     // Nothing else would run the work left after a throw: what a queued call or a task throws is
     // said as a listener's throw is, the task is gone with it, and the rest still run. Work that
-    // keeps leaving work that throws is followed so far. A task may close the host: the drain
-    // stops with it, and what is thrown after the close has only the log to hear it. A drain that
-    // begins once client code has closed the host under the call runs the work left so too.
+    // keeps leaving work that throws is followed so far. Client code may close the host, before
+    // the drain or during it: the work left still runs, as it does when nothing throws, and what is
+    // thrown after the close has only the log to hear it, unless the caller takes it.
     constexpr int throwsFollowed = 100;
-    const bool closedBefore = !m_parts;
-    for (int each = 0; each < throwsFollowed && (m_parts || closedBefore); ++each)
+    for (int each = 0; each < throwsFollowed; ++each)
         try {
             QCoreApplication::processEvents();
             Kr::Application::get()->runUntilIdle();

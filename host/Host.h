@@ -116,14 +116,16 @@ public:
     /// `openDocument`.
     Kr::Document* openSampleDesign(const std::wstring& name = L"Sample");
     /// Tells the document's sessions that they are closing, closes the document and drains the
-    /// deferred work. False when the document is not open or a listener refused to close it.
+    /// deferred work. False when the document is not open or a listener refused to close it. A
+    /// close of the host on the way ends the call there: no other design is made current.
     bool closeDocument(Kr::Document* document);
     /// Makes the session of the document's active asset current in its window, as the user does
     /// by choosing the document: the window it is shown in comes forward first when it is not the
     /// active one (`switchWindow`). Asked for by a listener of a window switch, that switch waits for
     /// the one under way: until it comes, the session is shown in its window as a window left shows
     /// its own, its commands suspended and its environment left. False when it may not become so,
-    /// for a document that is closing, and for one that a listener closed on the way.
+    /// for a document that is closing, for one that a listener closed on the way, and once the host
+    /// has closed, before the call or on the way: the closed host shows no design kept open.
     bool setCurrent(Kr::Document* document);
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.
@@ -161,8 +163,8 @@ public:
     /// passes: the task is gone, the tasks left still run, and `close` answers the throw
     /// ("running the tasks left threw: ..."), the same throw said again counted in its one text
     /// ("running the tasks left threw 3 times: ..."). Once the host has closed, a throw passes on. A
-    /// task may close the host: the drain ends with it, what is thrown after the close goes to the
-    /// application log, and the call that drained finds the host closed and stops. The host's own
+    /// task may close the host: the drain goes on with the work left, what is thrown after the close
+    /// goes to the application log, and the call that drained finds the host closed and stops. The host's own
     /// calls drain so too after client code closed the host under them: what the work left then
     /// throws goes to the log, and no throw passes the call.
     void drain();
@@ -201,8 +203,8 @@ private:
     std::wstring addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring& name);
     /// Delivers the delayed events and runs the task lists, saying what their work throws as "STEP
     /// threw: ..." in ANSWERED, or, for null, among the failures that `close` answers, and running
-    /// the work left after each throw. A task that closes the host ends the drain; a drain that
-    /// begins after a close runs the work left, each throw said in the application log.
+    /// the work left after each throw. Once client code has closed the host, before the drain or
+    /// during it, the work left still runs, each throw said in ANSWERED or, for null, in the log.
     void drainInto(std::vector<std::wstring>* answered, const std::wstring& step);
     /// The drain of each of the host's own calls: `drain` while the host is open, and once client
     /// code has closed it under the call, the work left run with every throw said in the log.

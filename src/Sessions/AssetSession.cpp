@@ -57,9 +57,10 @@ void reportCorruptFile()
 
 } // namespace
 
-AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
+AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex, const std::function<void(AssetSession&)>& made)
 {
     auto* session = new AssetSession(asset, workspaceIndex);
+    made(*session);
     return session->postCreation() ? session : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/Data/SerializableObject.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -119,9 +120,10 @@ public:
 
 protected:
     AssetSession(Kr::Asset* asset, int workspaceIndex);
-    /// Made and begun only by the global session registry. Null when a companion destroyed the
+    /// Made and begun only by the global session registry, which MADE hands the session once it
+    /// stands, before its companions are told it was made. Null when a companion destroyed the
     /// session as it was told it was made.
-    static AssetSession* make(Kr::Asset* asset, int workspaceIndex);
+    static AssetSession* make(Kr::Asset* asset, int workspaceIndex, const std::function<void(AssetSession&)>& made);
 
     Kr::SerializableObjectFactory* onGetSerializableFactory() const override;
     void onBegin() override;

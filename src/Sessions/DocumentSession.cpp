@@ -50,9 +50,11 @@ void showDesignWhileReferencesResolve(Kr::Document* document)
 
 } // namespace
 
-DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex)
+DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex,
+                                       const std::function<void(DocumentSession&)>& made)
 {
     auto* session = new DocumentSession(document, workspaceIndex);
+    made(*session);
     return session->postCreation() ? session : nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include "Sessions/Session.h"
 
+#include <functional>
+
 namespace Kr {
 class Document;
 }
@@ -51,8 +53,10 @@ public:
 
 protected:
     DocumentSession(Kr::Document* document, int workspaceIndex);
-    /// Null when a companion destroyed the session as it was told it was made.
-    static DocumentSession* make(Kr::Document* document, int workspaceIndex);
+    /// MADE is handed the session once it stands, before its companions are told it was made. Null
+    /// when a companion destroyed the session as it was told it was made.
+    static DocumentSession* make(Kr::Document* document, int workspaceIndex,
+                                 const std::function<void(DocumentSession&)>& made);
 
     void document(Kr::Document* document) { m_document = document; }
 

@@ -288,7 +288,7 @@ SessionMgrGlobal::ClosingWatch::ClosingWatch(SessionMgrGlobal& registry, const v
     : m_registry(registry)
     , m_at(registry.m_beginning.size())
 {
-    m_registry.m_beginning.push_back({of, false});
+    m_registry.m_beginning.push_back({of});
 }
 
 SessionMgrGlobal::ClosingWatch::~ClosingWatch()
@@ -302,6 +302,33 @@ bool SessionMgrGlobal::ClosingWatch::closed() const
     return m_registry.m_beginning[m_at].closed;
 }
 
+void SessionMgrGlobal::ClosingWatch::follow(AssetSession& session)
+{
+    Beginning& entry = m_registry.m_beginning[m_at];
+    entry.assetSession = &session;
+    // Closed as one of its managers was made, inside its constructor.
+    if (entry.closed)
+        entry.forget();
+}
+
+void SessionMgrGlobal::ClosingWatch::follow(DocumentSession& session)
+{
+    Beginning& entry = m_registry.m_beginning[m_at];
+    entry.documentSession = &session;
+    if (entry.closed)
+        entry.forget();
+}
+
+void SessionMgrGlobal::Beginning::forget() const
+{
+    // A session that a companion destroyed is kept while its companions are told: it is written,
+    // never read.
+    if (assetSession)
+        assetSession->forgetAsset();
+    if (documentSession)
+        documentSession->document(nullptr);
+}
+
 bool SessionMgrGlobal::beginUnregistered(Session* session, const ClosingWatch& watch)
 {
     if (!watch.closed())
@@ -312,8 +339,10 @@ bool SessionMgrGlobal::beginUnregistered(Session* session, const ClosingWatch& w
 void SessionMgrGlobal::closedWhileBeginning(const void* of)
 {
     for (Beginning& entry : m_beginning)
-        if (entry.of == of)
+        if (entry.of == of) {
             entry.closed = true;
+            entry.forget();
+        }
 }
 
 void SessionMgrGlobal::openAsset(Kr::Asset* asset)
@@ -322,15 +351,14 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
         return;
     AssetSession* session = nullptr;
     {
-        const ClosingWatch watch(*this, asset);
-        session = AssetSession::make(asset, m_activeIndex);
+        ClosingWatch watch(*this, asset);
+        session = AssetSession::make(asset, m_activeIndex, [&watch](AssetSession& made) { watch.follow(made); });
         // A companion destroyed it as it was made: the asset stays without a session.
         if (!session)
             return;
         if (!beginUnregistered(session, watch)) {
             // A companion told that it was made, or a listener of the begin, closed the asset, which
-            // is gone by now.
-            session->forgetAsset();
+            // is gone by now and which the session names no more.
             session->end();
             session->destroy();
             return;
@@ -416,8 +444,9 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
-    const ClosingWatch watch(*this, event->document());
-    auto* session = DocumentSession::make(event->document(), m_activeIndex);
+    ClosingWatch watch(*this, event->document());
+    auto* session = DocumentSession::make(event->document(), m_activeIndex,
+                                          [&watch](DocumentSession& made) { watch.follow(made); });
     if (!session)
         return;
     // A listener of the begin may close the window that was active: it then hears nothing.
@@ -437,8 +466,9 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     auto* document = event->document();
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
-    const ClosingWatch watch(*this, document);
-    auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex);
+    ClosingWatch watch(*this, document);
+    auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex,
+                                          [&watch](DocumentSession& made) { watch.follow(made); });
     if (!session)
         return;
     SessionMgr* owner = manager(-1, false);
@@ -457,8 +487,7 @@ bool SessionMgrGlobal::beginDocumentSession(DocumentSession* session, const Clos
     if (beginUnregistered(session, watch))
         return true;
     // A companion told that it was made, or a listener of the begin, closed the document, which is
-    // gone by now: nothing is told of it.
-    session->document(nullptr);
+    // gone by now and which the session names no more: nothing is told of it.
     session->end();
     session->destroy();
     return false;

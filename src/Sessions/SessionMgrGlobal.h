@@ -108,7 +108,8 @@ private:
     /// Notes, while it stands, whether what a session that is not registered yet is of (`of`, its
     /// asset or document, then no more than a key) closes: from before the session is made, since
     /// a companion told that the session or one of its managers was made may close it, to the end
-    /// of its begin.
+    /// of its begin. The session that it follows names what closed no more from the close on, so
+    /// that a companion told after the one that closed it finds nothing closed.
     class ClosingWatch {
     public:
         ClosingWatch(SessionMgrGlobal& registry, const void* of);
@@ -117,6 +118,9 @@ private:
         ClosingWatch& operator=(const ClosingWatch&) = delete;
 
         bool closed() const;
+        /// The session being made of it, once it stands and before its companions are told.
+        void follow(AssetSession& session);
+        void follow(DocumentSession& session);
 
     private:
         SessionMgrGlobal& m_registry;
@@ -148,10 +152,16 @@ private:
     std::map<const Kr::Document*, DocumentSession*> m_documentSessions;
     std::map<const AssetSession*, DocumentLock> m_locks;
     std::map<int, SessionMgr*> m_managers;
-    /// What the sessions being made and begun are of, and whether it closed meanwhile.
+    /// What the sessions being made and begun are of, whether it closed meanwhile, and the
+    /// session made of it, once it stands (of an asset or of a document).
     struct Beginning {
         const void* of;
-        bool closed;
+        bool closed = false;
+        AssetSession* assetSession = nullptr;
+        DocumentSession* documentSession = nullptr;
+
+        /// The session forgets what it is of.
+        void forget() const;
     };
     /// One for each closing watch, the innermost last.
     std::vector<Beginning> m_beginning;

@@ -15,7 +15,8 @@
 // waiting in the application's list; "throw:task" leaves one from `terminate` that throws as it runs, and
 // "throw:linetask" defines "TaskCommand", whose start leaves one that throws as the line's tasks run, and
 // "throw:waitingtask" defines it leaving one that only waits then, and throws at the next run of the tasks;
-// "throw:available" registers the text command "Misbehaving.Unavailable", whose check of whether it may run throws.
+// "throw:available" registers the text command "Misbehaving.Unavailable", whose check of whether it may run throws,
+// and "throw:help" the text command "Misbehaving.Helpless", whose help text throws.
 // Work left at the host's close: "late:open" opens a document from `terminate`, "late:start" starts its command
 // "LateCommand" there, "late:message" posts a message there whose status a callback of the library hears, "late:end"
 // defines "LateCommand", whose end opens a document, and "late:reopen" listens to documents and, the first time one has
@@ -197,6 +198,23 @@ protected:
     {
         throwAt("throw:available");
         return true;
+    }
+};
+
+/// A text command whose help text throws, as one that reads it from a file that went does.
+class HelplessTextCommand final : public Kr::TextCommand {
+public:
+    HelplessTextCommand()
+        : Kr::TextCommand(L"Misbehaving", L"Helpless", L"never said")
+    {
+    }
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+protected:
+    std::wstring onHelpText() const override
+    {
+        throwAt("throw:help");
+        return L"never said";
     }
 };
 
@@ -388,6 +406,8 @@ public:
                 L"TaskCommand", [] { Kr::Application::get()->tasks(false)->add(new WaitsThenThrows); });
         if (misbehaviour() == "throw:available" && !m_textCommand)
             m_textCommand = std::make_unique<UnavailableTextCommand>();
+        if (misbehaviour() == "throw:help" && !m_textCommand)
+            m_textCommand = std::make_unique<HelplessTextCommand>();
         // Made once and never unsubscribed; kept only so that it is not lost.
         static ForgottenListener* listener = nullptr;
         if (misbehaviour() == "listen" && !listener)
@@ -449,7 +469,7 @@ private:
     std::unique_ptr<EndingListener> m_ending;
     std::unique_ptr<ReopeningListener> m_reopening;
     std::unique_ptr<KeepingListener> m_keeping;
-    std::unique_ptr<UnavailableTextCommand> m_textCommand;
+    std::unique_ptr<Kr::TextCommand> m_textCommand;
     /// Owned by its list, and never taken back.
     WaitingTask* m_waiting = nullptr;
 };

@@ -368,8 +368,19 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
-    void onPreStepEnd() override { note(this, "onPreStepEnd"); }
+    void onPreStepEnd() override
+    {
+        note(this, "onPreStepEnd");
+        if (whileItsStepEnds)
+            std::exchange(whileItsStepEnds, nullptr)();
+    }
     void onStepEnd(ETerminationReason reason) override { note(this, "onStepEnd " + std::to_string(reason)); }
+    bool applyStep() override
+    {
+        if (whileItsStepApplies)
+            std::exchange(whileItsStepApplies, nullptr)();
+        return Kv::CommandBase::applyStep();
+    }
     // Names the operation that the abort of a step runs under, as a crash report would.
     void onPreStepAbort() override
     {
@@ -381,11 +392,19 @@ protected:
         note(this, committing ? "onPreCommandEnd commit" : "onPreCommandEnd abort");
         if (committing && whileItsLevelCommits)
             std::exchange(whileItsLevelCommits, nullptr)();
+        if (!committing && whileItsLevelAborts)
+            std::exchange(whileItsLevelAborts, nullptr)();
     }
 
 public:
     /// Run once as the command level's commit is told.
     std::function<void()> whileItsLevelCommits;
+    /// Run once as the command level's abort is told.
+    std::function<void()> whileItsLevelAborts;
+    /// Run once as a step's end is told, before it is committed.
+    std::function<void()> whileItsStepEnds;
+    /// Run once as a step applies, before its end is told.
+    std::function<void()> whileItsStepApplies;
 };
 
 } // namespace
@@ -1651,4 +1670,336 @@ TEST_F(CommandStepsTest, AStepThatStandsAloneLeavesTheWorkFromBeforeTheCommandAl
         while (transactions->currentTransaction() != transactions->sessionTransaction())
             transactions->abort();
     }
+}
+
+// A restart takes back the step's preview, whatever the step holds: work that somebody committed
+// in a transaction of its own inside the step (a request that records its change so) is part of
+// that preview. Only a level that holds the command's committed steps is kept from a restart.
+TEST_F(CommandStepsTest, ARestartOfAStepTakesBackWhatWasCommittedInsideIt)
+{
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "a step that stands alone" : "a step above the command level");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        if (!alone) {
+            sketch->setValue("width", 1.0);
+            command.beginStep(false, false); // a committed step, which a restart of the step keeps
+        } else {
+            command.commitTransaction(false, false); // the empty step goes: the command level alone
+            command.beginStep(false, false);         // which goes too, and the new step stands alone
+        }
+        const int depth = openDepth(transactions);
+        const auto preview = [&command, sketch = sketch, transactions = transactions](double width) {
+            auto request =
+                Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([sketch, transactions, width](bool, Kr::Status&) {
+                    transactions->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
+                    sketch->setValue("width", width);
+                    return transactions->commit(false);
+                }));
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, true, Kv::eRestartTransaction, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        preview(2.0);
+        preview(3.0);
+        EXPECT_EQ(openDepth(transactions), depth) << "the step was restarted, not stacked upon";
+        EXPECT_EQ(command.transaction(), transactions->currentTransaction());
+        ASSERT_NE(command.transaction(), nullptr);
+        EXPECT_EQ(command.transaction()->steps().size(), 1u) << "only the last preview's work";
+        const double* width = sketch->_getValue<double>("width");
+        EXPECT_TRUE(width && *width == 3.0) << "the last preview's width";
+        EXPECT_EQ(command.hasAnyComittedSteps(), !alone) << "the committed step stays";
+
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// A hook of the command level's commit that runs requests in a step of their own: the level is
+// committed once, with their work in it, on every road that commits it; no step is left open inside
+// it and the level is not told again that it commits.
+TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoinItsCommit)
+{
+    enum class Road { BeginStepOnTheLoneLevel, CommandEnd, CommitAndRestart };
+    const struct {
+        const char* story;
+        Road road;
+        /// What is open once the road is done: the new step alone, nothing, the fresh levels.
+        int depth;
+    } cases[] = {
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel, 1},
+        {"the command's completed end", Road::CommandEnd, 0},
+        {"a commit-and-restart", Road::CommitAndRestart, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        if (c.road != Road::CommitAndRestart)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        command.whileItsLevelCommits = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> requests{request.get()};
+            Kr::Status status;
+            command.executeRequests(requests, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        const std::size_t sketches = asset->entities().size();
+
+        switch (c.road) {
+        case Road::BeginStepOnTheLoneLevel: command.beginStep(false, false); break;
+        case Road::CommandEnd: run(L"CommitCommand"); break;
+        case Road::CommitAndRestart: command.commitCommandAndRestart(); break;
+        }
+
+        EXPECT_TRUE(ran) << "the hook ran";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        if (c.road != Road::CommandEnd) {
+            EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
+        }
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Steps.onPreCommandEnd commit"),
+                  c.road == Road::CommandEnd ? 1 : 2)
+            << "the level told once, and the level opened after it once";
+        EXPECT_EQ(asset->entities().size(), sketches + 1) << "the requests' work kept";
+        const double* width = sketch->_getValue<double>("width");
+        EXPECT_TRUE(width && *width == 2.0) << "the command's work kept";
+    }
+}
+
+// A hook told as a level closes may run requests in a step of their own, which opens inside the
+// closing level: the level takes that step in as it closes, committed with it or taken back with
+// it, so that it is closed once and its end is told once, and no step is left open inside it.
+TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWithTheLevel)
+{
+    enum class Hook { StepApply, StepEnd, LevelAbort };
+    enum class Road { CommitTheStep, AbortTheLevel, CancelTheCommand };
+    const struct {
+        const char* story;
+        Hook hook;
+        Road road;
+        /// What is open once the road is done, and the line that tells the level's closing.
+        int depth;
+        const char* told;
+        /// Whether the requests' work stands once the command committed what is left.
+        bool kept;
+    } cases[] = {
+        {"a step's apply, as the step commits", Hook::StepApply, Road::CommitTheStep, 1, "Steps.onPreStepEnd", true},
+        {"a step's end, as the step commits", Hook::StepEnd, Road::CommitTheStep, 1, "Steps.onPreStepEnd", true},
+        {"the lone level's abort", Hook::LevelAbort, Road::AbortTheLevel, 0, "Steps.onPreCommandEnd abort", false},
+        {"the command's cancelled end", Hook::LevelAbort, Road::CancelTheCommand, 0, "Steps.onPreCommandEnd abort",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        if (c.hook == Hook::LevelAbort)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        const std::size_t sketches = asset->entities().size();
+        bool ran = false;
+        const auto requests = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> list{request.get()};
+            Kr::Status status;
+            command.executeRequests(list, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = requests; break;
+        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
+        }
+
+        switch (c.road) {
+        case Road::CommitTheStep: command.commitTransaction(false, false); break;
+        case Road::AbortTheLevel: command.abortTransaction(); break;
+        case Road::CancelTheCommand: run(L"CancelCommand"); break;
+        }
+
+        EXPECT_TRUE(ran) << "the hook ran";
+        EXPECT_EQ(openDepth(transactions), c.depth);
+        if (c.road != Road::CancelTheCommand) {
+            EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
+                << "the command holds what is open";
+        }
+        while (manager->activeCommand())
+            run(L"CommitCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), c.told), 1) << "the level's closing told once";
+        EXPECT_EQ(asset->entities().size(), sketches + (c.kept ? 1 : 0)) << "the requests' work";
+        if (!c.kept) {
+            EXPECT_EQ(document->snapshot(), before) << "taken back with the level";
+        }
+    }
+}
+
+// An entity observer of a mid-command undo's or redo's replay may start another command, which runs
+// nested above this one and opens its levels at once: the move goes no further then, and opens no
+// step of this command inside that command's levels, which stay that command's to close.
+TEST_F(CommandStepsTest, AMidCommandUndoOrRedoWhoseReplayStartsAnotherCommandOpensNoStepAboveIt)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.beginStep(false, false); // a committed step to undo
+        if (redo)
+            command.undoStep();
+
+        EveryChangeObserver observer;
+        bool told = false;
+        observer.heard = [&](Kr::DataChange::ETransact transact) {
+            if (told || !(transact & (Kr::DataChange::eUndo | Kr::DataChange::eRedo)))
+                return;
+            told = true;
+            run(L"Nested");
+        };
+        sketch->subscribe(&observer);
+        redo ? command.redoStep() : command.undoStep();
+        sketch->unsubscribe(&observer);
+
+        ASSERT_TRUE(told);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        EXPECT_EQ((*nested)->transaction(), transactions->currentTransaction())
+            << "the nested command's step is the current transaction";
+        EXPECT_EQ(openDepth(transactions), 3) << "this command's level, and the nested command's two";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), 1) << "this command's level";
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// The requests that a restart joins to the level, or gives a fresh step above it, may end the
+// command through a listener of their change, or throw. Whichever the road, the command is told its
+// end once, and its level's closing once when nothing threw; what is open is closed, and an end that
+// kept the work keeps the command's and the requests' alike. A throw passes on to the caller: at the
+// command's end, what was open is taken back.
+TEST_F(CommandStepsTest, RestartingRequestsThatEndTheCommandOrThrowLeaveItsLevelsClosedOnce)
+{
+    enum class Road { CommitAndRestart, CommandEnd, BeginStepOnTheLoneLevel, RequestsOnTheLoneLevel };
+    enum class Listener { Cancels, Completes, Throws };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"a commit-and-restart", Road::CommitAndRestart},
+        {"the command's completed end", Road::CommandEnd},
+        {"a beginStep on the lone level", Road::BeginStepOnTheLoneLevel},
+        {"requests on the lone level, outside its commit", Road::RequestsOnTheLoneLevel},
+    };
+    for (const auto& road : roads)
+        for (const Listener listener : {Listener::Cancels, Listener::Completes, Listener::Throws}) {
+            SCOPED_TRACE(std::string(road.story)
+                         + (listener == Listener::Cancels     ? ", the requests' listener cancels the command"
+                            : listener == Listener::Completes ? ", the requests' listener completes the command"
+                                                              : ", a request throws"));
+            const auto [sketch, before, made, transactions] = stageACase();
+            ASSERT_NE(sketch, nullptr);
+            ASSERT_NE(made, nullptr);
+            StepCommand& command = *made;
+            Kr::Entity* requested = document->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(requested, nullptr);
+            command.beginStep(false, false);
+            sketch->setValue("width", 2.0);
+            if (road.road != Road::CommitAndRestart)
+                command.commitTransaction(false, false); // the lone command level holds the step
+            const auto restartingRequests = [&command, requested, listener] {
+                auto request = Kr::StrongRef<Kr::Request>(
+                    Kr::FunctionRequest::make([requested, listener](bool, Kr::Status&) -> bool {
+                        requested->setValue("width", 5.0);
+                        if (listener == Listener::Throws)
+                            throw std::runtime_error("a request that throws");
+                        return true;
+                    }));
+                std::vector<Kr::Request*> requests{request.get()};
+                Kr::Status status;
+                command.executeRequests(requests, false, Kv::eRestartTransaction, status);
+            };
+            EveryChangeObserver observer;
+            bool heard = false;
+            observer.heard = [&](Kr::DataChange::ETransact) {
+                if (heard || listener == Listener::Throws)
+                    return;
+                heard = true;
+                command.destroy(listener == Listener::Cancels ? Kv::CommandBase::eCancelled
+                                                              : Kv::CommandBase::eCompleted);
+            };
+            requested->subscribe(&observer);
+            bool threw = false;
+            try {
+                switch (road.road) {
+                case Road::CommitAndRestart:
+                    command.whileItsLevelCommits = restartingRequests;
+                    command.commitCommandAndRestart();
+                    break;
+                case Road::CommandEnd:
+                    command.whileItsLevelCommits = restartingRequests;
+                    run(L"CommitCommand");
+                    break;
+                case Road::BeginStepOnTheLoneLevel:
+                    command.whileItsLevelCommits = restartingRequests;
+                    command.beginStep(false, false);
+                    break;
+                case Road::RequestsOnTheLoneLevel: restartingRequests(); break;
+                }
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            requested->unsubscribe(&observer);
+            EXPECT_EQ(threw, listener == Listener::Throws);
+            while (manager->activeCommand())
+                run(L"CancelCommand");
+            runTasks();
+
+            const std::vector<std::string> lines = journalOf("Steps.");
+            EXPECT_EQ(startingWith(lines, "onEnd "), 1) << "the end told once";
+            if (road.road != Road::CommitAndRestart && !threw) {
+                EXPECT_EQ(startingWith(lines, "onPreCommandEnd "), 1) << "the level's closing told once";
+            }
+            expectNothingLeftOpen(transactions);
+            const double* width = sketch->_getValue<double>("width");
+            const double* requestedWidth = requested->_getValue<double>("width");
+            const bool kept = width && *width == 2.0;
+            EXPECT_EQ(kept, requestedWidth && *requestedWidth == 5.0) << "the work kept, or taken back, alike";
+            if (listener == Listener::Completes || (road.road == Road::CommandEnd && !threw)) {
+                EXPECT_TRUE(kept) << "completed";
+            }
+            if (listener == Listener::Cancels && road.road != Road::CommandEnd && road.road != Road::CommitAndRestart) {
+                EXPECT_FALSE(kept) << "cancelled";
+            }
+        }
 }

@@ -14,6 +14,7 @@
 #include "Foundation/Files/PathInfo.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Text/PythonManager.h"
+#include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
@@ -27,13 +28,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Model/Documents/DocumentEvents.h"
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace CommandFixture;
@@ -928,6 +933,7 @@ TEST_F(CommandManagerTest, ADocumentClosedAsItsSessionIsMadeLeavesNoSessionBehin
             EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
     };
     ClosingSide<Kv::CommandMgr>::closing = L"ClosedAsItsCommandManagerIsMade";
+    ClosingSide<Kv::CommandMgr>::closed = 0;
     ClosingSide<Kv::AssetSession>::closing = L"ClosedAsItsAssetSessionIsMade";
     ClosingSide<Kv::DocumentSession>::closing = L"ClosedAsItsDocumentSessionIsMade";
     KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
@@ -996,4 +1002,310 @@ TEST_F(CommandManagerTest, ACommandRunForADocumentThatClosedDoesNotBeginToEditIt
     EXPECT_FALSE(begun);
     runTasks();
     EXPECT_TRUE(autoSave.isEnabled(document));
+}
+
+namespace {
+
+/// The manager that a library which loads late destroys as it gives the managers their companions.
+Kv::CommandMgr* s_destroyedLate = nullptr;
+
+/// A library's companion of the command managers; each LIBRARY is another, which the managers that
+/// exist as it loads get then.
+template <int Library>
+class LateDestroyingSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+public:
+    explicit LateDestroyingSide(Kv::CommandMgr* made)
+        : Kv::ScCompanion<Kv::CommandMgr>(made)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (getNotifier() == s_destroyedLate)
+            Kv::CommandMgr::destroy(getNotifier());
+    }
+};
+
+/// Loads a library whose companion destroys MANAGER as it is told of it.
+template <int Library = 0>
+void loadLibraryThatDestroys(Kv::CommandMgr* manager)
+{
+    s_destroyedLate = manager;
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<LateDestroyingSide<Library>>(made); });
+    Kv::ActiveNotifiers::get().createCompanion();
+    s_destroyedLate = nullptr;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Runs the work once, as the command of that id is made.
+class OnCreated final : public Kv::CommandEventSite {
+public:
+    OnCreated(std::string id, std::function<void()> work)
+        : m_id(std::move(id))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnCreated() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandCreated(Kv::CommandCreatedEvent* event) override
+    {
+        if (m_work && idOf(event->command()) == m_id)
+            std::exchange(m_work, nullptr)();
+    }
+    std::string m_id;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A begun manager that someone other than its session destroys ends its commands as it goes, as
+// its end does, whether that comes inside its run of a command or outside any of its calls: no
+// command outlives the session it names, and the user's later cancel and the close of the document
+// find nothing of the manager. A run under way on it places no command any more.
+TEST_F(CommandManagerTest, ABegunManagerDestroyedByALateCompanionEndsItsCommandsAsItGoes)
+{
+    enum class When { InTheBeginOfItsTop, AsItsTopIsMade, OutsideItsCalls };
+    const struct {
+        const char* name;
+        When when;
+        void (*load)(Kv::CommandMgr*);
+    } roads[] = {
+        {"InTheBegin", When::InTheBeginOfItsTop, &loadLibraryThatDestroys<1>},
+        {"AsMade", When::AsItsTopIsMade, &loadLibraryThatDestroys<2>},
+        {"Outside", When::OutsideItsCalls, &loadLibraryThatDestroys<3>},
+    };
+    // Each manager is made before the library loads, which gives it its companion then.
+    std::vector<Kr::Document*> documents;
+    for (const auto& road : roads)
+        documents.push_back(open(Kr::fromUtf8(road.name)));
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string below = std::string(road.name) + "Below";
+        const std::string top = std::string(road.name) + "Top";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        defineProbe(Kr::fromUtf8(below));
+        defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+            if (road.when == When::InTheBeginOfItsTop)
+                command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
+        });
+        run(Kr::fromUtf8(below));
+        ASSERT_EQ(manager->commandStack().size(), 1u);
+        {
+            const OnCreated made(top, [&] {
+                if (road.when == When::AsItsTopIsMade)
+                    road.load(destroyed);
+            });
+            run(Kr::fromUtf8(top));
+        }
+        if (road.when == When::OutsideItsCalls) {
+            ASSERT_EQ(manager->commandStack().size(), 2u);
+            road.load(destroyed);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
+        EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
+        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
+        if (road.when == When::AsItsTopIsMade) {
+            EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
+        }
+        // Nothing is left to cancel, and the close ends nothing twice.
+        session->cancelActiveCommand();
+        Kr::DocumentMgr::get().closeDocument(opened);
+    }
+}
+
+// Destroyed inside its run, the manager has its session wait for the calls under way: the
+// command's begin that then closes the document leaves the run over live memory, and the session
+// is freed once the run has returned.
+TEST_F(CommandManagerTest, ASessionClosedUnderTheRunOfItsDestroyedManagerWaitsForTheRun)
+{
+    static Kr::Document* closing = nullptr;
+    static bool freed = false;
+    static bool freedUnderTheRun = false;
+    /// Goes when its session is freed.
+    class FreedWitness final : public Kv::ScCompanion<Kv::AssetSession> {
+    public:
+        explicit FreedWitness(Kv::AssetSession* made)
+            : Kv::ScCompanion<Kv::AssetSession>(made)
+        {
+        }
+        ~FreedWitness() override { freed = true; }
+    };
+    closing = document;
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<FreedWitness>(made); });
+    defineProbe(
+        L"LoadsThenCloses",
+        [destroyed = manager](ProbeCommand& command) {
+            command.onBeginWork = [destroyed](ProbeCommand&) {
+                loadLibraryThatDestroys(destroyed);
+                Kr::DocumentMgr::get().closeDocument(closing);
+                freedUnderTheRun = freed;
+            };
+        },
+        false);
+    run(L"LoadsThenCloses");
+    manager = nullptr;
+    closing = nullptr;
+    EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
+    EXPECT_TRUE(contains(journalOf("LoadsThenCloses."), "onDestroy"));
+    EXPECT_FALSE(freedUnderTheRun) << "the session waits for the run of its destroyed manager";
+    EXPECT_TRUE(freed);
+}
+
+namespace {
+
+/// Notes whether the new session of its kind still names what it is of as it is told it was made.
+template <class S>
+class NamingReader final : public Kv::ScCompanion<S> {
+public:
+    explicit NamingReader(S* made)
+        : Kv::ScCompanion<S>(made)
+    {
+    }
+    static inline std::vector<bool> named;
+
+private:
+    void onNotifierCreated() override
+    {
+        if constexpr (std::is_same_v<S, Kv::AssetSession>)
+            named.push_back(this->getNotifier()->asset() != nullptr);
+        else
+            named.push_back(this->getNotifier()->document() != nullptr);
+    }
+};
+
+/// Has the sessions of its kind closed as they are made, when of the document named `closing`,
+/// and read by a companion told after the one that closed it.
+template <class S>
+void closeAndReadAsMade(const std::wstring& closing)
+{
+    ClosingSide<S>::closing = closing;
+    ClosingSide<S>::closed = 0;
+    NamingReader<S>::named.clear();
+    KvTest::addCompanionCreatorForThisTest<S>([](S* made) { return Kv::createCompanionOnce<ClosingSide<S>>(made); });
+    KvTest::addCompanionCreatorForThisTest<S>([](S* made) { return Kv::createCompanionOnce<NamingReader<S>>(made); });
+}
+
+} // namespace
+
+// A companion of a new session told after another one closed what the session is of finds that
+// the session names it no more, for a document session and an asset session alike.
+TEST_F(CommandManagerTest, ACompanionToldAfterTheCloseFindsNothingClosedInItsSession)
+{
+    closeAndReadAsMade<Kv::DocumentSession>(L"ClosedAsItsDocumentSessionIsMade");
+    closeAndReadAsMade<Kv::AssetSession>(L"ClosedAsItsAssetSessionIsMade");
+
+    Kr::DocumentMgr::get().createDocument(L"ClosedAsItsDocumentSessionIsMade");
+    EXPECT_EQ(ClosingSide<Kv::DocumentSession>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::DocumentSession>::named, std::vector<bool>{false}) << "a document session";
+
+    Kr::Document* opened = Kr::DocumentMgr::get().createDocument(L"ClosedAsItsAssetSessionIsMade");
+    NamingReader<Kv::AssetSession>::named.clear();
+    opened->createAsset(L"Design", "TalvexAssetType");
+    EXPECT_EQ(ClosingSide<Kv::AssetSession>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::AssetSession>::named, std::vector<bool>{false}) << "an asset session";
+
+    // Closed as the session's command manager is made, inside the session's making.
+    ClosingSide<Kv::CommandMgr>::closing = L"ClosedAsItsCommandManagerIsMade";
+    ClosingSide<Kv::CommandMgr>::closed = 0;
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<ClosingSide<Kv::CommandMgr>>(made); });
+    opened = Kr::DocumentMgr::get().createDocument(L"ClosedAsItsCommandManagerIsMade");
+    NamingReader<Kv::AssetSession>::named.clear();
+    opened->createAsset(L"Design", "TalvexAssetType");
+    EXPECT_EQ(ClosingSide<Kv::CommandMgr>::closed, 1);
+    EXPECT_EQ(NamingReader<Kv::AssetSession>::named, std::vector<bool>{false}) << "closed as its manager is made";
+}
+
+// The manager's end, and its destroy by someone other than its session, end every command though
+// the end of one throws, or its deactivation as it is popped, end the manager and tell that it
+// finished; the first throw goes on then.
+TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEndedAll)
+{
+    class ThrowingEnd final : public Kv::CommandEventSite {
+    public:
+        ThrowingEnd() { Kv::CommandEventSource::get().subscribe(this, true); }
+        ~ThrowingEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+    private:
+        void commandEnd(Kv::CommandEndEvent* event) override
+        {
+            if (idOf(event->command()).ends_with("Top"))
+                throw std::runtime_error("the end of the top failed");
+        }
+    };
+    const struct {
+        const char* name;
+        bool byDestroy;
+        bool fromDeactivation;
+    } roads[] = {
+        {"EndedThrowingEnd", false, false},
+        {"DestroyedThrowingEnd", true, false},
+        {"EndedThrowingDeactivation", false, true},
+        {"DestroyedThrowingDeactivation", true, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string name = road.name;
+        Kr::Document* opened = open(Kr::fromUtf8(name));
+        session = activate(opened);
+        manager = session->commandManager();
+        defineProbe(Kr::fromUtf8(name + "Below"));
+        defineProbe(Kr::fromUtf8(name + "Top"));
+        run(Kr::fromUtf8(name + "Below"));
+        run(Kr::fromUtf8(name + "Top"));
+        ASSERT_EQ(manager->commandStack().size(), 2u);
+        int finished = 0;
+        manager->commandFinishedNotification()->subscribe(&finished,
+                                                          [&finished](Kv::CommandBase* command, bool stacked) {
+                                                              if (!command && !stacked)
+                                                                  ++finished;
+                                                          });
+        // Every deactivation of the top throws: it is never left inactive.
+        Kv::CommandDefinition* top =
+            Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(Kr::fromUtf8(name + "Top"));
+        ASSERT_NE(top, nullptr);
+        if (road.fromDeactivation)
+            top->activeNotification()->subscribe(&finished, [](bool active, Kv::AssetSession*) {
+                if (!active)
+                    throw std::runtime_error("the deactivation of the top failed");
+            });
+        {
+            const std::optional<ThrowingEnd> throwing =
+                road.fromDeactivation ? std::nullopt : std::make_optional<ThrowingEnd>();
+            if (road.byDestroy) {
+                EXPECT_THROW(Kv::CommandMgr::destroy(manager), std::runtime_error);
+            } else {
+                EXPECT_THROW(manager->end(), std::runtime_error);
+            }
+        }
+        top->activeNotification()->unsubscribe(&finished);
+        EXPECT_TRUE(contains(journalOf(name + "Top."), "onDestroy"));
+        EXPECT_TRUE(contains(journalOf(name + "Below."), "onEnd 3")) << "the command below is ended all the same";
+        EXPECT_TRUE(contains(journalOf(name + "Below."), "onDestroy"));
+        EXPECT_EQ(finished, 1) << "the manager tells that it finished";
+        if (road.byDestroy) {
+            EXPECT_EQ(session->commandManager(), nullptr);
+        } else {
+            EXPECT_FALSE(manager->isBegun());
+            EXPECT_TRUE(manager->commandStack().empty());
+            manager->commandFinishedNotification()->unsubscribe(&finished);
+        }
+        manager = nullptr;
+        Kr::DocumentMgr::get().closeDocument(opened);
+    }
 }

@@ -801,3 +801,24 @@ TEST(AddInHostTest, ATextCommandWhoseCheckOfWhetherItMayRunThrowsFailsItsLine)
     EXPECT_EQ(executed.code, 1) << executed.err;
     EXPECT_EQ(executed.err, "kvhost: --execute failed: " + thrown + "\n");
 }
+
+// A command's help text is its own code too: what it throws fails the help line that lists it,
+// typed or given to --execute, and kvhost ends as it ends on any line that failed.
+TEST(AddInHostTest, AHelpTextThatThrowsFailsTheHelpLineThroughKvhost)
+{
+    const std::string thrown = "Misbehaving.Helpless failed: throw:help failed on purpose";
+    for (const char* line : {"?", "? Misbehaving", "Misbehaving.?", "? Misbehaving.Helpless"}) {
+        SCOPED_TRACE(line);
+        const KvTest::KvhostOutcome typed =
+            kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, QByteArray(line) + "\n", misbehaving("throw:help"));
+        EXPECT_EQ(typed.code, 1) << typed.err;
+        EXPECT_EQ(typed.err, "-:1: " + thrown + "\n");
+    }
+    const KvTest::KvhostOutcome executed =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "--execute", "?", "-"}, "", misbehaving("throw:help"));
+    EXPECT_EQ(executed.code, 1) << executed.err;
+    EXPECT_EQ(executed.err, "kvhost: --execute failed: " + thrown + "\n");
+    const KvTest::KvhostOutcome others =
+        kvhost({"--add-in", KV_MISBEHAVING_ADDIN, "-"}, "? Commands.Start\n", misbehaving("throw:help"));
+    EXPECT_EQ(others.code, 0) << others.err;
+}

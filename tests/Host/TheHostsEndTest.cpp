@@ -2173,3 +2173,136 @@ TEST(TheHostsEndTest, AThrowOfTheWorkLeftAfterAClosePassesNoCallOfTheHost)
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// Where a task queued beforehand comes to close the host: the drain of this call of the host.
+enum class DrainedBy {
+    ADrain,
+    ALine,
+    ACancel,
+    AnAddInGiven,
+    ADesignOpened,
+    ADesignClosed,
+    AWindowSwitch,
+    ACurrent,
+    ATasksCall
+};
+
+} // namespace
+
+// A task that closes the host in the drain of any call of the host, and leaves work after the close,
+// a task that throws and one after it that closes the host again: the drain goes on with that work as
+// a drain after the close does, the throw said once in the log and the work after it run, the second
+// close answering nothing, and the call lets no throw pass.
+TEST(TheHostsEndTest, WorkLeftAfterACloseInsideTheDrainOfAnyCallStillRunsAndPassesNoThrow)
+{
+    const std::wstring logged = L"threw after the host closed: left after the close";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(), [&logged](const Kr::AppLogMgr::Line& line) {
+            return line.text.find(logged) != std::wstring::npos;
+        });
+    };
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const struct {
+        DrainedBy by;
+        const char* does;
+    } roads[] = {
+        {DrainedBy::ADrain, "a drain"},
+        {DrainedBy::ALine, "a line"},
+        {DrainedBy::ACancel, "the cancel of the running command"},
+        {DrainedBy::AnAddInGiven, "an add-in given"},
+        {DrainedBy::ADesignOpened, "a design opened"},
+        {DrainedBy::ADesignClosed, "a design closed"},
+        {DrainedBy::AWindowSwitch, "a window switch"},
+        {DrainedBy::ACurrent, "a design made current"},
+        {DrainedBy::ATasksCall, "a design closed by a task that a drain runs"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        std::vector<std::wstring> calls;
+        CountedAddIn given(L"Given", L"", calls);
+        const auto before = timesLogged();
+        bool closedIt = false;
+        bool after = false;
+        {
+            KvHost::Host host;
+            Kr::Document* design = host.openSampleDesign();
+            ASSERT_NE(design, nullptr);
+            ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+            if (road.by == DrainedBy::ATasksCall)
+                Kr::Application::get()->tasks()->add(
+                    Kr::LambdaTask::make([&host, design] { EXPECT_TRUE(host.closeDocument(design)); }));
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host, &closedIt, &after] {
+                closedIt = closed(host).empty();
+                Kr::Tasks* tasks = Kr::Application::get()->tasks();
+                tasks->add(Kr::LambdaTask::make([] { throw std::runtime_error("left after the close"); }));
+                tasks->add(Kr::LambdaTask::make([&host, &after] { after = closed(host).empty(); }));
+            }));
+            EXPECT_NO_THROW({
+                switch (road.by) {
+                case DrainedBy::ADrain: host.drain(); break;
+                case DrainedBy::ALine: host.run(L"Commands.Start SelectCommand"); break;
+                case DrainedBy::ACancel: host.cancelRunningCommand(); break;
+                case DrainedBy::AnAddInGiven: host.addAddIn(&given); break;
+                case DrainedBy::ADesignOpened: host.openSampleDesign(L"Another"); break;
+                case DrainedBy::ADesignClosed: host.closeDocument(design); break;
+                case DrainedBy::AWindowSwitch: host.switchWindow(1); break;
+                case DrainedBy::ACurrent: host.setCurrent(design); break;
+                case DrainedBy::ATasksCall: host.drain(); break;
+                }
+            });
+            EXPECT_TRUE(closedIt) << "the task closed the host";
+            EXPECT_TRUE(after) << "the work after the throw ran, and closed nothing more";
+            EXPECT_TRUE(Kr::Application::get()->queuedTasks().empty());
+            EXPECT_EQ(timesLogged() - before, 1);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
+
+// A design that a listener keeps open at the host's end is left by it: a call of the host whose drain
+// closed the host under it goes no further, answers that it made no design current, and shows the
+// design kept in no window again, nor runs it; nor does the closed host when it is asked.
+TEST(TheHostsEndTest, ACallWhoseDrainClosedTheHostShowsNoDesignKeptOpenAgain)
+{
+    for (const DrainedBy by :
+         {DrainedBy::ADesignClosed, DrainedBy::ADesignOpened, DrainedBy::ACurrent, DrainedBy::AWindowSwitch}) {
+        SCOPED_TRACE(by == DrainedBy::ADesignClosed   ? "a design closed"
+                     : by == DrainedBy::ADesignOpened ? "a design opened"
+                     : by == DrainedBy::ACurrent      ? "a design made current"
+                                                      : "a design made current from another window");
+        // The design kept is in a window of its own when it is made current from another one.
+        const int home = by == DrainedBy::AWindowSwitch ? 1 : 0;
+        const int listener = 0;
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        Kr::Document* kept = nullptr;
+        {
+            KvHost::Host host;
+            host.switchWindow(home);
+            kept = host.openSampleDesign(L"Kept");
+            ASSERT_NE(kept, nullptr);
+            host.switchWindow(0);
+            Kr::Document* other = host.openSampleDesign(L"Other");
+            ASSERT_NE(other, nullptr);
+            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&host] { closed(host); }));
+            switch (by) {
+            case DrainedBy::ADesignClosed: EXPECT_TRUE(host.closeDocument(other)); break;
+            case DrainedBy::ADesignOpened: EXPECT_EQ(host.openSampleDesign(L"Another"), nullptr); break;
+            default: EXPECT_FALSE(host.setCurrent(kept)); break;
+            }
+            ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept)) << "the listener kept it open";
+            EXPECT_FALSE(host.setCurrent(kept)) << "asked again of the closed host";
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            ASSERT_NE(session, nullptr);
+            EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+            const Kv::SessionMgr* window = Kv::SessionMgr::get(0, false);
+            EXPECT_TRUE(!window || window->activeAssetSession() != session) << "nor is it shown in the primary window";
+        }
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
+        Kr::DocumentMgr::get().closeDocument(kept);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}

@@ -342,3 +342,28 @@ TEST_F(TaskListTest, ATaskLeftPastTheGoodbyeRoundsKeepsNoListThatWent)
         list = Kr::Tasks::make();
     }
 }
+
+// A goodbye said as the list goes may destroy or take back another task that the list still holds,
+// as a command that ends destroys its own task: the list goes on with what it still holds, so that
+// the task destroyed says goodbye once and is never touched again, and the one taken back is the
+// caller's, not destroyed by the list.
+TEST_F(TaskListTest, AGoodbyeAsTheListGoesMayDestroyOrTakeBackATaskItStillHolds)
+{
+    auto* running = list;
+    auto* first = task("first");
+    auto* destroyed = task("destroyed");
+    auto* takenBack = task("taken back");
+    task("last");
+    bool handedBack = false;
+    first->goodbye = [&] {
+        destroyed->destroy();
+        handedBack = running->remove(takenBack);
+    };
+    list->destroy();
+    list = nullptr;
+    EXPECT_EQ(log, (Log{"~first", "~destroyed", "~last"}));
+    ASSERT_TRUE(handedBack) << "the list still held the task";
+    EXPECT_EQ(takenBack->list(), nullptr);
+    takenBack->destroy();
+    EXPECT_EQ(log.back(), "~taken back");
+}

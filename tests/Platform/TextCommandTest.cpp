@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -298,4 +300,134 @@ TEST(TextCommandTest, ScriptDescriptionsAndCommandsPointAtEachOtherWhileBothLive
     command->command().install(&start);
     command.reset();
     EXPECT_EQ(start.command(), nullptr);
+}
+
+namespace {
+
+/// A command of the "Listing" group whose help text is the test's function, its own code.
+class ListedCommand final : public Kr::TextCommand {
+public:
+    ListedCommand(std::wstring name, std::function<std::wstring()> help)
+        : TextCommand(L"Listing", std::move(name), L"")
+        , m_help(std::move(help))
+    {
+    }
+    Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+protected:
+    std::wstring onHelpText() const override { return m_help(); }
+
+private:
+    std::function<std::wstring()> m_help;
+};
+
+} // namespace
+
+// A help text may destroy commands as the listing asks it, its own command among them: the listing
+// goes on with the commands still registered, leaves out one that went before its turn, and says
+// what one that went as it answered said, or threw, under the name it had.
+TEST(TextCommandTest, AHelpTextThatDestroysCommandsAsTheListingAsksLeavesOutThoseThatWent)
+{
+    const std::wstring listed =
+        L"Listing.Destroyer  destroys a later one\nListing.Itself  goes as it answers\nListing.Last  asked last";
+    const struct {
+        const wchar_t* line;
+        bool whole;
+    } forms[] = {{L"?", false}, {L"? /all", false}, {L"? Listing", true}, {L"Listing.?", true}, {L"? List", true}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(Kr::toUtf8(form.line));
+        ListedCommand* later = nullptr;
+        ListedCommand* itself = nullptr;
+        const ListedCommand destroyer(L"Destroyer", [&later] {
+            delete std::exchange(later, nullptr);
+            return L"destroys a later one";
+        });
+        itself = new ListedCommand(L"Itself", [&itself] {
+            delete std::exchange(itself, nullptr);
+            return L"goes as it answers";
+        });
+        later = new ListedCommand(L"Later", [] { return L"never asked"; });
+        const ListedCommand last(L"Last", [] { return L"asked last"; });
+
+        const Kr::TextCommandResult result = run(form.line);
+        EXPECT_TRUE(result.succeeded());
+        if (form.whole)
+            EXPECT_EQ(result.message(), listed);
+        else
+            EXPECT_NE(result.message().find(listed), std::wstring::npos) << Kr::toUtf8(result.message());
+        EXPECT_EQ(later, nullptr);
+        EXPECT_EQ(itself, nullptr);
+        EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Listing.Later"), nullptr);
+    }
+
+    ListedCommand* itself = nullptr;
+    itself = new ListedCommand(L"Itself", [&itself] {
+        delete std::exchange(itself, nullptr);
+        return L"goes as it answers";
+    });
+    EXPECT_EQ(run(L"? Listing.Itself").message(), L"Listing.Itself  goes as it answers");
+    ListedCommand* thrower = nullptr;
+    thrower = new ListedCommand(L"Thrower", [&thrower]() -> std::wstring {
+        delete std::exchange(thrower, nullptr);
+        throw std::runtime_error("gone and thrown");
+    });
+    for (const wchar_t* line : {L"? Listing", L"? Listing.Thrower"}) {
+        SCOPED_TRACE(Kr::toUtf8(line));
+        const Kr::TextCommandResult result = run(line);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.message(), L"Listing.Thrower failed: gone and thrown");
+        if (!thrower)
+            thrower = new ListedCommand(L"Thrower", [&thrower]() -> std::wstring {
+                delete std::exchange(thrower, nullptr);
+                throw std::runtime_error("gone and thrown");
+            });
+    }
+    delete thrower;
+}
+
+// A command's run may destroy the command, as an add-in unloaded by a line of its own does: what the
+// run throws then fails the line under the name the command had.
+TEST(TextCommandTest, ACommandThatDestroysItselfAndThrowsFailsItsLineUnderItsName)
+{
+    Kr::FunctionTextCommand* command = nullptr;
+    command = new Kr::FunctionTextCommand(L"Test", L"Unloads", L"", [&command](const Kr::TextCommandParameters&) {
+        delete std::exchange(command, nullptr);
+        throw std::runtime_error("gone and thrown");
+        return Kr::TextCommandResult();
+    });
+    const Kr::TextCommandResult result = run(L"Test.Unloads");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(), L"Test.Unloads failed: gone and thrown");
+}
+
+// Its check of whether it may run is its own code too, and may destroy the command: the line then
+// fails as a line of a command that is not there, and nothing of the command is read.
+TEST(TextCommandTest, ACheckOfWhetherItMayRunThatDestroysTheCommandFailsTheLine)
+{
+    class Vanishing final : public Kr::TextCommand {
+    public:
+        explicit Vanishing(Vanishing*& self)
+            : TextCommand(L"Test", L"Vanishing", L"")
+            , m_self(self)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            delete std::exchange(m_self, nullptr);
+            return true;
+        }
+
+    private:
+        Vanishing*& m_self;
+    };
+    Vanishing* command = nullptr;
+    command = new Vanishing(command);
+    const Kr::TextCommandResult result = run(L"Test.Vanishing");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(), L"There is no command Test.Vanishing. Use ? to get help on available commands");
 }

@@ -39,21 +39,33 @@ Tasks::~Tasks()
         std::lock_guard lock(m_mutex);
         m_destroyRequested = true;
     }
-    // A task that a goodbye adds meanwhile is the list's too, and goes in the next round.
+    // A task that a goodbye adds meanwhile is the list's too, and goes in the next round. A goodbye
+    // may also destroy or take back a task still here: each round steps by serial through what was
+    // here as it began, and leaves alone what has left since.
     for (int round = 0; round < kGoodbyeRounds; ++round) {
-        std::vector<Entry> left;
+        boost::container::small_vector<std::uint64_t, 16> pass;
         {
             std::lock_guard lock(m_mutex);
-            left.swap(m_entries);
+            for (const auto& entry : m_entries)
+                pass.push_back(entry.serial);
         }
-        if (left.empty())
+        if (pass.empty())
             return;
-        for (auto& entry : left) {
-            entry.task->m_list = nullptr;
+        for (const auto serial : pass) {
+            Task* task = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                auto* entry = findLocked(serial);
+                if (!entry)
+                    continue;
+                task = entry->task;
+                task->m_list = nullptr;
+                m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
+            }
             // Nobody is there to hear what a task's goodbye throws as its list goes: it is logged,
             // and the other tasks still go.
             try {
-                entry.task->destroy();
+                task->destroy();
             } catch (const std::exception& thrown) {
                 AppLogMgr::get().appLog(AppLogMgr::Warning,
                                         L"A task threw as its list went: " + fromUtf8(thrown.what()));

@@ -22,7 +22,8 @@ public:
     static Tasks* make(bool runWhenIdle = false);
     /// Destroys the list and its tasks; inside a run of its own, once that run has ended; while it
     /// goes already, from a task's goodbye, nothing more. A task whose goodbye throws then goes all
-    /// the same, the throw written to the application log, and a task that a goodbye adds goes too.
+    /// the same, the throw written to the application log, and a task that a goodbye adds goes too;
+    /// one that a goodbye destroys or takes back (`remove`) before its turn is left to that goodbye.
     /// Goodbyes that keep adding tasks are followed for a hundred rounds: a task added past them
     /// is in no list any more, left to whoever holds it, and the log says so.
     void destroy();

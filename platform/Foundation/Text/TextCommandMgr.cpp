@@ -17,6 +17,7 @@ namespace {
 
 constexpr int failureCode = 1;
 constexpr std::wstring_view helpCommand = L"?";
+constexpr std::wstring_view noCommand = L"There is no command %1%. Use ? to get help on available commands";
 
 wchar_t foldCase(wchar_t c)
 {
@@ -119,15 +120,16 @@ private:
 };
 
 /// Runs STEP, code of the command's own: what it throws fails the line, named after the command.
+/// The name is taken before the step, which may destroy the command.
 template <class Step>
-TextCommandResult ownCode(const TextCommand& command, Step&& step)
+TextCommandResult ownCode(std::wstring_view name, Step&& step)
 {
     try {
         return step();
     } catch (const std::exception& error) {
-        return failure(command.fullName() + L" failed: " + fromUtf8(error.what()));
+        return failure(std::wstring(name) + L" failed: " + fromUtf8(error.what()));
     } catch (...) {
-        return failure(command.fullName() + L" failed");
+        return failure(std::wstring(name) + L" failed");
     }
 }
 
@@ -229,21 +231,38 @@ TextCommandResult TextCommandMgr::help(std::wstring_view prefix, bool all) const
     const bool oneCommand = names([prefix](const TextCommand* c) { return sameName(c->fullName(), prefix); });
     const bool oneGroup =
         !group.empty() && names([group](const TextCommand* c) { return sameName(c->group(), group); });
-    for (const auto* command : listed) {
-        const bool asked = oneCommand ? sameName(command->fullName(), prefix)
+    // A help text is its own command's code, as its check of whether it may run is, and may destroy
+    // commands, its own among them: the listing steps by the names registered, so that each command
+    // asked is one still here when its turn comes, and takes a command's name before its help text.
+    const std::wstring* after = nullptr;
+    std::wstring key;
+    while (const TextCommand* command = nextCommand(after, key)) {
+        after = &key;
+        const std::wstring name = command->fullName();
+        const bool asked = oneCommand ? sameName(name, prefix)
                          : oneGroup   ? sameName(command->group(), group)
-                                      : startsWithFolded(command->fullName(), prefix);
+                                      : startsWithFolded(name, prefix);
         if (!(all || oneCommand || !command->hidden()) || !asked)
             continue;
-        // Its help text is its own code, as its check of whether it may run is.
-        TextCommandResult said = ownCode(*command, [&appendLine, command] {
-            appendLine(command->fullName() + L"  " + command->helpText());
+        TextCommandResult said = ownCode(name, [&appendLine, &name, command] {
+            const std::wstring help = command->helpText();
+            appendLine(name + L"  " + help);
             return TextCommandResult();
         });
         if (!said.succeeded())
             return said;
     }
     return TextCommandResult(0, std::move(text));
+}
+
+const TextCommand* TextCommandMgr::nextCommand(const std::wstring* after, std::wstring& key) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto next = after ? m_commands.upper_bound(*after) : m_commands.begin();
+    if (next == m_commands.end())
+        return nullptr;
+    key = next->first;
+    return next->second.front();
 }
 
 TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const Options& options)
@@ -315,7 +334,7 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
     } else if (auto* command = findCommand(name)) {
         result = run(*command, tokens, owned, options);
     } else {
-        result = failure(replacePlaceholder(L"There is no command %1%. Use ? to get help on available commands", name));
+        result = failure(replacePlaceholder(noCommand, name));
     }
     if (options.log && !result.succeeded())
         AppLogMgr::get().appLog(AppLogMgr::Warning, result.message());
@@ -326,15 +345,19 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
 
 TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
 {
+    const std::wstring name = command.fullName();
     // Its check of whether it may run is its own code, as its run is.
     if (options.checkAvailability) {
-        TextCommandResult refused = ownCode(command, [&command] {
+        TextCommandResult refused = ownCode(name, [&command] {
             return command.isAvailable()
                      ? TextCommandResult()
                      : failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
         });
         if (!refused.succeeded())
             return refused;
+        // The check may have destroyed the command: compared, never read.
+        if (findCommand(name) != &command)
+            return failure(replacePlaceholder(noCommand, name));
     }
     // A line given whole has no one to take its output elsewhere: the execute action hands its
     // commands over without the redirection, which it writes itself. Taken silently, the output
@@ -369,7 +392,7 @@ TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens
     }
 
     RunningScope running(m_running);
-    return ownCode(command, [&command, &parameters] { return command.execute(parameters); });
+    return ownCode(name, [&command, &parameters] { return command.execute(parameters); });
 }
 
 } // namespace Kr

@@ -87,6 +87,9 @@ private:
     /// to the command's parameters.
     TextCommandResult executeTokens(const Tokens& tokens, Tokens* owned, const Options& options);
     TextCommandResult run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options);
+    /// The command found under the first name registered after AFTER (the first name of all for
+    /// null), whose folded name is put in KEY; null past the last.
+    const TextCommand* nextCommand(const std::wstring* after, std::wstring& key) const;
 
     mutable std::mutex m_mutex;
     // Keyed by the folded full name; every live registration in order, the first one found.

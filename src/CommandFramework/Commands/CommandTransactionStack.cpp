@@ -91,9 +91,9 @@ Kr::Transaction* CommandTransactionStack::top() const
     return m_held.empty() ? nullptr : m_held.back().transaction;
 }
 
-void CommandTransactionStack::push(Kr::Transaction* transaction)
+void CommandTransactionStack::push(Kr::Transaction* transaction, bool step)
 {
-    m_held.push_back({transaction, transaction ? transaction->serial() : 0});
+    m_held.push_back({transaction, transaction ? transaction->serial() : 0, step});
 }
 
 bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const
@@ -186,7 +186,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
         transactions->start(name, commandKey, type, environmentId, assetName);
     }
     Kr::Transaction* pushed = transactions->currentTransaction();
-    push(pushed);
+    push(pushed, innerStep);
     if (innerStep) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
@@ -328,10 +328,12 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.endTold = true;
         m_command.onPreCommandEndNotification(true);
         m_command.onPreCommandEnd();
+        takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the command's end may have ended the command, and its level with it, or
-        // begun a step above it: the level is no longer ours to commit.
+        // A listener of the command's end may have ended the command, and its level with it: the
+        // level is no longer ours to commit. One that ran requests in a step of their own had the
+        // level take that step in.
         if (!topIsStill(committing, transactions))
             return false;
     }
@@ -339,6 +341,8 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.applying = true;
         closing.applied = m_command.applyStep();
         closing.applying = false;
+        if (m_held.size() > place)
+            takeInWhatOpenedAbove(place, m_held[place].serial, true);
         if (watch.closed())
             return forgetAll();
         // The step's request may have restarted the step, which replaces the top transaction;
@@ -350,6 +354,7 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.serial = committing;
         current->markAsNonCancellableStepTxn(nonCancellable);
         m_command.onPreStepEnd();
+        takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
         // A listener of the step's end that ended the step, began another or ended the command
@@ -489,6 +494,7 @@ bool CommandTransactionStack::abort()
         m_command.onPreCommandEndNotification(false);
         m_command.onPreCommandEnd();
     }
+    takeInWhatOpenedAbove(closing.place, aborting, false);
     if (watch.closed())
         return forgetAll();
     // A listener of those hooks may have ended the level itself, begun another step in its place
@@ -581,13 +587,13 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
-    // With no step open, the current transaction is a level that holds the steps the command
-    // committed (the command level once its step was committed): it holds no preview of its own,
-    // and restarting it would take those steps back. A fresh step opens above it instead, unless
-    // the level's commit is telling its end (a hook of the command runs requests there): then the
-    // requests join the level and are committed with it. A level that is being taken back is
-    // restarted as asked.
-    if (!top()->steps().empty() && !closingOfTop(true)) {
+    // With no step open, the current transaction is the command level, which holds the steps the
+    // command committed: it holds no preview of its own, and restarting it would take those steps
+    // back. A fresh step opens above it instead, unless the level's commit is telling its end (a
+    // hook of the command runs requests there): then the requests join the level and are committed
+    // with it. A level that is being taken back is restarted as asked, and so is a step, whatever
+    // was committed inside it: that is its preview.
+    if (!m_held.back().step && !top()->steps().empty() && !closingOfTop(true)) {
         if (!closingOfTop(false))
             begin(true);
         return;
@@ -607,8 +613,9 @@ void CommandTransactionStack::abortAndRestart()
             transactions->abort(false);
         return;
     }
+    const bool step = m_held.back().step;
     m_held.pop_back();
-    push(fresh ? fresh : transactions->currentTransaction());
+    push(fresh ? fresh : transactions->currentTransaction(), step);
 }
 
 void CommandTransactionStack::commitCommandAndRestart()
@@ -659,9 +666,10 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     while (m_held.size() > below && m_held[below].serial != level)
         if (!closeUntold(true) || m_command.destroyed())
             return false;
-    // A level that its closing's listener opened inside it (requests run in a step of their own)
-    // made the commit stop there: the command level takes it in as it is closed untold, its work
-    // kept, so that the restart commits what the command did and opens nothing inside it.
+    // A level that a listener opened inside it where its commit does not take it in (an entity
+    // observer of what the commit closed above it) made the commit stop there: the command level
+    // takes it in as it is closed untold, its work kept, so that the restart commits what the
+    // command did and opens nothing inside it.
     if (m_held.size() > below + 1 && m_held[below].serial == level) {
         m_held.resize(below + 1);
         if (!closeUntold(true) || m_command.destroyed())
@@ -801,6 +809,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
         return forgetAll();
     forget(closing);
     return true;
+}
+
+void CommandTransactionStack::takeInWhatOpenedAbove(std::size_t place, std::uint64_t level, bool keep)
+{
+    while (m_held.size() > place + 1 && m_held[place].serial == level && !m_command.destroyed())
+        if (!closeUntold(keep))
+            return;
 }
 
 bool CommandTransactionStack::abortOnFailure(const Kr::Status& status)
@@ -987,10 +1002,13 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     }
     // The entities' observers of the step may have ended the command, closing its document with
     // the transactions, or taken its level over: committed or taken back the level, begun a step
-    // or restarted the command. The command, kept by its caller, goes no further, and no fresh
-    // step opens inside what they left. Above a lone step they can only have opened levels.
+    // or restarted the command. Or they started another command, which runs nested above this one
+    // in levels of its own. The command, kept by its caller, goes no further, and no fresh step
+    // opens inside what they left. Above a lone step they can only have opened levels.
     const auto levelTakenOver = [&] {
-        return m_command.destroyed() || (alone ? !m_held.empty() : !topIsStill(level, transactions));
+        if (m_command.destroyed() || (alone ? !m_held.empty() : !topIsStill(level, transactions)))
+            return true;
+        return transactions->currentTransaction() != (alone ? transactions->sessionTransaction() : top());
     };
     if (levelTakenOver())
         return;

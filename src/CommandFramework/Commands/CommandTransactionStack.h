@@ -53,13 +53,15 @@ public:
     /// True when something was committed; a level without changes is aborted instead. False as well
     /// when a listener of the level's closing took the level over, also when it committed it itself,
     /// for a level whose commit is already under way, which is not committed again inside it, and
-    /// for one that an abort under way is taking back.
+    /// for one that an abort under way is taking back. A step that a hook of the level's closing
+    /// opened inside it (requests run in a step of their own) is committed into it, untold.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
     /// step in its place or ended the command: the caller goes no further, and a step that such a
     /// listener began stays current. False too for a level whose abort is already under way, which
-    /// is not aborted again inside it.
+    /// is not aborted again inside it. A step that a hook of the abort opened inside the level is
+    /// taken back with it, untold.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -68,10 +70,11 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
-    /// that holds committed steps is never restarted, which would take them back: a fresh step opens
-    /// above it, or, while its commit tells its end, nothing opens and what follows joins it. One
-    /// that is being taken back is restarted as asked.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. The
+    /// command level, once it holds committed steps, is never restarted, which would take them back:
+    /// a fresh step opens above it, or, while its commit tells its end, nothing opens and what
+    /// follows joins it; one that is being taken back is restarted as asked. A step is restarted
+    /// with whatever was committed inside it.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -105,6 +108,8 @@ private:
     struct Held {
         Kr::Transaction* transaction;
         std::uint64_t serial;
+        /// A step, above the command level or standing alone, and not the command level itself.
+        bool step;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -162,7 +167,7 @@ private:
 
     enum class StepDirection { Undo, Redo };
 
-    void push(Kr::Transaction* transaction);
+    void push(Kr::Transaction* transaction, bool step);
     /// Whether the level held under SERIAL is still held, wherever it stands.
     bool holds(std::uint64_t serial) const;
     /// Drops the level held under SERIAL, wherever it stands; nothing when it was dropped already.
@@ -179,6 +184,11 @@ private:
     /// is closed above it that takes the level over leaves the levels as it put them. False when the
     /// entities' observers closed the document, which leaves nothing held.
     bool closeUntold(bool keep);
+    /// What a hook of a level's closing opened inside the level held at PLACE under LEVEL (requests
+    /// run in a step of their own) is closed untold, kept when KEEP, so that the level takes it in
+    /// as it closes: the level is closed once and its end told once. Nothing when the level was
+    /// taken over meanwhile; stops when the document closed, which leaves nothing held.
+    void takeInWhatOpenedAbove(std::size_t place, std::uint64_t level, bool keep);
     /// Undoes or redoes within the top step when it can, else across to the neighbouring step,
     /// which then gets a fresh step on top. Nothing when that step is not the command's own.
     void moveStep(Kr::TransactionMgr* transactions, StepDirection direction);

@@ -8,6 +8,7 @@
 #include "CommandFramework/Definitions/CommandGroup.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/RaisedFlag.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/Task.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,6 +78,8 @@ CommandMgr::~CommandMgr()
     removeDeferredRuns();
     ProblemReportEventSource::get().unsubscribe(static_cast<ProblemReportEventSite*>(this));
     Kr::RelationshipGraphEventSource::get().unsubscribe(static_cast<Kr::RelationshipGraphEventSite*>(this));
+    // Last: a session that went while it waited for this manager goes with it.
+    m_keptSession.reset();
 }
 
 CommandMgr* CommandMgr::get()
@@ -121,13 +125,28 @@ void CommandMgr::destroy(CommandMgr* manager)
         manager->retire();
 }
 
-bool CommandMgr::onRetire(bool)
+bool CommandMgr::onRetire(bool deferred)
 {
+    // Destroyed by anyone but its session, which ends it before it lets it go, a begun manager
+    // ends itself as it goes, as its end does: no command stays begun on a session that no longer
+    // names its manager, to outlive that session. A listener of that end may close the document:
+    // the session is kept until the manager has let it go.
+    AssetSession* const session = m_assetSession && m_assetSession->m_commandMgr == this ? m_assetSession : nullptr;
+    const MaybeCall keptSession(session);
+    Kr::FirstThrow thrown;
+    if (session) {
+        thrown.run([this] { end(); });
+        // The calls of the manager under way read their session as they run out, and the session,
+        // whose slot names the manager no more, cannot wait for them: it is freed with the manager.
+        if (deferred)
+            m_keptSession = std::make_unique<Call>(*session);
+    }
     // Whoever holds the manager lets it go now, also when a telling still runs on it and frees it
     // later: a session that went on with a freed manager would end it, and delete it, again.
     for (CommandMgr** slot : {m_madeInto, m_assetSession ? &m_assetSession->m_commandMgr : nullptr})
         if (slot && *slot == this)
             *slot = nullptr;
+    thrown.rethrow();
     return true;
 }
 
@@ -329,17 +348,31 @@ void CommandMgr::end()
     CallScope call(*this);
     if (!m_begun)
         return;
-    while (activeCommand())
-        popStackingCommand(CommandBase::eSessionEnded, false);
-    for (CommandBase* command : std::set<CommandBase*>(m_running))
-        if (m_running.count(command)) {
-            endCommand(command, CommandBase::eSessionEnded);
-            m_running.erase(command);
+    // Every command is ended, whatever the end of one throws; the first throw goes on once the
+    // manager has ended and told so.
+    Kr::FirstThrow thrown;
+    while (CommandBase* top = activeCommand()) {
+        const Lifetime::Call keep(*top);
+        thrown.run([this] { popStackingCommand(CommandBase::eSessionEnded, false); });
+        // A pop that threw before it ended the top (a listener of its deactivation) leaves it on
+        // top: it is ended where it lies, and leaves the stack all the same.
+        if (activeCommand() == top) {
+            if (keep.lives())
+                thrown.run([&] { endStacked(top, CommandBase::eSessionEnded); });
+            removeFromStack(top);
         }
-    m_finished->notify(nullptr, false);
+    }
+    tellRunningCommands(
+        m_running, [](const CommandBase*) { return false; },
+        [&](CommandBase* command) {
+            thrown.run([&] { endCommand(command, CommandBase::eSessionEnded); });
+            m_running.erase(command);
+        });
+    thrown.run([this] { m_finished->notify(nullptr, false); });
     m_begun = false;
     m_activated = false;
-    m_active.change(false);
+    thrown.run([this] { m_active.change(false); });
+    thrown.rethrow();
 }
 
 // Queries.

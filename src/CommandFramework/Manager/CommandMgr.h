@@ -76,7 +76,10 @@ public:
     /// afterwards when a companion destroyed the manager.
     static void make(AssetSession* session, CommandMgr*& made);
     /// Null does nothing, and so does a manager destroyed already or the global one, which the
-    /// library frees at unload. A session's manager leaves its session at once.
+    /// library frees at unload. A session's manager leaves its session at once. A begun manager
+    /// that someone other than its session destroys ends first, as `end` does (what the end of a
+    /// command throws goes on to the caller once it has); a call of it under way then places and
+    /// begins no command any more, and its session is freed no sooner than the manager.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);
@@ -102,6 +105,9 @@ public:
     /// as the manager stands.
     void suspend();
     void resume();
+    /// Ends every command, the stacked ones from the top and those beside the stack, tells that
+    /// the manager finished and leaves it ended, also when the end of a command throws: the first
+    /// throw goes on to the caller then.
     void end();
 
     // Execution.
@@ -348,6 +354,9 @@ private:
     std::vector<std::function<void()>> m_afterCalls;
     /// The caller's slot of `make` while the companions are told the manager was made.
     CommandMgr** m_madeInto = nullptr;
+    /// The session of a manager destroyed by someone else while its calls were under way, kept
+    /// until the manager is freed.
+    std::unique_ptr<Lifetime::Call> m_keptSession;
     /// Commands whose run in place is under way, as the run knows them.
 
     bool onRetire(bool deferred) override;

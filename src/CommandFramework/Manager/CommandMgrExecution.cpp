@@ -213,6 +213,9 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status)
 {
+    // A manager destroyed already, or by a listener asked whether the run is blocked, runs nothing.
+    if (destroyed())
+        return;
     // A listener of the run may delete the definition, which the run still reads after telling it.
     const Lifetime::Call keptDefinition(*definition);
     copy.assetSession(m_assetSession);
@@ -307,6 +310,12 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     }
     if (m_tracker)
         m_tracker->onCommandExecuted(definition, &copy);
+    // Destroyed on the way (a library that loads late gives it a companion that destroys it), the
+    // manager has ended its commands: the new one is neither placed nor begun, and goes with them.
+    if (command && destroyed()) {
+        command->destroy(CommandBase::eSessionEnded);
+        command = nullptr;
+    }
 
     if (command) {
         CommandDefinitionMgr::logExecutedCommand(command->commandDefinition() ? command->commandDefinition()->id()
