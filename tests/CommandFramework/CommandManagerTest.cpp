@@ -18,6 +18,7 @@
 #include "Model/Documents/DocumentServices.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
+#include "Services/EntityEvents.h"
 #include "Services/ProblemReporting.h"
 
 #include <gmock/gmock.h>
@@ -1308,4 +1309,43 @@ TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEnd
         manager = nullptr;
         Kr::DocumentMgr::get().closeDocument(opened);
     }
+}
+
+// An observer of the entities that a document takes with it as it goes runs a command that edits
+// that document, as a listener told that it closed may. The document is being deleted: the command
+// does not begin, switches off no auto-save, and its begin, which keeps what it edits across its
+// question, leaves the deletion under way alone.
+TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBeginToEditIt)
+{
+    auto& autoSave = Kr::AutoSaveController::get();
+    Kr::Document* other = open(L"Other");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+    ProbeCommand* const* probe =
+        defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+    struct RunsAsEntitiesGo final : Kr::EntityEventSite {
+        RunsAsEntitiesGo() { Kr::EntityEventSource::get().subscribe(this); }
+        ~RunsAsEntitiesGo() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void entityRemoved(Kr::EntityEvent*) override
+        {
+            if (work)
+                std::exchange(work, {})();
+        }
+        std::function<void()> work;
+    } runsAsEntitiesGo;
+    bool ran = false;
+    bool begun = true;
+    int disabled = -1;
+    runsAsEntitiesGo.work = [&] {
+        ran = true;
+        run(L"Probe");
+        begun = *probe && (*probe)->isBegun();
+        disabled = autoSave.disableCount(other);
+    };
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    ASSERT_TRUE(ran) << "the observer was told as the document went";
+    EXPECT_EQ(disabled, 0) << "the begin switched off auto-save for a document being deleted";
+    EXPECT_FALSE(begun);
+    runTasks();
+    EXPECT_TRUE(autoSave.isEnabled(document));
 }

@@ -337,7 +337,8 @@ TEST_F(ModelTest, ADocumentRecordedAsItsEntitiesGoReadsNullOnceItIsGone)
 
 // A lock outlives the document it locked, which closes; documents opened afterwards, one of which
 // the allocator may make at the closed one's address, are locked for the same reason. Letting the
-// first lock go leaves each of them locked.
+// first lock go leaves each of them locked. Only an allocator that hands that address back (the
+// optimised build's does, the sanitised build's never does) lets this find a fault.
 TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
 {
     constexpr int kOpened = 32;
@@ -355,6 +356,47 @@ TEST_F(ModelTest, ALockOfAClosedDocumentLeavesTheLocksOfDocumentsOpenedAfterIt)
     first.reset();
     for (const Kr::Document* document : opened)
         EXPECT_TRUE(document->isLocked()) << "the closed document's lock took a newcomer's away";
+}
+
+// An observer of the entities that a document takes with it as it goes keeps the document for a
+// stretch of work, as a replay or a command's begin does. The keep finds the document closed and
+// keeps nothing: it does not delete, a second time, the document whose deletion told it.
+TEST_F(ModelTest, AKeepTakenAsADocumentGoesFindsItClosedAndLeavesItsDeletionAlone)
+{
+    struct Keeper final : Kr::EntityEventSite {
+        Keeper() { Kr::EntityEventSource::get().subscribe(this); }
+        ~Keeper() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void entityRemoved(Kr::EntityEvent* event) override
+        {
+            const Kr::Asset* owner = event->entity()->asset();
+            if (!owner || !owner->document())
+                return;
+            const Kr::KeptDocument keep(owner->document());
+            ++kept;
+            if (keep.open())
+                ++foundOpen;
+        }
+        int kept = 0;
+        int foundOpen = 0;
+    };
+    const std::vector<std::pair<const char*, std::function<void(Kr::Document*)>>> roads{
+        {"close", [](Kr::Document* lid) { Kr::DocumentMgr::get().closeDocument(lid); }},
+        {"close all", [](Kr::Document*) { Kr::DocumentMgr::get().closeAll(); }},
+        {"close while kept",
+         [](Kr::Document* lid) {
+             const Kr::KeptDocument outer(lid);
+             Kr::DocumentMgr::get().closeDocument(lid);
+         }},
+    };
+    for (const auto& [road, close] : roads) {
+        SCOPED_TRACE(road);
+        Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+        lid->createAsset(L"Lid Design", "DesignAsset")->createEntity(bodyType());
+        Keeper keeper;
+        close(lid);
+        EXPECT_GT(keeper.kept, 0) << "the observer was told as the document went";
+        EXPECT_EQ(keeper.foundOpen, 0) << "a document being deleted was kept as open";
+    }
 }
 
 } // namespace

@@ -835,3 +835,60 @@ TEST_F(SessionTest, ASelectionManagerBeingMadeIsTheOneItsCompanionsFindForItsSes
     EXPECT_TRUE(foundNone) << "the session kept a manager that was destroyed";
     EXPECT_EQ(session->selectionManager(), nullptr);
 }
+
+// A companion told that a session's new selection manager was made closes the document: the
+// registry enters no session of what went, and the sessions that are left are whole.
+TEST_F(SessionTest, ADocumentClosedAsItsSessionsSelectionManagerIsMadeLeavesNoSessionBehind)
+{
+    static std::function<void(Kv::SelectionMgr*)> onMade;
+    class EndingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
+    public:
+        explicit EndingSide(Kv::SelectionMgr* made)
+            : Kv::ScCompanion<Kv::SelectionMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (onMade)
+                std::exchange(onMade, {})(getNotifier());
+        }
+    };
+    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
+        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<EndingSide>(made); });
+    KvTest::restoreAfterThisTest([] { onMade = {}; });
+
+    const std::vector<std::pair<const char*, std::function<void(Kv::SelectionMgr*)>>> endings{
+        {"closes the document",
+         [](Kv::SelectionMgr* made) {
+             Kr::DocumentMgr::get().closeDocument(made->assetSession()->asset()->document());
+         }},
+    };
+    auto& documents = Kr::DocumentMgr::get();
+    for (const auto& [ending, end] : endings) {
+        SCOPED_TRACE(ending);
+        std::vector<Kv::AssetSession*> sessions;
+        Kv::SessionMgr::assetSessions(sessions);
+        const std::size_t sessionsBefore = sessions.size();
+        Kr::Document* document = documents.createDocument(L"Ended");
+        bool told = false;
+        onMade = [&told, end = end](Kv::SelectionMgr* made) {
+            told = true;
+            end(made);
+        };
+        Kr::Asset* design = document->createAsset(L"Design", "TalvexAssetType");
+        ASSERT_TRUE(told) << "the companion was told";
+        sessions.clear();
+        Kv::SessionMgr::assetSessions(sessions);
+        EXPECT_EQ(sessions.size(), sessionsBefore) << "a session of what went was entered";
+        for (Kv::AssetSession* left : sessions)
+            EXPECT_NE(left->asset(), nullptr);
+        for (Kv::AssetSession* shown : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+        if (documents.isValid(document)) {
+            EXPECT_EQ(Kv::SessionMgr::assetSession(design), nullptr);
+            documents.closeDocument(document);
+        }
+    }
+}

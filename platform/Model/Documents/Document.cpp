@@ -490,7 +490,9 @@ DesignSnapshot Document::snapshot() const
 }
 
 KeptDocument::KeptDocument(Document* document)
-    : m_document(document)
+    // A document being deleted (an observer of its entities leaving keeps it) was closed already;
+    // keeping it would delete it a second time as the keep ends.
+    : m_document(document && !document->isBeingDeleted() ? document : nullptr)
 {
     if (m_document)
         ++m_document->m_keeps;

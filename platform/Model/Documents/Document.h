@@ -301,6 +301,8 @@ private:
     ~Document() override;
 
     bool isDesignChanged() const;
+    /// From the first step of the destructor on.
+    bool isBeingDeleted() const { return m_liveness && !m_liveness->alive; }
 
     std::wstring m_name;
     std::wstring m_filePath;
@@ -345,7 +347,8 @@ private:
 /// documents; a keep lives on its caller's stack.
 class KR_PLATFORM_API KeptDocument {
 public:
-    /// Keeps nothing for null.
+    /// Keeps nothing for null, nor for a document whose deletion is under way, which it answers
+    /// closed.
     explicit KeptDocument(Document* document);
     ~KeptDocument();
     KeptDocument(const KeptDocument&) = delete;
