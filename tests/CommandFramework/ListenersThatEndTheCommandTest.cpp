@@ -14,6 +14,7 @@
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
 #include "CommandFramework/Definitions/CommandGroupMode.h"
+#include "ProblemReport/ProblemReport.h"
 #include "Sessions/Environments/EnvironmentEvents.h"
 #include "Support/CompanionCreatorForATest.h"
 #include "Support/Workspace.h"
@@ -2784,4 +2785,196 @@ TEST_F(ListenersThatEndTheCommandTest, APushStoppedAsItMakesRoomDestroysTheNewCo
             runTasks();
         }
     }
+}
+
+namespace {
+
+/// A probe whose nesting hook runs the work given, each time it is asked, until the work answers
+/// that it is done.
+class WorksWhenAskedToNest final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable std::function<bool(const Kv::CommandBase* asker)> work;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (auto step = work; step && step(other))
+            work = nullptr;
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// Three plain commands run in place, each from the begin of the one before, over a stacked command
+// that the first began from. The third asks for the running-commands text, whose description of
+// the first command it names runs the top's nesting hook, which destroys that command and the one
+// named after it: the text goes on with the command left, described once, and nothing freed is read.
+TEST_F(ListenersThatEndTheCommandTest, TheRunningCommandsTextGoesOnPastCommandsRunInPlaceThatADescriptionDestroyed)
+{
+    WorksWhenAskedToNest* top = nullptr;
+    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new WorksWhenAskedToNest(madeBy, madeIn, true);
+        top->onBeginWork = [this](ProbeCommand&) { run(L"First"); };
+        return top;
+    });
+    const auto runs = [this](const wchar_t* next) {
+        return
+            [this, next](ProbeCommand& command) { command.onBeginWork = [this, next](ProbeCommand&) { run(next); }; };
+    };
+    defineProbe(L"First", runs(L"Second"), false);
+    defineProbe(L"Second", runs(L"Third"), false);
+    std::wstring text;
+    std::wstring left;
+    defineProbe(
+        L"Third",
+        [&](ProbeCommand& command) {
+            command.onBeginWork = [&](ProbeCommand&) {
+                const std::set<Kv::CommandBase*> running = manager->nonStackedCommands();
+                ASSERT_EQ(running.size(), 3u);
+                left = Kr::fromUtf8(idOf(*running.rbegin()));
+                top->work = [running](const Kv::CommandBase* asker) {
+                    if (asker != *running.begin())
+                        return false;
+                    for (Kv::CommandBase* going : {*running.begin(), *std::next(running.begin())})
+                        going->destroy(Reason::eCancelled);
+                    return true;
+                };
+                text = manager->runningCommands();
+            };
+        },
+        false);
+
+    ASSERT_TRUE(run(L"Ender").isOk());
+
+    const auto times = [&text](const std::wstring& id) {
+        const std::wstring part = L"CommandId: " + id + L",";
+        std::size_t count = 0;
+        for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(top->work, nullptr) << "the hook destroyed nothing";
+    EXPECT_EQ(times(left), 1u) << Kr::toUtf8(text);
+    EXPECT_EQ(times(L"First") + times(L"Second") + times(L"Third"), 2u) << Kr::toUtf8(text);
+    EXPECT_TRUE(manager->nonStackedCommands().empty());
+    ASSERT_EQ(manager->activeCommand(), top);
+    top->destroy(Reason::eCancelled);
+    runTasks();
+    EXPECT_TRUE(manager->commandStack().empty());
+}
+
+// The manager describes its stack for a problem report being compiled, or for its running-commands
+// text, and the top's nesting hook that the description runs closes the document, which ends the
+// session and its manager: the description stops over the manager that went, and nothing of it is
+// read after.
+TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocumentStopsOverTheManagerThatWent)
+{
+    WorksWhenAskedToNest* top = nullptr;
+    ProbeDefinition closer(L"Closer", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new WorksWhenAskedToNest(madeBy, madeIn, true);
+        return top;
+    });
+    defineProbe(L"Outer");
+    for (const bool report : {true, false}) {
+        SCOPED_TRACE(report ? "problem report" : "running commands");
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(L"Closer").isOk());
+        bool closed = false;
+        top->work = [&](const Kv::CommandBase*) {
+            closed = Kr::DocumentMgr::get().closeDocument(document);
+            return true;
+        };
+
+        if (report) {
+            Kv::ProblemReporter reporter("type", "message");
+            reporter.compile();
+            EXPECT_NE(reporter.report(), nullptr);
+        } else {
+            EXPECT_EQ(manager->runningCommands().rfind(L"CommandStack : ", 0), 0u);
+        }
+
+        EXPECT_TRUE(closed);
+        runTasks();
+        document = open(L"Design");
+        session = activate(document);
+        manager = session->commandManager();
+    }
+}
+
+// The run of a plain command throws once the command is on the stack: its own begin throws, or a
+// listener of the idle change that its push makes. The throw goes on to the caller, and the run
+// still ends the command: it is destroyed, the stack is left as it was, the command below is
+// active again, and the idle change is told back.
+TEST_F(ListenersThatEndTheCommandTest, APlainCommandWhoseRunThrowsOnTheStackIsEndedByTheRun)
+{
+    enum class Throws { Begin, IdleListener };
+    bool beginThrows = false;
+    defineProbe(
+        L"Failing",
+        [&beginThrows](ProbeCommand& command) {
+            command.onBeginWork = [&beginThrows](ProbeCommand&) {
+                if (beginThrows)
+                    throw std::runtime_error("the begin failed");
+            };
+        },
+        false);
+    ASSERT_TRUE(run(Kv::CommandDefinition::selectCommandId()).isOk());
+    Kv::CommandBase* const below = manager->activeCommand();
+    ASSERT_NE(below, nullptr);
+    for (const Throws throws : {Throws::Begin, Throws::IdleListener}) {
+        SCOPED_TRACE(throws == Throws::Begin ? "its begin" : "an idle listener");
+        journal().clear();
+        beginThrows = throws == Throws::Begin;
+        std::vector<bool> idle;
+        int tag = 0;
+        manager->idleNotification()->subscribe(&tag, [&](bool now) {
+            idle.push_back(now);
+            if (throws == Throws::IdleListener && idle.size() == 1)
+                throw std::runtime_error("a listener failed");
+        });
+
+        EXPECT_THROW(run(L"Failing"), std::runtime_error);
+
+        manager->idleNotification()->unsubscribe(&tag);
+        EXPECT_THAT(journalOf("Failing."), testing::Contains("onDestroy").Times(1));
+        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{below});
+        EXPECT_FALSE(below->isSuspended());
+        EXPECT_TRUE(below->isActive());
+        EXPECT_EQ(idle, (std::vector<bool>{false, true}));
+        EXPECT_EQ(manager->numCommandsExecuting(), 0);
+        runTasks();
+    }
+    beginThrows = false;
+    EXPECT_TRUE(run(L"Failing").isOk()) << "the next run goes through";
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{below});
+}
+
+// A push preempts a top stacked on the select command, and a listener of the top's finished notice
+// throws: the run ends with the throw, and the stack, left with the select command on top, is
+// told idle again.
+TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItPreemptsTellsThatTheStackTurnedIdle)
+{
+    ProbeCommand* const* top = defineProbe(L"Top", [](ProbeCommand& command) { command.supportsSuspend = false; });
+    defineProbe(L"New");
+    ASSERT_TRUE(run(Kv::CommandDefinition::selectCommandId()).isOk());
+    Kv::CommandBase* const select = manager->activeCommand();
+    ASSERT_TRUE(run(L"Top").isOk());
+    ASSERT_EQ(manager->commandStack(), (std::vector<Kv::CommandBase*>{select, *top}));
+    int tag = 0;
+    manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+        if (command && command == *top)
+            throw std::runtime_error("a listener failed");
+    });
+    std::vector<bool> idle;
+    manager->idleNotification()->subscribe(&tag, [&idle](bool now) { idle.push_back(now); });
+
+    EXPECT_THROW(run(L"New"), std::runtime_error);
+
+    manager->commandFinishedNotification()->unsubscribe(&tag);
+    manager->idleNotification()->unsubscribe(&tag);
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{select});
+    EXPECT_TRUE(select->isActive());
+    EXPECT_EQ(idle, std::vector<bool>{true});
 }

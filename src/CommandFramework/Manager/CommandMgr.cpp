@@ -482,7 +482,14 @@ void CommandMgr::reportBeingCompiled(ProblemReportEvent* event)
     ProblemReport* report = event ? event->report() : nullptr;
     if (m_stack.empty() || !report)
         return;
-    report->addStringFile(commandStackReport(), commandStackReportName());
+    // The descriptions run the top's nesting hook, which may close the document and end this
+    // manager with its session: the call keeps both to its end, and a manager that went names no
+    // current command.
+    const CallScope call(*this);
+    const std::wstring name = commandStackReportName();
+    report->addStringFile(commandStackReport(), name);
+    if (destroyed())
+        return;
     SessionMgr* sessions = SessionMgr::get(-1, true);
     if (m_assetSession && sessions && sessions->activeAssetSession() == m_assetSession)
         if (const CommandBase* top = activeCommand(); top && top->commandDefinition())

@@ -9,6 +9,7 @@
 #include "CommandFramework/Definitions/CommandGroupMode.h"
 #include "CommandFramework/Events/CommandEvents.h"
 #include "Foundation/AppLog.h"
+#include "Foundation/FirstThrow.h"
 #include "Foundation/Tasks/Application.h"
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Tasks/Task.h"
@@ -347,7 +348,18 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
             }
         } else {
             const bool ignore = preExecute.ignoreActiveCommand();
-            pushStackingCommand(command, ignore);
+            // Nothing but its run ends a plain command: one whose begin, or a listener of its push,
+            // throws once it is on the stack is destroyed there, as a command beside the stack whose
+            // begin throws is, so that it does not stay on top for good over a command left
+            // suspended; the throw goes on then.
+            try {
+                pushStackingCommand(command, ignore);
+            } catch (...) {
+                Kr::FirstThrow thrown;
+                thrown.keepCurrent();
+                thrown.run([&] { command->destroy(CommandBase::eCancelled); });
+                thrown.rethrow();
+            }
             endStackedRun(command, ignore);
         }
     }
