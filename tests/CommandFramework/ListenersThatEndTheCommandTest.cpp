@@ -404,6 +404,37 @@ protected:
         }
     }
 
+    /// A probe of a class of its own, stacked, on the plain probe "Outer": `inner` is its command.
+    template <class Top>
+    struct OnOuter {
+        OnOuter(ListenersThatEndTheCommandTest& test, const std::wstring& topId)
+            : id(topId)
+            , definition(id,
+                         [this](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+                             inner = new Top(madeBy, madeIn, true);
+                             return inner;
+                         })
+            , outer(test.defineProbe(L"Outer"))
+        {
+        }
+        OnOuter(const OnOuter&) = delete;
+        OnOuter& operator=(const OnOuter&) = delete;
+
+        const std::wstring id;
+        Top* inner = nullptr;
+        ProbeDefinition definition;
+        ProbeCommand* const* const outer;
+    };
+
+    /// Runs "Outer", then the probe on it, which is left the active command.
+    template <class Top>
+    void runOnOuter(const OnOuter<Top>& stacked)
+    {
+        ASSERT_TRUE(run(L"Outer").isOk());
+        ASSERT_TRUE(run(stacked.id).isOk());
+        ASSERT_EQ(manager->activeCommand(), stacked.inner);
+    }
+
     ProbeCommand* const* other = nullptr;
 };
 
@@ -2331,29 +2362,22 @@ public:
 // or with none.
 TEST_F(ListenersThatEndTheCommandTest, TheActiveCommandDestroyedByTheStackingRuleItAnswersIsLeftAlone)
 {
-    QuitsWhenAskedToNest* inner = nullptr;
-    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
+    OnOuter<QuitsWhenAskedToNest> stacked(*this, L"Quitter");
     enum class Asks { EndOfTheCommandBelow, DescriptionOfTheCommandBelow };
     for (const Asks asks : {Asks::EndOfTheCommandBelow, Asks::DescriptionOfTheCommandBelow}) {
         SCOPED_TRACE(asks == Asks::EndOfTheCommandBelow ? "end" : "description");
-        ASSERT_TRUE(run(L"Outer").isOk());
-        ASSERT_TRUE(run(L"Quitter").isOk());
-        ASSERT_EQ(manager->activeCommand(), inner);
-        ASSERT_TRUE((*outer)->isSuspended());
-        inner->armed = true;
+        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+        ASSERT_TRUE((*stacked.outer)->isSuspended());
+        stacked.inner->armed = true;
 
         if (asks == Asks::EndOfTheCommandBelow) {
-            (*outer)->destroy(Reason::eCancelled);
+            (*stacked.outer)->destroy(Reason::eCancelled);
             runTasks();
         } else {
-            EXPECT_NE((*outer)->toString().find(L"StackType: "), std::wstring::npos);
+            EXPECT_NE((*stacked.outer)->toString().find(L"StackType: "), std::wstring::npos);
             runTasks();
-            ASSERT_EQ(manager->activeCommand(), *outer);
-            (*outer)->destroy(Reason::eCancelled);
+            ASSERT_EQ(manager->activeCommand(), *stacked.outer);
+            (*stacked.outer)->destroy(Reason::eCancelled);
             runTasks();
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
@@ -2415,27 +2439,20 @@ public:
 // describes, which is freed only after, and the manager is left with the command on top.
 TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDescriptionAsksIsDescribedWhole)
 {
-    EndsWhoAsksToNest* inner = nullptr;
-    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new EndsWhoAsksToNest(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
+    OnOuter<EndsWhoAsksToNest> stacked(*this, L"Ender");
     for (const bool detailed : {false, true}) {
         SCOPED_TRACE(detailed ? "detailed" : "short");
-        ASSERT_TRUE(run(L"Outer").isOk());
-        ASSERT_TRUE(run(L"Ender").isOk());
-        ASSERT_EQ(manager->activeCommand(), inner);
-        ASSERT_TRUE((*outer)->isSuspended());
-        inner->armed = true;
+        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+        ASSERT_TRUE((*stacked.outer)->isSuspended());
+        stacked.inner->armed = true;
 
-        const std::wstring text = detailed ? (*outer)->toDetailedString(true) : (*outer)->toString();
+        const std::wstring text = detailed ? (*stacked.outer)->toDetailedString(true) : (*stacked.outer)->toString();
 
         EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
         EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
         runTasks();
-        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
-        inner->destroy(Reason::eCancelled);
+        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
+        stacked.inner->destroy(Reason::eCancelled);
         runTasks();
         EXPECT_TRUE(manager->commandStack().empty());
     }
@@ -2464,26 +2481,19 @@ public:
 // goes on to the caller.
 TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommandBelowLetsTheEndRunOut)
 {
-    ThrowsWhenAskedToNest* inner = nullptr;
-    ProbeDefinition thrower(L"Thrower", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new ThrowsWhenAskedToNest(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
-    ASSERT_TRUE(run(L"Outer").isOk());
-    ASSERT_TRUE(run(L"Thrower").isOk());
-    ASSERT_EQ(manager->activeCommand(), inner);
-    ProbeCommand* const below = *outer;
+    OnOuter<ThrowsWhenAskedToNest> stacked(*this, L"Thrower");
+    ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+    ProbeCommand* const below = *stacked.outer;
     ASSERT_TRUE(below->isSuspended());
     journal().clear();
-    inner->armed = true;
+    stacked.inner->armed = true;
 
     EXPECT_THROW(below->destroy(Reason::eCancelled), std::runtime_error);
 
     EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
     runTasks();
-    inner->destroy(Reason::eCancelled);
+    stacked.inner->destroy(Reason::eCancelled);
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
@@ -2541,22 +2551,15 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandRunInPlaceWhoseEndThrowsLeavesThe
 // leaves the command that went alone, and the manager is left with the one below.
 TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActiveCommandItsHookDestroyedAlone)
 {
-    QuitsWhenAskedToNest* inner = nullptr;
-    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
-    ASSERT_TRUE(run(L"Outer").isOk());
-    ASSERT_TRUE(run(L"Quitter").isOk());
-    ASSERT_EQ(manager->activeCommand(), inner);
-    inner->armed = true;
+    OnOuter<QuitsWhenAskedToNest> stacked(*this, L"Quitter");
+    ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+    stacked.inner->armed = true;
 
-    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+    EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
     runTasks();
-    ASSERT_EQ(manager->activeCommand(), *outer);
-    (*outer)->destroy(Reason::eCancelled);
+    ASSERT_EQ(manager->activeCommand(), *stacked.outer);
+    (*stacked.outer)->destroy(Reason::eCancelled);
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
@@ -2566,25 +2569,18 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 // with the commands that are left, and the manager is left with the one below.
 TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPastATopThatADescriptionDestroyed)
 {
-    QuitsWhenAskedToNest* inner = nullptr;
-    ProbeDefinition quitter(L"Quitter", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new QuitsWhenAskedToNest(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
+    OnOuter<QuitsWhenAskedToNest> stacked(*this, L"Quitter");
     for (const bool report : {false, true}) {
         SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_TRUE(run(L"Outer").isOk());
-        ASSERT_TRUE(run(L"Quitter").isOk());
-        ASSERT_EQ(manager->activeCommand(), inner);
-        inner->armed = true;
+        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+        stacked.inner->armed = true;
 
         const std::wstring text = report ? manager->commandStackReport() : manager->runningCommands();
 
         EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
         runTasks();
-        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*outer});
-        (*outer)->destroy(Reason::eCancelled);
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*stacked.outer});
+        (*stacked.outer)->destroy(Reason::eCancelled);
         runTasks();
         EXPECT_TRUE(manager->commandStack().empty());
     }
@@ -2615,22 +2611,15 @@ public:
 // command that went, and the manager is left with the top.
 TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandItsHookDestroysLeavesItAlone)
 {
-    EndsTheNamedAsker* inner = nullptr;
-    ProbeDefinition ender(L"Ender", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        inner = new EndsTheNamedAsker(madeBy, madeIn, true);
-        return inner;
-    });
-    ProbeCommand* const* outer = defineProbe(L"Outer");
-    ASSERT_TRUE(run(L"Outer").isOk());
-    ASSERT_TRUE(run(L"Ender").isOk());
-    ASSERT_EQ(manager->activeCommand(), inner);
-    inner->victim = *outer;
+    OnOuter<EndsTheNamedAsker> stacked(*this, L"Ender");
+    ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+    stacked.inner->victim = *stacked.outer;
 
-    EXPECT_EQ((*outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+    EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
     runTasks();
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{inner});
-    inner->destroy(Reason::eCancelled);
+    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
+    stacked.inner->destroy(Reason::eCancelled);
     runTasks();
     EXPECT_TRUE(manager->commandStack().empty());
 }
@@ -2871,18 +2860,12 @@ TEST_F(ListenersThatEndTheCommandTest, TheRunningCommandsTextGoesOnPastCommandsR
 // read after.
 TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocumentStopsOverTheManagerThatWent)
 {
-    WorksWhenAskedToNest* top = nullptr;
-    ProbeDefinition closer(L"Closer", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
-        top = new WorksWhenAskedToNest(madeBy, madeIn, true);
-        return top;
-    });
-    defineProbe(L"Outer");
+    OnOuter<WorksWhenAskedToNest> stacked(*this, L"Closer");
     for (const bool report : {true, false}) {
         SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_TRUE(run(L"Outer").isOk());
-        ASSERT_TRUE(run(L"Closer").isOk());
+        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
         bool closed = false;
-        top->work = [&](const Kv::CommandBase*) {
+        stacked.inner->work = [&](const Kv::CommandBase*) {
             closed = Kr::DocumentMgr::get().closeDocument(document);
             return true;
         };
