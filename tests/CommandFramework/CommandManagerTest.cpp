@@ -1027,26 +1027,42 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-/// Runs the work once, as the command of that id is made.
-class OnCreated final : public Kv::CommandEventSite {
+/// Runs the work once, as the command of that id is made or, with `atEnd`, from its end.
+template <bool atEnd>
+class OnCommand final : public Kv::CommandEventSite {
 public:
-    OnCreated(std::string id, std::function<void()> work)
+    OnCommand(std::string id, std::function<void()> work)
         : m_id(std::move(id))
         , m_work(std::move(work))
     {
         Kv::CommandEventSource::get().subscribe(this, true);
     }
-    ~OnCreated() override { Kv::CommandEventSource::get().unsubscribe(this); }
+    ~OnCommand() override { Kv::CommandEventSource::get().unsubscribe(this); }
 
 private:
     void commandCreated(Kv::CommandCreatedEvent* event) override
     {
-        if (m_work && idOf(event->command()) == m_id)
+        if (!atEnd)
+            hear(event->command());
+    }
+    void commandEnd(Kv::CommandEndEvent* event) override
+    {
+        if (atEnd)
+            hear(event->command());
+    }
+    void hear(const Kv::CommandBase* command)
+    {
+        if (m_work && idOf(command) == m_id)
             std::exchange(m_work, nullptr)();
     }
     std::string m_id;
     std::function<void()> m_work;
 };
+
+/// Runs the work once, as the command of that id is made.
+using OnCreated = OnCommand<false>;
+/// Runs the work once, from the end of the command of that id.
+using OnEnd = OnCommand<true>;
 
 } // namespace
 
@@ -1293,31 +1309,6 @@ TEST_F(CommandManagerTest, AThrowOfACommandsEndLeavesTheManagersOtherCommandsEnd
         Kr::DocumentMgr::get().closeDocument(opened);
     }
 }
-
-namespace {
-
-/// Runs the work once, from the end of the command of that id.
-class OnEnd final : public Kv::CommandEventSite {
-public:
-    OnEnd(std::string id, std::function<void()> work)
-        : m_id(std::move(id))
-        , m_work(std::move(work))
-    {
-        Kv::CommandEventSource::get().subscribe(this, true);
-    }
-    ~OnEnd() override { Kv::CommandEventSource::get().unsubscribe(this); }
-
-private:
-    void commandEnd(Kv::CommandEndEvent* event) override
-    {
-        if (m_work && idOf(event->command()) == m_id)
-            std::exchange(m_work, nullptr)();
-    }
-    std::string m_id;
-    std::function<void()> m_work;
-};
-
-} // namespace
 
 // A manager's end that a command's end makes go further (a library loaded there whose companion
 // destroys the manager, a second destroy, the close of the session's document) ends each command
