@@ -673,6 +673,36 @@ void addDestroyingSide()
         [](X* made) { return Kv::createCompanionOnce<DestroyingSide<X, Which>>(made); });
 }
 
+/// The work that the next object of its class made is handed to, once.
+template <class X>
+std::function<void(X*)> s_onMade;
+
+/// Hands the object it was made for to the work of `s_onMade`, if there is any.
+template <class X>
+class TellingSide final : public Kv::ScCompanion<X> {
+public:
+    explicit TellingSide(X* made)
+        : Kv::ScCompanion<X>(made)
+    {
+    }
+
+private:
+    void onNotifierCreated() override
+    {
+        if (s_onMade<X>)
+            std::exchange(s_onMade<X>, {})(this->getNotifier());
+    }
+};
+
+/// Tells, for this test, the next object of its class made to the work that the answer holds then.
+template <class X>
+std::function<void(X*)>& tellMadeForThisTest()
+{
+    KvTest::addCompanionCreatorForThisTest<X>([](X* made) { return Kv::createCompanionOnce<TellingSide<X>>(made); });
+    KvTest::restoreAfterThisTest([] { s_onMade<X> = {}; });
+    return s_onMade<X>;
+}
+
 } // namespace
 
 // A companion that destroys a session or a selection manager as it is told the object was made:
@@ -740,24 +770,7 @@ TEST_F(SessionTest, AWindowManagerItsCompanionDeletesAsItIsMadeIsNotHandedBack)
 // manager deleted outside its making leaves its window too.
 TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow)
 {
-    static std::function<void(Kv::SessionMgr*)> onMade;
-    class AskingSide final : public Kv::ScCompanion<Kv::SessionMgr> {
-    public:
-        explicit AskingSide(Kv::SessionMgr* made)
-            : Kv::ScCompanion<Kv::SessionMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, {})(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::SessionMgr>(
-        [](Kv::SessionMgr* made) { return Kv::createCompanionOnce<AskingSide>(made); });
-    KvTest::restoreAfterThisTest([] { onMade = {}; });
+    std::function<void(Kv::SessionMgr*)>& onMade = tellMadeForThisTest<Kv::SessionMgr>();
 
     Kv::SessionMgr* found = nullptr;
     onMade = [&found](Kv::SessionMgr*) { found = Kv::SessionMgr::get(7, true); };
@@ -795,24 +808,7 @@ TEST_F(SessionTest, AWindowManagerBeingMadeIsTheOneItsCompanionsFindForItsWindow
 // session's selection set with it; one that destroys the manager and then asks finds none.
 TEST_F(SessionTest, ASelectionManagerBeingMadeIsTheOneItsCompanionsFindForItsSession)
 {
-    static std::function<void(Kv::SelectionMgr*)> onMade;
-    class AskingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
-    public:
-        explicit AskingSide(Kv::SelectionMgr* made)
-            : Kv::ScCompanion<Kv::SelectionMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, {})(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
-        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<AskingSide>(made); });
-    KvTest::restoreAfterThisTest([] { onMade = {}; });
+    std::function<void(Kv::SelectionMgr*)>& onMade = tellMadeForThisTest<Kv::SelectionMgr>();
 
     Kv::SelectionMgr* found = nullptr;
     Kv::SelectionMgr* told = nullptr;
@@ -840,24 +836,7 @@ TEST_F(SessionTest, ASelectionManagerBeingMadeIsTheOneItsCompanionsFindForItsSes
 // registry enters no session of what went, and the sessions that are left are whole.
 TEST_F(SessionTest, ADocumentClosedAsItsSessionsSelectionManagerIsMadeLeavesNoSessionBehind)
 {
-    static std::function<void(Kv::SelectionMgr*)> onMade;
-    class EndingSide final : public Kv::ScCompanion<Kv::SelectionMgr> {
-    public:
-        explicit EndingSide(Kv::SelectionMgr* made)
-            : Kv::ScCompanion<Kv::SelectionMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, {})(getNotifier());
-        }
-    };
-    KvTest::addCompanionCreatorForThisTest<Kv::SelectionMgr>(
-        [](Kv::SelectionMgr* made) { return Kv::createCompanionOnce<EndingSide>(made); });
-    KvTest::restoreAfterThisTest([] { onMade = {}; });
+    std::function<void(Kv::SelectionMgr*)>& onMade = tellMadeForThisTest<Kv::SelectionMgr>();
 
     const std::vector<std::pair<const char*, std::function<void(Kv::SelectionMgr*)>>> endings{
         {"closes the document",
