@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
@@ -970,3 +971,55 @@ TEST_F(SessionTest, ADocumentClosedAsItsCreationIsAnnouncedLeavesNoSession)
     Kr::PythonAutorunScripts::get().remove(script);
 }
 
+// A companion told that a new session's command or selection manager was made destroys the
+// session, which is still being made: the session is freed once its maker is done, the asset stays
+// without one, and nothing more is made for it or told of it. Companions are told in the order the
+// session makes what they are of: its command manager, its selection manager, the session.
+TEST_F(SessionTest, ASessionDestroyedAsOneOfItsManagersIsMadeIsLeftOut)
+{
+    std::vector<std::string> told;
+    std::string gone;
+    const auto tell = [&told, &gone](const std::string& what, Kv::AssetSession* owner) {
+        told.push_back(what);
+        if (what == gone && owner)
+            owner->destroy();
+    };
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::AssetSession*)>& sessionMade = tellMadeForThisTest<Kv::AssetSession>();
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows{
+        {"", {"commands", "selections", "session"}},
+        {"commands", {"commands"}},
+        {"selections", {"commands", "selections"}},
+    };
+    for (const auto& [destroyedBy, expected] : rows) {
+        SCOPED_TRACE(destroyedBy);
+        told.clear();
+        gone = destroyedBy;
+        commandsMade = [&tell](Kv::CommandMgr* made) { tell("commands", made->assetSession()); };
+        selectionsMade = [&tell](Kv::SelectionMgr* made) { tell("selections", made->assetSession()); };
+        sessionMade = [&tell](Kv::AssetSession* made) { tell("session", made); };
+        Kr::Document* document = open(L"Made");
+        EXPECT_EQ(told, expected);
+        ASSERT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_EQ(session == nullptr, !destroyedBy.empty());
+        std::vector<Kv::AssetSession*> sessions;
+        Kv::SessionMgr::assetSessions(sessions);
+        for (Kv::AssetSession* left : sessions)
+            EXPECT_FALSE(left->destroyed());
+        for (Kv::AssetSession* shown : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+        if (session) {
+            EXPECT_NE(session->commandManager(), nullptr);
+            EXPECT_NE(session->selectionManager(), nullptr);
+            activate(document);
+            EXPECT_EQ(primary()->activeAssetSession(), session);
+        }
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        commandsMade = {};
+        selectionsMade = {};
+        sessionMade = {};
+    }
+}
