@@ -16,6 +16,7 @@
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Paths/ObjectPath.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
 #include "Services/EntityEvents.h"
@@ -1484,4 +1485,85 @@ TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBe
     EXPECT_FALSE(begun);
     runTasks();
     EXPECT_TRUE(autoSave.isEnabled(document));
+}
+
+namespace {
+
+/// A probe whose nesting hook runs the work given, once, when the command asking it is the one of
+/// that id.
+class WorksWhenAskedToNestBy final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    std::string asker;
+    mutable std::function<void()> work;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (work && idOf(other) == asker)
+            std::exchange(work, nullptr)();
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// A run with object paths asks the stacking rule as it fills the new command's context, before it
+// places the command: the top's nesting hook destroys the manager there. The manager has ended its
+// commands, and the new one, interactive, plain or run beside the stack from the begin of another,
+// is neither placed nor begun: it goes with them, ended by nobody as completed.
+TEST_F(CommandManagerTest, ARunWithPathsWhoseNestingHookDestroysTheManagerPlacesNothing)
+{
+    enum class Road { Interactive, Plain, BesideTheStack };
+    const struct {
+        const char* name;
+        Road road;
+        void (*load)(Kv::CommandMgr*);
+    } roads[] = {
+        {"Interactive", Road::Interactive, &loadLibraryThatDestroys<21>},
+        {"Plain", Road::Plain, &loadLibraryThatDestroys<22>},
+        {"BesideTheStack", Road::BesideTheStack, &loadLibraryThatDestroys<23>},
+    };
+    std::vector<Kr::Document*> documents;
+    for (const auto& road : roads)
+        documents.push_back(open(Kr::fromUtf8(road.name)));
+    const std::vector<Kr::ObjectPath> paths;
+    const auto runWithPaths = [this, &paths](const std::string& id) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        manager->executeCommand(Kr::fromUtf8(id), context, &paths, false);
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string top = std::string(road.name) + "Top";
+        const std::string made = std::string(road.name) + "New";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        // Beside the stack, the new command is run from the top's begin, where the top asked is.
+        const bool besideTheStack = road.road == Road::BesideTheStack;
+        ProbeDefinition topDefinition(
+            Kr::fromUtf8(top), [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                auto* command = new WorksWhenAskedToNestBy(madeBy, madeIn, !besideTheStack);
+                command->asker = made;
+                command->work = [destroyed, load = road.load] { load(destroyed); };
+                if (besideTheStack)
+                    command->onBeginWork = [&](ProbeCommand&) { runWithPaths(made); };
+                return command;
+            });
+        defineProbe(Kr::fromUtf8(made), {}, road.road == Road::Interactive);
+        run(Kr::fromUtf8(top));
+        if (!besideTheStack) {
+            ASSERT_EQ(manager->commandStack().size(), 1u);
+            runWithPaths(made);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy"));
+        EXPECT_EQ(journalOf(made + "."), std::vector<std::string>{"onDestroy"})
+            << "the new command goes with its destroyed manager, neither begun nor ended";
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
 }
