@@ -1567,3 +1567,72 @@ TEST_F(CommandManagerTest, ARunWithPathsWhoseNestingHookDestroysTheManagerPlaces
         runTasks();
     }
 }
+
+namespace {
+
+/// The manager that the mode's handler destroys, once, as it is asked whether a command may run.
+Kv::CommandMgr* s_destroyedByMode = nullptr;
+
+class DestroyingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        if (Kv::CommandMgr* manager = std::exchange(s_destroyedByMode, nullptr))
+            loadLibraryThatDestroys<32>(manager);
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterDestroyingMode";
+        *exit = L"ExitDestroyingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new DestroyingModeHandler(*this); }
+};
+
+} // namespace
+
+// A run is asked of a manager that went while one of its calls still runs: from the begin of a
+// command, after a late library destroyed the manager there, or by the active mode that destroys it
+// as it is asked whether the run may go. The run makes no command at all.
+TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(L"DestroyingMode", new DestroyingModeHandler);
+    KvTest::restoreAfterThisTest([] { s_destroyedByMode = nullptr; });
+    for (const bool byTheMode : {false, true}) {
+        const std::string name = byTheMode ? "ByTheMode" : "FromABegin";
+        SCOPED_TRACE(name);
+        Kr::Document* opened = open(Kr::fromUtf8(name));
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        const std::wstring madeId = Kr::fromUtf8(name + "Made");
+        ProbeCommand* const* made = defineProbe(madeId);
+        if (byTheMode) {
+            manager->suspend();
+            manager->activate();
+            ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"DestroyingMode", false));
+            s_destroyedByMode = manager;
+            run(madeId);
+            EXPECT_EQ(s_destroyedByMode, nullptr) << "the mode was asked";
+        } else {
+            const std::wstring runner = Kr::fromUtf8(name + "Runner");
+            defineProbe(runner, [&, destroyed](ProbeCommand& command) {
+                command.onBeginWork = [&, destroyed](ProbeCommand&) {
+                    loadLibraryThatDestroys<31>(destroyed);
+                    run(madeId);
+                };
+            });
+            run(runner);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_EQ(*made, nullptr) << "a command was made for the manager that went";
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
