@@ -436,6 +436,18 @@ protected:
         ASSERT_EQ(manager->activeCommand(), stacked.inner);
     }
 
+    /// Expects the manager left, once its tasks have run, with COMMAND alone on its stack and active,
+    /// and cancels it, which empties the stack.
+    void expectLeftWithAlone(Kv::CommandBase* command)
+    {
+        runTasks();
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{command});
+        EXPECT_EQ(manager->activeCommand(), command);
+        command->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+
     /// The manager's two descriptions of its stack, each of which asks the stacking rule of the
     /// commands it names: for a problem report, and its running-commands text.
     enum class Description { ProblemReport, RunningCommands };
@@ -2393,10 +2405,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheActiveCommandDestroyedByTheStackingRul
             runTasks();
         } else {
             EXPECT_NE((*stacked.outer)->toString().find(L"StackType: "), std::wstring::npos);
-            runTasks();
-            ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-            (*stacked.outer)->destroy(Reason::eCancelled);
-            runTasks();
+            ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(*stacked.outer));
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_TRUE(manager->commandStack().empty());
@@ -2468,11 +2477,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDesc
 
         EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
         EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
-        runTasks();
-        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-        stacked.inner->destroy(Reason::eCancelled);
-        runTasks();
-        EXPECT_TRUE(manager->commandStack().empty());
+        ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(stacked.inner));
     }
 }
 
@@ -2510,10 +2515,7 @@ TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommand
 
     EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
     EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    runTasks();
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
@@ -2575,11 +2577,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-    (*stacked.outer)->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(*stacked.outer);
 }
 
 // The manager describes its stack, for its running-commands text or for a problem report, while
@@ -2596,11 +2594,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPas
                 description == Description::ProblemReport ? manager->commandStackReport() : manager->runningCommands();
 
             EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
-            runTasks();
-            ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*stacked.outer});
-            (*stacked.outer)->destroy(Reason::eCancelled);
-            runTasks();
-            EXPECT_TRUE(manager->commandStack().empty());
+            expectLeftWithAlone(*stacked.outer);
         });
 }
 
@@ -2635,11 +2629,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandIts
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
