@@ -1387,6 +1387,40 @@ TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandO
     }
 }
 
+namespace {
+
+/// A listener of the end of the asset or document SESSION it watches, which destroys that session
+/// as it is told, once: `watched` is null from then on.
+template <class Session>
+struct DestroyedAtItsEnd final : Kv::SessionEventSite {
+    explicit DestroyedAtItsEnd(Session* session)
+        : watched(session)
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~DestroyedAtItsEnd() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if constexpr (std::is_same_v<Session, Kv::AssetSession>)
+            ended(event->assetSession());
+    }
+    void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+    {
+        if constexpr (std::is_same_v<Session, Kv::DocumentSession>)
+            ended(event->documentSession());
+    }
+    void ended(Session* session)
+    {
+        if (watched && session == watched)
+            std::exchange(watched, nullptr)->destroy();
+    }
+
+    Session* watched;
+};
+
+} // namespace
+
 // A session destroyed by a listener of its own end ends its command manager all the same: no
 // command stays begun, nor outlives the session it names.
 TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAsItGoes)
@@ -1396,20 +1430,7 @@ TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAs
     run(L"Below");
     run(L"Top");
     ASSERT_EQ(manager->commandStack().size(), 2u);
-    struct Destroyer final : Kv::SessionEventSite {
-        explicit Destroyer(Kv::AssetSession* session)
-            : watched(session)
-        {
-            Kv::SessionEventSource::get().subscribe(this, true);
-        }
-        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
-        {
-            if (watched && event->assetSession() == watched)
-                std::exchange(watched, nullptr)->destroy();
-        }
-        Kv::AssetSession* watched;
-    } destroyer(session);
+    DestroyedAtItsEnd<Kv::AssetSession> destroyer(session);
     manager = nullptr;
     session = nullptr;
 
@@ -1425,20 +1446,7 @@ TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAs
 // over live memory, and the session goes as the close returns.
 TEST_F(CommandManagerTest, ADocumentSessionDestroyedByAListenerOfItsEndGoesAsTheCloseReturns)
 {
-    struct Destroyer final : Kv::SessionEventSite {
-        explicit Destroyer(Kv::DocumentSession* session)
-            : watched(session)
-        {
-            Kv::SessionEventSource::get().subscribe(this, true);
-        }
-        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
-        {
-            if (watched && event->documentSession() == watched)
-                std::exchange(watched, nullptr)->destroy();
-        }
-        Kv::DocumentSession* watched;
-    } destroyer(Kv::SessionMgr::documentSession(document));
+    DestroyedAtItsEnd<Kv::DocumentSession> destroyer(Kv::SessionMgr::documentSession(document));
     ASSERT_NE(destroyer.watched, nullptr);
     manager = nullptr;
     session = nullptr;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -433,6 +434,35 @@ protected:
         ASSERT_TRUE(run(L"Outer").isOk());
         ASSERT_TRUE(run(stacked.id).isOk());
         ASSERT_EQ(manager->activeCommand(), stacked.inner);
+    }
+
+    /// Expects the manager left, once its tasks have run, with COMMAND alone on its stack and active,
+    /// and cancels it, which empties the stack.
+    void expectLeftWithAlone(Kv::CommandBase* command)
+    {
+        runTasks();
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{command});
+        EXPECT_EQ(manager->activeCommand(), command);
+        command->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+
+    /// The manager's two descriptions of its stack, each of which asks the stacking rule of the
+    /// commands it names: for a problem report, and its running-commands text.
+    enum class Description { ProblemReport, RunningCommands };
+
+    /// For each of DESCRIPTIONS in turn, named in a trace: runs the probe of STACKED on "Outer", has
+    /// ARM set the probe's hook, and ASK ask for that description and check what it left.
+    template <class Top, class Arm, class Ask>
+    void askEachOnOuter(const OnOuter<Top>& stacked, std::initializer_list<Description> descriptions, Arm arm, Ask ask)
+    {
+        for (const Description description : descriptions) {
+            SCOPED_TRACE(description == Description::ProblemReport ? "problem report" : "running commands");
+            ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+            arm(*stacked.inner);
+            ASSERT_NO_FATAL_FAILURE(ask(description));
+        }
     }
 
     ProbeCommand* const* other = nullptr;
@@ -2375,10 +2405,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheActiveCommandDestroyedByTheStackingRul
             runTasks();
         } else {
             EXPECT_NE((*stacked.outer)->toString().find(L"StackType: "), std::wstring::npos);
-            runTasks();
-            ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-            (*stacked.outer)->destroy(Reason::eCancelled);
-            runTasks();
+            ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(*stacked.outer));
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_TRUE(manager->commandStack().empty());
@@ -2450,11 +2477,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDesc
 
         EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
         EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
-        runTasks();
-        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-        stacked.inner->destroy(Reason::eCancelled);
-        runTasks();
-        EXPECT_TRUE(manager->commandStack().empty());
+        ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(stacked.inner));
     }
 }
 
@@ -2492,10 +2515,7 @@ TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommand
 
     EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
     EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    runTasks();
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
@@ -2557,11 +2577,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-    (*stacked.outer)->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(*stacked.outer);
 }
 
 // The manager describes its stack, for its running-commands text or for a problem report, while
@@ -2570,20 +2586,16 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPastATopThatADescriptionDestroyed)
 {
     OnOuter<QuitsWhenAskedToNest> stacked(*this, L"Quitter");
-    for (const bool report : {false, true}) {
-        SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
-        stacked.inner->armed = true;
+    askEachOnOuter(
+        stacked, {Description::RunningCommands, Description::ProblemReport},
+        [](QuitsWhenAskedToNest& top) { top.armed = true; },
+        [&](Description description) {
+            const std::wstring text =
+                description == Description::ProblemReport ? manager->commandStackReport() : manager->runningCommands();
 
-        const std::wstring text = report ? manager->commandStackReport() : manager->runningCommands();
-
-        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
-        runTasks();
-        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*stacked.outer});
-        (*stacked.outer)->destroy(Reason::eCancelled);
-        runTasks();
-        EXPECT_TRUE(manager->commandStack().empty());
-    }
+            EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+            expectLeftWithAlone(*stacked.outer);
+        });
 }
 
 namespace {
@@ -2617,11 +2629,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandIts
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
@@ -2861,29 +2869,31 @@ TEST_F(ListenersThatEndTheCommandTest, TheRunningCommandsTextGoesOnPastCommandsR
 TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocumentStopsOverTheManagerThatWent)
 {
     OnOuter<WorksWhenAskedToNest> stacked(*this, L"Closer");
-    for (const bool report : {true, false}) {
-        SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
-        bool closed = false;
-        stacked.inner->work = [&](const Kv::CommandBase*) {
-            closed = Kr::DocumentMgr::get().closeDocument(document);
-            return true;
-        };
+    bool closed = false;
+    askEachOnOuter(
+        stacked, {Description::ProblemReport, Description::RunningCommands},
+        [&](WorksWhenAskedToNest& top) {
+            closed = false;
+            top.work = [&](const Kv::CommandBase*) {
+                closed = Kr::DocumentMgr::get().closeDocument(document);
+                return true;
+            };
+        },
+        [&](Description description) {
+            if (description == Description::ProblemReport) {
+                Kv::ProblemReporter reporter("type", "message");
+                reporter.compile();
+                EXPECT_NE(reporter.report(), nullptr);
+            } else {
+                EXPECT_EQ(manager->runningCommands().rfind(L"CommandStack : ", 0), 0u);
+            }
 
-        if (report) {
-            Kv::ProblemReporter reporter("type", "message");
-            reporter.compile();
-            EXPECT_NE(reporter.report(), nullptr);
-        } else {
-            EXPECT_EQ(manager->runningCommands().rfind(L"CommandStack : ", 0), 0u);
-        }
-
-        EXPECT_TRUE(closed);
-        runTasks();
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
-    }
+            EXPECT_TRUE(closed);
+            runTasks();
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+        });
 }
 
 // The run of a plain command throws once the command is on the stack: its own begin throws, or a
