@@ -3070,11 +3070,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedOfACommandTheBehaviou
 
     EXPECT_EQ(stacked.inner->victim, nullptr) << "the hook was asked";
     EXPECT_EQ(stacked.inner->commandContext()->executionBehavior(), before) << "nothing written on the top";
-    runTasks();
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 // A new command preempts the top, which cannot be suspended. The top's deactivation throws: the top
