@@ -482,9 +482,7 @@ protected:
         runTasks();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
 
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        openTheDesign();
     }
 
     /// What one case of a table plays on.

@@ -1859,9 +1859,7 @@ TEST_F(InteractiveCommandTest, ALevelWhoseClosingAListenerAsksForAStepAndClosesT
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
             runTasks();
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
-            document = open(L"Design");
-            session = activate(document);
-            manager = session->commandManager();
+            openTheDesign();
         }
     }
 }
@@ -3438,9 +3436,7 @@ TEST_F(InteractiveCommandTest, ARunWhoseRequestEndsOrStacksTheCommandSaysWhether
             if (road.ending == Ending::ClosesTheDocument) {
                 EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
                 runTasks();
-                document = open(L"Design");
-                session = activate(document);
-                manager = session->commandManager();
+                openTheDesign();
                 continue;
             }
             EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
@@ -4391,9 +4387,7 @@ TEST_F(InteractiveCommandTest, AnEndHookThatThrowsAfterEndingItsCommandOrItsMana
         if (closesTheDocument) {
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
             runTasks();
-            document = open(L"Design");
-            session = activate(document);
-            manager = session->commandManager();
+            openTheDesign();
             continue;
         }
         manager->commandFinishedNotification()->unsubscribe(&tag);
