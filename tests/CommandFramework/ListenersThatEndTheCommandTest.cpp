@@ -2967,3 +2967,153 @@ TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItPreemptsTellsThatTheSt
     EXPECT_TRUE(select->isActive());
     EXPECT_EQ(idle, std::vector<bool>{true});
 }
+
+// The manager describes a stack of three, for its running-commands text (bottom first) or for a
+// problem report (top first), and the top's nesting hook, asked as one command is described,
+// destroys a command: the one described, which the walk has told, or one it has still to tell. The
+// stack shifts under the walk, which still describes every command left once, in its turn, and
+// leaves out only the one that went before its turn.
+TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfAStackThatShiftsDescribesEachCommandLeftOnce)
+{
+    WorksWhenAskedToNest* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new WorksWhenAskedToNest(madeBy, madeIn, true);
+        return top;
+    });
+    ProbeCommand* const* bottom = defineProbe(L"Bottom");
+    ProbeCommand* const* middle = defineProbe(L"Middle");
+    enum class Asked { ByTheBottom, ByTheTop };
+    const struct {
+        const char* name;
+        bool report;
+        Asked asked;
+        bool middleDestroyed;
+        std::size_t bottomTimes, middleTimes;
+    } cases[] = {
+        {"running commands, the bottom destroyed as it is described", false, Asked::ByTheBottom, false, 1, 1},
+        {"problem report, the middle destroyed as the top is described", true, Asked::ByTheTop, true, 1, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(run(L"Bottom").isOk());
+        ASSERT_TRUE(run(L"Middle").isOk());
+        ASSERT_TRUE(run(L"Top").isOk());
+        ASSERT_EQ(manager->commandStack(), (std::vector<Kv::CommandBase*>{*bottom, *middle, top}));
+        const Kv::CommandBase* const asker = each.asked == Asked::ByTheTop ? top : *bottom;
+        Kv::CommandBase* const victim = each.middleDestroyed ? *middle : *bottom;
+        top->work = [asker, victim](const Kv::CommandBase* asking) {
+            if (asking != asker)
+                return false;
+            victim->destroy(Reason::eCancelled);
+            return true;
+        };
+
+        const std::wstring text = each.report ? manager->commandStackReport() : manager->runningCommands();
+
+        EXPECT_EQ(top->work, nullptr) << "the hook destroyed nothing";
+        const auto times = [&](const std::wstring& id) {
+            const std::wstring part = each.report ? L"-- begin command " + id + L"\r\n" : L"CommandId: " + id + L",";
+            std::size_t count = 0;
+            for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(times(L"Top"), 1u) << Kr::toUtf8(text);
+        EXPECT_EQ(times(L"Middle"), each.middleTimes) << Kr::toUtf8(text);
+        EXPECT_EQ(times(L"Bottom"), each.bottomTimes) << Kr::toUtf8(text);
+        runTasks();
+        while (Kv::CommandBase* stacked = manager->activeCommand()) {
+            stacked->destroy(Reason::eCancelled);
+            runTasks();
+        }
+    }
+}
+
+namespace {
+
+/// A probe whose second nesting hook, the one that gives the behaviour of a command that nests on
+/// it, destroys the command that asks it, once, when that is the one named.
+class EndsTheNamedAskerAsItGivesTheBehaviour final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable const Kv::CommandBase* victim = nullptr;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase* other) const override
+    {
+        if (other && other == victim) {
+            victim = nullptr;
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        }
+        return Kv::CommandContext::eBehaviorFlag16;
+    }
+};
+
+} // namespace
+
+// The stacking rule asked by itself of a command below the top runs the top's second nesting hook,
+// which destroys the command asked: the rule answers that the stack clears and writes the behaviour
+// that the hook gave on neither command, and the manager is left with the top.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedOfACommandTheBehaviourHookDestroysLeavesTheTopAlone)
+{
+    OnOuter<EndsTheNamedAskerAsItGivesTheBehaviour> stacked(*this, L"Ender");
+    ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+    const auto before = stacked.inner->commandContext()->executionBehavior();
+    ASSERT_NE(before, Kv::CommandContext::eBehaviorFlag16);
+    stacked.inner->victim = *stacked.outer;
+
+    EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    EXPECT_EQ(stacked.inner->victim, nullptr) << "the hook was asked";
+    EXPECT_EQ(stacked.inner->commandContext()->executionBehavior(), before) << "nothing written on the top";
+    expectLeftWithAlone(stacked.inner);
+}
+
+// A new command preempts the top, which cannot be suspended. The top's deactivation throws: the top
+// is ended as preempted all the same and leaves the stack, and the throw goes on. Or a listener of
+// the top's finished notice cancels the new command: the push stops. Either way the stack, emptied,
+// is told that it turned idle.
+TEST_F(ListenersThatEndTheCommandTest, APreemptedTopIsEndedAndTheStackToldIdleWhateverTheTopsWayOutDoes)
+{
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        top->supportsSuspend = false;
+        return top;
+    });
+    ProbeCommand* const* made = defineProbe(L"New");
+    for (const bool deactivationThrows : {true, false}) {
+        SCOPED_TRACE(deactivationThrows ? "the top's deactivation throws" : "the top's end cancels the new command");
+        ASSERT_TRUE(run(L"Top").isOk());
+        journal().clear();
+        bool armed = true;
+        int tag = 0;
+        topDefinition.activeNotification()->subscribe(&tag, [&](bool active, Kv::AssetSession*) {
+            if (deactivationThrows && !active && std::exchange(armed, false))
+                throw std::runtime_error("the deactivation of the top failed");
+        });
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+            if (!deactivationThrows && command == top && std::exchange(armed, false))
+                (*made)->destroy(Reason::eCancelled);
+        });
+        std::vector<bool> idle;
+        manager->idleNotification()->subscribe(&tag, [&idle](bool now) { idle.push_back(now); });
+
+        if (deactivationThrows) {
+            EXPECT_THROW(run(L"New"), std::runtime_error);
+        } else {
+            EXPECT_TRUE(run(L"New").isOk());
+        }
+
+        topDefinition.activeNotification()->unsubscribe(&tag);
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        manager->idleNotification()->unsubscribe(&tag);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(journalOf("Top.onEnd"), std::vector<std::string>{" 2"}) << "the top is ended as preempted";
+        EXPECT_THAT(journalOf("Top."), testing::Contains("onDestroy").Times(1));
+        EXPECT_THAT(journalOf("New."), testing::Not(testing::Contains("onBegin")));
+        EXPECT_TRUE(manager->commandStack().empty());
+        EXPECT_EQ(idle, std::vector<bool>{true}) << "the stack, emptied, turned idle";
+        runTasks();
+    }
+}
