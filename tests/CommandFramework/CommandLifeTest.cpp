@@ -2003,3 +2003,197 @@ TEST_F(CommandStepsTest, RestartingRequestsThatEndTheCommandOrThrowLeaveItsLevel
             }
         }
 }
+
+namespace {
+
+double widthIn(Kr::Entity* entity)
+{
+    const double* width = entity->_getValue<double>("width");
+    return width ? *width : 0.0;
+}
+
+/// Runs, in COMMAND's current transaction as OPTIONS say, a request that gives ENTITY's width; given
+/// OWN, its manager, the request records its change in a transaction of its own, which it commits.
+void runWidthRequest(StepCommand& command, Kr::Entity* entity, double width, Kv::ExecutionOptions options,
+                     Kr::TransactionMgr* own = nullptr)
+{
+    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width, own](bool, Kr::Status&) {
+        if (own)
+            own->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
+        entity->setValue("width", width);
+        return !own || own->commit(false);
+    }));
+    std::vector<Kr::Request*> requests{request.get()};
+    Kr::Status status;
+    command.executeRequests(requests, true, options, status);
+    EXPECT_TRUE(status.isOk());
+}
+
+} // namespace
+
+// A preview that a request recorded in a transaction of its own, committed into the lone command
+// level, is no step of the command: the next restart takes it back, and the command does not keep
+// it when it completes.
+TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarlierPreview)
+{
+    Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(other, nullptr);
+    const auto [sketch, before, made, transactions] = stageACase(Opens::TheCommandLevelAlone);
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    ASSERT_EQ(openDepth(transactions), 1);
+
+    runWidthRequest(command, sketch, 2.0, Kv::eRestartTransaction, transactions);
+    runWidthRequest(command, other, 3.0, Kv::eRestartTransaction, transactions);
+
+    EXPECT_EQ(openDepth(transactions), 1) << "restarted, not stacked upon";
+    EXPECT_EQ(widthIn(sketch), 0.0) << "the first preview is taken back";
+    EXPECT_EQ(widthIn(other), 3.0);
+    run(L"CommitCommand");
+    EXPECT_EQ(widthIn(sketch), 0.0) << "the first preview is not kept";
+    EXPECT_EQ(widthIn(other), 3.0) << "the last preview is kept";
+    expectNothingLeftOpen(transactions);
+}
+
+// An inner step that the command committed, and was told completed, is its work wherever it stands:
+// a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
+// the requests) and inside it (a hook of the commit restarts, and the requests join the step).
+TEST_F(CommandStepsTest, ARestartOfAStepHoldingAnInnerStepTheCommandCommittedKeepsThatStep)
+{
+    const struct {
+        const char* story;
+        bool alone;
+        bool inItsCommit;
+    } cases[] = {
+        {"a step above the command level", false, false},
+        {"a step that stands alone", true, false},
+        {"a step above the command level, restarted by its apply", false, true},
+        {"a step that stands alone, restarted by its commit's hook", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        if (c.alone) {
+            command.commitTransaction(false, false); // the empty step goes: the command level alone
+            command.beginStep(false, false);         // which goes too, and the new step stands alone
+        }
+        const int depth = openDepth(transactions);
+        runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
+        ASSERT_EQ(openDepth(transactions), depth + 1);
+        journal().clear();
+        EXPECT_TRUE(command.commitTransaction(false, false)); // committed into the step
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 0")) << "told completed";
+        ASSERT_EQ(openDepth(transactions), depth);
+
+        if (c.inItsCommit) {
+            // A step that stands alone closes as the command level does.
+            std::function<void()>& hook = c.alone ? command.whileItsLevelCommits : command.whileItsStepApplies;
+            hook = [&command, other = other] { runWidthRequest(command, other, 3.0, Kv::eRestartTransaction); };
+            EXPECT_TRUE(command.commitTransaction(false, false));
+            EXPECT_FALSE(hook) << "the hook ran";
+            EXPECT_EQ(openDepth(transactions), depth - 1) << "the step was committed";
+        } else {
+            runWidthRequest(command, other, 3.0, Kv::eRestartTransaction);
+            EXPECT_EQ(openDepth(transactions), depth + 1) << "a fresh step above the step";
+        }
+        EXPECT_EQ(widthIn(sketch), 2.0) << "the committed inner step stays";
+        EXPECT_EQ(widthIn(other), 3.0);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+        EXPECT_EQ(widthIn(other), 3.0);
+        expectNothingLeftOpen(transactions);
+    }
+}
+
+// The lone level's own commit fails and its manager takes it back; an entity observer of that taking
+// back runs requests that restart the step. They do not join the level that is going, which would
+// leave their change in the design, held by no transaction: the level is restarted, and cancelling
+// the command takes their change back with it.
+TEST_F(CommandStepsTest, RestartingRequestsHeardAsAFailedCommitTakesItsLevelBackAreTakenBackByTheCancel)
+{
+    Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(other, nullptr);
+    const auto [sketch, before, made, transactions] = stageACase();
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    command.beginStep(false, false);
+    sketch->setValue("width", 2.0);
+    command.commitTransaction(false, false); // the lone command level holds the step
+    AbortingObserver observer;
+    bool ran = false;
+    observer.onAbort = [&command, other, &ran] {
+        ran = true;
+        runWidthRequest(command, other, 5.0, Kv::eRestartTransaction);
+    };
+    sketch->subscribe(&observer);
+    Kr::FaultInjection::failNth(1);
+    command.beginStep(false, false); // the lone level's commit fails: it is taken back
+    Kr::FaultInjection::disarm();
+    sketch->unsubscribe(&observer);
+    ASSERT_TRUE(ran);
+
+    while (manager->activeCommand())
+        run(L"CancelCommand");
+    expectNothingLeftOpen(transactions);
+    EXPECT_EQ(widthIn(other), 0.0) << "the requests' change went with what held it";
+    EXPECT_EQ(document->snapshot(), before);
+}
+
+// A mid-command undo or redo with no step beside to replay: a top that holds steps the command
+// committed is not taken back for nothing, whether it is the lone command level or a step with its
+// committed inner step.
+TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
+{
+    enum class Top { TheLoneCommandLevel, AStepAboveTheLevel, AStepThatStandsAlone };
+    const struct {
+        const char* story;
+        Top top;
+    } cases[] = {
+        {"the lone command level", Top::TheLoneCommandLevel},
+        {"a step above the command level, with a committed inner step", Top::AStepAboveTheLevel},
+        {"a step that stands alone, with a committed inner step", Top::AStepThatStandsAlone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        if (c.top == Top::AStepThatStandsAlone) {
+            command.commitTransaction(false, false);
+            command.beginStep(false, false);
+        }
+        if (c.top == Top::TheLoneCommandLevel) {
+            sketch->setValue("width", 2.0);
+            command.commitTransaction(false, false); // the lone command level holds the step
+        } else {
+            runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
+            command.commitTransaction(false, false); // the inner step, into the step
+        }
+        const int depth = openDepth(transactions);
+        ASSERT_EQ(transactions->currentTransaction()->transactionToRedo(), nullptr);
+        ASSERT_EQ(transactions->currentTransaction()->parent()->transactionToRedo(), nullptr) << "nothing beside";
+        EXPECT_FALSE(command.canRedoStep());
+        journal().clear();
+
+        command.redoStep();
+
+        EXPECT_EQ(widthIn(sketch), 2.0) << "the command's committed step stays";
+        EXPECT_EQ(startingWith(journalOf("Steps."), "onPreCommandEnd"), 0) << "the level was not closed";
+        EXPECT_EQ(startingWith(journalOf("Steps."), "onStepEnd"), 0) << "the step was not closed";
+        EXPECT_EQ(openDepth(transactions), depth);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+        expectNothingLeftOpen(transactions);
+    }
+}

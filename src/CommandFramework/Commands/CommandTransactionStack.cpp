@@ -398,10 +398,10 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     closing.transactionClosing = false;
     if (watch.closed())
         return forgetAll();
-    if (result)
+    if (result) {
         ++m_keptLevels;
-    if (result && closing.place == 0)
-        m_keptAlone.push_back(committing);
+        m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
+    }
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
     if (innerStep && holds(committing)) {
@@ -587,13 +587,14 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
-    // With no step open, the current transaction is the command level, which holds the steps the
-    // command committed: it holds no preview of its own, and restarting it would take those steps
-    // back. A fresh step opens above it instead, unless the level's commit is telling its end (a
-    // hook of the command runs requests there): then the requests join the level and are committed
-    // with it. A level that is being taken back is restarted as asked, and so is a step, whatever
-    // was committed inside it: that is its preview.
-    if (!m_held.back().step && !top()->steps().empty() && !closingOfTop(true)) {
+    // A level that holds steps the command committed (the command level, or a step with its
+    // committed inner steps) would lose them to a restart: a fresh step opens above it instead,
+    // unless the level's commit is telling its end (a hook of the command runs requests there):
+    // then the requests join the level and are committed with it. What else was committed inside a
+    // level, a request's transaction of its own, is its preview, which the restart takes back. A
+    // level that is being taken back is restarted as asked: what joined it would be left in the
+    // design as it went, held by nothing.
+    if (!topIsBeingTakenBack() && holdsCommittedStep(*top())) {
         if (!closingOfTop(false))
             begin(true);
         return;
@@ -865,7 +866,25 @@ bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
 {
     // Above the command's own level, every step beside the top is one of its steps. A lone level
     // stands on a transaction that others worked in before the command began.
-    return m_held.size() > 1 || std::find(m_keptAlone.begin(), m_keptAlone.end(), step->serial()) != m_keptAlone.end();
+    return m_held.size() > 1 || committedByUs(step->serial());
+}
+
+bool CommandTransactionStack::committedByUs(std::uint64_t serial) const
+{
+    return std::binary_search(m_committed.begin(), m_committed.end(), serial);
+}
+
+bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) const
+{
+    const auto steps = level.steps();
+    return std::any_of(steps.begin(), steps.end(),
+                       [this](const auto& step) { return committedByUs(step.first->serial()); });
+}
+
+bool CommandTransactionStack::topIsBeingTakenBack() const
+{
+    const Closing* committing = closingOfTop(false);
+    return closingOfTop(true) || (committing && committing->transactionClosing);
 }
 
 Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction) const
@@ -973,8 +992,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     // Beside a lone level, the step that the manager would replay may be another's work, from
-    // before the command began: the command leaves it alone.
-    if (const Kr::Transaction* step = stepBeside(direction); step && !isOwnStep(step))
+    // before the command began: the command leaves it alone. With no step beside, nothing would be
+    // replayed: a top that holds steps the command committed is not taken back for nothing.
+    if (const Kr::Transaction* step = stepBeside(direction); step ? !isOwnStep(step) : holdsCommittedStep(*current))
         return;
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step

@@ -70,11 +70,13 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. The
-    /// command level, once it holds committed steps, is never restarted, which would take them back:
-    /// a fresh step opens above it, or, while its commit tells its end, nothing opens and what
-    /// follows joins it; one that is being taken back is restarted as asked. A step is restarted
-    /// with whatever was committed inside it.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
+    /// that holds a step the command committed, at any depth of the stack, is never restarted,
+    /// which would take that work back: a fresh step opens above it, or, while its commit tells its
+    /// end, nothing opens and what follows joins it. Whatever else was committed inside the level
+    /// (a request's transaction of its own) is its preview, taken back by the restart; and a level
+    /// that is being taken back, by an abort or by a commit that failed, is restarted as asked, so
+    /// that nothing joins what is going.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -95,6 +97,8 @@ public:
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
+    /// Nothing, when there is no step beside to replay and the top holds steps the command
+    /// committed: taking the top back would lose them for nothing.
     void undoStep();
     void redoStep();
     /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
@@ -198,6 +202,13 @@ private:
     /// Whether STEP, beside the top, is the command's: one of its steps above its own level, or a
     /// level it committed where it stands alone, on a transaction that is not its own.
     bool isOwnStep(const Kr::Transaction* step) const;
+    /// Whether the command committed the level of that serial.
+    bool committedByUs(std::uint64_t serial) const;
+    /// Whether LEVEL holds a step that the command committed, done or undone.
+    bool holdsCommittedStep(const Kr::Transaction& level) const;
+    /// Whether the top, still open, is being taken back: by an abort from its first hook on, or by
+    /// its manager as its commit fails.
+    bool topIsBeingTakenBack() const;
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether HELD is still the open transaction of its serial in that manager.
@@ -214,9 +225,11 @@ private:
     /// commit another in its place (the command level below a step, or a command level of its own),
     /// and the commit under way then answers that it did not: the count tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
-    /// The serials of the levels that the command committed where they stood alone (its command
-    /// level, a lone step): beside a lone level, these are the steps that are its own to undo.
-    std::vector<std::uint64_t> m_keptAlone;
+    /// The serials, sorted, of the levels that the command committed through its own commits:
+    /// where they stood alone (its command level, a lone step) these are, beside a lone level, the
+    /// steps that are its own to undo; inside a level they are its work, which no restart takes
+    /// back.
+    std::vector<std::uint64_t> m_committed;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
