@@ -2197,3 +2197,73 @@ TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
         expectNothingLeftOpen(transactions);
     }
 }
+
+// A hook of a level's closing that starts another command, which opens its own levels above ours:
+// that command's levels are its own, and the closing neither commits nor aborts them; our level is
+// left as it stood, not told cancelled, and the command's cancel takes it back once the other
+// command is done.
+TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThatCommandsLevelsAlone)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+    const struct {
+        const char* story;
+        Hook hook;
+    } cases[] = {
+        {"a step's apply", Hook::StepApply},
+        {"a step's end", Hook::StepEnd},
+        {"the lone level's commit, on a beginStep", Hook::LevelCommit},
+        {"the lone level's abort", Hook::LevelAbort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const bool lone = c.hook == Hook::LevelCommit || c.hook == Hook::LevelAbort;
+        if (lone)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto startNested = [this, &ran] {
+            ran = true;
+            run(L"Nested");
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
+        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = startNested; break;
+        }
+        journal().clear();
+        switch (c.hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
+
+        ASSERT_TRUE(ran);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const Kr::Transaction* current = transactions->currentTransaction();
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->cmdKey(), "Nested") << "the nested command's step is the current transaction";
+        EXPECT_EQ(current->parent()->cmdKey(), "Nested") << "above the nested command's level";
+        EXPECT_EQ(openDepth(transactions), lone ? 3 : 4) << "this command's levels, and the nested command's two";
+        EXPECT_THAT(journalOf("Steps."), testing::Not(testing::Contains("onStepEnd 1")))
+            << "a step with changes, still open, is not told it was cancelled";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), lone ? 1 : 2) << "this command's levels, as they stood";
+        EXPECT_EQ(widthIn(sketch), 2.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}

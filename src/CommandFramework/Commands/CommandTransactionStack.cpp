@@ -101,6 +101,11 @@ bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMg
     return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
 }
 
+bool CommandTransactionStack::topIsStillCurrent(std::uint64_t serial, Kr::TransactionMgr* manager) const
+{
+    return topIsStill(serial, manager) && manager->currentTransaction() == top();
+}
+
 bool CommandTransactionStack::isOpenIn(const Held& held, Kr::TransactionMgr* manager)
 {
     // The serial is read only once the address is known to be open: a closed transaction may be
@@ -331,10 +336,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the command's end may have ended the command, and its level with it: the
-        // level is no longer ours to commit. One that ran requests in a step of their own had the
-        // level take that step in.
-        if (!topIsStill(committing, transactions))
+        // A listener of the command's end may have ended the command, and its level with it, or
+        // started another command above it: the level is no longer ours to commit. One that ran
+        // requests in a step of their own had the level take that step in.
+        if (!topIsStillCurrent(committing, transactions))
             return false;
     }
     if (!current->globalTransaction() && innerStep) {
@@ -346,8 +351,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (watch.closed())
             return forgetAll();
         // The step's request may have restarted the step, which replaces the top transaction;
-        // a listener of the apply may also have ended the command, and its levels with it.
-        if (!topIsOpenIn(transactions) || closing.finished)
+        // a listener of the apply may also have ended the command, and its levels with it, or
+        // started another command above the step.
+        if (!topIsStillCurrent(topSerial(), transactions) || closing.finished)
             return false;
         current = top();
         committing = topSerial();
@@ -357,9 +363,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the step's end that ended the step, began another or ended the command
-        // took the level over: what stands in its place is not committed here.
-        if (!topIsStill(committing, transactions) || closing.finished)
+        // A listener of the step's end that ended the step, began another, ended the command or
+        // started another command took the level over: what stands in its place is not committed
+        // here.
+        if (!topIsStillCurrent(committing, transactions) || closing.finished)
             return false;
         current->undoable(!notUndoable);
     }
@@ -497,9 +504,10 @@ bool CommandTransactionStack::abort()
     takeInWhatOpenedAbove(closing.place, aborting, false);
     if (watch.closed())
         return forgetAll();
-    // A listener of those hooks may have ended the level itself, begun another step in its place
-    // or ended the command: the level is no longer ours to abort, and what took its place stays.
-    if (!topIsStill(aborting, transactions))
+    // A listener of those hooks may have ended the level itself, begun another step in its place,
+    // ended the command or started another command above it: the level is no longer ours to abort,
+    // and what took its place stays.
+    if (!topIsStillCurrent(aborting, transactions))
         return false;
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
     closing.transactionClosing = true;

@@ -54,14 +54,16 @@ public:
     /// when a listener of the level's closing took the level over, also when it committed it itself,
     /// for a level whose commit is already under way, which is not committed again inside it, and
     /// for one that an abort under way is taking back. A step that a hook of the level's closing
-    /// opened inside it (requests run in a step of their own) is committed into it, untold.
+    /// opened inside it (requests run in a step of their own) is committed into it, untold. A hook
+    /// that leaves another command's transaction current (it started that command) took the level
+    /// over: nothing of the other command's is closed.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
-    /// step in its place or ended the command: the caller goes no further, and a step that such a
-    /// listener began stays current. False too for a level whose abort is already under way, which
-    /// is not aborted again inside it. A step that a hook of the abort opened inside the level is
-    /// taken back with it, untold.
+    /// step in its place, started another command or ended the command: the caller goes no further,
+    /// and a step that such a listener began stays current. False too for a level whose abort is
+    /// already under way, which is not aborted again inside it. A step that a hook of the abort
+    /// opened inside the level is taken back with it, untold.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -218,6 +220,10 @@ private:
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
     /// may have reached a listener.
     bool topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const;
+    /// As `topIsStill`, and the top is MANAGER's current transaction: a hook of the level's closing
+    /// that started another command left that command's levels above it, which are not ours to
+    /// close, and the level is no longer ours to close either.
+    bool topIsStillCurrent(std::uint64_t serial, Kr::TransactionMgr* manager) const;
 
     CommandBase& m_command;
     std::vector<Held> m_held;
