@@ -368,6 +368,7 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    void onStepBegin() override { note(this, "onStepBegin"); }
     void onPreStepEnd() override
     {
         note(this, "onPreStepEnd");
@@ -2265,5 +2266,70 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
         EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
         while (transactions->canUndo())
             transactions->undo();
+    }
+}
+
+// Requests that a hook of a level's closing runs in a step of their own: that step is taken in by
+// the level, or taken back with it, as the level closes. It is the closing's work, not a step of
+// the command: it is told neither its begin nor its end, and only the steps of the command are.
+TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBeginNorItsEnd)
+{
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+    const struct {
+        const char* story;
+        Hook hook;
+        /// The begins and ends of the command's own steps that the road tells: the step that
+        /// closes, or the step that a beginStep opens.
+        std::ptrdiff_t begins;
+        std::ptrdiff_t ends;
+    } cases[] = {
+        {"a step's apply", Hook::StepApply, 0, 1},
+        {"a step's end", Hook::StepEnd, 0, 1},
+        {"the lone level's commit, on a beginStep", Hook::LevelCommit, 1, 0},
+        {"the lone level's abort", Hook::LevelAbort, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const bool lone = c.hook == Hook::LevelCommit || c.hook == Hook::LevelAbort;
+        if (lone)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto requests = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> list{request.get()};
+            Kr::Status status;
+            command.executeRequests(list, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = requests; break;
+        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = requests; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
+        }
+        journal().clear();
+        switch (c.hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
+
+        ASSERT_TRUE(ran);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), c.begins);
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), c.ends);
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        if (c.hook != Hook::LevelCommit) {
+            EXPECT_EQ(document->snapshot(), before) << "cancelled with the level that took the requests' step in";
+        }
     }
 }

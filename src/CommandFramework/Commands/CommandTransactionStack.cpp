@@ -190,9 +190,14 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     } else {
         transactions->start(name, commandKey, type, environmentId, assetName);
     }
+    // A step that a hook of the top level's closing opens (requests run in a step of their own) is
+    // taken in by that level as it closes, or taken back with it: it is the closing's work, not a
+    // step of the command, and hears neither its begin nor its end.
+    const bool told = innerStep && !closingOfTop(false) && !closingOfTop(true);
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
-    if (innerStep) {
+    m_held.back().told = told;
+    if (told) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
     }
@@ -381,6 +386,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     closing.serial = topSerial();
     const std::uint64_t committing = closing.serial;
     const bool innerStep = closing.place > 0;
+    const bool told = m_held.back().told;
     Kr::TransactionMgr* transactions = manager();
     const DocumentWatch watch(transactions);
     bool result = false;
@@ -417,11 +423,13 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         // commit. A step that was not committed is gone from its document, and is held without it.
         if (!result)
             vacate(committing);
-        m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
-        // The end's caches belong to the committed step: a listener of its end that began another
-        // step or ended the command leaves them out.
-        if (result && topSerial() == committing)
-            m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+        if (told) {
+            m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
+            // The end's caches belong to the committed step: a listener of its end that began
+            // another step or ended the command leaves them out.
+            if (result && topSerial() == committing)
+                m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+        }
     }
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
     forget(committing);
@@ -534,9 +542,12 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [aborting](const Held& entry) { return entry.serial == aborting; });
+    const bool told = held != m_held.end() && held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
-    if (place > 1)
+    if (place > 1 && told)
         m_command.onStepEnd(CommandBase::eAborted);
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");

@@ -26,7 +26,9 @@ namespace Kv {
 /// that is no longer open is dropped instead of being closed. A step that was closed keeps its place
 /// while its end is told, so that a listener there finds a step to close and not the command level
 /// below it; a step that went (aborted, or not committed) is held there without its transaction,
-/// so that the top is null and nothing reads what went.
+/// so that the top is null and nothing reads what went. A step that a hook of a level's closing
+/// opens inside that level (requests run in a step of their own) is part of that closing: it is told
+/// neither its begin nor its end.
 class CommandTransactionStack {
 public:
     explicit CommandTransactionStack(CommandBase& command);
@@ -44,7 +46,8 @@ public:
     Kr::Transaction* commandTransaction() const;
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
-    /// command that was destroyed, or once the command's end closed every level.
+    /// command that was destroyed, or once the command's end closed every level. A step is told its
+    /// begin, unless a hook of the top level's closing opens it.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -116,6 +119,9 @@ private:
         std::uint64_t serial;
         /// A step, above the command level or standing alone, and not the command level itself.
         bool step;
+        /// False for a step that a hook of a level's closing opened, which is that closing's work:
+        /// neither its begin nor its end is told.
+        bool told = true;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
