@@ -2113,41 +2113,6 @@ TEST_F(CommandStepsTest, ARestartOfAStepHoldingAnInnerStepTheCommandCommittedKee
     }
 }
 
-// The lone level's own commit fails and its manager takes it back; an entity observer of that taking
-// back runs requests that restart the step. They do not join the level that is going, which would
-// leave their change in the design, held by no transaction: the level is restarted, and cancelling
-// the command takes their change back with it.
-TEST_F(CommandStepsTest, RestartingRequestsHeardAsAFailedCommitTakesItsLevelBackAreTakenBackByTheCancel)
-{
-    Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
-    ASSERT_NE(other, nullptr);
-    const auto [sketch, before, made, transactions] = stageACase();
-    ASSERT_NE(sketch, nullptr);
-    ASSERT_NE(made, nullptr);
-    StepCommand& command = *made;
-    command.beginStep(false, false);
-    sketch->setValue("width", 2.0);
-    command.commitTransaction(false, false); // the lone command level holds the step
-    AbortingObserver observer;
-    bool ran = false;
-    observer.onAbort = [&command, other, &ran] {
-        ran = true;
-        runWidthRequest(command, other, 5.0, Kv::eRestartTransaction);
-    };
-    sketch->subscribe(&observer);
-    Kr::FaultInjection::failNth(1);
-    command.beginStep(false, false); // the lone level's commit fails: it is taken back
-    Kr::FaultInjection::disarm();
-    sketch->unsubscribe(&observer);
-    ASSERT_TRUE(ran);
-
-    while (manager->activeCommand())
-        run(L"CancelCommand");
-    expectNothingLeftOpen(transactions);
-    EXPECT_EQ(widthIn(other), 0.0) << "the requests' change went with what held it";
-    EXPECT_EQ(document->snapshot(), before);
-}
-
 // A mid-command undo or redo with no step beside to replay: a top that holds steps the command
 // committed is not taken back for nothing, whether it is the lone command level or a step with its
 // committed inner step.
@@ -2332,4 +2297,67 @@ TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBegi
             EXPECT_EQ(document->snapshot(), before) << "cancelled with the level that took the requests' step in";
         }
     }
+}
+
+// Requests heard as a level is taken back (an entity observer of its abort, or of its own commit
+// that failed): whether they join the command's step, open a step of their own or restart it, their
+// change must not stay in the design as the level goes, held by no transaction. The level is
+// restarted for them, and cancelling the command takes their change back with the rest.
+TEST_F(CommandStepsTest, RequestsHeardAsALevelIsTakenBackAreTakenBackByTheCancel)
+{
+    enum class Road { FailedCommitOfTheLoneLevel, AbortOfTheLoneLevel, AbortOfAStep };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"the lone level's commit fails", Road::FailedCommitOfTheLoneLevel},
+        {"the lone level is aborted", Road::AbortOfTheLoneLevel},
+        {"a step is aborted", Road::AbortOfAStep},
+    };
+    const struct {
+        const char* story;
+        Kv::ExecutionOptions option;
+    } options[] = {
+        {"joining the step", Kv::eJoinTransaction},
+        {"in a step of their own", Kv::eNewInnerStep},
+        {"restarting the step", Kv::eRestartTransaction},
+    };
+    for (const auto& road : roads)
+        for (const auto& option : options) {
+            SCOPED_TRACE(std::string(road.story) + ", requests " + option.story);
+            Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(other, nullptr);
+            const auto [sketch, before, made, transactions] = stageACase();
+            ASSERT_NE(sketch, nullptr);
+            ASSERT_NE(made, nullptr);
+            StepCommand& command = *made;
+            command.beginStep(false, false);
+            sketch->setValue("width", 2.0);
+            if (road.road != Road::AbortOfAStep)
+                command.commitTransaction(false, false); // the lone command level holds the step
+            AbortingObserver observer;
+            bool ran = false;
+            observer.onAbort = [&command, other, &ran, option = option.option] {
+                ran = true;
+                runWidthRequest(command, other, 5.0, option);
+            };
+            sketch->subscribe(&observer);
+            switch (road.road) {
+            case Road::FailedCommitOfTheLoneLevel:
+                Kr::FaultInjection::failNth(1);
+                command.beginStep(false, false);
+                Kr::FaultInjection::disarm();
+                break;
+            case Road::AbortOfTheLoneLevel:
+            case Road::AbortOfAStep: command.abortTransaction(); break;
+            }
+            sketch->unsubscribe(&observer);
+            ASSERT_TRUE(ran);
+
+            while (manager->activeCommand())
+                run(L"CancelCommand");
+            expectNothingLeftOpen(transactions);
+            EXPECT_EQ(widthIn(other), 0.0) << "the requests' change went with what held it";
+            EXPECT_EQ(document->snapshot(), before);
+        }
 }

@@ -544,7 +544,8 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // command level below it.
     const auto held =
         std::find_if(m_held.begin(), m_held.end(), [aborting](const Held& entry) { return entry.serial == aborting; });
-    const bool told = held != m_held.end() && held->told;
+    // One that an observer of its taking back restarted is no longer held: its end is told.
+    const bool told = held == m_held.end() || held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
     if (place > 1 && told)
@@ -902,8 +903,16 @@ bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) c
 
 bool CommandTransactionStack::topIsBeingTakenBack() const
 {
-    const Closing* committing = closingOfTop(false);
-    return closingOfTop(true) || (committing && committing->transactionClosing);
+    return closingOfTop(true) || topIsBeingReverted();
+}
+
+bool CommandTransactionStack::topIsBeingReverted() const
+{
+    // A commit's transaction is closing only while its manager commits it, which tells nobody
+    // unless it fails and takes the transaction back.
+    const std::uint64_t serial = topSerial();
+    return std::any_of(m_closing.begin(), m_closing.end(),
+                       [serial](const Closing* mark) { return mark->transactionClosing && mark->serial == serial; });
 }
 
 Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction) const

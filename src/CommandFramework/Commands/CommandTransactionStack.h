@@ -90,6 +90,10 @@ public:
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// Whether the top's transaction is being taken back by its manager, for an abort or for a
+    /// commit that failed: what the entities' observers told so record there stays in the design
+    /// as the transaction goes, held by nothing.
+    bool topIsBeingReverted() const;
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
