@@ -15,6 +15,7 @@
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Paths/ObjectPath.h"
 #include "ProblemReport/ProblemReport.h"
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -1642,5 +1644,103 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
         EXPECT_EQ(*made, nullptr) << "a command was made for the manager that went";
         Kr::DocumentMgr::get().closeDocument(opened);
         runTasks();
+    }
+}
+
+// A listener told that a document closed, or an observer of the entities that leave with it, runs a
+// command that edits that document, or has a definition make one in the session that the close
+// ended. The editing question is asked only about documents still open: the reaction, which reads
+// each document it is handed as a reaction may, is handed none that closed, and no command begins.
+TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class When { ToldThatItClosed, AsItsEntitiesGo };
+    /// Does its work once, from the first notice of its kind.
+    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
+        explicit RunsAsItGoes(When kind)
+            : when(kind)
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
+        }
+        ~RunsAsItGoes() override
+        {
+            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
+        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
+        void runAt(When now)
+        {
+            if (now == when && work)
+                std::exchange(work, {})();
+        }
+        When when;
+        std::function<void()> work;
+    };
+    const struct {
+        const char* name;
+        When when;
+        bool made;
+    } roads[] = {
+        {"begun, told that it closed", When::ToldThatItClosed, false},
+        {"begun as its entities go", When::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+        ProbeCommand* const* probe =
+            defineProbe(name, [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+        // The session of the document is kept, as a call of it under way would, past its end.
+        Kv::AssetSession* otherSession = road.made ? activate(other) : nullptr;
+        ASSERT_EQ(road.made, otherSession != nullptr);
+        std::optional<Kv::Lifetime::Call> keptSession;
+        if (otherSession)
+            keptSession.emplace(*otherSession);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+
+        int askedAboutGone = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            for (Kr::Document* document : documents) {
+                if (!Kr::DocumentMgr::get().isValid(document))
+                    ++askedAboutGone;
+                (void)document->isDirty(false);
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool begun = true;
+        Kv::CommandBase* made = nullptr;
+        RunsAsItGoes runsAsItGoes(road.when);
+        runsAsItGoes.work = [&] {
+            ran = true;
+            if (road.made) {
+                Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                context.assetSession(otherSession);
+                made = maker.createCommand(&context);
+            } else {
+                run(name);
+                begun = *probe && (*probe)->isBegun();
+            }
+        };
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran) << "the listener was told as the document went";
+        EXPECT_EQ(askedAboutGone, 0) << "the question was asked about a document no longer open";
+        if (!road.made) {
+            EXPECT_FALSE(begun);
+        }
+        if (made)
+            made->destroy(Reason::eCancelled);
+        keptSession.reset();
+        runTasks();
+        journal().clear();
     }
 }
