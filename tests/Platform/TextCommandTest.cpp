@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -430,4 +432,35 @@ TEST(TextCommandTest, ACheckOfWhetherItMayRunThatDestroysTheCommandFailsTheLine)
     EXPECT_EQ(command, nullptr);
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.message(), L"There is no command Test.Vanishing. Use ? to get help on available commands");
+}
+
+// A check of whether it may run that destroys its command and refuses fails the line under the name
+// the command had.
+TEST(TextCommandTest, ACheckThatDestroysTheCommandAndRefusesFailsTheLineUnderItsName)
+{
+    class Refusing final : public Kr::TextCommand {
+    public:
+        explicit Refusing(Refusing*& self)
+            : TextCommand(L"Test", L"Refusing", L"")
+            , m_self(self)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            delete std::exchange(m_self, nullptr);
+            return false;
+        }
+
+    private:
+        Refusing*& m_self;
+    };
+    Refusing* command = nullptr;
+    command = new Refusing(command);
+    const Kr::TextCommandResult result = run(L"Test.Refusing");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(), L"Command Test.Refusing is not available in this context");
 }

@@ -346,12 +346,13 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
 TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
 {
     const std::wstring name = command.fullName();
-    // Its check of whether it may run is its own code, as its run is.
+    // Its check of whether it may run is its own code, as its run is, and may destroy the command,
+    // whose refusal then names it by the name taken before.
     if (options.checkAvailability) {
-        TextCommandResult refused = ownCode(name, [&command] {
+        TextCommandResult refused = ownCode(name, [&command, &name] {
             return command.isAvailable()
                      ? TextCommandResult()
-                     : failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+                     : failure(replacePlaceholder(L"Command %1% is not available in this context", name));
         });
         if (!refused.succeeded())
             return refused;
