@@ -37,7 +37,10 @@ public:
         bool log = true;
         /// The result's message is written to the console.
         bool echo = false;
-        /// A command that answers `isAvailable` false is refused.
+        /// A command that answers `isAvailable` false is refused. A check that destroys its command
+        /// fails the line as a line of a command that is not there; one that registers another
+        /// command of the name in its place, at any address, has that one asked in turn; a line whose
+        /// newcomers go on replacing themselves is refused after the eighth.
         bool checkAvailability = true;
     };
 
