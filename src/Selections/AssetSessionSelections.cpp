@@ -2,6 +2,7 @@
 
 #include "Selections/AdornerMgr.h"
 #include "Selections/SelectionMgr.h"
+#include "Sessions/AssetSession.h"
 
 #include "Model/Selections/SelectionSet.h"
 
@@ -14,6 +15,10 @@ void AssetSessionSelections::make(AssetSession* session, AdornerMgr*& adorners, 
 {
     adorners = AdornerMgr::make(session);
     makeCommandMgr();
+    // A companion told that the command manager was made may have destroyed the session, which
+    // its maker frees once it returns.
+    if (session->destroyed())
+        return;
     SelectionMgr::make(session, selections);
 }
 

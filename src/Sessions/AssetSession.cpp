@@ -65,9 +65,7 @@ AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex)
 
 AssetSession* AssetSession::make(Kr::Asset* asset, int workspaceIndex, const std::function<void(AssetSession&)>& made)
 {
-    auto* session = new AssetSession(asset, workspaceIndex);
-    made(*session);
-    return session->postCreation() ? session : nullptr;
+    return madeWhole(new AssetSession(asset, workspaceIndex), made);
 }
 
 AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
@@ -78,6 +76,10 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
 {
     SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
                                   [this] { SessionCommands::get().makeCommandMgr(this, m_commandMgr); });
+    // A companion told that one of the managers was made destroyed the session: its maker keeps
+    // it and lets it go, and it hears nothing meanwhile.
+    if (destroyed())
+        return;
     m_idleTasks = Kr::Tasks::make(true);
     SessionEventSite::wndIndex(workspaceIndex);
     InteractionEventSource::get().subscribe(this);

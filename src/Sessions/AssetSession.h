@@ -54,7 +54,10 @@ struct InterfaceHost {};
 ///
 /// Destroyed while one of its own calls or one of its command manager's is under way, it says
 /// goodbye at once (its destroying notification; it hears no more events and forgets its asset)
-/// and is freed, with the managers it owns, once both have returned.
+/// and is freed, with the managers it owns, once both have returned. Destroyed by a companion of
+/// its command or selection manager as that is made, inside its constructor, it is made no further
+/// (a session destroyed as its command manager is made gets no selection manager) and is freed as
+/// its maker returns.
 class KV_API AssetSession : public Session, public InteractionEventSite, private SessionEventSite {
     KR_INTERFACE(Kv::AssetSession, Kv::Session)
 
@@ -121,10 +124,10 @@ public:
 protected:
     AssetSession(Kr::Asset* asset, int workspaceIndex);
     /// Made and begun only by the global session registry. Null when a companion destroyed the
-    /// session as it was told it was made.
+    /// session as it was told that the session, or its command or selection manager, was made.
     static AssetSession* make(Kr::Asset* asset, int workspaceIndex);
     /// The same, handing MADE the session once it stands, before its companions are told it was
-    /// made.
+    /// made; one destroyed as its managers were made is handed to nobody.
     static AssetSession* make(Kr::Asset* asset, int workspaceIndex, const std::function<void(AssetSession&)>& made);
 
     Kr::SerializableObjectFactory* onGetSerializableFactory() const override;

@@ -58,9 +58,7 @@ DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceInde
 DocumentSession* DocumentSession::make(Kr::Document* document, int workspaceIndex,
                                        const std::function<void(DocumentSession&)>& made)
 {
-    auto* session = new DocumentSession(document, workspaceIndex);
-    made(*session);
-    return session->postCreation() ? session : nullptr;
+    return madeWhole(new DocumentSession(document, workspaceIndex), made);
 }
 
 DocumentSession::DocumentSession(Kr::Document* document, int workspaceIndex)

@@ -28,7 +28,8 @@ class KV_API SelectionManagers : public InstalledHooks<SelectionManagers> {
 public:
     /// Makes the adorner manager, then (through `makeCommandMgr`) the command manager, then the
     /// selection manager, which is in SELECTIONS from before its companions are told. The session
-    /// owns both managers.
+    /// owns both managers. A session that a companion of its command manager destroyed gets no
+    /// selection manager.
     virtual void make(AssetSession* session, AdornerMgr*& adorners, SelectionMgr*& selections,
                       const std::function<void()>& makeCommandMgr);
     /// Destroys the selection manager, then the adorner manager, and clears both pointers.

@@ -17,11 +17,18 @@ Session::Session(int workspaceIndex)
     : m_begun(false, m_begunNotification, this)
     , m_active(false, m_activeNotification, this)
     , m_workspaceIndex(workspaceIndex)
+    , m_making(new Call(*this))
 {
     queueCompanionCreation<Session>();
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // Still held only when a derived constructor threw. The keep of a session destroyed meanwhile
+    // is left as it is: letting it go would free the session a second time.
+    if (m_making && !destroyed())
+        delete m_making;
+}
 
 bool Session::onRetire(bool)
 {

@@ -11,7 +11,9 @@
 #include "Foundation/Events/Event.h"
 #include "Foundation/Events/EventSource.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace Kr {
 class NWReqInfo;
@@ -65,9 +67,23 @@ protected:
     virtual void onEnd() {}
     bool onRetire(bool deferred) override;
 
-    /// Completes the creation protocol; the `make` of each derived session calls it once, and
-    /// answers the session only when this answers true. False when a companion destroyed the
-    /// session as it was told the session was made: the session is freed before this returns.
+    /// The end of each derived session's `make`, given the session just constructed. The session is
+    /// kept from its constructor on: a companion told that one of its managers was made may destroy
+    /// it there, and it is then freed here and answered null, handed to nobody. A live one is handed
+    /// to MADE, and its companions are told that it was made (`postCreation`); null again when one
+    /// of them destroyed it, which is freed before this returns.
+    template <class S>
+    static S* madeWhole(S* session, const std::function<void(S&)>& made)
+    {
+        const std::unique_ptr<Call> making(std::exchange(session->m_making, nullptr));
+        if (session->destroyed())
+            return nullptr;
+        made(*session);
+        return session->postCreation() ? session : nullptr;
+    }
+
+    /// Completes the creation protocol, which `madeWhole` runs; false when a companion destroyed the
+    /// session as it was told the session was made.
     [[nodiscard]] bool postCreation();
 
 private:
@@ -78,6 +94,8 @@ private:
     int m_workspaceIndex;
     /// While it is being deactivated: a listener's deactivation of it meanwhile does nothing.
     bool m_deactivating = false;
+    /// The keep that the constructor takes, until `madeWhole` takes it over.
+    Call* m_making = nullptr;
 };
 
 using CompanionClassFactoryForSession = CompanionClassFactoryFor<Session>;

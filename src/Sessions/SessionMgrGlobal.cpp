@@ -333,7 +333,16 @@ bool SessionMgrGlobal::beginUnregistered(Session* session, const ClosingWatch& w
 {
     if (!watch.closed())
         session->begin();
-    return !watch.closed();
+    // A listener of the begin destroyed it, which ended its commands: it is left as it is.
+    if (session->destroyed())
+        return false;
+    if (!watch.closed())
+        return true;
+    // A companion told that it was made, or a listener of the begin, closed what it is of, which is
+    // gone by now and which the session names no more: nothing is told of it.
+    session->end();
+    session->destroy();
+    return false;
 }
 
 void SessionMgrGlobal::closedWhileBeginning(const void* of)
@@ -349,20 +358,20 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
 {
     if (!asset || m_assetSessions.count(asset))
         return;
+    // The new session is kept to the end of the call, past its watch, since a listener of its
+    // begin may destroy it: it is then freed once nothing follows it any more.
+    std::optional<Lifetime::Call> kept;
     AssetSession* session = nullptr;
     {
         ClosingWatch watch(*this, asset);
         session = AssetSession::make(asset, m_activeIndex, [&watch](AssetSession& made) { watch.follow(made); });
-        // A companion destroyed it as it was made: the asset stays without a session.
+        // A companion destroyed it as it or one of its managers was made: the asset stays without
+        // a session.
         if (!session)
             return;
-        if (!beginUnregistered(session, watch)) {
-            // A companion told that it was made, or a listener of the begin, closed the asset, which
-            // is gone by now and which the session names no more.
-            session->end();
-            session->destroy();
+        kept.emplace(*session);
+        if (!beginUnregistered(session, watch))
             return;
-        }
     }
     m_assetSessions[asset] = session;
     if (SessionMgr* window = manager(-1, true))
@@ -447,21 +456,7 @@ void SessionMgrGlobal::assetDeleting(Kr::AssetEvent* event)
 
 void SessionMgrGlobal::documentCreated(Kr::DocumentEvent* event)
 {
-    ClosingWatch watch(*this, event->document());
-    auto* session = DocumentSession::make(event->document(), m_activeIndex,
-                                          [&watch](DocumentSession& made) { watch.follow(made); });
-    if (!session)
-        return;
-    // A listener of the begin may close the window that was active: it then hears nothing.
-    SessionMgr* owner = manager(-1, false);
-    const Lifetime::MaybeCall keptOwner(owner);
-    if (!beginDocumentSession(session, watch))
-        return;
-    m_documentSessions[event->document()] = session;
-    if (keptOwner.lives())
-        owner->m_documentCreated->notify(session);
-    Kr::Status status;
-    Kr::PythonAutorunScripts::get().fireDocumentCreated(status);
+    openDocument(event->document(), m_activeIndex, DocumentArrival::Created);
 }
 
 void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
@@ -469,31 +464,34 @@ void SessionMgrGlobal::documentHalfOpened(Kr::DocumentEvent* event)
     auto* document = event->document();
     if (!document || !Kr::DocumentMgr::get().isValid(document))
         return;
-    ClosingWatch watch(*this, document);
-    auto* session = DocumentSession::make(document, document->isNoUI() ? 0 : m_activeIndex,
-                                          [&watch](DocumentSession& made) { watch.follow(made); });
-    if (!session)
-        return;
-    SessionMgr* owner = manager(-1, false);
-    const Lifetime::MaybeCall keptOwner(owner);
-    if (!beginDocumentSession(session, watch))
-        return;
-    m_documentSessions[document] = session;
-    if (keptOwner.lives())
-        owner->m_documentOpened->notify(session);
-    Kr::Status status;
-    Kr::PythonAutorunScripts::get().fireDocumentOpened(status);
+    openDocument(document, document->isNoUI() ? 0 : m_activeIndex, DocumentArrival::Opened);
 }
 
-bool SessionMgrGlobal::beginDocumentSession(DocumentSession* session, const ClosingWatch& watch)
+void SessionMgrGlobal::openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival)
 {
-    if (beginUnregistered(session, watch))
-        return true;
-    // A companion told that it was made, or a listener of the begin, closed the document, which is
-    // gone by now and which the session names no more: nothing is told of it.
-    session->end();
-    session->destroy();
-    return false;
+    // The new session is kept to the end of the call, past its watch, since a listener of its
+    // begin, or of the notices that follow, may destroy it.
+    std::optional<Lifetime::Call> kept;
+    ClosingWatch watch(*this, document);
+    auto* session = DocumentSession::make(document, wndIndex, [&watch](DocumentSession& made) { watch.follow(made); });
+    if (!session)
+        return;
+    kept.emplace(*session);
+    // A listener of the begin may close the window that was active: it then hears nothing.
+    SessionMgr* owner = manager(-1, false);
+    const Lifetime::MaybeCall keptOwner(owner);
+    if (!beginUnregistered(session, watch))
+        return;
+    m_documentSessions[document] = session;
+    const bool created = arrival == DocumentArrival::Created;
+    if (keptOwner.lives())
+        (created ? owner->m_documentCreated : owner->m_documentOpened)->notify(session);
+    Kr::Status status;
+    auto& scripts = Kr::PythonAutorunScripts::get();
+    if (created)
+        scripts.fireDocumentCreated(status);
+    else
+        scripts.fireDocumentOpened(status);
 }
 
 void SessionMgrGlobal::documentSaved(Kr::DocumentEvent*)

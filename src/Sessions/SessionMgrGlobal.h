@@ -127,14 +127,19 @@ private:
         std::size_t m_at;
     };
 
-    /// Begins a session that is not registered yet, unless what it is of closed already; false
-    /// when that closed, as it was made or by a listener of its begin.
+    /// Begins a session that is not registered yet, which the caller keeps across it, unless what
+    /// it is of closed already. False when that closed, as it was made or by a listener of its
+    /// begin, and the session is then ended and destroyed; false too when a listener of its begin
+    /// destroyed it.
     static bool beginUnregistered(Session* session, const ClosingWatch& watch);
     /// Notes that `of` closed before its session was registered, if a watch follows it.
     void closedWhileBeginning(const void* of);
-    /// Begins it, or ends and destroys it when its document closed meanwhile.
-    bool beginDocumentSession(DocumentSession* session, const ClosingWatch& watch);
     void openAsset(Kr::Asset* asset);
+    /// Whether a document comes new or from a file: its notice and its autorun scripts.
+    enum class DocumentArrival { Created, Opened };
+    /// Makes, begins and enters the document's session, and tells its window and the autorun
+    /// scripts, unless the session went meanwhile.
+    void openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival);
     /// Takes the session out of every window, ends it, gives up its lock and deletes it.
     void closeAssetSession(AssetSession* session);
 

@@ -15,7 +15,9 @@
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
+#include "Model/Paths/ObjectPath.h"
 #include "ProblemReport/ProblemReport.h"
 #include "Services/Analytics.h"
 #include "Services/EntityEvents.h"
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -1386,6 +1389,40 @@ TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandO
     }
 }
 
+namespace {
+
+/// A listener of the end of the asset or document SESSION it watches, which destroys that session
+/// as it is told, once: `watched` is null from then on.
+template <class Session>
+struct DestroyedAtItsEnd final : Kv::SessionEventSite {
+    explicit DestroyedAtItsEnd(Session* session)
+        : watched(session)
+    {
+        Kv::SessionEventSource::get().subscribe(this, true);
+    }
+    ~DestroyedAtItsEnd() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+
+    void sessionEndForAsset(Kv::AssetSessionEvent* event) override
+    {
+        if constexpr (std::is_same_v<Session, Kv::AssetSession>)
+            ended(event->assetSession());
+    }
+    void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
+    {
+        if constexpr (std::is_same_v<Session, Kv::DocumentSession>)
+            ended(event->documentSession());
+    }
+    void ended(Session* session)
+    {
+        if (watched && session == watched)
+            std::exchange(watched, nullptr)->destroy();
+    }
+
+    Session* watched;
+};
+
+} // namespace
+
 // A session destroyed by a listener of its own end ends its command manager all the same: no
 // command stays begun, nor outlives the session it names.
 TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAsItGoes)
@@ -1395,20 +1432,7 @@ TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAs
     run(L"Below");
     run(L"Top");
     ASSERT_EQ(manager->commandStack().size(), 2u);
-    struct Destroyer final : Kv::SessionEventSite {
-        explicit Destroyer(Kv::AssetSession* session)
-            : watched(session)
-        {
-            Kv::SessionEventSource::get().subscribe(this, true);
-        }
-        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionEndForAsset(Kv::AssetSessionEvent* event) override
-        {
-            if (watched && event->assetSession() == watched)
-                std::exchange(watched, nullptr)->destroy();
-        }
-        Kv::AssetSession* watched;
-    } destroyer(session);
+    DestroyedAtItsEnd<Kv::AssetSession> destroyer(session);
     manager = nullptr;
     session = nullptr;
 
@@ -1424,20 +1448,7 @@ TEST_F(CommandManagerTest, ASessionDestroyedByAListenerOfItsEndEndsItsCommandsAs
 // over live memory, and the session goes as the close returns.
 TEST_F(CommandManagerTest, ADocumentSessionDestroyedByAListenerOfItsEndGoesAsTheCloseReturns)
 {
-    struct Destroyer final : Kv::SessionEventSite {
-        explicit Destroyer(Kv::DocumentSession* session)
-            : watched(session)
-        {
-            Kv::SessionEventSource::get().subscribe(this, true);
-        }
-        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
-        void sessionEndForDocument(Kv::DocumentSessionEvent* event) override
-        {
-            if (watched && event->documentSession() == watched)
-                std::exchange(watched, nullptr)->destroy();
-        }
-        Kv::DocumentSession* watched;
-    } destroyer(Kv::SessionMgr::documentSession(document));
+    DestroyedAtItsEnd<Kv::DocumentSession> destroyer(Kv::SessionMgr::documentSession(document));
     ASSERT_NE(destroyer.watched, nullptr);
     manager = nullptr;
     session = nullptr;
@@ -1484,4 +1495,252 @@ TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBe
     EXPECT_FALSE(begun);
     runTasks();
     EXPECT_TRUE(autoSave.isEnabled(document));
+}
+
+namespace {
+
+/// A probe whose nesting hook runs the work given, once, when the command asking it is the one of
+/// that id.
+class WorksWhenAskedToNestBy final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    std::string asker;
+    mutable std::function<void()> work;
+
+    bool canCommandRunAsNested(const Kv::CommandBase* other) const override
+    {
+        if (work && idOf(other) == asker)
+            std::exchange(work, nullptr)();
+        return ProbeCommand::canCommandRunAsNested(other);
+    }
+};
+
+} // namespace
+
+// A run with object paths asks the stacking rule as it fills the new command's context, before it
+// places the command: the top's nesting hook destroys the manager there. The manager has ended its
+// commands, and the new one, interactive, plain or run beside the stack from the begin of another,
+// is neither placed nor begun: it goes with them, ended by nobody as completed.
+TEST_F(CommandManagerTest, ARunWithPathsWhoseNestingHookDestroysTheManagerPlacesNothing)
+{
+    enum class Road { Interactive, Plain, BesideTheStack };
+    const struct {
+        const char* name;
+        Road road;
+        void (*load)(Kv::CommandMgr*);
+    } roads[] = {
+        {"Interactive", Road::Interactive, &loadLibraryThatDestroys<21>},
+        {"Plain", Road::Plain, &loadLibraryThatDestroys<22>},
+        {"BesideTheStack", Road::BesideTheStack, &loadLibraryThatDestroys<23>},
+    };
+    std::vector<Kr::Document*> documents;
+    for (const auto& road : roads)
+        documents.push_back(open(Kr::fromUtf8(road.name)));
+    const std::vector<Kr::ObjectPath> paths;
+    const auto runWithPaths = [this, &paths](const std::string& id) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(session);
+        manager->executeCommand(Kr::fromUtf8(id), context, &paths, false);
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string top = std::string(road.name) + "Top";
+        const std::string made = std::string(road.name) + "New";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        // Beside the stack, the new command is run from the top's begin, where the top asked is.
+        const bool besideTheStack = road.road == Road::BesideTheStack;
+        ProbeDefinition topDefinition(
+            Kr::fromUtf8(top), [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                auto* command = new WorksWhenAskedToNestBy(madeBy, madeIn, !besideTheStack);
+                command->asker = made;
+                command->work = [destroyed, load = road.load] { load(destroyed); };
+                if (besideTheStack)
+                    command->onBeginWork = [&](ProbeCommand&) { runWithPaths(made); };
+                return command;
+            });
+        defineProbe(Kr::fromUtf8(made), {}, road.road == Road::Interactive);
+        run(Kr::fromUtf8(top));
+        if (!besideTheStack) {
+            ASSERT_EQ(manager->commandStack().size(), 1u);
+            runWithPaths(made);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy"));
+        EXPECT_EQ(journalOf(made + "."), std::vector<std::string>{"onDestroy"})
+            << "the new command goes with its destroyed manager, neither begun nor ended";
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
+namespace {
+
+/// The manager that the mode's handler destroys, once, as it is asked whether a command may run.
+Kv::CommandMgr* s_destroyedByMode = nullptr;
+
+class DestroyingModeHandler final : public Kv::CommandGroupModeHandler {
+public:
+    int onCommandExecutableInMode(const std::wstring&, const Kv::CommandContext&) override
+    {
+        if (Kv::CommandMgr* manager = std::exchange(s_destroyedByMode, nullptr))
+            loadLibraryThatDestroys<32>(manager);
+        return eAllow;
+    }
+    void onCommandEndOutOfMode(const Kv::CommandDefinition*, const Kv::CommandContext*, int) override {}
+    void onModeActivated(const std::wstring&) override {}
+    void onModeDeactivated(const std::wstring&) override {}
+    void getModeCommands(std::wstring* enter, std::wstring* exit) override
+    {
+        *enter = L"EnterDestroyingMode";
+        *exit = L"ExitDestroyingMode";
+    }
+    CommandGroupModeHandler* clone() override { return new DestroyingModeHandler(*this); }
+};
+
+} // namespace
+
+// A run is asked of a manager that went while one of its calls still runs: from the begin of a
+// command, after a late library destroyed the manager there, or by the active mode that destroys it
+// as it is asked whether the run may go. The run makes no command at all.
+TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
+{
+    // A prototype stays declared for the process; its handler does nothing unless a test arms it.
+    static const auto prototype = Kv::CommandGroupMode::make(L"DestroyingMode", new DestroyingModeHandler);
+    KvTest::restoreAfterThisTest([] { s_destroyedByMode = nullptr; });
+    for (const bool byTheMode : {false, true}) {
+        const std::string name = byTheMode ? "ByTheMode" : "FromABegin";
+        SCOPED_TRACE(name);
+        Kr::Document* opened = open(Kr::fromUtf8(name));
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* destroyed = manager;
+        const std::wstring madeId = Kr::fromUtf8(name + "Made");
+        ProbeCommand* const* made = defineProbe(madeId);
+        if (byTheMode) {
+            manager->suspend();
+            manager->activate();
+            ASSERT_TRUE(Kv::CommandGroupMode::activateCommandGroupMode(*manager, L"DestroyingMode", false));
+            s_destroyedByMode = manager;
+            run(madeId);
+            EXPECT_EQ(s_destroyedByMode, nullptr) << "the mode was asked";
+        } else {
+            const std::wstring runner = Kr::fromUtf8(name + "Runner");
+            defineProbe(runner, [&, destroyed](ProbeCommand& command) {
+                command.onBeginWork = [&, destroyed](ProbeCommand&) {
+                    loadLibraryThatDestroys<31>(destroyed);
+                    run(madeId);
+                };
+            });
+            run(runner);
+        }
+        manager = nullptr;
+        EXPECT_EQ(session->commandManager(), nullptr);
+        EXPECT_EQ(*made, nullptr) << "a command was made for the manager that went";
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
+// A listener told that a document closed, or an observer of the entities that leave with it, runs a
+// command that edits that document, or has a definition make one in the session that the close
+// ended. The editing question is asked only about documents still open: the reaction, which reads
+// each document it is handed as a reaction may, is handed none that closed, and no command begins.
+TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class When { ToldThatItClosed, AsItsEntitiesGo };
+    /// Does its work once, from the first notice of its kind.
+    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
+        explicit RunsAsItGoes(When kind)
+            : when(kind)
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
+        }
+        ~RunsAsItGoes() override
+        {
+            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
+        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
+        void runAt(When now)
+        {
+            if (now == when && work)
+                std::exchange(work, {})();
+        }
+        When when;
+        std::function<void()> work;
+    };
+    const struct {
+        const char* name;
+        When when;
+        bool made;
+    } roads[] = {
+        {"begun, told that it closed", When::ToldThatItClosed, false},
+        {"begun as its entities go", When::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+        ProbeCommand* const* probe =
+            defineProbe(name, [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+        // The session of the document is kept, as a call of it under way would, past its end.
+        Kv::AssetSession* otherSession = road.made ? activate(other) : nullptr;
+        ASSERT_EQ(road.made, otherSession != nullptr);
+        std::optional<Kv::Lifetime::Call> keptSession;
+        if (otherSession)
+            keptSession.emplace(*otherSession);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+
+        int askedAboutGone = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            for (Kr::Document* document : documents) {
+                if (!Kr::DocumentMgr::get().isValid(document))
+                    ++askedAboutGone;
+                (void)document->isDirty(false);
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool begun = true;
+        Kv::CommandBase* made = nullptr;
+        RunsAsItGoes runsAsItGoes(road.when);
+        runsAsItGoes.work = [&] {
+            ran = true;
+            if (road.made) {
+                Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                context.assetSession(otherSession);
+                made = maker.createCommand(&context);
+            } else {
+                run(name);
+                begun = *probe && (*probe)->isBegun();
+            }
+        };
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran) << "the listener was told as the document went";
+        EXPECT_EQ(askedAboutGone, 0) << "the question was asked about a document no longer open";
+        if (!road.made) {
+            EXPECT_FALSE(begun);
+        }
+        if (made)
+            made->destroy(Reason::eCancelled);
+        keptSession.reset();
+        runTasks();
+        journal().clear();
+    }
 }

@@ -76,6 +76,33 @@ protected:
         return command;
     }
 
+    /// Defines a COMMAND as "ExtrudeCommand" and a plain extrusion as "GraphicsDiagnosticsCommand",
+    /// which nests on it; answers where the definition keeps the extrusion it made last.
+    template <class Command>
+    Command* const* defineWithANestedCommand()
+    {
+        Command* const* made = defineInteractive<Command>(L"ExtrudeCommand");
+        defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+        return made;
+    }
+    /// Runs "ExtrudeCommand", which MADE keeps, and "GraphicsDiagnosticsCommand" on it: answers the
+    /// extrusion, suspended under the nested command, or null, with a failure.
+    template <class Command>
+    Command* runUnderTheNestedCommand(Command* const* made)
+    {
+        if (!run(L"ExtrudeCommand").isOk() || *made == nullptr) {
+            ADD_FAILURE() << "the extrusion did not start";
+            return nullptr;
+        }
+        Command* const command = *made;
+        run(L"GraphicsDiagnosticsCommand");
+        if (!command->isSuspended()) {
+            ADD_FAILURE() << "the extrusion is not suspended under the nested command";
+            return nullptr;
+        }
+        return command;
+    }
+
     /// Runs each settling extrusion, in its first step and after a committed one, under a nested
     /// command that comes by NESTING and then does nothing or works in the extrusion's transaction
     /// (when NESTEDBEFORE, once a first nested command that came the same way has gone and the
@@ -3863,13 +3890,10 @@ private:
 // at its address: a command nested then closes it, and the resumption opens it again.
 TEST_F(InteractiveCommandTest, AnInputMadeAtTheAddressOfAClosedOneIsNotTakenForIt)
 {
-    SamePlaceExtrude* const* made = defineInteractive<SamePlaceExtrude>(L"ExtrudeCommand");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
-    SamePlaceExtrude* extrude = *made;
+    SamePlaceExtrude* const* made = defineWithANestedCommand<SamePlaceExtrude>();
 
-    run(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(extrude->isSuspended());
+    SamePlaceExtrude* const extrude = runUnderTheNestedCommand(made);
+    ASSERT_NE(extrude, nullptr);
     ASSERT_FALSE(extrude->offset->enabled()) << "closed under the nested command";
     extrude->replaceOffset(false);
     run(L"CancelCommand");
@@ -3898,12 +3922,8 @@ TEST_F(InteractiveCommandTest, AnInputMadeAtTheAddressOfAClosedOneIsNotTakenForI
 // it again: it never leaves the set for good, so the resumption opens it.
 TEST_F(InteractiveCommandTest, AClosedInputThatOnlyMovesIsOpenedByTheResumption)
 {
-    Extrude* const* made = defineInteractive(L"ExtrudeCommand");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
-    Extrude* extrude = *made;
-    run(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(extrude->isSuspended());
+    Extrude* const extrude = runUnderTheNestedCommand(defineWithANestedCommand<Extrude>());
+    ASSERT_NE(extrude, nullptr);
     Distance* distance = extrude->distance;
     ASSERT_FALSE(distance->enabled()) << "closed under the nested command";
 
@@ -3940,13 +3960,10 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandEndedAsAClosedInputLeavesIsToldN
         const Kv::CommandInputBase* leaving = nullptr;
         Kv::CommandBase* command = nullptr;
     } ender;
-    SamePlaceExtrude* const* made = defineInteractive<SamePlaceExtrude>(L"ExtrudeCommand");
-    defineInteractive<Extrude>(L"GraphicsDiagnosticsCommand");
+    SamePlaceExtrude* const* made = defineWithANestedCommand<SamePlaceExtrude>();
 
-    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
-    SamePlaceExtrude* extrude = *made;
-    run(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(extrude->isSuspended());
+    SamePlaceExtrude* extrude = runUnderTheNestedCommand(made);
+    ASSERT_NE(extrude, nullptr);
     ender.leaving = extrude->offset;
     ender.command = extrude;
     extrude->offset->destroyAdHoc();
@@ -3957,10 +3974,8 @@ TEST_F(InteractiveCommandTest, ASuspendedCommandEndedAsAClosedInputLeavesIsToldN
     runTasks();
     EXPECT_EQ(manager->activeCommand(), nullptr);
 
-    ASSERT_TRUE(run(L"ExtrudeCommand").isOk());
-    extrude = *made;
-    run(L"GraphicsDiagnosticsCommand");
-    ASSERT_TRUE(extrude->isSuspended());
+    extrude = runUnderTheNestedCommand(made);
+    ASSERT_NE(extrude, nullptr);
     extrude->destroy(Reason::eCancelled);
     runTasks();
     run(L"CancelCommand");

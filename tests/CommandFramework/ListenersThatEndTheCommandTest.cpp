@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -433,6 +434,35 @@ protected:
         ASSERT_TRUE(run(L"Outer").isOk());
         ASSERT_TRUE(run(stacked.id).isOk());
         ASSERT_EQ(manager->activeCommand(), stacked.inner);
+    }
+
+    /// Expects the manager left, once its tasks have run, with COMMAND alone on its stack and active,
+    /// and cancels it, which empties the stack.
+    void expectLeftWithAlone(Kv::CommandBase* command)
+    {
+        runTasks();
+        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{command});
+        EXPECT_EQ(manager->activeCommand(), command);
+        command->destroy(Reason::eCancelled);
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+    }
+
+    /// The manager's two descriptions of its stack, each of which asks the stacking rule of the
+    /// commands it names: for a problem report, and its running-commands text.
+    enum class Description { ProblemReport, RunningCommands };
+
+    /// For each of DESCRIPTIONS in turn, named in a trace: runs the probe of STACKED on "Outer", has
+    /// ARM set the probe's hook, and ASK ask for that description and check what it left.
+    template <class Top, class Arm, class Ask>
+    void askEachOnOuter(const OnOuter<Top>& stacked, std::initializer_list<Description> descriptions, Arm arm, Ask ask)
+    {
+        for (const Description description : descriptions) {
+            SCOPED_TRACE(description == Description::ProblemReport ? "problem report" : "running commands");
+            ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+            arm(*stacked.inner);
+            ASSERT_NO_FATAL_FAILURE(ask(description));
+        }
     }
 
     ProbeCommand* const* other = nullptr;
@@ -2375,10 +2405,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheActiveCommandDestroyedByTheStackingRul
             runTasks();
         } else {
             EXPECT_NE((*stacked.outer)->toString().find(L"StackType: "), std::wstring::npos);
-            runTasks();
-            ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-            (*stacked.outer)->destroy(Reason::eCancelled);
-            runTasks();
+            ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(*stacked.outer));
         }
         EXPECT_EQ(manager->activeCommand(), nullptr);
         EXPECT_TRUE(manager->commandStack().empty());
@@ -2450,11 +2477,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandDestroyedByTheStackingRuleItsDesc
 
         EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
         EXPECT_EQ(text.find(L"\r\n") != std::wstring::npos, detailed);
-        runTasks();
-        EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-        stacked.inner->destroy(Reason::eCancelled);
-        runTasks();
-        EXPECT_TRUE(manager->commandStack().empty());
+        ASSERT_NO_FATAL_FAILURE(expectLeftWithAlone(stacked.inner));
     }
 }
 
@@ -2492,10 +2515,7 @@ TEST_F(ListenersThatEndTheCommandTest, AStackingRuleThatThrowsInTheEndOfACommand
 
     EXPECT_THAT(journalOf("Outer."), testing::Contains(testing::StartsWith("end event")).Times(1));
     EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    runTasks();
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
@@ -2557,11 +2577,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    ASSERT_EQ(manager->activeCommand(), *stacked.outer);
-    (*stacked.outer)->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(*stacked.outer);
 }
 
 // The manager describes its stack, for its running-commands text or for a problem report, while
@@ -2570,20 +2586,16 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyLeavesTheActi
 TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfItsStackGoesOnPastATopThatADescriptionDestroyed)
 {
     OnOuter<QuitsWhenAskedToNest> stacked(*this, L"Quitter");
-    for (const bool report : {false, true}) {
-        SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
-        stacked.inner->armed = true;
+    askEachOnOuter(
+        stacked, {Description::RunningCommands, Description::ProblemReport},
+        [](QuitsWhenAskedToNest& top) { top.armed = true; },
+        [&](Description description) {
+            const std::wstring text =
+                description == Description::ProblemReport ? manager->commandStackReport() : manager->runningCommands();
 
-        const std::wstring text = report ? manager->commandStackReport() : manager->runningCommands();
-
-        EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
-        runTasks();
-        ASSERT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{*stacked.outer});
-        (*stacked.outer)->destroy(Reason::eCancelled);
-        runTasks();
-        EXPECT_TRUE(manager->commandStack().empty());
-    }
+            EXPECT_NE(text.find(L"CommandId: Outer"), std::wstring::npos);
+            expectLeftWithAlone(*stacked.outer);
+        });
 }
 
 namespace {
@@ -2617,11 +2629,7 @@ TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedDirectlyOfACommandIts
 
     EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
 
-    runTasks();
-    EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{stacked.inner});
-    stacked.inner->destroy(Reason::eCancelled);
-    runTasks();
-    EXPECT_TRUE(manager->commandStack().empty());
+    expectLeftWithAlone(stacked.inner);
 }
 
 namespace {
@@ -2861,29 +2869,31 @@ TEST_F(ListenersThatEndTheCommandTest, TheRunningCommandsTextGoesOnPastCommandsR
 TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocumentStopsOverTheManagerThatWent)
 {
     OnOuter<WorksWhenAskedToNest> stacked(*this, L"Closer");
-    for (const bool report : {true, false}) {
-        SCOPED_TRACE(report ? "problem report" : "running commands");
-        ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
-        bool closed = false;
-        stacked.inner->work = [&](const Kv::CommandBase*) {
-            closed = Kr::DocumentMgr::get().closeDocument(document);
-            return true;
-        };
+    bool closed = false;
+    askEachOnOuter(
+        stacked, {Description::ProblemReport, Description::RunningCommands},
+        [&](WorksWhenAskedToNest& top) {
+            closed = false;
+            top.work = [&](const Kv::CommandBase*) {
+                closed = Kr::DocumentMgr::get().closeDocument(document);
+                return true;
+            };
+        },
+        [&](Description description) {
+            if (description == Description::ProblemReport) {
+                Kv::ProblemReporter reporter("type", "message");
+                reporter.compile();
+                EXPECT_NE(reporter.report(), nullptr);
+            } else {
+                EXPECT_EQ(manager->runningCommands().rfind(L"CommandStack : ", 0), 0u);
+            }
 
-        if (report) {
-            Kv::ProblemReporter reporter("type", "message");
-            reporter.compile();
-            EXPECT_NE(reporter.report(), nullptr);
-        } else {
-            EXPECT_EQ(manager->runningCommands().rfind(L"CommandStack : ", 0), 0u);
-        }
-
-        EXPECT_TRUE(closed);
-        runTasks();
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
-    }
+            EXPECT_TRUE(closed);
+            runTasks();
+            document = open(L"Design");
+            session = activate(document);
+            manager = session->commandManager();
+        });
 }
 
 // The run of a plain command throws once the command is on the stack: its own begin throws, or a
@@ -2960,4 +2970,154 @@ TEST_F(ListenersThatEndTheCommandTest, APushThatThrowsAsItPreemptsTellsThatTheSt
     EXPECT_EQ(manager->commandStack(), std::vector<Kv::CommandBase*>{select});
     EXPECT_TRUE(select->isActive());
     EXPECT_EQ(idle, std::vector<bool>{true});
+}
+
+// The manager describes a stack of three, for its running-commands text (bottom first) or for a
+// problem report (top first), and the top's nesting hook, asked as one command is described,
+// destroys a command: the one described, which the walk has told, or one it has still to tell. The
+// stack shifts under the walk, which still describes every command left once, in its turn, and
+// leaves out only the one that went before its turn.
+TEST_F(ListenersThatEndTheCommandTest, TheManagersDescriptionOfAStackThatShiftsDescribesEachCommandLeftOnce)
+{
+    WorksWhenAskedToNest* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new WorksWhenAskedToNest(madeBy, madeIn, true);
+        return top;
+    });
+    ProbeCommand* const* bottom = defineProbe(L"Bottom");
+    ProbeCommand* const* middle = defineProbe(L"Middle");
+    enum class Asked { ByTheBottom, ByTheTop };
+    const struct {
+        const char* name;
+        bool report;
+        Asked asked;
+        bool middleDestroyed;
+        std::size_t bottomTimes, middleTimes;
+    } cases[] = {
+        {"running commands, the bottom destroyed as it is described", false, Asked::ByTheBottom, false, 1, 1},
+        {"problem report, the middle destroyed as the top is described", true, Asked::ByTheTop, true, 1, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(run(L"Bottom").isOk());
+        ASSERT_TRUE(run(L"Middle").isOk());
+        ASSERT_TRUE(run(L"Top").isOk());
+        ASSERT_EQ(manager->commandStack(), (std::vector<Kv::CommandBase*>{*bottom, *middle, top}));
+        const Kv::CommandBase* const asker = each.asked == Asked::ByTheTop ? top : *bottom;
+        Kv::CommandBase* const victim = each.middleDestroyed ? *middle : *bottom;
+        top->work = [asker, victim](const Kv::CommandBase* asking) {
+            if (asking != asker)
+                return false;
+            victim->destroy(Reason::eCancelled);
+            return true;
+        };
+
+        const std::wstring text = each.report ? manager->commandStackReport() : manager->runningCommands();
+
+        EXPECT_EQ(top->work, nullptr) << "the hook destroyed nothing";
+        const auto times = [&](const std::wstring& id) {
+            const std::wstring part = each.report ? L"-- begin command " + id + L"\r\n" : L"CommandId: " + id + L",";
+            std::size_t count = 0;
+            for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(times(L"Top"), 1u) << Kr::toUtf8(text);
+        EXPECT_EQ(times(L"Middle"), each.middleTimes) << Kr::toUtf8(text);
+        EXPECT_EQ(times(L"Bottom"), each.bottomTimes) << Kr::toUtf8(text);
+        runTasks();
+        while (Kv::CommandBase* stacked = manager->activeCommand()) {
+            stacked->destroy(Reason::eCancelled);
+            runTasks();
+        }
+    }
+}
+
+namespace {
+
+/// A probe whose second nesting hook, the one that gives the behaviour of a command that nests on
+/// it, destroys the command that asks it, once, when that is the one named.
+class EndsTheNamedAskerAsItGivesTheBehaviour final : public ProbeCommand {
+public:
+    using ProbeCommand::ProbeCommand;
+    mutable const Kv::CommandBase* victim = nullptr;
+
+    Kv::CommandContext::ECommandExecutionBehavior
+    getNestingCommandExecutionBehavior(const Kv::CommandBase* other) const override
+    {
+        if (other && other == victim) {
+            victim = nullptr;
+            const_cast<Kv::CommandBase*>(other)->destroy(Reason::eCancelled);
+        }
+        return Kv::CommandContext::eBehaviorFlag16;
+    }
+};
+
+} // namespace
+
+// The stacking rule asked by itself of a command below the top runs the top's second nesting hook,
+// which destroys the command asked: the rule answers that the stack clears and writes the behaviour
+// that the hook gave on neither command, and the manager is left with the top.
+TEST_F(ListenersThatEndTheCommandTest, TheStackingRuleAskedOfACommandTheBehaviourHookDestroysLeavesTheTopAlone)
+{
+    OnOuter<EndsTheNamedAskerAsItGivesTheBehaviour> stacked(*this, L"Ender");
+    ASSERT_NO_FATAL_FAILURE(runOnOuter(stacked));
+    const auto before = stacked.inner->commandContext()->executionBehavior();
+    ASSERT_NE(before, Kv::CommandContext::eBehaviorFlag16);
+    stacked.inner->victim = *stacked.outer;
+
+    EXPECT_EQ((*stacked.outer)->stackingBehavior(), Kv::CommandBase::eClearsStack);
+
+    EXPECT_EQ(stacked.inner->victim, nullptr) << "the hook was asked";
+    EXPECT_EQ(stacked.inner->commandContext()->executionBehavior(), before) << "nothing written on the top";
+    expectLeftWithAlone(stacked.inner);
+}
+
+// A new command preempts the top, which cannot be suspended. The top's deactivation throws: the top
+// is ended as preempted all the same and leaves the stack, and the throw goes on. Or a listener of
+// the top's finished notice cancels the new command: the push stops. Either way the stack, emptied,
+// is told that it turned idle.
+TEST_F(ListenersThatEndTheCommandTest, APreemptedTopIsEndedAndTheStackToldIdleWhateverTheTopsWayOutDoes)
+{
+    ThrowingTop* top = nullptr;
+    ProbeDefinition topDefinition(L"Top", [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+        top = new ThrowingTop(madeBy, madeIn);
+        top->supportsSuspend = false;
+        return top;
+    });
+    ProbeCommand* const* made = defineProbe(L"New");
+    for (const bool deactivationThrows : {true, false}) {
+        SCOPED_TRACE(deactivationThrows ? "the top's deactivation throws" : "the top's end cancels the new command");
+        ASSERT_TRUE(run(L"Top").isOk());
+        journal().clear();
+        bool armed = true;
+        int tag = 0;
+        topDefinition.activeNotification()->subscribe(&tag, [&](bool active, Kv::AssetSession*) {
+            if (deactivationThrows && !active && std::exchange(armed, false))
+                throw std::runtime_error("the deactivation of the top failed");
+        });
+        manager->commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+            if (!deactivationThrows && command == top && std::exchange(armed, false))
+                (*made)->destroy(Reason::eCancelled);
+        });
+        std::vector<bool> idle;
+        manager->idleNotification()->subscribe(&tag, [&idle](bool now) { idle.push_back(now); });
+
+        if (deactivationThrows) {
+            EXPECT_THROW(run(L"New"), std::runtime_error);
+        } else {
+            EXPECT_TRUE(run(L"New").isOk());
+        }
+
+        topDefinition.activeNotification()->unsubscribe(&tag);
+        manager->commandFinishedNotification()->unsubscribe(&tag);
+        manager->idleNotification()->unsubscribe(&tag);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(journalOf("Top.onEnd"), std::vector<std::string>{" 2"}) << "the top is ended as preempted";
+        EXPECT_THAT(journalOf("Top."), testing::Contains("onDestroy").Times(1));
+        EXPECT_THAT(journalOf("New."), testing::Not(testing::Contains("onBegin")));
+        EXPECT_TRUE(manager->commandStack().empty());
+        EXPECT_EQ(idle, std::vector<bool>{true}) << "the stack, emptied, turned idle";
+        runTasks();
+    }
 }

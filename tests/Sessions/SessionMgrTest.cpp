@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "CommandFramework/Manager/CommandMgr.h"
 #include "Common/SwitchBound.h"
 #include "Selections/SelectionMgr.h"
 #include "Sessions/SessionTranscriptingHelper.h"
@@ -9,6 +10,7 @@
 #include "Foundation/Data/Uuid.h"
 #include "Foundation/Test/TestMgr.h"
 #include "Foundation/Text/TextCommandsContext.h"
+#include "Model/Documents/AutorunScripts.h"
 #include "Model/Documents/DocumentEvents.h"
 #include "Model/Paths/ObjectPath.h"
 #include "Model/Selections/Selection.h"
@@ -869,5 +871,155 @@ TEST_F(SessionTest, ADocumentClosedAsItsSessionsSelectionManagerIsMadeLeavesNoSe
             EXPECT_EQ(Kv::SessionMgr::assetSession(design), nullptr);
             documents.closeDocument(document);
         }
+    }
+}
+
+// A listener of a new session's begin that destroys the session: the registry enters nothing that
+// went, tells nobody that a document session was made, and the document closes without it.
+TEST_F(SessionTest, ASessionThatAListenerOfItsBeginDestroysIsNotEntered)
+{
+    struct Destroyer final : Kv::SessionEventSite {
+        bool asset = false;
+        bool document = false;
+        Destroyer() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Destroyer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (std::exchange(asset, false))
+                event->assetSession()->destroy();
+        }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (std::exchange(document, false))
+                event->documentSession()->destroy();
+        }
+    } destroyer;
+    int created = 0;
+    const auto& createdNotice = primary()->documentSessionCreatedNotification();
+    createdNotice->subscribe(&created, [&created](Kv::DocumentSession*) { ++created; });
+
+    for (const bool ofDocument : {false, true}) {
+        SCOPED_TRACE(ofDocument ? "document session" : "asset session");
+        created = 0;
+        (ofDocument ? destroyer.document : destroyer.asset) = true;
+        Kr::Document* document = open(L"Begun");
+        ASSERT_FALSE(destroyer.asset || destroyer.document) << "the listener was told";
+        EXPECT_EQ(Kv::SessionMgr::documentSession(document) == nullptr, ofDocument);
+        EXPECT_EQ(created, ofDocument ? 0 : 1);
+        EXPECT_EQ(sessionOf(document) == nullptr, !ofDocument);
+        for (Kv::AssetSession* shown : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    }
+    createdNotice->unsubscribe(&created);
+}
+
+// A listener told that a document session was made, or the document's autorun script, closes the
+// document, and opens another there that goes as its session begins: neither leaves a session, and
+// the sessions left are whole.
+TEST_F(SessionTest, ADocumentClosedAsItsCreationIsAnnouncedLeavesNoSession)
+{
+    auto& documents = Kr::DocumentMgr::get();
+    // Closes the document being announced, and opens one that a listener of its begin closes.
+    struct Closer final : Kv::SessionEventSite {
+        Kr::Document* announced = nullptr;
+        bool closeNextBegun = false;
+        Closer() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Closer() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            if (std::exchange(closeNextBegun, false))
+                Kr::DocumentMgr::get().closeDocument(event->documentSession()->document());
+        }
+        void close()
+        {
+            auto& documents = Kr::DocumentMgr::get();
+            EXPECT_TRUE(documents.closeDocument(std::exchange(announced, nullptr)));
+            closeNextBegun = true;
+            EXPECT_EQ(documents.createDocument(L"ClosedAsBegun"), nullptr);
+        }
+    } closer;
+    enum class By { Notice, Script };
+    By closing = By::Notice;
+    const auto& createdNotice = primary()->documentSessionCreatedNotification();
+    createdNotice->subscribe(&closer, [&](Kv::DocumentSession* made) {
+        closer.announced = made->document();
+        if (closing == By::Notice)
+            closer.close();
+    });
+    const int script = Kr::PythonAutorunScripts::get().add([&](Kr::PythonAutorunScripts::Trigger trigger, Kr::Status&) {
+        if (trigger == Kr::PythonAutorunScripts::Trigger::DocumentCreated && closing == By::Script && closer.announced)
+            closer.close();
+    });
+    int closedNotices = 0;
+    const auto& closedNotice = primary()->documentSessionClosedNotification();
+    closedNotice->subscribe(&closedNotices, [&closedNotices](Kv::DocumentSession*) { ++closedNotices; });
+
+    for (const By by : {By::Notice, By::Script}) {
+        SCOPED_TRACE(by == By::Notice ? "the notice" : "the autorun script");
+        closing = by;
+        closedNotices = 0;
+        EXPECT_EQ(documents.createDocument(L"Announced"), nullptr) << "the document was not closed";
+        EXPECT_EQ(closedNotices, 1);
+        std::vector<Kv::DocumentSession*> sessions;
+        Kv::SessionMgr::documentSessions(sessions);
+        EXPECT_TRUE(sessions.empty()) << "a session of what went was kept";
+    }
+    closing = By::Notice;
+    createdNotice->unsubscribe(&closer);
+    closedNotice->unsubscribe(&closedNotices);
+    Kr::PythonAutorunScripts::get().remove(script);
+}
+
+// A companion told that a new session's command or selection manager was made destroys the
+// session, which is still being made: the session is freed once its maker is done, the asset stays
+// without one, and nothing more is made for it or told of it. Companions are told in the order the
+// session makes what they are of: its command manager, its selection manager, the session.
+TEST_F(SessionTest, ASessionDestroyedAsOneOfItsManagersIsMadeIsLeftOut)
+{
+    std::vector<std::string> told;
+    std::string gone;
+    const auto tell = [&told, &gone](const std::string& what, Kv::AssetSession* owner) {
+        told.push_back(what);
+        if (what == gone && owner)
+            owner->destroy();
+    };
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::AssetSession*)>& sessionMade = tellMadeForThisTest<Kv::AssetSession>();
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows{
+        {"", {"commands", "selections", "session"}},
+        {"commands", {"commands"}},
+        {"selections", {"commands", "selections"}},
+    };
+    for (const auto& [destroyedBy, expected] : rows) {
+        SCOPED_TRACE(destroyedBy);
+        told.clear();
+        gone = destroyedBy;
+        commandsMade = [&tell](Kv::CommandMgr* made) { tell("commands", made->assetSession()); };
+        selectionsMade = [&tell](Kv::SelectionMgr* made) { tell("selections", made->assetSession()); };
+        sessionMade = [&tell](Kv::AssetSession* made) { tell("session", made); };
+        Kr::Document* document = open(L"Made");
+        EXPECT_EQ(told, expected);
+        ASSERT_NE(Kv::SessionMgr::documentSession(document), nullptr);
+        Kv::AssetSession* session = sessionOf(document);
+        EXPECT_EQ(session == nullptr, !destroyedBy.empty());
+        std::vector<Kv::AssetSession*> sessions;
+        Kv::SessionMgr::assetSessions(sessions);
+        for (Kv::AssetSession* left : sessions)
+            EXPECT_FALSE(left->destroyed());
+        for (Kv::AssetSession* shown : primary()->sessions())
+            EXPECT_TRUE(Kv::SessionMgr::assetSessionExists(shown));
+        if (session) {
+            EXPECT_NE(session->commandManager(), nullptr);
+            EXPECT_NE(session->selectionManager(), nullptr);
+            activate(document);
+            EXPECT_EQ(primary()->activeAssetSession(), session);
+        }
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        commandsMade = {};
+        selectionsMade = {};
+        sessionMade = {};
     }
 }

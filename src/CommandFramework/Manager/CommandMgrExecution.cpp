@@ -320,8 +320,19 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     if (command) {
         CommandDefinitionMgr::logExecutedCommand(command->commandDefinition() ? command->commandDefinition()->id()
                                                                               : definition->id());
-        if (objectPaths)
+        // The fill asks the stacking rule, whose nesting hooks may destroy the manager as a late
+        // companion does. The manager is asked again here rather than in the push, since every
+        // placing comes after the fill, the one beside the stack too.
+        if (objectPaths) {
             fillCommandContextWithAlternateSelectionSet(command, *objectPaths);
+            if (destroyed()) {
+                command->destroy(CommandBase::eSessionEnded);
+                command = nullptr;
+            }
+        }
+    }
+
+    if (command) {
         if (command->commandCategory() == CommandBase::eInteractiveCategory) {
             pushStackingCommand(command, false);
             if (std::find(m_stack.begin(), m_stack.end(), command) != m_stack.end()
