@@ -47,7 +47,29 @@
 
 using namespace CommandFixture;
 
-class CommandManagerTest : public CommandTest {};
+class CommandManagerTest : public CommandTest {
+protected:
+    /// Goes each of ROADS, named in a trace by its `name`, on a document of its own, all of them
+    /// opened before the first road: makes the road's session the active one, with its manager, and
+    /// has GO go the road on its document with the ids of the road's two probes, its name followed
+    /// by "Below" and by "Top".
+    template <class Road, std::size_t N, class Go>
+    void onADocumentEach(const Road (&roads)[N], Go go)
+    {
+        std::vector<Kr::Document*> documents;
+        for (const Road& road : roads)
+            documents.push_back(open(Kr::fromUtf8(road.name)));
+        for (std::size_t i = 0; i < N; ++i) {
+            const Road& road = roads[i];
+            SCOPED_TRACE(road.name);
+            session = activate(documents[i]);
+            manager = session->commandManager();
+            ASSERT_NE(manager, nullptr);
+            ASSERT_NO_FATAL_FAILURE(
+                go(road, documents[i], std::string(road.name) + "Below", std::string(road.name) + "Top"));
+        }
+    }
+};
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
 {
@@ -1086,48 +1108,39 @@ TEST_F(CommandManagerTest, ABegunManagerDestroyedByALateCompanionEndsItsCommands
         {"Outside", When::OutsideItsCalls, &loadLibraryThatDestroys<3>},
     };
     // Each manager is made before the library loads, which gives it its companion then.
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        Kv::CommandMgr* destroyed = manager;
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
-            if (road.when == When::InTheBeginOfItsTop)
-                command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
-        });
-        run(Kr::fromUtf8(below));
-        ASSERT_EQ(manager->commandStack().size(), 1u);
-        {
-            const OnCreated made(top, [&] {
-                if (road.when == When::AsItsTopIsMade)
-                    road.load(destroyed);
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            Kv::CommandMgr* destroyed = manager;
+            defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+                if (road.when == When::InTheBeginOfItsTop)
+                    command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
             });
-            run(Kr::fromUtf8(top));
-        }
-        if (road.when == When::OutsideItsCalls) {
-            ASSERT_EQ(manager->commandStack().size(), 2u);
-            road.load(destroyed);
-        }
-        manager = nullptr;
-        EXPECT_EQ(session->commandManager(), nullptr);
-        EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
-        EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
-        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
-        if (road.when == When::AsItsTopIsMade) {
-            EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
-        }
-        // Nothing is left to cancel, and the close ends nothing twice.
-        session->cancelActiveCommand();
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+            run(Kr::fromUtf8(below));
+            ASSERT_EQ(manager->commandStack().size(), 1u);
+            {
+                const OnCreated made(top, [&] {
+                    if (road.when == When::AsItsTopIsMade)
+                        road.load(destroyed);
+                });
+                run(Kr::fromUtf8(top));
+            }
+            if (road.when == When::OutsideItsCalls) {
+                ASSERT_EQ(manager->commandStack().size(), 2u);
+                road.load(destroyed);
+            }
+            manager = nullptr;
+            EXPECT_EQ(session->commandManager(), nullptr);
+            EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
+            EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
+            EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
+            if (road.when == When::AsItsTopIsMade) {
+                EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
+            }
+            // Nothing is left to cancel, and the close ends nothing twice.
+            session->cancelActiveCommand();
+            Kr::DocumentMgr::get().closeDocument(opened);
+        });
 }
 
 // Destroyed inside its run, the manager has its session wait for the calls under way: the
@@ -1329,64 +1342,55 @@ TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandO
         {"DestroyedAgain", Start::LoadALibraryThatDestroys, Then::DestroyAgain},
         {"ClosedInsideTheDestroy", Start::LoadALibraryThatDestroys, Then::CloseTheDocument},
     };
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
     int library = 0;
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top));
-        run(Kr::fromUtf8(below));
-        run(Kr::fromUtf8(top));
-        ASSERT_EQ(manager->commandStack().size(), 2u);
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        defineProbe(Kr::fromUtf8(below));
+                        defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        run(Kr::fromUtf8(top));
+                        ASSERT_EQ(manager->commandStack().size(), 2u);
 
-        // The notification outlives the manager, so that it can be left afterwards.
-        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
-            manager->commandFinishedNotification();
-        int finished = 0;
-        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
-            if (!command && !stacked)
-                ++finished;
-        });
-        // Each road's library is another, which the manager has no companion of yet.
-        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
-            switch (++library) {
-            case 1: loadLibraryThatDestroys<11>(destroyed); break;
-            case 2: loadLibraryThatDestroys<12>(destroyed); break;
-            default: loadLibraryThatDestroys<13>(destroyed); break;
-            }
-        };
-        {
-            Kv::CommandMgr* const ending = manager;
-            const OnEnd then(top, [&, ending] {
-                switch (road.then) {
-                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
-                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
-                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
-                }
-            });
-            manager = nullptr;
-            if (road.start == Start::CloseTheDocument)
-                Kr::DocumentMgr::get().closeDocument(opened);
-            else
-                loadALibraryThatDestroys(ending);
-        }
-        session = nullptr;
-        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
-        finishedNotification->unsubscribe(&finished);
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+                        // The notification outlives the manager, so that it can be left afterwards.
+                        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
+                            manager->commandFinishedNotification();
+                        int finished = 0;
+                        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
+                            if (!command && !stacked)
+                                ++finished;
+                        });
+                        // Each road's library is another, which the manager has no companion of yet.
+                        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
+                            switch (++library) {
+                            case 1: loadLibraryThatDestroys<11>(destroyed); break;
+                            case 2: loadLibraryThatDestroys<12>(destroyed); break;
+                            default: loadLibraryThatDestroys<13>(destroyed); break;
+                            }
+                        };
+                        {
+                            Kv::CommandMgr* const ending = manager;
+                            const OnEnd then(top, [&, ending] {
+                                switch (road.then) {
+                                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
+                                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
+                                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                                }
+                            });
+                            manager = nullptr;
+                            if (road.start == Start::CloseTheDocument)
+                                Kr::DocumentMgr::get().closeDocument(opened);
+                            else
+                                loadALibraryThatDestroys(ending);
+                        }
+                        session = nullptr;
+                        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
+                        finishedNotification->unsubscribe(&finished);
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                    });
 }
 
 namespace {
