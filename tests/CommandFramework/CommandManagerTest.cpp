@@ -1777,3 +1777,61 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
         runTasks();
     }
 }
+
+// A companion of a session's new command manager runs a command on it as it is told it was made:
+// the manager is not begun yet, so the command waits on its stack, unbegun. The companion then
+// destroys the manager, or the session, before the session begins it. The command goes with the
+// manager, once, and never begins.
+TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandOnItsStackAlong)
+{
+    static std::wstring runs;
+    static bool destroysTheSession = false;
+    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit RunningSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            Kv::CommandMgr* made = getNotifier();
+            Kv::AssetSession* session = made->assetSession();
+            if (!session || runs.empty())
+                return;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(session);
+            made->executeCommand(std::exchange(runs, {}), context);
+            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (destroysTheSession)
+                session->destroy();
+            else
+                Kv::CommandMgr::destroy(made);
+        }
+    };
+    KvTest::restoreAfterThisTest([] {
+        runs.clear();
+        destroysTheSession = false;
+    });
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    for (const bool bySession : {false, true}) {
+        const std::string name = bySession ? "SessionGoes" : "ManagerGoes";
+        SCOPED_TRACE(name);
+        defineProbe(Kr::fromUtf8(name));
+        runs = Kr::fromUtf8(name);
+        destroysTheSession = bySession;
+        Kr::Document* opened = open(Kr::fromUtf8(name + "Design"));
+        EXPECT_TRUE(runs.empty()) << "the companion ran the command";
+        if (Kv::AssetSession* left = sessionOf(opened)) {
+            EXPECT_EQ(left->commandManager(), nullptr);
+        }
+        runTasks();
+        const std::vector<std::string> lines = journalOf(name + ".");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << "the command goes with its manager";
+        EXPECT_FALSE(contains(lines, "onBegin"));
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace Kr {
+class FirstThrow;
 class ObjectPath;
 } // namespace Kr
 
@@ -79,8 +80,9 @@ public:
     /// library frees at unload. A session's manager leaves its session at once. A begun manager
     /// that someone other than its session destroys ends first, as `end` does (what the end of a
     /// command throws goes on to the caller once it has); a call of it under way then places and
-    /// begins no command any more, and its session is freed no sooner than the manager. A run
-    /// under way on a manager whose session's document closes places nothing either.
+    /// begins no command any more, and its session is freed no sooner than the manager. A session's
+    /// manager destroyed before it was begun ends the commands run on it meanwhile the same way. A
+    /// run under way on a manager whose session's document closes places nothing either.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);
@@ -279,6 +281,9 @@ private:
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);
     void clearStackingCommands();
+    /// Ends every command, the stacked ones from the top and then those beside the stack, keeping
+    /// the first throw in THROWN.
+    void endCommands(Kr::FirstThrow& thrown);
     /// Ends the command of this run whether it is on top, lower down or already gone.
     void endStackedRun(CommandBase* command, bool noResume);
     void preemptTop();
