@@ -1673,10 +1673,9 @@ private:
 // A run whose manager goes between its first look and the placing of its new command, at each step
 // of that stretch where a client's code runs: a listener of the run, the definition as it makes the
 // command, a listener told it was made, or the top's nesting hook asked as the object paths are
-// filled. The manager goes by a late
-// companion's destroy or by the close of its document, on each road of the placing. Nothing is made
-// for a manager that went before the making; a command made meanwhile goes once, neither begun nor
-// ended, and leaves its definition as it found it.
+// filled. The manager goes by a late companion's destroy or by the close of its document, on each
+// road of the placing. Nothing is made for a manager that went before the making; a command made
+// meanwhile goes once, neither begun nor ended, and leaves its definition as it found it.
 TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNothing)
 {
     enum class Road { Interactive, Plain, BesideTheStack };
@@ -1725,10 +1724,13 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
             else
                 Kr::DocumentMgr::get().closeDocument(opened);
         };
-        const auto runWithPaths = [going, runIn, &paths](const std::string& id) {
+        // Only the nesting hook needs the paths, whose fill asks it: the other hooks are met on the
+        // roads without them too.
+        const std::vector<Kr::ObjectPath>* const withPaths = c.hook == Hook::Nesting ? &paths : nullptr;
+        const auto runTheNew = [going, runIn, withPaths](const std::string& id) {
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
             context.assetSession(runIn);
-            going->executeCommand(Kr::fromUtf8(id), context, &paths, false);
+            going->executeCommand(Kr::fromUtf8(id), context, withPaths, false);
         };
         const bool besideTheStack = c.road == Road::BesideTheStack;
         ProbeDefinition topDefinition(
@@ -1738,7 +1740,7 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
                 if (c.hook == Hook::Nesting)
                     command->work = goes;
                 if (besideTheStack)
-                    command->onBeginWork = [&](ProbeCommand&) { runWithPaths(made); };
+                    command->onBeginWork = [&](ProbeCommand&) { runTheNew(made); };
                 return command;
             });
         ProbeCommand* const* madeCommand = defineProbe(
@@ -1758,7 +1760,7 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
             run(Kr::fromUtf8(top));
             if (!besideTheStack) {
                 ASSERT_EQ(manager->commandStack().size(), 1u);
-                runWithPaths(made);
+                runTheNew(made);
             }
         }
         manager = nullptr;
@@ -1778,14 +1780,14 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
     }
 }
 
-// A companion of a session's new command manager runs a command on it as it is told it was made:
-// the manager is not begun yet, so the command waits on its stack, unbegun. The companion then
-// destroys the manager, or the session, before the session begins it. The command goes with the
-// manager, once, and never begins.
-TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandOnItsStackAlong)
+// A companion of a session's new command manager runs commands on it as it is told it was made: the
+// manager is not begun yet, so each waits on its stack, unbegun. The manager then goes before the
+// session begins it: the companion destroys it, or the session, or a listener told that the command
+// below finished destroys it as the one above preempts that one. Each command goes with the manager,
+// once, and never begins.
+TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsStackAlong)
 {
-    static std::wstring runs;
-    static bool destroysTheSession = false;
+    static std::function<void(Kv::CommandMgr&)> onMade;
     class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
     public:
         explicit RunningSide(Kv::CommandMgr* made)
@@ -1796,42 +1798,95 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandOnItsSt
     private:
         void onNotifierCreated() override
         {
-            Kv::CommandMgr* made = getNotifier();
-            Kv::AssetSession* session = made->assetSession();
-            if (!session || runs.empty())
-                return;
-            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-            context.assetSession(session);
-            made->executeCommand(std::exchange(runs, {}), context);
-            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
-            if (destroysTheSession)
-                session->destroy();
-            else
-                Kv::CommandMgr::destroy(made);
+            if (getNotifier()->assetSession() && onMade)
+                std::exchange(onMade, nullptr)(*getNotifier());
         }
     };
-    KvTest::restoreAfterThisTest([] {
-        runs.clear();
-        destroysTheSession = false;
-    });
+    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
     KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
         [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
-    for (const bool bySession : {false, true}) {
-        const std::string name = bySession ? "SessionGoes" : "ManagerGoes";
+    const auto runOn = [](Kv::CommandMgr& made, const std::string& id) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(made.assetSession());
+        made.executeCommand(Kr::fromUtf8(id), context);
+    };
+    enum class Goes { Manager, Session, AsTheTopIsPreempted };
+    for (const auto& [goes, name] : {std::pair{Goes::Manager, "ManagerGoes"}, std::pair{Goes::Session, "SessionGoes"},
+                                     std::pair{Goes::AsTheTopIsPreempted, "GoesAsPreempted"}}) {
         SCOPED_TRACE(name);
-        defineProbe(Kr::fromUtf8(name));
-        runs = Kr::fromUtf8(name);
-        destroysTheSession = bySession;
-        Kr::Document* opened = open(Kr::fromUtf8(name + "Design"));
-        EXPECT_TRUE(runs.empty()) << "the companion ran the command";
+        const std::string below = std::string(name) + "Below";
+        const std::string above = std::string(name) + "Above";
+        defineProbe(Kr::fromUtf8(below));
+        defineProbe(Kr::fromUtf8(above));
+        const int tag = 0;
+        bool ran = false;
+        onMade = [&, goes = goes](Kv::CommandMgr& made) {
+            ran = true;
+            runOn(made, below);
+            EXPECT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (goes == Goes::Session)
+                made.assetSession()->destroy();
+            else if (goes == Goes::Manager)
+                Kv::CommandMgr::destroy(&made);
+            else {
+                made.commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+                    if (idOf(command) == below)
+                        Kv::CommandMgr::destroy(&made);
+                });
+                runOn(made, above);
+            }
+        };
+        Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
+        EXPECT_TRUE(ran);
         if (Kv::AssetSession* left = sessionOf(opened)) {
             EXPECT_EQ(left->commandManager(), nullptr);
         }
         runTasks();
-        const std::vector<std::string> lines = journalOf(name + ".");
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << "the command goes with its manager";
-        EXPECT_FALSE(contains(lines, "onBegin"));
+        for (const std::string& id : {below, above}) {
+            const std::vector<std::string> lines = journalOf(id + ".");
+            if (id == above && goes != Goes::AsTheTopIsPreempted)
+                continue;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << id << " goes with its manager";
+            EXPECT_FALSE(contains(lines, "onBegin")) << id;
+        }
         Kr::DocumentMgr::get().closeDocument(opened);
         runTasks();
     }
+}
+
+namespace {
+
+/// Counts the runs it is told of.
+class CountingTracker final : public Kv::ICmdTracker {
+public:
+    int told = 0;
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override { ++told; }
+};
+
+} // namespace
+
+// A run asked of a manager that went, from the begin of a command after a late library destroyed
+// the manager there, tells nobody of it: no listener of runs hears of it, nor the manager's tracker.
+TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentTellsNobody)
+{
+    Kv::CommandMgr* const going = manager;
+    const auto tracker = std::make_shared<CountingTracker>();
+    manager->subscribeTracker(tracker);
+    bool heard = false;
+    const OnPreExecute preExecute("Asked", [&] { heard = true; });
+    int toldOfTheAsked = -1;
+    defineProbe(L"Asked");
+    defineProbe(L"Runner", [&, going](ProbeCommand& command) {
+        command.onBeginWork = [&, going](ProbeCommand&) {
+            loadLibraryThatDestroys<53>(going);
+            const int before = tracker->told;
+            run(L"Asked");
+            toldOfTheAsked = tracker->told - before;
+        };
+    });
+    run(L"Runner");
+    manager = nullptr;
+    EXPECT_EQ(session->commandManager(), nullptr);
+    EXPECT_FALSE(heard) << "a listener heard of a run on the manager that went";
+    EXPECT_EQ(toldOfTheAsked, 0) << "the tracker was told of a run on the manager that went";
 }
