@@ -2089,3 +2089,110 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
         journal().clear();
     }
 }
+
+// --- throwaway (late46b): measured, not for landing ---
+#include <iostream>
+
+// Listeners of a design's "before" closing notice, past the veto: the document answers that it is
+// closing, a second close is refused, a save clears its dirty answer, a reopened document of the
+// same name is edited, and a command run in the closing document's own session is refused at its
+// make, nobody asked about the closing document; nothing freed is read.
+TEST_F(CommandManagerTest, ListenersOfTheDesignsBeforeNoticeOfAClosePastItsVetoFindItClosing)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    struct AtBefore final : Kr::AssetEventSite {
+        AtBefore() { Kr::AssetEventSource::get().subscribe(this, {}, true); }
+        ~AtBefore() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
+        void assetClosing(Kr::AssetEvent* event) override
+        {
+            if (event->timing() == Kr::Event::Before && work)
+                std::exchange(work, {})();
+        }
+        std::function<void()> work;
+    };
+    Kr::Document* other = open(L"Other");
+    other->lineageUrl(L"lineage:other");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    Kv::AssetSession* otherSession = activate(other);
+    Kv::CommandMgr* otherManager = otherSession->commandManager();
+    ProbeCommand* const* inOwn =
+        defineProbe(L"InOwn", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+    Kr::Document* reopened = nullptr;
+    ProbeCommand* const* onReopened = defineProbe(L"OnReopened", [&reopened](ProbeCommand& command) {
+        command.addAssetForEdit(reopened->assets().front().get());
+    });
+    int askedAboutClosing = 0;
+    Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+        askedAboutClosing += static_cast<int>(documents.count(other));
+        return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+    });
+    bool ran = false;
+    bool inOwnBegun = true;
+    bool inOwnMade = true;
+    bool onReopenedBegun = false;
+    AtBefore atBefore;
+    atBefore.work = [&] {
+        ran = true;
+        EXPECT_TRUE(other->isClosing());
+        EXPECT_TRUE(Kr::DocumentMgr::get().documentsByLineage(L"lineage:other", false, false).empty());
+        EXPECT_EQ(Kr::DocumentMgr::get().documentsByLineage(L"lineage:other", true, false).size(), 1u);
+        EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(other)) << "a second close is refused";
+        other->markDirty(true);
+        other->markSaved();
+        EXPECT_FALSE(other->isDirty(true));
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(otherSession);
+        otherManager->executeCommand(L"InOwn", context);
+        inOwnMade = *inOwn != nullptr;
+        inOwnBegun = *inOwn && (*inOwn)->isBegun();
+        reopened = open(L"Other");
+        activate(document);
+        run(L"OnReopened");
+        onReopenedBegun = *onReopened && (*onReopened)->isBegun();
+    };
+    journal().clear();
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(inOwnMade) << "the make refuses it first";
+    EXPECT_FALSE(inOwnBegun);
+    EXPECT_TRUE(onReopenedBegun);
+    EXPECT_EQ(askedAboutClosing, 0);
+    EXPECT_THAT(journal(), testing::Not(testing::Contains("InOwn.onEnd 3")));
+    EXPECT_TRUE(Kr::DocumentMgr::get().isValid(reopened));
+    Kr::IDocMgmtHandler::setReaction({});
+    run(L"CommitCommand");
+    runTasks();
+    journal().clear();
+}
+
+// A command stacked while its manager is suspended edits the session's design and a second
+// document, which closes before the manager resumes and begins the command. The begin refuses it,
+// since an edited design went, and asks nobody first: the answer could not let it begin.
+TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedBeforeTheQuestion)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    Kr::Document* other = open(L"GoesFirst");
+    Kr::Asset* otherAsset = other->assets().front().get();
+    Kr::Asset* ownAsset = document->assets().front().get();
+    ProbeCommand* const* probe = defineProbe(L"EditsTwo", [ownAsset, otherAsset](ProbeCommand& command) {
+        command.addAssetForEdit(ownAsset);
+        command.addAssetForEdit(otherAsset);
+    });
+    std::vector<std::size_t> askedAbout;
+    Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+        askedAbout.push_back(documents.size());
+        return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+    });
+    manager->suspend();
+    run(L"EditsTwo");
+    ASSERT_TRUE(*probe);
+    EXPECT_FALSE((*probe)->isBegun()) << "a suspended manager stacks it unbegun";
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+    manager->resume();
+    EXPECT_FALSE((*probe)->isBegun());
+    EXPECT_EQ(askedAbout.size(), 1u) << "the make asked once; the begin asks nothing once an edited design went";
+    Kr::IDocMgmtHandler::setReaction({});
+    run(L"CancelCommand");
+    runTasks();
+    journal().clear();
+}

@@ -379,6 +379,13 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
         keptDocuments.emplace_back(document);
     const std::vector<Kr::Asset*> edited = m_editedAssets.assets();
     const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(edited.begin(), edited.end());
+    // A design that went, or whose document went, refuses before the question: no answer could let
+    // the command begin.
+    if (m_editedAssets.lostAny())
+        return false;
+    for (const Kr::StrongRef<Kr::Asset>& asset : keptAssets)
+        if (!asset->document())
+            return false;
     // A document that a close under way has taken out already (a listener told of that close may
     // begin the command) refuses before the question: its switches were forgotten, and nothing
     // would give them back. So does one closing past its refusal: the work would go with it.
