@@ -2463,3 +2463,38 @@ TEST(TheHostsEndTest, AListenerOfTheSwitchToADesignsWindowThatClosesTheHostLeave
             kept.expectNoneRunning();
         }
 }
+
+// Once closed, the host runs nothing more: asked to bring a window forward, to open a design, to
+// make one current or to run a line, it brings no window forward, opens nothing, shows no design
+// and starts no command, and a later host of the process starts in the primary window.
+TEST(TheHostsEndTest, AClosedHostBringsNoWindowForwardOpensNoDesignAndRunsNoLine)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KeptDesigns kept;
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+        EXPECT_TRUE(closed(host).empty());
+        ASSERT_EQ(kept.stillOpen(), 2u);
+
+        host.switchWindow(1);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
+        EXPECT_FALSE(host.setCurrent(kept.documents.front()));
+        EXPECT_EQ(host.openSampleDesign(L"After"), nullptr);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u) << "the closed host opens nothing";
+        const Kv::CommandBase* before = Kv::CommandMgr::get()->activeCommand();
+        const Kr::TextCommandResult line = host.run(L"Commands.Start HeldCommand");
+        EXPECT_FALSE(line.succeeded());
+        EXPECT_EQ(Kr::toUtf8(line.message()), "the host has closed");
+        EXPECT_EQ(Kv::CommandMgr::get()->activeCommand(), before) << "the closed host starts no command";
+        kept.expectNoneRunning();
+        EXPECT_EQ(host.activeSession(), nullptr);
+    }
+    for (Kr::Document* document : kept.documents) {
+        kept.letGo(document);
+        Kr::DocumentMgr::get().closeDocument(document);
+    }
+    KvHost::Host later;
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    EXPECT_TRUE(later.close().empty());
+}
