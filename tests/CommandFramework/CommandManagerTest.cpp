@@ -2129,3 +2129,98 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
         runTasks();
     }
 }
+
+// A listener told that a document is closing, once its close can no longer be refused (as its
+// designs are to close, as they close, or as the document itself does), runs a command that edits
+// that document, or one that edits it as a global command, in its transactions. Whatever the command did there would
+// go with the document unsaved while the command ended as completed: it does not begin, switches off
+// no auto-save, does no work, and the question is not asked about the document. The command of the
+// session it runs in is the one refused, as a refusal by the answer leaves it.
+TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEditIt)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class When { ItsDesignsAreToClose, ItsDesignsClose, ItCloses };
+    /// Does its work once, from the first notice of its kind.
+    struct RunsAsItCloses final : Kr::DocumentEventSite, Kr::AssetEventSite {
+        explicit RunsAsItCloses(When kind)
+            : when(kind)
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        }
+        ~RunsAsItCloses() override
+        {
+            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (event->timing() == Kr::Event::After)
+                runAt(When::ItCloses);
+        }
+        void assetClosing(Kr::AssetEvent* event) override
+        {
+            runAt(event->timing() == Kr::Event::After ? When::ItsDesignsClose : When::ItsDesignsAreToClose);
+        }
+        void runAt(When now)
+        {
+            if (now == when && work)
+                std::exchange(work, {})();
+        }
+        When when;
+        std::function<void()> work;
+    };
+    const struct {
+        const char* name;
+        When when;
+        bool global;
+    } roads[] = {
+        {"as its designs are to close", When::ItsDesignsAreToClose, false},
+        {"as its designs close", When::ItsDesignsClose, false},
+        {"as it closes", When::ItCloses, false},
+        {"as a global command, as it closes", When::ItCloses, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        bool worked = false;
+        ProbeCommand* const* probe = defineProbe(name, [&, otherAsset](ProbeCommand& command) {
+            command.addAssetForEdit(otherAsset);
+            command.globalCommand(road.global);
+            command.onBeginWork = [&worked, otherAsset](ProbeCommand&) {
+                worked = true;
+                otherAsset->createEntity(Kr::EntityMetaType::find("Sketch"));
+            };
+        });
+        int askedAboutClosing = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            askedAboutClosing += static_cast<int>(documents.count(other));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool begun = true;
+        int disabled = -1;
+        RunsAsItCloses runsAsItCloses(road.when);
+        runsAsItCloses.work = [&] {
+            ran = true;
+            EXPECT_TRUE(Kr::DocumentMgr::get().isValid(other)) << "the document is still open";
+            run(name);
+            begun = *probe && (*probe)->isBegun();
+            disabled = Kr::AutoSaveController::get().disableCount(other);
+        };
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran) << "the listener was told as the document closed";
+        EXPECT_FALSE(begun);
+        EXPECT_FALSE(worked);
+        EXPECT_EQ(disabled, 0);
+        EXPECT_EQ(askedAboutClosing, 0);
+        EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("begin event"))));
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
+        journal().clear();
+    }
+}
