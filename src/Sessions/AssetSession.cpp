@@ -121,10 +121,11 @@ void AssetSession::unsubscribe()
 bool AssetSession::onRetire(bool deferred)
 {
     notifyDestruction();
+    Kr::FirstThrow thrown;
+    thrown.run([this, deferred] { Session::onRetire(deferred); });
     // Destroyed while begun, by anyone but the registry, which ends it first (a listener of its
     // begin or of its end), it ends its commands as it goes: none stays begun on a session that
     // goes. The first throw goes on once the session is let go.
-    Kr::FirstThrow thrown;
     if (m_commandMgr)
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
     // The command manager it owns may be at work further up: the session, and its managers with

@@ -5,6 +5,7 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 
 #include "Foundation/Events/Deliver.h"
 #include "Foundation/RaisedFlag.h"
@@ -32,6 +33,10 @@ Session::~Session()
 
 bool Session::onRetire(bool)
 {
+    // The registry takes out a session before it destroys it: one that anyone else destroys leaves
+    // it as it goes, so that no lookup, window or close finds it.
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->leave(this);
     return true;
 }
 

@@ -1023,3 +1023,122 @@ TEST_F(SessionTest, ASessionDestroyedAsOneOfItsManagersIsMadeIsLeftOut)
         sessionMade = {};
     }
 }
+
+// A session that anyone but the registry destroys once the registry has entered it (a listener of
+// its later notices, or a client outside any call) leaves the registry and every window as it
+// goes: nothing freed is found, shown or closed, and its document closes without it.
+TEST_F(SessionTest, AnEnteredSessionThatAnyoneButTheRegistryDestroysLeavesIt)
+{
+    enum class Gone { AssetByAClient, AssetByItsActivation, DocumentByAClient, DocumentByItsCreatedNotice };
+    struct Activation final : Kv::SessionEventSite {
+        bool destroys = false;
+        Activation() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Activation() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (std::exchange(destroys, false))
+                event->assetSession()->destroy();
+        }
+    } activation;
+    bool destroyCreated = false;
+    const auto& createdNotice = primary()->documentSessionCreatedNotification();
+    createdNotice->subscribe(&destroyCreated, [&destroyCreated](Kv::DocumentSession* made) {
+        if (std::exchange(destroyCreated, false))
+            made->destroy();
+    });
+
+    for (const Gone gone : {Gone::AssetByAClient, Gone::AssetByItsActivation, Gone::DocumentByAClient,
+                            Gone::DocumentByItsCreatedNotice}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        const bool ofAsset = gone == Gone::AssetByAClient || gone == Gone::AssetByItsActivation;
+        destroyCreated = gone == Gone::DocumentByItsCreatedNotice;
+        Kr::Document* document = open(L"Entered");
+        ASSERT_FALSE(destroyCreated) << "the listener was told";
+        const Kr::Asset* asset = document->assets().front().get();
+        Kv::AssetSession* session = sessionOf(document);
+        ASSERT_NE(session, nullptr);
+        switch (gone) {
+        case Gone::AssetByAClient:
+            activate(document);
+            session->destroy();
+            break;
+        case Gone::AssetByItsActivation:
+            activation.destroys = true;
+            primary()->currentAssetSession(session);
+            primary()->activate();
+            ASSERT_FALSE(activation.destroys) << "the listener was told";
+            break;
+        case Gone::DocumentByAClient: Kv::SessionMgr::documentSession(document)->destroy(); break;
+        case Gone::DocumentByItsCreatedNotice: break;
+        }
+        EXPECT_EQ(Kv::SessionMgr::assetSession(asset) == nullptr, ofAsset);
+        EXPECT_EQ(Kv::SessionMgr::documentSession(document) == nullptr, !ofAsset);
+        std::vector<Kv::AssetSession*> entered;
+        Kv::SessionMgr::assetSessions(entered);
+        EXPECT_EQ(entered.size(), ofAsset ? 0U : 1U);
+        EXPECT_EQ(primary()->sessions().size(), ofAsset ? 0U : 1U);
+        if (ofAsset)
+            EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+        else
+            EXPECT_EQ(session->documentSession(), nullptr);
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        EXPECT_TRUE(primary()->sessions().empty());
+    }
+    createdNotice->unsubscribe(&destroyCreated);
+}
+
+// A document arrives new or half-opened from a file: each way has its own notice to the active
+// window and its own autorun trigger, and a half-opened document without a user interface has its
+// session in the primary window, though the active window hears of it. A half-opened arrival of no
+// document is ignored.
+TEST_F(SessionTest, ACreatedAndAHalfOpenedDocumentEachHaveTheirOwnNoticeScriptAndWindow)
+{
+    using Trigger = Kr::PythonAutorunScripts::Trigger;
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    KvTest::restoreAfterThisTest([] { Kv::SessionMgr::setActiveSessionMgrIndex(0); });
+    Kv::SessionMgr* active = Kv::SessionMgr::get(1, true);
+    std::vector<std::string> heard;
+    active->documentSessionCreatedNotification()->subscribe(
+        &heard, [&heard](Kv::DocumentSession*) { heard.push_back("created"); });
+    active->documentSessionOpenedNotification()->subscribe(
+        &heard, [&heard](Kv::DocumentSession*) { heard.push_back("opened"); });
+    std::vector<Trigger> triggers;
+    const int script =
+        Kr::PythonAutorunScripts::get().add([&triggers](Trigger trigger, Kr::Status&) { triggers.push_back(trigger); });
+
+    enum class Arrival { Created, HalfOpened, HalfOpenedWithoutUI, HalfOpenedOfNothing };
+    for (const Arrival arrival :
+         {Arrival::Created, Arrival::HalfOpened, Arrival::HalfOpenedWithoutUI, Arrival::HalfOpenedOfNothing}) {
+        SCOPED_TRACE(static_cast<int>(arrival));
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Arrived");
+        if (arrival != Arrival::Created) {
+            // Half-opened again, once its first session has gone.
+            Kv::SessionMgr::documentSession(document)->destroy();
+            ASSERT_EQ(Kv::SessionMgr::documentSession(document), nullptr);
+            document->isNoUI(arrival == Arrival::HalfOpenedWithoutUI);
+            heard.clear();
+            triggers.clear();
+            Kr::DocumentEvent event(arrival == Arrival::HalfOpenedOfNothing ? nullptr : document);
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&event);
+        }
+        Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+        if (arrival == Arrival::HalfOpenedOfNothing) {
+            EXPECT_EQ(session, nullptr);
+            EXPECT_TRUE(heard.empty());
+            EXPECT_TRUE(triggers.empty());
+        } else {
+            const bool created = arrival == Arrival::Created;
+            ASSERT_NE(session, nullptr);
+            EXPECT_TRUE(session->isBegun());
+            EXPECT_EQ(session->workspaceIndex(), arrival == Arrival::HalfOpenedWithoutUI ? 0 : 1);
+            EXPECT_EQ(heard, std::vector<std::string>{created ? "created" : "opened"});
+            EXPECT_EQ(triggers, std::vector<Trigger>{created ? Trigger::DocumentCreated : Trigger::DocumentOpened});
+        }
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        heard.clear();
+        triggers.clear();
+    }
+    Kr::PythonAutorunScripts::get().remove(script);
+    active->documentSessionCreatedNotification()->unsubscribe(&heard);
+    active->documentSessionOpenedNotification()->unsubscribe(&heard);
+}
