@@ -161,6 +161,8 @@ private:
     void interruptScheduledCleanup();
     /// Leaves the interaction and session events; once only.
     void unsubscribe();
+    /// Destroys the command manager, then the selection and adorner managers, each one made.
+    void destroyManagers();
 
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.

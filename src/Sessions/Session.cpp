@@ -10,6 +10,9 @@
 #include "Foundation/Events/Deliver.h"
 #include "Foundation/RaisedFlag.h"
 
+#include <new>
+#include <utility>
+
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
 
 namespace Kv {
@@ -25,10 +28,15 @@ Session::Session(int workspaceIndex)
 
 Session::~Session()
 {
-    // Still held only when a derived constructor threw. The keep of a session destroyed meanwhile
-    // is left as it is: letting it go would free the session a second time.
-    if (m_making && !destroyed())
-        delete m_making;
+    // Still held only when a derived constructor threw, which frees the memory as it unwinds. A
+    // session destroyed before that throw is not let go by its keep, which would free it a second
+    // time: the keep's own memory goes without it.
+    if (!m_making)
+        return;
+    if (destroyed())
+        ::operator delete(std::exchange(m_making, nullptr));
+    else
+        delete std::exchange(m_making, nullptr);
 }
 
 bool Session::onRetire(bool)
@@ -40,9 +48,17 @@ bool Session::onRetire(bool)
     return true;
 }
 
+void Session::letGoOfConstructorKeep()
+{
+    delete std::exchange(m_making, nullptr);
+}
+
 bool Session::postCreation()
 {
     const Call call(*this);
+    letGoOfConstructorKeep();
+    if (!call.lives())
+        return false;
     ScNotifier::postCreation();
     return call.lives();
 }

@@ -1142,3 +1142,139 @@ TEST_F(SessionTest, ACreatedAndAHalfOpenedDocumentEachHaveTheirOwnNoticeScriptAn
     active->documentSessionCreatedNotification()->unsubscribe(&heard);
     active->documentSessionOpenedNotification()->unsubscribe(&heard);
 }
+
+namespace {
+
+/// A client's own session, made as a session's `make` plainly is: constructed, then told it was
+/// made. Notes in FREED that it was freed.
+template <class Base>
+class PlainlyMadeSession final : public Base {
+public:
+    template <class Of>
+    static PlainlyMadeSession* make(Of* of, bool& freed)
+    {
+        auto* session = new PlainlyMadeSession(of, freed);
+        return session->postCreation() ? session : nullptr;
+    }
+    ~PlainlyMadeSession() override { m_freed = true; }
+
+private:
+    template <class Of>
+    PlainlyMadeSession(Of* of, bool& freed)
+        : Base(of, 0)
+        , m_freed(freed)
+    {
+    }
+
+    bool& m_freed;
+};
+
+} // namespace
+
+// A session that a client derives and makes plainly, by its constructor and `postCreation`, is
+// freed by its `destroy`, and freed too by a companion that destroys it as it is told it was made.
+TEST_F(SessionTest, ASessionMadeByItsConstructorAndPostCreationIsFreedByItsDestroy)
+{
+    addDestroyingSide<Kv::DocumentSession, MadeAndGone::DocumentSession>();
+    addDestroyingSide<Kv::AssetSession, MadeAndGone::AssetSession>();
+    KvTest::restoreAfterThisTest([] { s_destroyNext = MadeAndGone::Nothing; });
+    Kr::Document* document = open(L"Plain");
+    Kr::Asset* asset = document->assets().front().get();
+
+    for (const bool byCompanion : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (byCompanion ? ", destroyed by a companion" : ", destroyed by its maker"));
+            if (byCompanion)
+                s_destroyNext = ofAsset ? MadeAndGone::AssetSession : MadeAndGone::DocumentSession;
+            bool freed = false;
+            Kv::Session* made = ofAsset
+                                  ? static_cast<Kv::Session*>(PlainlyMadeSession<Kv::AssetSession>::make(asset, freed))
+                                  : PlainlyMadeSession<Kv::DocumentSession>::make(document, freed);
+            EXPECT_EQ(made == nullptr, byCompanion);
+            EXPECT_EQ(s_destroyNext, MadeAndGone::Nothing);
+            if (made) {
+                EXPECT_FALSE(freed);
+                made->destroy();
+            }
+            EXPECT_TRUE(freed);
+        }
+    EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+namespace {
+
+/// Counts the objects of its class made and freed while it is added: the object holds its companion
+/// until it is freed.
+template <class X>
+class CountingSide final : public Kv::ScCompanion<X> {
+public:
+    explicit CountingSide(X* made)
+        : Kv::ScCompanion<X>(made)
+    {
+        ++s_made;
+    }
+    ~CountingSide() override { ++s_gone; }
+    static inline int s_made = 0;
+    static inline int s_gone = 0;
+};
+
+template <class X>
+void countForThisTest()
+{
+    KvTest::addCompanionCreatorForThisTest<X>([](X* made) { return Kv::createCompanionOnce<CountingSide<X>>(made); });
+    KvTest::restoreAfterThisTest([] { CountingSide<X>::s_made = CountingSide<X>::s_gone = 0; });
+}
+
+} // namespace
+
+// A companion told that a new session, or its command or selection manager, was made throws, having
+// destroyed the session first or not: the throw comes out of the asset's making, the asset has no
+// session, and each manager made for the session goes with it (nothing is left to hear events).
+TEST_F(SessionTest, ACompanionThatThrowsAsASessionIsMadeLeavesNothingOfIt)
+{
+    countForThisTest<Kv::CommandMgr>();
+    countForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::AssetSession*)>& sessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    Kv::AssetSession* other = activate(open(L"Other"));
+
+    enum class Of { Commands, Selections, Session };
+    for (const Of of : {Of::Commands, Of::Selections, Of::Session})
+        for (const bool destroysFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(of))
+                         + (destroysFirst ? ", destroying the session first" : ""));
+            const auto fails = [destroysFirst](Kv::AssetSession* session) {
+                if (destroysFirst)
+                    session->destroy();
+                throw std::runtime_error("the companion failed as it was told");
+            };
+            if (of == Of::Commands)
+                commandsMade = [fails](Kv::CommandMgr* made) { fails(made->assetSession()); };
+            else if (of == Of::Selections)
+                selectionsMade = [fails](Kv::SelectionMgr* made) { fails(made->assetSession()); };
+            else
+                sessionMade = fails;
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Failed");
+            EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+            EXPECT_FALSE(commandsMade || selectionsMade || sessionMade) << "the companion was told";
+            commandsMade = {};
+            selectionsMade = {};
+            sessionMade = {};
+            ASSERT_EQ(document->assets().size(), 1U);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), nullptr);
+            EXPECT_EQ(primary()->sessions(), std::vector<Kv::AssetSession*>{other});
+            EXPECT_EQ(CountingSide<Kv::CommandMgr>::s_made, CountingSide<Kv::CommandMgr>::s_gone + 1);
+            EXPECT_EQ(CountingSide<Kv::SelectionMgr>::s_made, CountingSide<Kv::SelectionMgr>::s_gone + 1);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            // The sessions of the window hear of another one's activation: none is left over to.
+            Kr::Document* next = open(L"Next");
+            ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+            ASSERT_TRUE(primary()->currentAssetSession(other));
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+        }
+    EXPECT_EQ(CountingSide<Kv::CommandMgr>::s_made, 1 + 6 * 2);
+    EXPECT_EQ(CountingSide<Kv::SelectionMgr>::s_made, 1 + 2 * 1 + 4 * 2);
+}
