@@ -31,7 +31,8 @@ class DocumentSession;
 ///
 /// Made and destroyed by the global session registry. A listener of a transition may close the
 /// session's document, and so destroy the session (`Kv::Lifetime`): the transition stops there,
-/// and the session is freed once it has returned.
+/// and the session is freed once it has returned. One that anyone else destroys leaves the
+/// registry, and an asset session every window, as it goes.
 class KV_API Session : public Kr::SerializableObject, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Session, Kr::Object)
 
