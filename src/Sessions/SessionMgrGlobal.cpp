@@ -374,7 +374,10 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
             return;
     }
     m_assetSessions[asset] = session;
-    if (SessionMgr* window = manager(-1, true))
+    // A companion told that the window was made may destroy the session, which has left the
+    // registry then and is shown nowhere.
+    SessionMgr* window = manager(-1, true);
+    if (window && kept->lives())
         window->addAssetSession(session);
 }
 

@@ -1278,3 +1278,29 @@ TEST_F(SessionTest, ACompanionThatThrowsAsASessionIsMadeLeavesNothingOfIt)
     EXPECT_EQ(CountingSide<Kv::CommandMgr>::s_made, 1 + 6 * 2);
     EXPECT_EQ(CountingSide<Kv::SelectionMgr>::s_made, 1 + 2 * 1 + 4 * 2);
 }
+
+// A companion told that the window a new asset session is shown in was made destroys that session:
+// the window shows nothing freed, and the document closes without it.
+TEST_F(SessionTest, ASessionThatANewWindowsCompanionDestroysIsNotShownThere)
+{
+    constexpr int newWindow = 3;
+    Kv::SessionMgr::setActiveSessionMgrIndex(newWindow);
+    KvTest::restoreAfterThisTest([] { Kv::SessionMgr::setActiveSessionMgrIndex(0); });
+    ASSERT_EQ(Kv::SessionMgr::get(newWindow, false), nullptr);
+    std::function<void(Kv::SessionMgr*)>& windowMade = tellMadeForThisTest<Kv::SessionMgr>();
+    windowMade = [](Kv::SessionMgr*) {
+        std::vector<Kv::AssetSession*> entered;
+        Kv::SessionMgr::assetSessions(entered);
+        ASSERT_EQ(entered.size(), 1U);
+        entered.front()->destroy();
+    };
+
+    Kr::Document* document = open(L"Shown");
+    EXPECT_FALSE(windowMade) << "the companion was told";
+    EXPECT_EQ(sessionOf(document), nullptr);
+    Kv::SessionMgr* window = Kv::SessionMgr::get(newWindow, false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->sessions().empty());
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_TRUE(window->sessions().empty());
+}
