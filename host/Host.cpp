@@ -1181,7 +1181,9 @@ bool Host::setCurrent(Kr::Document* document)
     const int home = session->workspaceIndex();
     if (home >= 0 && home != Kv::SessionMgr::activeSessionMgrIndex())
         switchWindow(home);
-    if (!kept.lives())
+    // The switch's drain may have closed the host, which shows the design nowhere: showing it now
+    // would run its commands on the closed host.
+    if (!kept.lives() || !m_parts)
         return false;
     Kv::SessionMgr* window = Kv::SessionMgr::get(home >= 0 ? home : -1, true);
     if (!window)

@@ -7,6 +7,7 @@
 #include "Common/Info/LocalizedString.h"
 #include "Common/Workspace/WorkspaceUIActions.h"
 #include "Foundation/TextConversion.h"
+#include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentManagement.h"
 #include "Notifications/AlertMessage.h"
 #include "Sessions/AssetSession.h"
@@ -71,6 +72,14 @@ void invalidateWorkspaceWindow(int kind)
         return;
     auto action = WorkspaceWindowUIAction::make();
     action->invalidate(static_cast<Kr::Scene::EInvalidateType>(kind));
+}
+
+bool mayEditDocuments(const std::set<Kr::Document*>& documents, const std::wstring& commandName)
+{
+    for (const Kr::Document* document : documents)
+        if (!Kr::DocumentMgr::get().isValid(document))
+            return false;
+    return Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, commandName) != Kr::IDocMgmtHandler::eRefuse;
 }
 
 bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,

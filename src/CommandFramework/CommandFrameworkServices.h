@@ -6,8 +6,13 @@
 #include "Foundation/Status.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+namespace Kr {
+class Document;
+}
 
 namespace Kv {
 
@@ -36,6 +41,12 @@ std::size_t numberOfAlerts(AssetSession* session);
 void pushAlert(AssetSession* session, const Kr::Status& status);
 /// Moves the session's alerts into the status.
 void alertsToStatus(AssetSession* session, Kr::Status& status);
+
+/// Asks the data model whether the named command may edit the documents; the reaction installed
+/// there may ask the user. A document no longer open (closed, or taken out already by a close under
+/// way) refuses the edit before anyone is asked, so that nobody is asked about what has gone. The
+/// answer may close one of them: a caller that goes on tests them again.
+bool mayEditDocuments(const std::set<Kr::Document*>& documents, const std::wstring& commandName);
 
 /// Whether another user's reservation blocks the command's first edit; shows its own warning.
 bool isBlockedDueToImplicitReservation(const CommandDefinition* definition, const CommandContext& context,

@@ -29,12 +29,13 @@ Kr::StrongRef<Kr::Request> addSketch(Kr::Asset* asset)
         Kr::FunctionRequest::make([asset](bool, Kr::Status&) { return asset->createEntity(sketchType()) != nullptr; }));
 }
 
-void executeOn(ProbeCommand& command, Kr::Asset* asset)
+/// Runs, in COMMAND, a request that adds a sketch to ASSET, as OPTIONS say; the run goes through.
+void executeOn(ProbeCommand& command, Kr::Asset* asset, Kv::ExecutionOptions options = Kv::ExecutionOptions(0))
 {
     auto request = addSketch(asset);
     std::vector<Kr::Request*> requests{request.get()};
     Kr::Status status;
-    command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+    command.executeRequests(requests, false, options, status);
     EXPECT_TRUE(status.isOk());
 }
 
@@ -368,6 +369,7 @@ public:
 protected:
     void onStepUndo() override { note(this, "onStepUndo"); }
     void onStepRedo() override { note(this, "onStepRedo"); }
+    void onStepBegin() override { note(this, "onStepBegin"); }
     void onPreStepEnd() override
     {
         note(this, "onPreStepEnd");
@@ -482,9 +484,7 @@ protected:
         runTasks();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
 
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        openTheDesign();
     }
 
     /// What one case of a table plays on.
@@ -1383,13 +1383,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
         const Kr::Transaction* const level = command.transaction()->parent();
         int restarts = 0;
         command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
-        command.whileItsLevelCommits = [&command, asset, option] {
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> requests{request.get()};
-            Kr::Status status;
-            command.executeRequests(requests, false, option, status);
-            EXPECT_TRUE(status.isOk());
-        };
+        command.whileItsLevelCommits = [&command, asset, option] { executeOn(command, asset, option); };
 
         command.commitCommandAndRestart();
 
@@ -1750,11 +1744,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         bool ran = false;
         command.whileItsLevelCommits = [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> requests{request.get()};
-            Kr::Status status;
-            command.executeRequests(requests, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
+            executeOn(command, asset, Kv::eNewInnerStep);
         };
         const std::size_t sketches = asset->entities().size();
 
@@ -1819,11 +1809,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
         bool ran = false;
         const auto requests = [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> list{request.get()};
-            Kr::Status status;
-            command.executeRequests(list, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
+            executeOn(command, asset, Kv::eNewInnerStep);
         };
         switch (c.hook) {
         case Hook::StepApply: command.whileItsStepApplies = requests; break;
@@ -2001,5 +1987,362 @@ TEST_F(CommandStepsTest, RestartingRequestsThatEndTheCommandOrThrowLeaveItsLevel
             if (listener == Listener::Cancels && road.road != Road::CommandEnd && road.road != Road::CommitAndRestart) {
                 EXPECT_FALSE(kept) << "cancelled";
             }
+        }
+}
+
+namespace {
+
+double widthIn(Kr::Entity* entity)
+{
+    const double* width = entity->_getValue<double>("width");
+    return width ? *width : 0.0;
+}
+
+/// Runs, in COMMAND's current transaction as OPTIONS say, a request that gives ENTITY's width; given
+/// OWN, its manager, the request records its change in a transaction of its own, which it commits.
+void runWidthRequest(StepCommand& command, Kr::Entity* entity, double width, Kv::ExecutionOptions options,
+                     Kr::TransactionMgr* own = nullptr)
+{
+    auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([entity, width, own](bool, Kr::Status&) {
+        if (own)
+            own->start(L"Own", "own", Kr::Change::eNormal, std::string(), std::wstring());
+        entity->setValue("width", width);
+        return !own || own->commit(false);
+    }));
+    std::vector<Kr::Request*> requests{request.get()};
+    Kr::Status status;
+    command.executeRequests(requests, true, options, status);
+    EXPECT_TRUE(status.isOk());
+}
+
+} // namespace
+
+// A preview that a request recorded in a transaction of its own, committed into the lone command
+// level, is no step of the command: the next restart takes it back, and the command does not keep
+// it when it completes.
+TEST_F(CommandStepsTest, ARestartOfTheLoneCommandLevelTakesBackARequestsOwnEarlierPreview)
+{
+    Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+    ASSERT_NE(other, nullptr);
+    const auto [sketch, before, made, transactions] = stageACase(Opens::TheCommandLevelAlone);
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_NE(made, nullptr);
+    StepCommand& command = *made;
+    ASSERT_EQ(openDepth(transactions), 1);
+
+    runWidthRequest(command, sketch, 2.0, Kv::eRestartTransaction, transactions);
+    runWidthRequest(command, other, 3.0, Kv::eRestartTransaction, transactions);
+
+    EXPECT_EQ(openDepth(transactions), 1) << "restarted, not stacked upon";
+    EXPECT_EQ(widthIn(sketch), 0.0) << "the first preview is taken back";
+    EXPECT_EQ(widthIn(other), 3.0);
+    run(L"CommitCommand");
+    EXPECT_EQ(widthIn(sketch), 0.0) << "the first preview is not kept";
+    EXPECT_EQ(widthIn(other), 3.0) << "the last preview is kept";
+    expectNothingLeftOpen(transactions);
+}
+
+// An inner step that the command committed, and was told completed, is its work wherever it stands:
+// a restart of the step that holds it keeps it, outside that step's commit (a fresh step opens for
+// the requests) and inside it (a hook of the commit restarts, and the requests join the step).
+TEST_F(CommandStepsTest, ARestartOfAStepHoldingAnInnerStepTheCommandCommittedKeepsThatStep)
+{
+    const struct {
+        const char* story;
+        bool alone;
+        bool inItsCommit;
+    } cases[] = {
+        {"a step above the command level", false, false},
+        {"a step that stands alone", true, false},
+        {"a step above the command level, restarted by its apply", false, true},
+        {"a step that stands alone, restarted by its commit's hook", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        if (c.alone) {
+            command.commitTransaction(false, false); // the empty step goes: the command level alone
+            command.beginStep(false, false);         // which goes too, and the new step stands alone
+        }
+        const int depth = openDepth(transactions);
+        runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
+        ASSERT_EQ(openDepth(transactions), depth + 1);
+        journal().clear();
+        EXPECT_TRUE(command.commitTransaction(false, false)); // committed into the step
+        EXPECT_THAT(journalOf("Steps."), testing::Contains("onStepEnd 0")) << "told completed";
+        ASSERT_EQ(openDepth(transactions), depth);
+
+        if (c.inItsCommit) {
+            // A step that stands alone closes as the command level does.
+            std::function<void()>& hook = c.alone ? command.whileItsLevelCommits : command.whileItsStepApplies;
+            hook = [&command, other = other] { runWidthRequest(command, other, 3.0, Kv::eRestartTransaction); };
+            EXPECT_TRUE(command.commitTransaction(false, false));
+            EXPECT_FALSE(hook) << "the hook ran";
+            EXPECT_EQ(openDepth(transactions), depth - 1) << "the step was committed";
+        } else {
+            runWidthRequest(command, other, 3.0, Kv::eRestartTransaction);
+            EXPECT_EQ(openDepth(transactions), depth + 1) << "a fresh step above the step";
+        }
+        EXPECT_EQ(widthIn(sketch), 2.0) << "the committed inner step stays";
+        EXPECT_EQ(widthIn(other), 3.0);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+        EXPECT_EQ(widthIn(other), 3.0);
+        expectNothingLeftOpen(transactions);
+    }
+}
+
+// A mid-command undo or redo with no step beside to replay: a top that holds steps the command
+// committed is not taken back for nothing, whether it is the lone command level or a step with its
+// committed inner step.
+TEST_F(CommandStepsTest, ARedoWithNothingBesideKeepsTheStepsTheCommandCommitted)
+{
+    enum class Top { TheLoneCommandLevel, AStepAboveTheLevel, AStepThatStandsAlone };
+    const struct {
+        const char* story;
+        Top top;
+    } cases[] = {
+        {"the lone command level", Top::TheLoneCommandLevel},
+        {"a step above the command level, with a committed inner step", Top::AStepAboveTheLevel},
+        {"a step that stands alone, with a committed inner step", Top::AStepThatStandsAlone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        if (c.top == Top::AStepThatStandsAlone) {
+            command.commitTransaction(false, false);
+            command.beginStep(false, false);
+        }
+        if (c.top == Top::TheLoneCommandLevel) {
+            sketch->setValue("width", 2.0);
+            command.commitTransaction(false, false); // the lone command level holds the step
+        } else {
+            runWidthRequest(command, sketch, 2.0, Kv::eNewInnerStep);
+            command.commitTransaction(false, false); // the inner step, into the step
+        }
+        const int depth = openDepth(transactions);
+        ASSERT_EQ(transactions->currentTransaction()->transactionToRedo(), nullptr);
+        ASSERT_EQ(transactions->currentTransaction()->parent()->transactionToRedo(), nullptr) << "nothing beside";
+        EXPECT_FALSE(command.canRedoStep());
+        journal().clear();
+
+        command.redoStep();
+
+        EXPECT_EQ(widthIn(sketch), 2.0) << "the command's committed step stays";
+        EXPECT_EQ(startingWith(journalOf("Steps."), "onPreCommandEnd"), 0) << "the level was not closed";
+        EXPECT_EQ(startingWith(journalOf("Steps."), "onStepEnd"), 0) << "the step was not closed";
+        EXPECT_EQ(openDepth(transactions), depth);
+        run(L"CommitCommand");
+        EXPECT_EQ(widthIn(sketch), 2.0) << "kept as the command completed";
+        expectNothingLeftOpen(transactions);
+    }
+}
+
+// A hook of a level's closing that starts another command, which opens its own levels above ours:
+// that command's levels are its own, and the closing neither commits nor aborts them; our level is
+// left as it stood, not told cancelled, and the command's cancel takes it back once the other
+// command is done.
+TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThatCommandsLevelsAlone)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+    const struct {
+        const char* story;
+        Hook hook;
+    } cases[] = {
+        {"a step's apply", Hook::StepApply},
+        {"a step's end", Hook::StepEnd},
+        {"the lone level's commit, on a beginStep", Hook::LevelCommit},
+        {"the lone level's abort", Hook::LevelAbort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const bool lone = c.hook == Hook::LevelCommit || c.hook == Hook::LevelAbort;
+        if (lone)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto startNested = [this, &ran] {
+            ran = true;
+            run(L"Nested");
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
+        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = startNested; break;
+        }
+        journal().clear();
+        switch (c.hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
+
+        ASSERT_TRUE(ran);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const Kr::Transaction* current = transactions->currentTransaction();
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->cmdKey(), "Nested") << "the nested command's step is the current transaction";
+        EXPECT_EQ(current->parent()->cmdKey(), "Nested") << "above the nested command's level";
+        EXPECT_EQ(openDepth(transactions), lone ? 3 : 4) << "this command's levels, and the nested command's two";
+        EXPECT_THAT(journalOf("Steps."), testing::Not(testing::Contains("onStepEnd 1")))
+            << "a step with changes, still open, is not told it was cancelled";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), lone ? 1 : 2) << "this command's levels, as they stood";
+        EXPECT_EQ(widthIn(sketch), 2.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// Requests that a hook of a level's closing runs in a step of their own: that step is taken in by
+// the level, or taken back with it, as the level closes. It is the closing's work, not a step of
+// the command: it is told neither its begin nor its end, and only the steps of the command are.
+TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBeginNorItsEnd)
+{
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+    const struct {
+        const char* story;
+        Hook hook;
+        /// The begins and ends of the command's own steps that the road tells: the step that
+        /// closes, or the step that a beginStep opens.
+        std::ptrdiff_t begins;
+        std::ptrdiff_t ends;
+    } cases[] = {
+        {"a step's apply", Hook::StepApply, 0, 1},
+        {"a step's end", Hook::StepEnd, 0, 1},
+        {"the lone level's commit, on a beginStep", Hook::LevelCommit, 1, 0},
+        {"the lone level's abort", Hook::LevelAbort, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        Kr::Asset* asset = document->assets().front().get();
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        const bool lone = c.hook == Hook::LevelCommit || c.hook == Hook::LevelAbort;
+        if (lone)
+            command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        const auto requests = [&command, asset, &ran] {
+            ran = true;
+            auto request = addSketch(asset);
+            std::vector<Kr::Request*> list{request.get()};
+            Kr::Status status;
+            command.executeRequests(list, false, Kv::eNewInnerStep, status);
+            EXPECT_TRUE(status.isOk());
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = requests; break;
+        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = requests; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
+        }
+        journal().clear();
+        switch (c.hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
+
+        ASSERT_TRUE(ran);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), c.begins);
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), c.ends);
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        if (c.hook != Hook::LevelCommit) {
+            EXPECT_EQ(document->snapshot(), before) << "cancelled with the level that took the requests' step in";
+        }
+    }
+}
+
+// Requests heard as a level is taken back (an entity observer of its abort, or of its own commit
+// that failed): whether they join the command's step, open a step of their own or restart it, their
+// change must not stay in the design as the level goes, held by no transaction. The level is
+// restarted for them, and cancelling the command takes their change back with the rest.
+TEST_F(CommandStepsTest, RequestsHeardAsALevelIsTakenBackAreTakenBackByTheCancel)
+{
+    enum class Road { FailedCommitOfTheLoneLevel, AbortOfTheLoneLevel, AbortOfAStep };
+    const struct {
+        const char* story;
+        Road road;
+    } roads[] = {
+        {"the lone level's commit fails", Road::FailedCommitOfTheLoneLevel},
+        {"the lone level is aborted", Road::AbortOfTheLoneLevel},
+        {"a step is aborted", Road::AbortOfAStep},
+    };
+    const struct {
+        const char* story;
+        Kv::ExecutionOptions option;
+    } options[] = {
+        {"joining the step", Kv::eJoinTransaction},
+        {"in a step of their own", Kv::eNewInnerStep},
+        {"restarting the step", Kv::eRestartTransaction},
+    };
+    for (const auto& road : roads)
+        for (const auto& option : options) {
+            SCOPED_TRACE(std::string(road.story) + ", requests " + option.story);
+            Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+            ASSERT_NE(other, nullptr);
+            const auto [sketch, before, made, transactions] = stageACase();
+            ASSERT_NE(sketch, nullptr);
+            ASSERT_NE(made, nullptr);
+            StepCommand& command = *made;
+            command.beginStep(false, false);
+            sketch->setValue("width", 2.0);
+            if (road.road != Road::AbortOfAStep)
+                command.commitTransaction(false, false); // the lone command level holds the step
+            AbortingObserver observer;
+            bool ran = false;
+            observer.onAbort = [&command, other, &ran, option = option.option] {
+                ran = true;
+                runWidthRequest(command, other, 5.0, option);
+            };
+            sketch->subscribe(&observer);
+            switch (road.road) {
+            case Road::FailedCommitOfTheLoneLevel:
+                Kr::FaultInjection::failNth(1);
+                command.beginStep(false, false);
+                Kr::FaultInjection::disarm();
+                break;
+            case Road::AbortOfTheLoneLevel:
+            case Road::AbortOfAStep: command.abortTransaction(); break;
+            }
+            sketch->unsubscribe(&observer);
+            ASSERT_TRUE(ran);
+
+            while (manager->activeCommand())
+                run(L"CancelCommand");
+            expectNothingLeftOpen(transactions);
+            EXPECT_EQ(widthIn(other), 0.0) << "the requests' change went with what held it";
+            EXPECT_EQ(document->snapshot(), before);
         }
 }

@@ -15,6 +15,7 @@
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Text/PythonManager.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Paths/ObjectPath.h"
 #include "ProblemReport/ProblemReport.h"
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,7 +47,29 @@
 
 using namespace CommandFixture;
 
-class CommandManagerTest : public CommandTest {};
+class CommandManagerTest : public CommandTest {
+protected:
+    /// Goes each of ROADS, named in a trace by its `name`, on a document of its own, all of them
+    /// opened before the first road: makes the road's session the active one, with its manager, and
+    /// has GO go the road on its document with the ids of the road's two probes, its name followed
+    /// by "Below" and by "Top".
+    template <class Road, std::size_t N, class Go>
+    void onADocumentEach(const Road (&roads)[N], Go go)
+    {
+        std::vector<Kr::Document*> documents;
+        for (const Road& road : roads)
+            documents.push_back(open(Kr::fromUtf8(road.name)));
+        for (std::size_t i = 0; i < N; ++i) {
+            const Road& road = roads[i];
+            SCOPED_TRACE(road.name);
+            session = activate(documents[i]);
+            manager = session->commandManager();
+            ASSERT_NE(manager, nullptr);
+            ASSERT_NO_FATAL_FAILURE(
+                go(road, documents[i], std::string(road.name) + "Below", std::string(road.name) + "Top"));
+        }
+    }
+};
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
 {
@@ -1084,48 +1108,39 @@ TEST_F(CommandManagerTest, ABegunManagerDestroyedByALateCompanionEndsItsCommands
         {"Outside", When::OutsideItsCalls, &loadLibraryThatDestroys<3>},
     };
     // Each manager is made before the library loads, which gives it its companion then.
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        Kv::CommandMgr* destroyed = manager;
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
-            if (road.when == When::InTheBeginOfItsTop)
-                command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
-        });
-        run(Kr::fromUtf8(below));
-        ASSERT_EQ(manager->commandStack().size(), 1u);
-        {
-            const OnCreated made(top, [&] {
-                if (road.when == When::AsItsTopIsMade)
-                    road.load(destroyed);
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            Kv::CommandMgr* destroyed = manager;
+            defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+                if (road.when == When::InTheBeginOfItsTop)
+                    command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
             });
-            run(Kr::fromUtf8(top));
-        }
-        if (road.when == When::OutsideItsCalls) {
-            ASSERT_EQ(manager->commandStack().size(), 2u);
-            road.load(destroyed);
-        }
-        manager = nullptr;
-        EXPECT_EQ(session->commandManager(), nullptr);
-        EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
-        EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
-        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
-        if (road.when == When::AsItsTopIsMade) {
-            EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
-        }
-        // Nothing is left to cancel, and the close ends nothing twice.
-        session->cancelActiveCommand();
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+            run(Kr::fromUtf8(below));
+            ASSERT_EQ(manager->commandStack().size(), 1u);
+            {
+                const OnCreated made(top, [&] {
+                    if (road.when == When::AsItsTopIsMade)
+                        road.load(destroyed);
+                });
+                run(Kr::fromUtf8(top));
+            }
+            if (road.when == When::OutsideItsCalls) {
+                ASSERT_EQ(manager->commandStack().size(), 2u);
+                road.load(destroyed);
+            }
+            manager = nullptr;
+            EXPECT_EQ(session->commandManager(), nullptr);
+            EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
+            EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
+            EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
+            if (road.when == When::AsItsTopIsMade) {
+                EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
+            }
+            // Nothing is left to cancel, and the close ends nothing twice.
+            session->cancelActiveCommand();
+            Kr::DocumentMgr::get().closeDocument(opened);
+        });
 }
 
 // Destroyed inside its run, the manager has its session wait for the calls under way: the
@@ -1327,64 +1342,55 @@ TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandO
         {"DestroyedAgain", Start::LoadALibraryThatDestroys, Then::DestroyAgain},
         {"ClosedInsideTheDestroy", Start::LoadALibraryThatDestroys, Then::CloseTheDocument},
     };
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
     int library = 0;
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top));
-        run(Kr::fromUtf8(below));
-        run(Kr::fromUtf8(top));
-        ASSERT_EQ(manager->commandStack().size(), 2u);
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        defineProbe(Kr::fromUtf8(below));
+                        defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        run(Kr::fromUtf8(top));
+                        ASSERT_EQ(manager->commandStack().size(), 2u);
 
-        // The notification outlives the manager, so that it can be left afterwards.
-        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
-            manager->commandFinishedNotification();
-        int finished = 0;
-        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
-            if (!command && !stacked)
-                ++finished;
-        });
-        // Each road's library is another, which the manager has no companion of yet.
-        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
-            switch (++library) {
-            case 1: loadLibraryThatDestroys<11>(destroyed); break;
-            case 2: loadLibraryThatDestroys<12>(destroyed); break;
-            default: loadLibraryThatDestroys<13>(destroyed); break;
-            }
-        };
-        {
-            Kv::CommandMgr* const ending = manager;
-            const OnEnd then(top, [&, ending] {
-                switch (road.then) {
-                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
-                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
-                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
-                }
-            });
-            manager = nullptr;
-            if (road.start == Start::CloseTheDocument)
-                Kr::DocumentMgr::get().closeDocument(opened);
-            else
-                loadALibraryThatDestroys(ending);
-        }
-        session = nullptr;
-        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
-        finishedNotification->unsubscribe(&finished);
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+                        // The notification outlives the manager, so that it can be left afterwards.
+                        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
+                            manager->commandFinishedNotification();
+                        int finished = 0;
+                        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
+                            if (!command && !stacked)
+                                ++finished;
+                        });
+                        // Each road's library is another, which the manager has no companion of yet.
+                        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
+                            switch (++library) {
+                            case 1: loadLibraryThatDestroys<11>(destroyed); break;
+                            case 2: loadLibraryThatDestroys<12>(destroyed); break;
+                            default: loadLibraryThatDestroys<13>(destroyed); break;
+                            }
+                        };
+                        {
+                            Kv::CommandMgr* const ending = manager;
+                            const OnEnd then(top, [&, ending] {
+                                switch (road.then) {
+                                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
+                                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
+                                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                                }
+                            });
+                            manager = nullptr;
+                            if (road.start == Start::CloseTheDocument)
+                                Kr::DocumentMgr::get().closeDocument(opened);
+                            else
+                                loadALibraryThatDestroys(ending);
+                        }
+                        session = nullptr;
+                        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
+                        finishedNotification->unsubscribe(&finished);
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                    });
 }
 
 namespace {
@@ -1642,5 +1648,103 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
         EXPECT_EQ(*made, nullptr) << "a command was made for the manager that went";
         Kr::DocumentMgr::get().closeDocument(opened);
         runTasks();
+    }
+}
+
+// A listener told that a document closed, or an observer of the entities that leave with it, runs a
+// command that edits that document, or has a definition make one in the session that the close
+// ended. The editing question is asked only about documents still open: the reaction, which reads
+// each document it is handed as a reaction may, is handed none that closed, and no command begins.
+TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class When { ToldThatItClosed, AsItsEntitiesGo };
+    /// Does its work once, from the first notice of its kind.
+    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
+        explicit RunsAsItGoes(When kind)
+            : when(kind)
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
+        }
+        ~RunsAsItGoes() override
+        {
+            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
+        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
+        void runAt(When now)
+        {
+            if (now == when && work)
+                std::exchange(work, {})();
+        }
+        When when;
+        std::function<void()> work;
+    };
+    const struct {
+        const char* name;
+        When when;
+        bool made;
+    } roads[] = {
+        {"begun, told that it closed", When::ToldThatItClosed, false},
+        {"begun as its entities go", When::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
+        ProbeCommand* const* probe =
+            defineProbe(name, [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
+        // The session of the document is kept, as a call of it under way would, past its end.
+        Kv::AssetSession* otherSession = road.made ? activate(other) : nullptr;
+        ASSERT_EQ(road.made, otherSession != nullptr);
+        std::optional<Kv::Lifetime::Call> keptSession;
+        if (otherSession)
+            keptSession.emplace(*otherSession);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+
+        int askedAboutGone = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            for (Kr::Document* document : documents) {
+                if (!Kr::DocumentMgr::get().isValid(document))
+                    ++askedAboutGone;
+                (void)document->isDirty(false);
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool begun = true;
+        Kv::CommandBase* made = nullptr;
+        RunsAsItGoes runsAsItGoes(road.when);
+        runsAsItGoes.work = [&] {
+            ran = true;
+            if (road.made) {
+                Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+                context.assetSession(otherSession);
+                made = maker.createCommand(&context);
+            } else {
+                run(name);
+                begun = *probe && (*probe)->isBegun();
+            }
+        };
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran) << "the listener was told as the document went";
+        EXPECT_EQ(askedAboutGone, 0) << "the question was asked about a document no longer open";
+        if (!road.made) {
+            EXPECT_FALSE(begun);
+        }
+        if (made)
+            made->destroy(Reason::eCancelled);
+        keptSession.reset();
+        runTasks();
+        journal().clear();
     }
 }

@@ -2306,3 +2306,78 @@ TEST(TheHostsEndTest, ACallWhoseDrainClosedTheHostShowsNoDesignKeptOpenAgain)
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+// A design in a window of its own, which a listener keeps open, made current from another window:
+// when the switch to its window closes the host (a task of the switch's drain), or a listener of its
+// showing there does, the call stops there; and when the host closes as another design closes, the
+// close makes none current. The closed host shows the design nowhere, brings its window forward
+// no more, and its commands never run again.
+TEST(TheHostsEndTest, ADesignInAnotherWindowIsShownNowhereOnceTheHostClosedOnTheWay)
+{
+    enum class ClosedBy { TheSwitch, ItsShowing, AnotherClose };
+    for (const ClosedBy by : {ClosedBy::TheSwitch, ClosedBy::ItsShowing, ClosedBy::AnotherClose}) {
+        SCOPED_TRACE(by == ClosedBy::TheSwitch    ? "the switch to its window"
+                     : by == ClosedBy::ItsShowing ? "a listener of its showing"
+                                                  : "the close of another design");
+        const int listener = 0;
+        const int closer = 0;
+        const int watcher = 0;
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        Kr::Document* kept = nullptr;
+        int changedAfterTheClose = 0;
+        bool ranAfterTheClose = false;
+        bool closedIt = false;
+        {
+            KvHost::Host host;
+            host.switchWindow(1);
+            kept = host.openSampleDesign(L"Kept");
+            ASSERT_NE(kept, nullptr);
+            host.switchWindow(0);
+            Kr::Document* other = host.openSampleDesign(L"Other");
+            ASSERT_NE(other, nullptr);
+            Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->subscribe(&listener, refuse);
+            Kv::SessionMgr* home = Kv::SessionMgr::get(1, false);
+            ASSERT_NE(home, nullptr);
+            // From the close on, every showing of a design in its window is counted.
+            home->activeSessionChangedNotification()->subscribe(&watcher, [&] {
+                if (!closedIt)
+                    return;
+                ++changedAfterTheClose;
+                Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+                ranAfterTheClose = ranAfterTheClose || (session && session->commandManager()->isActive());
+            });
+            bool closing = false;
+            const auto closeTheHost = [&] {
+                if (!std::exchange(closing, true))
+                    closedIt = closed(host).empty();
+            };
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&] {
+                if (by == ClosedBy::ItsShowing)
+                    home->activeSessionChangedNotification()->subscribe(&closer, closeTheHost);
+                else
+                    closeTheHost();
+            }));
+            if (by == ClosedBy::AnotherClose) {
+                EXPECT_TRUE(host.closeDocument(other));
+            } else {
+                EXPECT_FALSE(host.setCurrent(kept));
+            }
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
+            EXPECT_FALSE(host.setCurrent(kept)) << "asked again of the closed host";
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
+            if (Kv::SessionMgr* window = Kv::SessionMgr::get(1, false)) {
+                window->activeSessionChangedNotification()->unsubscribe(&closer);
+                window->activeSessionChangedNotification()->unsubscribe(&watcher);
+            }
+            EXPECT_TRUE(closedIt);
+            Kv::AssetSession* session = Kv::SessionMgr::assetSession(kept->activeAsset());
+            ASSERT_NE(session, nullptr);
+            EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+        }
+        EXPECT_EQ(changedAfterTheClose, 0) << "the closed host showed the kept design again";
+        EXPECT_FALSE(ranAfterTheClose) << "the kept design ran its commands on the closed host";
+        Kv::SessionMgr::documentSession(kept)->closeVetoNotification()->unsubscribe(&listener);
+        Kr::DocumentMgr::get().closeDocument(kept);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}

@@ -399,4 +399,68 @@ TEST_F(ModelTest, AKeepTakenAsADocumentGoesFindsItClosedAndLeavesItsDeletionAlon
     }
 }
 
+// An observer of the entities that a document takes with it as it goes asks whether the document
+// has unsaved changes, as any observer may. It is answered what the document had as its deletion
+// began, without the transactions, which went first; a save marked then leaves it clean.
+TEST_F(ModelTest, ADocumentBeingDeletedAnswersWhetherItIsDirtyAsItWasWhenItsDeletionBegan)
+{
+    struct Asker final : Kr::EntityEventSite {
+        Asker() { Kr::EntityEventSource::get().subscribe(this); }
+        ~Asker() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void entityRemoved(Kr::EntityEvent* event) override
+        {
+            const Kr::Asset* owner = event->entity()->asset();
+            Kr::Document* going = owner ? owner->document() : nullptr;
+            if (!going || answered)
+                return;
+            answered = true;
+            dirty = going->isDirty(false);
+            dirtyWithReferences = going->isDirty(true);
+            going->markSaved();
+            dirtyAfterSave = going->isDirty(false);
+        }
+        bool answered = false;
+        bool dirty = false;
+        bool dirtyWithReferences = false;
+        bool dirtyAfterSave = true;
+    };
+    /// Changes the body's width in a step, which it leaves open or commits.
+    const auto edit = [](Kr::Document* lid, Kr::Entity* body, bool commit) {
+        lid->transactionMgr()->start(L"Edit", "EditCommand");
+        body->setValue("width", 12.0);
+        if (commit)
+            lid->transactionMgr()->commit();
+    };
+    const struct {
+        const char* name;
+        std::function<void(Kr::Document*, Kr::Entity*)> state;
+        bool dirty;
+    } roads[] = {
+        {"changed and never saved", [&](Kr::Document* lid, Kr::Entity* body) { edit(lid, body, true); }, true},
+        {"saved after its change",
+         [&](Kr::Document* lid, Kr::Entity* body) {
+             edit(lid, body, true);
+             lid->markSaved();
+         },
+         false},
+        {"amid a change", [&](Kr::Document* lid, Kr::Entity* body) { edit(lid, body, false); }, true},
+        {"marked dirty", [](Kr::Document* lid, Kr::Entity*) { lid->markDirty(true); }, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+        Kr::Asset* lidAsset = lid->createAsset(L"Lid Design", "DesignAsset");
+        Kr::Entity* body = lidAsset->createEntity(bodyType()).get();
+        lid->markSaved();
+        road.state(lid, body);
+        ASSERT_EQ(lid->isDirty(false), road.dirty);
+        Asker asker;
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(lid));
+        ASSERT_TRUE(asker.answered) << "the observer was told as the document went";
+        EXPECT_EQ(asker.dirty, road.dirty);
+        EXPECT_EQ(asker.dirtyWithReferences, road.dirty);
+        EXPECT_FALSE(asker.dirtyAfterSave);
+    }
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -430,4 +432,132 @@ TEST(TextCommandTest, ACheckOfWhetherItMayRunThatDestroysTheCommandFailsTheLine)
     EXPECT_EQ(command, nullptr);
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.message(), L"There is no command Test.Vanishing. Use ? to get help on available commands");
+}
+
+// A check of whether it may run that destroys its command and refuses fails the line under the name
+// the command had.
+TEST(TextCommandTest, ACheckThatDestroysTheCommandAndRefusesFailsTheLineUnderItsName)
+{
+    class Refusing final : public Kr::TextCommand {
+    public:
+        explicit Refusing(Refusing*& self)
+            : TextCommand(L"Test", L"Refusing", L"")
+            , m_self(self)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            delete std::exchange(m_self, nullptr);
+            return false;
+        }
+
+    private:
+        Refusing*& m_self;
+    };
+    Refusing* command = nullptr;
+    command = new Refusing(command);
+    const Kr::TextCommandResult result = run(L"Test.Refusing");
+    EXPECT_EQ(command, nullptr);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.message(), L"Command Test.Refusing is not available in this context");
+}
+
+// A check of whether it may run may replace its command by another of the same name, as a library
+// reloaded in its place does, in the storage the first one had or elsewhere: the newcomer is asked
+// in turn, and runs only when it answers that it may. A check that replaces its command each time
+// it is asked ends the line, refused.
+TEST(TextCommandTest, ACheckThatReplacesItsCommandAsksTheNewcomerBeforeItRuns)
+{
+    struct State {
+        int replacementsLeft = 1;
+        bool newcomerMayRun = false;
+        int checks = 0;
+        int runs = 0;
+        bool inPlace = false;
+        void* storage = nullptr;
+        Kr::TextCommand* heap = nullptr;
+    };
+    class Swapping final : public Kr::TextCommand {
+    public:
+        explicit Swapping(State& state)
+            : TextCommand(L"Test", L"Swapping", L"")
+            , m_state(state)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override
+        {
+            ++m_state.runs;
+            return Kr::TextCommandResult(0, L"ran");
+        }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            State& state = m_state;
+            ++state.checks;
+            if (state.replacementsLeft == 0)
+                return state.newcomerMayRun;
+            --state.replacementsLeft;
+            // Nothing of this command is read once it is gone.
+            if (state.inPlace) {
+                std::destroy_at(const_cast<Swapping*>(this));
+                ::new (state.storage) Swapping(state);
+            } else {
+                delete std::exchange(state.heap, new Swapping(state));
+            }
+            return true;
+        }
+
+    private:
+        State& m_state;
+    };
+    const struct {
+        const char* road;
+        bool inPlace;
+        int replacements;
+        bool newcomerMayRun;
+        int checks;
+        int runs;
+        const wchar_t* message;
+    } roads[] = {
+        {"in place, the newcomer refuses", true, 1, false, 2, 0,
+         L"Command Test.Swapping is not available in this context"},
+        {"in place, the newcomer may run", true, 1, true, 2, 1, L"ran"},
+        {"elsewhere, the newcomer refuses", false, 1, false, 2, 0,
+         L"Command Test.Swapping is not available in this context"},
+        {"elsewhere, the newcomer may run", false, 1, true, 2, 1, L"ran"},
+        {"a second newcomer in place", true, 2, true, 3, 1, L"ran"},
+        {"replaced at every check", false, 1000, true, 0, 0,
+         L"Command Test.Swapping is not available in this context: each check of whether it may run replaced it"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        State state;
+        state.replacementsLeft = road.replacements;
+        state.newcomerMayRun = road.newcomerMayRun;
+        state.inPlace = road.inPlace;
+        alignas(Swapping) unsigned char storage[sizeof(Swapping)];
+        state.storage = storage;
+        if (road.inPlace)
+            ::new (static_cast<void*>(storage)) Swapping(state);
+        else
+            state.heap = new Swapping(state);
+
+        const Kr::TextCommandResult result = run(L"Test.Swapping");
+        EXPECT_EQ(result.succeeded(), road.runs == 1);
+        EXPECT_EQ(result.message(), road.message);
+        EXPECT_EQ(state.runs, road.runs);
+        if (road.checks > 0) {
+            EXPECT_EQ(state.checks, road.checks);
+        }
+        EXPECT_NE(Kr::TextCommandMgr::get().findCommand(L"Test.Swapping"), nullptr);
+        if (road.inPlace)
+            std::destroy_at(std::launder(reinterpret_cast<Swapping*>(storage)));
+        else
+            delete state.heap;
+        EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Test.Swapping"), nullptr);
+    }
 }

@@ -18,6 +18,10 @@ namespace {
 constexpr int failureCode = 1;
 constexpr std::wstring_view helpCommand = L"?";
 constexpr std::wstring_view noCommand = L"There is no command %1%. Use ? to get help on available commands";
+constexpr std::wstring_view notAvailable = L"Command %1% is not available in this context";
+// A check of whether a command may run may put another command in its place, which is asked in
+// turn: a line whose checks go on doing so is refused after this many newcomers.
+constexpr int newcomersAsked = 8;
 
 wchar_t foldCase(wchar_t c)
 {
@@ -57,34 +61,34 @@ bool startsWithFolded(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && TextCommandMgr::sameName(text.substr(0, prefix.size()), prefix);
 }
 
-/// A table of registrations by folded name, as the manager keeps commands and subject areas.
-template <class Entry>
-using Registrations = std::map<std::wstring, std::vector<Entry*>>;
+// The helpers below work on a table of registrations by folded name, as the manager keeps
+// commands and subject areas.
 
-template <class Entry>
-void unregister(Registrations<Entry>& table, std::wstring_view name, const Entry* entry)
+template <class Table, class Entry>
+void unregister(Table& table, std::wstring_view name, const Entry* entry)
 {
     const auto found = table.find(folded(name));
     if (found == table.end())
         return;
-    std::erase(found->second, entry);
+    std::erase_if(found->second, [entry](const auto& registration) { return registration.entry == entry; });
     if (found->second.empty())
         table.erase(found);
 }
 
-template <class Entry>
-Entry* firstFound(const Registrations<Entry>& table, std::wstring_view name)
+template <class Table>
+auto firstFound(const Table& table, std::wstring_view name)
 {
     const auto found = table.find(folded(name));
-    return found == table.end() ? nullptr : found->second.front();
+    return found == table.end() ? typename Table::mapped_type::value_type{} : found->second.front();
 }
 
-template <class Entry>
-std::vector<Entry*> firstOfEach(const Registrations<Entry>& table)
+template <class Table>
+auto firstOfEach(const Table& table)
 {
-    std::vector<Entry*> out;
-    for (const auto& [name, entries] : table)
-        out.push_back(entries.front());
+    std::vector<decltype(Table::mapped_type::value_type::entry)> out;
+    out.reserve(table.size());
+    for (const auto& [name, registrations] : table)
+        out.push_back(registrations.front().entry);
     return out;
 }
 
@@ -152,7 +156,7 @@ bool TextCommandMgr::add(TextCommand* command)
 {
     std::lock_guard lock(m_mutex);
     auto& entries = m_commands[folded(command->fullName())];
-    entries.push_back(command);
+    entries.push_back({command, ++m_serial});
     if (entries.size() == 1)
         return true;
     AppLogMgr::get().appLog(AppLogMgr::Warning,
@@ -169,13 +173,13 @@ void TextCommandMgr::remove(TextCommand* command)
 bool TextCommandMgr::isFound(const TextCommand* command) const
 {
     std::lock_guard lock(m_mutex);
-    return firstFound(m_commands, command->fullName()) == command;
+    return firstFound(m_commands, command->fullName()).entry == command;
 }
 
 void TextCommandMgr::add(TextCommandSubjectArea* area)
 {
     std::lock_guard lock(m_mutex);
-    m_areas[folded(area->name())].push_back(area);
+    m_areas[folded(area->name())].push_back({area, ++m_serial});
 }
 
 void TextCommandMgr::remove(TextCommandSubjectArea* area)
@@ -185,6 +189,11 @@ void TextCommandMgr::remove(TextCommandSubjectArea* area)
 }
 
 TextCommand* TextCommandMgr::findCommand(std::wstring_view fullName) const
+{
+    return findRegistration(fullName).entry;
+}
+
+TextCommandMgr::Registration<TextCommand> TextCommandMgr::findRegistration(std::wstring_view fullName) const
 {
     std::lock_guard lock(m_mutex);
     return firstFound(m_commands, fullName);
@@ -199,7 +208,7 @@ std::vector<TextCommand*> TextCommandMgr::commands() const
 TextCommandSubjectArea* TextCommandMgr::findSubjectArea(std::wstring_view name) const
 {
     std::lock_guard lock(m_mutex);
-    return firstFound(m_areas, name);
+    return firstFound(m_areas, name).entry;
 }
 
 std::vector<TextCommandSubjectArea*> TextCommandMgr::subjectAreas() const
@@ -262,7 +271,7 @@ const TextCommand* TextCommandMgr::nextCommand(const std::wstring* after, std::w
     if (next == m_commands.end())
         return nullptr;
     key = next->first;
-    return next->second.front();
+    return next->second.front().entry;
 }
 
 TextCommandResult TextCommandMgr::executeCommand(std::wstring_view line, const Options& options)
@@ -331,8 +340,8 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
         const std::wstring prefix =
             groupHelp ? name.substr(0, name.size() - helpCommand.size() - 1) : parameters.parameter(0);
         result = help(prefix, parameters.hasFlag(L"all"));
-    } else if (auto* command = findCommand(name)) {
-        result = run(*command, tokens, owned, options);
+    } else if (const Registration<TextCommand> found = findRegistration(name); found.entry) {
+        result = run(found, tokens, owned, options);
     } else {
         result = failure(replacePlaceholder(noCommand, name));
     }
@@ -343,22 +352,32 @@ TextCommandResult TextCommandMgr::executeTokens(const Tokens& tokens, Tokens* ow
     return result;
 }
 
-TextCommandResult TextCommandMgr::run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options)
+TextCommandResult TextCommandMgr::run(Registration<TextCommand> found, const Tokens& tokens, Tokens* owned,
+                                      const Options& options)
 {
-    const std::wstring name = command.fullName();
-    // Its check of whether it may run is its own code, as its run is.
-    if (options.checkAvailability) {
-        TextCommandResult refused = ownCode(name, [&command] {
-            return command.isAvailable()
-                     ? TextCommandResult()
-                     : failure(replacePlaceholder(L"Command %1% is not available in this context", command.fullName()));
+    std::wstring name = found.entry->fullName();
+    // Its check of whether it may run is its own code, as its run is, and may destroy the command,
+    // or put another one of the same name in its place, at any address: nothing of the command
+    // asked is read after its check, and the registration found under the name then is the one
+    // that runs, asked in turn when it is another.
+    for (int newcomers = 0; options.checkAvailability; ++newcomers) {
+        TextCommand* const asked = found.entry;
+        TextCommandResult refused = ownCode(name, [asked, &name] {
+            return asked->isAvailable() ? TextCommandResult() : failure(replacePlaceholder(notAvailable, name));
         });
         if (!refused.succeeded())
             return refused;
-        // The check may have destroyed the command: compared, never read.
-        if (findCommand(name) != &command)
+        const Registration<TextCommand> now = findRegistration(name);
+        if (!now.entry)
             return failure(replacePlaceholder(noCommand, name));
+        if (now.serial == found.serial)
+            break;
+        if (newcomers == newcomersAsked)
+            return failure(replacePlaceholder(notAvailable, name) + L": each check of whether it may run replaced it");
+        found = now;
+        name = found.entry->fullName();
     }
+    TextCommand& command = *found.entry;
     // A line given whole has no one to take its output elsewhere: the execute action hands its
     // commands over without the redirection, which it writes itself. Taken silently, the output
     // would go nowhere, and the recording would leave out what the line said.

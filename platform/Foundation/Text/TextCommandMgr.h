@@ -5,6 +5,7 @@
 #include "Foundation/Text/Tokenizer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,7 +37,10 @@ public:
         bool log = true;
         /// The result's message is written to the console.
         bool echo = false;
-        /// A command that answers `isAvailable` false is refused.
+        /// A command that answers `isAvailable` false is refused. A check that destroys its command
+        /// fails the line as a line of a command that is not there; one that registers another
+        /// command of the name in its place, at any address, has that one asked in turn; a line whose
+        /// newcomers go on replacing themselves is refused after the eighth.
         bool checkAvailability = true;
     };
 
@@ -76,6 +80,14 @@ private:
 
     TextCommandMgr() = default;
 
+    /// One registration of a command or an area. Its serial tells it apart from every other
+    /// registration, before or after it, even one of an object that came at the same address.
+    template <class Entry>
+    struct Registration {
+        Entry* entry = nullptr;
+        std::uint64_t serial = 0;
+    };
+
     /// Answers whether the command is the one found under its name.
     bool add(TextCommand* command);
     void remove(TextCommand* command);
@@ -86,15 +98,19 @@ private:
     /// Runs the line's tokens; OWNED, the same tokens when the manager made them, gives their texts
     /// to the command's parameters.
     TextCommandResult executeTokens(const Tokens& tokens, Tokens* owned, const Options& options);
-    TextCommandResult run(TextCommand& command, const Tokens& tokens, Tokens* owned, const Options& options);
+    /// The registration found under the full name; a null entry when there is none.
+    Registration<TextCommand> findRegistration(std::wstring_view fullName) const;
+    TextCommandResult run(Registration<TextCommand> found, const Tokens& tokens, Tokens* owned, const Options& options);
     /// The command found under the first name registered after AFTER (the first name of all for
     /// null), whose folded name is put in KEY; null past the last.
     const TextCommand* nextCommand(const std::wstring* after, std::wstring& key) const;
 
     mutable std::mutex m_mutex;
     // Keyed by the folded full name; every live registration in order, the first one found.
-    std::map<std::wstring, std::vector<TextCommand*>> m_commands;
-    std::map<std::wstring, std::vector<TextCommandSubjectArea*>> m_areas;
+    std::map<std::wstring, std::vector<Registration<TextCommand>>> m_commands;
+    std::map<std::wstring, std::vector<Registration<TextCommandSubjectArea>>> m_areas;
+    // The serial of the last registration made.
+    std::uint64_t m_serial = 0;
     std::atomic<int> m_running{0};
 };
 

@@ -371,6 +371,9 @@ Document::~Document()
     // document, and its record must read null once the document is gone.
     liveness()->alive = false;
     m_closing = true;
+    // The transactions go before the entities, whose observers may still ask whether the document
+    // has unsaved changes: the mark answers for the design from here on.
+    m_dirtyMark = m_dirtyMark || isDesignChanged();
     m_transactions.reset();
     for (auto& asset : m_assets)
         asset->closeAll();
@@ -428,6 +431,8 @@ bool Document::isDirty(bool includeReferences) const
 
 bool Document::isDesignChanged() const
 {
+    if (!m_transactions)
+        return false;
     const Transaction* current = m_transactions->currentTransaction();
     if (current != m_transactions->sessionTransaction() && current->isChanged())
         return true;
@@ -436,7 +441,8 @@ bool Document::isDesignChanged() const
 
 void Document::markSaved()
 {
-    m_savedChanges = m_transactions->sessionTransaction()->doneChanges();
+    if (m_transactions)
+        m_savedChanges = m_transactions->sessionTransaction()->doneChanges();
     m_dirtyMark = false;
 }
 

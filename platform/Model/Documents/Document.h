@@ -203,6 +203,7 @@ public:
     /// The native path of the file the document was opened from or saved to; empty for a new one.
     const std::wstring& filePath() const { return m_filePath; }
     void filePath(std::wstring path) { m_filePath = std::move(path); }
+    /// Null while the document is being deleted (an observer of its entities leaving may ask).
     TransactionMgr* transactionMgr() const { return m_transactions.get(); }
 
     bool isReadOnly() const { return m_readOnly; }
@@ -215,7 +216,8 @@ public:
     void readOnlyOnDisk(bool value) { m_readOnlyOnDisk = value; }
     /// Whether the document has changes that are not saved: its design differs from what it was
     /// at `markSaved` (at creation, when never saved), or a mark was set with `markDirty`. With
-    /// `includeReferences`, a dirty document it refers to counts too.
+    /// `includeReferences`, a dirty document it refers to counts too. While the document is being
+    /// deleted, it answers for the design as it was when the deletion began.
     bool isDirty(bool includeReferences) const;
     void markDirty(bool value) { m_dirtyMark = value; }
     /// Takes the design as it is now as the saved one, and clears the mark.

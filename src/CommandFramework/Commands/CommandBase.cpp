@@ -21,7 +21,6 @@
 #include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
-#include "Model/Documents/DocumentManagement.h"
 #include "Model/Documents/DocumentServices.h"
 #include "Model/Documents/EditServices.h"
 #include "Model/Transactions/Request.h"
@@ -380,18 +379,18 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
         keptDocuments.emplace_back(document);
     const std::vector<Kr::Asset*> edited = m_editedAssets.assets();
     const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(edited.begin(), edited.end());
-    const int answer =
-        Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, CommandServices::infoName(m_definition));
+    // A document that a close under way has taken out already (a listener told of that close may
+    // begin the command) refuses before the question: its switches were forgotten, and nothing
+    // would give them back.
+    const bool allowed = CommandServices::mayEditDocuments(documents, CommandServices::infoName(m_definition));
     // A definition deleted by the answer makes no command, as when the make asked.
-    if (answer == Kr::IDocMgmtHandler::eRefuse || !call.lives() || !m_definition)
+    if (!allowed || !call.lives() || !m_definition)
         return false;
     // As the make refuses a command whose document the answer closed, the begin refuses one that
     // would edit what is no longer open.
     for (const Kr::KeptDocument& document : keptDocuments)
         if (!document.open())
             return false;
-    // Nor one that a close under way has taken out already, which a listener told of that close may
-    // begin the command in: its switches were forgotten, and nothing would give them back.
     for (const Kr::Document* document : documents)
         if (!Kr::DocumentMgr::get().isValid(document))
             return false;

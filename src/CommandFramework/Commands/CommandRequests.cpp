@@ -116,7 +116,11 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
     };
 
     if (m_command.transaction()) {
-        if (options == eRestartTransaction)
+        // Heard as the command's level is taken back (an entity observer of its abort, or of its
+        // commit that failed), requests that joined it or opened a step inside it would leave their
+        // change in the design as the level goes, held by no transaction: they get the level
+        // restarted, which no cancel then misses.
+        if (options == eRestartTransaction || levels.topIsBeingReverted())
             m_command.abortStepAndRestart();
         else if (options == eNewInnerStep)
             m_command.beginTransaction(true);

@@ -101,6 +101,11 @@ bool CommandTransactionStack::topIsStill(std::uint64_t serial, Kr::TransactionMg
     return serial != 0 && topSerial() == serial && topIsOpenIn(manager);
 }
 
+bool CommandTransactionStack::topIsStillCurrent(std::uint64_t serial, Kr::TransactionMgr* manager) const
+{
+    return topIsStill(serial, manager) && manager->currentTransaction() == top();
+}
+
 bool CommandTransactionStack::isOpenIn(const Held& held, Kr::TransactionMgr* manager)
 {
     // The serial is read only once the address is known to be open: a closed transaction may be
@@ -185,9 +190,14 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     } else {
         transactions->start(name, commandKey, type, environmentId, assetName);
     }
+    // A step that a hook of the top level's closing opens (requests run in a step of their own) is
+    // taken in by that level as it closes, or taken back with it: it is the closing's work, not a
+    // step of the command, and hears neither its begin nor its end.
+    const bool told = innerStep && !closingOfTop(false) && !closingOfTop(true);
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
-    if (innerStep) {
+    m_held.back().told = told;
+    if (told) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
     }
@@ -331,10 +341,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the command's end may have ended the command, and its level with it: the
-        // level is no longer ours to commit. One that ran requests in a step of their own had the
-        // level take that step in.
-        if (!topIsStill(committing, transactions))
+        // A listener of the command's end may have ended the command, and its level with it, or
+        // started another command above it: the level is no longer ours to commit. One that ran
+        // requests in a step of their own had the level take that step in.
+        if (!topIsStillCurrent(committing, transactions))
             return false;
     }
     if (!current->globalTransaction() && innerStep) {
@@ -346,8 +356,9 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         if (watch.closed())
             return forgetAll();
         // The step's request may have restarted the step, which replaces the top transaction;
-        // a listener of the apply may also have ended the command, and its levels with it.
-        if (!topIsOpenIn(transactions) || closing.finished)
+        // a listener of the apply may also have ended the command, and its levels with it, or
+        // started another command above the step.
+        if (!topIsStillCurrent(topSerial(), transactions) || closing.finished)
             return false;
         current = top();
         committing = topSerial();
@@ -357,9 +368,10 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         takeInWhatOpenedAbove(place, committing, true);
         if (watch.closed())
             return forgetAll();
-        // A listener of the step's end that ended the step, began another or ended the command
-        // took the level over: what stands in its place is not committed here.
-        if (!topIsStill(committing, transactions) || closing.finished)
+        // A listener of the step's end that ended the step, began another, ended the command or
+        // started another command took the level over: what stands in its place is not committed
+        // here.
+        if (!topIsStillCurrent(committing, transactions) || closing.finished)
             return false;
         current->undoable(!notUndoable);
     }
@@ -374,6 +386,7 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     closing.serial = topSerial();
     const std::uint64_t committing = closing.serial;
     const bool innerStep = closing.place > 0;
+    const bool told = m_held.back().told;
     Kr::TransactionMgr* transactions = manager();
     const DocumentWatch watch(transactions);
     bool result = false;
@@ -398,10 +411,10 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
     closing.transactionClosing = false;
     if (watch.closed())
         return forgetAll();
-    if (result)
+    if (result) {
         ++m_keptLevels;
-    if (result && closing.place == 0)
-        m_keptAlone.push_back(committing);
+        m_committed.insert(std::upper_bound(m_committed.begin(), m_committed.end(), committing), committing);
+    }
     // An entity observer of a failed commit that took the level back told its end as it did, and
     // one that ended the command took the levels with it: the level's end is not told again.
     if (innerStep && holds(committing)) {
@@ -410,11 +423,13 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
         // commit. A step that was not committed is gone from its document, and is held without it.
         if (!result)
             vacate(committing);
-        m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
-        // The end's caches belong to the committed step: a listener of its end that began another
-        // step or ended the command leaves them out.
-        if (result && topSerial() == committing)
-            m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+        if (told) {
+            m_command.onStepEnd(result ? CommandBase::eCompleted : CommandBase::eCancelled);
+            // The end's caches belong to the committed step: a listener of its end that began
+            // another step or ended the command leaves them out.
+            if (result && topSerial() == committing)
+                m_command.onPostStepEndNotification(Kr::ITransactionStepCacher::eStepEnd);
+        }
     }
     // The hooks of the step's end may have dropped the committed level or begun a step above it.
     forget(committing);
@@ -497,9 +512,10 @@ bool CommandTransactionStack::abort()
     takeInWhatOpenedAbove(closing.place, aborting, false);
     if (watch.closed())
         return forgetAll();
-    // A listener of those hooks may have ended the level itself, begun another step in its place
-    // or ended the command: the level is no longer ours to abort, and what took its place stays.
-    if (!topIsStill(aborting, transactions))
+    // A listener of those hooks may have ended the level itself, begun another step in its place,
+    // ended the command or started another command above it: the level is no longer ours to abort,
+    // and what took its place stays.
+    if (!topIsStillCurrent(aborting, transactions))
         return false;
     const bool flag = m_command.isStepCommitBehavior(CommandBase::eCommitPendingBeforeUndo);
     closing.transactionClosing = true;
@@ -526,9 +542,13 @@ bool CommandTransactionStack::finishAbort(Closing& closing)
     // The aborted step keeps its place, without its transaction, while its end is told, as a step
     // whose commit failed does: a listener there that begins a step closes that step, not the lone
     // command level below it.
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [aborting](const Held& entry) { return entry.serial == aborting; });
+    // One that an observer of its taking back restarted is no longer held: its end is told.
+    const bool told = held == m_held.end() || held->told;
     vacate(aborting);
     const std::size_t place = m_held.size();
-    if (place > 1)
+    if (place > 1 && told)
         m_command.onStepEnd(CommandBase::eAborted);
     forget(aborting);
     CommandDefinitionMgr::invalidateCommitCommand("Kv::CommandBase::abortTransaction");
@@ -587,13 +607,14 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
-    // With no step open, the current transaction is the command level, which holds the steps the
-    // command committed: it holds no preview of its own, and restarting it would take those steps
-    // back. A fresh step opens above it instead, unless the level's commit is telling its end (a
-    // hook of the command runs requests there): then the requests join the level and are committed
-    // with it. A level that is being taken back is restarted as asked, and so is a step, whatever
-    // was committed inside it: that is its preview.
-    if (!m_held.back().step && !top()->steps().empty() && !closingOfTop(true)) {
+    // A level that holds steps the command committed (the command level, or a step with its
+    // committed inner steps) would lose them to a restart: a fresh step opens above it instead,
+    // unless the level's commit is telling its end (a hook of the command runs requests there):
+    // then the requests join the level and are committed with it. What else was committed inside a
+    // level, a request's transaction of its own, is its preview, which the restart takes back. A
+    // level that is being taken back is restarted as asked: what joined it would be left in the
+    // design as it went, held by nothing.
+    if (!topIsBeingTakenBack() && holdsCommittedStep(*top())) {
         if (!closingOfTop(false))
             begin(true);
         return;
@@ -865,7 +886,33 @@ bool CommandTransactionStack::isOwnStep(const Kr::Transaction* step) const
 {
     // Above the command's own level, every step beside the top is one of its steps. A lone level
     // stands on a transaction that others worked in before the command began.
-    return m_held.size() > 1 || std::find(m_keptAlone.begin(), m_keptAlone.end(), step->serial()) != m_keptAlone.end();
+    return m_held.size() > 1 || committedByUs(step->serial());
+}
+
+bool CommandTransactionStack::committedByUs(std::uint64_t serial) const
+{
+    return std::binary_search(m_committed.begin(), m_committed.end(), serial);
+}
+
+bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) const
+{
+    const auto steps = level.steps();
+    return std::any_of(steps.begin(), steps.end(),
+                       [this](const auto& step) { return committedByUs(step.first->serial()); });
+}
+
+bool CommandTransactionStack::topIsBeingTakenBack() const
+{
+    return closingOfTop(true) || topIsBeingReverted();
+}
+
+bool CommandTransactionStack::topIsBeingReverted() const
+{
+    // A commit's transaction is closing only while its manager commits it, which tells nobody
+    // unless it fails and takes the transaction back.
+    const std::uint64_t serial = topSerial();
+    return std::any_of(m_closing.begin(), m_closing.end(),
+                       [serial](const Closing* mark) { return mark->transactionClosing && mark->serial == serial; });
 }
 
 Kr::Transaction* CommandTransactionStack::ownStepBeside(StepDirection direction) const
@@ -973,8 +1020,9 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
         return;
     }
     // Beside a lone level, the step that the manager would replay may be another's work, from
-    // before the command began: the command leaves it alone.
-    if (const Kr::Transaction* step = stepBeside(direction); step && !isOwnStep(step))
+    // before the command began: the command leaves it alone. With no step beside, nothing would be
+    // replayed: a top that holds steps the command committed is not taken back for nothing.
+    if (const Kr::Transaction* step = stepBeside(direction); step ? !isOwnStep(step) : holdsCommittedStep(*current))
         return;
     Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step

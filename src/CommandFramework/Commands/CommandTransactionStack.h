@@ -26,7 +26,9 @@ namespace Kv {
 /// that is no longer open is dropped instead of being closed. A step that was closed keeps its place
 /// while its end is told, so that a listener there finds a step to close and not the command level
 /// below it; a step that went (aborted, or not committed) is held there without its transaction,
-/// so that the top is null and nothing reads what went.
+/// so that the top is null and nothing reads what went. A step that a hook of a level's closing
+/// opens inside that level (requests run in a step of their own) is part of that closing: it is told
+/// neither its begin nor its end.
 class CommandTransactionStack {
 public:
     explicit CommandTransactionStack(CommandBase& command);
@@ -44,7 +46,8 @@ public:
     Kr::Transaction* commandTransaction() const;
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
-    /// command that was destroyed, or once the command's end closed every level.
+    /// command that was destroyed, or once the command's end closed every level. A step is told its
+    /// begin, unless a hook of the top level's closing opens it.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -54,14 +57,16 @@ public:
     /// when a listener of the level's closing took the level over, also when it committed it itself,
     /// for a level whose commit is already under way, which is not committed again inside it, and
     /// for one that an abort under way is taking back. A step that a hook of the level's closing
-    /// opened inside it (requests run in a step of their own) is committed into it, untold.
+    /// opened inside it (requests run in a step of their own) is committed into it, untold. A hook
+    /// that leaves another command's transaction current (it started that command) took the level
+    /// over: nothing of the other command's is closed.
     bool commit(bool notUndoable, bool nonCancellable);
     /// Aborts the top level. False when the entities' observers closed the document, or when a
     /// listener of the abort's hooks or of the aborted step's end ended that level, began another
-    /// step in its place or ended the command: the caller goes no further, and a step that such a
-    /// listener began stays current. False too for a level whose abort is already under way, which
-    /// is not aborted again inside it. A step that a hook of the abort opened inside the level is
-    /// taken back with it, untold.
+    /// step in its place, started another command or ended the command: the caller goes no further,
+    /// and a step that such a listener began stays current. False too for a level whose abort is
+    /// already under way, which is not aborted again inside it. A step that a hook of the abort
+    /// opened inside the level is taken back with it, untold.
     bool abort();
     /// Aborts the top two levels under a lock of the edited documents; only the first when a
     /// listener took that abort over.
@@ -70,11 +75,13 @@ public:
     /// over or ended the command.
     void abortStep();
     /// Has the manager restart the current transaction, which replaces the top; a top that is no
-    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. The
-    /// command level, once it holds committed steps, is never restarted, which would take them back:
-    /// a fresh step opens above it, or, while its commit tells its end, nothing opens and what
-    /// follows joins it; one that is being taken back is restarted as asked. A step is restarted
-    /// with whatever was committed inside it.
+    /// longer open (a committed step whose end is told) is replaced by a fresh step instead. A level
+    /// that holds a step the command committed, at any depth of the stack, is never restarted,
+    /// which would take that work back: a fresh step opens above it, or, while its commit tells its
+    /// end, nothing opens and what follows joins it. Whatever else was committed inside the level
+    /// (a request's transaction of its own) is its preview, taken back by the restart; and a level
+    /// that is being taken back, by an abort or by a commit that failed, is restarted as asked, so
+    /// that nothing joins what is going.
     void abortAndRestart();
     /// Commits step and command and opens both again; the command runs on as if not ended. Asked by
     /// a listener told as the current level commits, it is done once that commit closed the level.
@@ -83,6 +90,10 @@ public:
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// Whether the top's transaction is being taken back by its manager, for an abort or for a
+    /// commit that failed: what the entities' observers told so record there stays in the design
+    /// as the transaction goes, held by nothing.
+    bool topIsBeingReverted() const;
     /// What the command's end answered as it closed every level: the reason it ended with when the
     /// levels were kept, Cancelled or Aborted when they were taken back; NotEnded until then.
     CommandBase::ETerminationReason closedOnEnd() const { return m_closedOnEnd; }
@@ -95,6 +106,8 @@ public:
     bool canRedoStep() const;
     CommandBase::EMidCommandUndoRedoContext undoContext() const;
     CommandBase::EMidCommandUndoRedoContext redoContext() const;
+    /// Nothing, when there is no step beside to replay and the top holds steps the command
+    /// committed: taking the top back would lose them for nothing.
     void undoStep();
     void redoStep();
     /// Restores the neighbouring step's cache unless the command asks not to, then tells it.
@@ -110,6 +123,9 @@ private:
         std::uint64_t serial;
         /// A step, above the command level or standing alone, and not the command level itself.
         bool step;
+        /// False for a step that a hook of a level's closing opened, which is that closing's work:
+        /// neither its begin nor its end is told.
+        bool told = true;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -198,6 +214,13 @@ private:
     /// Whether STEP, beside the top, is the command's: one of its steps above its own level, or a
     /// level it committed where it stands alone, on a transaction that is not its own.
     bool isOwnStep(const Kr::Transaction* step) const;
+    /// Whether the command committed the level of that serial.
+    bool committedByUs(std::uint64_t serial) const;
+    /// Whether LEVEL holds a step that the command committed, done or undone.
+    bool holdsCommittedStep(const Kr::Transaction& level) const;
+    /// Whether the top, still open, is being taken back: by an abort from its first hook on, or by
+    /// its manager as its commit fails.
+    bool topIsBeingTakenBack() const;
     /// The step beside the top when it is the command's own, else null.
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether HELD is still the open transaction of its serial in that manager.
@@ -207,6 +230,10 @@ private:
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
     /// may have reached a listener.
     bool topIsStill(std::uint64_t serial, Kr::TransactionMgr* manager) const;
+    /// As `topIsStill`, and the top is MANAGER's current transaction: a hook of the level's closing
+    /// that started another command left that command's levels above it, which are not ours to
+    /// close, and the level is no longer ours to close either.
+    bool topIsStillCurrent(std::uint64_t serial, Kr::TransactionMgr* manager) const;
 
     CommandBase& m_command;
     std::vector<Held> m_held;
@@ -214,9 +241,11 @@ private:
     /// commit another in its place (the command level below a step, or a command level of its own),
     /// and the commit under way then answers that it did not: the count tells that from a refusal.
     std::uint64_t m_keptLevels = 0;
-    /// The serials of the levels that the command committed where they stood alone (its command
-    /// level, a lone step): beside a lone level, these are the steps that are its own to undo.
-    std::vector<std::uint64_t> m_keptAlone;
+    /// The serials, sorted, of the levels that the command committed through its own commits:
+    /// where they stood alone (its command level, a lone step) these are, beside a lone level, the
+    /// steps that are its own to undo; inside a level they are its work, which no restart takes
+    /// back.
+    std::vector<std::uint64_t> m_committed;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.

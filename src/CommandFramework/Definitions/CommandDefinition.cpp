@@ -1,5 +1,6 @@
 #include "CommandFramework/Definitions/CommandDefinition.h"
 
+#include "CommandFramework/CommandFrameworkServices.h"
 #include "CommandFramework/Commands/CommandBase.h"
 #include "CommandFramework/Definitions/CommandDefinitionInfo.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -11,7 +12,6 @@
 #include "Foundation/Tasks/OperationContext.h"
 #include "Foundation/Tasks/Tasks.h"
 #include "Model/Documents/Document.h"
-#include "Model/Documents/DocumentManagement.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
 #include "Sessions/Environments/EnvironmentDefinition.h"
@@ -234,9 +234,8 @@ CommandBase* CommandDefinition::createCommand(CommandContext* context)
         // The reaction to the question may close the document, and the asset with it.
         const Kr::KeptDocument document(asset->document());
         const Kr::StrongRef<Kr::Asset> keptAsset(asset);
-        std::set<Kr::Document*> documents{asset->document()};
-        const int answer = Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, DefinitionInfo::name(m_info));
-        if (!call.lives() || !document.open() || answer == Kr::IDocMgmtHandler::eRefuse || !asset->canMarkDirty())
+        const bool allowed = CommandServices::mayEditDocuments({asset->document()}, DefinitionInfo::name(m_info));
+        if (!allowed || !call.lives() || !document.open() || !asset->canMarkDirty())
             return nullptr;
     }
     if (m_overrideCommandFactory)
