@@ -2361,3 +2361,212 @@ TEST_F(CommandStepsTest, RequestsHeardAsALevelIsTakenBackAreTakenBackByTheCancel
             EXPECT_EQ(document->snapshot(), before);
         }
 }
+
+// A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
+// step over, as a listener of its end that does so would: the commit under way stops, and the
+// fresh step stays open as the command's current step, neither applied, committed nor told its end.
+TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepLeavesTheFreshStepOpen)
+{
+    for (const bool viaBeginStep : {false, true}) {
+        SCOPED_TRACE(viaBeginStep ? "closed by beginStep" : "closed by commitTransaction");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.whileItsStepApplies = [&command] { command.abortStep(); };
+        journal().clear();
+
+        if (viaBeginStep)
+            command.beginStep(false, false);
+        else
+            EXPECT_FALSE(command.commitTransaction(false, false));
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_THAT(lines, testing::Contains("onStepEnd 4")) << "the step was aborted";
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "and no other step ended";
+        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 0) << "the fresh step was not closed";
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 1) << "only the fresh step began";
+        EXPECT_EQ(openDepth(transactions), 2) << "the command level and the fresh step";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        EXPECT_EQ(widthIn(sketch), 0.0);
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// Requests of a command whose levels another command, started above it, covers with its own: the
+// current transaction is that command's, and none of the options may close, restart or open
+// anything inside it. The run changes nothing and says it was interrupted, and the other command's
+// step stays whole and its own.
+TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    const struct {
+        const char* story;
+        Kv::ExecutionOptions option;
+    } options[] = {
+        {"joining the step", Kv::eJoinTransaction},
+        {"in a step of their own", Kv::eNewInnerStep},
+        {"restarting the step", Kv::eRestartTransaction},
+    };
+    for (const auto& option : options) {
+        SCOPED_TRACE(option.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        run(L"Nested");
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const std::uint64_t nestedStep = transactions->currentTransaction()->serial();
+        ASSERT_EQ((*nested)->transactionSerial(), nestedStep);
+        const int depth = openDepth(transactions);
+
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([other](bool, Kr::Status&) {
+            other->setValue("width", 5.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+        command.executeRequests(requests, true, option.option, status);
+
+        EXPECT_TRUE(status.isError()) << "interrupted";
+        EXPECT_TRUE(command.lastExecutionStatus().isError());
+        EXPECT_EQ(widthIn(other), 0.0) << "nothing ran";
+        EXPECT_EQ(openDepth(transactions), depth);
+        EXPECT_EQ(transactions->currentTransaction()->serial(), nestedStep) << "the other command's step stays";
+        EXPECT_EQ((*nested)->transactionSerial(), nestedStep);
+        EXPECT_EQ(widthIn(sketch), 2.0) << "our step stays";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), 2) << "our levels, as they stood";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// A requests' step that a hook of the lone level's commit opens is the closing's work, whatever the
+// hook then does with it: committed or taken back by the hook itself, or restarted first, it is
+// told neither its begin nor its end. Only the step that the commit then opens is told its begin.
+TEST_F(CommandStepsTest, ARequestsStepThatTheHookOfAClosingClosesItselfIsNotToldItsEnd)
+{
+    enum class Then { Commits, Aborts, RestartsAndAborts, RestartsAndCommits };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"committed by the hook", Then::Commits},
+        {"taken back by the hook", Then::Aborts},
+        {"restarted, then taken back by the hook", Then::RestartsAndAborts},
+        {"restarted, then committed by the hook", Then::RestartsAndCommits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        command.whileItsLevelCommits = [&command, &ran, other = other, then = c.then] {
+            ran = true;
+            runWidthRequest(command, other, 3.0, Kv::eNewInnerStep);
+            if (then == Then::RestartsAndAborts || then == Then::RestartsAndCommits)
+                runWidthRequest(command, other, 4.0, Kv::eRestartTransaction);
+            if (then == Then::Commits || then == Then::RestartsAndCommits)
+                command.commitTransaction(false, false);
+            else
+                command.abortTransaction();
+        };
+        journal().clear();
+        command.beginStep(false, false);
+
+        ASSERT_TRUE(ran);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 1) << "the step that the commit opens";
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 0);
+        EXPECT_EQ(openDepth(transactions), 1) << "the fresh step, standing alone";
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// A commit-and-restart whose step's or command level's closing has a hook start another command:
+// that command took the level over, and the restart stops there, closing none of that command's
+// levels and opening none of ours inside them.
+TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesThatCommandsLevelsAlone)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Hook { StepApply, StepEnd, LevelCommit };
+    const struct {
+        const char* story;
+        Hook hook;
+        /// Our levels left open once the other command started.
+        int ours;
+    } cases[] = {
+        {"the step's apply", Hook::StepApply, 2},
+        {"the step's end", Hook::StepEnd, 2},
+        {"the command level's commit", Hook::LevelCommit, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        bool ran = false;
+        const auto startNested = [this, &ran] {
+            ran = true;
+            run(L"Nested");
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
+        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
+        }
+
+        command.commitCommandAndRestart();
+
+        ASSERT_TRUE(ran);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const Kr::Transaction* current = transactions->currentTransaction();
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->cmdKey(), "Nested") << "the nested command's step is the current transaction";
+        EXPECT_EQ(current->parent()->cmdKey(), "Nested") << "above the nested command's level";
+        EXPECT_EQ((*nested)->transactionSerial(), current->serial());
+        EXPECT_EQ(openDepth(transactions), c.ours + 2);
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), c.ours) << "this command's levels, as they stood";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        EXPECT_EQ(widthIn(sketch), 2.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}

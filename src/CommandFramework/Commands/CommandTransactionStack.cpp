@@ -230,12 +230,9 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     if (m_held.empty())
         return nullptr;
     const std::uint64_t serial = topSerial();
-    const std::size_t place = m_held.size() - 1;
-    const auto closing =
-        std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
-            return mark->aborting == aborting && (!mark->finished || mark->transactionClosing)
-                && (mark->serial == serial || (mark->applying && mark->place == place));
-        });
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial, aborting](const Closing* mark) {
+        return mark->aborting == aborting && (!mark->finished || mark->transactionClosing) && mark->serial == serial;
+    });
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
@@ -351,18 +348,18 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.applying = true;
         closing.applied = m_command.applyStep();
         closing.applying = false;
-        if (m_held.size() > place)
-            takeInWhatOpenedAbove(place, m_held[place].serial, true);
+        // The step's request may have restarted the step, which replaces the top transaction and
+        // gives the closing the fresh one's serial. A listener of the apply that aborted the step
+        // and began another, ended the command, or started another command above the step took
+        // the level over.
+        if (m_held.size() > place && m_held[place].serial == closing.serial)
+            takeInWhatOpenedAbove(place, closing.serial, true);
         if (watch.closed())
             return forgetAll();
-        // The step's request may have restarted the step, which replaces the top transaction;
-        // a listener of the apply may also have ended the command, and its levels with it, or
-        // started another command above the step.
-        if (!topIsStillCurrent(topSerial(), transactions) || closing.finished)
+        if (!topIsStillCurrent(closing.serial, transactions) || closing.finished)
             return false;
         current = top();
-        committing = topSerial();
-        closing.serial = committing;
+        committing = closing.serial;
         current->markAsNonCancellableStepTxn(nonCancellable);
         m_command.onPreStepEnd();
         takeInWhatOpenedAbove(place, committing, true);
@@ -607,6 +604,10 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
+    // Another command started above this one covers the top with levels of its own: the manager
+    // would restart that command's step.
+    if (topIsCovered())
+        return;
     // A level that holds steps the command committed (the command level, or a step with its
     // committed inner steps) would lose them to a restart: a fresh step opens above it instead,
     // unless the level's commit is telling its end (a hook of the command runs requests there):
@@ -634,9 +635,15 @@ void CommandTransactionStack::abortAndRestart()
             transactions->abort(false);
         return;
     }
-    const bool step = m_held.back().step;
+    const Held restarted = m_held.back();
     m_held.pop_back();
-    push(fresh ? fresh : transactions->currentTransaction(), step);
+    push(fresh ? fresh : transactions->currentTransaction(), restarted.step);
+    // The fresh transaction is the same step: told as the one it replaces, and, restarted by its
+    // own apply's requests, still the step that its commit applies.
+    m_held.back().told = restarted.told;
+    for (Closing* closing : m_closing)
+        if (closing->applying && closing->serial == restarting)
+            closing->serial = topSerial();
 }
 
 void CommandTransactionStack::commitCommandAndRestart()
@@ -662,7 +669,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
         commit(false, false);
-        if (watch.closed() || m_command.destroyed())
+        // A hook of the step's closing that started another command left its levels above ours:
+        // the restart stops there, and nothing of that command's is closed.
+        if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
             return;
         // A listener of the step's end may have begun a step inside the level below it: that level
         // takes the step in as it commits, and it is the level that the second commit closes.
@@ -680,7 +689,9 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     const std::uint64_t keptBefore = m_keptLevels;
     if (commit(false, false) || m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
-    if (watch.closed() || m_command.destroyed())
+    // A hook of the level's closing that started another command left its levels above ours:
+    // nothing of ours opens inside them.
+    if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
         return false;
     // What a listener of the command level's closing left standing alone where the level stood is
     // closed untold, as at the command's end, so that the fresh levels do not open inside it.
@@ -904,6 +915,19 @@ bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) c
 bool CommandTransactionStack::topIsBeingTakenBack() const
 {
     return closingOfTop(true) || topIsBeingReverted();
+}
+
+bool CommandTransactionStack::topIsCovered() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    return topIsOpenIn(transactions) && transactions->currentTransaction() != top();
+}
+
+bool CommandTransactionStack::coveredByAnotherCommand() const
+{
+    // A command started above this one suspends it; a transaction that a hook merely left open
+    // above the top is closed with the level that holds it.
+    return m_command.isSuspended() && topIsCovered();
 }
 
 bool CommandTransactionStack::topIsBeingReverted() const
