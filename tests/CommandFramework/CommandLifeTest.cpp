@@ -2457,6 +2457,68 @@ TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing
     }
 }
 
+// A global command works in one level over every document it edits: its cancel takes the work
+// back in each of them and its completion keeps it in each, and a mid-command undo of the level
+// that a commit-and-restart committed undoes it in each.
+TEST_F(CommandStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
+{
+    enum class Then { Cancels, Completes, UndoesTheRestartedLevel };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"cancelled", Then::Cancels},
+        {"completed", Then::Completes},
+        {"the level a restart committed, undone mid-command", Then::UndoesTheRestartedLevel},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Document* second = open(L"EditedToo" + std::to_wstring(n++));
+        Kr::Asset* far = second->assets().front().get();
+        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
+        ASSERT_NE(farSketch, nullptr);
+        Kr::TransactionMgr* farTransactions = far->transactionMgr();
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.addAssetForEdit(far);
+        command.globalCommand(true);
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        farSketch->setValue("width", 2.0);
+        ASSERT_EQ(openDepth(farTransactions), 1) << "the level stands in the second document too";
+
+        switch (c.then) {
+        case Then::Cancels:
+            run(L"CancelCommand");
+            EXPECT_EQ(widthIn(sketch), 0.0);
+            EXPECT_EQ(widthIn(farSketch), 0.0);
+            break;
+        case Then::Completes:
+            run(L"CommitCommand");
+            EXPECT_EQ(widthIn(sketch), 2.0);
+            EXPECT_EQ(widthIn(farSketch), 2.0);
+            break;
+        case Then::UndoesTheRestartedLevel:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            ASSERT_EQ(openDepth(transactions), 1);
+            EXPECT_TRUE(command.canUndoStep());
+            command.undoStep();
+            EXPECT_EQ(widthIn(sketch), 0.0) << "undone here";
+            EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second document";
+            run(L"CancelCommand");
+            break;
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
 // A requests' step that a hook of the lone level's commit opens is the closing's work, whatever the
 // hook then does with it: committed or taken back by the hook itself, or restarted first, it is
 // told neither its begin nor its end. Only the step that the commit then opens is told its begin.

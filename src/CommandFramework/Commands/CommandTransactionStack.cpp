@@ -182,8 +182,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
     const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
 
+    // Nothing else holds a global transaction: its level holds it, or it would be freed as it
+    // started and leave its transactions in the other documents open, closed by nobody.
+    Kr::StrongRef<Kr::GlobalTransaction> global;
     if (!innerStep && m_command.globalCommand()) {
-        Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(name, commandKey, type);
+        global = Kr::GlobalTransaction::make(name, commandKey, type);
         for (Kr::Document* document : m_command.m_editedAssets.documents())
             global->addDocument(document);
         global->start(environmentId, assetName);
@@ -197,6 +200,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
     m_held.back().told = told;
+    m_held.back().global = std::move(global);
     if (told) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
@@ -394,6 +398,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
             result = global->commit(false);
         else
             global->abort(false);
+        // A mid-command undo or redo across the committed level replays it in every document.
+        if (result)
+            m_committedGlobals.push_back(std::move(keep));
     } else if (transactions->currentTransaction()) {
         if (transactions->isChanged()) {
             // A commit that fails takes the transaction back: the step is gone, not done.
@@ -638,9 +645,11 @@ void CommandTransactionStack::abortAndRestart()
     const Held restarted = m_held.back();
     m_held.pop_back();
     push(fresh ? fresh : transactions->currentTransaction(), restarted.step);
-    // The fresh transaction is the same step: told as the one it replaces, and, restarted by its
-    // own apply's requests, still the step that its commit applies.
+    // The fresh transaction is the same level: told as the one it replaces, in its global
+    // transaction, and, restarted by its own apply's requests, still the step that its commit
+    // applies.
     m_held.back().told = restarted.told;
+    m_held.back().global = restarted.global;
     for (Closing* closing : m_closing)
         if (closing->applying && closing->serial == restarting)
             closing->serial = topSerial();
@@ -831,9 +840,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
         if (!topIsStill(closing, transactions))
             return true;
     }
-    if (keep && transactions->isChanged()) {
-        if (transactions->commit(false))
+    // A global command's level closes in every document it spans.
+    const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
+    if (keep && (global ? global->isChanged() : transactions->isChanged())) {
+        if (global ? global->commit(false) : transactions->commit(false))
             ++m_keptLevels;
+    } else if (global) {
+        global->abort(false);
     } else {
         transactions->abort(false);
     }
@@ -1046,9 +1059,12 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // Beside a lone level, the step that the manager would replay may be another's work, from
     // before the command began: the command leaves it alone. With no step beside, nothing would be
     // replayed: a top that holds steps the command committed is not taken back for nothing.
-    if (const Kr::Transaction* step = stepBeside(direction); step ? !isOwnStep(step) : holdsCommittedStep(*current))
+    const Kr::Transaction* beside = stepBeside(direction);
+    if (beside ? !isOwnStep(beside) : holdsCommittedStep(*current))
         return;
-    Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
+    // The step replayed is the one beside: a command level that a global command committed is
+    // replayed in every document it spans.
+    Kr::StrongRef<Kr::GlobalTransaction> global(beside ? beside->globalTransaction() : current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step
     // stood alone, on the session's transaction.
     std::uint64_t level = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFramework/Commands/CommandBase.h"
+#include "Model/Transactions/GlobalTransaction.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +131,9 @@ private:
         /// False for a step that a hook of a level's closing opened, which is that closing's work:
         /// neither its begin nor its end is told.
         bool told = true;
+        /// The global transaction of a global command's level, which the level holds while it
+        /// stands.
+        Kr::StrongRef<Kr::GlobalTransaction> global;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -253,6 +257,9 @@ private:
     /// steps that are its own to undo; inside a level they are its work, which no restart takes
     /// back.
     std::vector<std::uint64_t> m_committed;
+    /// The global command levels that the commits committed, held so that a mid-command undo or
+    /// redo across one replays it in every document.
+    std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.
