@@ -76,8 +76,9 @@ void invalidateWorkspaceWindow(int kind)
 
 bool mayEditDocuments(const std::set<Kr::Document*>& documents, const std::wstring& commandName)
 {
+    // A document whose close can no longer be refused would take the command's work with it unsaved.
     for (const Kr::Document* document : documents)
-        if (!Kr::DocumentMgr::get().isValid(document))
+        if (!Kr::DocumentMgr::get().isValid(document) || document->isClosing())
             return false;
     return Kr::IDocMgmtHandler::notifyEditingReadOnlyDocuments(documents, commandName) != Kr::IDocMgmtHandler::eRefuse;
 }

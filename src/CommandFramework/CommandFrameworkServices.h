@@ -44,8 +44,9 @@ void alertsToStatus(AssetSession* session, Kr::Status& status);
 
 /// Asks the data model whether the named command may edit the documents; the reaction installed
 /// there may ask the user. A document no longer open (closed, or taken out already by a close under
-/// way) refuses the edit before anyone is asked, so that nobody is asked about what has gone. The
-/// answer may close one of them: a caller that goes on tests them again.
+/// way), or closing past the point where its close could be refused, refuses the edit before anyone
+/// is asked, so that nobody is asked about what goes. The answer may close one of them: a caller
+/// that goes on tests them again.
 bool mayEditDocuments(const std::set<Kr::Document*>& documents, const std::wstring& commandName);
 
 /// Whether another user's reservation blocks the command's first edit; shows its own warning.

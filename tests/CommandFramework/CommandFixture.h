@@ -189,9 +189,7 @@ protected:
     CommandTest()
     {
         journal().clear();
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        openTheDesign();
         endTopWith(L"CommitCommand", Reason::eCompleted);
         endTopWith(L"CancelCommand", Reason::eCancelled);
     }
@@ -217,6 +215,15 @@ protected:
                 return command;
             }));
         return &slot;
+    }
+
+    /// Opens a design named "Design" and makes its session, with that session's command manager,
+    /// the test's: as the test begins, and again for a next case once a case closed the one before.
+    void openTheDesign()
+    {
+        document = open(L"Design");
+        session = activate(document);
+        manager = session->commandManager();
     }
 
     Kr::Status run(const std::wstring& id)

@@ -29,12 +29,13 @@ Kr::StrongRef<Kr::Request> addSketch(Kr::Asset* asset)
         Kr::FunctionRequest::make([asset](bool, Kr::Status&) { return asset->createEntity(sketchType()) != nullptr; }));
 }
 
-void executeOn(ProbeCommand& command, Kr::Asset* asset)
+/// Runs, in COMMAND, a request that adds a sketch to ASSET, as OPTIONS say; the run goes through.
+void executeOn(ProbeCommand& command, Kr::Asset* asset, Kv::ExecutionOptions options = Kv::ExecutionOptions(0))
 {
     auto request = addSketch(asset);
     std::vector<Kr::Request*> requests{request.get()};
     Kr::Status status;
-    command.executeRequests(requests, false, Kv::ExecutionOptions(0), status);
+    command.executeRequests(requests, false, options, status);
     EXPECT_TRUE(status.isOk());
 }
 
@@ -483,9 +484,7 @@ protected:
         runTasks();
         EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
 
-        document = open(L"Design");
-        session = activate(document);
-        manager = session->commandManager();
+        openTheDesign();
     }
 
     /// What one case of a table plays on.
@@ -1384,13 +1383,7 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
         const Kr::Transaction* const level = command.transaction()->parent();
         int restarts = 0;
         command.commitAndRestartNotification()->subscribe(&restarts, [&restarts](bool) { ++restarts; });
-        command.whileItsLevelCommits = [&command, asset, option] {
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> requests{request.get()};
-            Kr::Status status;
-            command.executeRequests(requests, false, option, status);
-            EXPECT_TRUE(status.isOk());
-        };
+        command.whileItsLevelCommits = [&command, asset, option] { executeOn(command, asset, option); };
 
         command.commitCommandAndRestart();
 
@@ -1751,11 +1744,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         bool ran = false;
         command.whileItsLevelCommits = [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> requests{request.get()};
-            Kr::Status status;
-            command.executeRequests(requests, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
+            executeOn(command, asset, Kv::eNewInnerStep);
         };
         const std::size_t sketches = asset->entities().size();
 
@@ -1820,11 +1809,7 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
         bool ran = false;
         const auto requests = [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> list{request.get()};
-            Kr::Status status;
-            command.executeRequests(list, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
+            executeOn(command, asset, Kv::eNewInnerStep);
         };
         switch (c.hook) {
         case Hook::StepApply: command.whileItsStepApplies = requests; break;

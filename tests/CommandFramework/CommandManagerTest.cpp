@@ -47,7 +47,29 @@
 
 using namespace CommandFixture;
 
-class CommandManagerTest : public CommandTest {};
+class CommandManagerTest : public CommandTest {
+protected:
+    /// Goes each of ROADS, named in a trace by its `name`, on a document of its own, all of them
+    /// opened before the first road: makes the road's session the active one, with its manager, and
+    /// has GO go the road on its document with the ids of the road's two probes, its name followed
+    /// by "Below" and by "Top".
+    template <class Road, std::size_t N, class Go>
+    void onADocumentEach(const Road (&roads)[N], Go go)
+    {
+        std::vector<Kr::Document*> documents;
+        for (const Road& road : roads)
+            documents.push_back(open(Kr::fromUtf8(road.name)));
+        for (std::size_t i = 0; i < N; ++i) {
+            const Road& road = roads[i];
+            SCOPED_TRACE(road.name);
+            session = activate(documents[i]);
+            manager = session->commandManager();
+            ASSERT_NE(manager, nullptr);
+            ASSERT_NO_FATAL_FAILURE(
+                go(road, documents[i], std::string(road.name) + "Below", std::string(road.name) + "Top"));
+        }
+    }
+};
 
 TEST_F(CommandManagerTest, DescribingACommandLeavesBothExecutionBehavioursAlone)
 {
@@ -1086,48 +1108,39 @@ TEST_F(CommandManagerTest, ABegunManagerDestroyedByALateCompanionEndsItsCommands
         {"Outside", When::OutsideItsCalls, &loadLibraryThatDestroys<3>},
     };
     // Each manager is made before the library loads, which gives it its companion then.
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        Kv::CommandMgr* destroyed = manager;
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
-            if (road.when == When::InTheBeginOfItsTop)
-                command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
-        });
-        run(Kr::fromUtf8(below));
-        ASSERT_EQ(manager->commandStack().size(), 1u);
-        {
-            const OnCreated made(top, [&] {
-                if (road.when == When::AsItsTopIsMade)
-                    road.load(destroyed);
+    onADocumentEach(
+        roads, [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+            Kv::CommandMgr* destroyed = manager;
+            defineProbe(Kr::fromUtf8(below));
+            defineProbe(Kr::fromUtf8(top), [&](ProbeCommand& command) {
+                if (road.when == When::InTheBeginOfItsTop)
+                    command.onBeginWork = [destroyed, load = road.load](ProbeCommand&) { load(destroyed); };
             });
-            run(Kr::fromUtf8(top));
-        }
-        if (road.when == When::OutsideItsCalls) {
-            ASSERT_EQ(manager->commandStack().size(), 2u);
-            road.load(destroyed);
-        }
-        manager = nullptr;
-        EXPECT_EQ(session->commandManager(), nullptr);
-        EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
-        EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
-        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
-        if (road.when == When::AsItsTopIsMade) {
-            EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
-        }
-        // Nothing is left to cancel, and the close ends nothing twice.
-        session->cancelActiveCommand();
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+            run(Kr::fromUtf8(below));
+            ASSERT_EQ(manager->commandStack().size(), 1u);
+            {
+                const OnCreated made(top, [&] {
+                    if (road.when == When::AsItsTopIsMade)
+                        road.load(destroyed);
+                });
+                run(Kr::fromUtf8(top));
+            }
+            if (road.when == When::OutsideItsCalls) {
+                ASSERT_EQ(manager->commandStack().size(), 2u);
+                road.load(destroyed);
+            }
+            manager = nullptr;
+            EXPECT_EQ(session->commandManager(), nullptr);
+            EXPECT_TRUE(contains(journalOf(below + "."), "onEnd 3")) << "the command below ends as the session would";
+            EXPECT_TRUE(contains(journalOf(below + "."), "onDestroy"));
+            EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top command goes with its manager";
+            if (road.when == When::AsItsTopIsMade) {
+                EXPECT_FALSE(contains(journalOf(top + "."), "onBegin")) << "a destroyed manager begins nothing more";
+            }
+            // Nothing is left to cancel, and the close ends nothing twice.
+            session->cancelActiveCommand();
+            Kr::DocumentMgr::get().closeDocument(opened);
+        });
 }
 
 // Destroyed inside its run, the manager has its session wait for the calls under way: the
@@ -1329,64 +1342,55 @@ TEST_F(CommandManagerTest, AManagerDestroyedOrClosedInsideItsEndEndsEachCommandO
         {"DestroyedAgain", Start::LoadALibraryThatDestroys, Then::DestroyAgain},
         {"ClosedInsideTheDestroy", Start::LoadALibraryThatDestroys, Then::CloseTheDocument},
     };
-    std::vector<Kr::Document*> documents;
-    for (const auto& road : roads)
-        documents.push_back(open(Kr::fromUtf8(road.name)));
     int library = 0;
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string below = std::string(road.name) + "Below";
-        const std::string top = std::string(road.name) + "Top";
-        Kr::Document* opened = documents[static_cast<std::size_t>(&road - roads)];
-        session = activate(opened);
-        manager = session->commandManager();
-        ASSERT_NE(manager, nullptr);
-        defineProbe(Kr::fromUtf8(below));
-        defineProbe(Kr::fromUtf8(top));
-        run(Kr::fromUtf8(below));
-        run(Kr::fromUtf8(top));
-        ASSERT_EQ(manager->commandStack().size(), 2u);
+    onADocumentEach(roads,
+                    [&](const auto& road, Kr::Document* opened, const std::string& below, const std::string& top) {
+                        defineProbe(Kr::fromUtf8(below));
+                        defineProbe(Kr::fromUtf8(top));
+                        run(Kr::fromUtf8(below));
+                        run(Kr::fromUtf8(top));
+                        ASSERT_EQ(manager->commandStack().size(), 2u);
 
-        // The notification outlives the manager, so that it can be left afterwards.
-        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
-            manager->commandFinishedNotification();
-        int finished = 0;
-        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
-            if (!command && !stacked)
-                ++finished;
-        });
-        // Each road's library is another, which the manager has no companion of yet.
-        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
-            switch (++library) {
-            case 1: loadLibraryThatDestroys<11>(destroyed); break;
-            case 2: loadLibraryThatDestroys<12>(destroyed); break;
-            default: loadLibraryThatDestroys<13>(destroyed); break;
-            }
-        };
-        {
-            Kv::CommandMgr* const ending = manager;
-            const OnEnd then(top, [&, ending] {
-                switch (road.then) {
-                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
-                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
-                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
-                }
-            });
-            manager = nullptr;
-            if (road.start == Start::CloseTheDocument)
-                Kr::DocumentMgr::get().closeDocument(opened);
-            else
-                loadALibraryThatDestroys(ending);
-        }
-        session = nullptr;
-        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
-        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
-        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
-        finishedNotification->unsubscribe(&finished);
-        Kr::DocumentMgr::get().closeDocument(opened);
-    }
+                        // The notification outlives the manager, so that it can be left afterwards.
+                        const std::shared_ptr<Kv::Notification<Kv::CommandBase*, bool>> finishedNotification =
+                            manager->commandFinishedNotification();
+                        int finished = 0;
+                        finishedNotification->subscribe(&finished, [&finished](Kv::CommandBase* command, bool stacked) {
+                            if (!command && !stacked)
+                                ++finished;
+                        });
+                        // Each road's library is another, which the manager has no companion of yet.
+                        const auto loadALibraryThatDestroys = [&library](Kv::CommandMgr* destroyed) {
+                            switch (++library) {
+                            case 1: loadLibraryThatDestroys<11>(destroyed); break;
+                            case 2: loadLibraryThatDestroys<12>(destroyed); break;
+                            default: loadLibraryThatDestroys<13>(destroyed); break;
+                            }
+                        };
+                        {
+                            Kv::CommandMgr* const ending = manager;
+                            const OnEnd then(top, [&, ending] {
+                                switch (road.then) {
+                                case Then::LoadALibraryThatDestroys: loadALibraryThatDestroys(ending); break;
+                                case Then::DestroyAgain: Kv::CommandMgr::destroy(ending); break;
+                                case Then::CloseTheDocument: Kr::DocumentMgr::get().closeDocument(opened); break;
+                                }
+                            });
+                            manager = nullptr;
+                            if (road.start == Start::CloseTheDocument)
+                                Kr::DocumentMgr::get().closeDocument(opened);
+                            else
+                                loadALibraryThatDestroys(ending);
+                        }
+                        session = nullptr;
+                        EXPECT_EQ(journalOf(top + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(top + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(journalOf(below + ".onEnd"), std::vector<std::string>{" 3"});
+                        EXPECT_EQ(journalOf(below + ".onDestroy"), std::vector<std::string>{""});
+                        EXPECT_EQ(finished, 1) << "the manager tells once that it finished";
+                        finishedNotification->unsubscribe(&finished);
+                        Kr::DocumentMgr::get().closeDocument(opened);
+                    });
 }
 
 namespace {
@@ -1647,6 +1651,252 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentMakesNoCommand)
     }
 }
 
+namespace {
+
+/// Runs the work once, from the pre-execute event of the definition of that id.
+class OnPreExecute final : public Kv::CommandEventSite {
+public:
+    OnPreExecute(std::string id, std::function<void()> work)
+        : m_id(std::move(id))
+        , m_work(std::move(work))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+    }
+    ~OnPreExecute() override { Kv::CommandEventSource::get().unsubscribe(this); }
+
+private:
+    void commandDefinitionPreExecute(Kv::CommandDefinitionPreExecuteEvent* event) override
+    {
+        if (m_work && event->commandDef() && Kr::toUtf8(event->commandDef()->id()) == m_id)
+            std::exchange(m_work, nullptr)();
+    }
+    std::string m_id;
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A run whose manager goes between its first look and the placing of its new command, at each step
+// of that stretch where a client's code runs: a listener of the run, the definition as it makes the
+// command, a listener told it was made, or the top's nesting hook asked as the object paths are
+// filled. The manager goes by a late companion's destroy or by the close of its document, on each
+// road of the placing. Nothing is made for a manager that went before the making; a command made
+// meanwhile goes once, neither begun nor ended, and leaves its definition as it found it.
+TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNothing)
+{
+    enum class Road { Interactive, Plain, BesideTheStack };
+    enum class Hook { PreExecute, Making, Created, Nesting };
+    enum class Way { Destroy, Close };
+    static void (*const libraries[])(Kv::CommandMgr*) = {
+        &loadLibraryThatDestroys<41>, &loadLibraryThatDestroys<42>, &loadLibraryThatDestroys<43>,
+        &loadLibraryThatDestroys<44>, &loadLibraryThatDestroys<45>, &loadLibraryThatDestroys<46>,
+        &loadLibraryThatDestroys<47>, &loadLibraryThatDestroys<48>, &loadLibraryThatDestroys<49>,
+        &loadLibraryThatDestroys<50>, &loadLibraryThatDestroys<51>, &loadLibraryThatDestroys<52>,
+    };
+    struct Case {
+        std::string name;
+        Road road;
+        Hook hook;
+        Way way;
+    };
+    std::vector<Case> cases;
+    for (const auto& [road, roadName] : {std::pair{Road::Interactive, "Interactive"}, std::pair{Road::Plain, "Plain"},
+                                         std::pair{Road::BesideTheStack, "Beside"}})
+        for (const auto& [hook, hookName] :
+             {std::pair{Hook::PreExecute, "PreExecute"}, std::pair{Hook::Making, "Making"},
+              std::pair{Hook::Created, "Created"}, std::pair{Hook::Nesting, "Nesting"}})
+            for (const auto& [way, wayName] : {std::pair{Way::Destroy, "Destroy"}, std::pair{Way::Close, "Close"}})
+                cases.push_back({std::string(roadName) + hookName + wayName, road, hook, way});
+    // Each manager is made before the libraries load, which give it their companions then.
+    std::vector<Kr::Document*> documents;
+    for (const Case& c : cases)
+        documents.push_back(open(Kr::fromUtf8(c.name)));
+    const std::vector<Kr::ObjectPath> paths;
+    std::size_t destroys = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string top = c.name + "Top";
+        const std::string made = c.name + "New";
+        Kr::Document* opened = documents[static_cast<std::size_t>(&c - cases.data())];
+        session = activate(opened);
+        manager = session->commandManager();
+        ASSERT_NE(manager, nullptr);
+        Kv::CommandMgr* const going = manager;
+        Kv::AssetSession* const runIn = session;
+        void (*const load)(Kv::CommandMgr*) = c.way == Way::Destroy ? libraries[destroys++] : nullptr;
+        const std::function<void()> goes = [going, load, opened] {
+            if (load)
+                load(going);
+            else
+                Kr::DocumentMgr::get().closeDocument(opened);
+        };
+        // Only the nesting hook needs the paths, whose fill asks it: the other hooks are met on the
+        // roads without them too.
+        const std::vector<Kr::ObjectPath>* const withPaths = c.hook == Hook::Nesting ? &paths : nullptr;
+        const auto runTheNew = [going, runIn, withPaths](const std::string& id) {
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(runIn);
+            going->executeCommand(Kr::fromUtf8(id), context, withPaths, false);
+        };
+        const bool besideTheStack = c.road == Road::BesideTheStack;
+        ProbeDefinition topDefinition(
+            Kr::fromUtf8(top), [&](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) -> Kv::CommandBase* {
+                auto* command = new WorksWhenAskedToNestBy(madeBy, madeIn, !besideTheStack);
+                command->asker = made;
+                if (c.hook == Hook::Nesting)
+                    command->work = goes;
+                if (besideTheStack)
+                    command->onBeginWork = [&](ProbeCommand&) { runTheNew(made); };
+                return command;
+            });
+        ProbeCommand* const* madeCommand = defineProbe(
+            Kr::fromUtf8(made),
+            [&](ProbeCommand&) {
+                if (c.hook == Hook::Making)
+                    goes();
+            },
+            c.road == Road::Interactive);
+        Kv::CommandDefinition* const madeDefinition =
+            Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(Kr::fromUtf8(made));
+        ASSERT_NE(madeDefinition, nullptr);
+        const std::size_t watchers = madeDefinition->destroyingNotification()->subscriberCount();
+        {
+            const OnPreExecute preExecute(made, c.hook == Hook::PreExecute ? goes : std::function<void()>());
+            const OnCreated created(made, c.hook == Hook::Created ? goes : std::function<void()>());
+            run(Kr::fromUtf8(top));
+            if (!besideTheStack) {
+                ASSERT_EQ(manager->commandStack().size(), 1u);
+                runTheNew(made);
+            }
+        }
+        manager = nullptr;
+        session = nullptr;
+        runTasks();
+        EXPECT_TRUE(contains(journalOf(top + "."), "onDestroy")) << "the top goes with its manager";
+        if (c.hook == Hook::PreExecute) {
+            EXPECT_EQ(*madeCommand, nullptr) << "a command was made for a manager that went";
+        }
+        EXPECT_EQ(journalOf(made + "."),
+                  c.hook == Hook::PreExecute ? std::vector<std::string>{} : std::vector<std::string>{"onDestroy"})
+            << "the new command goes once, neither begun nor ended";
+        EXPECT_EQ(madeDefinition->destroyingNotification()->subscriberCount(), watchers);
+        if (Kr::DocumentMgr::get().isValid(opened))
+            Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
+// A companion of a session's new command manager runs commands on it as it is told it was made: the
+// manager is not begun yet, so each waits on its stack, unbegun. The manager then goes before the
+// session begins it: the companion destroys it, or the session, or a listener told that the command
+// below finished destroys it as the one above preempts that one. Each command goes with the manager,
+// once, and never begins.
+TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsStackAlong)
+{
+    static std::function<void(Kv::CommandMgr&)> onMade;
+    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit RunningSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->assetSession() && onMade)
+                std::exchange(onMade, nullptr)(*getNotifier());
+        }
+    };
+    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    const auto runOn = [](Kv::CommandMgr& made, const std::string& id) {
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(made.assetSession());
+        made.executeCommand(Kr::fromUtf8(id), context);
+    };
+    enum class Goes { Manager, Session, AsTheTopIsPreempted };
+    for (const auto& [goes, name] : {std::pair{Goes::Manager, "ManagerGoes"}, std::pair{Goes::Session, "SessionGoes"},
+                                     std::pair{Goes::AsTheTopIsPreempted, "GoesAsPreempted"}}) {
+        SCOPED_TRACE(name);
+        const std::string below = std::string(name) + "Below";
+        const std::string above = std::string(name) + "Above";
+        defineProbe(Kr::fromUtf8(below));
+        defineProbe(Kr::fromUtf8(above));
+        const int tag = 0;
+        bool ran = false;
+        onMade = [&, goes = goes](Kv::CommandMgr& made) {
+            ran = true;
+            runOn(made, below);
+            EXPECT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (goes == Goes::Session)
+                made.assetSession()->destroy();
+            else if (goes == Goes::Manager)
+                Kv::CommandMgr::destroy(&made);
+            else {
+                made.commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+                    if (idOf(command) == below)
+                        Kv::CommandMgr::destroy(&made);
+                });
+                runOn(made, above);
+            }
+        };
+        Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
+        EXPECT_TRUE(ran);
+        if (Kv::AssetSession* left = sessionOf(opened)) {
+            EXPECT_EQ(left->commandManager(), nullptr);
+        }
+        runTasks();
+        for (const std::string& id : {below, above}) {
+            const std::vector<std::string> lines = journalOf(id + ".");
+            if (id == above && goes != Goes::AsTheTopIsPreempted)
+                continue;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << id << " goes with its manager";
+            EXPECT_FALSE(contains(lines, "onBegin")) << id;
+        }
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Counts the runs it is told of.
+class CountingTracker final : public Kv::ICmdTracker {
+public:
+    int told = 0;
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override { ++told; }
+};
+
+} // namespace
+
+// A run asked of a manager that went, from the begin of a command after a late library destroyed
+// the manager there, tells nobody of it: no listener of runs hears of it, nor the manager's tracker.
+TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentTellsNobody)
+{
+    Kv::CommandMgr* const going = manager;
+    const auto tracker = std::make_shared<CountingTracker>();
+    manager->subscribeTracker(tracker);
+    bool heard = false;
+    const OnPreExecute preExecute("Asked", [&] { heard = true; });
+    int toldOfTheAsked = -1;
+    defineProbe(L"Asked");
+    defineProbe(L"Runner", [&, going](ProbeCommand& command) {
+        command.onBeginWork = [&, going](ProbeCommand&) {
+            loadLibraryThatDestroys<53>(going);
+            const int before = tracker->told;
+            run(L"Asked");
+            toldOfTheAsked = tracker->told - before;
+        };
+    });
+    run(L"Runner");
+    manager = nullptr;
+    EXPECT_EQ(session->commandManager(), nullptr);
+    EXPECT_FALSE(heard) << "a listener heard of a run on the manager that went";
+    EXPECT_EQ(toldOfTheAsked, 0) << "the tracker was told of a run on the manager that went";
+}
+
 // A listener told that a document closed, or an observer of the entities that leave with it, runs a
 // command that edits that document, or has a definition make one in the session that the close
 // ended. The editing question is asked only about documents still open: the reaction, which reads
@@ -1741,6 +1991,101 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
             made->destroy(Reason::eCancelled);
         keptSession.reset();
         runTasks();
+        journal().clear();
+    }
+}
+
+// A listener told that a document is closing, once its close can no longer be refused (as its
+// designs are to close, as they close, or as the document itself does), runs a command that edits
+// that document, or one that edits it as a global command, in its transactions. Whatever the command did there would
+// go with the document unsaved while the command ended as completed: it does not begin, switches off
+// no auto-save, does no work, and the question is not asked about the document. The command of the
+// session it runs in is the one refused, as a refusal by the answer leaves it.
+TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEditIt)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class When { ItsDesignsAreToClose, ItsDesignsClose, ItCloses };
+    /// Does its work once, from the first notice of its kind.
+    struct RunsAsItCloses final : Kr::DocumentEventSite, Kr::AssetEventSite {
+        explicit RunsAsItCloses(When kind)
+            : when(kind)
+        {
+            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        }
+        ~RunsAsItCloses() override
+        {
+            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+        }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (event->timing() == Kr::Event::After)
+                runAt(When::ItCloses);
+        }
+        void assetClosing(Kr::AssetEvent* event) override
+        {
+            runAt(event->timing() == Kr::Event::After ? When::ItsDesignsClose : When::ItsDesignsAreToClose);
+        }
+        void runAt(When now)
+        {
+            if (now == when && work)
+                std::exchange(work, {})();
+        }
+        When when;
+        std::function<void()> work;
+    };
+    const struct {
+        const char* name;
+        When when;
+        bool global;
+    } roads[] = {
+        {"as its designs are to close", When::ItsDesignsAreToClose, false},
+        {"as its designs close", When::ItsDesignsClose, false},
+        {"as it closes", When::ItCloses, false},
+        {"as a global command, as it closes", When::ItCloses, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        bool worked = false;
+        ProbeCommand* const* probe = defineProbe(name, [&, otherAsset](ProbeCommand& command) {
+            command.addAssetForEdit(otherAsset);
+            command.globalCommand(road.global);
+            command.onBeginWork = [&worked, otherAsset](ProbeCommand&) {
+                worked = true;
+                otherAsset->createEntity(Kr::EntityMetaType::find("Sketch"));
+            };
+        });
+        int askedAboutClosing = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            askedAboutClosing += static_cast<int>(documents.count(other));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool begun = true;
+        int disabled = -1;
+        RunsAsItCloses runsAsItCloses(road.when);
+        runsAsItCloses.work = [&] {
+            ran = true;
+            EXPECT_TRUE(Kr::DocumentMgr::get().isValid(other)) << "the document is still open";
+            run(name);
+            begun = *probe && (*probe)->isBegun();
+            disabled = Kr::AutoSaveController::get().disableCount(other);
+        };
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran) << "the listener was told as the document closed";
+        EXPECT_FALSE(begun);
+        EXPECT_FALSE(worked);
+        EXPECT_EQ(disabled, 0);
+        EXPECT_EQ(askedAboutClosing, 0);
+        EXPECT_THAT(journal(), testing::Not(testing::Contains(testing::HasSubstr("begin event"))));
+        run(L"CancelCommand");
+        runTasks();
+        EXPECT_TRUE(manager->commandStack().empty());
         journal().clear();
     }
 }

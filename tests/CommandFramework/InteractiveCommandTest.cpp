@@ -46,6 +46,8 @@ enum class Nesting : std::int32_t;
 class CachingInputExtrude;
 enum class StepHook;
 class HookedExtrude;
+class StepsExtrude;
+struct StepRoad;
 
 } // namespace
 
@@ -127,6 +129,11 @@ protected:
     void expectToldOnceThoughAListenerClosesAgain(StepHook hook, const std::function<void(HookedExtrude&)>& listen,
                                                   const std::function<void(HookedExtrude&)>& close, Closed closed,
                                                   Extrude* const* next = nullptr);
+
+    /// Runs a request of a "Steps" extrusion by ROAD, and END ends the command as a listener of the
+    /// step that the run opens: the listener is told, the request does not run outside the command,
+    /// the run says that it was interrupted, and nothing is left open.
+    void expectNotRunOnceTheirStepEndsTheCommand(const StepRoad& road, const std::function<void(StepsExtrude&)>& end);
 
     /// What a command's begin takes and its end gives back: the document's auto-save holds and the
     /// session's selection state, with the entities of the design, read before the command runs.
@@ -1852,9 +1859,7 @@ TEST_F(InteractiveCommandTest, ALevelWhoseClosingAListenerAsksForAStepAndClosesT
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(closing));
             runTasks();
             EXPECT_FALSE(Kv::Lifetime::waitsToBeFreed(life));
-            document = open(L"Design");
-            session = activate(document);
-            manager = session->commandManager();
+            openTheDesign();
         }
     }
 }
@@ -2674,6 +2679,36 @@ const StepRoad stepRoads[] = {
 
 } // namespace
 
+void InteractiveCommandTest::expectNotRunOnceTheirStepEndsTheCommand(const StepRoad& road,
+                                                                     const std::function<void(StepsExtrude&)>& end)
+{
+    const std::size_t before = entities();
+    StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
+    ASSERT_TRUE(run(L"Steps").isOk());
+    StepsExtrude* command = *made;
+    if (road.stepOpen)
+        command->beginStep(false, false);
+    bool told = false;
+    command->onBegin = [command, &end, &told] {
+        told = true;
+        end(*command);
+    };
+    int ran = 0;
+    auto request = sketchRequest(document->activeAsset(), ran);
+    std::vector<Kr::Request*> requests{request.get()};
+    Kr::Status status;
+
+    command->executeRequests(requests, true, road.options, status);
+
+    ASSERT_TRUE(told) << "the step's listener was told";
+    EXPECT_EQ(manager->activeCommand(), nullptr);
+    EXPECT_EQ(ran, 0) << "a request ran outside the command";
+    EXPECT_TRUE(status.isError());
+    EXPECT_EQ(entities(), before);
+    EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
+    runTasks();
+}
+
 // A listener of the step that the requests open (the command's first, or a new inner one) ends the
 // command, which closes its levels: the requests are not run outside it, and the run says that it
 // was interrupted.
@@ -2681,26 +2716,8 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepsBeginEndsTheCommandAreNotRun)
 {
     for (const StepRoad& road : stepRoads) {
         SCOPED_TRACE(road.name);
-        const std::size_t before = entities();
-        StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
-        ASSERT_TRUE(run(L"Steps").isOk());
-        StepsExtrude* command = *made;
-        if (road.stepOpen)
-            command->beginStep(false, false);
-        command->onBegin = [this] { EXPECT_TRUE(run(L"CancelCommand").isOk()); };
-        int ran = 0;
-        auto request = sketchRequest(document->activeAsset(), ran);
-        std::vector<Kr::Request*> requests{request.get()};
-        Kr::Status status;
-
-        command->executeRequests(requests, true, road.options, status);
-
-        EXPECT_EQ(manager->activeCommand(), nullptr);
-        EXPECT_EQ(ran, 0) << "a request ran outside the command";
-        EXPECT_TRUE(status.isError());
-        EXPECT_EQ(entities(), before);
-        EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction()) << "nothing left open";
-        runTasks();
+        ASSERT_NO_FATAL_FAILURE(expectNotRunOnceTheirStepEndsTheCommand(
+            road, [this](StepsExtrude&) { EXPECT_TRUE(run(L"CancelCommand").isOk()); }));
     }
 }
 
@@ -3248,32 +3265,8 @@ TEST_F(InteractiveCommandTest, RequestsWhoseStepAListenerEndsOrDestroysTheComman
     for (const bool destroys : {false, true}) {
         for (const StepRoad& road : stepRoads) {
             SCOPED_TRACE(std::string(destroys ? "destroys, " : "cancels, ") + road.name);
-            const std::size_t before = entities();
-            StepsExtrude* const* made = defineInteractive<StepsExtrude>(L"Steps");
-            ASSERT_TRUE(run(L"Steps").isOk());
-            StepsExtrude* command = *made;
-            if (road.stepOpen)
-                command->beginStep(false, false);
-            bool told = false;
-            command->onBegin = [this, command, destroys, &told] {
-                told = true;
-                destroyOrCancel(command, destroys);
-            };
-            int ran = 0;
-            auto request = sketchRequest(document->activeAsset(), ran);
-            std::vector<Kr::Request*> requests{request.get()};
-            Kr::Status status;
-
-            command->executeRequests(requests, true, road.options, status);
-
-            ASSERT_TRUE(told) << "the step's listener was told";
-            EXPECT_EQ(manager->activeCommand(), nullptr);
-            EXPECT_EQ(ran, 0) << "a request ran outside the command";
-            EXPECT_TRUE(status.isError());
-            EXPECT_EQ(entities(), before);
-            EXPECT_EQ(transactions()->currentTransaction(), transactions()->sessionTransaction())
-                << "nothing left open";
-            runTasks();
+            ASSERT_NO_FATAL_FAILURE(expectNotRunOnceTheirStepEndsTheCommand(
+                road, [this, destroys](StepsExtrude& command) { destroyOrCancel(&command, destroys); }));
         }
     }
 }
@@ -3443,9 +3436,7 @@ TEST_F(InteractiveCommandTest, ARunWhoseRequestEndsOrStacksTheCommandSaysWhether
             if (road.ending == Ending::ClosesTheDocument) {
                 EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
                 runTasks();
-                document = open(L"Design");
-                session = activate(document);
-                manager = session->commandManager();
+                openTheDesign();
                 continue;
             }
             EXPECT_EQ(entities(), before + (road.stands ? 1 : 0));
@@ -4396,9 +4387,7 @@ TEST_F(InteractiveCommandTest, AnEndHookThatThrowsAfterEndingItsCommandOrItsMana
         if (closesTheDocument) {
             EXPECT_FALSE(Kr::DocumentMgr::get().isValid(document));
             runTasks();
-            document = open(L"Design");
-            session = activate(document);
-            manager = session->commandManager();
+            openTheDesign();
             continue;
         }
         manager->commandFinishedNotification()->unsubscribe(&tag);

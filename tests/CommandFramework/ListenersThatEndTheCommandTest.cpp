@@ -2561,9 +2561,7 @@ TEST_F(ListenersThatEndTheCommandTest, ACommandRunInPlaceWhoseEndThrowsLeavesThe
     EXPECT_TRUE(run(L"Plain").isOk()) << "the next run goes through";
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     runTasks();
-    document = open(L"Design");
-    session = activate(document);
-    manager = session->commandManager();
+    openTheDesign();
 }
 
 // The stacking rule asked by itself, as a client may ask it of a command below the top, runs the
@@ -2890,9 +2888,7 @@ TEST_F(ListenersThatEndTheCommandTest, ADescriptionOfTheStackThatClosesTheDocume
 
             EXPECT_TRUE(closed);
             runTasks();
-            document = open(L"Design");
-            session = activate(document);
-            manager = session->commandManager();
+            openTheDesign();
         });
 }
 

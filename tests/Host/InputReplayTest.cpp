@@ -3,6 +3,7 @@
 // in a fresh host, and a line the host cannot apply is refused with its reason.
 
 #include "Support/HostFixture.h"
+#include "Support/ProbeResultCommand.h"
 #include "Support/RefusedPresetValues.h"
 #include "Support/TestEnvironment.h"
 
@@ -86,10 +87,10 @@ protected:
 /// entity that holds what every input reads, so that the design shows each value. It also holds a
 /// hidden text and a disabled check box, which no user can change, a group whose header has neither
 /// check box nor arrow, and counts what the header of its group fires.
-class EveryInputCommand final : public Kv::InteractiveCommand {
+class EveryInputCommand final : public KvTest::ProbeResultCommand {
 public:
     EveryInputCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
-        : Kv::InteractiveCommand(definition, context)
+        : KvTest::ProbeResultCommand(definition, context)
     {
         createCommandInputs();
         running = this;
@@ -320,21 +321,9 @@ private:
         return pick && pick->hitPoint(Kr::HitInfoKind::Picked).z < 0 ? Kr::StrongRef<Kr::Selection>()
                                                                      : Kr::StrongRef<Kr::Selection>(selection);
     }
-    void onClearCommandRequests(bool) override {}
-
-    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
-
-    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    std::function<void(Kr::Entity&)> probeValues() const override
     {
-        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
-        const std::wstring text = values();
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
-            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
-            probe->setValue("inputs", text);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{request.get()};
-        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+        return [text = values()](Kr::Entity& probe) { probe.setValue("inputs", text); };
     }
 
     std::vector<Kv::MenuItem*> m_items;
@@ -912,12 +901,12 @@ namespace {
 
 /// A command that keeps presets of a length and a check box. Each host registers a set of its own
 /// for it, so that a host starts with no preset and what a replay leaves in the set is its work.
-class PresetCommand final : public Kv::InteractiveCommand, public Kv::SupportsCommandPresets {
+class PresetCommand final : public KvTest::ProbeResultCommand, public Kv::SupportsCommandPresets {
     KR_INTERFACE_MIXINS(PresetCommand, Kv::InteractiveCommand, Kv::SupportsCommandPresets)
 
 public:
     PresetCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context, const boost::uuids::uuid& set)
-        : Kv::InteractiveCommand(definition, context)
+        : KvTest::ProbeResultCommand(definition, context)
         , Kv::SupportsCommandPresets(set)
     {
         createCommandInputs();
@@ -974,22 +963,13 @@ private:
     }
 
     void onCommandInputEventSink(Kv::CommandInputEvent*) override {}
-    void onClearCommandRequests(bool) override {}
-    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
 
-    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    std::function<void(Kr::Entity&)> probeValues() const override
     {
-        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
-        const double length = distance->value();
-        const bool whole = through->value();
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
-            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
-            probe->setValue("distance", length);
-            probe->setValue("through", whole);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{request.get()};
-        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+        return [length = distance->value(), whole = through->value()](Kr::Entity& probe) {
+            probe.setValue("distance", length);
+            probe.setValue("through", whole);
+        };
     }
 };
 

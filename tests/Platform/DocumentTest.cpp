@@ -463,4 +463,44 @@ TEST_F(ModelTest, ADocumentBeingDeletedAnswersWhetherItIsDirtyAsItWasWhenItsDele
     }
 }
 
+// A document refers to a design of another one, which goes first while something else still holds
+// that design. An observer of the entities that each takes with it asks whether the referring
+// document has unsaved changes, its references included: the referenced one counts, as it was when
+// its deletion began, while it is being deleted, and no longer once it has gone.
+TEST_F(ModelTest, ADocumentAskedWithItsReferencesCountsOneBeingDeletedAsItWasAndNoneThatWent)
+{
+    struct Asker final : Kr::EntityEventSite {
+        Asker() { Kr::EntityEventSource::get().subscribe(this); }
+        ~Asker() override { Kr::EntityEventSource::get().unsubscribe(this); }
+        void entityRemoved(Kr::EntityEvent*) override
+        {
+            if (answers.size() < 1 + phase)
+                answers.push_back(referring->isDirty(true));
+        }
+        Kr::Document* referring = nullptr;
+        std::size_t phase = 0;
+        std::vector<bool> answers;
+    };
+    Kr::Document* base = Kr::DocumentMgr::get().createDocument(L"Base");
+    Kr::StrongRef<Kr::Asset> baseAsset(base->createAsset(L"Base Design", "DesignAsset"));
+    baseAsset->createEntity(bodyType());
+    Kr::Document* lid = Kr::DocumentMgr::get().createDocument(L"Lid");
+    Kr::Asset* lidAsset = lid->createAsset(L"Lid Design", "DesignAsset");
+    lidAsset->createEntity(bodyType());
+    lidAsset->addReferencedAsset(baseAsset.get());
+    lid->markSaved();
+    ASSERT_FALSE(lid->isDirty(false));
+    ASSERT_TRUE(lid->isDirty(true)) << "the base was never saved";
+
+    Asker asker;
+    asker.referring = lid;
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(base));
+    EXPECT_EQ(asker.answers, std::vector<bool>{true}) << "the base as its deletion began";
+    EXPECT_FALSE(lid->isDirty(true)) << "a base that went";
+
+    asker.phase = 1;
+    ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(lid));
+    EXPECT_EQ(asker.answers, (std::vector<bool>{true, false}));
+}
+
 } // namespace

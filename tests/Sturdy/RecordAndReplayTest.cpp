@@ -7,6 +7,7 @@
 // KV_REPLAY_SEED runs one session again: every failure names its seed.
 
 #include "Support/HostFixture.h"
+#include "Support/ProbeResultCommand.h"
 
 #include "CommandFramework/InteractiveCommand.h"
 #include "Inputs/Choices/BoolValueCommandInput.h"
@@ -46,10 +47,10 @@ constexpr int kMostSteps = 14;
 /// disabled table, the item of a hidden group, of a group that disables its items, and of a shown
 /// group inside a hidden one. A name typed by the user is copied by the command into the cells and
 /// the items, the command's own change of what nobody else may change.
-class ProbeCommand final : public Kv::InteractiveCommand {
+class ProbeCommand final : public KvTest::ProbeResultCommand {
 public:
     ProbeCommand(Kv::CommandDefinition* definition, const Kv::CommandContext* context)
-        : Kv::InteractiveCommand(definition, context)
+        : KvTest::ProbeResultCommand(definition, context)
     {
         createCommandInputs();
         running = this;
@@ -139,20 +140,9 @@ private:
             item->value(odd);
     }
 
-    void onClearCommandRequests(bool) override {}
-    bool onValidateInputs(CommandInputStatus& status, bool) override { return status == eInputsValid; }
-
-    void onExecuteCommandRequest(bool preview, Kr::Status& status) override
+    std::function<void(Kr::Entity&)> probeValues() const override
     {
-        Kr::Asset* asset = Kv::SessionMgr::get(-1, false)->activeAssetSession()->asset();
-        const std::wstring text = values();
-        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([=](bool, Kr::Status&) {
-            Kr::StrongRef<Kr::Entity> probe = asset->createEntity(Kr::EntityMetaType::find("Probe"));
-            probe->setValue("inputs", text);
-            return true;
-        }));
-        std::vector<Kr::Request*> requests{request.get()};
-        executeRequests(requests, preview, Kv::eRestartTransaction, status);
+        return [text = values()](Kr::Entity& probe) { probe.setValue("inputs", text); };
     }
 };
 

@@ -560,12 +560,13 @@ bool DocumentMgr::closeDocument(Document* document)
         thrown.rethrow();
         return false;
     }
+    // From here on nothing can refuse the close: a listener told of it finds the document closing.
+    document->m_closing = true;
     const std::vector<StrongRef<Asset>> assets = document->assets();
     for (const auto& asset : assets) {
         AssetEvent before(asset.get(), Event::Before);
         thrown.run([&] { AssetEventSource::get().fireAssetClosing(&before); });
     }
-    document->m_closing = true;
     for (const auto& asset : assets) {
         AssetEvent after(asset.get(), Event::After);
         thrown.run([&] { AssetEventSource::get().fireAssetClosing(&after); });

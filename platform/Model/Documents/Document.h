@@ -254,6 +254,8 @@ public:
 
     bool openedForReference() const { return m_forReference; }
     void openedForReference(bool value) { m_forReference = value; }
+    /// From the moment its close can no longer be refused (its designs are then told that they
+    /// close) until it is deleted.
     bool isClosing() const { return m_closing; }
 
     /// The file the document is saved in; empty for a document never saved.

@@ -381,7 +381,7 @@ bool CommandBase::mayEditAsItBegins(const std::set<Kr::Document*>& documents)
     const std::vector<Kr::StrongRef<Kr::Asset>> keptAssets(edited.begin(), edited.end());
     // A document that a close under way has taken out already (a listener told of that close may
     // begin the command) refuses before the question: its switches were forgotten, and nothing
-    // would give them back.
+    // would give them back. So does one closing past its refusal: the work would go with it.
     const bool allowed = CommandServices::mayEditDocuments(documents, CommandServices::infoName(m_definition));
     // A definition deleted by the answer makes no command, as when the make asked.
     if (!allowed || !call.lives() || !m_definition)

@@ -141,6 +141,14 @@ bool CommandMgr::onRetire(bool deferred)
         if (deferred)
             m_keptSession = std::make_unique<Call>(*session);
     }
+    // A session's manager that goes before it was begun holds the commands that were run on it
+    // meanwhile (a companion told it was made), unbegun, which no end takes: they go with it, ended
+    // as the session's end would end them. The global manager is never begun, and keeps its own
+    // till the library unloads.
+    if (m_assetSession && !m_begun && (!m_stack.empty() || !m_running.empty())) {
+        const CallScope call(*this);
+        endCommands(thrown);
+    }
     // Whoever holds the manager lets it go now, also when a telling still runs on it and frees it
     // later: a session that went on with a freed manager would end it, and delete it, again.
     for (CommandMgr** slot : {m_madeInto, m_assetSession ? &m_assetSession->m_commandMgr : nullptr})
@@ -351,6 +359,22 @@ void CommandMgr::end()
     // Every command is ended, whatever the end of one throws; the first throw goes on once the
     // manager has ended and told so.
     Kr::FirstThrow thrown;
+    endCommands(thrown);
+    // A listener of a command's end ended the manager further up (its goodbye, when a late
+    // companion destroyed it, or the close of its document): that end has told that it finished.
+    if (!m_begun) {
+        thrown.rethrow();
+        return;
+    }
+    thrown.run([this] { m_finished->notify(nullptr, false); });
+    m_begun = false;
+    m_activated = false;
+    thrown.run([this] { m_active.change(false); });
+    thrown.rethrow();
+}
+
+void CommandMgr::endCommands(Kr::FirstThrow& thrown)
+{
     while (CommandBase* top = activeCommand()) {
         const Lifetime::Call keep(*top);
         thrown.run([this] { popStackingCommand(CommandBase::eSessionEnded, false); });
@@ -368,17 +392,6 @@ void CommandMgr::end()
             thrown.run([&] { endCommand(command, CommandBase::eSessionEnded); });
             m_running.erase(command);
         });
-    // A listener of a command's end ended the manager further up (its goodbye, when a late
-    // companion destroyed it, or the close of its document): that end has told that it finished.
-    if (!m_begun) {
-        thrown.rethrow();
-        return;
-    }
-    thrown.run([this] { m_finished->notify(nullptr, false); });
-    m_begun = false;
-    m_activated = false;
-    thrown.run([this] { m_active.change(false); });
-    thrown.rethrow();
 }
 
 // Queries.

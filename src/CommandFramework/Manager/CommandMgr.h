@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace Kr {
+class FirstThrow;
 class ObjectPath;
 } // namespace Kr
 
@@ -79,7 +80,9 @@ public:
     /// library frees at unload. A session's manager leaves its session at once. A begun manager
     /// that someone other than its session destroys ends first, as `end` does (what the end of a
     /// command throws goes on to the caller once it has); a call of it under way then places and
-    /// begins no command any more, and its session is freed no sooner than the manager.
+    /// begins no command any more, and its session is freed no sooner than the manager. A session's
+    /// manager destroyed before it was begun ends the commands run on it meanwhile the same way. A
+    /// run under way on a manager whose session's document closes places nothing either.
     static void destroy(CommandMgr* manager);
     /// The global manager for null, otherwise the session's own manager (which may be null).
     static CommandMgr* find(AssetSession* session);
@@ -266,14 +269,21 @@ private:
     void runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
                       const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status);
     /// The part of a run that is counted: makes the command, runs it and takes the run out of the
-    /// count, clearing COUNTED as it does. Answers false when a listener of the command's creation
-    /// aborted the run, which then ends there.
+    /// count, clearing COUNTED as it does. BEGUN is whether the manager was begun as the run began.
+    /// Answers false when a listener of the command's creation aborted the run, which then ends there.
     bool runCounted(CommandDefinition* definition, CommandContext& copy, const std::vector<Kr::ObjectPath>* objectPaths,
-                    const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status);
+                    const CommandDefinitionPreExecuteEvent& preExecute, bool begun, bool& counted, Kr::Status& status);
+    /// Whether the manager went since a step that found it BEGUN began: destroyed, or ended by the
+    /// close of its session's document, which frees it only once its calls have returned. Such a
+    /// manager places no command any more.
+    bool wentSince(bool begun) const { return destroyed() || (begun && !m_begun); }
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);
     void clearStackingCommands();
+    /// Ends every command, the stacked ones from the top and then those beside the stack, keeping
+    /// the first throw in THROWN.
+    void endCommands(Kr::FirstThrow& thrown);
     /// Ends the command of this run whether it is on top, lower down or already gone.
     void endStackedRun(CommandBase* command, bool noResume);
     void preemptTop();

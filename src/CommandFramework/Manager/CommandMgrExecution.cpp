@@ -216,6 +216,7 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
     // A manager destroyed already, or by a listener asked whether the run is blocked, runs nothing.
     if (destroyed())
         return;
+    const bool begun = m_begun;
     // A listener of the run may delete the definition, which the run still reads after telling it.
     const Lifetime::Call keptDefinition(*definition);
     copy.assetSession(m_assetSession);
@@ -252,7 +253,7 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
     bool counted = true;
     bool ran = false;
     try {
-        ran = runCounted(definition, copy, objectPaths, preExecute, counted, status);
+        ran = runCounted(definition, copy, objectPaths, preExecute, begun, counted, status);
     } catch (...) {
         if (counted)
             uncountRun();
@@ -269,9 +270,13 @@ void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& cop
 
 bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
                             const std::vector<Kr::ObjectPath>* objectPaths,
-                            const CommandDefinitionPreExecuteEvent& preExecute, bool& counted, Kr::Status& status)
+                            const CommandDefinitionPreExecuteEvent& preExecute, bool begun, bool& counted,
+                            Kr::Status& status)
 {
-    CommandBase* command = definition->createCommand(&copy);
+    // A listener of the run, or of its running notice, may have destroyed the manager or closed its
+    // document: nothing is made for a manager that went, and the run goes on as for a definition that
+    // made no command.
+    CommandBase* command = wentSince(begun) ? nullptr : definition->createCommand(&copy);
     // Deleted on the way (a listener of the running notice, the answer to the editing question),
     // the definition made nothing: the run fails.
     if (!command && !definition->mayRun(status)) {
@@ -310,9 +315,10 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     }
     if (m_tracker)
         m_tracker->onCommandExecuted(definition, &copy);
-    // Destroyed on the way (a library that loads late gives it a companion that destroys it), the
-    // manager has ended its commands: the new one is neither placed nor begun, and goes with them.
-    if (command && destroyed()) {
+    // Gone on the way (a library that loads late gives it a companion that destroys it, or a listener
+    // closes its document), the manager has ended its commands: the new one is neither placed nor
+    // begun, and goes with them.
+    if (command && wentSince(begun)) {
         command->destroy(CommandBase::eSessionEnded);
         command = nullptr;
     }
@@ -320,12 +326,12 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     if (command) {
         CommandDefinitionMgr::logExecutedCommand(command->commandDefinition() ? command->commandDefinition()->id()
                                                                               : definition->id());
-        // The fill asks the stacking rule, whose nesting hooks may destroy the manager as a late
-        // companion does. The manager is asked again here rather than in the push, since every
-        // placing comes after the fill, the one beside the stack too.
+        // The fill asks the stacking rule, whose nesting hooks may destroy the manager or close its
+        // document. The manager is asked again here rather than in the push, since every placing
+        // comes after the fill, the one beside the stack too.
         if (objectPaths) {
             fillCommandContextWithAlternateSelectionSet(command, *objectPaths);
-            if (destroyed()) {
+            if (wentSince(begun)) {
                 command->destroy(CommandBase::eSessionEnded);
                 command = nullptr;
             }

@@ -210,8 +210,8 @@ void CommandMgr::pushStackingCommand(CommandBase* command, bool ignoreActiveComm
         thrown.rethrow();
     }
     // Ending the top may have ended this manager with its session, as a listener that closes the
-    // document does: a stack that is never run again would hold the command for good.
-    if (begun && !m_begun) {
+    // document does, or destroyed it: a stack that is never run again would hold the command for good.
+    if (wentSince(begun)) {
         command->destroy(CommandBase::eSessionEnded);
         return;
     }
