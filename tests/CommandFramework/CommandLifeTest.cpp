@@ -39,6 +39,27 @@ void executeOn(ProbeCommand& command, Kr::Asset* asset, Kv::ExecutionOptions opt
     EXPECT_TRUE(status.isOk());
 }
 
+/// The transactions that made the entities LEVEL holds, by its own changes or its committed steps',
+/// in the order made.
+std::vector<const Kr::Transaction*> whereEntitiesWereMade(const Kr::Transaction& level)
+{
+    std::vector<const Kr::Transaction*> makers;
+    for (const Kr::Change* change : level.doneChanges())
+        if (change->kind() == Kr::Change::Kind::Creation)
+            makers.push_back(change->transaction());
+    return makers;
+}
+
+/// Checks that the one entity LEVEL holds was made by requests in a step of their own, which the
+/// level took in as it closed.
+void expectMadeInAStepOfTheirOwn(const Kr::Transaction& level)
+{
+    const std::vector<const Kr::Transaction*> makers = whereEntitiesWereMade(level);
+    ASSERT_EQ(makers.size(), 1u) << "the requests' sketch";
+    EXPECT_NE(makers[0], &level) << "made in a step of their own, not joined to the level";
+    EXPECT_EQ(makers[0]->parent(), &level) << "a step the level took in";
+}
+
 } // namespace
 
 class CommandLifeTest : public CommandTest {};
@@ -517,6 +538,28 @@ protected:
                 command->abortTransaction(); // the command level alone is left
         }
         return {sketch, std::move(before), command, asset->transactionMgr()};
+    }
+
+    /// The hooks of a closing that a case gives its work to: a step's apply or end, as the step
+    /// commits, and the lone command level's commit or abort.
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+
+    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
+    /// committed, or the lone level, committed by a beginStep or aborted.
+    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    {
+        switch (hook) {
+        case Hook::StepApply: command.whileItsStepApplies = work; break;
+        case Hook::StepEnd: command.whileItsStepEnds = work; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = work; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = work; break;
+        }
+        journal().clear();
+        switch (hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
     }
 
     /// How many of LINES begin with PREFIX.
@@ -1392,6 +1435,16 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
         EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
         EXPECT_EQ(command.transaction(), transactions->currentTransaction());
         EXPECT_NE(command.transaction()->parent(), level) << "the restart left its level open";
+        // The level is committed, and holds the command's step. Requests in a step of their own add
+        // theirs; requests that restart join the level, as a restart of a level holding committed
+        // steps would take those back.
+        EXPECT_EQ(level->steps().size(), option == Kv::eNewInnerStep ? 2u : 1u);
+        if (option == Kv::eNewInnerStep) {
+            expectMadeInAStepOfTheirOwn(*level);
+        } else {
+            EXPECT_EQ(whereEntitiesWereMade(*level), std::vector<const Kr::Transaction*>{level})
+                << "the requests joined the level";
+        }
         command.commitAndRestartNotification()->unsubscribe(&restarts);
         const auto restarted = document->snapshot();
         EXPECT_NE(restarted, before);
@@ -1742,8 +1795,10 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         if (c.road != Road::CommitAndRestart)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        command.whileItsLevelCommits = [&command, asset, &ran] {
+        const Kr::Transaction* level = nullptr;
+        command.whileItsLevelCommits = [&command, asset, &ran, &level] {
             ran = true;
+            level = asset->transactionMgr()->currentTransaction();
             executeOn(command, asset, Kv::eNewInnerStep);
         };
         const std::size_t sketches = asset->entities().size();
@@ -1755,6 +1810,13 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         }
 
         EXPECT_TRUE(ran) << "the hook ran";
+        ASSERT_NE(level, nullptr);
+        if (c.road == Road::CommandEnd) {
+            // A command that ends opens no step: there the requests join the level it commits.
+            EXPECT_EQ(whereEntitiesWereMade(*level), std::vector<const Kr::Transaction*>{level});
+        } else {
+            expectMadeInAStepOfTheirOwn(*level);
+        }
         EXPECT_EQ(openDepth(transactions), c.depth);
         if (c.road != Road::CommandEnd) {
             EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
@@ -1807,9 +1869,18 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
             command.commitTransaction(false, false); // the lone command level holds the step
         const std::size_t sketches = asset->entities().size();
         bool ran = false;
-        const auto requests = [&command, asset, &ran] {
+        // The level that closes: a step, committed into the command level, or the command level,
+        // which goes.
+        const Kr::Transaction* closing = nullptr;
+        const auto requests = [&command, asset, &ran, &closing, ends = c.road == Road::CancelTheCommand] {
             ran = true;
+            closing = asset->transactionMgr()->currentTransaction();
             executeOn(command, asset, Kv::eNewInnerStep);
+            const Kr::Transaction* current = asset->transactionMgr()->currentTransaction();
+            // A command that ends opens no step: there the requests join the level it aborts.
+            EXPECT_EQ(ends ? current : current->parent(), closing) << "the requests' step opens in the closing level";
+            EXPECT_EQ(whereEntitiesWereMade(*current), std::vector<const Kr::Transaction*>{current})
+                << "the requests' step holds their change";
         };
         switch (c.hook) {
         case Hook::StepApply: command.whileItsStepApplies = requests; break;
@@ -1824,6 +1895,10 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
         }
 
         EXPECT_TRUE(ran) << "the hook ran";
+        if (c.kept) {
+            ASSERT_NE(closing, nullptr);
+            expectMadeInAStepOfTheirOwn(*closing);
+        }
         EXPECT_EQ(openDepth(transactions), c.depth);
         if (c.road != Road::CancelTheCommand) {
             EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
@@ -2158,7 +2233,6 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
     ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
-    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
     const struct {
         const char* story;
         Hook hook;
@@ -2180,22 +2254,10 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
         if (lone)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        const auto startNested = [this, &ran] {
+        closeWith(command, c.hook, [this, &ran] {
             ran = true;
             run(L"Nested");
-        };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
-        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = startNested; break;
-        }
-        journal().clear();
-        switch (c.hook) {
-        case Hook::LevelCommit: command.beginStep(false, false); break;
-        case Hook::LevelAbort: command.abortTransaction(); break;
-        default: command.commitTransaction(false, false); break;
-        }
+        });
 
         ASSERT_TRUE(ran);
         ASSERT_EQ(manager->activeCommand(), *nested);
@@ -2224,7 +2286,6 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
 // the command: it is told neither its begin nor its end, and only the steps of the command are.
 TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBeginNorItsEnd)
 {
-    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
     const struct {
         const char* story;
         Hook hook;
@@ -2251,26 +2312,10 @@ TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBegi
         if (lone)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        const auto requests = [&command, asset, &ran] {
+        closeWith(command, c.hook, [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> list{request.get()};
-            Kr::Status status;
-            command.executeRequests(list, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
-        };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = requests; break;
-        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = requests; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
-        }
-        journal().clear();
-        switch (c.hook) {
-        case Hook::LevelCommit: command.beginStep(false, false); break;
-        case Hook::LevelAbort: command.abortTransaction(); break;
-        default: command.commitTransaction(false, false); break;
-        }
+            executeOn(command, asset, Kv::eNewInnerStep);
+        });
 
         ASSERT_TRUE(ran);
         const std::vector<std::string> lines = journalOf("Steps.");
