@@ -575,6 +575,24 @@ std::vector<std::string> closed(KvHost::Host& host)
     return failures;
 }
 
+/// Makes a host, opens KEPT's designs in its windows 2 and 1 and ends it, THROWER armed and LISTENER
+/// acting on the host meanwhile; the end says FAILURES. WHILE_IT_LIVES runs once the end is done,
+/// before the host goes. The host lives for this call alone: KEPT, LISTENER and THROWER are the
+/// caller's and outlive it.
+void endWithTheListenerActing(ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept, ActsAsTheWindowsAreLeft& listener,
+                              const std::vector<std::string>& failures,
+                              const std::function<void(KvHost::Host&)>& whileItLives)
+{
+    KvHost::Host host;
+    ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+    listener.host = &host;
+    thrower.armed = true;
+
+    EXPECT_EQ(closed(host), failures);
+    listener.host = nullptr;
+    whileItLives(host);
+}
+
 } // namespace
 
 // As the host ends, it brings the primary window forward and deactivates it: a listener of either
@@ -722,31 +740,26 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         {
             KeptDesigns kept;
             ActsAsTheWindowsAreLeft listener(each.act, thrower, kept);
-            KvHost::Host host;
-            ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-            listener.host = &host;
-            thrower.armed = true;
-
-            EXPECT_EQ(closed(host), each.failures);
-            listener.host = nullptr;
-
-            EXPECT_TRUE(thrower.threw) << "the switch threw";
-            EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
-            EXPECT_EQ(kept.stillOpen(), each.keptOpen);
-            kept.expectNoneRunning();
-            EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end was not kept going";
-            if (each.act == Act::StartCommand || each.act == Act::StartRefusingCommand) {
-                EXPECT_TRUE(listener.started) << "the command began";
-                for (Kv::AssetSession* session : kept.sessions)
-                    for (const Kv::CommandBase* command : session->commandManager()->commandStack())
-                        EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
-            }
-            if (listener.opened) {
-                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
-            }
-            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-            EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"),
-                      Kr::TextCommandsContext::get().current<Kr::Document>("document", 0));
+            ASSERT_NO_FATAL_FAILURE(
+                endWithTheListenerActing(thrower, kept, listener, each.failures, [&](KvHost::Host&) {
+                    EXPECT_TRUE(thrower.threw) << "the switch threw";
+                    EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
+                    EXPECT_EQ(kept.stillOpen(), each.keptOpen);
+                    kept.expectNoneRunning();
+                    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end was not kept going";
+                    if (each.act == Act::StartCommand || each.act == Act::StartRefusingCommand) {
+                        EXPECT_TRUE(listener.started) << "the command began";
+                        for (Kv::AssetSession* session : kept.sessions)
+                            for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                                EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
+                    }
+                    if (listener.opened) {
+                        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
+                    }
+                    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+                    EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"),
+                              Kr::TextCommandsContext::get().current<Kr::Document>("document", 0));
+                }));
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
@@ -763,17 +776,10 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
     // The application log lasts for the program: only what this end wrote is counted.
     const long stoppedBefore = stoppedLeavingTheWindows();
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-        listener.host = &host;
-        thrower.armed = true;
-
-        EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
-        listener.host = nullptr;
+    ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(thrower, kept, listener, {kSwitchThrew}, [&](KvHost::Host&) {
         EXPECT_EQ(kept.stillOpen(), 2u);
         kept.expectNoneRunning();
-    }
+    }));
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     // Each kept design's window, deactivated once past the bound, hears its leaving once more.
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
@@ -790,18 +796,12 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
     const long stoppedBefore = stoppedLeavingTheWindows();
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-        listener.host = &host;
-        thrower.armed = true;
-
-        EXPECT_EQ(closed(host),
-                  (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
-        listener.host = nullptr;
-        EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
-        EXPECT_TRUE(host.close().empty());
-    }
+    ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(
+        thrower, kept, listener, {kSwitchThrew, "leaving the windows threw: a failure each time"},
+        [&](KvHost::Host& host) {
+            EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
+            EXPECT_TRUE(host.close().empty());
+        }));
     EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
