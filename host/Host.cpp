@@ -1089,6 +1089,10 @@ std::wstring Host::loadAddIn(const std::filesystem::path& path)
 }
 Kr::Document* Host::openDocument(const std::wstring& name)
 {
+    // The closed host opens nothing: a document opened now would outlive it, shown and running in
+    // a window that its end had left, and would never be closed.
+    if (!m_parts)
+        return nullptr;
     const ClosedDocuments closed;
     const auto gone = [&](const Kr::Document* document) {
         if (!closed.holds(document))
@@ -1211,6 +1215,10 @@ bool Host::setCurrent(Kr::Document* document)
 
 void Host::switchWindow(int index)
 {
+    // The closed host brings no window forward: its end named the primary window active, where a
+    // later host of the process starts.
+    if (!m_parts)
+        return;
     Kv::SessionMgr::activate(index);
     settle();
 }
@@ -1229,6 +1237,14 @@ Kv::CommandMgr* Host::commandManager() const
 
 Kr::TextCommandResult Host::run(std::wstring_view line)
 {
+    // The closed host runs nothing more: a command that the line started would stay on a manager
+    // that its end ended, and would never be ended.
+    if (!m_parts) {
+        const std::wstring reason = L"the host has closed";
+        Kr::Status status;
+        status.addError(reason);
+        return Kr::TextCommandResult(1, reason, std::move(status));
+    }
     Kr::TextCommandMgr::Options options;
     options.echo = false;
     Kr::TextCommandResult result = Kr::TextCommandMgr::get().executeCommand(line, options);

@@ -110,7 +110,8 @@ public:
     static const char* plateType() { return "Plate"; }
 
     /// Opens a new document holding one design asset, makes its session the current one and
-    /// drains the deferred work. Null when a listener of its sessions closed it meanwhile.
+    /// drains the deferred work. Null when a listener of its sessions closed it meanwhile, and once
+    /// the host has closed, which opens nothing.
     Kr::Document* openDocument(const std::wstring& name);
     /// `openDocument` with a small sample design: a base plate entity, not undoable. Null as
     /// `openDocument`.
@@ -130,6 +131,7 @@ public:
     /// Brings the window forward, as the user does by clicking into it: a command running in the
     /// window left is cancelled, and the window's current session, if any, becomes active.
     /// Documents opened afterwards open in it. The primary window is 0, and active at the start.
+    /// Once the host has closed, it does nothing: the primary window stays the active one.
     void switchWindow(int index);
 
     /// The active asset session of the active window, or null.
@@ -141,6 +143,7 @@ public:
     /// a task throws there fails the line ("running the tasks the line left threw: ..."), a line
     /// that failed already adding it to its reason. While the host closes, `drain` runs that work;
     /// once the line's own command has closed the host, what that work throws goes to the log.
+    /// Once the host has closed, the line is refused before anything runs ("the host has closed").
     Kr::TextCommandResult run(std::wstring_view line);
     /// Ends the running command, if any, as cancelled, and drains the deferred work. A command
     /// whose definition has gone, its add-in terminated under it, is ended too. What the command's

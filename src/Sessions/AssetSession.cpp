@@ -74,8 +74,15 @@ AssetSession::AssetSession(Kr::Asset* asset, int workspaceIndex)
     , m_enableAlerts(false, m_alertsNotification, this)
     , m_entityManager(EntityManagers::get().make(this))
 {
-    SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
-                                  [this] { SessionCommands::get().makeCommandMgr(this, m_commandMgr); });
+    try {
+        SelectionManagers::get().make(this, m_adornerMgr, m_selectionMgr,
+                                      [this] { SessionCommands::get().makeCommandMgr(this, m_commandMgr); });
+    } catch (...) {
+        // A companion of one of them threw, and the session is not made: no destructor will run,
+        // so the managers made for it go now rather than outlive it.
+        destroyManagers();
+        throw;
+    }
     // A companion told that one of the managers was made destroyed the session: its maker keeps
     // it and lets it go, and it hears nothing meanwhile.
     if (destroyed())
@@ -97,9 +104,7 @@ void EntityManagerDeleter::operator()(EntityManager* manager) const
 AssetSession::~AssetSession()
 {
     notifyDestruction();
-    if (m_commandMgr)
-        SessionCommands::get().destroyCommandMgr(std::exchange(m_commandMgr, nullptr));
-    SelectionManagers::get().destroy(m_adornerMgr, m_selectionMgr);
+    destroyManagers();
     if (m_idleTasks)
         std::exchange(m_idleTasks, nullptr)->destroy();
     for (auto* state : std::exchange(m_environmentStates, {})) {
@@ -108,6 +113,13 @@ AssetSession::~AssetSession()
     }
     unsubscribe();
     m_entityManager.reset();
+}
+
+void AssetSession::destroyManagers()
+{
+    if (m_commandMgr)
+        SessionCommands::get().destroyCommandMgr(std::exchange(m_commandMgr, nullptr));
+    SelectionManagers::get().destroy(m_adornerMgr, m_selectionMgr);
 }
 
 void AssetSession::unsubscribe()
@@ -121,10 +133,11 @@ void AssetSession::unsubscribe()
 bool AssetSession::onRetire(bool deferred)
 {
     notifyDestruction();
+    Kr::FirstThrow thrown;
+    thrown.run([this, deferred] { Session::onRetire(deferred); });
     // Destroyed while begun, by anyone but the registry, which ends it first (a listener of its
     // begin or of its end), it ends its commands as it goes: none stays begun on a session that
     // goes. The first throw goes on once the session is let go.
-    Kr::FirstThrow thrown;
     if (m_commandMgr)
         thrown.run([this] { SessionCommands::get().end(m_commandMgr); });
     // The command manager it owns may be at work further up: the session, and its managers with

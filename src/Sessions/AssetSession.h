@@ -57,7 +57,8 @@ struct InterfaceHost {};
 /// and is freed, with the managers it owns, once both have returned. Destroyed by a companion of
 /// its command or selection manager as that is made, inside its constructor, it is made no further
 /// (a session destroyed as its command manager is made gets no selection manager) and is freed as
-/// its maker returns.
+/// its maker returns. A throw out of a companion of one of them there leaves the constructor with
+/// the managers made destroyed.
 class KV_API AssetSession : public Session, public InteractionEventSite, private SessionEventSite {
     KR_INTERFACE(Kv::AssetSession, Kv::Session)
 
@@ -161,6 +162,8 @@ private:
     void interruptScheduledCleanup();
     /// Leaves the interaction and session events; once only.
     void unsubscribe();
+    /// Destroys the command manager, then the selection and adorner managers, each one made.
+    void destroyManagers();
 
     Kr::Asset* m_asset;
     /// What `setCurrentObjects` named: document, asset and segment.

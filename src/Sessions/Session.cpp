@@ -5,9 +5,13 @@
 #include "Sessions/DocumentSession.h"
 #include "Sessions/SessionCommands.h"
 #include "Sessions/SessionMgr.h"
+#include "Sessions/SessionMgrGlobal.h"
 
 #include "Foundation/Events/Deliver.h"
 #include "Foundation/RaisedFlag.h"
+
+#include <new>
+#include <utility>
 
 KV_COMPANION_CLASS_FACTORY_INSTANCE(Kv::Session);
 
@@ -24,20 +28,37 @@ Session::Session(int workspaceIndex)
 
 Session::~Session()
 {
-    // Still held only when a derived constructor threw. The keep of a session destroyed meanwhile
-    // is left as it is: letting it go would free the session a second time.
-    if (m_making && !destroyed())
-        delete m_making;
+    // Still held only when a derived constructor threw, which frees the memory as it unwinds. A
+    // session destroyed before that throw is not let go by its keep, which would free it a second
+    // time: the keep's own memory goes without it.
+    if (!m_making)
+        return;
+    if (destroyed())
+        ::operator delete(std::exchange(m_making, nullptr));
+    else
+        delete std::exchange(m_making, nullptr);
 }
 
 bool Session::onRetire(bool)
 {
+    // The registry takes out a session before it destroys it: one that anyone else destroys leaves
+    // it as it goes, so that no lookup, window or close finds it.
+    if (auto* registry = SessionMgrGlobal::get())
+        registry->leave(this);
     return true;
+}
+
+void Session::letGoOfConstructorKeep()
+{
+    delete std::exchange(m_making, nullptr);
 }
 
 bool Session::postCreation()
 {
     const Call call(*this);
+    letGoOfConstructorKeep();
+    if (!call.lives())
+        return false;
     ScNotifier::postCreation();
     return call.lives();
 }

@@ -31,7 +31,8 @@ class DocumentSession;
 ///
 /// Made and destroyed by the global session registry. A listener of a transition may close the
 /// session's document, and so destroy the session (`Kv::Lifetime`): the transition stops there,
-/// and the session is freed once it has returned.
+/// and the session is freed once it has returned. One that anyone else destroys leaves the
+/// registry, and an asset session every window, as it goes.
 class KV_API Session : public Kr::SerializableObject, public ScNotifier, public Lifetime {
     KR_INTERFACE(Kv::Session, Kr::Object)
 
@@ -71,19 +72,29 @@ protected:
     /// kept from its constructor on: a companion told that one of its managers was made may destroy
     /// it there, and it is then freed here and answered null, handed to nobody. A live one is handed
     /// to MADE, and its companions are told that it was made (`postCreation`); null again when one
-    /// of them destroyed it, which is freed before this returns.
+    /// of them destroyed it, which is freed before this returns. A throw out of MADE or out of a
+    /// companion destroys the session, which nobody holds yet, and goes on.
     template <class S>
     static S* madeWhole(S* session, const std::function<void(S&)>& made)
     {
-        const std::unique_ptr<Call> making(std::exchange(session->m_making, nullptr));
-        if (session->destroyed())
+        const Call making(*session);
+        session->letGoOfConstructorKeep();
+        if (!making.lives())
             return nullptr;
-        made(*session);
-        return session->postCreation() ? session : nullptr;
+        try {
+            made(*session);
+            return session->postCreation() ? session : nullptr;
+        } catch (...) {
+            session->destroy();
+            throw;
+        }
     }
 
-    /// Completes the creation protocol, which `madeWhole` runs; false when a companion destroyed the
-    /// session as it was told the session was made.
+    /// Completes the creation protocol: a derived session's `make` constructs the session and calls
+    /// this once, answering the session only when this answers true (`madeWhole` does both). It
+    /// lets go of the keep that the constructor took, so that a session destroyed meanwhile, in its
+    /// constructor or by a companion told that it was made, answers false and is freed before this
+    /// returns; one destroyed in its constructor has no companion told that it was made.
     [[nodiscard]] bool postCreation();
 
 private:
@@ -94,7 +105,10 @@ private:
     int m_workspaceIndex;
     /// While it is being deactivated: a listener's deactivation of it meanwhile does nothing.
     bool m_deactivating = false;
-    /// The keep that the constructor takes, until `madeWhole` takes it over.
+    /// Lets go of the constructor's keep, once; the caller keeps the session across it.
+    void letGoOfConstructorKeep();
+
+    /// The keep that the constructor takes, until `postCreation` or `madeWhole` takes it over.
     Call* m_making = nullptr;
 };
 

@@ -374,7 +374,10 @@ void SessionMgrGlobal::openAsset(Kr::Asset* asset)
             return;
     }
     m_assetSessions[asset] = session;
-    if (SessionMgr* window = manager(-1, true))
+    // A companion told that the window was made may destroy the session, which has left the
+    // registry then and is shown nowhere.
+    SessionMgr* window = manager(-1, true);
+    if (window && kept->lives())
         window->addAssetSession(session);
 }
 
@@ -386,30 +389,47 @@ void SessionMgrGlobal::closeAssetSession(AssetSession* session)
     int index = session->workspaceIndex();
     if (index < 0)
         index = m_activeIndex;
-    // A listener of a window's leaving, or of the end, may close that window or another one: each
-    // walk tells the windows there were as it began, those that are still there.
-    const auto forgetEverywhere = [this, session](const SessionMgr* except) {
-        Lifetime::Walk<SessionMgr> walk;
-        walk.reserve(m_managers.size());
-        for (const auto& [other, shown] : m_managers)
-            if (shown != except)
-                walk.keep(shown);
-        walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
-    };
     SessionMgr* owner = manager(index, false);
     Lifetime::MaybeCall keptOwner(owner);
     if (owner)
         owner->assetClosing(session);
     // Another window may show the session too, or remember it in its history.
-    forgetEverywhere(owner);
+    forgetInWindows(session, owner);
     keptOwner.reset();
     // The session is ended even when its window has no manager any more.
     session->end();
     // A listener of the end may have named the session current again: no window keeps it.
-    forgetEverywhere(nullptr);
+    forgetInWindows(session, nullptr);
     removeDocumentLock(session);
     std::erase_if(m_assetSessions, [session](const auto& entry) { return entry.second == session; });
     session->destroy();
+}
+
+void SessionMgrGlobal::forgetInWindows(AssetSession* session, const SessionMgr* except)
+{
+    // A listener of a window's leaving may close that window or another one: the walk tells the
+    // windows there were as it began, those that are still there.
+    Lifetime::Walk<SessionMgr> walk;
+    walk.reserve(m_managers.size());
+    for (const auto& [other, shown] : m_managers)
+        if (shown != except)
+            walk.keep(shown);
+    walk.tell([session](SessionMgr* shown) { shown->removeAssetSession(session); });
+}
+
+void SessionMgrGlobal::leave(const Session* session)
+{
+    const auto isSession = [session](const auto& entry) { return entry.second == session; };
+    if (std::erase_if(m_documentSessions, isSession) > 0)
+        return;
+    const auto entered = std::find_if(m_assetSessions.begin(), m_assetSessions.end(), isSession);
+    if (entered == m_assetSessions.end())
+        return;
+    // Out of the map first, so that a listener told that a window let it go finds it nowhere.
+    AssetSession* const assetSession = entered->second;
+    m_assetSessions.erase(entered);
+    forgetInWindows(assetSession, nullptr);
+    removeDocumentLock(assetSession);
 }
 
 void SessionMgrGlobal::assetCreated(Kr::AssetEvent* event)

@@ -93,6 +93,11 @@ public:
     /// Gives up every document lock.
     void releaseDocumentLocks();
 
+    /// Takes out a session that anyone but the registry destroys (the registry takes its own out
+    /// first), as it goes: an asset session leaves every window and gives up its lock. Nothing for
+    /// a session that is not entered.
+    void leave(const Session* session);
+
 private:
     /// A lock on a document held under the sessions' source name.
     struct DocumentLock {
@@ -142,6 +147,8 @@ private:
     void openDocument(Kr::Document* document, int wndIndex, DocumentArrival arrival);
     /// Takes the session out of every window, ends it, gives up its lock and deletes it.
     void closeAssetSession(AssetSession* session);
+    /// Takes the session out of every window but EXCEPT, each told in turn.
+    void forgetInWindows(AssetSession* session, const SessionMgr* except);
 
     void assetCreated(Kr::AssetEvent* event) override;
     void assetHalfOpened(Kr::AssetEvent* event) override;

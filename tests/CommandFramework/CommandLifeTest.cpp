@@ -39,6 +39,27 @@ void executeOn(ProbeCommand& command, Kr::Asset* asset, Kv::ExecutionOptions opt
     EXPECT_TRUE(status.isOk());
 }
 
+/// The transactions that made the entities LEVEL holds, by its own changes or its committed steps',
+/// in the order made.
+std::vector<const Kr::Transaction*> whereEntitiesWereMade(const Kr::Transaction& level)
+{
+    std::vector<const Kr::Transaction*> makers;
+    for (const Kr::Change* change : level.doneChanges())
+        if (change->kind() == Kr::Change::Kind::Creation)
+            makers.push_back(change->transaction());
+    return makers;
+}
+
+/// Checks that the one entity LEVEL holds was made by requests in a step of their own, which the
+/// level took in as it closed.
+void expectMadeInAStepOfTheirOwn(const Kr::Transaction& level)
+{
+    const std::vector<const Kr::Transaction*> makers = whereEntitiesWereMade(level);
+    ASSERT_EQ(makers.size(), 1u) << "the requests' sketch";
+    EXPECT_NE(makers[0], &level) << "made in a step of their own, not joined to the level";
+    EXPECT_EQ(makers[0]->parent(), &level) << "a step the level took in";
+}
+
 } // namespace
 
 class CommandLifeTest : public CommandTest {};
@@ -517,6 +538,28 @@ protected:
                 command->abortTransaction(); // the command level alone is left
         }
         return {sketch, std::move(before), command, asset->transactionMgr()};
+    }
+
+    /// The hooks of a closing that a case gives its work to: a step's apply or end, as the step
+    /// commits, and the lone command level's commit or abort.
+    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
+
+    /// Gives WORK to HOOK of COMMAND, clears the journal and closes what the hook hears: the step,
+    /// committed, or the lone level, committed by a beginStep or aborted.
+    void closeWith(StepCommand& command, Hook hook, const std::function<void()>& work)
+    {
+        switch (hook) {
+        case Hook::StepApply: command.whileItsStepApplies = work; break;
+        case Hook::StepEnd: command.whileItsStepEnds = work; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = work; break;
+        case Hook::LevelAbort: command.whileItsLevelAborts = work; break;
+        }
+        journal().clear();
+        switch (hook) {
+        case Hook::LevelCommit: command.beginStep(false, false); break;
+        case Hook::LevelAbort: command.abortTransaction(); break;
+        default: command.commitTransaction(false, false); break;
+        }
     }
 
     /// How many of LINES begin with PREFIX.
@@ -1392,6 +1435,16 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseLevelsHookRunsRequestsCommitsTheL
         EXPECT_EQ(openDepth(transactions), 2) << "a fresh command level and its step";
         EXPECT_EQ(command.transaction(), transactions->currentTransaction());
         EXPECT_NE(command.transaction()->parent(), level) << "the restart left its level open";
+        // The level is committed, and holds the command's step. Requests in a step of their own add
+        // theirs; requests that restart join the level, as a restart of a level holding committed
+        // steps would take those back.
+        EXPECT_EQ(level->steps().size(), option == Kv::eNewInnerStep ? 2u : 1u);
+        if (option == Kv::eNewInnerStep) {
+            expectMadeInAStepOfTheirOwn(*level);
+        } else {
+            EXPECT_EQ(whereEntitiesWereMade(*level), std::vector<const Kr::Transaction*>{level})
+                << "the requests joined the level";
+        }
         command.commitAndRestartNotification()->unsubscribe(&restarts);
         const auto restarted = document->snapshot();
         EXPECT_NE(restarted, before);
@@ -1742,8 +1795,10 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         if (c.road != Road::CommitAndRestart)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        command.whileItsLevelCommits = [&command, asset, &ran] {
+        const Kr::Transaction* level = nullptr;
+        command.whileItsLevelCommits = [&command, asset, &ran, &level] {
             ran = true;
+            level = asset->transactionMgr()->currentTransaction();
             executeOn(command, asset, Kv::eNewInnerStep);
         };
         const std::size_t sketches = asset->entities().size();
@@ -1755,6 +1810,13 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromTheCommandLevelsCommitJoin
         }
 
         EXPECT_TRUE(ran) << "the hook ran";
+        ASSERT_NE(level, nullptr);
+        if (c.road == Road::CommandEnd) {
+            // A command that ends opens no step: there the requests join the level it commits.
+            EXPECT_EQ(whereEntitiesWereMade(*level), std::vector<const Kr::Transaction*>{level});
+        } else {
+            expectMadeInAStepOfTheirOwn(*level);
+        }
         EXPECT_EQ(openDepth(transactions), c.depth);
         if (c.road != Road::CommandEnd) {
             EXPECT_EQ(command.transaction(), transactions->currentTransaction()) << "the command holds its step";
@@ -1807,9 +1869,18 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
             command.commitTransaction(false, false); // the lone command level holds the step
         const std::size_t sketches = asset->entities().size();
         bool ran = false;
-        const auto requests = [&command, asset, &ran] {
+        // The level that closes: a step, committed into the command level, or the command level,
+        // which goes.
+        const Kr::Transaction* closing = nullptr;
+        const auto requests = [&command, asset, &ran, &closing, ends = c.road == Road::CancelTheCommand] {
             ran = true;
+            closing = asset->transactionMgr()->currentTransaction();
             executeOn(command, asset, Kv::eNewInnerStep);
+            const Kr::Transaction* current = asset->transactionMgr()->currentTransaction();
+            // A command that ends opens no step: there the requests join the level it aborts.
+            EXPECT_EQ(ends ? current : current->parent(), closing) << "the requests' step opens in the closing level";
+            EXPECT_EQ(whereEntitiesWereMade(*current), std::vector<const Kr::Transaction*>{current})
+                << "the requests' step holds their change";
         };
         switch (c.hook) {
         case Hook::StepApply: command.whileItsStepApplies = requests; break;
@@ -1824,6 +1895,10 @@ TEST_F(CommandStepsTest, RequestsInAStepOfTheirOwnFromALevelsClosingAreClosedWit
         }
 
         EXPECT_TRUE(ran) << "the hook ran";
+        if (c.kept) {
+            ASSERT_NE(closing, nullptr);
+            expectMadeInAStepOfTheirOwn(*closing);
+        }
         EXPECT_EQ(openDepth(transactions), c.depth);
         if (c.road != Road::CancelTheCommand) {
             EXPECT_EQ(command.transaction(), c.depth == 0 ? nullptr : transactions->currentTransaction())
@@ -2158,7 +2233,6 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
     ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
         command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
     });
-    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
     const struct {
         const char* story;
         Hook hook;
@@ -2180,22 +2254,10 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
         if (lone)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        const auto startNested = [this, &ran] {
+        closeWith(command, c.hook, [this, &ran] {
             ran = true;
             run(L"Nested");
-        };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
-        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = startNested; break;
-        }
-        journal().clear();
-        switch (c.hook) {
-        case Hook::LevelCommit: command.beginStep(false, false); break;
-        case Hook::LevelAbort: command.abortTransaction(); break;
-        default: command.commitTransaction(false, false); break;
-        }
+        });
 
         ASSERT_TRUE(ran);
         ASSERT_EQ(manager->activeCommand(), *nested);
@@ -2224,7 +2286,6 @@ TEST_F(CommandStepsTest, AHookOfALevelsClosingThatStartsAnotherCommandLeavesThat
 // the command: it is told neither its begin nor its end, and only the steps of the command are.
 TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBeginNorItsEnd)
 {
-    enum class Hook { StepApply, StepEnd, LevelCommit, LevelAbort };
     const struct {
         const char* story;
         Hook hook;
@@ -2251,26 +2312,10 @@ TEST_F(CommandStepsTest, ARequestsStepOpenedByALevelsClosingIsToldNeitherItsBegi
         if (lone)
             command.commitTransaction(false, false); // the lone command level holds the step
         bool ran = false;
-        const auto requests = [&command, asset, &ran] {
+        closeWith(command, c.hook, [&command, asset, &ran] {
             ran = true;
-            auto request = addSketch(asset);
-            std::vector<Kr::Request*> list{request.get()};
-            Kr::Status status;
-            command.executeRequests(list, false, Kv::eNewInnerStep, status);
-            EXPECT_TRUE(status.isOk());
-        };
-        switch (c.hook) {
-        case Hook::StepApply: command.whileItsStepApplies = requests; break;
-        case Hook::StepEnd: command.whileItsStepEnds = requests; break;
-        case Hook::LevelCommit: command.whileItsLevelCommits = requests; break;
-        case Hook::LevelAbort: command.whileItsLevelAborts = requests; break;
-        }
-        journal().clear();
-        switch (c.hook) {
-        case Hook::LevelCommit: command.beginStep(false, false); break;
-        case Hook::LevelAbort: command.abortTransaction(); break;
-        default: command.commitTransaction(false, false); break;
-        }
+            executeOn(command, asset, Kv::eNewInnerStep);
+        });
 
         ASSERT_TRUE(ran);
         const std::vector<std::string> lines = journalOf("Steps.");
@@ -2345,4 +2390,275 @@ TEST_F(CommandStepsTest, RequestsHeardAsALevelIsTakenBackAreTakenBackByTheCancel
             EXPECT_EQ(widthIn(other), 0.0) << "the requests' change went with what held it";
             EXPECT_EQ(document->snapshot(), before);
         }
+}
+
+// A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
+// step over, as a listener of its end that does so would: the commit under way stops, and the
+// fresh step stays open as the command's current step, neither applied, committed nor told its end.
+TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepLeavesTheFreshStepOpen)
+{
+    for (const bool viaBeginStep : {false, true}) {
+        SCOPED_TRACE(viaBeginStep ? "closed by beginStep" : "closed by commitTransaction");
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.whileItsStepApplies = [&command] { command.abortStep(); };
+        journal().clear();
+
+        if (viaBeginStep)
+            command.beginStep(false, false);
+        else
+            EXPECT_FALSE(command.commitTransaction(false, false));
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_THAT(lines, testing::Contains("onStepEnd 4")) << "the step was aborted";
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 1) << "and no other step ended";
+        EXPECT_EQ(startingWith(lines, "onPreStepEnd"), 0) << "the fresh step was not closed";
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 1) << "only the fresh step began";
+        EXPECT_EQ(openDepth(transactions), 2) << "the command level and the fresh step";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        EXPECT_EQ(widthIn(sketch), 0.0);
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+    }
+}
+
+// Requests of a command whose levels another command, started above it, covers with its own: the
+// current transaction is that command's, and none of the options may close, restart or open
+// anything inside it. The run changes nothing and says it was interrupted, and the other command's
+// step stays whole and its own.
+TEST_F(CommandStepsTest, RequestsOfACommandThatAnotherCommandCoversChangeNothing)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    const struct {
+        const char* story;
+        Kv::ExecutionOptions option;
+    } options[] = {
+        {"joining the step", Kv::eJoinTransaction},
+        {"in a step of their own", Kv::eNewInnerStep},
+        {"restarting the step", Kv::eRestartTransaction},
+    };
+    for (const auto& option : options) {
+        SCOPED_TRACE(option.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        run(L"Nested");
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const std::uint64_t nestedStep = transactions->currentTransaction()->serial();
+        ASSERT_EQ((*nested)->transactionSerial(), nestedStep);
+        const int depth = openDepth(transactions);
+
+        auto request = Kr::StrongRef<Kr::Request>(Kr::FunctionRequest::make([other](bool, Kr::Status&) {
+            other->setValue("width", 5.0);
+            return true;
+        }));
+        std::vector<Kr::Request*> requests{request.get()};
+        Kr::Status status;
+        command.executeRequests(requests, true, option.option, status);
+
+        EXPECT_TRUE(status.isError()) << "interrupted";
+        EXPECT_TRUE(command.lastExecutionStatus().isError());
+        EXPECT_EQ(widthIn(other), 0.0) << "nothing ran";
+        EXPECT_EQ(openDepth(transactions), depth);
+        EXPECT_EQ(transactions->currentTransaction()->serial(), nestedStep) << "the other command's step stays";
+        EXPECT_EQ((*nested)->transactionSerial(), nestedStep);
+        EXPECT_EQ(widthIn(sketch), 2.0) << "our step stays";
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), 2) << "our levels, as they stood";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// A global command works in one level over every document it edits: its cancel takes the work
+// back in each of them and its completion keeps it in each, and a mid-command undo of the level
+// that a commit-and-restart committed undoes it in each.
+TEST_F(CommandStepsTest, AGlobalCommandsLevelSpansEveryDocumentItEdits)
+{
+    enum class Then { Cancels, Completes, UndoesTheRestartedLevel };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"cancelled", Then::Cancels},
+        {"completed", Then::Completes},
+        {"the level a restart committed, undone mid-command", Then::UndoesTheRestartedLevel},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Document* second = open(L"EditedToo" + std::to_wstring(n++));
+        Kr::Asset* far = second->assets().front().get();
+        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
+        ASSERT_NE(farSketch, nullptr);
+        Kr::TransactionMgr* farTransactions = far->transactionMgr();
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.addAssetForEdit(far);
+        command.globalCommand(true);
+        command.midCmdStepCommitBehavior(0);
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        farSketch->setValue("width", 2.0);
+        ASSERT_EQ(openDepth(farTransactions), 1) << "the level stands in the second document too";
+
+        switch (c.then) {
+        case Then::Cancels:
+            run(L"CancelCommand");
+            EXPECT_EQ(widthIn(sketch), 0.0);
+            EXPECT_EQ(widthIn(farSketch), 0.0);
+            break;
+        case Then::Completes:
+            run(L"CommitCommand");
+            EXPECT_EQ(widthIn(sketch), 2.0);
+            EXPECT_EQ(widthIn(farSketch), 2.0);
+            break;
+        case Then::UndoesTheRestartedLevel:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            ASSERT_EQ(openDepth(transactions), 1);
+            EXPECT_TRUE(command.canUndoStep());
+            command.undoStep();
+            EXPECT_EQ(widthIn(sketch), 0.0) << "undone here";
+            EXPECT_EQ(widthIn(farSketch), 0.0) << "and in the second document";
+            run(L"CancelCommand");
+            break;
+        }
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
+// A requests' step that a hook of the lone level's commit opens is the closing's work, whatever the
+// hook then does with it: committed or taken back by the hook itself, or restarted first, it is
+// told neither its begin nor its end. Only the step that the commit then opens is told its begin.
+TEST_F(CommandStepsTest, ARequestsStepThatTheHookOfAClosingClosesItselfIsNotToldItsEnd)
+{
+    enum class Then { Commits, Aborts, RestartsAndAborts, RestartsAndCommits };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"committed by the hook", Then::Commits},
+        {"taken back by the hook", Then::Aborts},
+        {"restarted, then taken back by the hook", Then::RestartsAndAborts},
+        {"restarted, then committed by the hook", Then::RestartsAndCommits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        command.commitTransaction(false, false); // the lone command level holds the step
+        bool ran = false;
+        command.whileItsLevelCommits = [&command, &ran, other = other, then = c.then] {
+            ran = true;
+            runWidthRequest(command, other, 3.0, Kv::eNewInnerStep);
+            if (then == Then::RestartsAndAborts || then == Then::RestartsAndCommits)
+                runWidthRequest(command, other, 4.0, Kv::eRestartTransaction);
+            if (then == Then::Commits || then == Then::RestartsAndCommits)
+                command.commitTransaction(false, false);
+            else
+                command.abortTransaction();
+        };
+        journal().clear();
+        command.beginStep(false, false);
+
+        ASSERT_TRUE(ran);
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(startingWith(lines, "onStepBegin"), 1) << "the step that the commit opens";
+        EXPECT_EQ(startingWith(lines, "onStepEnd"), 0);
+        EXPECT_EQ(openDepth(transactions), 1) << "the fresh step, standing alone";
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        while (transactions->canUndo())
+            transactions->undo();
+    }
+}
+
+// A commit-and-restart whose step's or command level's closing has a hook start another command:
+// that command took the level over, and the restart stops there, closing none of that command's
+// levels and opening none of ours inside them.
+TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesThatCommandsLevelsAlone)
+{
+    ProbeCommand* const* nested = defineProbe(L"Nested", [](ProbeCommand& command) {
+        command.onBeginWork = [](ProbeCommand& begun) { begun.beginStep(false, false); };
+    });
+    enum class Hook { StepApply, StepEnd, LevelCommit };
+    const struct {
+        const char* story;
+        Hook hook;
+        /// Our levels left open once the other command started.
+        int ours;
+    } cases[] = {
+        {"the step's apply", Hook::StepApply, 2},
+        {"the step's end", Hook::StepEnd, 2},
+        {"the command level's commit", Hook::LevelCommit, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        bool ran = false;
+        const auto startNested = [this, &ran] {
+            ran = true;
+            run(L"Nested");
+        };
+        switch (c.hook) {
+        case Hook::StepApply: command.whileItsStepApplies = startNested; break;
+        case Hook::StepEnd: command.whileItsStepEnds = startNested; break;
+        case Hook::LevelCommit: command.whileItsLevelCommits = startNested; break;
+        }
+
+        command.commitCommandAndRestart();
+
+        ASSERT_TRUE(ran);
+        ASSERT_EQ(manager->activeCommand(), *nested);
+        const Kr::Transaction* current = transactions->currentTransaction();
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->cmdKey(), "Nested") << "the nested command's step is the current transaction";
+        EXPECT_EQ(current->parent()->cmdKey(), "Nested") << "above the nested command's level";
+        EXPECT_EQ((*nested)->transactionSerial(), current->serial());
+        EXPECT_EQ(openDepth(transactions), c.ours + 2);
+        run(L"CommitCommand");
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(openDepth(transactions), c.ours) << "this command's levels, as they stood";
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        EXPECT_EQ(widthIn(sketch), 2.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before) << "cancelled: nothing kept";
+        while (transactions->canUndo())
+            transactions->undo();
+    }
 }

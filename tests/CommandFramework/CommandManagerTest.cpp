@@ -1995,6 +1995,141 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
     }
 }
 
+// A companion of a session's new command manager runs a command on it as it is told it was made,
+// before the session begins it, and the session goes during that run: destroyed by a listener of
+// the run, by the definition as it makes the command, or by a listener told it was made. The
+// manager is freed only once its calls have returned, and it was never begun, so that only its
+// session says that it went: nothing is made for it, and a command made meanwhile goes once,
+// neither placed, begun nor ended.
+TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
+{
+    static std::function<void(Kv::CommandMgr&)> onMade;
+    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
+    public:
+        explicit RunningSide(Kv::CommandMgr* made)
+            : Kv::ScCompanion<Kv::CommandMgr>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (getNotifier()->assetSession() && onMade)
+                std::exchange(onMade, nullptr)(*getNotifier());
+        }
+    };
+    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
+    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
+        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    enum class Hook { PreExecute, Making, Created };
+    for (const auto& [hook, name] : {std::pair{Hook::PreExecute, "PreExecute"}, std::pair{Hook::Making, "Making"},
+                                     std::pair{Hook::Created, "Created"}}) {
+        SCOPED_TRACE(name);
+        const std::string id = std::string(name) + "Run";
+        Kv::AssetSession* going = nullptr;
+        const auto goes = [&going] { going->destroy(); };
+        ProbeCommand* const* made = defineProbe(Kr::fromUtf8(id), [&, hook = hook](ProbeCommand&) {
+            if (hook == Hook::Making)
+                goes();
+        });
+        std::size_t placed = 0;
+        bool ran = false;
+        onMade = [&, hook = hook](Kv::CommandMgr& manager) {
+            ran = true;
+            going = manager.assetSession();
+            const OnPreExecute preExecute(id, hook == Hook::PreExecute ? goes : std::function<void()>());
+            const OnCreated created(id, hook == Hook::Created ? goes : std::function<void()>());
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(going);
+            manager.executeCommand(Kr::fromUtf8(id), context);
+            placed = manager.commandStack().size();
+        };
+        Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(placed, 0u) << "a command was placed on a manager whose session went";
+        runTasks();
+        if (hook == Hook::PreExecute) {
+            EXPECT_EQ(*made, nullptr) << "a command was made for a manager whose session went";
+        }
+        EXPECT_EQ(journalOf(id + "."),
+                  hook == Hook::PreExecute ? std::vector<std::string>{} : std::vector<std::string>{"onDestroy"});
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
+// A companion of a new session runs a command on the session's command manager, which is not begun
+// yet, so that the command waits on its stack, and then destroys the session. The command is ended
+// there, while the session is whole, and once; what a listener of its end throws goes on to the one
+// who destroyed the session, after the command has gone. That listener runs another command on the
+// manager, which tells nobody and makes nothing any more.
+TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingOnItsManager)
+{
+    static std::function<void(Kv::AssetSession&)> onMade;
+    class RunningSide final : public Kv::ScCompanion<Kv::AssetSession> {
+    public:
+        explicit RunningSide(Kv::AssetSession* made)
+            : Kv::ScCompanion<Kv::AssetSession>(made)
+        {
+        }
+
+    private:
+        void onNotifierCreated() override
+        {
+            if (onMade)
+                std::exchange(onMade, nullptr)(*getNotifier());
+        }
+    };
+    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
+    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
+        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    for (const bool throws : {false, true}) {
+        const std::string id = throws ? "WaitingThrows" : "Waiting";
+        SCOPED_TRACE(id);
+        const std::string late = id + "Late";
+        defineProbe(Kr::fromUtf8(id));
+        ProbeCommand* const* madeLate = defineProbe(Kr::fromUtf8(late));
+        bool ran = false;
+        bool heardLate = false;
+        const OnPreExecute preExecute(late, [&] { heardLate = true; });
+        onMade = [&](Kv::AssetSession& made) {
+            ran = true;
+            Kv::CommandMgr* waitsOn = made.commandManager();
+            ASSERT_NE(waitsOn, nullptr);
+            ASSERT_FALSE(waitsOn->isBegun());
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(&made);
+            waitsOn->executeCommand(Kr::fromUtf8(id), context);
+            ASSERT_EQ(waitsOn->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            waitsOn->commandFinishedNotification()->subscribe(
+                &ran, [&, waitsOn, context, throws = throws](Kv::CommandBase* command, bool) {
+                    if (!command || idOf(command) != id)
+                        return;
+                    waitsOn->executeCommand(Kr::fromUtf8(late), context);
+                    if (throws)
+                        throw std::runtime_error("a listener of the waiting command's end failed");
+                });
+            if (throws) {
+                EXPECT_THROW(made.destroy(), std::runtime_error);
+            } else {
+                made.destroy();
+            }
+            EXPECT_TRUE(contains(journalOf(id + "."), "onDestroy")) << "the command goes as its session does";
+        };
+        Kr::Document* opened = open(Kr::fromUtf8(id + "Design"));
+        EXPECT_TRUE(ran);
+        runTasks();
+        const std::vector<std::string> lines = journalOf(id + ".");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1);
+        EXPECT_FALSE(contains(lines, "onBegin"));
+        EXPECT_FALSE(heardLate) << "a listener heard of a run on a manager whose session went";
+        EXPECT_EQ(*madeLate, nullptr) << "a command was made for a manager whose session went";
+        EXPECT_EQ(journalOf(late + "."), std::vector<std::string>{});
+        Kr::DocumentMgr::get().closeDocument(opened);
+        runTasks();
+    }
+}
+
 // A listener told that a document is closing, once its close can no longer be refused (as its
 // designs are to close, as they close, or as the document itself does), runs a command that edits
 // that document, or one that edits it as a global command, in its transactions. Whatever the command did there would

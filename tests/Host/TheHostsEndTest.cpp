@@ -16,6 +16,7 @@
 #include "Notifications/MessageManager.h"
 #include "Sessions/AssetSession.h"
 #include "Sessions/DocumentSession.h"
+#include "Sessions/Environments/EnvironmentEvents.h"
 #include "Sessions/Environments/EnvironmentState.h"
 #include "Sessions/Session.h"
 #include "Sessions/SessionMgr.h"
@@ -574,6 +575,24 @@ std::vector<std::string> closed(KvHost::Host& host)
     return failures;
 }
 
+/// Makes a host, opens KEPT's designs in its windows 2 and 1 and ends it, THROWER armed and LISTENER
+/// acting on the host meanwhile; the end says FAILURES. WHILE_IT_LIVES runs once the end is done,
+/// before the host goes. The host lives for this call alone: KEPT, LISTENER and THROWER are the
+/// caller's and outlive it.
+void endWithTheListenerActing(ThrowsAsAWindowIsLeft& thrower, KeptDesigns& kept, ActsAsTheWindowsAreLeft& listener,
+                              const std::vector<std::string>& failures,
+                              const std::function<void(KvHost::Host&)>& whileItLives)
+{
+    KvHost::Host host;
+    ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
+    listener.host = &host;
+    thrower.armed = true;
+
+    EXPECT_EQ(closed(host), failures);
+    listener.host = nullptr;
+    whileItLives(host);
+}
+
 } // namespace
 
 // As the host ends, it brings the primary window forward and deactivates it: a listener of either
@@ -721,31 +740,26 @@ TEST(TheHostsEndTest, WhatAListenerDoesAsTheWindowsAreLeftAtTheEndLeavesNoDesign
         {
             KeptDesigns kept;
             ActsAsTheWindowsAreLeft listener(each.act, thrower, kept);
-            KvHost::Host host;
-            ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-            listener.host = &host;
-            thrower.armed = true;
-
-            EXPECT_EQ(closed(host), each.failures);
-            listener.host = nullptr;
-
-            EXPECT_TRUE(thrower.threw) << "the switch threw";
-            EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
-            EXPECT_EQ(kept.stillOpen(), each.keptOpen);
-            kept.expectNoneRunning();
-            EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end was not kept going";
-            if (each.act == Act::StartCommand || each.act == Act::StartRefusingCommand) {
-                EXPECT_TRUE(listener.started) << "the command began";
-                for (Kv::AssetSession* session : kept.sessions)
-                    for (const Kv::CommandBase* command : session->commandManager()->commandStack())
-                        EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
-            }
-            if (listener.opened) {
-                EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
-            }
-            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
-            EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"),
-                      Kr::TextCommandsContext::get().current<Kr::Document>("document", 0));
+            ASSERT_NO_FATAL_FAILURE(
+                endWithTheListenerActing(thrower, kept, listener, each.failures, [&](KvHost::Host&) {
+                    EXPECT_TRUE(thrower.threw) << "the switch threw";
+                    EXPECT_TRUE(listener.acted) << "the listener acted as the windows were left";
+                    EXPECT_EQ(kept.stillOpen(), each.keptOpen);
+                    kept.expectNoneRunning();
+                    EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore) << "the end was not kept going";
+                    if (each.act == Act::StartCommand || each.act == Act::StartRefusingCommand) {
+                        EXPECT_TRUE(listener.started) << "the command began";
+                        for (Kv::AssetSession* session : kept.sessions)
+                            for (const Kv::CommandBase* command : session->commandManager()->commandStack())
+                                EXPECT_NE(command->commandDefinition(), &held) << "the command started is ended";
+                    }
+                    if (listener.opened) {
+                        EXPECT_FALSE(Kr::DocumentMgr::get().isValid(listener.opened)) << "the design opened is closed";
+                    }
+                    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+                    EXPECT_EQ(Kr::TextCommandsContext::get().current<Kr::Document>("document"),
+                              Kr::TextCommandsContext::get().current<Kr::Document>("document", 0));
+                }));
         }
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
@@ -762,17 +776,10 @@ TEST(TheHostsEndTest, AListenerThatBringsAWindowForwardAtEveryLeavingAtTheEndIsS
     ActsAsTheWindowsAreLeft listener(Act::KeepBringingForward, thrower, kept);
     // The application log lasts for the program: only what this end wrote is counted.
     const long stoppedBefore = stoppedLeavingTheWindows();
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-        listener.host = &host;
-        thrower.armed = true;
-
-        EXPECT_EQ(closed(host), std::vector<std::string>{kSwitchThrew});
-        listener.host = nullptr;
+    ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(thrower, kept, listener, {kSwitchThrew}, [&](KvHost::Host&) {
         EXPECT_EQ(kept.stillOpen(), 2u);
         kept.expectNoneRunning();
-    }
+    }));
     EXPECT_GT(listener.broughtForward, 1) << "the road was reached";
     // Each kept design's window, deactivated once past the bound, hears its leaving once more.
     EXPECT_LE(listener.broughtForward, Kv::SwitchBound::mostSwitches + 2) << "the end stopped it";
@@ -789,18 +796,12 @@ TEST(TheHostsEndTest, AListenerThatThrowsAtEveryLeavingAtTheEndIsSaidOnceAndAske
     KeptDesigns kept;
     ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
     const long stoppedBefore = stoppedLeavingTheWindows();
-    {
-        KvHost::Host host;
-        ASSERT_NO_FATAL_FAILURE(kept.open(host, {2, 1}));
-        listener.host = &host;
-        thrower.armed = true;
-
-        EXPECT_EQ(closed(host),
-                  (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
-        listener.host = nullptr;
-        EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
-        EXPECT_TRUE(host.close().empty());
-    }
+    ASSERT_NO_FATAL_FAILURE(endWithTheListenerActing(
+        thrower, kept, listener, {kSwitchThrew, "leaving the windows threw: a failure each time"},
+        [&](KvHost::Host& host) {
+            EXPECT_EQ(listener.heard, 2) << "the leaving was tried again once";
+            EXPECT_TRUE(host.close().empty());
+        }));
     EXPECT_EQ(stoppedLeavingTheWindows(), stoppedBefore);
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
 }
@@ -2380,4 +2381,120 @@ TEST(TheHostsEndTest, ADesignInAnotherWindowIsShownNowhereOnceTheHostClosedOnThe
         Kr::DocumentMgr::get().closeDocument(kept);
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
+}
+
+namespace {
+
+/// Where a listener of a window switch acts: on the side left or on the side come to.
+enum class SwitchRoad { End, Suspend, LeaveEnvironment, Resume, Activated, EnterEnvironment };
+
+/// Runs its act once, once armed, at the first event of its road.
+class ActsAtASwitch final : public Kv::CommandEventSite, public Kv::EnvironmentEventSite {
+public:
+    ActsAtASwitch(SwitchRoad road, std::function<void()> act)
+        : m_road(road)
+        , m_act(std::move(act))
+    {
+        Kv::CommandEventSource::get().subscribe(this, true);
+        Kv::EnvironmentEventSource::get().subscribe(this);
+    }
+    ~ActsAtASwitch() override
+    {
+        Kv::EnvironmentEventSource::get().unsubscribe(this);
+        Kv::CommandEventSource::get().unsubscribe(this);
+    }
+
+    bool armed = false;
+    bool acted = false;
+
+private:
+    void commandEnd(Kv::CommandEndEvent*) override { hear(SwitchRoad::End); }
+    void commandSuspend(Kv::CommandSuspendEvent*) override { hear(SwitchRoad::Suspend); }
+    void commandResume(Kv::CommandResumeEvent*) override { hear(SwitchRoad::Resume); }
+    void commandManagerActivated(Kv::CommandManagerEvent*) override { hear(SwitchRoad::Activated); }
+    void environmentDeactivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::LeaveEnvironment); }
+    void environmentActivate(Kv::EnvironmentStateEvent*) override { hear(SwitchRoad::EnterEnvironment); }
+    void hear(SwitchRoad road)
+    {
+        if (road == m_road && armed && !std::exchange(acted, true))
+            m_act();
+    }
+
+    SwitchRoad m_road;
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+// A listener of the switch to the window of a design that a listener keeps open, on the side left or
+// on the side come to, may close the host, whether the switch was asked for itself or to make the
+// design current: the closed host leaves the design running no commands and standing in no
+// environment, shows no session, and answers that it made nothing current.
+TEST(TheHostsEndTest, AListenerOfTheSwitchToADesignsWindowThatClosesTheHostLeavesNothingRunning)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    constexpr const char* roadNames[] = {"End",    "Suspend",   "LeaveEnvironment",
+                                         "Resume", "Activated", "EnterEnvironment"};
+    for (const SwitchRoad road : {SwitchRoad::End, SwitchRoad::Suspend, SwitchRoad::LeaveEnvironment,
+                                  SwitchRoad::Resume, SwitchRoad::Activated, SwitchRoad::EnterEnvironment})
+        for (const bool makesCurrent : {false, true}) {
+            SCOPED_TRACE(std::string(roadNames[static_cast<int>(road)])
+                         + (makesCurrent ? ", the design made current" : ", the window brought forward"));
+            KeptDesigns kept;
+            bool closedIt = false;
+            {
+                KvHost::Host host;
+                ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+                ASSERT_TRUE(host.run(L"Commands.Start HeldCommand").succeeded());
+                ActsAtASwitch listener(road, [&] { closedIt = closed(host).empty(); });
+                listener.armed = true;
+                if (makesCurrent) {
+                    EXPECT_FALSE(host.setCurrent(kept.documents.front()));
+                } else {
+                    host.switchWindow(1);
+                }
+                EXPECT_TRUE(listener.acted) << "the road was reached";
+                EXPECT_TRUE(closedIt);
+                ASSERT_EQ(kept.stillOpen(), 2u);
+                kept.expectNoneRunning();
+                EXPECT_EQ(host.activeSession(), nullptr);
+                EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            }
+            kept.expectNoneRunning();
+        }
+}
+
+// Once closed, the host runs nothing more: asked to bring a window forward, to open a design, to
+// make one current or to run a line, it brings no window forward, opens nothing, shows no design
+// and starts no command, and a later host of the process starts in the primary window.
+TEST(TheHostsEndTest, AClosedHostBringsNoWindowForwardOpensNoDesignAndRunsNoLine)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    KeptDesigns kept;
+    {
+        KvHost::Host host;
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+        EXPECT_TRUE(closed(host).empty());
+        ASSERT_EQ(kept.stillOpen(), 2u);
+
+        host.switchWindow(1);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0) << "the closed host brings no window forward";
+        EXPECT_FALSE(host.setCurrent(kept.documents.front()));
+        EXPECT_EQ(host.openSampleDesign(L"After"), nullptr);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 2u) << "the closed host opens nothing";
+        const Kv::CommandBase* before = Kv::CommandMgr::get()->activeCommand();
+        const Kr::TextCommandResult line = host.run(L"Commands.Start HeldCommand");
+        EXPECT_FALSE(line.succeeded());
+        EXPECT_EQ(Kr::toUtf8(line.message()), "the host has closed");
+        EXPECT_EQ(Kv::CommandMgr::get()->activeCommand(), before) << "the closed host starts no command";
+        kept.expectNoneRunning();
+        EXPECT_EQ(host.activeSession(), nullptr);
+    }
+    for (Kr::Document* document : kept.documents) {
+        kept.letGo(document);
+        Kr::DocumentMgr::get().closeDocument(document);
+    }
+    KvHost::Host later;
+    EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    EXPECT_TRUE(later.close().empty());
 }

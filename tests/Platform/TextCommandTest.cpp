@@ -561,3 +561,119 @@ TEST(TextCommandTest, ACheckThatReplacesItsCommandAsksTheNewcomerBeforeItRuns)
         EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Test.Swapping"), nullptr);
     }
 }
+
+// The bound on newcomers is a line's own: a check that replaces its command each time it is asked
+// is asked of the command and of eight newcomers, the line is then refused, and the next line asks
+// as many again.
+TEST(TextCommandTest, ALineWhoseChecksKeepReplacingTheCommandIsRefusedAfterEightNewcomersEachTime)
+{
+    class Replacing final : public Kr::TextCommand {
+    public:
+        Replacing(int& checks, Replacing*& current)
+            : TextCommand(L"Test", L"Replacing", L"")
+            , m_checks(checks)
+            , m_current(current)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override { return {}; }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            int& checks = m_checks;
+            Replacing*& current = m_current;
+            ++checks;
+            delete std::exchange(current, new Replacing(checks, current));
+            return true;
+        }
+
+    private:
+        int& m_checks;
+        Replacing*& m_current;
+    };
+    int checks = 0;
+    Replacing* current = nullptr;
+    current = new Replacing(checks, current);
+    for (const int line : {1, 2}) {
+        SCOPED_TRACE(line);
+        const Kr::TextCommandResult result = run(L"Test.Replacing");
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.message(),
+                  L"Command Test.Replacing is not available in this context: each check of whether it may run "
+                  L"replaced it");
+        EXPECT_EQ(checks, 9 * line);
+    }
+    delete current;
+    EXPECT_EQ(Kr::TextCommandMgr::get().findCommand(L"Test.Replacing"), nullptr);
+}
+
+// A subject area may go, or be replaced, as a command's check or its help text runs, as an add-in
+// unloaded and loaded again by it does: a line of the command runs, and each form of the listing
+// lists the areas registered as it began, reading nothing of one that went since.
+TEST(TextCommandTest, ACheckOrAHelpTextThatReplacesASubjectAreaLeavesEveryListingWhole)
+{
+    struct Area {
+        std::unique_ptr<Kr::TextCommandSubjectArea> area;
+        int made = 0;
+        void replace()
+        {
+            area.reset();
+            area = std::make_unique<Kr::TextCommandSubjectArea>(L"Swapped", L"made " + std::to_wstring(++made));
+        }
+    } swapped;
+    swapped.replace();
+    class Replaces final : public Kr::TextCommand {
+    public:
+        explicit Replaces(Area& area)
+            : TextCommand(L"Swapped", L"Replaces", L"")
+            , m_area(area)
+        {
+        }
+        Kr::TextCommandResult execute(const Kr::TextCommandParameters&) override
+        {
+            return Kr::TextCommandResult(0, L"ran");
+        }
+
+    protected:
+        bool onIsAvailable() const override
+        {
+            m_area.replace();
+            return true;
+        }
+        std::wstring onHelpText() const override
+        {
+            m_area.replace();
+            return L"replaces its area";
+        }
+
+    private:
+        Area& m_area;
+    };
+    const Replaces command(swapped);
+    const struct {
+        const wchar_t* line;
+        const wchar_t* message;
+    } lines[] = {
+        {L"Swapped.Replaces", L"ran"},
+        {L"Swapped.?", L"Swapped.Replaces  replaces its area"},
+        {L"? Swapped", L"Swapped.Replaces  replaces its area"},
+        {L"? Swapped.Replaces", L"Swapped.Replaces  replaces its area"},
+        {L"?", nullptr},
+        {L"? /all", nullptr},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(Kr::toUtf8(line.line));
+        const int before = swapped.made;
+        const Kr::TextCommandResult result = run(line.line);
+        EXPECT_TRUE(result.succeeded());
+        if (line.message) {
+            EXPECT_EQ(result.message(), line.message);
+        } else {
+            EXPECT_NE(result.message().find(L"Swapped: made " + std::to_wstring(before) + L"\n"), std::wstring::npos)
+                << Kr::toUtf8(result.message());
+            EXPECT_NE(result.message().find(L"Swapped.Replaces  replaces its area"), std::wstring::npos);
+        }
+        EXPECT_EQ(swapped.made, before + 1) << "asked once";
+        EXPECT_EQ(Kr::TextCommandMgr::get().findSubjectArea(L"Swapped"), swapped.area.get());
+    }
+}

@@ -1023,3 +1023,284 @@ TEST_F(SessionTest, ASessionDestroyedAsOneOfItsManagersIsMadeIsLeftOut)
         sessionMade = {};
     }
 }
+
+// A session that anyone but the registry destroys once the registry has entered it (a listener of
+// its later notices, or a client outside any call) leaves the registry and every window as it
+// goes: nothing freed is found, shown or closed, and its document closes without it.
+TEST_F(SessionTest, AnEnteredSessionThatAnyoneButTheRegistryDestroysLeavesIt)
+{
+    enum class Gone { AssetByAClient, AssetByItsActivation, DocumentByAClient, DocumentByItsCreatedNotice };
+    struct Activation final : Kv::SessionEventSite {
+        bool destroys = false;
+        Activation() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Activation() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (std::exchange(destroys, false))
+                event->assetSession()->destroy();
+        }
+    } activation;
+    bool destroyCreated = false;
+    const auto& createdNotice = primary()->documentSessionCreatedNotification();
+    createdNotice->subscribe(&destroyCreated, [&destroyCreated](Kv::DocumentSession* made) {
+        if (std::exchange(destroyCreated, false))
+            made->destroy();
+    });
+
+    for (const Gone gone : {Gone::AssetByAClient, Gone::AssetByItsActivation, Gone::DocumentByAClient,
+                            Gone::DocumentByItsCreatedNotice}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        const bool ofAsset = gone == Gone::AssetByAClient || gone == Gone::AssetByItsActivation;
+        destroyCreated = gone == Gone::DocumentByItsCreatedNotice;
+        Kr::Document* document = open(L"Entered");
+        ASSERT_FALSE(destroyCreated) << "the listener was told";
+        const Kr::Asset* asset = document->assets().front().get();
+        Kv::AssetSession* session = sessionOf(document);
+        ASSERT_NE(session, nullptr);
+        switch (gone) {
+        case Gone::AssetByAClient:
+            activate(document);
+            session->destroy();
+            break;
+        case Gone::AssetByItsActivation:
+            activation.destroys = true;
+            primary()->currentAssetSession(session);
+            primary()->activate();
+            ASSERT_FALSE(activation.destroys) << "the listener was told";
+            break;
+        case Gone::DocumentByAClient: Kv::SessionMgr::documentSession(document)->destroy(); break;
+        case Gone::DocumentByItsCreatedNotice: break;
+        }
+        EXPECT_EQ(Kv::SessionMgr::assetSession(asset) == nullptr, ofAsset);
+        EXPECT_EQ(Kv::SessionMgr::documentSession(document) == nullptr, !ofAsset);
+        std::vector<Kv::AssetSession*> entered;
+        Kv::SessionMgr::assetSessions(entered);
+        EXPECT_EQ(entered.size(), ofAsset ? 0U : 1U);
+        EXPECT_EQ(primary()->sessions().size(), ofAsset ? 0U : 1U);
+        if (ofAsset)
+            EXPECT_EQ(primary()->currentAssetSession(), nullptr);
+        else
+            EXPECT_EQ(session->documentSession(), nullptr);
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        EXPECT_TRUE(primary()->sessions().empty());
+    }
+    createdNotice->unsubscribe(&destroyCreated);
+}
+
+// A document arrives new or half-opened from a file: each way has its own notice to the active
+// window and its own autorun trigger, and a half-opened document without a user interface has its
+// session in the primary window, though the active window hears of it. A half-opened arrival of no
+// document is ignored.
+TEST_F(SessionTest, ACreatedAndAHalfOpenedDocumentEachHaveTheirOwnNoticeScriptAndWindow)
+{
+    using Trigger = Kr::PythonAutorunScripts::Trigger;
+    Kv::SessionMgr::setActiveSessionMgrIndex(1);
+    KvTest::restoreAfterThisTest([] { Kv::SessionMgr::setActiveSessionMgrIndex(0); });
+    Kv::SessionMgr* active = Kv::SessionMgr::get(1, true);
+    std::vector<std::string> heard;
+    active->documentSessionCreatedNotification()->subscribe(
+        &heard, [&heard](Kv::DocumentSession*) { heard.push_back("created"); });
+    active->documentSessionOpenedNotification()->subscribe(
+        &heard, [&heard](Kv::DocumentSession*) { heard.push_back("opened"); });
+    std::vector<Trigger> triggers;
+    const int script =
+        Kr::PythonAutorunScripts::get().add([&triggers](Trigger trigger, Kr::Status&) { triggers.push_back(trigger); });
+
+    enum class Arrival { Created, HalfOpened, HalfOpenedWithoutUI, HalfOpenedOfNothing };
+    for (const Arrival arrival :
+         {Arrival::Created, Arrival::HalfOpened, Arrival::HalfOpenedWithoutUI, Arrival::HalfOpenedOfNothing}) {
+        SCOPED_TRACE(static_cast<int>(arrival));
+        Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Arrived");
+        if (arrival != Arrival::Created) {
+            // Half-opened again, once its first session has gone.
+            Kv::SessionMgr::documentSession(document)->destroy();
+            ASSERT_EQ(Kv::SessionMgr::documentSession(document), nullptr);
+            document->isNoUI(arrival == Arrival::HalfOpenedWithoutUI);
+            heard.clear();
+            triggers.clear();
+            Kr::DocumentEvent event(arrival == Arrival::HalfOpenedOfNothing ? nullptr : document);
+            Kr::DocumentEventSource::get().fireDocumentHalfOpened(&event);
+        }
+        Kv::DocumentSession* session = Kv::SessionMgr::documentSession(document);
+        if (arrival == Arrival::HalfOpenedOfNothing) {
+            EXPECT_EQ(session, nullptr);
+            EXPECT_TRUE(heard.empty());
+            EXPECT_TRUE(triggers.empty());
+        } else {
+            const bool created = arrival == Arrival::Created;
+            ASSERT_NE(session, nullptr);
+            EXPECT_TRUE(session->isBegun());
+            EXPECT_EQ(session->workspaceIndex(), arrival == Arrival::HalfOpenedWithoutUI ? 0 : 1);
+            EXPECT_EQ(heard, std::vector<std::string>{created ? "created" : "opened"});
+            EXPECT_EQ(triggers, std::vector<Trigger>{created ? Trigger::DocumentCreated : Trigger::DocumentOpened});
+        }
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        heard.clear();
+        triggers.clear();
+    }
+    Kr::PythonAutorunScripts::get().remove(script);
+    active->documentSessionCreatedNotification()->unsubscribe(&heard);
+    active->documentSessionOpenedNotification()->unsubscribe(&heard);
+}
+
+namespace {
+
+/// A client's own session, made as a session's `make` plainly is: constructed, then told it was
+/// made. Notes in FREED that it was freed.
+template <class Base>
+class PlainlyMadeSession final : public Base {
+public:
+    template <class Of>
+    static PlainlyMadeSession* make(Of* of, bool& freed)
+    {
+        auto* session = new PlainlyMadeSession(of, freed);
+        return session->postCreation() ? session : nullptr;
+    }
+    ~PlainlyMadeSession() override { m_freed = true; }
+
+private:
+    template <class Of>
+    PlainlyMadeSession(Of* of, bool& freed)
+        : Base(of, 0)
+        , m_freed(freed)
+    {
+    }
+
+    bool& m_freed;
+};
+
+} // namespace
+
+// A session that a client derives and makes plainly, by its constructor and `postCreation`, is
+// freed by its `destroy`, and freed too by a companion that destroys it as it is told it was made.
+TEST_F(SessionTest, ASessionMadeByItsConstructorAndPostCreationIsFreedByItsDestroy)
+{
+    addDestroyingSide<Kv::DocumentSession, MadeAndGone::DocumentSession>();
+    addDestroyingSide<Kv::AssetSession, MadeAndGone::AssetSession>();
+    KvTest::restoreAfterThisTest([] { s_destroyNext = MadeAndGone::Nothing; });
+    Kr::Document* document = open(L"Plain");
+    Kr::Asset* asset = document->assets().front().get();
+
+    for (const bool byCompanion : {false, true})
+        for (const bool ofAsset : {false, true}) {
+            SCOPED_TRACE(std::string(ofAsset ? "asset session" : "document session")
+                         + (byCompanion ? ", destroyed by a companion" : ", destroyed by its maker"));
+            if (byCompanion)
+                s_destroyNext = ofAsset ? MadeAndGone::AssetSession : MadeAndGone::DocumentSession;
+            bool freed = false;
+            Kv::Session* made = ofAsset
+                                  ? static_cast<Kv::Session*>(PlainlyMadeSession<Kv::AssetSession>::make(asset, freed))
+                                  : PlainlyMadeSession<Kv::DocumentSession>::make(document, freed);
+            EXPECT_EQ(made == nullptr, byCompanion);
+            EXPECT_EQ(s_destroyNext, MadeAndGone::Nothing);
+            if (made) {
+                EXPECT_FALSE(freed);
+                made->destroy();
+            }
+            EXPECT_TRUE(freed);
+        }
+    EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
+
+namespace {
+
+/// Counts the objects of its class made and freed while it is added: the object holds its companion
+/// until it is freed.
+template <class X>
+class CountingSide final : public Kv::ScCompanion<X> {
+public:
+    explicit CountingSide(X* made)
+        : Kv::ScCompanion<X>(made)
+    {
+        ++s_made;
+    }
+    ~CountingSide() override { ++s_gone; }
+    static inline int s_made = 0;
+    static inline int s_gone = 0;
+};
+
+template <class X>
+void countForThisTest()
+{
+    KvTest::addCompanionCreatorForThisTest<X>([](X* made) { return Kv::createCompanionOnce<CountingSide<X>>(made); });
+    KvTest::restoreAfterThisTest([] { CountingSide<X>::s_made = CountingSide<X>::s_gone = 0; });
+}
+
+} // namespace
+
+// A companion told that a new session, or its command or selection manager, was made throws, having
+// destroyed the session first or not: the throw comes out of the asset's making, the asset has no
+// session, and each manager made for the session goes with it (nothing is left to hear events).
+TEST_F(SessionTest, ACompanionThatThrowsAsASessionIsMadeLeavesNothingOfIt)
+{
+    countForThisTest<Kv::CommandMgr>();
+    countForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::CommandMgr*)>& commandsMade = tellMadeForThisTest<Kv::CommandMgr>();
+    std::function<void(Kv::SelectionMgr*)>& selectionsMade = tellMadeForThisTest<Kv::SelectionMgr>();
+    std::function<void(Kv::AssetSession*)>& sessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    Kv::AssetSession* other = activate(open(L"Other"));
+
+    enum class Of { Commands, Selections, Session };
+    for (const Of of : {Of::Commands, Of::Selections, Of::Session})
+        for (const bool destroysFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(of))
+                         + (destroysFirst ? ", destroying the session first" : ""));
+            const auto fails = [destroysFirst](Kv::AssetSession* session) {
+                if (destroysFirst)
+                    session->destroy();
+                throw std::runtime_error("the companion failed as it was told");
+            };
+            if (of == Of::Commands)
+                commandsMade = [fails](Kv::CommandMgr* made) { fails(made->assetSession()); };
+            else if (of == Of::Selections)
+                selectionsMade = [fails](Kv::SelectionMgr* made) { fails(made->assetSession()); };
+            else
+                sessionMade = fails;
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Failed");
+            EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+            EXPECT_FALSE(commandsMade || selectionsMade || sessionMade) << "the companion was told";
+            commandsMade = {};
+            selectionsMade = {};
+            sessionMade = {};
+            ASSERT_EQ(document->assets().size(), 1U);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), nullptr);
+            EXPECT_EQ(primary()->sessions(), std::vector<Kv::AssetSession*>{other});
+            EXPECT_EQ(CountingSide<Kv::CommandMgr>::s_made, CountingSide<Kv::CommandMgr>::s_gone + 1);
+            EXPECT_EQ(CountingSide<Kv::SelectionMgr>::s_made, CountingSide<Kv::SelectionMgr>::s_gone + 1);
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+            // The sessions of the window hear of another one's activation: none is left over to.
+            Kr::Document* next = open(L"Next");
+            ASSERT_TRUE(primary()->currentAssetSession(sessionOf(next)));
+            ASSERT_TRUE(primary()->currentAssetSession(other));
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(next));
+        }
+    EXPECT_EQ(CountingSide<Kv::CommandMgr>::s_made, 1 + 6 * 2);
+    EXPECT_EQ(CountingSide<Kv::SelectionMgr>::s_made, 1 + 2 * 1 + 4 * 2);
+}
+
+// A companion told that the window a new asset session is shown in was made destroys that session:
+// the window shows nothing freed, and the document closes without it.
+TEST_F(SessionTest, ASessionThatANewWindowsCompanionDestroysIsNotShownThere)
+{
+    constexpr int newWindow = 3;
+    Kv::SessionMgr::setActiveSessionMgrIndex(newWindow);
+    KvTest::restoreAfterThisTest([] { Kv::SessionMgr::setActiveSessionMgrIndex(0); });
+    ASSERT_EQ(Kv::SessionMgr::get(newWindow, false), nullptr);
+    std::function<void(Kv::SessionMgr*)>& windowMade = tellMadeForThisTest<Kv::SessionMgr>();
+    windowMade = [](Kv::SessionMgr*) {
+        std::vector<Kv::AssetSession*> entered;
+        Kv::SessionMgr::assetSessions(entered);
+        ASSERT_EQ(entered.size(), 1U);
+        entered.front()->destroy();
+    };
+
+    Kr::Document* document = open(L"Shown");
+    EXPECT_FALSE(windowMade) << "the companion was told";
+    EXPECT_EQ(sessionOf(document), nullptr);
+    Kv::SessionMgr* window = Kv::SessionMgr::get(newWindow, false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->sessions().empty());
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_TRUE(window->sessions().empty());
+}

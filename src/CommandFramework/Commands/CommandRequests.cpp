@@ -115,6 +115,10 @@ void CommandRequests::run(std::vector<Kr::Request*>& requests, bool preview, Exe
         return true;
     };
 
+    // Another command started above this one covers its step with levels of its own: whatever the
+    // options, the requests would change that command's work, not this one's.
+    if (levels.topIsCovered() && stopsHere(true))
+        return;
     if (m_command.transaction()) {
         // Heard as the command's level is taken back (an entity observer of its abort, or of its
         // commit that failed), requests that joined it or opened a step inside it would leave their

@@ -182,8 +182,11 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
     const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
 
+    // Nothing else holds a global transaction: its level holds it, or it would be freed as it
+    // started and leave its transactions in the other documents open, closed by nobody.
+    Kr::StrongRef<Kr::GlobalTransaction> global;
     if (!innerStep && m_command.globalCommand()) {
-        Kr::StrongRef<Kr::GlobalTransaction> global = Kr::GlobalTransaction::make(name, commandKey, type);
+        global = Kr::GlobalTransaction::make(name, commandKey, type);
         for (Kr::Document* document : m_command.m_editedAssets.documents())
             global->addDocument(document);
         global->start(environmentId, assetName);
@@ -197,6 +200,7 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     Kr::Transaction* pushed = transactions->currentTransaction();
     push(pushed, innerStep);
     m_held.back().told = told;
+    m_held.back().global = std::move(global);
     if (told) {
         m_command.onStepBegin();
         m_command.m_requests->stepBegan();
@@ -230,12 +234,9 @@ CommandTransactionStack::Closing* CommandTransactionStack::closingOfTop(bool abo
     if (m_held.empty())
         return nullptr;
     const std::uint64_t serial = topSerial();
-    const std::size_t place = m_held.size() - 1;
-    const auto closing =
-        std::find_if(m_closing.begin(), m_closing.end(), [serial, place, aborting](const Closing* mark) {
-            return mark->aborting == aborting && (!mark->finished || mark->transactionClosing)
-                && (mark->serial == serial || (mark->applying && mark->place == place));
-        });
+    const auto closing = std::find_if(m_closing.begin(), m_closing.end(), [serial, aborting](const Closing* mark) {
+        return mark->aborting == aborting && (!mark->finished || mark->transactionClosing) && mark->serial == serial;
+    });
     return closing == m_closing.end() ? nullptr : *closing;
 }
 
@@ -351,18 +352,18 @@ bool CommandTransactionStack::commit(bool notUndoable, bool nonCancellable)
         closing.applying = true;
         closing.applied = m_command.applyStep();
         closing.applying = false;
-        if (m_held.size() > place)
-            takeInWhatOpenedAbove(place, m_held[place].serial, true);
+        // The step's request may have restarted the step, which replaces the top transaction and
+        // gives the closing the fresh one's serial. A listener of the apply that aborted the step
+        // and began another, ended the command, or started another command above the step took
+        // the level over.
+        if (m_held.size() > place && m_held[place].serial == closing.serial)
+            takeInWhatOpenedAbove(place, closing.serial, true);
         if (watch.closed())
             return forgetAll();
-        // The step's request may have restarted the step, which replaces the top transaction;
-        // a listener of the apply may also have ended the command, and its levels with it, or
-        // started another command above the step.
-        if (!topIsStillCurrent(topSerial(), transactions) || closing.finished)
+        if (!topIsStillCurrent(closing.serial, transactions) || closing.finished)
             return false;
         current = top();
-        committing = topSerial();
-        closing.serial = committing;
+        committing = closing.serial;
         current->markAsNonCancellableStepTxn(nonCancellable);
         m_command.onPreStepEnd();
         takeInWhatOpenedAbove(place, committing, true);
@@ -397,6 +398,9 @@ bool CommandTransactionStack::finishCommit(Closing& closing)
             result = global->commit(false);
         else
             global->abort(false);
+        // A mid-command undo or redo across the committed level replays it in every document.
+        if (result)
+            m_committedGlobals.push_back(std::move(keep));
     } else if (transactions->currentTransaction()) {
         if (transactions->isChanged()) {
             // A commit that fails takes the transaction back: the step is gone, not done.
@@ -607,6 +611,10 @@ void CommandTransactionStack::abortAndRestart()
         begin(true);
         return;
     }
+    // Another command started above this one covers the top with levels of its own: the manager
+    // would restart that command's step.
+    if (topIsCovered())
+        return;
     // A level that holds steps the command committed (the command level, or a step with its
     // committed inner steps) would lose them to a restart: a fresh step opens above it instead,
     // unless the level's commit is telling its end (a hook of the command runs requests there):
@@ -634,9 +642,17 @@ void CommandTransactionStack::abortAndRestart()
             transactions->abort(false);
         return;
     }
-    const bool step = m_held.back().step;
+    const Held restarted = m_held.back();
     m_held.pop_back();
-    push(fresh ? fresh : transactions->currentTransaction(), step);
+    push(fresh ? fresh : transactions->currentTransaction(), restarted.step);
+    // The fresh transaction is the same level: told as the one it replaces, in its global
+    // transaction, and, restarted by its own apply's requests, still the step that its commit
+    // applies.
+    m_held.back().told = restarted.told;
+    m_held.back().global = restarted.global;
+    for (Closing* closing : m_closing)
+        if (closing->applying && closing->serial == restarting)
+            closing->serial = topSerial();
 }
 
 void CommandTransactionStack::commitCommandAndRestart()
@@ -662,7 +678,9 @@ void CommandTransactionStack::commitCommandAndRestart()
         const std::size_t below = m_held.size() > 1 ? m_held.size() - 2 : 0;
         const std::uint64_t level = m_held[below].serial;
         commit(false, false);
-        if (watch.closed() || m_command.destroyed())
+        // A hook of the step's closing that started another command left its levels above ours:
+        // the restart stops there, and nothing of that command's is closed.
+        if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
             return;
         // A listener of the step's end may have begun a step inside the level below it: that level
         // takes the step in as it commits, and it is the level that the second commit closes.
@@ -680,7 +698,9 @@ bool CommandTransactionStack::commitLevelAndReopen(std::size_t below, std::uint6
     const std::uint64_t keptBefore = m_keptLevels;
     if (commit(false, false) || m_keptLevels != keptBefore)
         m_command.m_atLeastOneCommitAndRestartDone = true;
-    if (watch.closed() || m_command.destroyed())
+    // A hook of the level's closing that started another command left its levels above ours:
+    // nothing of ours opens inside them.
+    if (watch.closed() || m_command.destroyed() || coveredByAnotherCommand())
         return false;
     // What a listener of the command level's closing left standing alone where the level stood is
     // closed untold, as at the command's end, so that the fresh levels do not open inside it.
@@ -820,9 +840,13 @@ bool CommandTransactionStack::closeUntold(bool keep)
         if (!topIsStill(closing, transactions))
             return true;
     }
-    if (keep && transactions->isChanged()) {
-        if (transactions->commit(false))
+    // A global command's level closes in every document it spans.
+    const Kr::StrongRef<Kr::GlobalTransaction> global(level->globalTransaction());
+    if (keep && (global ? global->isChanged() : transactions->isChanged())) {
+        if (global ? global->commit(false) : transactions->commit(false))
             ++m_keptLevels;
+    } else if (global) {
+        global->abort(false);
     } else {
         transactions->abort(false);
     }
@@ -904,6 +928,19 @@ bool CommandTransactionStack::holdsCommittedStep(const Kr::Transaction& level) c
 bool CommandTransactionStack::topIsBeingTakenBack() const
 {
     return closingOfTop(true) || topIsBeingReverted();
+}
+
+bool CommandTransactionStack::topIsCovered() const
+{
+    Kr::TransactionMgr* transactions = manager();
+    return topIsOpenIn(transactions) && transactions->currentTransaction() != top();
+}
+
+bool CommandTransactionStack::coveredByAnotherCommand() const
+{
+    // A command started above this one suspends it; a transaction that a hook merely left open
+    // above the top is closed with the level that holds it.
+    return m_command.isSuspended() && topIsCovered();
 }
 
 bool CommandTransactionStack::topIsBeingReverted() const
@@ -1022,9 +1059,12 @@ void CommandTransactionStack::moveStep(Kr::TransactionMgr* transactions, StepDir
     // Beside a lone level, the step that the manager would replay may be another's work, from
     // before the command began: the command leaves it alone. With no step beside, nothing would be
     // replayed: a top that holds steps the command committed is not taken back for nothing.
-    if (const Kr::Transaction* step = stepBeside(direction); step ? !isOwnStep(step) : holdsCommittedStep(*current))
+    const Kr::Transaction* beside = stepBeside(direction);
+    if (beside ? !isOwnStep(beside) : holdsCommittedStep(*current))
         return;
-    Kr::StrongRef<Kr::GlobalTransaction> global(current->globalTransaction());
+    // The step replayed is the one beside: a command level that a global command committed is
+    // replayed in every document it spans.
+    Kr::StrongRef<Kr::GlobalTransaction> global(beside ? beside->globalTransaction() : current->globalTransaction());
     // The level that the step is replayed in, once the pending step went; none where the step
     // stood alone, on the session's transaction.
     std::uint64_t level = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFramework/Commands/CommandBase.h"
+#include "Model/Transactions/GlobalTransaction.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,10 @@ public:
     /// Aborted when the levels had to be aborted. When the command's own code throws on the way,
     /// what is still open is taken back without telling the command, and the throw passes on.
     CommandBase::ETerminationReason closeOnCommandEnd(CommandBase::ETerminationReason reason);
+    /// Whether the top is open and another transaction above it is its manager's current one: a
+    /// command started above this one, or a transaction someone left open, covers it. Nothing of
+    /// the command's is restarted or opened there, which would change what is not its own.
+    bool topIsCovered() const;
     /// Whether the top's transaction is being taken back by its manager, for an abort or for a
     /// commit that failed: what the entities' observers told so record there stays in the design
     /// as the transaction goes, held by nothing.
@@ -126,6 +131,9 @@ private:
         /// False for a step that a hook of a level's closing opened, which is that closing's work:
         /// neither its begin nor its end is told.
         bool told = true;
+        /// The global transaction of a global command's level, which the level holds while it
+        /// stands.
+        Kr::StrongRef<Kr::GlobalTransaction> global;
     };
 
     /// A level whose commit or abort is under way: from its first hook until it was closed, the same
@@ -134,7 +142,8 @@ private:
         std::uint64_t serial;
         std::size_t place;
         bool aborting = false;
-        /// While the step applies, its request may restart it: what stands in its place is the step.
+        /// While the step applies, its request may restart it: the fresh transaction is the step,
+        /// and its serial becomes the closing's.
         bool applying = false;
         /// What the step's apply answered.
         bool applied = false;
@@ -225,6 +234,8 @@ private:
     Kr::Transaction* ownStepBeside(StepDirection direction) const;
     /// Whether HELD is still the open transaction of its serial in that manager.
     static bool isOpenIn(const Held& held, Kr::TransactionMgr* manager);
+    /// Whether another command, started above this one by a hook, covers the top with its levels.
+    bool coveredByAnotherCommand() const;
     /// Whether the top is still the open transaction of its serial in that manager.
     bool topIsOpenIn(Kr::TransactionMgr* manager) const;
     /// Whether the level held under SERIAL is still the top and open in MANAGER, after a call that
@@ -246,6 +257,9 @@ private:
     /// steps that are its own to undo; inside a level they are its work, which no restart takes
     /// back.
     std::vector<std::uint64_t> m_committed;
+    /// The global command levels that the commits committed, held so that a mid-command undo or
+    /// redo across one replays it in every document.
+    std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
     /// Raised while the command's end closes every level: nothing is opened then.

@@ -158,6 +158,12 @@ bool CommandMgr::onRetire(bool deferred)
     return true;
 }
 
+bool CommandMgr::wentSince(bool begun) const
+{
+    // A session destroyed meanwhile is freed only once the manager's calls have returned.
+    return destroyed() || (m_assetSession && m_assetSession->destroyed()) || (begun && !m_begun);
+}
+
 void CommandMgr::afterCalls(std::function<void()> work)
 {
     if (m_calls == 0)
@@ -354,11 +360,18 @@ bool CommandMgr::leftOutOfActivityChange(const CommandBase* command) const
 void CommandMgr::end()
 {
     CallScope call(*this);
-    if (!m_begun)
-        return;
     // Every command is ended, whatever the end of one throws; the first throw goes on once the
     // manager has ended and told so.
     Kr::FirstThrow thrown;
+    if (!m_begun) {
+        // A session destroyed before it began its manager ends it here: the commands run on it
+        // meanwhile end now, while the session is whole, and not from the session's destructor,
+        // where neither a listener of their end nor a throw of it could be met.
+        if (m_assetSession)
+            endCommands(thrown);
+        thrown.rethrow();
+        return;
+    }
     endCommands(thrown);
     // A listener of a command's end ended the manager further up (its goodbye, when a late
     // companion destroyed it, or the close of its document): that end has told that it finished.

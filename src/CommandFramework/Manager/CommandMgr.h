@@ -110,7 +110,8 @@ public:
     void resume();
     /// Ends every command, the stacked ones from the top and those beside the stack, tells that
     /// the manager finished and leaves it ended, also when the end of a command throws: the first
-    /// throw goes on to the caller then.
+    /// throw goes on to the caller then. A session's manager not begun ends only the commands run on
+    /// it meanwhile, which wait on it unbegun, and tells nothing more.
     void end();
 
     // Execution.
@@ -274,9 +275,10 @@ private:
     bool runCounted(CommandDefinition* definition, CommandContext& copy, const std::vector<Kr::ObjectPath>* objectPaths,
                     const CommandDefinitionPreExecuteEvent& preExecute, bool begun, bool& counted, Kr::Status& status);
     /// Whether the manager went since a step that found it BEGUN began: destroyed, or ended by the
-    /// close of its session's document, which frees it only once its calls have returned. Such a
-    /// manager places no command any more.
-    bool wentSince(bool begun) const { return destroyed() || (begun && !m_begun); }
+    /// close of its session's document, which frees it only once its calls have returned. A manager
+    /// that was not begun says so by its session alone, destroyed then too. Such a manager places no
+    /// command any more.
+    bool wentSince(bool begun) const;
     void fillCommandContextWithAlternateSelectionSet(CommandBase* command, const std::vector<Kr::ObjectPath>& paths);
     void pushStackingCommand(CommandBase* command, bool ignoreActiveCommand);
     void popStackingCommand(CommandBase::ETerminationReason reason, bool noResume);

@@ -213,8 +213,9 @@ Kr::Status CommandMgr::executeCommand(CommandDefinition* definition, CommandCont
 void CommandMgr::runOnOwnCopy(CommandDefinition* definition, CommandContext& copy,
                               const std::vector<Kr::ObjectPath>* objectPaths, bool noUI, Kr::Status& status)
 {
-    // A manager destroyed already, or by a listener asked whether the run is blocked, runs nothing.
-    if (destroyed())
+    // A manager destroyed already, or by a listener asked whether the run is blocked, runs nothing,
+    // nor does one whose session went (a listener of the end of a command that waited on it unbegun).
+    if (wentSince(false))
         return;
     const bool begun = m_begun;
     // A listener of the run may delete the definition, which the run still reads after telling it.
