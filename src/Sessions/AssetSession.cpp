@@ -135,6 +135,9 @@ bool AssetSession::onRetire(bool deferred)
     notifyDestruction();
     Kr::FirstThrow thrown;
     thrown.run([this, deferred] { Session::onRetire(deferred); });
+    // Destroyed while active, it is never deactivated: the text commands' context names its
+    // document, asset and segment no more, as they may close after it.
+    thrown.run([this] { setCurrentObjects(false); });
     // Destroyed while begun, by anyone but the registry, which ends it first (a listener of its
     // begin or of its end), it ends its commands as it goes: none stays begun on a session that
     // goes. The first throw goes on once the session is let go.

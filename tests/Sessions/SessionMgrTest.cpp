@@ -1304,3 +1304,18 @@ TEST_F(SessionTest, ASessionThatANewWindowsCompanionDestroysIsNotShownThere)
     EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
     EXPECT_TRUE(window->sessions().empty());
 }
+
+// An active asset session that a client destroys is never deactivated: the text commands' context
+// names its document, asset and segment no more, before and after they close.
+TEST_F(SessionTest, AnActiveSessionDestroyedByAClientNamesNothingInTheTextContext)
+{
+    auto& context = Kr::TextCommandsContext::get();
+    Kr::Document* document = open(L"Named");
+    Kv::AssetSession* session = activate(document);
+    ASSERT_EQ(context.current<Kr::Asset>("asset", 0), document->assets().front().get());
+    session->destroy();
+    EXPECT_EQ(context.currentObject(Kr::UniqueString::find("asset"), 0), nullptr) << "named while its session is gone";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+    EXPECT_EQ(context.currentObject(Kr::UniqueString::find("asset"), 0), nullptr) << "names a closed asset";
+    EXPECT_EQ(context.currentObject(Kr::UniqueString::find("document"), 0), nullptr) << "names a closed document";
+}
