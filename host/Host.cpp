@@ -1117,7 +1117,8 @@ Kr::Document* Host::openDocument(const std::wstring& name)
         return nullptr;
     setCurrent(document);
     settle();
-    return gone(document) ? nullptr : document;
+    // A host closed on the way, by a listener of the design's showing, opens nothing.
+    return gone(document) || !m_parts ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)

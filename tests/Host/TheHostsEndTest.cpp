@@ -2498,3 +2498,51 @@ TEST(TheHostsEndTest, AClosedHostBringsNoWindowForwardOpensNoDesignAndRunsNoLine
     EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
     EXPECT_TRUE(later.close().empty());
 }
+
+// The host closed as openDocument makes the new design current (a listener of its manager's
+// activation), a veto keeping the design open: openDocument answers nothing, and openSampleDesign
+// adds no plate on the closed host, in either window.
+TEST(TheHostsEndTest, AHostClosedAsOpenDocumentMakesTheDesignCurrentOpensNothing)
+{
+    for (const bool inAnotherWindow : {false, true}) {
+        const SwitchRoad road = SwitchRoad::Activated;
+        SCOPED_TRACE(inAnotherWindow ? "window 1" : "window 0");
+        const int keeper = 0;
+        const auto refuse = [](bool& cancel) { cancel = true; };
+        Kr::Document* opened = nullptr;
+        Kr::Document* found = nullptr;
+        bool closedIt = false;
+        std::string described;
+        {
+            KvHost::Host host;
+            if (inAnotherWindow)
+                host.switchWindow(1);
+            ActsAtASwitch listener(road, [&] { closedIt = closed(host).empty(); });
+            // Run by the drain after the design's adapter, before the design is made current.
+            Kr::Application::get()->tasks()->add(Kr::LambdaTask::make([&] {
+                auto& documents = Kr::DocumentMgr::get();
+                found = documents.document(documents.documents() - 1);
+                Kv::SessionMgr::documentSession(found)->closeVetoNotification()->subscribe(&keeper, refuse);
+                listener.armed = true;
+            }));
+            opened = host.openSampleDesign(L"Opened");
+            EXPECT_TRUE(listener.acted) << "the road was reached";
+            EXPECT_TRUE(closedIt);
+            EXPECT_EQ(opened, nullptr) << "the host closed on the way: it opens nothing";
+            if (found && Kr::DocumentMgr::get().isValid(found)) {
+                described = Kr::toUtf8(KvHost::Host::describe(found));
+                Kv::AssetSession* session = Kv::SessionMgr::assetSession(found->activeAsset());
+                ASSERT_NE(session, nullptr);
+                EXPECT_FALSE(session->commandManager()->isActive()) << "the kept design runs no commands";
+            }
+            EXPECT_EQ(host.activeSession(), nullptr);
+        }
+        EXPECT_EQ(described.find("Base"), std::string::npos) << "the plate was added on the closed host:\n"
+                                                             << described;
+        if (found && Kr::DocumentMgr::get().isValid(found)) {
+            Kv::SessionMgr::documentSession(found)->closeVetoNotification()->unsubscribe(&keeper);
+            Kr::DocumentMgr::get().closeDocument(found);
+        }
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
