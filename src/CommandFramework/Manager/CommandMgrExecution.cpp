@@ -319,10 +319,13 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
     // Gone on the way (a library that loads late gives it a companion that destroys it, or a listener
     // closes its document), the manager has ended its commands: the new one is neither placed nor
     // begun, and goes with them.
-    if (command && wentSince(begun)) {
-        command->destroy(CommandBase::eSessionEnded);
-        command = nullptr;
-    }
+    const auto dropIfWent = [this, begun, &command] {
+        if (command && wentSince(begun)) {
+            command->destroy(CommandBase::eSessionEnded);
+            command = nullptr;
+        }
+    };
+    dropIfWent();
 
     if (command) {
         CommandDefinitionMgr::logExecutedCommand(command->commandDefinition() ? command->commandDefinition()->id()
@@ -332,10 +335,7 @@ bool CommandMgr::runCounted(CommandDefinition* definition, CommandContext& copy,
         // comes after the fill, the one beside the stack too.
         if (objectPaths) {
             fillCommandContextWithAlternateSelectionSet(command, *objectPaths);
-            if (wentSince(begun)) {
-                command->destroy(CommandBase::eSessionEnded);
-                command = nullptr;
-            }
+            dropIfWent();
         }
     }
 
