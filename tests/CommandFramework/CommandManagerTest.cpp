@@ -1822,7 +1822,8 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsS
         SCOPED_TRACE(name);
         const std::string below = std::string(name) + "Below";
         const std::string above = std::string(name) + "Above";
-        defineProbe(Kr::fromUtf8(below));
+        // The command below takes no nested command: the one above preempts it.
+        defineProbe(Kr::fromUtf8(below), [](ProbeCommand& command) { command.acceptsNested = false; });
         defineProbe(Kr::fromUtf8(above));
         const int tag = 0;
         bool ran = false;
@@ -2330,4 +2331,60 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     run(L"CancelCommand");
     runTasks();
     journal().clear();
+}
+
+// Two designs, A active and B not, each case on two of its own. A run on B's manager, and the text
+// that describes B's top, are judged by B's own top, whatever A's stack holds: a top of B that takes
+// nested commands stays under the new one, suspended, one that refuses them is preempted, and A's
+// top is left as it was.
+TEST_F(CommandManagerTest, TheStackingRuleOfARunOnASessionNotActiveAsksItsOwnManagersTop)
+{
+    const struct {
+        const char* name;
+        bool activeHasTop;
+        bool ownTopTakesNested;
+    } cases[] = {{"OverAnEmptyActive", false, true}, {"UnderAnActiveThatTakesNested", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = Kr::fromUtf8(c.name);
+        Kr::Document* a = open(name + L"A");
+        Kr::Document* b = open(name + L"B");
+        session = activate(b);
+        manager = session->commandManager();
+        Kv::CommandMgr* const own = manager;
+        const bool takes = c.ownTopTakesNested;
+        ProbeCommand* const* ownTop =
+            defineProbe(name + L"OwnTop", [takes](ProbeCommand& command) { command.acceptsNested = takes; });
+        defineProbe(name + L"New");
+        ProbeCommand* const* activeTop = defineProbe(name + L"ActiveTop");
+        run(name + L"OwnTop");
+        ASSERT_EQ(own->commandStack().size(), 1u);
+        session = activate(a);
+        manager = session->commandManager();
+        ASSERT_NE(manager, own);
+        if (c.activeHasTop) {
+            run(name + L"ActiveTop");
+            ASSERT_EQ(manager->activeCommand(), *activeTop);
+        }
+        const auto activeBehaviour = c.activeHasTop ? (*activeTop)->commandContext()->executionBehavior()
+                                                    : Kv::CommandContext::ECommandExecutionBehavior{};
+
+        EXPECT_THAT(Kr::toUtf8((*ownTop)->toString()),
+                    testing::HasSubstr(takes ? "StackType: ePushesStack" : "StackType: eClearsStack"));
+        journal().clear();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(own->assetSession());
+        own->executeCommand(name + L"New", context);
+
+        EXPECT_EQ(own->commandStack().size(), takes ? 2u : 1u);
+        EXPECT_EQ(contains(journalOf(std::string(c.name) + "OwnTop."), "onEnd 2"), !takes);
+        EXPECT_EQ(manager->commandStack().size(), c.activeHasTop ? 1u : 0u);
+        if (c.activeHasTop) {
+            EXPECT_EQ((*activeTop)->commandContext()->executionBehavior(), activeBehaviour)
+                << "a run on another manager writes nothing on the active top";
+        }
+        Kr::DocumentMgr::get().closeDocument(a);
+        Kr::DocumentMgr::get().closeDocument(b);
+        runTasks();
+    }
 }
