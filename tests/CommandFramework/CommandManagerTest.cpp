@@ -2469,3 +2469,54 @@ TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheComman
         runTasks();
     }
 }
+
+namespace {
+
+/// Told of a run, lets the manager go of it for NEXT, and goes on counting.
+class LettingGoTracker final : public Kv::ICmdTracker {
+public:
+    LettingGoTracker(Kv::CommandMgr& manager, std::shared_ptr<Kv::ICmdTracker> next)
+        : m_manager(manager)
+        , m_next(std::move(next))
+    {
+    }
+    int told = 0;
+
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override
+    {
+        if (m_next)
+            m_manager.subscribeTracker(std::exchange(m_next, nullptr));
+        else
+            unsubscribe();
+        ++told;
+    }
+
+private:
+    Kv::CommandMgr& m_manager;
+    std::shared_ptr<Kv::ICmdTracker> m_next;
+};
+
+} // namespace
+
+// The manager holds the only share of a tracker that, told of a run, leaves it, as a tracker for one
+// run does, or puts another in its place, and goes on: it lives until it has returned, and the one
+// in its place is told of the next run.
+TEST_F(CommandManagerTest, ATrackerThatLeavesItsManagerAsItIsToldLivesTillItReturns)
+{
+    defineProbe(L"Tracked", {}, false);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another tracker in its place" : "no tracker in its place");
+        const auto next = replaced ? std::make_shared<CountingTracker>() : nullptr;
+        auto tracker = std::make_shared<LettingGoTracker>(*manager, next);
+        const std::weak_ptr<LettingGoTracker> watched = tracker;
+        manager->subscribeTracker(std::move(tracker));
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        EXPECT_TRUE(watched.expired()) << "the manager let it go";
+        EXPECT_EQ(manager->tracker(), next);
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        if (next) {
+            EXPECT_EQ(next->told, 1);
+        }
+        manager->subscribeTracker(nullptr);
+    }
+}
