@@ -2,6 +2,7 @@
 #include "Support/DestroyedAsMade.h"
 #include "Support/FailingWrites.h"
 #include "Support/InstanceBodies.h"
+#include "Support/ToldAsMade.h"
 
 #include "CommandFramework/Commands/CommandTasks.h"
 #include "CommandFramework/Definitions/CommandDefinitionMgr.h"
@@ -1052,6 +1053,12 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+/// Whether MANAGER is a session's, as the global command manager is not.
+bool ofASession(Kv::CommandMgr& manager)
+{
+    return manager.assetSession() != nullptr;
+}
+
 /// Runs the work once, as the command of that id is made or, with `atEnd`, from its end.
 template <bool atEnd>
 class OnCommand final : public Kv::CommandEventSite {
@@ -1793,24 +1800,7 @@ TEST_F(CommandManagerTest, ARunWhoseManagerGoesBeforeItsCommandIsPlacedPlacesNot
 // once, and never begins.
 TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsStackAlong)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     const auto runOn = [](Kv::CommandMgr& made, const std::string& id) {
         Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
         context.assetSession(made.assetSession());
@@ -1826,20 +1816,20 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsS
         defineProbe(Kr::fromUtf8(above));
         const int tag = 0;
         bool ran = false;
-        onMade = [&, goes = goes](Kv::CommandMgr& made) {
+        onMade = [&, goes = goes](Kv::CommandMgr* made) {
             ran = true;
-            runOn(made, below);
-            EXPECT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            runOn(*made, below);
+            EXPECT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             if (goes == Goes::Session)
-                made.assetSession()->destroy();
+                made->assetSession()->destroy();
             else if (goes == Goes::Manager)
-                Kv::CommandMgr::destroy(&made);
+                Kv::CommandMgr::destroy(made);
             else {
-                made.commandFinishedNotification()->subscribe(&tag, [&](Kv::CommandBase* command, bool) {
+                made->commandFinishedNotification()->subscribe(&tag, [&, made](Kv::CommandBase* command, bool) {
                     if (idOf(command) == below)
-                        Kv::CommandMgr::destroy(&made);
+                        Kv::CommandMgr::destroy(made);
                 });
-                runOn(made, above);
+                runOn(*made, above);
             }
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
@@ -2003,24 +1993,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 // neither placed, begun nor ended.
 TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 {
-    static std::function<void(Kv::CommandMgr&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::CommandMgr> {
-    public:
-        explicit RunningSide(Kv::CommandMgr* made)
-            : Kv::ScCompanion<Kv::CommandMgr>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (getNotifier()->assetSession() && onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::CommandMgr>(
-        [](Kv::CommandMgr* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
     enum class Hook { PreExecute, Making, Created };
     for (const auto& [hook, name] : {std::pair{Hook::PreExecute, "PreExecute"}, std::pair{Hook::Making, "Making"},
                                      std::pair{Hook::Created, "Created"}}) {
@@ -2034,15 +2007,15 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
         });
         std::size_t placed = 0;
         bool ran = false;
-        onMade = [&, hook = hook](Kv::CommandMgr& manager) {
+        onMade = [&, hook = hook](Kv::CommandMgr* manager) {
             ran = true;
-            going = manager.assetSession();
+            going = manager->assetSession();
             const OnPreExecute preExecute(id, hook == Hook::PreExecute ? goes : std::function<void()>());
             const OnCreated created(id, hook == Hook::Created ? goes : std::function<void()>());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
             context.assetSession(going);
-            manager.executeCommand(Kr::fromUtf8(id), context);
-            placed = manager.commandStack().size();
+            manager->executeCommand(Kr::fromUtf8(id), context);
+            placed = manager->commandStack().size();
         };
         Kr::Document* opened = open(Kr::fromUtf8(std::string(name) + "Design"));
         ASSERT_TRUE(ran);
@@ -2065,24 +2038,7 @@ TEST_F(CommandManagerTest, ARunOnAManagerNotBegunWhoseSessionGoesPlacesNothing)
 // manager, which tells nobody and makes nothing any more.
 TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingOnItsManager)
 {
-    static std::function<void(Kv::AssetSession&)> onMade;
-    class RunningSide final : public Kv::ScCompanion<Kv::AssetSession> {
-    public:
-        explicit RunningSide(Kv::AssetSession* made)
-            : Kv::ScCompanion<Kv::AssetSession>(made)
-        {
-        }
-
-    private:
-        void onNotifierCreated() override
-        {
-            if (onMade)
-                std::exchange(onMade, nullptr)(*getNotifier());
-        }
-    };
-    KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-    KvTest::addCompanionCreatorForThisTest<Kv::AssetSession>(
-        [](Kv::AssetSession* made) { return Kv::createCompanionOnce<RunningSide>(made); });
+    auto& onMade = KvTest::tellMadeForThisTest<Kv::AssetSession>();
     for (const bool throws : {false, true}) {
         const std::string id = throws ? "WaitingThrows" : "Waiting";
         SCOPED_TRACE(id);
@@ -2092,13 +2048,13 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
         bool ran = false;
         bool heardLate = false;
         const OnPreExecute preExecute(late, [&] { heardLate = true; });
-        onMade = [&](Kv::AssetSession& made) {
+        onMade = [&](Kv::AssetSession* made) {
             ran = true;
-            Kv::CommandMgr* waitsOn = made.commandManager();
+            Kv::CommandMgr* waitsOn = made->commandManager();
             ASSERT_NE(waitsOn, nullptr);
             ASSERT_FALSE(waitsOn->isBegun());
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-            context.assetSession(&made);
+            context.assetSession(made);
             waitsOn->executeCommand(Kr::fromUtf8(id), context);
             ASSERT_EQ(waitsOn->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             waitsOn->commandFinishedNotification()->subscribe(
@@ -2110,9 +2066,9 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
                         throw std::runtime_error("a listener of the waiting command's end failed");
                 });
             if (throws) {
-                EXPECT_THROW(made.destroy(), std::runtime_error);
+                EXPECT_THROW(made->destroy(), std::runtime_error);
             } else {
-                made.destroy();
+                made->destroy();
             }
             EXPECT_TRUE(contains(journalOf(id + "."), "onDestroy")) << "the command goes as its session does";
         };
