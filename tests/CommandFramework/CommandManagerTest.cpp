@@ -997,6 +997,67 @@ TEST_F(CommandManagerTest, ASessionsManagerDestroyedByALateCompanionInsideItsOwn
     manager = nullptr;
 }
 
+namespace {
+
+/// A moment of a document's close at which a listener acts.
+enum class AtClose {
+    /// Its designs are to close: their notice before, once the close can no longer be refused.
+    ItsDesignsAreToClose,
+    /// Its designs close: their notice after they closed.
+    ItsDesignsClose,
+    /// It closes: its own closing notice, after its designs.
+    ItCloses,
+    /// Its entities go: the removal of each entity that leaves with it.
+    AsItsEntitiesGo,
+    /// It closed: the notice that it is no longer open.
+    ToldThatItClosed,
+};
+
+/// A listener of every document's close that does its work once, from the first notice of its
+/// moment; the work is dropped before it runs, so that a notice it brings about does nothing.
+class ActsOnceAtClose final : public Kr::DocumentEventSite, public Kr::AssetEventSite, public Kr::EntityEventSite {
+public:
+    explicit ActsOnceAtClose(AtClose moment)
+        : m_moment(moment)
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this), {}, true);
+    }
+    ~ActsOnceAtClose() override
+    {
+        Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this), {});
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ActsOnceAtClose(const ActsOnceAtClose&) = delete;
+    ActsOnceAtClose& operator=(const ActsOnceAtClose&) = delete;
+
+    std::function<void()> work;
+
+private:
+    void assetClosing(Kr::AssetEvent* event) override
+    {
+        actAt(event->timing() == Kr::Event::After ? AtClose::ItsDesignsClose : AtClose::ItsDesignsAreToClose);
+    }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (event->timing() == Kr::Event::After)
+            actAt(AtClose::ItCloses);
+    }
+    void entityRemoved(Kr::EntityEvent*) override { actAt(AtClose::AsItsEntitiesGo); }
+    void documentClosed(Kr::DocumentEvent*) override { actAt(AtClose::ToldThatItClosed); }
+    void actAt(AtClose now)
+    {
+        if (now == m_moment && work)
+            std::exchange(work, {})();
+    }
+
+    AtClose m_moment;
+};
+
+} // namespace
+
 // A listener told that a document closed runs a command that edits it. The document is no longer
 // open: the command does not begin, and switches off no auto-save for the document, whose switches
 // were forgotten as it closed and which nothing would switch on again.
@@ -1007,16 +1068,7 @@ TEST_F(CommandManagerTest, ACommandRunForADocumentThatClosedDoesNotBeginToEditIt
     Kr::Asset* otherAsset = other->assets().front().get();
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsOnClosed final : Kr::DocumentEventSite {
-        RunsOnClosed() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
-        ~RunsOnClosed() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
-        void documentClosed(Kr::DocumentEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsOnClosed;
+    ActsOnceAtClose runsOnClosed(AtClose::ToldThatItClosed);
     bool begun = true;
     int disabled = -1;
     runsOnClosed.work = [&] {
@@ -1481,16 +1533,7 @@ TEST_F(CommandManagerTest, ACommandRunAsTheEntitiesOfADocumentItEditsGoDoesNotBe
     ASSERT_NE(otherAsset->createEntity(Kr::EntityMetaType::find("Sketch")), nullptr);
     ProbeCommand* const* probe =
         defineProbe(L"Probe", [otherAsset](ProbeCommand& command) { command.addAssetForEdit(otherAsset); });
-    struct RunsAsEntitiesGo final : Kr::EntityEventSite {
-        RunsAsEntitiesGo() { Kr::EntityEventSource::get().subscribe(this); }
-        ~RunsAsEntitiesGo() override { Kr::EntityEventSource::get().unsubscribe(this); }
-        void entityRemoved(Kr::EntityEvent*) override
-        {
-            if (work)
-                std::exchange(work, {})();
-        }
-        std::function<void()> work;
-    } runsAsEntitiesGo;
+    ActsOnceAtClose runsAsEntitiesGo(AtClose::AsItsEntitiesGo);
     bool ran = false;
     bool begun = true;
     int disabled = -1;
@@ -1894,39 +1937,15 @@ TEST_F(CommandManagerTest, ARunAskedOfAManagerThatWentTellsNobody)
 TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ToldThatItClosed, AsItsEntitiesGo };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItGoes final : Kr::DocumentEventSite, Kr::EntityEventSite {
-        explicit RunsAsItGoes(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::EntityEventSource::get().subscribe(static_cast<Kr::EntityEventSite*>(this));
-        }
-        ~RunsAsItGoes() override
-        {
-            Kr::EntityEventSource::get().unsubscribe(static_cast<Kr::EntityEventSite*>(this));
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosed(Kr::DocumentEvent*) override { runAt(When::ToldThatItClosed); }
-        void entityRemoved(Kr::EntityEvent*) override { runAt(When::AsItsEntitiesGo); }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool made;
     } roads[] = {
-        {"begun, told that it closed", When::ToldThatItClosed, false},
-        {"begun as its entities go", When::AsItsEntitiesGo, false},
-        {"made in its ended session, told that it closed", When::ToldThatItClosed, true},
-        {"made in its ended session as its entities go", When::AsItsEntitiesGo, true},
+        {"begun, told that it closed", AtClose::ToldThatItClosed, false},
+        {"begun as its entities go", AtClose::AsItsEntitiesGo, false},
+        {"made in its ended session, told that it closed", AtClose::ToldThatItClosed, true},
+        {"made in its ended session as its entities go", AtClose::AsItsEntitiesGo, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -1958,7 +1977,7 @@ TEST_F(CommandManagerTest, TheEditingQuestionIsAskedOnlyAboutDocumentsStillOpen)
         bool ran = false;
         bool begun = true;
         Kv::CommandBase* made = nullptr;
-        RunsAsItGoes runsAsItGoes(road.when);
+        ActsOnceAtClose runsAsItGoes(road.when);
         runsAsItGoes.work = [&] {
             ran = true;
             if (road.made) {
@@ -2095,46 +2114,15 @@ TEST_F(CommandManagerTest, ASessionDestroyedBeforeItBeganEndsTheCommandsWaitingO
 TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEditIt)
 {
     KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
-    enum class When { ItsDesignsAreToClose, ItsDesignsClose, ItCloses };
-    /// Does its work once, from the first notice of its kind.
-    struct RunsAsItCloses final : Kr::DocumentEventSite, Kr::AssetEventSite {
-        explicit RunsAsItCloses(When kind)
-            : when(kind)
-        {
-            Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
-            Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
-        }
-        ~RunsAsItCloses() override
-        {
-            Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
-            Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
-        }
-        void documentClosing(Kr::DocumentClosingEvent* event) override
-        {
-            if (event->timing() == Kr::Event::After)
-                runAt(When::ItCloses);
-        }
-        void assetClosing(Kr::AssetEvent* event) override
-        {
-            runAt(event->timing() == Kr::Event::After ? When::ItsDesignsClose : When::ItsDesignsAreToClose);
-        }
-        void runAt(When now)
-        {
-            if (now == when && work)
-                std::exchange(work, {})();
-        }
-        When when;
-        std::function<void()> work;
-    };
     const struct {
         const char* name;
-        When when;
+        AtClose when;
         bool global;
     } roads[] = {
-        {"as its designs are to close", When::ItsDesignsAreToClose, false},
-        {"as its designs close", When::ItsDesignsClose, false},
-        {"as it closes", When::ItCloses, false},
-        {"as a global command, as it closes", When::ItCloses, true},
+        {"as its designs are to close", AtClose::ItsDesignsAreToClose, false},
+        {"as its designs close", AtClose::ItsDesignsClose, false},
+        {"as it closes", AtClose::ItCloses, false},
+        {"as a global command, as it closes", AtClose::ItCloses, true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -2158,7 +2146,7 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
         bool ran = false;
         bool begun = true;
         int disabled = -1;
-        RunsAsItCloses runsAsItCloses(road.when);
+        ActsOnceAtClose runsAsItCloses(road.when);
         runsAsItCloses.work = [&] {
             ran = true;
             EXPECT_TRUE(Kr::DocumentMgr::get().isValid(other)) << "the document is still open";
