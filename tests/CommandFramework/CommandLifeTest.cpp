@@ -2662,3 +2662,102 @@ TEST_F(CommandStepsTest, ACommitAndRestartWhoseHookStartsAnotherCommandLeavesTha
             transactions->undo();
     }
 }
+
+/// A "Steps" command made global, that edits a sketch of a second document too.
+class GlobalStepsTest : public CommandStepsTest {
+protected:
+    struct GlobalStage {
+        Stage stage;
+        /// Null when the second document's sketch could not be made.
+        Kr::Entity* farSketch;
+        Kr::TransactionMgr* farTransactions;
+    };
+
+    /// Opens a second document under NAME with a sketch, then stages a case whose command is global
+    /// over both documents; the command undoes and redoes steps without restoring caches.
+    GlobalStage stageAGlobalCase(const std::wstring& name)
+    {
+        Kr::Asset* far = open(name)->assets().front().get();
+        Kr::Entity* farSketch = far->createEntity(sketchType()).get();
+        Stage stage = stageACase();
+        if (stage.command && farSketch) {
+            stage.command->addAssetForEdit(far);
+            stage.command->globalCommand(true);
+            stage.command->midCmdStepCommitBehavior(0);
+        }
+        return {std::move(stage), farSketch, far->transactionMgr()};
+    }
+};
+
+// A global command's step that stands alone where its level went (the lone level committed, or
+// taken back by an abort of the step, a committed level undone or redone beside it) spans every
+// document the command edits, as its level did: its work in the second document is held by that
+// step, so that a cancel takes it back, and so does a mid-command undo of the step once committed.
+TEST_F(GlobalStepsTest, AGlobalCommandsStepThatStandsAloneSpansEveryDocumentItEdits)
+{
+    enum class Road { LevelCommitted, StepAskedAsTheLevelCommits, LevelAborted, LevelUndone, LevelRedone };
+    const struct {
+        const char* story;
+        Road road;
+        /// The second document's width once the level went.
+        double kept;
+    } roads[] = {
+        {"the lone level committed by a beginStep", Road::LevelCommitted, 2.0},
+        {"a step asked as the lone level commits", Road::StepAskedAsTheLevelCommits, 2.0},
+        {"the lone level taken back by an abort of the step", Road::LevelAborted, 0.0},
+        {"the level that a restart committed, undone beside the fresh one", Road::LevelUndone, 0.0},
+        {"that level undone, then redone", Road::LevelRedone, 2.0},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.story);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"AloneToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0);
+        switch (road.road) {
+        case Road::LevelCommitted:
+            command.commitTransaction(false, false); // the lone level holds the step
+            command.beginStep(false, false);
+            break;
+        case Road::StepAskedAsTheLevelCommits:
+            command.commitTransaction(false, false);
+            command.whileItsLevelCommits = [&command] { command.beginStep(false, false); };
+            command.commitTransaction(false, false);
+            break;
+        case Road::LevelAborted:
+            command.commitTransaction(false, false);
+            command.abortStep();
+            break;
+        case Road::LevelUndone:
+        case Road::LevelRedone:
+            command.commitCommandAndRestart();
+            command.abortTransaction(); // the fresh step goes: the fresh level alone
+            command.undoStep();
+            if (road.road == Road::LevelRedone)
+                command.redoStep();
+            break;
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        ASSERT_EQ(openDepth(transactions), 1) << "a step stands alone";
+        EXPECT_EQ(widthIn(far), road.kept);
+        EXPECT_EQ(openDepth(farTransactions), 1) << "the step stands in the second document too";
+
+        far->setValue("width", 7.0);
+        command.beginStep(false, false); // the lone step commits, and another stands alone
+        EXPECT_EQ(openDepth(farTransactions), 1);
+        command.undoStep();
+        EXPECT_EQ(widthIn(far), road.kept) << "the committed lone step is undone in the second document";
+        far->setValue("width", 9.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(far), road.kept) << "the cancel takes back the work of the step standing alone";
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+

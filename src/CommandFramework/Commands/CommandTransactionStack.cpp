@@ -182,10 +182,13 @@ Kr::Transaction* CommandTransactionStack::begin(bool innerStep)
     const std::string commandKey = definition ? Kr::ToHString(definition->id()) : std::string();
     const std::wstring assetName = session->asset() ? session->asset()->name() : std::wstring();
 
+    // A global command's level spans every document it edits, and so does a step that stands alone
+    // where its level went: the command's work in the other documents is then held by its own step,
+    // which a cancel takes back and an undo replays, and not by the session of each document.
     // Nothing else holds a global transaction: its level holds it, or it would be freed as it
     // started and leave its transactions in the other documents open, closed by nobody.
     Kr::StrongRef<Kr::GlobalTransaction> global;
-    if (!innerStep && m_command.globalCommand()) {
+    if (m_command.globalCommand() && (!innerStep || m_held.empty())) {
         global = Kr::GlobalTransaction::make(name, commandKey, type);
         for (Kr::Document* document : m_command.m_editedAssets.documents())
             global->addDocument(document);

@@ -48,7 +48,8 @@ public:
 
     /// Opens a transaction and pushes it; null, with nothing changed, without a manager, for a
     /// command that was destroyed, or once the command's end closed every level. A step is told its
-    /// begin, unless a hook of the top level's closing opens it.
+    /// begin, unless a hook of the top level's closing opens it. A global command's level, and a step
+    /// of its that stands alone, open in every document the command edits.
     Kr::Transaction* begin(bool innerStep);
     /// Closes the current step, if any, and opens a new one. Asked by a listener told as the current
     /// level commits, it leaves that level to the commit under way, which opens the step once it
@@ -131,8 +132,8 @@ private:
         /// False for a step that a hook of a level's closing opened, which is that closing's work:
         /// neither its begin nor its end is told.
         bool told = true;
-        /// The global transaction of a global command's level, which the level holds while it
-        /// stands.
+        /// The global transaction of a global command's level, or of its step that stands alone,
+        /// which the level holds while it stands.
         Kr::StrongRef<Kr::GlobalTransaction> global;
     };
 
@@ -257,8 +258,8 @@ private:
     /// steps that are its own to undo; inside a level they are its work, which no restart takes
     /// back.
     std::vector<std::uint64_t> m_committed;
-    /// The global command levels that the commits committed, held so that a mid-command undo or
-    /// redo across one replays it in every document.
+    /// The global levels (a command level, a lone step) that the commits committed, held so that a
+    /// mid-command undo or redo across one replays it in every document.
     std::vector<Kr::StrongRef<Kr::GlobalTransaction>> m_committedGlobals;
     /// The commits and aborts under way, innermost last; each lives on its caller's stack.
     std::vector<Closing*> m_closing;
