@@ -2761,3 +2761,73 @@ TEST_F(GlobalStepsTest, AGlobalCommandsStepThatStandsAloneSpansEveryDocumentItEd
     }
 }
 
+// A restart of a global command's level that holds only a preview (the command level alone, or a
+// step standing alone) takes the preview back in every document the level spans and opens the
+// level again in each; so does the restart that requests heard as the level is taken back get,
+// whichever document's change they hear. The command's later work there is its own, which the
+// cancel takes back.
+TEST_F(GlobalStepsTest, ARestartOfAGlobalLevelTakesItsPreviewBackInEveryDocument)
+{
+    enum class Level { CommandLevel, LoneStep };
+    enum class Restart { ByRequests, HeardInTheMainDocument, HeardInTheSecondDocument };
+    const struct {
+        const char* story;
+        Level level;
+        Restart restart;
+    } cases[] = {
+        {"the command level alone, restarted by requests", Level::CommandLevel, Restart::ByRequests},
+        {"a step standing alone, restarted by requests", Level::LoneStep, Restart::ByRequests},
+        {"the command level alone, taken back: requests heard in the main document", Level::CommandLevel,
+         Restart::HeardInTheMainDocument},
+        {"the command level alone, taken back: requests heard in the second document", Level::CommandLevel,
+         Restart::HeardInTheSecondDocument},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [stage, far, farTransactions] = stageAGlobalCase(L"RestartedToo" + std::to_wstring(n++));
+        ASSERT_NE(stage.command, nullptr);
+        ASSERT_NE(far, nullptr);
+        StepCommand& command = *stage.command;
+        Kr::TransactionMgr* transactions = stage.transactions;
+        command.beginStep(false, false);
+        if (c.level == Level::LoneStep) {
+            command.commitTransaction(false, false);
+            command.beginStep(false, false); // the empty level goes: a step stands alone
+        } else {
+            command.abortTransaction(); // the empty step goes: the command level alone
+        }
+        ASSERT_EQ(openDepth(transactions), 1);
+        stage.sketch->setValue("width", 2.0);
+        far->setValue("width", 2.0); // the preview, in both documents
+
+        if (c.restart == Restart::ByRequests) {
+            runWidthRequest(command, other, 5.0, Kv::eRestartTransaction);
+            EXPECT_EQ(widthIn(other), 5.0);
+        } else {
+            AbortingObserver observer;
+            Kr::Entity* heard = c.restart == Restart::HeardInTheMainDocument ? stage.sketch : far;
+            observer.onAbort = [&command, other] { runWidthRequest(command, other, 5.0, Kv::eJoinTransaction); };
+            heard->subscribe(&observer);
+            command.abortTransaction();
+            heard->unsubscribe(&observer);
+            ASSERT_EQ(observer.onAbort, nullptr) << "the requests ran";
+        }
+        ASSERT_EQ(manager->activeCommand(), &command);
+        EXPECT_EQ(widthIn(stage.sketch), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0) << "the preview is taken back in the second document too";
+        EXPECT_EQ(openDepth(transactions), 1);
+        EXPECT_EQ(openDepth(farTransactions), 1) << "the level stands again in the second document";
+
+        far->setValue("width", 7.0);
+        run(L"CancelCommand");
+        EXPECT_EQ(manager->activeCommand(), nullptr);
+        EXPECT_EQ(widthIn(other), 0.0);
+        EXPECT_EQ(widthIn(far), 0.0) << "the cancel takes back the work after the restart";
+        expectNothingLeftOpen(transactions);
+        expectNothingLeftOpen(farTransactions);
+    }
+}
+
