@@ -2831,3 +2831,58 @@ TEST_F(GlobalStepsTest, ARestartOfAGlobalLevelTakesItsPreviewBackInEveryDocument
     }
 }
 
+// A step's apply that aborts the step and opens a fresh one in its place (`abortStep`) took the
+// step over: the fresh step is an ordinary step of the command, which the apply's listener may go
+// on with as with any other. Committed there, it is committed and told its end; requests run there
+// in a step of their own open a step told its begin.
+TEST_F(CommandStepsTest, AStepsApplyThatAbortsTheStepMayGoOnInTheFreshStepAsInAnyOther)
+{
+    enum class Then { CommitsIt, RunsRequestsInAStepOfTheirOwn };
+    const struct {
+        const char* story;
+        Then then;
+    } cases[] = {
+        {"commits the fresh step", Then::CommitsIt},
+        {"runs requests in a step of their own", Then::RunsRequestsInAStepOfTheirOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        Kr::Entity* other = document->assets().front()->createEntity(sketchType()).get();
+        ASSERT_NE(other, nullptr);
+        const auto [sketch, before, made, transactions] = stageACase();
+        ASSERT_NE(sketch, nullptr);
+        ASSERT_NE(made, nullptr);
+        StepCommand& command = *made;
+        command.beginStep(false, false);
+        sketch->setValue("width", 2.0);
+        bool committed = false;
+        command.whileItsStepApplies = [&command, &committed, other = other, then = c.then] {
+            command.abortStep();
+            if (then == Then::CommitsIt) {
+                other->setValue("width", 3.0);
+                committed = command.commitTransaction(false, false);
+            } else {
+                runWidthRequest(command, other, 3.0, Kv::eNewInnerStep);
+            }
+        };
+        journal().clear();
+        EXPECT_FALSE(command.commitTransaction(false, false)) << "the step it applied went";
+
+        const std::vector<std::string> lines = journalOf("Steps.");
+        EXPECT_EQ(widthIn(sketch), 0.0);
+        EXPECT_EQ(widthIn(other), 3.0);
+        if (c.then == Then::CommitsIt) {
+            EXPECT_TRUE(committed);
+            EXPECT_THAT(lines, ElementsAre("onPreStepAbort lclzAbortStep", "onStepEnd 4", "onStepBegin", "onPreStepEnd",
+                                           "onStepEnd 0"));
+            EXPECT_EQ(openDepth(transactions), 1) << "the command level, holding the fresh step";
+        } else {
+            EXPECT_EQ(startingWith(lines, "onStepBegin"), 2) << "the fresh step and the requests' own";
+            EXPECT_EQ(openDepth(transactions), 3);
+        }
+        EXPECT_EQ(command.transactionSerial(), transactions->currentTransaction()->serial());
+        run(L"CancelCommand");
+        expectNothingLeftOpen(transactions);
+        EXPECT_EQ(document->snapshot(), before);
+    }
+}
