@@ -2333,37 +2333,6 @@ TEST_F(CommandManagerTest, TheStackingRuleOfARunOnASessionNotActiveAsksItsOwnMan
     }
 }
 
-namespace {
-
-/// Hands the next object of its class that is made to the work that `onMade` holds then, once.
-template <class T>
-class HandingSide final : public Kv::ScCompanion<T> {
-public:
-    explicit HandingSide(T* made)
-        : Kv::ScCompanion<T>(made)
-    {
-        ++alive;
-    }
-    ~HandingSide() override { --alive; }
-    static inline std::function<void(T&)> onMade;
-    static inline int alive = 0;
-
-    static void forThisTest()
-    {
-        KvTest::restoreAfterThisTest([] { onMade = nullptr; });
-        KvTest::addCompanionCreatorForThisTest<T>([](T* made) { return Kv::createCompanionOnce<HandingSide>(made); });
-    }
-
-private:
-    void onNotifierCreated() override
-    {
-        if (onMade)
-            std::exchange(onMade, nullptr)(*this->getNotifier());
-    }
-};
-
-} // namespace
-
 // A companion of a new session's command manager runs a command on it, which waits there unbegun,
 // and then it, or a companion of the session's selection manager, throws: the session is not made.
 // The command goes with the manager, once and never begun, though a listener of its end throws as
@@ -2371,8 +2340,8 @@ private:
 // managers go too.
 TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheCommandRunOnItsManager)
 {
-    HandingSide<Kv::CommandMgr>::forThisTest();
-    HandingSide<Kv::SelectionMgr>::forThisTest();
+    auto& commandsMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
+    auto& selectionsMade = KvTest::tellMadeForThisTest<Kv::SelectionMgr>();
     const auto fail = [] { throw std::runtime_error("the companion failed"); };
     for (const bool selectionsThrow : {false, true}) {
         SCOPED_TRACE(selectionsThrow ? "the selection manager's companion throws" : "the command manager's throws");
@@ -2380,19 +2349,24 @@ TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheComman
         defineProbe(Kr::fromUtf8(id));
         bool ran = false;
         int tag = 0;
-        HandingSide<Kv::CommandMgr>::onMade = [&](Kv::CommandMgr& made) {
+        commandsMade = [&](Kv::CommandMgr* made) {
             ran = true;
-            made.commandFinishedNotification()->subscribe(
+            made->commandFinishedNotification()->subscribe(
                 &tag, [](Kv::CommandBase*, bool) { throw std::runtime_error("the end failed"); });
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
-            context.assetSession(made.assetSession());
-            made.executeCommand(Kr::fromUtf8(id), context);
-            ASSERT_EQ(made.commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            context.assetSession(made->assetSession());
+            made->executeCommand(Kr::fromUtf8(id), context);
+            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
             if (!selectionsThrow)
                 fail();
         };
+        // What the selection manager holds goes with it.
+        std::weak_ptr<Kv::SelectionMgr::SelectionNotification> selectionsHeld;
         if (selectionsThrow)
-            HandingSide<Kv::SelectionMgr>::onMade = [&](Kv::SelectionMgr&) { fail(); };
+            selectionsMade = [&](Kv::SelectionMgr* made) {
+                selectionsHeld = made->selectionBeginNotification();
+                fail();
+            };
         journal().clear();
         Kr::Document* failed = Kr::DocumentMgr::get().createDocument(Kr::fromUtf8(id));
         std::string thrown;
@@ -2404,11 +2378,11 @@ TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheComman
         EXPECT_TRUE(ran);
         EXPECT_EQ(thrown, "the companion failed");
         EXPECT_EQ(sessionOf(failed), nullptr);
-        EXPECT_EQ(HandingSide<Kv::SelectionMgr>::alive, 0) << "a selection manager outlives its session";
+        EXPECT_FALSE(selectionsMade) << "the selection manager's companion was told";
+        EXPECT_TRUE(selectionsHeld.expired()) << "a selection manager outlives its session";
         const std::vector<std::string> lines = journalOf(id + ".");
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << testing::PrintToString(lines);
         EXPECT_FALSE(contains(lines, "onBegin"));
-        HandingSide<Kv::SelectionMgr>::onMade = nullptr;
         EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(failed));
         runTasks();
     }
