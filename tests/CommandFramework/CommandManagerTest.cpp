@@ -2225,9 +2225,6 @@ TEST_F(CommandManagerTest, ACommandRunAsADocumentItEditsClosesDoesNotBeginToEdit
     }
 }
 
-// --- throwaway (late46b): measured, not for landing ---
-#include <iostream>
-
 // Listeners of a design's "before" closing notice, past the veto: the document answers that it is
 // closing, a second close is refused, a save clears its dirty answer, a reopened document of the
 // same name is edited, and a command run in the closing document's own session is refused at its
@@ -2330,4 +2327,129 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     run(L"CancelCommand");
     runTasks();
     journal().clear();
+}
+
+namespace {
+
+/// Does its work once, as the designs of a document are told that they are to close: past the
+/// point where the close could be refused.
+struct AsItsDesignsAreToClose final : Kr::AssetEventSite {
+    AsItsDesignsAreToClose() { Kr::AssetEventSource::get().subscribe(this, {}, true); }
+    ~AsItsDesignsAreToClose() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
+    void assetClosing(Kr::AssetEvent* event) override
+    {
+        if (event->timing() == Kr::Event::Before && work)
+            std::exchange(work, {})();
+    }
+    std::function<void()> work;
+};
+
+} // namespace
+
+// A command stacked on a suspended manager edits the session's design and a second one, and waits
+// unbegun until the manager resumes, or until the command stacked above it ends. By then the second
+// design may be no longer editable: kept alive by someone else after its document went, in a
+// document closing past the point where its close could be refused, or closed by the answer to the
+// editing question itself. The begin refuses the command before any hook or event of its begin,
+// switches off no auto-save, and asks nobody first where no answer could let it begin.
+TEST_F(CommandManagerTest, ACommandBegunLateDoesNotBeginToEditADesignThatCanNoLongerBeEdited)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    enum class Design { OutlivesItsDocument, ItsDocumentIsClosing, TheAnswerClosesIt };
+    enum class BegunBy { TheManagersResumption, TheEndOfTheCommandAbove };
+    const struct {
+        const char* name;
+        Design design;
+        BegunBy begunBy;
+        /// How often the begin asks the question.
+        int asked;
+    } roads[] = {
+        {"outlives its document, the manager resumes", Design::OutlivesItsDocument, BegunBy::TheManagersResumption, 0},
+        {"outlives its document, the command above ends", Design::OutlivesItsDocument, BegunBy::TheEndOfTheCommandAbove,
+         0},
+        {"its document is closing, the manager resumes", Design::ItsDocumentIsClosing, BegunBy::TheManagersResumption,
+         0},
+        {"its document is closing, the command above ends", Design::ItsDocumentIsClosing,
+         BegunBy::TheEndOfTheCommandAbove, 0},
+        {"the answer closes it, the manager resumes", Design::TheAnswerClosesIt, BegunBy::TheManagersResumption, 1},
+        {"the answer closes it, the command above ends", Design::TheAnswerClosesIt, BegunBy::TheEndOfTheCommandAbove,
+         1},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::wstring name = Kr::fromUtf8(road.name);
+        Kr::Document* other = open(name);
+        Kr::Asset* otherAsset = other->assets().front().get();
+        Kr::Asset* ownAsset = document->assets().front().get();
+        std::optional<Kr::StrongRef<Kr::Asset>> keptByAnother;
+        if (road.design == Design::OutlivesItsDocument)
+            keptByAnother.emplace(otherAsset);
+        ProbeCommand* const* late = defineProbe(name, [ownAsset, otherAsset](ProbeCommand& command) {
+            command.addAssetForEdit(ownAsset);
+            command.addAssetForEdit(otherAsset);
+        });
+        const bool above = road.begunBy == BegunBy::TheEndOfTheCommandAbove;
+        if (above)
+            defineProbe(name + L" above");
+        int asked = 0;
+        bool closesOnTheAnswer = false;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>&, const std::wstring&) {
+            ++asked;
+            if (std::exchange(closesOnTheAnswer, false)) {
+                EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            }
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        manager->suspend();
+        run(name);
+        ASSERT_TRUE(*late);
+        if (above) {
+            run(name + L" above");
+            manager->resume();
+        }
+        ASSERT_FALSE((*late)->isBegun()) << "it waits unbegun";
+        const auto beginLate = [&] {
+            asked = 0;
+            journal().clear();
+            if (above)
+                run(L"CancelCommand");
+            else
+                manager->resume();
+        };
+        switch (road.design) {
+        case Design::OutlivesItsDocument:
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_EQ(otherAsset->document(), nullptr);
+            beginLate();
+            break;
+        case Design::ItsDocumentIsClosing: {
+            bool ran = false;
+            AsItsDesignsAreToClose listener;
+            listener.work = [&] {
+                ran = true;
+                beginLate();
+            };
+            ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(other));
+            ASSERT_TRUE(ran);
+            break;
+        }
+        case Design::TheAnswerClosesIt:
+            closesOnTheAnswer = true;
+            beginLate();
+            EXPECT_FALSE(Kr::DocumentMgr::get().isValid(other)) << "the answer closed it";
+            break;
+        }
+        EXPECT_FALSE((*late)->isBegun());
+        EXPECT_EQ(asked, road.asked);
+        EXPECT_EQ(Kr::AutoSaveController::get().disableCount(document), 0) << "auto-save was switched off for it";
+        EXPECT_THAT(journalOf(Kr::toUtf8(name) + "."), testing::Not(testing::Contains(testing::HasSubstr("egin"))));
+        keptByAnother.reset();
+        Kr::IDocMgmtHandler::setReaction({});
+        manager->resume();
+        for (int stacked = 0; stacked < 2 && manager->activeCommand(); ++stacked)
+            run(L"CancelCommand");
+        EXPECT_TRUE(manager->commandStack().empty());
+        runTasks();
+        journal().clear();
+    }
 }
