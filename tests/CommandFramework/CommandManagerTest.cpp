@@ -2453,3 +2453,54 @@ TEST_F(CommandManagerTest, ACommandBegunLateDoesNotBeginToEditADesignThatCanNoLo
         journal().clear();
     }
 }
+
+// Past the point where its close could be refused, a document is one that no command is made to
+// edit: from a listener told that its designs are to close, a run in the document's own session,
+// or a definition asked to make a command there, makes none, and nobody is asked about the
+// document, as the command could not begin.
+TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBeRefused)
+{
+    KvTest::restoreAfterThisTest([] { Kr::IDocMgmtHandler::setReaction({}); });
+    for (const bool byTheDefinition : {false, true}) {
+        SCOPED_TRACE(byTheDefinition ? "made by the definition" : "run in its session");
+        const std::wstring name = byTheDefinition ? L"MadeThere" : L"RunThere";
+        Kr::Document* closing = open(name);
+        Kv::AssetSession* closingSession = activate(closing);
+        ProbeCommand* const* probe = defineProbe(name);
+        ProbeDefinition maker(name + L"Made", [](Kv::CommandDefinition* madeBy, Kv::CommandContext* madeIn) {
+            return new ProbeCommand(madeBy, madeIn, true);
+        });
+        int askedAboutClosing = 0;
+        Kr::IDocMgmtHandler::setReaction([&](const std::set<Kr::Document*>& documents, const std::wstring&) {
+            askedAboutClosing += static_cast<int>(documents.count(closing));
+            return static_cast<int>(Kr::IDocMgmtHandler::eAllow);
+        });
+        bool ran = false;
+        bool made = false;
+        AsItsDesignsAreToClose listener;
+        listener.work = [&] {
+            ran = true;
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(closingSession);
+            if (byTheDefinition) {
+                // Let go while its session stands.
+                if (Kv::CommandBase* command = maker.createCommand(&context)) {
+                    made = true;
+                    command->destroy(Reason::eCancelled);
+                }
+            } else {
+                closingSession->commandManager()->executeCommand(name, context);
+                made = *probe != nullptr;
+            }
+        };
+        journal().clear();
+        ASSERT_TRUE(Kr::DocumentMgr::get().closeDocument(closing));
+        Kr::IDocMgmtHandler::setReaction({});
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(askedAboutClosing, 0);
+        activate(document);
+        runTasks();
+        journal().clear();
+    }
+}
