@@ -2504,3 +2504,52 @@ TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBe
         journal().clear();
     }
 }
+
+// A listener asked whether a document may close runs a command that edits it, and then refuses the
+// close. Until every listener has answered, the close may still be refused: the command begins and
+// works there, and once refused, the document stays open with the command's work, which the
+// command's completion keeps.
+TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWhenTheCloseIsRefused)
+{
+    struct AskedWhetherItMayClose final : Kr::DocumentEventSite {
+        AskedWhetherItMayClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
+        ~AskedWhetherItMayClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
+        void documentClosing(Kr::DocumentClosingEvent* event) override
+        {
+            if (event->timing() != Kr::Event::Before || !work)
+                return;
+            std::exchange(work, {})();
+            event->veto(true);
+        }
+        std::function<void()> work;
+    };
+    Kr::Document* kept = open(L"Kept");
+    Kr::Asset* keptAsset = kept->assets().front().get();
+    const Kr::DesignSnapshot before = kept->snapshot();
+    ProbeCommand* const* probe = defineProbe(L"EditsIt", [keptAsset](ProbeCommand& command) {
+        command.addAssetForEdit(keptAsset);
+        command.globalCommand(true);
+        command.onBeginWork = [keptAsset](ProbeCommand& begun) {
+            begun.beginStep(false, false);
+            keptAsset->createEntity(Kr::EntityMetaType::find("Sketch"));
+        };
+    });
+    bool begun = false;
+    AskedWhetherItMayClose listener;
+    listener.work = [&] {
+        EXPECT_FALSE(kept->isClosing());
+        run(L"EditsIt");
+        begun = *probe && (*probe)->isBegun();
+    };
+    EXPECT_FALSE(Kr::DocumentMgr::get().closeDocument(kept)) << "the close was refused";
+    ASSERT_TRUE(Kr::DocumentMgr::get().isValid(kept));
+    EXPECT_FALSE(kept->isClosing());
+    EXPECT_TRUE(begun);
+    EXPECT_NE(kept->snapshot(), before) << "the command worked there";
+
+    journal().clear();
+    EXPECT_TRUE(run(L"CommitCommand").isOk());
+    EXPECT_THAT(journalOf("EditsIt."), testing::Contains("end event 0/0"));
+    EXPECT_NE(kept->snapshot(), before) << "the completion kept its work";
+    runTasks();
+}
