@@ -1001,6 +1001,9 @@ namespace {
 
 /// A moment of a document's close at which a listener acts.
 enum class AtClose {
+    /// It is asked whether it may close: its own closing notice before, where the close may still be
+    /// refused.
+    ItMayStillBeRefused,
     /// Its designs are to close: their notice before, once the close can no longer be refused.
     ItsDesignsAreToClose,
     /// Its designs close: their notice after they closed.
@@ -1034,6 +1037,8 @@ public:
     ActsOnceAtClose& operator=(const ActsOnceAtClose&) = delete;
 
     std::function<void()> work;
+    /// Refuses the close once it has done its work, asked whether the document may close.
+    bool refuses = false;
 
 private:
     void assetClosing(Kr::AssetEvent* event) override
@@ -1042,8 +1047,13 @@ private:
     }
     void documentClosing(Kr::DocumentClosingEvent* event) override
     {
-        if (event->timing() == Kr::Event::After)
+        if (event->timing() == Kr::Event::After) {
             actAt(AtClose::ItCloses);
+        } else if (m_moment == AtClose::ItMayStillBeRefused && work) {
+            actAt(AtClose::ItMayStillBeRefused);
+            if (refuses)
+                event->veto(true);
+        }
     }
     void entityRemoved(Kr::EntityEvent*) override { actAt(AtClose::AsItsEntitiesGo); }
     void documentClosed(Kr::DocumentEvent*) override { actAt(AtClose::ToldThatItClosed); }
@@ -2273,23 +2283,6 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     journal().clear();
 }
 
-namespace {
-
-/// Does its work once, as the designs of a document are told that they are to close: past the
-/// point where the close could be refused.
-struct AsItsDesignsAreToClose final : Kr::AssetEventSite {
-    AsItsDesignsAreToClose() { Kr::AssetEventSource::get().subscribe(this, {}, true); }
-    ~AsItsDesignsAreToClose() override { Kr::AssetEventSource::get().unsubscribe(this, {}); }
-    void assetClosing(Kr::AssetEvent* event) override
-    {
-        if (event->timing() == Kr::Event::Before && work)
-            std::exchange(work, {})();
-    }
-    std::function<void()> work;
-};
-
-} // namespace
-
 // A command stacked on a suspended manager edits the session's design and a second one, and waits
 // unbegun until the manager resumes, or until the command stacked above it ends. By then the second
 // design may be no longer editable: kept alive by someone else after its document went, in a
@@ -2368,7 +2361,7 @@ TEST_F(CommandManagerTest, ACommandBegunLateDoesNotBeginToEditADesignThatCanNoLo
             break;
         case Design::ItsDocumentIsClosing: {
             bool ran = false;
-            AsItsDesignsAreToClose listener;
+            ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
             listener.work = [&] {
                 ran = true;
                 beginLate();
@@ -2421,7 +2414,7 @@ TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBe
         });
         bool ran = false;
         bool made = false;
-        AsItsDesignsAreToClose listener;
+        ActsOnceAtClose listener(AtClose::ItsDesignsAreToClose);
         listener.work = [&] {
             ran = true;
             Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
@@ -2455,18 +2448,6 @@ TEST_F(CommandManagerTest, NoCommandIsMadeToEditADocumentWhoseCloseCanNoLongerBe
 // command's completion keeps.
 TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWhenTheCloseIsRefused)
 {
-    struct AskedWhetherItMayClose final : Kr::DocumentEventSite {
-        AskedWhetherItMayClose() { Kr::DocumentEventSource::get().subscribe(this, {}, true); }
-        ~AskedWhetherItMayClose() override { Kr::DocumentEventSource::get().unsubscribe(this, {}); }
-        void documentClosing(Kr::DocumentClosingEvent* event) override
-        {
-            if (event->timing() != Kr::Event::Before || !work)
-                return;
-            std::exchange(work, {})();
-            event->veto(true);
-        }
-        std::function<void()> work;
-    };
     Kr::Document* kept = open(L"Kept");
     Kr::Asset* keptAsset = kept->assets().front().get();
     const Kr::DesignSnapshot before = kept->snapshot();
@@ -2479,7 +2460,8 @@ TEST_F(CommandManagerTest, ACommandRunWhileACloseMayStillBeRefusedKeepsItsWorkWh
         };
     });
     bool begun = false;
-    AskedWhetherItMayClose listener;
+    ActsOnceAtClose listener(AtClose::ItMayStillBeRefused);
+    listener.refuses = true;
     listener.work = [&] {
         EXPECT_FALSE(kept->isClosing());
         run(L"EditsIt");
