@@ -1865,7 +1865,8 @@ TEST_F(CommandManagerTest, AManagerThatGoesBeforeItIsBegunTakesTheCommandsOnItsS
         SCOPED_TRACE(name);
         const std::string below = std::string(name) + "Below";
         const std::string above = std::string(name) + "Above";
-        defineProbe(Kr::fromUtf8(below));
+        // The command below takes no nested command: the one above preempts it.
+        defineProbe(Kr::fromUtf8(below), [](ProbeCommand& command) { command.acceptsNested = false; });
         defineProbe(Kr::fromUtf8(above));
         const int tag = 0;
         bool ran = false;
@@ -2281,6 +2282,168 @@ TEST_F(CommandManagerTest, ACommandWhoseEditedDesignWentBeforeItsBeginIsRefusedB
     run(L"CancelCommand");
     runTasks();
     journal().clear();
+}
+
+// Two designs, A active and B not, each case on two of its own. A run on B's manager, and the text
+// that describes B's top, are judged by B's own top, whatever A's stack holds: a top of B that takes
+// nested commands stays under the new one, suspended, one that refuses them is preempted, and A's
+// top is left as it was.
+TEST_F(CommandManagerTest, TheStackingRuleOfARunOnASessionNotActiveAsksItsOwnManagersTop)
+{
+    const struct {
+        const char* name;
+        bool activeHasTop;
+        bool ownTopTakesNested;
+    } cases[] = {{"OverAnEmptyActive", false, true}, {"UnderAnActiveThatTakesNested", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = Kr::fromUtf8(c.name);
+        Kr::Document* a = open(name + L"A");
+        Kr::Document* b = open(name + L"B");
+        session = activate(b);
+        manager = session->commandManager();
+        Kv::CommandMgr* const own = manager;
+        const bool takes = c.ownTopTakesNested;
+        ProbeCommand* const* ownTop =
+            defineProbe(name + L"OwnTop", [takes](ProbeCommand& command) { command.acceptsNested = takes; });
+        defineProbe(name + L"New");
+        ProbeCommand* const* activeTop = defineProbe(name + L"ActiveTop");
+        run(name + L"OwnTop");
+        ASSERT_EQ(own->commandStack().size(), 1u);
+        session = activate(a);
+        manager = session->commandManager();
+        ASSERT_NE(manager, own);
+        if (c.activeHasTop) {
+            run(name + L"ActiveTop");
+            ASSERT_EQ(manager->activeCommand(), *activeTop);
+        }
+        const auto activeBehaviour = c.activeHasTop ? (*activeTop)->commandContext()->executionBehavior()
+                                                    : Kv::CommandContext::ECommandExecutionBehavior{};
+
+        EXPECT_THAT(Kr::toUtf8((*ownTop)->toString()),
+                    testing::HasSubstr(takes ? "StackType: ePushesStack" : "StackType: eClearsStack"));
+        journal().clear();
+        Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+        context.assetSession(own->assetSession());
+        own->executeCommand(name + L"New", context);
+
+        EXPECT_EQ(own->commandStack().size(), takes ? 2u : 1u);
+        EXPECT_EQ(contains(journalOf(std::string(c.name) + "OwnTop."), "onEnd 2"), !takes);
+        EXPECT_EQ(manager->commandStack().size(), c.activeHasTop ? 1u : 0u);
+        if (c.activeHasTop) {
+            EXPECT_EQ((*activeTop)->commandContext()->executionBehavior(), activeBehaviour)
+                << "a run on another manager writes nothing on the active top";
+        }
+        Kr::DocumentMgr::get().closeDocument(a);
+        Kr::DocumentMgr::get().closeDocument(b);
+        runTasks();
+    }
+}
+
+// A companion of a new session's command manager runs a command on it, which waits there unbegun,
+// and then it, or a companion of the session's selection manager, throws: the session is not made.
+// The command goes with the manager, once and never begun, though a listener of its end throws as
+// well; the companion's throw is the one that comes out of the making, and the session's other
+// managers go too.
+TEST_F(CommandManagerTest, ASessionThatACompanionsThrowLeavesUnmadeEndsTheCommandRunOnItsManager)
+{
+    auto& commandsMade = KvTest::tellMadeForThisTest<Kv::CommandMgr>(ofASession);
+    auto& selectionsMade = KvTest::tellMadeForThisTest<Kv::SelectionMgr>();
+    const auto fail = [] { throw std::runtime_error("the companion failed"); };
+    for (const bool selectionsThrow : {false, true}) {
+        SCOPED_TRACE(selectionsThrow ? "the selection manager's companion throws" : "the command manager's throws");
+        const std::string id = selectionsThrow ? "WaitsForSelections" : "WaitsForCommands";
+        defineProbe(Kr::fromUtf8(id));
+        bool ran = false;
+        int tag = 0;
+        commandsMade = [&](Kv::CommandMgr* made) {
+            ran = true;
+            made->commandFinishedNotification()->subscribe(
+                &tag, [](Kv::CommandBase*, bool) { throw std::runtime_error("the end failed"); });
+            Kv::CommandContext context(static_cast<Kv::CommandContext::ECommandAccessPoint>(0));
+            context.assetSession(made->assetSession());
+            made->executeCommand(Kr::fromUtf8(id), context);
+            ASSERT_EQ(made->commandStack().size(), 1u) << "the command waits on the stack of a manager not begun";
+            if (!selectionsThrow)
+                fail();
+        };
+        // What the selection manager holds goes with it.
+        std::weak_ptr<Kv::SelectionMgr::SelectionNotification> selectionsHeld;
+        if (selectionsThrow)
+            selectionsMade = [&](Kv::SelectionMgr* made) {
+                selectionsHeld = made->selectionBeginNotification();
+                fail();
+            };
+        journal().clear();
+        Kr::Document* failed = Kr::DocumentMgr::get().createDocument(Kr::fromUtf8(id));
+        std::string thrown;
+        try {
+            addDesign(failed, L"Design");
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(thrown, "the companion failed");
+        EXPECT_EQ(sessionOf(failed), nullptr);
+        EXPECT_FALSE(selectionsMade) << "the selection manager's companion was told";
+        EXPECT_TRUE(selectionsHeld.expired()) << "a selection manager outlives its session";
+        const std::vector<std::string> lines = journalOf(id + ".");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "onDestroy"), 1) << testing::PrintToString(lines);
+        EXPECT_FALSE(contains(lines, "onBegin"));
+        EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(failed));
+        runTasks();
+    }
+}
+
+namespace {
+
+/// Told of a run, lets the manager go of it for NEXT, and goes on counting.
+class LettingGoTracker final : public Kv::ICmdTracker {
+public:
+    LettingGoTracker(Kv::CommandMgr& manager, std::shared_ptr<Kv::ICmdTracker> next)
+        : m_manager(manager)
+        , m_next(std::move(next))
+    {
+    }
+    int told = 0;
+
+    void onCommandExecuted(Kv::CommandDefinition*, Kv::CommandContext*) override
+    {
+        if (m_next)
+            m_manager.subscribeTracker(std::exchange(m_next, nullptr));
+        else
+            unsubscribe();
+        ++told;
+    }
+
+private:
+    Kv::CommandMgr& m_manager;
+    std::shared_ptr<Kv::ICmdTracker> m_next;
+};
+
+} // namespace
+
+// The manager holds the only share of a tracker that, told of a run, leaves it, as a tracker for one
+// run does, or puts another in its place, and goes on: it lives until it has returned, and the one
+// in its place is told of the next run.
+TEST_F(CommandManagerTest, ATrackerThatLeavesItsManagerAsItIsToldLivesTillItReturns)
+{
+    defineProbe(L"Tracked", {}, false);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another tracker in its place" : "no tracker in its place");
+        const auto next = replaced ? std::make_shared<CountingTracker>() : nullptr;
+        auto tracker = std::make_shared<LettingGoTracker>(*manager, next);
+        const std::weak_ptr<LettingGoTracker> watched = tracker;
+        manager->subscribeTracker(std::move(tracker));
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        EXPECT_TRUE(watched.expired()) << "the manager let it go";
+        EXPECT_EQ(manager->tracker(), next);
+        ASSERT_TRUE(run(L"Tracked").isOk());
+        if (next) {
+            EXPECT_EQ(next->told, 1);
+        }
+        manager->subscribeTracker(nullptr);
+    }
 }
 
 // A command stacked on a suspended manager edits the session's design and a second one, and waits
