@@ -1094,8 +1094,10 @@ Kr::Document* Host::openDocument(const std::wstring& name)
     if (!m_parts)
         return nullptr;
     const ClosedDocuments closed;
+    // A listener of each step may close the document, or the host, which writes nothing more into a
+    // design that a listener kept open.
     const auto gone = [&](const Kr::Document* document) {
-        if (!closed.holds(document))
+        if (!closed.holds(document) && m_parts)
             return false;
         settle();
         return true;
@@ -1117,8 +1119,7 @@ Kr::Document* Host::openDocument(const std::wstring& name)
         return nullptr;
     setCurrent(document);
     settle();
-    // A host closed on the way, by a listener of the design's showing, opens nothing.
-    return gone(document) || !m_parts ? nullptr : document;
+    return gone(document) ? nullptr : document;
 }
 
 Kr::Document* Host::openSampleDesign(const std::wstring& name)

@@ -2546,3 +2546,103 @@ TEST(TheHostsEndTest, AHostClosedAsOpenDocumentMakesTheDesignCurrentOpensNothing
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// The step of openDocument at which a listener closes the host: the document made, its session
+/// begun, its design made or the design's session begun.
+enum class OpeningStep { DocumentMade, DocumentSessionBegun, DesignMade, DesignSessionBegun };
+
+/// Keeps the document "Kept" open, and closes the host once, once armed, at its step.
+class ClosesTheHostAsADesignOpens final : public Kr::DocumentEventSite,
+                                          public Kr::AssetEventSite,
+                                          public Kv::SessionEventSite {
+public:
+    ClosesTheHostAsADesignOpens(OpeningStep step, std::function<void()> close)
+        : m_step(step)
+        , m_close(std::move(close))
+    {
+        Kr::DocumentEventSource::get().subscribe(static_cast<Kr::DocumentEventSite*>(this), {}, true);
+        Kr::AssetEventSource::get().subscribe(static_cast<Kr::AssetEventSite*>(this), {}, true);
+        Kv::SessionEventSource::get().subscribe(static_cast<Kv::SessionEventSite*>(this), true);
+    }
+    ~ClosesTheHostAsADesignOpens() override
+    {
+        Kv::SessionEventSource::get().unsubscribe(static_cast<Kv::SessionEventSite*>(this), true);
+        Kr::AssetEventSource::get().unsubscribe(static_cast<Kr::AssetEventSite*>(this), {});
+        Kr::DocumentEventSource::get().unsubscribe(static_cast<Kr::DocumentEventSite*>(this), {});
+    }
+    ClosesTheHostAsADesignOpens(const ClosesTheHostAsADesignOpens&) = delete;
+    ClosesTheHostAsADesignOpens& operator=(const ClosesTheHostAsADesignOpens&) = delete;
+
+    bool armed = false;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentCreated(Kr::DocumentEvent*) override { hear(OpeningStep::DocumentMade); }
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Kept")
+            event->veto(true);
+    }
+    void assetCreated(Kr::AssetEvent*) override { hear(OpeningStep::DesignMade); }
+    void sessionBeginForDocument(Kv::DocumentSessionEvent*) override { hear(OpeningStep::DocumentSessionBegun); }
+    void sessionBeginForAsset(Kv::AssetSessionEvent*) override { hear(OpeningStep::DesignSessionBegun); }
+    void hear(OpeningStep step)
+    {
+        if (step == m_step && armed && !std::exchange(acted, true))
+            m_close();
+    }
+
+    OpeningStep m_step;
+    std::function<void()> m_close;
+};
+
+/// Whether any design runs its commands or stands in its environment, in any window or in none.
+bool anyDesignRuns()
+{
+    std::vector<Kv::AssetSession*> sessions;
+    Kv::SessionMgr::assetSessions(sessions);
+    return std::any_of(sessions.begin(), sessions.end(), [](const Kv::AssetSession* session) {
+        const Kv::EnvironmentState* state = session->activeEnvironmentState();
+        return (session->commandManager() && session->commandManager()->isActive()) || (state && state->isActive());
+    });
+}
+
+} // namespace
+
+// A listener that closes the host as openDocument makes the document or its design, another keeping
+// the document open: the closed host makes no design in the document kept once it has closed, adds
+// no plate to it, and openDocument answers nothing.
+TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMoreIntoIt)
+{
+    const struct {
+        OpeningStep step;
+        const char* does;
+        bool designMade;
+    } steps[] = {
+        {OpeningStep::DocumentMade, "as the document is made", false},
+        {OpeningStep::DocumentSessionBegun, "as the document's session begins", false},
+        {OpeningStep::DesignMade, "as the design is made", true},
+        {OpeningStep::DesignSessionBegun, "as the design's session begins", true},
+    };
+    for (const auto& each : steps) {
+        SCOPED_TRACE(each.does);
+        KvHost::Host host;
+        ClosesTheHostAsADesignOpens listener(each.step, [&host] { EXPECT_TRUE(closed(host).empty()); });
+        listener.armed = true;
+        EXPECT_EQ(host.openSampleDesign(L"Kept"), nullptr) << "the host closed on the way: it opens nothing";
+        EXPECT_TRUE(listener.acted) << "the road was reached";
+        ASSERT_EQ(Kr::DocumentMgr::get().documents(), 1u) << "the listener kept the document open";
+        const Kr::Document* kept = Kr::DocumentMgr::get().document(0);
+        EXPECT_EQ(kept->assets().size(), each.designMade ? 1u : 0u) << "the closed host made a design in it";
+        EXPECT_EQ(Kr::toUtf8(KvHost::Host::describe(kept)).find("Base"), std::string::npos)
+            << "the closed host added the plate";
+        EXPECT_FALSE(anyDesignRuns());
+        EXPECT_EQ(host.activeSession(), nullptr);
+        listener.keeps = false;
+        Kr::DocumentMgr::get().closeAll();
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
