@@ -641,12 +641,12 @@ struct Host::Parts {
 
     /// The end of an add-in whose host closed under it, once these parts have gone: its library,
     /// which the framework's end may still reach, stays loaded, and the log says so.
-    static std::wstring closedUnder(const AddedAddIn& added, const std::wstring& failure)
+    static std::wstring closedUnder(const AddedAddIn& added, const std::wstring& failure,
+                                    const std::wstring& why = L"the host closed as the add-in ended")
     {
         if (added.library)
             Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning,
-                                        L"The library of the add-in " + added.name
-                                            + L" stays loaded: the host closed as the add-in ended");
+                                        L"The library of the add-in " + added.name + L" stays loaded: " + why);
         return failure;
     }
 };
@@ -1010,6 +1010,14 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
         addIn->initialize();
     } catch (...) {
         refusal = thrownText();
+    }
+    // An initialize that closed the host came before the add-in was among those that the end
+    // terminates: it is terminated now, what that throws going to the log, and its library, which
+    // the framework's end may still reach, stays loaded.
+    if (!m_parts) {
+        attempt(L"terminating the add-in " + name, [addIn] { addIn->terminate(); });
+        settle();
+        return Parts::closedUnder(added, L"the host has closed", L"the host closed as the add-in began");
     }
     // Among the add-ins while the work it left runs: a task that closes the host meanwhile ends it
     // with the others, in its place, and its library after it.

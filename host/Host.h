@@ -81,7 +81,9 @@ public:
     /// library defines already, or the host is closing or has closed, whose end would never
     /// terminate it ("the host is closing", "the host has closed"). A refused add-in is terminated
     /// again and nothing of it is kept. A task that closes the host as the work that the add-in's
-    /// `initialize` left runs ends it with the others ("the host has closed").
+    /// `initialize` left runs ends it with the others ("the host has closed"); an `initialize` that
+    /// closes the host itself has the add-in terminated once it returns, its library left loaded
+    /// ("the host has closed").
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has

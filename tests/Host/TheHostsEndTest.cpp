@@ -2646,3 +2646,69 @@ TEST(TheHostsEndTest, AHostClosedAsANewDocumentOrItsDesignIsMadeWritesNothingMor
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+namespace {
+
+/// An add-in whose initialize closes the host it is given to, as one that quits at once does; its
+/// terminate may throw.
+class ClosesTheHostAsItBegins final : public Kr::IAddIn {
+public:
+    ClosesTheHostAsItBegins(KvHost::Host*& host, bool throwsAtTerminate)
+        : m_host(host)
+        , m_throwsAtTerminate(throwsAtTerminate)
+    {
+    }
+    void initialize() override
+    {
+        calls.push_back(L"initialised");
+        closeAnswered = m_host->close();
+    }
+    void terminate() override
+    {
+        calls.push_back(L"terminated");
+        if (m_throwsAtTerminate)
+            throw std::runtime_error("a terminate's own failure");
+    }
+    std::wstring toString() const override { return L"Quitter"; }
+
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> closeAnswered;
+
+private:
+    KvHost::Host*& m_host;
+    bool m_throwsAtTerminate;
+};
+
+} // namespace
+
+// An add-in whose initialize closes the host was initialised by it: it is terminated once, after its
+// initialize, and refused as one given to the closed host is, and what its terminate throws goes to
+// the application log.
+TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostIsTerminatedOnceAndRefused)
+{
+    const std::wstring logged =
+        L"terminating the add-in Quitter threw: a terminate's own failure after the host closed";
+    const auto timesLogged = [&logged] {
+        const auto lines = Kr::AppLogMgr::get().lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&logged](const Kr::AppLogMgr::Line& line) { return line.text == logged; });
+    };
+    for (const bool throwsAtTerminate : {false, true}) {
+        SCOPED_TRACE(throwsAtTerminate ? "its terminate throws" : "its terminate ends");
+        const auto before = timesLogged();
+        KvHost::Host* given = nullptr;
+        ClosesTheHostAsItBegins addIn(given, throwsAtTerminate);
+        {
+            KvHost::Host host;
+            given = &host;
+            std::wstring refusal;
+            EXPECT_NO_THROW(refusal = host.addAddIn(&addIn));
+            EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+            EXPECT_TRUE(addIn.closeAnswered.empty());
+            EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"}));
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&addIn)), "the host has closed");
+        }
+        EXPECT_EQ(addIn.calls, (std::vector<std::wstring>{L"initialised", L"terminated"})) << "terminated once";
+        EXPECT_EQ(timesLogged() - before, throwsAtTerminate ? 1 : 0);
+    }
+}
