@@ -224,8 +224,14 @@ private:
     /// `terminate` or a command's end opened or started meanwhile.
     void endLateWork();
     /// `endLateWork`, then cancels the messages left open, until what their listeners open or start
-    /// is closed or ended too.
+    /// is closed or ended too; then leaves the windows again when a design was shown since they were
+    /// left.
     void endLateWorkAndMessages();
+    /// Whether a design runs in a window whose leaving the end has not given up.
+    bool designRunsInAWindowAskedStill() const;
+    /// Brings the primary window forward, deactivates it and leaves every window (`leaveTheWindows`),
+    /// then names the primary window active.
+    void leaveEveryWindow(const std::vector<const Kv::CommandBase*>& leftOpen);
     /// Whether a document is open that no listener kept open as the host closed.
     bool documentsLeftToClose() const;
     /// Leaves what every window still shows at the host's end, however its listeners answer, and

@@ -2712,3 +2712,102 @@ TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostIsTerminatedOnceAndRefu
         EXPECT_EQ(timesLogged() - before, throwsAtTerminate ? 1 : 0);
     }
 }
+
+namespace {
+
+/// What shows a design again once the end has left the windows: an add-in's terminate that opens a
+/// design, a listener of a message that the end cancels that opens one, or an add-in's terminate that
+/// brings forward a window whose design a listener keeps open.
+enum class LateShowing { ATerminateOpens, AMessageCancelledOpens, ATerminateBringsAWindowForward };
+
+/// That add-in, and the listener that keeps the design "Late" open.
+class ShowsADesignLate final : public Kr::IAddIn, private Kr::DocumentEventSite {
+public:
+    ShowsADesignLate(KvHost::Host& host, LateShowing showing)
+        : m_host(host)
+        , m_showing(showing)
+    {
+        Kr::DocumentEventSource::get().subscribe(this, {}, true);
+        Kv::MessageManager::get().messageRemovedNotification->subscribe(this, [this](Kv::Message* removed) {
+            if (removed->key() == L"ShowsLate" && !opened)
+                opened = m_host.openSampleDesign(L"Late");
+        });
+    }
+    ~ShowsADesignLate() override
+    {
+        Kv::MessageManager::get().messageRemovedNotification->unsubscribe(this);
+        Kr::DocumentEventSource::get().unsubscribe(this, {});
+    }
+    ShowsADesignLate(const ShowsADesignLate&) = delete;
+    ShowsADesignLate& operator=(const ShowsADesignLate&) = delete;
+
+    void initialize() override {}
+    void terminate() override
+    {
+        acted = true;
+        if (m_showing == LateShowing::ATerminateOpens)
+            opened = m_host.openSampleDesign(L"Late");
+        else if (m_showing == LateShowing::ATerminateBringsAWindowForward)
+            m_host.switchWindow(1);
+    }
+
+    const Kr::Document* opened = nullptr;
+    bool acted = false;
+    bool keeps = true;
+
+private:
+    void documentClosing(Kr::DocumentClosingEvent* event) override
+    {
+        if (keeps && event->timing() == Kr::Event::Before && event->document()->displayName() == L"Late")
+            event->veto(true);
+    }
+
+    KvHost::Host& m_host;
+    LateShowing m_showing;
+};
+
+} // namespace
+
+// A design shown once the end has left the windows, opened by an add-in's terminate or by a listener
+// of a message that the end cancels and kept open, or brought forward with its window by a
+// terminate: the end leaves it too, so that no design runs its commands or stands in its environment
+// once it returns, and the closed host shows none.
+TEST(TheHostsEndTest, ADesignShownAfterTheEndLeftTheWindowsRunsNothingOnceItReturns)
+{
+    const struct {
+        LateShowing showing;
+        const char* does;
+    } roads[] = {
+        {LateShowing::ATerminateOpens, "a terminate opens a design"},
+        {LateShowing::AMessageCancelledOpens, "a listener of a message cancelled opens a design"},
+        {LateShowing::ATerminateBringsAWindowForward, "a terminate brings a window forward"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        KeptDesigns kept;
+        std::vector<std::string> failures;
+        {
+            KvHost::Host host;
+            ShowsADesignLate late(host, road.showing);
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 0}));
+            if (road.showing == LateShowing::AMessageCancelledOpens)
+                Kv::MessageManager::get().addMessage(
+                    Kv::Message::make(L"Shows a design as it goes", L"ShowsLate", Kv::Message::Severity::Warning,
+                                      L"Late", 2, Kv::Message::Sensitivity::Default, {L"OK"}, nullptr));
+            else
+                ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+
+            failures = closed(host);
+            EXPECT_TRUE(road.showing == LateShowing::ATerminateBringsAWindowForward ? late.acted
+                                                                                    : late.opened != nullptr)
+                << "the road was reached";
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            EXPECT_EQ(host.activeSession(), nullptr);
+            EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+            EXPECT_TRUE(host.documentsLeftOpen());
+            late.keeps = false;
+            Kr::DocumentMgr::get().closeAll();
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{});
+    }
+}
