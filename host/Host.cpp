@@ -1028,9 +1028,13 @@ std::wstring Host::addAddIn(Kr::IAddIn* addIn, void* library, const std::wstring
         refusal = thrownText();
     }
     // An initialize that closed the host came before the add-in was among those that the end
-    // terminates: it is terminated now, what that throws going to the log, and its library, which
-    // the framework's end may still reach, stays loaded.
+    // terminates: it is terminated now, what that throws, and what the initialize threw once it had
+    // closed the host, going to the log, and its library, which the framework's end may still reach,
+    // stays loaded.
     if (!m_parts) {
+        if (!refusal.empty())
+            Kr::AppLogMgr::get().appLog(Kr::AppLogMgr::Warning, L"initialising the add-in " + name + L" threw: "
+                                                                    + refusal + L" after the host closed");
         attempt(L"terminating the add-in " + name, [addIn] { addIn->terminate(); });
         settle();
         return Parts::closedUnder(added, L"the host has closed", L"the host closed as the add-in began");

@@ -83,7 +83,7 @@ public:
     /// again and nothing of it is kept. A task that closes the host as the work that the add-in's
     /// `initialize` left runs ends it with the others ("the host has closed"); an `initialize` that
     /// closes the host itself has the add-in terminated once it returns, its library left loaded
-    /// ("the host has closed").
+    /// ("the host has closed"), and what it throws after the close goes to the application log.
     std::wstring addAddIn(Kr::IAddIn* addIn);
     /// Opens the shared library of an add-in, asks the entry that the library itself exports,
     /// `GetIAddIn`, for its add-in object and adds it; the library is closed after the add-in has
@@ -94,7 +94,9 @@ public:
     /// a regular one (a FIFO is never waited on), the framework library itself or a library that brings a second copy
     /// of it, a library built against the headers of another version (read from its file before anything of it runs), a
     /// library that the loader refuses, that has no entry of its own, whose entry throws or answers null, or whose
-    /// add-in `addAddIn` refuses. A refused library is closed again, when it may be, and nothing of it is kept. No
+    /// add-in `addAddIn` refuses. A refused library is closed again, when it may be, and nothing of it is kept, but the
+    /// library of an add-in whose `initialize` closed the host, which stays loaded with a line in the application log
+    /// (`librariesLeftLoaded`). No
     /// exception can pass the loader, so a library whose load-time constructor throws ends the process, with exit code
     /// 2, once it has said so on standard error as kvhost says why it cannot load an add-in.
     std::wstring loadAddIn(const std::filesystem::path& path);

@@ -2813,3 +2813,145 @@ TEST(TheHostsEndTest, ADesignShownAfterTheEndLeftTheWindowsRunsNothingOnceItRetu
         EXPECT_EQ(failures, std::vector<std::string>{});
     }
 }
+
+namespace {
+
+/// What an add-in does with the host from inside its initialize.
+enum class AsItBegins {
+    ClosesThenThrows,
+    GivesAnotherThenCloses,
+    ClosesThenGivesAnother,
+    GivesOneThatCloses,
+    DefinesThenCloses
+};
+
+/// That add-in, "Opener": it writes down its initialise and terminate, and makes "OpenerCommand"
+/// when it defines a command, which its terminate takes back as a client's does.
+class ActsOnTheHostAsItBegins final : public Kr::IAddIn {
+public:
+    ActsOnTheHostAsItBegins(KvHost::Host*& host, AsItBegins act, Kr::IAddIn& another, std::vector<std::wstring>& calls)
+        : m_host(host)
+        , m_act(act)
+        , m_another(another)
+        , m_calls(calls)
+    {
+    }
+    void initialize() override
+    {
+        m_calls.push_back(L"Opener initialised");
+        switch (m_act) {
+        case AsItBegins::ClosesThenThrows:
+            closeAnswered = m_host->close();
+            throw std::runtime_error("an initialize's own failure");
+        case AsItBegins::GivesAnotherThenCloses:
+            anotherAnswered = m_host->addAddIn(&m_another);
+            closeAnswered = m_host->close();
+            break;
+        case AsItBegins::ClosesThenGivesAnother:
+            closeAnswered = m_host->close();
+            anotherAnswered = m_host->addAddIn(&m_another);
+            break;
+        case AsItBegins::GivesOneThatCloses: anotherAnswered = m_host->addAddIn(&m_another); break;
+        case AsItBegins::DefinesThenCloses:
+            m_definition = std::make_unique<KvTest::TestCommandDefinition>(L"OpenerCommand");
+            closeAnswered = m_host->close();
+            break;
+        }
+    }
+    void terminate() override
+    {
+        m_calls.push_back(L"Opener terminated");
+        m_definition.reset();
+    }
+    std::wstring toString() const override { return L"Opener"; }
+
+    std::vector<std::wstring> closeAnswered;
+    std::wstring anotherAnswered;
+
+private:
+    KvHost::Host*& m_host;
+    AsItBegins m_act;
+    Kr::IAddIn& m_another;
+    std::vector<std::wstring>& m_calls;
+    std::unique_ptr<KvTest::TestCommandDefinition> m_definition;
+};
+
+/// How often the application log holds the line.
+long linesLogged(const std::wstring& text)
+{
+    const std::vector<Kr::AppLogMgr::Line> lines = Kr::AppLogMgr::get().lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&text](const Kr::AppLogMgr::Line& line) { return line.text == text; });
+}
+
+} // namespace
+
+// An add-in whose initialize closes the host, on any road: it throws once it has, it gives the host
+// another add-in first, or after, or gives it one whose own initialize closes it, or it defines a
+// command that its terminate takes back. Each add-in that was initialised is terminated once, the one
+// that closed the host once its initialize has returned; one given to the closed host is never
+// initialised; what an initialize throws once the host has closed goes to the log; nothing runs on
+// freed memory.
+TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostOnAnyRoadIsTerminatedOnceAfterIt)
+{
+    const std::wstring initializeThrew =
+        L"initialising the add-in Opener threw: an initialize's own failure after the host closed";
+    const struct {
+        AsItBegins act;
+        const char* does;
+        std::string anotherAnswered;
+        std::vector<std::wstring> calls;
+        std::vector<std::wstring> anotherCalls;
+    } roads[] = {
+        {AsItBegins::ClosesThenThrows,
+         "closes the host, then throws",
+         "",
+         {L"Opener initialised", L"Opener terminated"},
+         {}},
+        {AsItBegins::GivesAnotherThenCloses,
+         "gives the host another add-in, then closes it",
+         "",
+         {L"Opener initialised", L"Another initialised", L"Another terminated", L"Opener terminated"},
+         {}},
+        {AsItBegins::ClosesThenGivesAnother,
+         "closes the host, then gives it another add-in",
+         "the host has closed",
+         {L"Opener initialised", L"Opener terminated"},
+         {}},
+        {AsItBegins::GivesOneThatCloses,
+         "gives the host an add-in whose initialize closes it",
+         "the host has closed",
+         {L"Opener initialised", L"Opener terminated"},
+         {L"initialised", L"terminated"}},
+        {AsItBegins::DefinesThenCloses,
+         "defines a command, then closes the host",
+         "",
+         {L"Opener initialised", L"Opener terminated"},
+         {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.does);
+        const long loggedBefore = linesLogged(initializeThrew);
+        KvHost::Host* given = nullptr;
+        std::vector<std::wstring> calls;
+        CountedAddIn counted(L"Another", L"", calls);
+        ClosesTheHostAsItBegins quitter(given, false);
+        Kr::IAddIn& another = road.act == AsItBegins::GivesOneThatCloses ? static_cast<Kr::IAddIn&>(quitter) : counted;
+        ActsOnTheHostAsItBegins opener(given, road.act, another, calls);
+        {
+            KvHost::Host host;
+            given = &host;
+            std::wstring refusal;
+            EXPECT_NO_THROW(refusal = host.addAddIn(&opener));
+            EXPECT_EQ(Kr::toUtf8(refusal), "the host has closed");
+            EXPECT_TRUE(opener.closeAnswered.empty());
+            EXPECT_EQ(Kr::toUtf8(opener.anotherAnswered), road.anotherAnswered);
+            EXPECT_EQ(Kr::toUtf8(host.addAddIn(&opener)), "the host has closed");
+        }
+        EXPECT_EQ(calls, road.calls) << "each add-in initialised was terminated once";
+        EXPECT_EQ(quitter.calls, road.anotherCalls);
+        EXPECT_EQ(Kv::CommandDefinitionMgr::get()->findCommandDefinitionById(L"OpenerCommand"), nullptr);
+        EXPECT_EQ(linesLogged(initializeThrew) - loggedBefore, road.act == AsItBegins::ClosesThenThrows ? 1 : 0);
+        EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
+    }
+}
