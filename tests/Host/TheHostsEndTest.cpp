@@ -2955,3 +2955,46 @@ TEST(TheHostsEndTest, AnAddInWhoseInitializeClosesTheHostOnAnyRoadIsTerminatedOn
         EXPECT_EQ(Kr::DocumentMgr::get().documents(), 0u);
     }
 }
+
+// A listener that throws each time the end leaves its window has that window given up, and what it
+// threw said once; an add-in's terminate that then brings another window forward, whose design runs
+// again, has the end leave the windows a second time, which asks the window given up no more and
+// says nothing twice.
+TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheWindowsLeftAgain)
+{
+    ThrowsAsAWindowIsLeft thrower(SwitchRoad::Suspend);
+    KeptDesigns kept;
+    ActsAsTheWindowsAreLeft listener(Act::ThrowEachTime, thrower, kept);
+    std::vector<std::string> failures;
+    int heardAtTheFirstLeaving = 0;
+    {
+        KvHost::Host host;
+        ShowsADesignLate late(host, LateShowing::ATerminateBringsAWindowForward);
+        ASSERT_NO_FATAL_FAILURE(kept.open(host, {1, 2}));
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&late)), "");
+        struct Heard final : Kr::IAddIn {
+            ActsAsTheWindowsAreLeft& listener;
+            int& heard;
+            Heard(ActsAsTheWindowsAreLeft& listener, int& heard)
+                : listener(listener)
+                , heard(heard)
+            {
+            }
+            void initialize() override {}
+            void terminate() override { heard = listener.heard; }
+        } heard(listener, heardAtTheFirstLeaving);
+        // Terminated first: what the listener heard before any terminate.
+        ASSERT_EQ(Kr::toUtf8(host.addAddIn(&heard)), "");
+        listener.host = &host;
+        thrower.armed = true;
+
+        failures = closed(host);
+        listener.host = nullptr;
+        EXPECT_TRUE(late.acted) << "the road was reached";
+        EXPECT_EQ(host.activeSession(), nullptr);
+        EXPECT_EQ(Kv::SessionMgr::activeSessionMgrIndex(), 0);
+    }
+    EXPECT_EQ(heardAtTheFirstLeaving, 2) << "the leaving was tried again once";
+    EXPECT_EQ(listener.heard, 2) << "the window given up was asked no more";
+    EXPECT_EQ(failures, (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
+}
