@@ -962,9 +962,11 @@ std::vector<std::wstring> Host::close()
     Kv::SessionMgr::shutdown();
     settle();
     endLateWorkAndMessages();
-    // The wrappers of a document that a listener kept open may be of an add-in's classes.
+    // The wrappers of a document that a listener kept open may be of an add-in's classes. A wrapper's
+    // goodbye may open a design or start a command, which no add-in's end may come after to close.
     m_parts->catalogs.releaseAll();
     settle();
+    endLateWorkAndMessages();
 
     std::vector<std::wstring> failures = std::move(m_parts->failures);
     m_parts->failures.clear();

@@ -57,7 +57,8 @@ struct CancelledCommand {
 /// anything is still registered (a command definition, a listener subscribed to an event source, a
 /// companion creator, a task left queued, a browser-tree wrapper factory) is left open, with a
 /// line in the application log that says why. A document opened, a command started or a message posted meanwhile (by a
-/// command's end, an add-in's `terminate`, a listener of a message it cancels or of a window left at the end) is closed
+/// command's end, an add-in's `terminate`, a listener of a message it cancels or of a window left at the end, the
+/// goodbye of a browser-tree wrapper that goes with its catalogue) is closed
 /// or cancelled before the library whose code it may be goes; what a listener of a window left at the end opens or
 /// starts, before the add-ins terminate, and no design kept open runs its commands when `close` returns, in whichever
 /// window it is shown or in none. What client code throws while the host cancels its commands or closes (a listener of

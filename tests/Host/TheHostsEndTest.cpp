@@ -23,6 +23,8 @@
 #include "Support/DesignAdapter.h"
 #include "Support/HostFixture.h"
 #include "Support/Workspace.h"
+#include "datamodel/EntityDM.h"
+#include "datamodel/EntityManager.h"
 
 #include "Foundation/AddIns/AddIn.h"
 #include "Foundation/AppLog.h"
@@ -35,11 +37,14 @@
 #include "Foundation/TextConversion.h"
 #include "Model/Documents/Document.h"
 #include "Model/Documents/DocumentEvents.h"
+#include "Model/Documents/Entity.h"
+#include "Replication/DataCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <dlfcn.h>
 
@@ -2997,4 +3002,48 @@ TEST(TheHostsEndTest, AWindowGivenUpAtTheEndIsAskedNoMoreWhenALateShowingHasTheW
     EXPECT_EQ(heardAtTheFirstLeaving, 2) << "the leaving was tried again once";
     EXPECT_EQ(listener.heard, 2) << "the window given up was asked no more";
     EXPECT_EQ(failures, (std::vector<std::string>{kSwitchThrew, "leaving the windows threw: a failure each time"}));
+}
+
+// The wrappers of a design that a listener kept open go last before the add-ins terminate. A
+// wrapper's goodbye there may open a design, which a listener keeps open, or start a command: with
+// no client add-in to terminate after it, the end still closes or leaves what that opened or started,
+// so that no design runs once it returns.
+TEST(TheHostsEndTest, WhatAWrappersGoodbyeOpensAsTheEndReleasesTheWrappersRunsNothingOnceItReturns)
+{
+    const KvTest::TestCommandDefinition held(L"HeldCommand");
+    const Kr::EntityMetaType* plates = Kr::EntityMetaType::find(KvHost::Host::plateType());
+    const Kv::EntityManager::Factory previous = Kv::EntityManager::registerFactory(
+        plates, [](const Kr::PassiveRef<Kr::Entity>& entity, Kv::EntityManager* manager, Pw::DataCatalog* catalog) {
+            return new Kv::EntityDM(entity, manager, catalog);
+        });
+    for (const bool startsACommand : {false, true}) {
+        SCOPED_TRACE(startsACommand ? "the goodbye starts a command" : "the goodbye opens a design");
+        KeptDesigns kept;
+        bool started = false;
+        {
+            KvHost::Host host;
+            ShowsADesignLate late(host, LateShowing::AMessageCancelledOpens);
+            ASSERT_NO_FATAL_FAILURE(kept.open(host, {0}));
+            const QPointer<Kv::EntityDM> wrapper = Kv::EntityManager::createDataModel(
+                Kr::PassiveRef<Kr::Entity>(kept.documents.front()->activeAsset()->entities().front()),
+                kept.sessions.front()->dataCatalog());
+            ASSERT_FALSE(wrapper.isNull());
+            QObject::connect(wrapper.data(), &QObject::destroyed, [&] {
+                if (startsACommand)
+                    started = host.run(L"Commands.Start HeldCommand").succeeded();
+                else
+                    late.opened = host.openSampleDesign(L"Late");
+            });
+
+            EXPECT_EQ(closed(host), std::vector<std::string>{});
+            EXPECT_TRUE(wrapper.isNull());
+            EXPECT_TRUE(startsACommand ? started : late.opened != nullptr) << "the road was reached";
+            EXPECT_FALSE(anyDesignRuns()) << "a design runs once the host has closed";
+            EXPECT_EQ(host.activeSession(), nullptr);
+            EXPECT_EQ(Kv::CommandMgr::get()->activeCommand(), nullptr);
+            late.keeps = false;
+            Kr::DocumentMgr::get().closeAll();
+        }
+    }
+    Kv::EntityManager::unregisterFactory(plates, previous);
 }
