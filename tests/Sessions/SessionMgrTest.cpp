@@ -1319,3 +1319,77 @@ TEST_F(SessionTest, AnActiveSessionDestroyedByAClientNamesNothingInTheTextContex
     EXPECT_EQ(context.currentObject(Kr::UniqueString::find("asset"), 0), nullptr) << "names a closed asset";
     EXPECT_EQ(context.currentObject(Kr::UniqueString::find("document"), 0), nullptr) << "names a closed document";
 }
+
+namespace {
+
+/// The objects of the class counted that are made and not freed yet.
+template <class X>
+int live()
+{
+    return CountingSide<X>::s_made - CountingSide<X>::s_gone;
+}
+
+} // namespace
+
+// A listener throws out of a new session's begin, or out of the end of one whose document a
+// listener of its begin closed: the throw comes out of the making, no lookup finds the session,
+// and it is freed with its command manager, so that nothing of it goes on hearing events.
+TEST_F(SessionTest, AListenerThatThrowsOutOfANewSessionsBeginLeavesNothingOfIt)
+{
+    countForThisTest<Kv::AssetSession>();
+    countForThisTest<Kv::DocumentSession>();
+    countForThisTest<Kv::CommandMgr>();
+    enum class Throws { Nothing, OutOfAnAssetsBegin, OutOfADocumentsBegin, OutOfTheEndOfADocumentClosedAsItBegins };
+    struct Thrower final : Kv::SessionEventSite {
+        Throws armed = Throws::Nothing;
+        Thrower() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Thrower() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void throwIf(Throws when)
+        {
+            if (armed != when)
+                return;
+            armed = Throws::Nothing;
+            throw std::runtime_error("the listener failed");
+        }
+        void sessionBeginForAsset(Kv::AssetSessionEvent*) override { throwIf(Throws::OutOfAnAssetsBegin); }
+        void sessionBeginForDocument(Kv::DocumentSessionEvent* event) override
+        {
+            throwIf(Throws::OutOfADocumentsBegin);
+            if (armed == Throws::OutOfTheEndOfADocumentClosedAsItBegins)
+                Kr::DocumentMgr::get().closeDocument(event->documentSession()->document());
+        }
+        void sessionEndForDocument(Kv::DocumentSessionEvent*) override
+        {
+            throwIf(Throws::OutOfTheEndOfADocumentClosedAsItBegins);
+        }
+    } thrower;
+
+    for (const Throws throws :
+         {Throws::OutOfAnAssetsBegin, Throws::OutOfADocumentsBegin, Throws::OutOfTheEndOfADocumentClosedAsItBegins}) {
+        SCOPED_TRACE(static_cast<int>(throws));
+        // Each row on its own: a leak in one does not make the later ones fail.
+        const int assetSessions = live<Kv::AssetSession>();
+        const int documentSessions = live<Kv::DocumentSession>();
+        const int commandManagers = live<Kv::CommandMgr>();
+        thrower.armed = throws;
+        if (throws == Throws::OutOfAnAssetsBegin) {
+            Kr::Document* document = Kr::DocumentMgr::get().createDocument(L"Thrown");
+            EXPECT_THROW(addDesign(document, L"Design"), std::runtime_error);
+            ASSERT_EQ(document->assets().size(), 1U);
+            EXPECT_EQ(Kv::SessionMgr::assetSession(document->assets().front().get()), nullptr);
+            EXPECT_TRUE(primary()->sessions().empty());
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        } else {
+            EXPECT_THROW(Kr::DocumentMgr::get().createDocument(L"Thrown"), std::runtime_error);
+        }
+        EXPECT_EQ(thrower.armed, Throws::Nothing) << "the listener was told";
+        std::vector<Kv::DocumentSession*> documents;
+        Kv::SessionMgr::documentSessions(documents);
+        EXPECT_TRUE(documents.empty());
+        EXPECT_EQ(live<Kv::AssetSession>(), assetSessions);
+        EXPECT_EQ(live<Kv::DocumentSession>(), documentSessions);
+        EXPECT_EQ(live<Kv::CommandMgr>(), commandManagers);
+    }
+    EXPECT_EQ(CountingSide<Kv::AssetSession>::s_made, 1);
+    EXPECT_EQ(CountingSide<Kv::DocumentSession>::s_made, 3);
+}
