@@ -1393,3 +1393,66 @@ TEST_F(SessionTest, AListenerThatThrowsOutOfANewSessionsBeginLeavesNothingOfIt)
     EXPECT_EQ(CountingSide<Kv::AssetSession>::s_made, 1);
     EXPECT_EQ(CountingSide<Kv::DocumentSession>::s_made, 3);
 }
+
+// An active asset session that goes without being deactivated names nothing in the text commands'
+// context of any window once its document has closed: closed or destroyed by a listener of its own
+// activation, before it is active, or moved to another window after its objects were named in the
+// one it left; and the close of a document whose session a client destroyed clears what its active
+// design named.
+TEST_F(SessionTest, AnActiveSessionThatGoesUnleftNamesNothingInTheTextContextOfAnyWindow)
+{
+    auto& context = Kr::TextCommandsContext::get();
+    const auto named = [&context](int window) {
+        for (const char* key : {"document", "asset", "segment"})
+            if (context.currentObject(Kr::UniqueString::find(key), window))
+                return true;
+        return false;
+    };
+    struct Activation final : Kv::SessionEventSite {
+        std::function<void(Kv::AssetSession*)> then;
+        Activation() { Kv::SessionEventSource::get().subscribe(this, true); }
+        ~Activation() override { Kv::SessionEventSource::get().unsubscribe(this, true); }
+        void sessionActivateForAsset(Kv::AssetSessionEvent* event) override
+        {
+            if (auto act = std::exchange(then, {}))
+                act(event->assetSession());
+        }
+    } activation;
+
+    enum class Goes {
+        ClosedByItsActivation,
+        DestroyedByItsActivation,
+        MovedToAnotherWindow,
+        ItsDocumentSessionDestroyed
+    };
+    for (const Goes goes : {Goes::ClosedByItsActivation, Goes::DestroyedByItsActivation, Goes::MovedToAnotherWindow,
+                            Goes::ItsDocumentSessionDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        Kr::Document* document = open(L"Named");
+        Kv::AssetSession* session = sessionOf(document);
+        if (goes == Goes::ClosedByItsActivation)
+            activation.then = [document](Kv::AssetSession*) { Kr::DocumentMgr::get().closeDocument(document); };
+        else if (goes == Goes::DestroyedByItsActivation)
+            activation.then = [](Kv::AssetSession* activated) { activated->destroy(); };
+        primary()->currentAssetSession(session);
+        primary()->activate();
+        EXPECT_FALSE(activation.then) << "the listener was told";
+        if (goes == Goes::DestroyedByItsActivation) {
+            EXPECT_FALSE(named(0)) << "named while its session is gone";
+        }
+        if (goes == Goes::MovedToAnotherWindow) {
+            ASSERT_TRUE(named(0));
+            session->switchWindow(0, 1);
+            primary()->removeAssetSession(session);
+        }
+        if (goes == Goes::ItsDocumentSessionDestroyed) {
+            ASSERT_TRUE(named(0));
+            Kv::SessionMgr::documentSession(document)->destroy();
+        }
+        if (goes != Goes::ClosedByItsActivation) {
+            EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+        }
+        EXPECT_FALSE(named(0)) << "names what closed";
+        EXPECT_FALSE(named(1)) << "names what closed";
+    }
+}
