@@ -1456,3 +1456,57 @@ TEST_F(SessionTest, AnActiveSessionThatGoesUnleftNamesNothingInTheTextContextOfA
         EXPECT_FALSE(named(1)) << "names what closed";
     }
 }
+
+namespace {
+
+/// A client's session that its maker gives up on before telling anyone that it was made: the maker
+/// destroys it, and still post-creates it, as the protocol asks.
+template <class Base>
+class DroppedSession final : public Base {
+public:
+    template <class Of>
+    static bool makeAndDrop(Of* of, bool& freed)
+    {
+        auto* session = new DroppedSession(of, freed);
+        session->destroy();
+        const bool kept = !freed;
+        return !session->postCreation() && kept;
+    }
+    ~DroppedSession() override { m_freed = true; }
+
+private:
+    template <class Of>
+    DroppedSession(Of* of, bool& freed)
+        : Base(of, 0)
+        , m_freed(freed)
+    {
+    }
+
+    bool& m_freed;
+};
+
+} // namespace
+
+// A session that its maker destroys before its postCreation is kept by its constructor until that
+// runs, which answers false and frees it, with nobody told that it was made.
+TEST_F(SessionTest, ASessionItsMakerDestroysBeforeItsPostCreationIsFreedThere)
+{
+    std::function<void(Kv::AssetSession*)>& assetSessionMade = tellMadeForThisTest<Kv::AssetSession>();
+    std::function<void(Kv::DocumentSession*)>& documentSessionMade = tellMadeForThisTest<Kv::DocumentSession>();
+    Kr::Document* document = open(L"Dropped");
+    bool told = false;
+    assetSessionMade = [&told](Kv::AssetSession*) { told = true; };
+    documentSessionMade = [&told](Kv::DocumentSession*) { told = true; };
+
+    for (const bool ofAsset : {false, true}) {
+        SCOPED_TRACE(ofAsset ? "asset session" : "document session");
+        bool freed = false;
+        EXPECT_TRUE(ofAsset ? DroppedSession<Kv::AssetSession>::makeAndDrop(document->assets().front().get(), freed)
+                            : DroppedSession<Kv::DocumentSession>::makeAndDrop(document, freed))
+            << "freed before its postCreation, or answered made";
+        EXPECT_TRUE(freed);
+        EXPECT_FALSE(told);
+    }
+    EXPECT_NE(sessionOf(document), nullptr) << "the registry's own session stays";
+    EXPECT_TRUE(Kr::DocumentMgr::get().closeDocument(document));
+}
